@@ -1,0 +1,143 @@
+#include "NotificationCenter.h"
+
+#include <algorithm>
+
+namespace {
+
+// Keeps a token-based registration alive; when the last copy goes away it switches it off.
+struct TokenState {
+    std::function<void()> onRelease;
+    ~TokenState()
+    {
+        if (onRelease)
+            onRelease();
+    }
+};
+
+} // namespace
+
+NotificationCenter& NotificationCenter::defaultCenter()
+{
+    static NotificationCenter* center = new NotificationCenter; // never destroyed: posts may come late at exit
+    return *center;
+}
+
+void NotificationCenter::add(RegistrationPtr registration)
+{
+    std::lock_guard lock(m_mutex);
+    pruneLocked();
+    m_registrations.push_back(std::move(registration));
+}
+
+void NotificationCenter::addObserver(QObject* observer, NotificationHandler handler, const QString& name, QObject* object)
+{
+    if (!observer || !handler)
+        return;
+    auto registration = std::make_shared<Registration>();
+    registration->observer = observer;
+    registration->hasObserver = true;
+    registration->name = name;
+    registration->object = object;
+    registration->hasObject = object != nullptr;
+    registration->handler = std::move(handler);
+    add(std::move(registration));
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* object, NotificationHandler handler)
+{
+    if (!handler)
+        return {};
+    auto state = std::make_shared<TokenState>();
+    auto registration = std::make_shared<Registration>();
+    registration->tokenKey = state.get();
+    registration->name = name;
+    registration->object = object;
+    registration->hasObject = object != nullptr;
+    registration->handler = std::move(handler);
+    std::weak_ptr<Registration> weak = registration;
+    state->onRelease = [weak] {
+        if (auto r = weak.lock())
+            r->active = false;
+    };
+    add(std::move(registration));
+    return state;
+}
+
+void NotificationCenter::removeObserver(QObject* observer)
+{
+    removeObserver(observer, QString(), nullptr);
+}
+
+void NotificationCenter::removeObserver(QObject* observer, const QString& name, QObject* object)
+{
+    if (!observer)
+        return;
+    std::lock_guard lock(m_mutex);
+    for (const auto& r : m_registrations) {
+        if (!r->hasObserver || r->observer.data() != observer)
+            continue;
+        if (!name.isEmpty() && r->name != name)
+            continue;
+        if (object && (!r->hasObject || r->object.data() != object))
+            continue;
+        r->active = false;
+    }
+    pruneLocked();
+}
+
+void NotificationCenter::removeObserver(const Token& token)
+{
+    if (!token)
+        return;
+    std::lock_guard lock(m_mutex);
+    for (const auto& r : m_registrations)
+        if (r->tokenKey == token.get())
+            r->active = false;
+    pruneLocked();
+}
+
+void NotificationCenter::pruneLocked()
+{
+    std::erase_if(m_registrations, [](const RegistrationPtr& r) {
+        return !r->active || (r->hasObserver && r->observer.isNull());
+    });
+}
+
+void NotificationCenter::post(const QString& name, QObject* object, const QVariantMap& userInfo)
+{
+    post(Notification{name, object, userInfo});
+}
+
+void NotificationCenter::post(const Notification& notification)
+{
+    std::vector<RegistrationPtr> matching;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& r : m_registrations) {
+            if (!r->active)
+                continue;
+            if (!r->name.isEmpty() && r->name != notification.name)
+                continue;
+            if (r->hasObject && (r->object.isNull() || r->object.data() != notification.object))
+                continue;
+            matching.push_back(r);
+        }
+    }
+    for (const auto& r : matching) {
+        // Checked again at each turn: an earlier observer may have removed this one, or
+        // destroyed it.
+        if (!r->active || (r->hasObserver && r->observer.isNull()))
+            continue;
+        r->handler(notification);
+    }
+}
+
+int NotificationCenter::registrationCount(QObject* observer) const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_registrations.begin(), m_registrations.end(), [observer](const RegistrationPtr& r) {
+        if (!r->active || (r->hasObserver && r->observer.isNull()))
+            return false;
+        return !observer || r->observer.data() == observer;
+    }));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+// The user's settings: a persistent domain (an INI file in the XDG config folder, through
+// QSettings) over an in-memory registration domain of defaults that is never written.
+// A key missing from both reads as an invalid QVariant, so the typed readers give 0/empty.
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    // Stores the settings under `folder` instead of the user's config folder (tests use a
+    // temporary folder). Drops values cached from the previous location; keeps registrations.
+    void setStorageFolder(const QString& folder);
+    QString storageFilePath() const;
+
+    // Adds to the registration domain; later registrations of a key replace earlier ones.
+    void registerDefaults(const QVariantMap& defaults);
+    QVariantMap registeredDefaults() const;
+
+    QVariant value(const QString& key) const;
+    bool hasStoredValue(const QString& key) const;
+    void setValue(const QString& key, const QVariant& value);
+    void removeValue(const QString& key);
+
+    // Typed readers. Values read back from the INI file arrive as strings and are converted;
+    // anything that does not convert gives the type's zero value.
+    qint64 integer(const QString& key) const;
+    double doubleValue(const QString& key) const;
+    bool boolValue(const QString& key) const;
+    QString string(const QString& key) const;
+    QByteArray data(const QString& key) const;
+    QVariantList array(const QString& key) const;
+    QVariantMap dictionary(const QString& key) const;
+
+    void synchronize();
+
+private:
+    UserDefaults();
+    ~UserDefaults();
+
+    mutable std::recursive_mutex m_mutex;
+    QVariantMap m_registered;
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zvtest {
+
+// Points HOME and the XDG folders at a private temporary folder for the whole test run, so no
+// test reads or writes the user's settings, recent files or caches.
+void isolateUserState();
+
+// A temporary folder on a file system that keeps `user.` extended attributes (tmpfs may not).
+QString xattrCapableTempRoot();
+
+QString fixturePath(const QString& name);
+QString corpusPath(const QString& name);
+
+// Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
+int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+} // namespace zvtest
