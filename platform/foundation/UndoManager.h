@@ -27,7 +27,9 @@ inline const QString NSUndoManagerDidRedoChangeNotification = QStringLiteral("NS
 //   removeAllActions(target); keeping it alive is the caller's business.
 // - With groupsByEvent (the default) the first registration of a main-loop turn opens a
 //   top-level group that closes when control returns to the event loop, so everything one
-//   event does is one undo step. Explicit begin/endUndoGrouping nest inside it.
+//   event does is one undo step. Explicit begin/endUndoGrouping nest inside it, and while an
+//   explicit group is open the turn's group stays open too, so a gesture that spans several
+//   events (press, drags, release) is still one step.
 // - undo() first closes a top-level group that is still open, then runs the actions of the top
 //   group in reverse order. What those actions register goes to the redo stack, named as the
 //   undone group; what redo() runs registers onto the undo stack. A registration made outside
