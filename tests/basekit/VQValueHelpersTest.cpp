@@ -3,6 +3,7 @@
 #include "VQString.h"
 
 #include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,13 @@ TEST(VQImageTintedWith, ImagesWithoutAlphaAndNullImages)
     const QImage tinted = vq_imageTintedWith(opaque, Qt::red);
     EXPECT_EQ(tinted.pixelColor(1, 1), QColor(Qt::red));
     EXPECT_TRUE(vq_imageTintedWith(QImage(), Qt::red).isNull());
+
+    QPixmap pixmap = QPixmap::fromImage(opaque);
+    pixmap.setDevicePixelRatio(2);
+    const QPixmap tintedPixmap = vq_imageTintedWith(pixmap, Qt::green);
+    EXPECT_EQ(tintedPixmap.devicePixelRatio(), 2.0);
+    EXPECT_EQ(tintedPixmap.toImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_TRUE(vq_imageTintedWith(QPixmap(), Qt::red).isNull());
 }
 
 TEST(Plain, KeepsOnlyCharactersUpToD7FF)
