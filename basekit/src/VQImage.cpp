@@ -13,3 +13,8 @@ QImage vq_imageTintedWith(const QImage& image, const QColor& color)
     painter.end();
     return tinted;
 }
+
+QPixmap vq_imageTintedWith(const QPixmap& pixmap, const QColor& color)
+{
+    return pixmap.isNull() ? QPixmap() : QPixmap::fromImage(vq_imageTintedWith(pixmap.toImage(), color));
+}

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -29,22 +30,23 @@ struct Record {
     QMetaObject::Connection destroyedConnection;
 };
 
+bool hasMatch(const Record& record, const QString& name, const QObject* object)
+{
+    return std::any_of(record.entries.begin(), record.entries.end(),
+                       [&](const Entry& entry) { return entry.matches(name, object); });
+}
+
 struct Registry {
-    std::mutex mutex;
+    // Recursive, and registrations are made and released outside it where possible: letting go
+    // of a registration can destroy its handler, whose captures may end another observer that
+    // then removes itself here.
+    std::recursive_mutex mutex;
     std::unordered_map<const QObject*, Record> records;
 
-    // The record of a live observer; a record left under a reused address is discarded.
     Record* find(const QObject* observer)
     {
         auto it = records.find(observer);
-        if (it == records.end())
-            return nullptr;
-        if (it->second.observer.isNull()) {
-            QObject::disconnect(it->second.destroyedConnection);
-            records.erase(it);
-            return nullptr;
-        }
-        return &it->second;
+        return it != records.end() && !it->second.observer.isNull() ? &it->second : nullptr;
     }
 
     // Takes the record out of the map; the caller lets it go outside the lock.
@@ -70,10 +72,8 @@ Registry& registry()
 void forget(const QObject* observer)
 {
     Record dropped;
-    {
-        std::lock_guard lock(registry().mutex);
-        dropped = registry().take(observer);
-    }
+    std::lock_guard lock(registry().mutex);
+    dropped = registry().take(observer);
 }
 
 } // namespace
@@ -84,25 +84,33 @@ void VQNotificationCenter::addObserver(QObject* observer, NotificationHandler ha
     if (!observer || !handler)
         return;
     Registry& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    Record* record = reg.find(observer);
-    if (record) {
-        for (const Entry& entry : record->entries)
-            if (entry.matches(name, object))
-                return;
-    } else {
-        record = &reg.records[observer];
-        record->observer = observer;
-        record->destroyedConnection =
-            QObject::connect(observer, &QObject::destroyed, [observer] { forget(observer); });
+    {
+        std::lock_guard lock(reg.mutex);
+        if (const Record* record = reg.find(observer); record && hasMatch(*record, name, object))
+            return;
     }
 
     QPointer<QObject> guard(observer);
-    auto token = NotificationCenter::defaultCenter().addObserver(
+    NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
         name, object, [guard, handler = std::move(handler)](const Notification& n) {
             if (guard)
                 handler(n);
         });
+
+    Record stale;                      // a record left under a reused address
+    NotificationCenter::Token unused;  // a registration that lost a race with an identical one
+    std::lock_guard lock(reg.mutex);
+    Record* record = reg.find(observer);
+    if (!record) {
+        stale = reg.take(observer);
+        record = &reg.records[observer];
+        record->observer = observer;
+        record->destroyedConnection =
+            QObject::connect(observer, &QObject::destroyed, [observer] { forget(observer); });
+    } else if (hasMatch(*record, name, object)) {
+        unused = std::move(token);
+        return;
+    }
     record->entries.push_back(Entry{name, object, std::move(token)});
 }
 
@@ -111,18 +119,18 @@ void VQNotificationCenter::removeObserver(QObject* observer, const QString& name
     if (!observer)
         return;
     NotificationCenter::Token released;
-    Registry& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    Record* record = reg.find(observer);
-    if (!record)
-        return;
-    auto& entries = record->entries;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (it->matches(name, object)) {
-            released = std::move(it->token);
-            entries.erase(it);
-            break;
-        }
+    {
+        std::lock_guard lock(registry().mutex);
+        Record* record = registry().find(observer);
+        if (!record)
+            return;
+        auto& entries = record->entries;
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const Entry& entry) { return entry.matches(name, object); });
+        if (it == entries.end())
+            return;
+        released = std::move(it->token);
+        entries.erase(it);
     }
     NotificationCenter::defaultCenter().removeObserver(released);
 }

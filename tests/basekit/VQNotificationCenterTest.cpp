@@ -259,3 +259,43 @@ TEST(VQNotificationCenter, NullArgumentsAreIgnored)
     VQNotificationCenter::removeObserver(nullptr, true);
     EXPECT_FALSE(VQNotificationCenter::hasRecord(nullptr));
 }
+
+namespace {
+// Removes its own registrations when it goes, as observers are expected to.
+struct SelfRemoving : QObject {
+    bool* gone;
+    ~SelfRemoving() override
+    {
+        VQNotificationCenter::removeObserver(this);
+        *gone = true;
+    }
+};
+} // namespace
+
+TEST(VQNotificationCenter, ReleasingAHandlerMayEndAnotherObserver)
+{
+    // The handler holds the only reference to a second observer; letting the registration go
+    // destroys it, and its destructor comes back into the centre.
+    bool gone = false;
+    auto inner = std::make_shared<SelfRemoving>();
+    inner->gone = &gone;
+    VQNotificationCenter::addObserver(inner.get(), [](const Notification&) {}, "Inner", nullptr);
+
+    QObject owner;
+    VQNotificationCenter::addObserver(&owner, [inner](const Notification&) {}, "Outer", nullptr);
+    inner.reset();
+    VQNotificationCenter::removeObserver(&owner);
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(VQNotificationCenter::hasRecord(&owner));
+
+    // The same when registering prunes it: a duplicate registration made and thrown away.
+    gone = false;
+    auto again = std::make_shared<SelfRemoving>();
+    again->gone = &gone;
+    VQNotificationCenter::addObserver(&owner, [again](const Notification&) {}, "Outer", nullptr);
+    again.reset();
+    VQNotificationCenter::removeObserver(&owner, "Outer", nullptr);
+    VQNotificationCenter::addObserver(&owner, [](const Notification&) {}, "Outer", nullptr);
+    EXPECT_TRUE(gone);
+    VQNotificationCenter::removeObserver(&owner);
+}
