@@ -30,12 +30,15 @@ std::optional<QUrl> decode(const QByteArray& item)
         if (c.category() == QChar::Other_Control)
             return std::nullopt;
     }
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile())
         return std::nullopt;
     // Only files of this machine can be reopened: an absolute path and no remote host.
     const QString host = url.host();
-    if (!(host.isEmpty() || host == QLatin1String("localhost")) || !url.toLocalFile().startsWith(u'/'))
+    if (!(host.isEmpty() || host == QLatin1String("localhost")))
+        return std::nullopt;
+    url.setHost(QString()); // "localhost" names this machine; without it the path is a plain local one
+    if (!url.toLocalFile().startsWith(u'/'))
         return std::nullopt;
     return url;
 }
