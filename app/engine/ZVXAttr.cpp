@@ -26,10 +26,8 @@ ZVXAttrStatus statusForErrno(int e)
     case E2BIG:
     case ENOSPC:
     case EDQUOT:
+    case ERANGE: // from setxattr: over the file system's own limit (names are checked before)
         return ZVXAttrStatus::ValueTooLarge;
-    case ERANGE:
-    case ENAMETOOLONG:
-        return ZVXAttrStatus::InvalidName;
     default:
         return ZVXAttrStatus::Failed;
     }

@@ -1,3 +1,4 @@
+#include "engine/ZVShadowHelpers.h"
 #include "engine/ZVViewLayout.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QGraphicsDropShadowEffect>
+
+#include <limits>
 
 TEST(ViewLayout, WrappingLabel)
 {
@@ -89,4 +93,24 @@ TEST(ViewLayout, BezelDrawsAFrame)
     EXPECT_GT(image.pixelColor(10, 20).alpha(), 0);
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
     EXPECT_EQ(image.pixelColor(95, 20).alpha(), 0);
+}
+
+TEST(ShadowHelpers, ScaledDropShadow)
+{
+    QWidget widget;
+    YExtensions::setCurrentShadowScale(2.0);
+    YExtensions::setShadowWithColor(widget, QColor(0, 0, 0, 128), 3, QPointF(1, -2));
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(widget.graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->blurRadius(), 6);
+    EXPECT_EQ(effect->offset(), QPointF(2, -4));
+    EXPECT_EQ(effect->color(), QColor(0, 0, 0, 128));
+
+    YExtensions::setCurrentShadowScale(std::numeric_limits<qreal>::quiet_NaN()); // ignored
+    EXPECT_EQ(YExtensions::currentShadowScale(), 2.0);
+    YExtensions::setCurrentShadowScale(1.0);
+    YExtensions::setShadowWithColor(widget, Qt::black, 4, 3.0);
+    effect = qobject_cast<QGraphicsDropShadowEffect*>(widget.graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->offset(), QPointF(0, 3));
 }
