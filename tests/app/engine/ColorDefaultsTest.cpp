@@ -97,7 +97,8 @@ TEST_F(ColorDefaultsTest, MalformedValuesFallBackToTheRegisteredDefault)
         QVariantList{1, QVariantList{0}, 0},
         QVariantList{std::nan(""), 0, 0},
         QVariantList{true, false, true},
-        QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSColor", 32),
+        // an object archive from another program, not our stored form
+        QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSColor", 30),
         QStringLiteral("not a colour"),
         QVariantMap{{"r", 1}},
     };
