@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QtDebug>
 
+#include <optional>
+
 namespace {
 
 // A path never needs more; anything larger is not an item we wrote.
