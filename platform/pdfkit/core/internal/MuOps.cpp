@@ -72,7 +72,9 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 {
     int n = -1;
     fz_var(n);
-    fz_try(ctx) n = pdf_lookup_page_number(ctx, doc, page);
+    // A page taken out of the tree has no /Parent (see deletePage); asking MuPDF would log
+    // an error for it.
+    fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
     fz_catch(ctx) n = -1;
     return n;
 }
@@ -98,7 +100,9 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e)
     int ok = 1;
     fz_try(ctx)
     {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, at);
         pdf_delete_page(ctx, doc, at);
+        pdf_dict_del(ctx, page, PDF_NAME(Parent));
         pdf_drop_page_tree(ctx, doc);
     }
     fz_catch(ctx)
