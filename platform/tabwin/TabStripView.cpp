@@ -28,6 +28,20 @@ private:
     bool m_old;
 };
 
+// Long titles are cut short so that a few tabs still fit side by side.
+class StripTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(qMin(size.width(), 240));
+        return size;
+    }
+};
+
 QString displayTitle(const TabContents* contents)
 {
     if (!contents)
@@ -40,7 +54,7 @@ QString displayTitle(const TabContents* contents)
 TabStripView::TabStripView(TabStripModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_tabBar(new QTabBar(this))
+    , m_tabBar(new StripTabBar(this))
     , m_newTabButton(new QToolButton(this))
 {
     m_tabBar->setObjectName(QStringLiteral("tabBar"));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -331,6 +332,10 @@ TEST_F(WindowTest, StripWidgetMirrorsTheModelAndSendsClicksBack)
 
     model->replaceTabContentsAt(0, new RecordingContents("", log));
     EXPECT_EQ(bar->tabText(0), "Untitled");
+
+    QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(0).center());
+    EXPECT_EQ(barTitles(), (QStringList{"C1"}));
+    EXPECT_EQ(model->count(), 1);
 }
 
 TEST_F(WindowTest, NewTabButtonAppendsABlankTab)
