@@ -20,9 +20,9 @@ void TabWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The controller hides and retires the window itself when the close is allowed.
-    event->ignore();
-    m_controller->handleCloseRequest(this);
+    QPointer<TabWindowController> controller = m_controller;
+    controller->handleCloseRequest(this);
+    event->setAccepted(!controller || controller->isClosed());
 }
 
 void TabWindow::changeEvent(QEvent* event)

@@ -8,6 +8,7 @@
 #include "tabwin/TabStripModel.h"
 #include "tabwin/TabStripView.h"
 #include "tabwin/TabWindow.h"
+#include "tabwin/TabWindowRegistry.h"
 #include "tabwin/VQThemeProvider.h"
 #include "tabwin/ViewDisplay.h"
 
@@ -15,27 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Controllers in the order they were made, and the same controllers most recently fronted first.
-QList<QPointer<TabWindowController>>& creationOrder()
-{
-    static QList<QPointer<TabWindowController>> list;
-    return list;
-}
-
-QList<QPointer<TabWindowController>>& frontOrder()
-{
-    static QList<QPointer<TabWindowController>> list;
-    return list;
-}
-
-void forget(TabWindowController* controller)
-{
-    creationOrder().removeAll(controller);
-    frontOrder().removeAll(controller);
-    creationOrder().removeAll(nullptr);
-    frontOrder().removeAll(nullptr);
-}
 
 QString frameKey(const QString& name)
 {
@@ -63,7 +43,7 @@ TabWindowController::TabWindowController(Key)
 
 TabWindowController::~TabWindowController()
 {
-    forget(this);
+    TabWindowRegistry::instance()->remove(this);
     // Tabs go before the window: their views may be shown in it.
     m_model.reset();
     delete m_window;
@@ -115,7 +95,7 @@ void TabWindowController::runCommonInit()
 
 void TabWindowController::commonInit()
 {
-    creationOrder().append(this);
+    TabWindowRegistry::instance()->add(this);
 
     m_toolbarController = createToolbarController();
     if (!m_toolbarController)
@@ -172,19 +152,12 @@ bool TabWindowController::windowShouldClose(QObject*)
 
 TabWindowController* TabWindowController::main()
 {
-    for (const QPointer<TabWindowController>& controller : frontOrder())
-        if (controller && !controller->m_closed && controller->m_window->isVisible())
-            return controller.data();
-    return nullptr;
+    return TabWindowRegistry::instance()->frontmost();
 }
 
 QList<TabWindowController*> TabWindowController::allControllers()
 {
-    QList<TabWindowController*> all;
-    for (const QPointer<TabWindowController>& controller : creationOrder())
-        if (controller && !controller->m_closed)
-            all.append(controller.data());
-    return all;
+    return TabWindowRegistry::instance()->controllers();
 }
 
 TabWindowController* TabWindowController::fromView(const QWidget* view)
@@ -235,8 +208,7 @@ void TabWindowController::bringToFront()
 {
     if (m_closed)
         return;
-    frontOrder().removeAll(this);
-    frontOrder().prepend(this);
+    TabWindowRegistry::instance()->bringToFront(this);
 }
 
 bool TabWindowController::close()
@@ -271,10 +243,10 @@ void TabWindowController::finishClose()
         return;
     saveWindowFrame();
     m_closed = true;
-    forget(this);
-    m_window->hide();
+    m_window->close();
     // A window may agree to close with tabs left; they still get `destroy()`.
     m_model->removeAllTabs();
+    TabWindowRegistry::instance()->closed(this);
     deleteLater();
 }
 

@@ -32,7 +32,8 @@ class TabWindow;
 // deletes itself on a later turn of the event loop. Every close of the window — its close
 // button, `close()`, a close started by code — asks `windowShouldClose()` first. A window whose
 // last tab is closed closes too, one event-loop turn later if it is still empty then, without
-// asking `windowShouldClose()`: there is nothing left in it to ask about.
+// asking `windowShouldClose()`: there is nothing left in it to ask about. When the last window
+// has closed, TabWindowRegistry says so.
 class TabWindowController : public QObject {
     Q_OBJECT
 protected:

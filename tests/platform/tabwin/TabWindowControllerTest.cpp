@@ -2,11 +2,13 @@
 
 #include "tabwin/TabStripView.h"
 #include "tabwin/TabWindow.h"
+#include "tabwin/TabWindowRegistry.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTest>
@@ -290,6 +292,40 @@ TEST_F(WindowTest, CloseIsNotReentered)
     EXPECT_FALSE(controller->close());
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(controller->isClosed());
+}
+
+TEST_F(WindowTest, TheLastWindowClosingIsAnnouncedOnceEvenWhenItWasHiddenFirst)
+{
+    QSignalSpy last(TabWindowRegistry::instance(), &TabWindowRegistry::lastWindowClosed);
+    QSignalSpy closed(TabWindowRegistry::instance(), &TabWindowRegistry::controllerClosed);
+    RecordingController* a = makeWindow(1);
+    RecordingController* b = makeWindow(1);
+    a->showWindow();
+    b->showWindow();
+    ASSERT_TRUE(a->close());
+    drainEvents();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(last.count(), 0);
+
+    // A window that closes its tabs itself hides before it closes.
+    b->windowShouldCloseOverride = [b](QObject* sender) {
+        b->orderOut();
+        return b->TabWindowController::windowShouldClose(sender);
+    };
+    ASSERT_TRUE(b->close());
+    EXPECT_EQ(last.count(), 0); // on the next turn
+    drainEvents();
+    EXPECT_EQ(last.count(), 1);
+}
+
+TEST_F(WindowTest, AWindowOpenedRightAfterTheLastClosedCancelsTheAnnouncement)
+{
+    QSignalSpy last(TabWindowRegistry::instance(), &TabWindowRegistry::lastWindowClosed);
+    RecordingController* a = makeWindow(1);
+    ASSERT_TRUE(a->close());
+    makeWindow(1);
+    drainEvents();
+    EXPECT_EQ(last.count(), 0);
 }
 
 // --- the strip widget ------------------------------------------------------------------------
