@@ -32,6 +32,14 @@ void TabWindow::changeEvent(QEvent* event)
         m_controller->bringToFront();
 }
 
+void TabWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A window that appears is in front, however it was shown.
+    if (m_controller)
+        m_controller->bringToFront();
+}
+
 void TabWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);

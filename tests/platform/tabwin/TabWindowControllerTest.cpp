@@ -95,6 +95,9 @@ TEST_F(WindowTest, MainIsTheWindowBroughtToTheFrontLast)
     EXPECT_EQ(TabWindowController::main(), a);
     a->orderOut();
     EXPECT_EQ(TabWindowController::main(), b);
+    a->window()->show(); // shown by other means than the controller
+    EXPECT_EQ(TabWindowController::main(), a);
+    a->orderOut();
     ASSERT_TRUE(b->close());
     EXPECT_EQ(TabWindowController::main(), nullptr);
 }
