@@ -1,5 +1,7 @@
 #include "theme/ZVThemeProvider.h"
 
+#include "theme/CalibratedColour.h"
+
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -133,16 +135,6 @@ ZVTheme* blueTheme = nullptr;
 ZVTheme* sunsetTheme = nullptr;
 ZVTheme* nightTheme = nullptr;
 
-QColor rgb(int r, int g, int b)
-{
-    return QColor(r, g, b);
-}
-
-QColor white(double level)
-{
-    return QColor::fromRgbF(float(level), float(level), float(level));
-}
-
 } // namespace
 
 ZVTheme* ZVThemeProvider::current()
@@ -185,8 +177,8 @@ ZVTheme* ZVThemeProvider::themeFor(qint64 id)
 ZVTheme* ZVThemeProvider::red()
 {
     return makeTheme(redTheme, 0, false, [](ZVTheme& t) {
-        t.setPrimaryColor(rgb(255, 68, 60));
-        t.setSecondaryColor(rgb(183, 20, 31));
+        t.setPrimaryColor(calibratedRGB(255, 68, 60));
+        t.setSecondaryColor(calibratedRGB(183, 20, 31));
         t.setSelectedBackgroundColor(t.primaryColor());
         t.setSelectedBackgroundTintColor(t.secondaryColor());
     });
@@ -195,8 +187,8 @@ ZVTheme* ZVThemeProvider::red()
 ZVTheme* ZVThemeProvider::green()
 {
     return makeTheme(greenTheme, 1, false, [](ZVTheme& t) {
-        t.setPrimaryColor(rgb(64, 163, 63));
-        t.setSecondaryColor(rgb(17, 111, 26));
+        t.setPrimaryColor(calibratedRGB(64, 163, 63));
+        t.setSecondaryColor(calibratedRGB(17, 111, 26));
         t.setSelectedBackgroundColor(t.primaryColor());
         t.setSelectedBackgroundTintColor(t.secondaryColor());
     });
@@ -210,15 +202,15 @@ ZVTheme* ZVThemeProvider::blue()
 ZVTheme* ZVThemeProvider::sunset()
 {
     return makeTheme(sunsetTheme, 3, false, [](ZVTheme& t) {
-        t.setPrimaryColor(rgb(249, 180, 35));
-        t.setSecondaryColor(rgb(182, 126, 6));
-        t.setContentViewBackgroundColor(rgb(230, 222, 207));
+        t.setPrimaryColor(calibratedRGB(249, 180, 35));
+        t.setSecondaryColor(calibratedRGB(182, 126, 6));
+        t.setContentViewBackgroundColor(calibratedRGB(230, 222, 207));
         t.setTableViewBackgroundColor(t.contentViewBackgroundColor());
         t.setTableRowViewBackgroundColor(t.tableViewBackgroundColor());
-        t.setTableViewGroupBackgroundColor(rgb(242, 236, 212));
+        t.setTableViewGroupBackgroundColor(calibratedRGB(242, 236, 212));
         t.setSelectedBackgroundColor(t.secondaryColor());
         t.setSelectedBackgroundTintColor(t.primaryColor());
-        t.setPageBackgroundColor(rgb(237, 232, 205));
+        t.setPageBackgroundColor(calibratedRGB(237, 232, 205));
     });
 }
 
@@ -227,25 +219,25 @@ ZVTheme* ZVThemeProvider::night()
     return makeTheme(nightTheme, 4, true, [](ZVTheme& t) {
         const VQTheme* window = t.windowTheme();
         t.setIsDark(true);
-        t.setPrimaryButtonBackgroundColor(white(0.3));
-        t.setSecondaryButtonBackgroundColor(white(0.4));
-        t.setPageBackgroundColor(white(0.13));
-        t.setSecondaryBorderColor(white(0.2));
-        t.setSecondaryColor(white(0.46));
-        t.setLabelColor(white(1.0));
-        t.setSecondaryLabelColor(white(0.8));
-        t.setTertiaryLabelColor(white(0.45));
-        t.setQuaternaryLabelColor(white(0.2));
+        t.setPrimaryButtonBackgroundColor(calibratedWhite(0.3));
+        t.setSecondaryButtonBackgroundColor(calibratedWhite(0.4));
+        t.setPageBackgroundColor(calibratedWhite(0.13));
+        t.setSecondaryBorderColor(calibratedWhite(0.2));
+        t.setSecondaryColor(calibratedWhite(0.46));
+        t.setLabelColor(calibratedWhite(1.0));
+        t.setSecondaryLabelColor(calibratedWhite(0.8));
+        t.setTertiaryLabelColor(calibratedWhite(0.45));
+        t.setQuaternaryLabelColor(calibratedWhite(0.2));
         t.setSelectedBackgroundColor(window->windowBackgroundColor());
-        t.setSecondarySelectedBackgroundColor(white(0.4));
+        t.setSecondarySelectedBackgroundColor(calibratedWhite(0.4));
         t.setSelectedBackgroundTintColor(t.secondaryColor());
-        t.setSelectedTextColor(white(1.0));
-        t.setSecondarySelectedTextColor(white(0.6));
-        t.setTextFieldBackgroundColor(rgb(78, 78, 78));
+        t.setSelectedTextColor(calibratedWhite(1.0));
+        t.setSecondarySelectedTextColor(calibratedWhite(0.6));
+        t.setTextFieldBackgroundColor(calibratedRGB(78, 78, 78));
         t.setTableViewBackgroundColor(window->toolbarBackgroundColor());
         t.setTableRowViewBackgroundColor(t.tableViewBackgroundColor());
-        t.setTableViewGroupBackgroundColor(white(0.3));
-        t.setDisabledControlColor(white(0.4));
+        t.setTableViewGroupBackgroundColor(calibratedWhite(0.3));
+        t.setDisabledControlColor(calibratedWhite(0.4));
         t.setPaneDividerPrimaryColor(t.tableViewBackgroundColor());
         t.setPaneDividerSecondaryColor(window->windowBackgroundColor());
         t.setContentViewBackgroundColor(window->toolbarBackgroundColor());
