@@ -11,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -329,6 +331,29 @@ TEST_F(WindowTest, AWindowOpenedRightAfterTheLastClosedCancelsTheAnnouncement)
     makeWindow(1);
     drainEvents();
     EXPECT_EQ(last.count(), 0);
+}
+
+TEST_F(WindowTest, APromptWithItsOwnEventLoopWhileOtherTabsClose)
+{
+    // A close prompt runs an event loop; the user closes the other tab meanwhile.
+    RecordingController* controller = makeWindow(2);
+    QPointer<RecordingController> guard = controller;
+    controller->showWindow();
+    TabStripModel* model = controller->tabStripModel();
+    auto* b = static_cast<RecordingContents*>(model->getTabContentsAtIndex(1));
+    b->onShouldClose = [model] {
+        QEventLoop prompt;
+        QTimer::singleShot(0, model, [model] { model->closeTabContentsAtIndex(0, 0); });
+        QTimer::singleShot(20, &prompt, &QEventLoop::quit);
+        prompt.exec();
+    };
+    log->clear();
+    EXPECT_TRUE(model->closeTabContentsAtIndex(1, 0));
+    EXPECT_EQ(model->count(), 0);
+    EXPECT_EQ(log->count("destroy:A1"), 1);
+    EXPECT_EQ(log->count("destroy:B1"), 1);
+    drainEvents();
+    EXPECT_FALSE(guard); // the empty window went
 }
 
 // --- the strip widget ------------------------------------------------------------------------
