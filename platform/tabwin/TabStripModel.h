@@ -40,8 +40,8 @@ public:
     int appendTabContents(TabContents* contents, bool foreground);
 
     // Puts `contents` in the place of the tab at `index`, selected when that tab was. The old
-    // contents gets `destroy()` and is deleted later. Answers the old contents' former
-    // presence: false when the index is out of range or the contents cannot join.
+    // contents gets `destroy()` and is deleted later. False (and nothing changes) when the
+    // index is out of range or the contents cannot join.
     bool replaceTabContentsAt(int index, TabContents* contents);
 
     // Selecting the tab that is already selected announces it again.
