@@ -1,0 +1,123 @@
+#include "pdfview/ZVToolCursors.h"
+
+#include "engine/ZVNamedImages.h"
+
+#include <QPainter>
+
+#include <map>
+
+namespace {
+
+ZVDrawnImage defaultIcon(int mode)
+{
+    const std::optional<QString> type = ZVToolCursors::annTypeForToolMode(mode);
+    if (!type)
+        return {};
+    return ZVNamedImages::imageNamed(QStringLiteral("Ann_%1_18pt").arg(*type));
+}
+
+ZVToolCursors::IconProvider& iconProvider()
+{
+    static ZVToolCursors::IconProvider provider = defaultIcon;
+    return provider;
+}
+
+const ZVCursorImage& basePicture(ZVToolCursors::Base base)
+{
+    switch (base) {
+    case ZVToolCursors::Base::IBeam:
+        return ZVSystemCursorImages::iBeam();
+    case ZVToolCursors::Base::Crosshair:
+        return ZVSystemCursorImages::crosshair();
+    case ZVToolCursors::Base::Arrow:
+    case ZVToolCursors::Base::IconAlone:
+        break;
+    }
+    return ZVSystemCursorImages::arrow();
+}
+
+} // namespace
+
+ZVToolCursors::Recipe ZVToolCursors::recipeForToolMode(int mode)
+{
+    if (!isAnnToolMode(mode))
+        return {Base::Arrow, 0};
+    switch (mode) {
+    case 101: // highlight
+    case 102: // underline
+    case 103: // strike-out
+        return {Base::IBeam, 0};
+    case 110: // circle
+    case 111: // square
+    case 112: // line
+    case 120: // ink
+        return {Base::Crosshair, 8};
+    default:
+        return {Base::IconAlone, 0};
+    }
+}
+
+std::optional<QString> ZVToolCursors::annTypeForToolMode(int mode)
+{
+    static const std::map<int, QString> types = {
+        {101, "Highlight"}, {102, "Underline"}, {103, "StrikeOut"}, {120, "Ink"}, {112, "Line"},
+        {110, "Circle"}, {111, "Square"}, {104, "FreeText"}, {105, "Text"}, {121, "Stamp"},
+    };
+    if (const auto it = types.find(mode); it != types.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void ZVToolCursors::setIconProvider(IconProvider provider)
+{
+    iconProvider() = provider ? std::move(provider) : IconProvider(defaultIcon);
+}
+
+QColor ZVToolCursors::iconTint()
+{
+    return QColor::fromRgbF(0.65f, 0.65f, 0.65f, 1.0f);
+}
+
+ZVCursorImage ZVToolCursors::cursorWith(const ZVCursorImage& base, const ZVDrawnImage& decorativeImage, qreal overlap)
+{
+    if (base.isNull() || decorativeImage.isNull())
+        return {};
+    const QSizeF b = base.image.size();
+    const QSizeF d = decorativeImage.size();
+    const QSizeF size(d.width() + b.width() - overlap, d.height() + b.height() - overlap);
+    if (!(size.width() >= std::max(b.width(), d.width()) && size.height() >= std::max(b.height(), d.height())))
+        return {}; // an overlap larger than either picture would cut one of them off
+    const ZVDrawnImage picture = ZVDrawnImage::draw(size, [&](QPainter& p) {
+        base.image.drawInRect(p, QRectF(QPointF(0, size.height() - b.height()), b));
+        decorativeImage.drawInRect(p, QRectF(QPointF(size.width() - d.width(), 0), d));
+    });
+    // The base keeps the upper-left corner, which is where hot spots are measured from.
+    return {picture, base.hotSpot};
+}
+
+ZVCursorImage ZVToolCursors::cursorImageForToolMode(int mode)
+{
+    if (!isAnnToolMode(mode))
+        return {};
+    const ZVDrawnImage icon = iconProvider()(mode).imageTintedWithColor(iconTint());
+    if (icon.isNull())
+        return {};
+    const Recipe recipe = recipeForToolMode(mode);
+    if (recipe.base == Base::IconAlone)
+        return {icon, ZVSystemCursorImages::arrow().hotSpot};
+    return cursorWith(basePicture(recipe.base), icon, recipe.overlap);
+}
+
+const QCursor& ZVToolCursors::cursorForToolMode(int mode)
+{
+    static const QCursor arrow(Qt::ArrowCursor);
+    static std::map<int, QCursor> cache;
+    if (!isAnnToolMode(mode))
+        return arrow;
+    if (const auto it = cache.find(mode); it != cache.end())
+        return it->second;
+    const ZVCursorImage picture = cursorImageForToolMode(mode);
+    if (picture.isNull())
+        return arrow;
+    return cache.emplace(mode, picture.cursor()).first->second;
+}
