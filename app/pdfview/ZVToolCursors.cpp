@@ -1,5 +1,6 @@
 #include "pdfview/ZVToolCursors.h"
 
+#include "engine/ZVCursors.h"
 #include "engine/ZVNamedImages.h"
 
 #include <QPainter>
@@ -120,4 +121,25 @@ const QCursor& ZVToolCursors::cursorForToolMode(int mode)
     if (picture.isNull())
         return arrow;
     return cache.emplace(mode, picture.cursor()).first->second;
+}
+
+std::optional<QCursor> ZVToolCursors::cursorForResizeHandle(int handle, int rotation)
+{
+    const bool upright = rotation % 180 == 0;
+    switch (handle) {
+    case 1: // left
+    case 4: // right
+        return QCursor(upright ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    case 2: // bottom
+    case 8: // top
+        return QCursor(upright ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    case 1 | 2: // bottom-left
+    case 4 | 8: // top-right
+        return upright ? ZVCursors::resizeDiagonal45Cursor() : ZVCursors::resizeDiagonal135Cursor();
+    case 4 | 2: // bottom-right
+    case 1 | 8: // top-left
+        return upright ? ZVCursors::resizeDiagonal135Cursor() : ZVCursors::resizeDiagonal45Cursor();
+    default:
+        return std::nullopt;
+    }
 }

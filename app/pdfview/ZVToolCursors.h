@@ -45,6 +45,12 @@ public:
     static void setIconProvider(IconProvider provider);
     static std::optional<QString> annTypeForToolMode(int mode);
 
+    // The cursor over a resize handle of a selected annotation or area (handle codes: bit 1 left,
+    // 2 bottom, 4 right, 8 top; corners combine two) on a page turned by `rotation` degrees. On a
+    // page turned a quarter the horizontal and vertical cursors swap, and so do the diagonals.
+    // None for 0 and for codes that name no handle.
+    static std::optional<QCursor> cursorForResizeHandle(int handle, int rotation);
+
     // The colour the icons are tinted with.
     static QColor iconTint();
 };

@@ -1,5 +1,6 @@
 #include "pdfview/ZVToolCursors.h"
 
+#include "engine/ZVCursors.h"
 #include "engine/ZVNamedImages.h"
 #include "engine/ZVStartupImages.h"
 
@@ -214,4 +215,53 @@ TEST_F(ZVToolCursorsTest, TheDefaultIconIsTheTypesNamedImage)
     EXPECT_TRUE(ZVToolCursors::cursorImageForToolMode(111).isNull());
     ZVRegisterStartupImages(); // puts back what is missing
     EXPECT_FALSE(ZVToolCursors::cursorImageForToolMode(111).isNull());
+}
+
+TEST_F(ZVToolCursorsTest, ResizeHandlesChooseTheirCursorByThePagesTurn)
+{
+    const QCursor& d45 = ZVCursors::resizeDiagonal45Cursor();
+    const QCursor& d135 = ZVCursors::resizeDiagonal135Cursor();
+    ASSERT_NE(d45.pixmap().cacheKey(), d135.pixmap().cacheKey());
+    enum Expect { None, Hor, Ver, D45, D135 };
+    struct Row {
+        int handle;
+        Expect upright, turned;
+    };
+    const std::vector<Row> table = {
+        {1, Hor, Ver}, {4, Hor, Ver}, {2, Ver, Hor}, {8, Ver, Hor},
+        {3, D45, D135}, {12, D45, D135}, {6, D135, D45}, {9, D135, D45},
+        {0, None, None}, {5, None, None}, {15, None, None}, {16, None, None}, {-1, None, None},
+    };
+    auto check = [&](const std::optional<QCursor>& cursor, Expect expect) {
+        switch (expect) {
+        case None:
+            EXPECT_FALSE(cursor.has_value());
+            return;
+        case Hor:
+            ASSERT_TRUE(cursor.has_value());
+            EXPECT_EQ(cursor->shape(), Qt::SizeHorCursor);
+            return;
+        case Ver:
+            ASSERT_TRUE(cursor.has_value());
+            EXPECT_EQ(cursor->shape(), Qt::SizeVerCursor);
+            return;
+        case D45:
+        case D135:
+            ASSERT_TRUE(cursor.has_value());
+            EXPECT_EQ(cursor->shape(), Qt::BitmapCursor);
+            EXPECT_EQ(cursor->pixmap().cacheKey(), (expect == D45 ? d45 : d135).pixmap().cacheKey());
+            EXPECT_EQ(cursor->hotSpot(), QPoint(8, 8));
+            return;
+        }
+    };
+    for (const Row& row : table) {
+        for (int rotation : {0, 180, -180, 360}) {
+            SCOPED_TRACE(testing::Message() << "handle " << row.handle << " rotation " << rotation);
+            check(ZVToolCursors::cursorForResizeHandle(row.handle, rotation), row.upright);
+        }
+        for (int rotation : {90, 270, -90}) {
+            SCOPED_TRACE(testing::Message() << "handle " << row.handle << " rotation " << rotation);
+            check(ZVToolCursors::cursorForResizeHandle(row.handle, rotation), row.turned);
+        }
+    }
 }
