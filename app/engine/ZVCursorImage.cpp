@@ -42,7 +42,6 @@ void fillWithHalo(QPainter& p, const QPainterPath& shape)
     QPen halo(kHalo, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     halo.setMiterLimit(3.0);
     p.strokePath(shape, halo);
-    p.fillPath(shape, kHalo);
     p.fillPath(shape, kInk);
 }
 
@@ -63,29 +62,24 @@ ZVCursorImage makeArrow()
     return {image, QPoint(2, 2)};
 }
 
+// Black bars on whole points, each with a one-point white halo, drawn hard-edged.
+void fillBarsWithHalo(QPainter& p, const QList<QRectF>& bars)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRectF& bar : bars)
+        p.fillRect(bar.adjusted(-1, -1, 1, 1), kHalo);
+    for (const QRectF& bar : bars)
+        p.fillRect(bar, kInk);
+}
+
 ZVCursorImage makeIBeam()
 {
-    // A thin stem with short serifs at both ends; the hot spot is the middle of the stem.
-    QPainterPath beam;
-    beam.setFillRule(Qt::WindingFill);
-    beam.addRect(2, 1, 3, 1);
-    beam.addRect(6, 1, 3, 1);
-    beam.addRect(5, 2, 1, 14);
-    beam.addRect(2, 16, 3, 1);
-    beam.addRect(6, 16, 3, 1);
-    beam.addRect(4, 8, 3, 1);
-    beam = beam.simplified();
+    // A thin stem with short serifs at both ends and a tick across the middle, where the hot
+    // spot is.
+    static const QList<QRectF> bars = {
+        {2, 1, 3, 1}, {6, 1, 3, 1}, {5, 2, 1, 14}, {2, 16, 3, 1}, {6, 16, 3, 1}, {4, 9, 3, 1}};
     const ZVDrawnImage image = ZVDrawnImage::draw(
-        QSizeF(11, 18),
-        [&](QPainter& p) {
-            p.setRenderHint(QPainter::Antialiasing, false);
-            QPainterPath halo;
-            for (const QPolygonF& polygon : beam.toFillPolygons())
-                halo.addRect(polygon.boundingRect().adjusted(-1, -1, 1, 1));
-            p.fillPath(halo.simplified(), kHalo);
-            p.fillPath(beam, kInk);
-        },
-        Origin::UpperLeft);
+        QSizeF(11, 18), [](QPainter& p) { fillBarsWithHalo(p, bars); }, Origin::UpperLeft);
     return {image, QPoint(5, 9)};
 }
 
@@ -93,17 +87,9 @@ ZVCursorImage makeCrosshair()
 {
     // Two thin lines crossing at the hot spot, with a small gap at the centre so the point under
     // the cursor stays visible.
+    static const QList<QRectF> arms = {{1, 11, 9, 1}, {13, 11, 9, 1}, {11, 1, 1, 9}, {11, 13, 1, 9}};
     const ZVDrawnImage image = ZVDrawnImage::draw(
-        QSizeF(23, 23),
-        [](QPainter& p) {
-            p.setRenderHint(QPainter::Antialiasing, false);
-            const QRectF arms[] = {{1, 11, 9, 1}, {13, 11, 9, 1}, {11, 1, 1, 9}, {11, 13, 1, 9}};
-            for (const QRectF& arm : arms)
-                p.fillRect(arm.adjusted(-1, -1, 1, 1), kHalo);
-            for (const QRectF& arm : arms)
-                p.fillRect(arm, kInk);
-        },
-        Origin::UpperLeft);
+        QSizeF(23, 23), [](QPainter& p) { fillBarsWithHalo(p, arms); }, Origin::UpperLeft);
     return {image, QPoint(11, 11)};
 }
 

@@ -33,6 +33,26 @@ bool registerImage(const QString& name, const QList<QImage>& representations)
     return registerImage(name, ZVDrawnImage(least->deviceIndependentSize(), representations));
 }
 
+bool registerImage(const QString& name, const QIcon& icon, const QSize& pointSize)
+{
+    if (icon.isNull() || pointSize.isEmpty())
+        return false;
+    QList<QImage> bitmaps;
+    for (qreal ratio : ZVDrawnImage::standardRatios()) {
+        // An icon may hand out a smaller pixmap than asked for; such a bitmap is scaled to fit so
+        // that every density keeps the size in points.
+        QImage bitmap = icon.pixmap(pointSize, ratio).toImage();
+        const QSize pixels = (QSizeF(pointSize) * ratio).toSize();
+        if (bitmap.isNull())
+            continue;
+        if (bitmap.size() != pixels)
+            bitmap = bitmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        bitmap.setDevicePixelRatio(ratio);
+        bitmaps.append(bitmap);
+    }
+    return registerImage(name, ZVDrawnImage(pointSize, bitmaps));
+}
+
 ZVDrawnImage imageNamed(const QString& name)
 {
     return registry().value(name);

@@ -2,6 +2,7 @@
 
 #include "engine/ZVDrawnImage.h"
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ bool registerImage(const QString& name, const ZVDrawnImage& image);
 // The same for bitmaps made elsewhere (1x and 2x and so on, each with its device pixel ratio set);
 // the size in points is taken from the least dense bitmap.
 bool registerImage(const QString& name, const QList<QImage>& representations);
+// The same for an icon, taken at `pointSize` for screens of density 1 and 2.
+bool registerImage(const QString& name, const QIcon& icon, const QSize& pointSize);
 
 // The image registered under `name`; a null image when there is none.
 ZVDrawnImage imageNamed(const QString& name);

@@ -116,3 +116,52 @@ TEST_F(ZVCursorsTest, ACursorAskedForBeforeItsPictureExistsIsMadeOnceThePictureI
     EXPECT_EQ(made.hotSpot(), QPoint(8, 8));
     EXPECT_EQ(&made, &ZVCursors::cameraCursor());
 }
+
+TEST(ZVSystemCursorImages, BasesAreCrispAtBothDensities)
+{
+    struct Case {
+        const char* name;
+        const ZVCursorImage& picture;
+        bool hardEdged;
+    };
+    const std::vector<Case> cases = {
+        {"arrow", ZVSystemCursorImages::arrow(), false},
+        {"I-beam", ZVSystemCursorImages::iBeam(), true},
+        {"crosshair", ZVSystemCursorImages::crosshair(), true},
+        {"open hand", ZVSystemCursorImages::openHand(), true},
+        {"closed hand", ZVSystemCursorImages::closedHand(), true},
+    };
+    for (const Case& c : cases) {
+        for (qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " x" << ratio);
+            const QImage image = c.picture.image.representation(ratio);
+            ASSERT_EQ(image.size(), (c.picture.image.size() * ratio).toSize());
+            const QPoint hot = c.picture.hotSpot;
+            EXPECT_TRUE(QRectF(QPointF(0, 0), c.picture.image.size()).contains(QPointF(hot) + QPointF(0.5, 0.5)));
+            EXPECT_GT(coveredPixels(image, 128), 0);
+            if (c.hardEdged) {
+                int partial = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (const int a = image.pixelColor(x, y).alpha(); a != 0 && a != 255)
+                            ++partial;
+                EXPECT_EQ(partial, 0);
+            }
+        }
+    }
+    // The arrow's straight left edge lies on whole pixels: black, then its white halo, then clear.
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage arrow = ZVSystemCursorImages::arrow().image.representation(ratio);
+        for (qreal y : {4.5, 8.5, 12.5}) {
+            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {2.25, y}), QColor(Qt::black)) << ratio;
+            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {1.75, y}), QColor(Qt::white)) << ratio;
+            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {1.25, y}), QColor(Qt::white)) << ratio;
+            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {0.75, y}).alpha(), 0) << ratio;
+        }
+    }
+    // The I-beam's tick crosses the stem at the hot spot.
+    const QImage beam = ZVSystemCursorImages::iBeam().image.representation(2);
+    const QPoint hot = ZVSystemCursorImages::iBeam().hotSpot;
+    EXPECT_EQ(pixelAtTopLeftPoint(beam, QPointF(hot) + QPointF(-0.5, 0.5)), QColor(Qt::black));
+    EXPECT_EQ(pixelAtTopLeftPoint(beam, QPointF(hot) + QPointF(1.5, 0.5)), QColor(Qt::black));
+}

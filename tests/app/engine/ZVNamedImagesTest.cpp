@@ -63,3 +63,25 @@ TEST(ZVNamedImages, KeepsBitmapsMadeElsewhereByDensity)
     EXPECT_FALSE(image.icon().isNull());
     ZVNamedImages::unregisterImage(name);
 }
+
+TEST(ZVNamedImages, TakesIconsAtBothDensities)
+{
+    QIcon icon;
+    QPixmap normal(16, 16);
+    normal.fill(Qt::yellow);
+    QPixmap dense(32, 32);
+    dense.fill(Qt::cyan);
+    icon.addPixmap(normal);
+    icon.addPixmap(dense);
+
+    const QString name = QStringLiteral("Test_Icon");
+    ASSERT_TRUE(ZVNamedImages::registerImage(name, icon, QSize(16, 16)));
+    const ZVDrawnImage image = ZVNamedImages::imageNamed(name);
+    EXPECT_EQ(image.size(), QSizeF(16, 16));
+    ASSERT_EQ(image.representations().size(), 2);
+    EXPECT_EQ(image.representation(1).size(), QSize(16, 16));
+    EXPECT_EQ(image.representation(2).size(), QSize(32, 32));
+    EXPECT_EQ(image.representation(2).pixelColor(5, 5), QColor(Qt::cyan));
+    EXPECT_FALSE(ZVNamedImages::registerImage(QStringLiteral("Test_NoIcon"), QIcon(), QSize(16, 16)));
+    ZVNamedImages::unregisterImage(name);
+}
