@@ -24,33 +24,38 @@ std::vector<float> gaussianKernel(qreal sigma)
     return kernel;
 }
 
+// Premultiplied channels as floats, so the two passes do not round twice.
+struct Channels {
+    float a = 0, r = 0, g = 0, b = 0;
+    void add(const Channels& c, float w)
+    {
+        a += w * c.a;
+        r += w * c.r;
+        g += w * c.g;
+        b += w * c.b;
+    }
+};
+
 // One pass along rows (horizontal) or columns; samples beyond the edge are clear.
-void blurPass(const QImage& source, QImage& target, const std::vector<float>& kernel, bool horizontal)
+std::vector<Channels> blurPass(const std::vector<Channels>& source, int width, int height,
+    const std::vector<float>& kernel, bool horizontal)
 {
     const int radius = int(kernel.size() / 2);
-    const int width = source.width();
-    const int height = source.height();
+    std::vector<Channels> target(source.size());
     for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            float channels[4] = {0, 0, 0, 0};
+            Channels sum;
             for (int k = -radius; k <= radius; ++k) {
                 const int sx = horizontal ? x + k : x;
                 const int sy = horizontal ? y : y + k;
                 if (sx < 0 || sy < 0 || sx >= width || sy >= height)
                     continue;
-                const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
-                const float w = kernel[size_t(k + radius)];
-                channels[0] += w * float(qAlpha(p));
-                channels[1] += w * float(qRed(p));
-                channels[2] += w * float(qGreen(p));
-                channels[3] += w * float(qBlue(p));
+                sum.add(source[size_t(sy * width + sx)], kernel[size_t(k + radius)]);
             }
-            auto clampByte = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 255.0f))); };
-            out[x] = qRgba(clampByte(channels[1]), clampByte(channels[2]), clampByte(channels[3]),
-                clampByte(channels[0]));
+            target[size_t(y * width + x)] = sum;
         }
     }
+    return target;
 }
 
 } // namespace
@@ -62,10 +67,27 @@ void ZVBlurImage(QImage& image, qreal sigma)
     const qreal ratio = image.devicePixelRatio();
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<Channels> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y * width + x)] = {float(qAlpha(line[x])), float(qRed(line[x])), float(qGreen(line[x])),
+                float(qBlue(line[x]))};
+    }
     const std::vector<float> kernel = gaussianKernel(sigma);
-    QImage pass(image.size(), QImage::Format_ARGB32_Premultiplied);
-    blurPass(image, pass, kernel, true);
-    blurPass(pass, image, kernel, false);
+    pixels = blurPass(blurPass(pixels, width, height, kernel, true), width, height, kernel, false);
+    auto toByte = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const Channels& c = pixels[size_t(y * width + x)];
+            // Premultiplied colour never exceeds its alpha.
+            const int a = toByte(c.a);
+            line[x] = qRgba(std::min(toByte(c.r), a), std::min(toByte(c.g), a), std::min(toByte(c.b), a), a);
+        }
+    }
     image.setDevicePixelRatio(ratio);
 }
 
@@ -90,8 +112,8 @@ void ZVDrawWithShadow(QPainter& painter, const ZVImageShadow& shadow, const std:
         draw(layerPainter);
     }
 
-    // The silhouette: the layer's coverage in the shadow colour. AppKit's blur radius is about
-    // twice the Gaussian's standard deviation.
+    // The silhouette: the layer's coverage in the shadow colour. A shadow's blur radius, as
+    // drawing toolkits use the term, is about twice the Gaussian's standard deviation.
     QImage silhouette = layer;
     {
         QPainter tint(&silhouette);
