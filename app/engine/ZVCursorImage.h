@@ -21,13 +21,3 @@ struct ZVCursorImage {
 
 // The densest device pixel ratio among the application's screens, at least 1.
 qreal ZVCursorRatio();
-
-// Pictures of the desktop's standard cursors, drawn here because Qt hands out their shapes but not
-// their images, and a composite cursor needs the picture. Each is drawn once and kept.
-namespace ZVSystemCursorImages {
-const ZVCursorImage& arrow();
-const ZVCursorImage& iBeam();
-const ZVCursorImage& crosshair();
-const ZVCursorImage& openHand();
-const ZVCursorImage& closedHand();
-} // namespace ZVSystemCursorImages

@@ -1,9 +1,9 @@
 // The pictures of the program's own cursors, 16 x 16 points each (the note cursors 24 x 40), drawn
 // with the origin at the lower-left corner.
 
-#include "engine/ZVCursorImage.h"
 #include "engine/ZVDrawnImage.h"
 #include "engine/ZVNamedImages.h"
+#include "engine/ZVSystemCursorImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,7 @@
 #include "engine/ZVCursors.h"
 
 #include "engine/ZVNamedImages.h"
+#include "engine/ZVSystemCursorImages.h"
 
 #include <QHash>
 #include <QPoint>

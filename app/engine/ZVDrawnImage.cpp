@@ -1,7 +1,7 @@
 #include "engine/ZVDrawnImage.h"
 
-#include "engine/ZVCursorImage.h"
 #include "engine/ZVImageShadow.h"
+#include "engine/ZVSystemCursorImages.h"
 
 #include "VQImage.h"
 

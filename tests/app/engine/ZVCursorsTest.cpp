@@ -1,5 +1,6 @@
 #include "engine/ZVCursors.h"
 #include "engine/ZVNamedImages.h"
+#include "engine/ZVSystemCursorImages.h"
 #include "engine/ZVStartupImages.h"
 
 #include "ZVImageTestSupport.h"

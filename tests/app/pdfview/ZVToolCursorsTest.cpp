@@ -2,6 +2,7 @@
 
 #include "engine/ZVCursors.h"
 #include "engine/ZVNamedImages.h"
+#include "engine/ZVSystemCursorImages.h"
 #include "engine/ZVStartupImages.h"
 
 #include <QPainter>
