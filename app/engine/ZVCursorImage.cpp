@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
+#include <algorithm>
 
 QCursor ZVCursorImage::cursor(qreal ratio) const
 {
