@@ -1,6 +1,6 @@
 #include "ZVPickerImages.h"
 
-#include "ZVImageRegistry.h"
+#include "ZVNamedImages.h"
 
 #include <QPainter>
 #include <QPen>
@@ -102,7 +102,7 @@ QImage ZVCreateColorSwatchImage(const QString& name, const QColor& color, bool s
             strokePolyline(p, Qt::white, {{5, 10}, {8, 6}, {15, 14}});
     }
     QImage image = canvas.finish();
-    ZVImageRegistry::setImage(name, image);
+    ZVNamedImages::registerImage(name, QList<QImage>{image});
     return image;
 }
 
@@ -194,6 +194,6 @@ QImage ZVCreateLineAspectSampleImage(const QString& name, int lineType, int arro
     if (checked)
         strokePolyline(p, grey, {{55, 8}, {58, 4}, {65, 12}});
     QImage image = canvas.finish();
-    ZVImageRegistry::setImage(name, image);
+    ZVNamedImages::registerImage(name, QList<QImage>{image});
     return image;
 }

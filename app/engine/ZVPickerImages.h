@@ -15,7 +15,7 @@
 // A colour with alpha 0 (or an invalid QColor) counts as "no colour".
 
 // 20 x 20: a filled disc, with a white check when selected; for no colour a grey ring with a
-// slash and never a check. Registered in ZVImageRegistry under `name`.
+// slash and never a check. Registered in ZVNamedImages under `name`.
 QImage ZVCreateColorSwatchImage(const QString& name, const QColor& color, bool selected, qreal scale = 1.0);
 
 // 14 x 14: a disc with a white check when checked (no check over no colour). Not registered.
@@ -35,6 +35,6 @@ QPainterPath ZVCreateArrowPath(int arrowType, qreal width, qreal height, qreal i
                                qreal headWidth, qreal thickness);
 
 // 70 x 14: a grey sample of a line style (solid or dashed, of the given width) or of an arrow
-// shape, with a check when checked. Registered in ZVImageRegistry under `name`.
+// shape, with a check when checked. Registered in ZVNamedImages under `name`.
 QImage ZVCreateLineAspectSampleImage(const QString& name, int lineType, int arrowType, bool checked,
                                      qreal lineWidth, qreal scale = 1.0);

@@ -1,4 +1,4 @@
-#include "engine/ZVImageRegistry.h"
+#include "engine/ZVNamedImages.h"
 #include "engine/ZVPickerImages.h"
 #include "engine/ZVSelectionHandles.h"
 
@@ -92,7 +92,7 @@ TEST(PickerImages, ColorSwatches)
         const QImage image = ZVCreateColorSwatchImage(c.name, c.color, c.selected, 2.0);
         EXPECT_EQ(image.size(), QSize(40, 40));
         EXPECT_EQ(image.devicePixelRatio(), 2.0);
-        EXPECT_EQ(ZVImageRegistry::image(c.name), image);
+        EXPECT_EQ(ZVNamedImages::imageNamed(c.name).representation(2.0), image);
         EXPECT_TRUE(isTransparent(pixelAtYUp(image, 0.2, 0.2, 20))); // the corner is outside the disc
         const QColor centre = pixelAtYUp(image, 12, 6, 20);
         EXPECT_EQ(c.filled ? centre : QColor(), c.filled ? c.color : QColor());
@@ -160,7 +160,7 @@ TEST(PickerImages, LineAspectSamples)
     // A solid 3-wide line covers x 0..50 at y 7; the dashed one leaves gaps every 20 points.
     const QImage solid = ZVCreateLineAspectSampleImage("aspect-solid", 0, 0, false, 3);
     EXPECT_EQ(solid.size(), QSize(70, 14));
-    EXPECT_EQ(ZVImageRegistry::image("aspect-solid"), solid);
+    EXPECT_EQ(ZVNamedImages::imageNamed("aspect-solid").representation(solid.devicePixelRatio()), solid);
     const QImage dashed = ZVCreateLineAspectSampleImage("aspect-dashed", 1, 2, false, 3);
     EXPECT_TRUE(dark(pixelAtYUp(solid, 15, 7, 14)));
     EXPECT_TRUE(dark(pixelAtYUp(dashed, 5, 7, 14)));
@@ -185,19 +185,4 @@ TEST(PickerImages, LineAspectSamples)
     }
     // A zero or broken width draws no line but still gives the image.
     EXPECT_EQ(countPixels(ZVCreateLineAspectSampleImage("aspect-zero", 0, 0, false, 0), dark), 0);
-}
-
-TEST(ImageRegistry, ReplacesAndRemoves)
-{
-    QImage a(2, 2, QImage::Format_ARGB32);
-    a.fill(Qt::red);
-    QImage b(3, 3, QImage::Format_ARGB32);
-    b.fill(Qt::blue);
-    ZVImageRegistry::setImage("registry-test", a);
-    EXPECT_EQ(ZVImageRegistry::image("registry-test"), a);
-    ZVImageRegistry::setImage("registry-test", b);
-    EXPECT_EQ(ZVImageRegistry::image("registry-test"), b);
-    ZVImageRegistry::setImage("registry-test", QImage());
-    EXPECT_FALSE(ZVImageRegistry::contains("registry-test"));
-    EXPECT_TRUE(ZVImageRegistry::image("never-registered").isNull());
 }
