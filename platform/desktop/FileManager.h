@@ -18,6 +18,7 @@ public:
     // The folders the fallback opens for `urls`, each once, in order.
     static QList<QUrl> containingFolders(const QList<QUrl>& urls);
 
-    static constexpr int kCallTimeoutMs = 5000;
+    // Long enough for a file manager that D-Bus has to start first.
+    static constexpr int kCallTimeoutMs = 10000;
     static constexpr int kMaxFoldersOpened = 8;
 };

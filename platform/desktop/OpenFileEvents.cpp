@@ -54,6 +54,11 @@ QString OpenFileEvents::defaultServerName()
 OpenFileEvents::Launch OpenFileEvents::start(const QStringList& arguments, const QString& workingDirectory)
 {
     const QList<QUrl> urls = OpenFileArguments::fileURLsFromArguments(arguments, workingDirectory);
+    if (m_server.isListening()) {
+        if (!urls.isEmpty())
+            emit openFiles(urls);
+        return Launch::Primary;
+    }
 
     // Two launches at the same moment must not both find no instance, both clear the name and
     // both listen; the lock makes one of them wait for the other's server.

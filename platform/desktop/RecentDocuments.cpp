@@ -244,7 +244,8 @@ bool RecentDocuments::noteNewRecentDocumentURL(const QUrl& url)
     const QString now = isoTime(stamp);
     XmlNode* bookmark = nullptr;
     for (XmlNode& node : document->root.children) {
-        if (isBookmark(node) && QUrl(node.attribute(QStringLiteral("href"))) == file) {
+        // Compared as paths: writers differ in which characters of a URI they percent-encode.
+        if (isBookmark(node) && fileOnly(QUrl(node.attribute(QStringLiteral("href")))) == file) {
             bookmark = &node;
             break;
         }

@@ -134,6 +134,23 @@ TEST_F(RecentDocumentsTest, NotedFilesComeBackMostRecentFirst)
     EXPECT_EQ(recents.recentDocumentURLs(), QList<QUrl>{file("one.pdf")});
 }
 
+TEST_F(RecentDocumentsTest, FindsAnEntryHoweverItsAddressIsEncoded)
+{
+    QFile f(dir.filePath("report (final).pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QString encoded = QString::fromLatin1(QUrl::fromLocalFile(dir.path()).toEncoded()) + "/report%20%28final%29.pdf";
+    QDir().mkpath(QFileInfo(listPath()).absolutePath());
+    writeAll(listPath(), QByteArray(kForeignList).replace("SHARED", encoded.toUtf8()));
+
+    RecentDocuments recents(listPath());
+    ASSERT_TRUE(recents.noteNewRecentDocumentURL(file("report (final).pdf")));
+    const QByteArray written = readAll(listPath());
+    EXPECT_EQ(written.count("<bookmark "), 2) << "the existing entry is reused";
+    EXPECT_TRUE(bookmarkXml(written, encoded).contains("name=\"Zelvado\""));
+    EXPECT_EQ(recents.recentDocumentURLs(), QList<QUrl>{file("report (final).pdf")});
+}
+
 TEST_F(RecentDocumentsTest, RefusesWhatIsNoLocalFile)
 {
     RecentDocuments recents(listPath());
