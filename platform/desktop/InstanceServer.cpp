@@ -53,6 +53,8 @@ void InstanceServer::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        // Qt would otherwise buffer whatever the peer sends; the reader takes it piece by piece.
+        socket->setReadBufferSize(64 * 1024);
         auto reader = std::make_shared<OpenFileMessage::Reader>();
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);

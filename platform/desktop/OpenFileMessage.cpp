@@ -45,16 +45,17 @@ Reader::State Reader::fail(const QString& why)
     m_state = State::Malformed;
     m_error = why;
     m_buffer.clear();
+    m_offset = 0;
     m_paths.clear();
     return m_state;
 }
 
 bool Reader::takeUInt32(quint32& value)
 {
-    if (m_buffer.size() < 4)
+    if (m_buffer.size() - m_offset < 4)
         return false;
-    value = qFromBigEndian<quint32>(m_buffer.constData());
-    m_buffer.remove(0, 4);
+    value = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
+    m_offset += 4;
     return true;
 }
 
@@ -68,6 +69,9 @@ Reader::State Reader::append(const QByteArray& bytes)
     m_received += bytes.size();
     if (m_received > kMaxMessageBytes)
         return fail(QStringLiteral("message too large"));
+    // Consumed bytes are dropped once per piece, not once per field.
+    m_buffer.remove(0, m_offset);
+    m_offset = 0;
     m_buffer.append(bytes);
 
     if (!m_headerRead) {
@@ -75,7 +79,7 @@ Reader::State Reader::append(const QByteArray& bytes)
             return m_state;
         if (!m_buffer.startsWith(QByteArray(kMagic, sizeof kMagic)))
             return fail(QStringLiteral("not an open-files message"));
-        m_buffer.remove(0, sizeof kMagic);
+        m_offset = sizeof kMagic;
         takeUInt32(m_count);
         if (m_count > kMaxPaths)
             return fail(QStringLiteral("too many paths"));
@@ -91,21 +95,23 @@ Reader::State Reader::append(const QByteArray& bytes)
                 return fail(QStringLiteral("path length out of range"));
             m_pendingLength = length;
         }
-        if (m_buffer.size() < qsizetype(*m_pendingLength))
+        if (m_buffer.size() - m_offset < qsizetype(*m_pendingLength))
             return m_state;
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString path = utf8(QByteArrayView(m_buffer).first(*m_pendingLength));
+        const QString path = utf8(QByteArrayView(m_buffer).sliced(m_offset, *m_pendingLength));
         if (utf8.hasError())
             return fail(QStringLiteral("path is not valid UTF-8"));
         if (!acceptablePath(path))
             return fail(QStringLiteral("path is not absolute"));
-        m_buffer.remove(0, *m_pendingLength);
+        m_offset += *m_pendingLength;
         m_pendingLength.reset();
         m_paths.append(path);
     }
 
-    if (!m_buffer.isEmpty())
+    if (m_offset != m_buffer.size())
         return fail(QStringLiteral("bytes after the end of the message"));
+    m_buffer.clear();
+    m_offset = 0;
     m_state = State::Complete;
     return m_state;
 }

@@ -43,6 +43,7 @@ private:
     bool takeUInt32(quint32& value);
 
     QByteArray m_buffer;
+    qsizetype m_offset = 0; // bytes of m_buffer already taken
     qsizetype m_received = 0;
     bool m_headerRead = false;
     quint32 m_count = 0;

@@ -117,10 +117,19 @@ TEST_F(SingleInstanceTest, ReceiverChecksEveryPathAgainAndAskedForActivationWhen
     ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 1; }, 5000));
     EXPECT_EQ(files.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{file("a.pdf")});
 
+    // A message far larger than one socket read still arrives whole.
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(dir.filePath(QString("missing-%1-").arg(i) + QString(2000, u'x')));
+    many.append(dir.filePath("b.pdf"));
+    EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, many); }), InstanceClient::HandOff::Delivered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 2; }, 5000));
+    EXPECT_EQ(files.at(1).at(0).value<QList<QUrl>>(), QList<QUrl>{file("b.pdf")});
+
     EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, {dir.path()}); }), InstanceClient::HandOff::Delivered);
     EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, {}); }), InstanceClient::HandOff::Delivered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count() == 1; }, 5000));
-    EXPECT_EQ(files.count(), 1) << "nothing acceptable arrived, so nothing is opened";
+    EXPECT_EQ(files.count(), 2) << "nothing acceptable arrived, so nothing is opened";
 }
 
 TEST_F(SingleInstanceTest, MalformedOrStalledConnectionsAreDroppedAndTheServerGoesOn)
