@@ -180,6 +180,11 @@ TEST_F(RecentDocumentsTest, EntriesOfOtherProgramsStayIntact)
     EXPECT_TRUE(written.contains("<!-- kept by another program -->"));
     EXPECT_TRUE(written.contains("<desc>  spaced  text  </desc>"));
     EXPECT_TRUE(written.contains("&lt;raw&gt;"));
+    // Checked against the text too: a part the reader lost would be missing on both sides above.
+    for (const char* part : {"<x:thing xmlns:x=\"urn:x\" a=\"1\">", "<bookmark:private/>", "<title>Cat &amp; dog</title>",
+                             "<bookmark:group>Graphics</bookmark:group>", "name=\"Image Viewer\"", "count=\"3\"",
+                             "added=\"2024-01-02T10:00:00.123456Z\""})
+        EXPECT_TRUE(written.contains(part)) << part;
     EXPECT_EQ(written.count("<bookmark "), 3);
     const QByteArray sharedEntry = bookmarkXml(written, shared);
     EXPECT_TRUE(sharedEntry.contains("name=\"Document Viewer\""));
