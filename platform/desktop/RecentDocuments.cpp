@@ -16,6 +16,8 @@ const QString kBookmarkNs = QStringLiteral("http://www.freedesktop.org/standards
 const QString kMimeNs = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kMetadataOwner = QStringLiteral("http://freedesktop.org");
 const QString kPdfMimeType = QStringLiteral("application/pdf");
+const QStringList kPdfMimeTypes = {kPdfMimeType, QStringLiteral("application/x-pdf"), QStringLiteral("application/acrobat"),
+                                   QStringLiteral("application/vnd.pdf"), QStringLiteral("text/pdf"), QStringLiteral("text/x-pdf")};
 
 QString isoTime(const QDateTime& time)
 {
@@ -326,10 +328,14 @@ QList<QUrl> RecentDocuments::recentDocumentURLs() const
         const XmlNode* app = ourApplication(node);
         const XmlNode* metadata = sharedMetadata(node);
         const XmlNode* mime = metadata ? metadata->child(kMimeNs, QStringLiteral("mime-type")) : nullptr;
-        if (!app || !mime || mime->attribute(QStringLiteral("type")).compare(kPdfMimeType, Qt::CaseInsensitive) != 0)
+        if (!app)
             continue;
         const QUrl url = fileOnly(QUrl(node.attribute(QStringLiteral("href")), QUrl::StrictMode));
         if (url.isEmpty() || !QFileInfo(url.toLocalFile()).isFile())
+            continue;
+        // Another program may have recorded the file first under an older name of the type.
+        const QString type = mime ? mime->attribute(QStringLiteral("type")).toLower() : QString();
+        if (!kPdfMimeTypes.contains(type) && !url.path().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             continue;
         found.emplace_back(lastUse(node, *app), url);
     }

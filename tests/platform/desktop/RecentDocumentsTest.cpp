@@ -151,6 +151,45 @@ TEST_F(RecentDocumentsTest, FindsAnEntryHoweverItsAddressIsEncoded)
     EXPECT_EQ(recents.recentDocumentURLs(), QList<QUrl>{file("report (final).pdf")});
 }
 
+TEST_F(RecentDocumentsTest, OffersOnlyDocumentsOfThePdfKind)
+{
+    struct Entry {
+        const char* name;
+        const char* mime; // empty: no type recorded
+        bool offered;
+    };
+    const Entry entries[] = {
+        {"legacy.bin", "application/x-pdf", true},
+        {"scan.PDF", "", true},
+        {"typed.dat", "Application/PDF", true},
+        {"notes.txt", "text/plain", false},
+        {"picture.png", "", false},
+    };
+    QByteArray list = "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                      "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">";
+    int minute = 0;
+    for (const Entry& e : entries) {
+        QFile f(dir.filePath(e.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray time = QString("2024-03-01T10:%1:00Z").arg(++minute, 2, 10, QChar('0')).toLatin1();
+        list += "<bookmark href=\"" + file(e.name).toEncoded() + "\" added=\"" + time + "\" modified=\"" + time
+            + "\" visited=\"" + time + "\"><info><metadata owner=\"http://freedesktop.org\">";
+        if (*e.mime)
+            list += QByteArray("<mime:mime-type type=\"") + e.mime + "\"/>";
+        list += "<bookmark:applications><bookmark:application name=\"Zelvado\" exec=\"'zelvado %u'\" modified=\"" + time
+            + "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>";
+    }
+    list += "</xbel>";
+    QDir().mkpath(QFileInfo(listPath()).absolutePath());
+    writeAll(listPath(), list);
+
+    QList<QUrl> expected;
+    for (const Entry& e : entries)
+        if (e.offered)
+            expected.prepend(file(e.name)); // later entries are newer
+    EXPECT_EQ(RecentDocuments(listPath()).recentDocumentURLs(), expected);
+}
+
 TEST_F(RecentDocumentsTest, RefusesWhatIsNoLocalFile)
 {
     RecentDocuments recents(listPath());
