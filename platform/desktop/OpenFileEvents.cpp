@@ -2,6 +2,7 @@
 
 #include "desktop/InstanceClient.h"
 #include "desktop/OpenFileArguments.h"
+#include "desktop/OpenFileMessage.h"
 
 #include <QFileInfo>
 #include <QLocalServer>
@@ -21,11 +22,20 @@ bool isPrivateFolderOfThisUser(const QString& folder)
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+// The paths to hand over, as many as one message carries.
 QStringList localPaths(const QList<QUrl>& urls)
 {
     QStringList paths;
-    for (const QUrl& url : urls)
-        paths.append(url.toLocalFile());
+    qsizetype bytes = 8;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        bytes += 4 + path.toUtf8().size();
+        if (paths.size() >= qsizetype(OpenFileMessage::kMaxPaths) || bytes > OpenFileMessage::kMaxMessageBytes) {
+            qWarning("Handing over only the first %lld of %lld files", qint64(paths.size()), qint64(urls.size()));
+            break;
+        }
+        paths.append(path);
+    }
     return paths;
 }
 

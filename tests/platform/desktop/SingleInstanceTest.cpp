@@ -94,6 +94,30 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirst)
     EXPECT_EQ(firstFiles.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{file("b.pdf"), file("a.pdf")}));
 }
 
+TEST_F(SingleInstanceTest, MoreFilesThanOneMessageCarriesAreHandedOverUpToTheLimit)
+{
+    OpenFileEvents first(socketPath(), nullptr);
+    QSignalSpy files(&first, &OpenFileEvents::openFiles);
+    ASSERT_EQ(first.start({}), OpenFileEvents::Launch::Primary);
+
+    QDir(dir.path()).mkdir("many");
+    QStringList arguments;
+    for (quint32 i = 0; i < OpenFileMessage::kMaxPaths + 10; ++i) {
+        const QString name = QString("many/%1.pdf").arg(i);
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        arguments.append(name);
+    }
+    const QString path = socketPath();
+    const QString cwd = dir.path();
+    EXPECT_EQ(runBeside([&] { return OpenFileEvents(path, nullptr).start(arguments, cwd); }),
+              OpenFileEvents::Launch::HandedOff);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 1; }, 5000));
+    const QList<QUrl> received = files.at(0).at(0).value<QList<QUrl>>();
+    ASSERT_EQ(received.size(), qsizetype(OpenFileMessage::kMaxPaths));
+    EXPECT_EQ(received.first(), file("many/0.pdf"));
+}
+
 TEST_F(SingleInstanceTest, CommandLineFilesAreAnnouncedByTheFirstLaunch)
 {
     OpenFileEvents first(socketPath(), nullptr);
