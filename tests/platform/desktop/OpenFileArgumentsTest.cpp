@@ -1,7 +1,10 @@
 #include "desktop/OpenFileArguments.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,8 +76,45 @@ TEST_F(OpenFileArgumentsTest, AcceptsOnlyReadableRegularFiles)
 
 TEST_F(OpenFileArgumentsTest, RefusesAFileThisUserCannotRead)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(OpenFileArguments::acceptedFileURL(unreadable).isEmpty());
+        EXPECT_FALSE(OpenFileArguments::acceptedFileURL(good).isEmpty());
+        return;
+    }
+    // Root reads every file: ask again as an unprivileged user, in a run of this binary.
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "needs setpriv to drop root's rights";
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QTemporaryDir childHome(zvtest::xattrCapableTempRoot() + "/unprivileged-XXXXXX");
+    ASSERT_EQ(::chown(QFile::encodeName(childHome.path()).constData(), 65534, 65534), 0);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZV_TEST_TMPDIR", childHome.path());
+    env.insert("ZV_UNREADABLE", unreadable);
+    env.insert("ZV_READABLE", good);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=UnprivilegedRun.RefusesUnreadableFile"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    if (child.exitCode() != 0 && output.contains("failed to execute"))
+        GTEST_SKIP() << "the unprivileged user cannot run this build";
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+TEST(UnprivilegedRun, RefusesUnreadableFile)
+{
+    const QString unreadable = qEnvironmentVariable("ZV_UNREADABLE");
+    if (unreadable.isEmpty())
+        GTEST_SKIP() << "only run as the child of RefusesAFileThisUserCannotRead";
+    ASSERT_NE(::geteuid(), 0u);
+    // The readable file proves the folder is reachable, so the refusal is about the file.
+    EXPECT_FALSE(OpenFileArguments::acceptedFileURL(qEnvironmentVariable("ZV_READABLE")).isEmpty());
     EXPECT_TRUE(OpenFileArguments::acceptedFileURL(unreadable).isEmpty());
 }
 
