@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kBookmarkNs = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
@@ -200,6 +202,41 @@ bool writeList(const QString& filePath, const XmlDocument& document, bool existe
     return true;
 }
 
+// What the list offers of ours, before checking that the files still exist.
+std::vector<RecentDocuments::Entry> offeredEntries(const XmlDocument& document)
+{
+    std::vector<RecentDocuments::Entry> found;
+    for (const XmlNode& node : document.root.children) {
+        if (!isBookmark(node))
+            continue;
+        const XmlNode* app = ourApplication(node);
+        if (!app)
+            continue;
+        const QUrl url = fileOnly(QUrl(node.attribute(QStringLiteral("href")), QUrl::StrictMode));
+        if (url.isEmpty())
+            continue;
+        // Another program may have recorded the file first under an older name of the type.
+        const XmlNode* metadata = sharedMetadata(node);
+        const XmlNode* mime = metadata ? metadata->child(kMimeNs, QStringLiteral("mime-type")) : nullptr;
+        const QString type = mime ? mime->attribute(QStringLiteral("type")).toLower() : QString();
+        if (!kPdfMimeTypes.contains(type) && !url.path().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            continue;
+        found.push_back({lastUse(node, *app), url});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.time > b.time; });
+    return found;
+}
+
+// Identifies one version of the list file; none when there is no file.
+std::optional<RecentDocuments::FileStamp> stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return RecentDocuments::FileStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                      qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+}
+
 } // namespace
 
 RecentDocuments& RecentDocuments::shared()
@@ -211,6 +248,38 @@ RecentDocuments& RecentDocuments::shared()
 RecentDocuments::RecentDocuments(const QString& filePath)
     : m_filePath(filePath)
 {
+    // One writer at a time, in the order the notes were given.
+    m_writer.setMaxThreadCount(1);
+}
+
+RecentDocuments::~RecentDocuments()
+{
+    m_writer.waitForDone();
+}
+
+void RecentDocuments::remember(const XmlDocument& document)
+{
+    m_cachedStamp = stampOf(m_filePath);
+    m_cachedEntries = offeredEntries(document);
+}
+
+QString RecentDocuments::lastError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+void RecentDocuments::noteNewRecentDocumentURLInBackground(const QUrl& url)
+{
+    m_writer.start([this, url] {
+        if (!noteNewRecentDocumentURL(url))
+            qWarning("Could not record a recent document: %s", qUtf8Printable(lastError()));
+    });
+}
+
+void RecentDocuments::waitForBackgroundNotes()
+{
+    m_writer.waitForDone();
 }
 
 QString RecentDocuments::defaultFilePath()
@@ -220,6 +289,7 @@ QString RecentDocuments::defaultFilePath()
 
 bool RecentDocuments::noteNewRecentDocumentURL(const QUrl& url)
 {
+    std::lock_guard lock(m_mutex);
     const QUrl file = fileOnly(url);
     if (file.isEmpty()) {
         m_lastError = QStringLiteral("not a local file: %1").arg(url.toString());
@@ -311,48 +381,44 @@ bool RecentDocuments::noteNewRecentDocumentURL(const QUrl& url)
                 drop.push_back(ours[i].second);
         removeNodes(document->root.children, drop);
     }
-    return writeList(m_filePath, *document, existed, &m_lastError);
+    if (!writeList(m_filePath, *document, existed, &m_lastError))
+        return false;
+    remember(*document);
+    return true;
 }
 
-QList<QUrl> RecentDocuments::recentDocumentURLs() const
+QList<QUrl> RecentDocuments::recentDocumentURLs()
 {
-    bool existed = false;
-    std::optional<XmlDocument> document = readList(m_filePath, &existed, &m_lastError);
-    if (!document)
+    waitForBackgroundNotes();
+    std::lock_guard lock(m_mutex);
+    const std::optional<FileStamp> stamp = stampOf(m_filePath);
+    if (!stamp)
         return {};
-
-    std::vector<std::pair<QDateTime, QUrl>> found;
-    for (const XmlNode& node : document->root.children) {
-        if (!isBookmark(node))
-            continue;
-        const XmlNode* app = ourApplication(node);
-        const XmlNode* metadata = sharedMetadata(node);
-        const XmlNode* mime = metadata ? metadata->child(kMimeNs, QStringLiteral("mime-type")) : nullptr;
-        if (!app)
-            continue;
-        const QUrl url = fileOnly(QUrl(node.attribute(QStringLiteral("href")), QUrl::StrictMode));
-        if (url.isEmpty() || !QFileInfo(url.toLocalFile()).isFile())
-            continue;
-        // Another program may have recorded the file first under an older name of the type.
-        const QString type = mime ? mime->attribute(QStringLiteral("type")).toLower() : QString();
-        if (!kPdfMimeTypes.contains(type) && !url.path().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-            continue;
-        found.emplace_back(lastUse(node, *app), url);
+    // The list is shared with every program and can be megabytes long: read it again only
+    // when it changed since we last read or wrote it.
+    if (stamp != m_cachedStamp) {
+        bool existed = false;
+        std::optional<XmlDocument> document = readList(m_filePath, &existed, &m_lastError);
+        if (!document)
+            return {};
+        m_cachedStamp = stamp;
+        m_cachedEntries = offeredEntries(*document);
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     QList<QUrl> urls;
-    for (const auto& [time, url] : found) {
+    for (const Entry& entry : m_cachedEntries) {
         if (urls.size() >= m_maximumCount)
             break;
-        if (!urls.contains(url))
-            urls.append(url);
+        if (!urls.contains(entry.url) && QFileInfo(entry.url.toLocalFile()).isFile())
+            urls.append(entry.url);
     }
     return urls;
 }
 
 bool RecentDocuments::clearRecentDocuments()
 {
+    waitForBackgroundNotes();
+    std::lock_guard lock(m_mutex);
     bool existed = false;
     std::optional<XmlDocument> document = readList(m_filePath, &existed, &m_lastError);
     if (!document)
@@ -370,5 +436,8 @@ bool RecentDocuments::clearRecentDocuments()
         }
     }
     removeNodes(document->root.children, drop);
-    return !changed || writeList(m_filePath, *document, existed, &m_lastError);
+    if (changed && !writeList(m_filePath, *document, existed, &m_lastError))
+        return false;
+    remember(*document);
+    return true;
 }

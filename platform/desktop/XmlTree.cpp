@@ -69,14 +69,7 @@ bool isBlank(const QString& text)
 // Whitespace only matters inside elements that hold nothing but text.
 void dropLayoutWhitespace(XmlNode& node)
 {
-    bool hasElements = false;
-    for (const XmlNode& c : node.children)
-        hasElements = hasElements || c.kind == XmlNode::Kind::Element;
-    if (hasElements) {
-        std::erase_if(node.children, [](const XmlNode& c) { return c.kind == XmlNode::Kind::Text && isBlank(c.text); });
-    }
-    for (XmlNode& c : node.children)
-        dropLayoutWhitespace(c);
+    std::erase_if(node.children, [](const XmlNode& c) { return c.kind == XmlNode::Kind::Text && isBlank(c.text); });
 }
 
 void write(QXmlStreamWriter& out, const XmlNode& node)
@@ -120,8 +113,20 @@ std::optional<XmlDocument> parse(const QByteArray& bytes, QString* error, const 
     QXmlStreamReader in(bytes);
     in.setEntityExpansionLimit(1024);
     XmlDocument document;
+    // A list holds thousands of elements with the same few names: share one copy of each.
+    std::vector<QString> names;
+    auto intern = [&names](QStringView text) -> QString {
+        for (const QString& known : names)
+            if (known == text)
+                return known;
+        if (names.size() >= 64)
+            return text.toString();
+        names.push_back(text.toString());
+        return names.back();
+    };
     bool rootSeen = false;
     std::vector<XmlNode*> open; // the path from the root to the element being read
+    std::vector<bool> openHasElements; // for each of them: has it an element child yet
     qsizetype nodes = 0;
 
     auto place = [&](XmlNode node) {
@@ -145,33 +150,42 @@ std::optional<XmlDocument> parse(const QByteArray& bytes, QString* error, const 
                 return fail(QStringLiteral("more than one root element"));
             if (int(open.size()) >= limits.maxDepth)
                 return fail(QStringLiteral("elements nested too deeply"));
-            XmlNode node = XmlNode::element(in.qualifiedName().toString(), in.namespaceUri().toString(),
-                                            in.name().toString());
+            XmlNode node = XmlNode::element(intern(in.qualifiedName()), intern(in.namespaceUri()), intern(in.name()));
             for (const QXmlStreamNamespaceDeclaration& ns : in.namespaceDeclarations())
-                node.namespaceDeclarations.append({ns.prefix().toString(), ns.namespaceUri().toString()});
-            for (const QXmlStreamAttribute& a : in.attributes()) {
+                node.namespaceDeclarations.append({intern(ns.prefix()), intern(ns.namespaceUri())});
+            const QXmlStreamAttributes attributes = in.attributes();
+            node.attributes.reserve(attributes.size());
+            for (const QXmlStreamAttribute& a : attributes) {
                 // Defaults filled in from a DTD were not in the file and are not written back.
                 if (a.isDefault())
                     continue;
-                node.attributes.append({a.qualifiedName().toString(), a.namespaceUri().toString(),
-                                        a.name().toString(), a.value().toString()});
+                node.attributes.append({intern(a.qualifiedName()), intern(a.namespaceUri()), intern(a.name()),
+                                        a.value().toString()});
             }
             if (open.empty()) {
                 rootSeen = true;
                 document.root = std::move(node);
                 open.push_back(&document.root);
             } else {
+                openHasElements.back() = true;
                 open.back()->children.push_back(std::move(node));
                 open.push_back(&open.back()->children.back());
             }
+            openHasElements.push_back(false);
             break;
         }
         case QXmlStreamReader::EndElement:
+            if (openHasElements.back())
+                dropLayoutWhitespace(*open.back());
             open.pop_back();
+            openHasElements.pop_back();
             break;
         case QXmlStreamReader::Characters: {
             if (open.empty())
                 break; // whitespace outside the root
+            // Whitespace between elements is layout, not content.
+            if (in.isWhitespace() && openHasElements.back())
+                break;
             // Adjacent pieces (text, then CDATA) become one text node.
             std::vector<XmlNode>& siblings = open.back()->children;
             if (!siblings.empty() && siblings.back().kind == XmlNode::Kind::Text) {
@@ -219,7 +233,6 @@ std::optional<XmlDocument> parse(const QByteArray& bytes, QString* error, const 
         return fail(QStringLiteral("line %1: %2").arg(in.lineNumber()).arg(in.errorString()));
     if (!rootSeen)
         return fail(QStringLiteral("no root element"));
-    dropLayoutWhitespace(document.root);
     return document;
 }
 

@@ -190,6 +190,31 @@ TEST_F(RecentDocumentsTest, OffersOnlyDocumentsOfThePdfKind)
     EXPECT_EQ(RecentDocuments(listPath()).recentDocumentURLs(), expected);
 }
 
+TEST_F(RecentDocumentsTest, BackgroundNotesAreWrittenInOrderBeforeTheListIsRead)
+{
+    RecentDocuments recents(listPath());
+    for (const char* name : {"one.pdf", "two.pdf", "three.pdf"})
+        recents.noteNewRecentDocumentURLInBackground(file(name));
+    recents.noteNewRecentDocumentURLInBackground(file("two.pdf"));
+    EXPECT_EQ(recents.recentDocumentURLs(), (QList<QUrl>{file("two.pdf"), file("three.pdf"), file("one.pdf")}));
+}
+
+TEST_F(RecentDocumentsTest, ChangesByOtherProgramsAreSeen)
+{
+    RecentDocuments recents(listPath());
+    ASSERT_TRUE(recents.noteNewRecentDocumentURL(file("one.pdf")));
+    ASSERT_EQ(recents.recentDocumentURLs(), QList<QUrl>{file("one.pdf")});
+
+    // Another program (or another instance) records a file of ours and rewrites the list.
+    RecentDocuments other(listPath());
+    ASSERT_TRUE(other.noteNewRecentDocumentURL(file("two.pdf")));
+    EXPECT_EQ(recents.recentDocumentURLs(), (QList<QUrl>{file("two.pdf"), file("one.pdf")}));
+
+    // ...or replaces it with one that has nothing of ours.
+    writeAll(listPath(), QByteArray(kForeignList).replace("SHARED", "file:///nowhere.pdf"));
+    EXPECT_TRUE(recents.recentDocumentURLs().isEmpty());
+}
+
 TEST_F(RecentDocumentsTest, RefusesWhatIsNoLocalFile)
 {
     RecentDocuments recents(listPath());
