@@ -63,6 +63,7 @@ public:
     // How many of this program's entries the list keeps; older ones are taken off.
     static constexpr int kStoredEntries = 100;
     static inline const QString kApplicationName = QStringLiteral("Zelvado");
+    // Quoted the way GLib stores commands here; its readers take it as: zelvado %u
     static inline const QString kExec = QStringLiteral("'zelvado %u'");
 
     struct Entry {
