@@ -459,7 +459,7 @@ pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* 
     return doc;
 }
 
-fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const EncryptionChoice* encryption)
 {
     fz_buffer* buf = nullptr;
     fz_output* out = nullptr;
@@ -472,6 +472,12 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
         // the open document's object numbers are left alone (higher levels renumber them).
         opts.do_garbage = 1;
         opts.do_compress = 1;
+        if (encryption && encryption->method != PDF_ENCRYPT_KEEP) {
+            opts.do_encrypt = encryption->method;
+            opts.permissions = encryption->permissions;
+            fz_strlcpy(opts.upwd_utf8, encryption->userPassword, sizeof opts.upwd_utf8);
+            fz_strlcpy(opts.opwd_utf8, encryption->ownerPassword, sizeof opts.opwd_utf8);
+        }
         buf = fz_new_buffer(ctx, 1 << 16);
         out = fz_new_output_with_buffer(ctx, buf);
         pdf_write_document(ctx, doc, out, &opts);
@@ -485,6 +491,29 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
         buf = nullptr;
     }
     return buf;
+}
+
+bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
+{
+    MuError e;
+    pdf_document* doc = openMemory(ctx, data, size, &e);
+    if (!doc)
+        return false;
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx) ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password);
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
+int documentPermissions(fz_context* ctx, pdf_document* doc)
+{
+    int p = -4;
+    fz_var(p);
+    fz_try(ctx) p = doc->crypt ? pdf_crypt_permissions(ctx, doc->crypt) : -4;
+    fz_catch(ctx) p = -4;
+    return p;
 }
 
 } // namespace zvmu
