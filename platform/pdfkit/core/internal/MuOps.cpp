@@ -364,6 +364,39 @@ fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e)
     return text;
 }
 
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(text);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        fz_stext_options opts;
+        memset(&opts, 0, sizeof opts);
+        opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+        page = pdf_load_page(ctx, doc, number);
+        text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
+        dev = fz_new_stext_device(ctx, text, &opts);
+        pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
+    }
+    return text;
+}
+
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
               fz_cookie* cookie, MuError* e)
 {
