@@ -110,7 +110,8 @@ int main(int argc, char** argv)
     std::printf("pages: %d\n\n", pages);
     const double mutoolFirst = toolMedian("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, "1"}, 5);
     const double popplerFirst = toolMedian("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}, 5);
-    row("open + page 1 at 150 dpi", median(firstRuns), mutoolFirst, popplerFirst);
+    row("open + page 1 at 150 dpi, first run (cold)", firstRuns.front(), mutoolFirst, popplerFirst);
+    row("open + page 1 at 150 dpi, median of 7", median(firstRuns), mutoolFirst, popplerFirst);
 
     // 2. Throughput over the first N pages, one thread, then two workers.
     auto doc = PDFDocument::documentWithFile(file);
