@@ -127,6 +127,7 @@ bool withLoadedPage(const PDFPage* page, Work work)
         if (!snapshot(page, &s))
             return false;
         std::lock_guard lock(s.core->mutex);
+        ensurePageMaps(ctx(), s.core.get());
         const int n = pageNumber(ctx(), s.core->doc, s.obj);
         if (n < 0) {
             relocate(page, s);

@@ -55,11 +55,34 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
     return n;
 }
 
+void ensurePageMaps(fz_context* ctx, DocCore* core)
+{
+    if (core->pageMapsFailed || core->doc->fwd_page_map)
+        return;
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx) pdf_load_page_tree(ctx, core->doc);
+    fz_catch(ctx)
+    {
+        fz_warn(ctx, "cannot map the page tree: %s", fz_caught_message(ctx));
+        pdf_drop_page_tree(ctx, core->doc);
+        failed = 1;
+    }
+    core->pageMapsFailed = failed;
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;
     fz_var(obj);
-    fz_try(ctx) obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, index));
+    fz_try(ctx)
+    {
+        pdf_obj* found = pdf_lookup_page_obj(ctx, doc, index);
+        // With page maps loaded MuPDF answers the resolved dictionary; everything here (page
+        // identity, tree edits) needs the indirect reference.
+        const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
+        obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
+    }
     fz_catch(ctx)
     {
         e->set(ctx);

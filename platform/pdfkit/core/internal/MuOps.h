@@ -10,6 +10,8 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
+// Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
+void ensurePageMaps(fz_context* ctx, DocCore* core);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
