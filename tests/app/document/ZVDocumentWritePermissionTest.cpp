@@ -40,7 +40,8 @@ protected:
     void prepare(QFile::Permissions filePermissions, QFile::Permissions folderPermissions, bool fileExists)
     {
         ASSERT_TRUE(dir->isValid());
-        folder = dir->filePath("folder");
+        // The alert shows the full path as it is, spaces and all.
+        folder = dir->filePath(QStringLiteral("Mein Ordner \u2013 \u00fc"));
         ASSERT_TRUE(QDir().mkpath(folder));
         path = copyFixture("text.pdf", folder, "doc.pdf");
         ASSERT_FALSE(path.isEmpty());
@@ -184,6 +185,18 @@ TEST_F(PermissionFixture, ChangingTheFileDoesNotCheckAgain)
     QTest::qWait(kQuietMs);
     EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_TRUE(document->hasCheckedWritePermission());
+}
+
+// The alert names the file the test was made on, and comes even when the document has moved on
+// or gone by then.
+TEST_F(PermissionFixture, AlertNamesTheFileAsItWasAtTheTest)
+{
+    prepare(kReadOnlyFile, kWritableFolder, true);
+    raise([](ZVDocument& d) { d.setNumberOfPageChanges(1); });
+    document->setFileURL(QUrl::fromLocalFile(dir->filePath("elsewhere.pdf")));
+    document.reset();
+    ASSERT_TRUE(waitFor([&] { return !alerts.shown.empty(); }, 10000));
+    expectPermissionAlert(alerts.shown[0], path);
 }
 
 // An untitled document has nothing to check until it gets a file; Save As gives it one before
