@@ -12,6 +12,7 @@
 #include "foundation/NotificationCenter.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QImageReader>
 
 #include <algorithm>
@@ -574,6 +575,26 @@ QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations
     request.box = box;
     request.scale = scale;
     return list->render(request);
+}
+
+void PDFPage::drawWithBox(PDFDisplayBox box, QPainter* painter) const
+{
+    if (!painter)
+        return;
+    const QTransform t = painter->transform();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // Rotations and mirroring keep the determinant's magnitude; a huge scale is capped so a
+    // zoomed-in painter does not ask for a gigapixel image.
+    const qreal scale = std::min(std::sqrt(std::abs(t.determinant())) * dpr, 8.0);
+    if (!(scale > 0))
+        return;
+    const QImage image = imageForBox(box, scale, displaysAnnotations());
+    if (image.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(image.width() / scale, image.height() / scale)), image);
+    painter->restore();
 }
 
 QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const

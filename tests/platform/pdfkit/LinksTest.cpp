@@ -5,6 +5,8 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using pdftest::openFixture;
@@ -81,4 +83,17 @@ TEST(PDFPageLinks, ThumbnailsFitTheRequestedSize)
     ASSERT_TRUE(single);
     EXPECT_EQ(single->pageCount(), 1);
     EXPECT_EQ(single->pageAtIndex(0)->rotation(), 90);
+}
+
+TEST(PDFPageLinks, DrawWithBoxPaintsAtThePainterScale)
+{
+    auto doc = openFixture("text.pdf");
+    auto page = doc->pageAtIndex(0);
+    QImage canvas(306, 396, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::blue);
+    QPainter painter(&canvas);
+    painter.scale(0.5, 0.5);
+    page->drawWithBox(kPDFDisplayBoxCropBox, &painter);
+    painter.end();
+    EXPECT_EQ(canvas, page->imageForBox(kPDFDisplayBoxCropBox, 0.5));
 }
