@@ -46,7 +46,6 @@ void PDFPagePrivate::dropCaches()
     lists[0].reset();
     lists[1].reset();
     text.reset();
-    search.reset();
     links.reset();
     ++generation;
 }
@@ -214,13 +213,42 @@ void remember(std::shared_ptr<const TextPage> text)
 
 std::shared_ptr<const SearchText> searchText(const PDFPage* page)
 {
-    PDFPagePrivate* d = page->privateData();
+    PageSnapshot s;
+    if (!snapshot(page, &s))
+        return std::make_shared<const SearchText>();
+    const int num = pdf_to_num(ctx(), s.obj);
     {
-        std::lock_guard lock(d->mutex);
-        if (d->search)
-            return d->search;
+        std::lock_guard lock(s.core->mutex);
+        auto it = s.core->searchTexts.find(num);
+        if (it != s.core->searchTexts.end())
+            return it->second;
     }
     return text(page)->searchText();
+}
+
+std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber)
+{
+    fz_context* c = ctx();
+    MuError e;
+    std::lock_guard lock(core->mutex);
+    ensurePageMaps(c, core);
+    pdf_obj* obj = pageObject(c, core->doc, index, &e);
+    if (!obj)
+        return nullptr;
+    const int num = pdf_to_num(c, obj);
+    *objectNumber = num;
+    auto it = core->searchTexts.find(num);
+    if (it != core->searchTexts.end()) {
+        pdf_drop_obj(c, obj);
+        return it->second;
+    }
+    const PageGeometry g = readPageGeometry(c, obj);
+    pdf_drop_obj(c, obj);
+    fz_stext_page* stext = extractPageText(c, core->doc, index, &e);
+    auto search = TextPage::fromStext(stext, g.muToPage).searchText();
+    fz_drop_stext_page(c, stext);
+    core->searchTexts[num] = search;
+    return search;
 }
 
 std::shared_ptr<const TextPage> text(const PDFPage* page)
@@ -236,19 +264,25 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     // pages that are searched but never shown.
     fz_stext_page* stext = nullptr;
     PageGeometry g;
+    DocCorePtr core;
+    int num = 0;
     withLoadedPage(page, [&](int number, const PageSnapshot& s) {
         MuError e;
         g = readPageGeometry(ctx(), s.obj);
         stext = extractPageText(ctx(), s.core->doc, number, &e);
+        core = s.core;
+        num = pdf_to_num(ctx(), s.obj);
     });
     auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, g.muToPage));
     fz_drop_stext_page(ctx(), stext);
     remember(result);
-    std::lock_guard lock(d->mutex);
-    if (generation == d->generation) {
-        d->text = result;
-        d->search = result->searchText();
+    if (core) {
+        std::lock_guard lock(core->mutex);
+        core->searchTexts[num] = result->searchText();
     }
+    std::lock_guard lock(d->mutex);
+    if (generation == d->generation)
+        d->text = result;
     return result;
 }
 
@@ -530,6 +564,11 @@ void PDFPage::invalidateDisplay()
     {
         std::lock_guard lock(d->mutex);
         d->dropCaches();
+    }
+    PageSnapshot s;
+    if (zvpage::snapshot(this, &s)) {
+        std::lock_guard lock(s.core->mutex);
+        s.core->searchTexts.erase(pdf_to_num(ctx(), s.obj));
     }
     zvpage::postContentChanged(this);
 }

@@ -151,4 +151,13 @@ TEST(PDFDocumentFind, AsyncSearchPostsMatchesInOrderThenEnds)
     EXPECT_FALSE(doc->isFinding());
     QTest::qWait(50);
     EXPECT_EQ(events, std::vector<QString>{PDFDocumentDidBeginFindNotification});
+
+    // Pages reordered while the worker runs: every match still names the page it is on.
+    found.clear();
+    doc->beginFindString("needle");
+    doc->exchangePageAtIndex(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isFinding(); }, 10000));
+    ASSERT_EQ(found.size(), 3u);
+    for (const auto& selection : found)
+        EXPECT_EQ(selection.string().toLower(), "needle");
 }

@@ -57,7 +57,8 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 
 void ensurePageMaps(fz_context* ctx, DocCore* core)
 {
-    if (core->pageMapsFailed || core->doc->fwd_page_map)
+    constexpr int kLookupsBeforeMaps = 48;
+    if (core->pageMapsFailed || core->doc->fwd_page_map || ++core->pageLookups < kLookupsBeforeMaps)
         return;
     int failed = 0;
     fz_var(failed);
@@ -99,6 +100,19 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     // an error for it.
     fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
     fz_catch(ctx) n = -1;
+    return n;
+}
+
+int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_obj* ref = nullptr;
+    fz_var(ref);
+    int n = -1;
+    fz_var(n);
+    fz_try(ctx) ref = pdf_new_indirect(ctx, doc, num, 0);
+    fz_catch(ctx) return -1;
+    n = pageNumber(ctx, doc, ref);
+    pdf_drop_obj(ctx, ref);
     return n;
 }
 

@@ -16,6 +16,8 @@ void ensurePageMaps(fz_context* ctx, DocCore* core);
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
 int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+// The same for an object number.
+int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
