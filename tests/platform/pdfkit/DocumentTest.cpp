@@ -54,6 +54,44 @@ TEST(PDFDocumentOpen, OpensFilesAndBytesAndReportsWhyOthersFail)
     EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
 }
 
+// Hand-made hostile files: they open with what can be read, or fail with a reason.
+TEST(PDFDocumentOpen, HostilePageTreesDoNotCrash)
+{
+    auto pdf = [](const QByteArray& pagesDict, const QByteArray& extraObjects = {}) {
+        QByteArray body = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj " + pagesDict
+                          + " endobj\n3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >> endobj\n"
+                          + extraObjects;
+        return body + "trailer << /Root 1 0 R >>\n%%EOF\n"; // no xref: MuPDF repairs
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"huge count", pdf("<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>")},
+        {"negative count", pdf("<< /Type /Pages /Kids [3 0 R] /Count -5 >>")},
+        {"kids loop", pdf("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 3 >>")},
+        {"kid is not a page", pdf("<< /Type /Pages /Kids [1 0 R] /Count 1 >>")},
+        {"broken boxes", pdf("<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                             "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 nan 5] /CropBox (x) /Rotate 45 >> endobj\n")},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        auto doc = PDFDocument::documentWithData(c.bytes, &error);
+        if (!doc) {
+            EXPECT_FALSE(error.isEmpty()) << c.what;
+            continue;
+        }
+        EXPECT_LE(doc->pageCount(), 16) << c.what;
+        for (int i = 0; i < std::min(doc->pageCount(), 3); ++i)
+            if (auto page = doc->pageAtIndex(i)) {
+                EXPECT_GT(page->boundsForBox(kPDFDisplayBoxCropBox).width(), 0) << c.what;
+                page->imageForBox(kPDFDisplayBoxCropBox, 0.5);
+                page->string();
+            }
+        doc->dataRepresentation();
+    }
+}
+
 TEST(PDFDocumentOpen, EncryptedFileStaysLockedUntilTheRightPassword)
 {
     auto doc = openFixture("encrypted.pdf");

@@ -46,7 +46,9 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 {
     int n = -1;
     fz_var(n);
-    fz_try(ctx) n = pdf_count_pages(ctx, doc);
+    // /Count is whatever the file says; every page needs an object of its own, so a count
+    // beyond the number of objects is a lie (and would make us allocate for it).
+    fz_try(ctx) n = fz_mini(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc));
     fz_catch(ctx)
     {
         e->set(ctx);
