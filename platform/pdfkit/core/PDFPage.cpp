@@ -423,7 +423,9 @@ QTransform PDFPage::transformForBox(PDFDisplayBox box) const { return zvpage::ge
 QString PDFPage::string() const
 {
     auto t = zvpage::text(this);
-    return t->count() ? t->text() : QString();
+    if (!t->isValid())
+        return QString();
+    return t->count() ? t->text() : QStringLiteral("");
 }
 
 int PDFPage::numberOfCharacters() const { return zvpage::text(this)->count(); }
