@@ -12,6 +12,7 @@
 #include "foundation/NotificationCenter.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QImageReader>
 
@@ -296,28 +297,31 @@ PDFPage::PDFPage() : d(std::make_unique<PDFPagePrivate>()) {}
 
 PDFPage::~PDFPage() = default;
 
-bool PDFPage::initWithImage(const QImage& image)
+namespace {
+
+double dotsPerInch(int dotsPerMeter)
 {
-    if (image.isNull() || document())
-        return false;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return false;
-    auto dpi = [](int dotsPerMeter) {
-        // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
-        double v = dotsPerMeter * 0.0254;
-        if (std::abs(v - std::round(v)) < 0.05)
-            v = std::round(v);
-        return (v >= 10 && v <= 10000) ? v : 72.0;
-    };
-    const float w = float(image.width() * 72.0 / dpi(image.dotsPerMeterX()));
-    const float h = float(image.height() * 72.0 / dpi(image.dotsPerMeterY()));
+    // 3780 is what Qt reports for a file that states no resolution (GIF, most PNGs): such an
+    // image gets one point per pixel.
+    if (dotsPerMeter == 3780)
+        return 72.0;
+    // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
+    double v = dotsPerMeter * 0.0254;
+    if (std::abs(v - std::round(v)) < 0.05)
+        v = std::round(v);
+    return (v >= 10 && v <= 10000) ? v : 72.0;
+}
+
+// Puts the page on a new one-page document showing the encoded image at its size in points.
+// Without a decoded image, MuPDF decodes it and its own resolution sets the size.
+bool backWithImage(PDFPagePrivate* d, const QByteArray& encoded, const QImage& decoded)
+{
+    const float w = decoded.isNull() ? 0.0f : float(decoded.width() * 72.0 / dotsPerInch(decoded.dotsPerMeterX()));
+    const float h = decoded.isNull() ? 0.0f : float(decoded.height() * 72.0 / dotsPerInch(decoded.dotsPerMeterY()));
     MuError e;
     fz_context* c = ctx();
-    pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
-                                          w, h, &e);
+    pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(encoded.constData()),
+                                          size_t(encoded.size()), w, h, &e);
     if (!doc)
         return false;
     auto core = std::make_shared<DocCore>(doc);
@@ -332,15 +336,49 @@ bool PDFPage::initWithImage(const QImage& image)
     return true;
 }
 
+} // namespace
+
+bool PDFPage::initWithImage(const QImage& image)
+{
+    if (image.isNull() || document())
+        return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return false;
+    return backWithImage(d.get(), png, image);
+}
+
 bool PDFPage::initWithImageFile(const QString& path)
 {
-    QImageReader reader(path);
+    if (document())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 512 * 1024 * 1024)
+        return false;
+    const QByteArray bytes = file.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     // Refuse absurd sizes before decoding (a hostile header can claim gigapixels).
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 200'000'000)
         return false;
-    return initWithImage(reader.read());
+    const QByteArray format = reader.format();
+    const bool upright = reader.transformation() == QImageIOHandler::TransformationNone;
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        // Formats Qt has no plugin for here (TIFF without the image-formats plugins, JPEG
+        // 2000, JBIG2, PNM) are read by MuPDF itself.
+        return !bytes.isEmpty() && backWithImage(d.get(), bytes, QImage());
+    }
+    // JPEG and PNG go in as they are (a photo stays a JPEG instead of growing into a PNG),
+    // unless the file asks to be turned, which only the decoded image shows.
+    if ((format == "jpeg" || format == "png") && upright && backWithImage(d.get(), bytes, image))
+        return true;
+    return initWithImage(image);
 }
 
 std::shared_ptr<PDFDocument> PDFPage::document() const

@@ -467,6 +467,8 @@ bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h,
 pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
                                 MuError* e)
 {
+    fz_var(wPt);
+    fz_var(hPt);
     pdf_document* doc = nullptr;
     fz_buffer* buf = nullptr;
     fz_buffer* contents = nullptr;
@@ -484,6 +486,11 @@ pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size
         doc = pdf_create_document(ctx);
         buf = fz_new_buffer_from_copied_data(ctx, data, size);
         image = fz_new_image_from_buffer(ctx, buf);
+        if (wPt <= 0 || hPt <= 0) {
+            const int xres = image->xres > 0 ? image->xres : 72, yres = image->yres > 0 ? image->yres : 72;
+            wPt = image->w * 72.0f / xres;
+            hPt = image->h * 72.0f / yres;
+        }
         res = pdf_new_dict(ctx, doc, 1);
         pdf_obj* xobjects = pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1);
         pdf_dict_puts_drop(ctx, xobjects, "Im0", pdf_add_image(ctx, doc, image));
