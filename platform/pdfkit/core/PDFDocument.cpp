@@ -401,7 +401,7 @@ void PDFDocument::setDelegate(PDFDocumentDelegate* delegate) { d->delegate = del
 
 PDFSelection PDFDocument::selectionForEntireDocument()
 {
-    PDFSelection all(shared_from_this());
+    PDFSelection all(weak_from_this().lock());
     for (int i = 0; i < pageCount(); ++i)
         if (auto page = pageAtIndex(i)) {
             const int n = page->numberOfCharacters();
@@ -415,12 +415,12 @@ PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& star
                                             const std::shared_ptr<PDFPage>& endPage, QPointF endPoint)
 {
     if (!startPage || !endPage)
-        return PDFSelection(shared_from_this());
+        return PDFSelection(weak_from_this().lock());
     if (startPage == endPage)
         return startPage->selectionFromPointToPoint(startPoint, endPoint);
     int a = indexForPage(startPage.get()), b = indexForPage(endPage.get());
     if (a < 0 || b < 0)
-        return PDFSelection(shared_from_this());
+        return PDFSelection(weak_from_this().lock());
     auto first = startPage, last = endPage;
     if (a > b) {
         std::swap(a, b);
@@ -435,7 +435,7 @@ PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& star
 PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& startPage, int startCharacter,
                                             const std::shared_ptr<PDFPage>& endPage, int endCharacter)
 {
-    PDFSelection selection(shared_from_this());
+    PDFSelection selection(weak_from_this().lock());
     const int a = indexForPage(startPage.get()), b = indexForPage(endPage.get());
     if (a < 0 || b < 0 || a > b)
         return selection;
