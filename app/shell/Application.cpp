@@ -1,5 +1,7 @@
 #include "shell/Application.h"
 
+#include "VQView.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -11,6 +13,7 @@ int zelvadoMain(int argc, char** argv)
 
     QMainWindow window;
     window.setWindowTitle("Zelvado");
+    window.setCentralWidget(new VQView);
     window.resize(1000, 760);
     window.show();
     return app.exec();

@@ -98,8 +98,14 @@ void NotificationCenter::removeObserver(const Token& token)
 
 void NotificationCenter::pruneLocked()
 {
-    std::erase_if(m_registrations, [](const RegistrationPtr& r) {
-        return !r->active || (r->hasObserver && r->observer.isNull());
+    // A handler may own objects whose destructors come back into the centre: the dropped
+    // registrations are let go only once the list is whole again.
+    std::vector<RegistrationPtr> dropped;
+    std::erase_if(m_registrations, [&dropped](const RegistrationPtr& r) {
+        const bool dead = !r->active || (r->hasObserver && r->observer.isNull());
+        if (dead)
+            dropped.push_back(r);
+        return dead;
     });
 }
 
