@@ -2,6 +2,7 @@
 // serialises, and files are replaced atomically.
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
@@ -35,9 +36,16 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
     return writePageLabels(ctx(), d->core->doc, labels, e);
 }
 
-// Annotations of the kinds the program edits are brought into the page objects here, once the
-// annotation model exists; other annotations are already in the objects and stay as they are.
-bool writeAnnotations(PDFDocumentPrivate*, MuError*) { return true; }
+// Model changes are already in the page objects, except what is display-only; this writes the
+// file's own values of those. Pages whose annotations were never read are untouched.
+bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
+{
+    bool ok = true;
+    for (const auto& slot : d->pageSlots)
+        if (slot.page)
+            ok = zvannot::syncPage(slot.page.get(), e) && ok;
+    return ok;
+}
 
 } // namespace
 
