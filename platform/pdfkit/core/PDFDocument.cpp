@@ -173,6 +173,10 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         return false;
     if (result & 4)
         d->ownerUnlocked = true;
+    if (d->locked || (result & 4)) {
+        d->password = password.toUtf8();
+        d->passwordIsOwner = (result & 4) && !(result & 2);
+    }
     if (d->locked) {
         if (!loadPages(d.get()))
             return false;

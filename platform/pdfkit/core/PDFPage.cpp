@@ -235,7 +235,10 @@ bool PDFPage::initWithImage(const QImage& image)
     if (!image.save(&buffer, "PNG"))
         return false;
     auto dpi = [](int dotsPerMeter) {
-        const double v = dotsPerMeter * 0.0254;
+        // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
+        double v = dotsPerMeter * 0.0254;
+        if (std::abs(v - std::round(v)) < 0.05)
+            v = std::round(v);
         return (v >= 10 && v <= 10000) ? v : 72.0;
     };
     const float w = float(image.width() * 72.0 / dpi(image.dotsPerMeterX()));

@@ -95,6 +95,10 @@ struct PDFDocumentPrivate {
     bool encrypted = false;
     bool locked = false;
     bool ownerUnlocked = false;
+    // The password that opened the document ("" when none was needed), and whether it was the
+    // owner's; writing needs them when the file must be encrypted anew.
+    QByteArray password;
+    bool passwordIsOwner = false;
 
     struct Slot {
         std::shared_ptr<PDFPage> page;
