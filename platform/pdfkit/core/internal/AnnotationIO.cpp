@@ -103,6 +103,12 @@ void readBorder(fz_context* ctx, pdf_obj* o, RawAnnot* out)
 void putBorder(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
 {
     pdf_dict_del(ctx, o, PDF_NAME(Border));
+    const int framed = a->kind == KindInk || a->kind == KindLine || a->kind == KindSquare || a->kind == KindCircle
+                       || a->kind == KindFreeText;
+    if (!a->hasBorder && !framed) {
+        pdf_dict_del(ctx, o, PDF_NAME(BS));
+        return;
+    }
     pdf_obj* bs = pdf_dict_put_dict(ctx, o, PDF_NAME(BS), 3);
     pdf_dict_put(ctx, bs, PDF_NAME(Type), PDF_NAME(Border));
     if (!a->hasBorder) {
