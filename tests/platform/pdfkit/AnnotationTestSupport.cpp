@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QPainterPath>
 #include <QPointF>
+#include <QProcess>
 #include <QRectF>
 
 #include <cmath>
@@ -21,14 +22,13 @@ namespace annottest {
 
 QpdfObjects::QpdfObjects(const QString& path)
 {
-    QString out;
-    if (zvtest::runTool(QStringLiteral("qpdf"),
-                        {QStringLiteral("--json=2"), QStringLiteral("--json-stream-data=inline"),
-                         QStringLiteral("--decode-level=generalized"), path},
-                        &out)
-        > 3)
+    // Warnings go to stderr; only stdout is JSON.
+    QProcess tool;
+    tool.start(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-stream-data=inline"),
+                                        QStringLiteral("--decode-level=generalized"), path});
+    if (!tool.waitForFinished(60000) || tool.exitCode() > 3)
         return;
-    const QJsonObject root = QJsonDocument::fromJson(out.toUtf8()).object();
+    const QJsonObject root = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
     const QJsonArray qpdf = root.value(QStringLiteral("qpdf")).toArray();
     if (qpdf.size() < 2)
         return;
