@@ -10,6 +10,8 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
+// Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
+void ensurePageMaps(fz_context* ctx, DocCore* core);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
@@ -35,6 +37,9 @@ bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuErro
 // Records page `number` (contents, and annotations when asked) into a display list.
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e);
 fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
+// Text of page `number` straight from its contents (no display list); *ctm receives nothing:
+// the result is in MuPDF's page space like the lists.
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e);
 // Draws a list with the matrix over premultiplied BGRA pixels (QImage ARGB32_Premultiplied
 // memory), w x h at `stride` bytes per row. MuPDF polls cookie->abort while drawing.
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
