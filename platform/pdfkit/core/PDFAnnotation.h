@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdfkit/core/PDFBorder.h"
+#include "pdfkit/core/PDFKitTypes.h"
 #include "foundation/KeyValueObservable.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class PDFPage;
+class QPainter;
 struct PDFAnnotationPrivate;
 
 // PDF /Subtype names of the annotation kinds; PDFAnnotation::type() answers one of these (or
@@ -97,6 +99,11 @@ public:
     void setDisplaysBorder(bool display);
 
     // ---- Appearance -----------------------------------------------------------------------------
+    // Draws the annotation alone (also while shouldDisplay is false) as page renders show it.
+    // The painter's coordinates are the display space of `box` (see PDFKitTypes.h), as for
+    // PDFPage::drawWithBox; the painter's scale sets the resolution. Nothing is drawn for an
+    // annotation on no page.
+    void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
     // Whether the annotation carries an appearance (the file's, or one the layer made).
     bool hasAppearanceStream() const;
     // Drops the appearance so it is drawn from the properties again. Only kinds whose

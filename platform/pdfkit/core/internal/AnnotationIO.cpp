@@ -627,6 +627,40 @@ pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf
     return result;
 }
 
+fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, fz_rect* bounds, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, number);
+        pdf_annot* annot = findAnnot(ctx, page, obj);
+        if (annot) {
+            *bounds = pdf_bound_annot(ctx, annot);
+            list = fz_new_display_list(ctx, *bounds);
+            dev = fz_new_list_device(ctx, list);
+            pdf_run_annot(ctx, annot, dev, fz_identity, nullptr);
+            fz_close_device(ctx, dev);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+    }
+    return list;
+}
+
 int hasAppearance(fz_context* ctx, pdf_obj* annot)
 {
     int has = 0;

@@ -115,6 +115,11 @@ int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
 // (kept), or null. Used after a page was copied into another document.
 pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage);
 
+// Records one annotation of page `number` (shown or hidden alike) into a display list in MuPDF's
+// page space; `bounds` gets the area it covers there. Null when the page does not hold it.
+fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* annot, fz_rect* bounds,
+                             zvmu::MuError* e);
+
 int hasAppearance(fz_context* ctx, pdf_obj* annot);
 bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);
 
