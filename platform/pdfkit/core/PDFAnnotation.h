@@ -89,6 +89,9 @@ public:
     void setShouldPrint(bool print);
 
     std::shared_ptr<PDFPage> page() const { return m_page.lock(); }
+    // The pop-up window of this annotation read from the file, or null. It is on the same page
+    // and follows the annotation when that is removed, added again or moved.
+    std::shared_ptr<PDFAnnotation> popup() const;
 
     // ---- Display-only state (never written) -------------------------------------------------
     // False hides the annotation from page renders (an overlay draws it instead).

@@ -508,6 +508,8 @@ void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
     d->annotations.push_back(annotation);
     zvannot::attached(this, annotation.get());
     invalidateDisplay();
+    if (auto popup = annotation->popup(); popup && popup->page().get() != this)
+        addAnnotation(popup);
 }
 
 void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
@@ -520,6 +522,8 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
     (*it)->m_page.reset();
     d->annotations.erase(it);
     invalidateDisplay();
+    if (auto popup = annotation->popup(); popup && popup->page().get() == this)
+        removeAnnotation(popup);
 }
 
 bool PDFPage::displaysAnnotations() const { return d->displaysAnnotations; }

@@ -193,6 +193,39 @@ TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)
               before.canonical(before.annotations(0, "/Popup").front()));
 }
 
+TEST_F(AnnotationLifecycle, PopupsGoWhereTheirAnnotationGoes)
+{
+    const QString source = pdftest::corpusDir() + QStringLiteral("/pdfjs-annotation-highlight.pdf");
+    if (pdftest::corpusDir().isEmpty() || !QFileInfo::exists(source))
+        GTEST_SKIP() << "corpus file missing";
+    auto doc = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    std::shared_ptr<PDFAnnotation> highlight;
+    for (const auto& a : page->annotations())
+        if (a->type() == PDFAnnotationSubtypeHighlight)
+            highlight = a;
+    ASSERT_TRUE(highlight);
+    auto popup = highlight->popup();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->type(), PDFAnnotationSubtypePopup);
+    EXPECT_EQ(popup->page(), page);
+
+    page->removeAnnotation(highlight);
+    EXPECT_TRUE(page->annotations().empty()) << "no orphaned pop-up is left behind";
+    ASSERT_TRUE(doc->writeToFile(file("removed.pdf")));
+    EXPECT_TRUE(QpdfObjects(file("removed.pdf")).annotations(0).empty());
+
+    page->addAnnotation(highlight);
+    EXPECT_EQ(page->annotations().size(), 2u);
+    EXPECT_EQ(popup->page(), page);
+    ASSERT_TRUE(doc->writeToFile(file("restored.pdf")));
+    const QpdfObjects pdf(file("restored.pdf"));
+    const auto popups = pdf.annotations(0, QStringLiteral("/Popup"));
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(pdf.resolve(popups.front().value("/Parent")).toObject().value("/Subtype").toString(), QStringLiteral("/Highlight"));
+}
+
 // A file whose annotation dictionaries are damaged in many ways opens, edits and saves.
 TEST_F(AnnotationLifecycle, DamagedAnnotationDictionariesAreReadWithoutHarm)
 {

@@ -363,6 +363,8 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         }
         out->flags = pdf_dict_get_int(ctx, o, PDF_NAME(F));
         out->hasAppearance = pdf_dict_getp(ctx, o, "AP/N") != nullptr;
+        pdf_obj* popup = pdf_dict_get(ctx, o, PDF_NAME(Popup));
+        out->popupNum = pdf_is_indirect(ctx, popup) ? pdf_to_num(ctx, popup) : 0;
 
         pdf_obj* quads = pdf_dict_get(ctx, o, PDF_NAME(QuadPoints));
         const int nq = pdf_array_len(ctx, quads) / 8 * 8;

@@ -76,6 +76,7 @@ struct RawAnnot {
     // Link.
     const char* uri = nullptr;
     int hasAppearance = 0;
+    int popupNum = 0; // object number of /Popup, 0 for none
 };
 
 // Owned storage filled by readAnnot; freed by the destructor-less release call.

@@ -21,6 +21,8 @@ struct PDFAnnotationPrivate {
     bool loading = false;
     // The /F flags read from the file (the model owns only the print flag).
     int fileFlags = 0;
+    // The pop-up window that belongs to this annotation; it goes wherever the annotation goes.
+    std::shared_ptr<PDFAnnotation> popup;
     // `obj` is registered as hidden from page renders.
     pdf_obj* hiddenObj = nullptr;
 

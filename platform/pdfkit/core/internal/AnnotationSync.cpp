@@ -261,6 +261,7 @@ void ensureLoaded(const PDFPage* page)
     std::vector<std::shared_ptr<PDFAnnotation>> loaded;
     std::lock_guard lock(s.core->mutex);
     MuError e;
+    std::vector<std::pair<PDFAnnotation*, int>> popups; // annotation, its popup's object number
     std::vector<pdf_obj*> objs(64);
     int n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
     if (n == int(objs.size())) {
@@ -283,11 +284,18 @@ void ensureLoaded(const PDFPage* page)
             p->dirty = false;
             p->regenerate = false;
             PDFAnnotationReader::setPage(a.get(), page);
+            if (raw.popupNum)
+                popups.emplace_back(a.get(), raw.popupNum);
             loaded.push_back(std::move(a));
         }
         releaseBuffers(c, &buffers);
         pdf_drop_obj(c, obj);
     }
+    for (auto [parent, num] : popups)
+        for (const auto& candidate : loaded)
+            if (candidate.get() != parent && dynamic_cast<PDFAnnotationPopup*>(candidate.get())
+                && pdf_to_num(c, candidate->privateData()->obj) == num)
+                parent->privateData()->popup = candidate;
     d->annotations = std::move(loaded);
 }
 
