@@ -8,6 +8,8 @@
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -224,6 +226,26 @@ TEST_F(AnnotationLifecycle, PopupsGoWhereTheirAnnotationGoes)
     const auto popups = pdf.annotations(0, QStringLiteral("/Popup"));
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(pdf.resolve(popups.front().value("/Parent")).toObject().value("/Subtype").toString(), QStringLiteral("/Highlight"));
+}
+
+TEST_F(AnnotationLifecycle, LinksAnswerTheirTargets)
+{
+    auto doc = pdftest::openFixture(QStringLiteral("links.pdf"));
+    ASSERT_TRUE(doc);
+    const auto& annotations = doc->pageAtIndex(0)->annotations();
+    ASSERT_EQ(annotations.size(), 2u);
+    auto* goTo = dynamic_cast<PDFAnnotationLink*>(annotations[0].get());
+    auto* web = dynamic_cast<PDFAnnotationLink*>(annotations[1].get());
+    ASSERT_TRUE(goTo && web);
+    EXPECT_FALSE(goTo->appearanceFollowsProperties());
+    ASSERT_TRUE(goTo->destination());
+    EXPECT_EQ(goTo->destination()->page(), doc->pageAtIndex(1));
+    EXPECT_NEAR(goTo->destination()->point().y(), 420, 0.5);
+    EXPECT_EQ(web->url(), QUrl(QStringLiteral("https://example.org/")));
+    auto action = std::dynamic_pointer_cast<PDFActionURL>(web->action());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->url(), QUrl(QStringLiteral("https://example.org/")));
+    EXPECT_FALSE(web->destination());
 }
 
 // A file whose annotation dictionaries are damaged in many ways opens, edits and saves.
