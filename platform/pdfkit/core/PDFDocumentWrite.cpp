@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 
 #include <QFileInfo>
@@ -37,15 +38,17 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
     return writePageLabels(ctx(), d->core->doc, labels, e);
 }
 
-// Model changes are already in the page objects, except what is display-only; this writes the
-// file's own values of those. Pages whose annotations were never read are untouched.
+// Model changes reach the page objects as they are made; what is left is display-only state in
+// appearances, which is put back to the file's values here. The model itself is only read on
+// the main thread (writing may run on a saving thread).
 bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
 {
     bool ok = true;
-    for (const auto& slot : d->pageSlots)
-        if (slot.page)
-            ok = zvannot::syncPage(slot.page.get(), e) && ok;
-    return ok;
+    if (MainQueue::isMainThread())
+        for (const auto& slot : d->pageSlots)
+            if (slot.page)
+                ok = zvannot::syncPage(slot.page.get(), e) && ok;
+    return zvannot::settleDisplayOnlyAppearances(d->core, e) && ok;
 }
 
 QByteArray serialise(PDFDocumentPrivate* d, const EncryptionChoice* encryption, MuError* e)

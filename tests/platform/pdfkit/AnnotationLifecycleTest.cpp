@@ -19,6 +19,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,31 @@ TEST_F(AnnotationLifecycle, DisplayOnlyStateNeverReachesTheFile)
     ASSERT_TRUE(doc->writeToFile(file("display2.pdf")));
     const QpdfObjects again(file("display2.pdf"));
     EXPECT_EQ(again.resolve(again.annotations(0, "/FreeText").front().value("/BS")).toObject().value("/W").toDouble(), 3);
+}
+
+// The saving service writes on its own threads: the file still gets the real values.
+TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
+{
+    auto doc = blankDocument();
+    auto text = std::make_shared<PDFAnnotationFreeText>(QRectF(100, 400, 200, 50));
+    text->setBorder(PDFBorder(2, kPDFBorderStyleDashed, {5, 1}));
+    doc->pageAtIndex(0)->addAnnotation(text);
+    text->setDisplaysBorder(false);
+    QByteArray bytes;
+    std::thread saver([&] { bytes = doc->dataRepresentation(); });
+    saver.join();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(bytes.isEmpty());
+    QFile out(file("thread.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const QpdfObjects pdf(file("thread.pdf"));
+    const auto texts = pdf.annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(texts.size(), 1u);
+    const QByteArray ap = pdf.streamData(pdf.resolve(texts.front().value("/AP")).toObject().value("/N"));
+    EXPECT_TRUE(ap.startsWith("[5 1] 0 d")) << ap.toStdString();
+    EXPECT_TRUE(ap.contains("2 w")) << ap.toStdString();
 }
 
 TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)

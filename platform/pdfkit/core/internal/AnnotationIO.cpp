@@ -6,6 +6,8 @@ using zvmu::MuError;
 
 namespace zvannotio {
 
+int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
+
 namespace {
 
 struct KindName {
@@ -514,13 +516,22 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
                 pdf_dict_put_real(ctx, o, PDF_NAME(CA), a->opacity);
             else
                 pdf_dict_del(ctx, o, PDF_NAME(CA));
-            putBorder(ctx, o, a);
             writeKindKeys(ctx, annot, o, a);
             pdf_dict_del(ctx, o, PDF_NAME(AP));
+            if (a->displayWithoutBorder) {
+                RawAnnot shown = *a;
+                shown.hasBorder = 0;
+                putBorder(ctx, o, &shown);
+            } else {
+                putBorder(ctx, o, a);
+            }
             pdf_dirty_annot(ctx, annot);
             pdf_update_annot(ctx, annot);
             settleRect(ctx, o, a);
-            dashAppearance(ctx, doc, o, a);
+            if (a->displayWithoutBorder)
+                putBorder(ctx, o, a); // the file keeps the real border
+            else
+                dashAppearance(ctx, doc, o, a);
         }
     }
     fz_always(ctx)
@@ -535,6 +546,50 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
         result = nullptr;
     }
     return result;
+}
+
+bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MuError* e)
+{
+    pdf_page* page = nullptr;
+    bool ok = true;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        // The page that holds it: its /P when that is right, else found by looking.
+        int number = -1;
+        pdf_obj* p = pdf_dict_get(ctx, obj, PDF_NAME(P));
+        if (pdf_is_dict(ctx, p) && pageHoldsAnnot(ctx, p, obj)) {
+            fz_try(ctx) number = pdf_lookup_page_number(ctx, doc, p);
+            fz_catch(ctx) number = -1;
+        }
+        for (int i = 0, n = pdf_count_pages(ctx, doc); number < 0 && i < n; ++i)
+            if (pageHoldsAnnot(ctx, pdf_lookup_page_obj(ctx, doc, i), obj))
+                number = i;
+        if (number >= 0) {
+            page = pdf_load_page(ctx, doc, number);
+            pdf_annot* annot = findAnnot(ctx, page, obj);
+            if (annot) {
+                RawAnnot raw;
+                fz_strlcpy(raw.subtype, pdf_to_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype))), sizeof raw.subtype);
+                raw.kind = kindForSubtype(raw.subtype);
+                raw.rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+                readBorder(ctx, obj, &raw);
+                pdf_dict_del(ctx, obj, PDF_NAME(AP));
+                pdf_dirty_annot(ctx, annot);
+                pdf_update_annot(ctx, annot);
+                settleRect(ctx, obj, &raw);
+                dashAppearance(ctx, doc, obj, &raw);
+            }
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, (fz_page*)page);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
 }
 
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)

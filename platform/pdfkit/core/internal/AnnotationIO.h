@@ -77,6 +77,8 @@ struct RawAnnot {
     const char* uri = nullptr;
     int hasAppearance = 0;
     int popupNum = 0; // object number of /Popup, 0 for none
+    // Display-only: the appearance is drawn as if there were no border; the dictionary keeps it.
+    int displayWithoutBorder = 0;
 };
 
 // Owned storage filled by readAnnot; freed by the destructor-less release call.
@@ -105,6 +107,9 @@ int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, zvm
 // made on the page and answered (kept); otherwise `obj` is answered (kept). Null on failure.
 pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a,
                     int appearance, zvmu::MuError* e);
+
+// Draws the appearance again from the dictionary alone (for one drawn with display-only state).
+bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* annot, zvmu::MuError* e);
 
 // Puts an existing annotation object into the page's /Annots (and points its /P at the page).
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);

@@ -49,7 +49,12 @@ void changed(PDFAnnotation* annotation);
 // The display-only visibility changed.
 void visibilityChanged(PDFAnnotation* annotation);
 // Brings every annotation of the page into its page object. False (with the reason) on failure.
+// Main thread.
 bool syncPage(const PDFPage* page, zvmu::MuError* e);
+// Draws the appearances that show display-only state again from the file's values, so the
+// document can be written; the display gets its state back on the main thread afterwards.
+// Any thread; takes the document's lock.
+bool settleDisplayOnlyAppearances(const zvmu::DocCorePtr& core, zvmu::MuError* e);
 
 // Records a page with its annotations, leaving out the hidden ones. Any thread; the caller
 // holds the document's lock.
