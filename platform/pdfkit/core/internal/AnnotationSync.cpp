@@ -233,7 +233,9 @@ namespace {
 constexpr int kMaxAnnotationsPerPage = 20000;
 
 // Brings one annotation into the page's current objects. Caller holds s.core's lock.
-bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, MuError* e)
+// `added`: the annotation was just put on the page, so its object may be missing from /Annots.
+bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, MuError* e,
+                   bool added = false)
 {
     fz_context* c = ctx();
     PDFAnnotationPrivate* p = a->privateData();
@@ -261,7 +263,7 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
             }
             pdf_drop_obj(c, counterpart);
         }
-    } else if (p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
+    } else if (added && p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
         if (!attachAnnot(c, s.obj, p->obj, e))
             return false;
     }
@@ -356,6 +358,14 @@ void attached(PDFPage* page, PDFAnnotation* annotation)
 {
     MuError e;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        return bringIntoPage(annotation, s, number, g, &e, true);
+    });
+}
+
+void updated(PDFPage* page, PDFAnnotation* annotation)
+{
+    MuError e;
+    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
         return bringIntoPage(annotation, s, number, g, &e);
     });
 }
@@ -381,7 +391,7 @@ void changed(PDFAnnotation* annotation)
     auto page = annotation->page();
     if (!page)
         return;
-    attached(page.get(), annotation);
+    updated(page.get(), annotation);
     page->invalidateDisplay();
 }
 
