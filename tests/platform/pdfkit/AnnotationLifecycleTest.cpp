@@ -84,8 +84,7 @@ TEST_F(AnnotationLifecycle, AnnotationsFollowTheirPageIntoAnotherDocumentWithout
     auto square = redSquare();
     page->addAnnotation(square);
     auto target = blankDocument(1);
-    if (!target->insertPage(page, 1))
-        GTEST_SKIP() << "pages with annotations cannot yet be copied into another document (core fix pending)";
+    ASSERT_TRUE(target->insertPage(page, 1));
     square->setColor(Qt::blue); // edited after the move
     auto extra = redSquare();
     page->addAnnotation(extra);
