@@ -182,6 +182,7 @@ TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
     text->setBorder(PDFBorder(2, kPDFBorderStyleDashed, {5, 1}));
     doc->pageAtIndex(0)->addAnnotation(text);
     text->setDisplaysBorder(false);
+    text->setUserName(QStringLiteral("Grace")); // not drawn, but written all the same
     QByteArray bytes;
     std::thread saver([&] { bytes = doc->dataRepresentation(); });
     saver.join();
@@ -197,6 +198,7 @@ TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
     const QByteArray ap = pdf.streamData(pdf.resolve(texts.front().value("/AP")).toObject().value("/N"));
     EXPECT_TRUE(ap.startsWith("[5 1] 0 d")) << ap.toStdString();
     EXPECT_TRUE(ap.contains("2 w")) << ap.toStdString();
+    EXPECT_EQ(texts.front().value("/T").toString(), QStringLiteral("u:Grace"));
 }
 
 TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)

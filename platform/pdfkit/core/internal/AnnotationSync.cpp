@@ -386,13 +386,14 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
     });
 }
 
-void changed(PDFAnnotation* annotation)
+void changed(PDFAnnotation* annotation, bool redraw)
 {
     auto page = annotation->page();
     if (!page)
         return;
     updated(page.get(), annotation);
-    page->invalidateDisplay();
+    if (redraw)
+        page->invalidateDisplay();
 }
 
 void visibilityChanged(PDFAnnotation* annotation)
