@@ -7,6 +7,8 @@
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationLink.h"
+#include "pdfkit/core/PDFAnnotationPopup.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
