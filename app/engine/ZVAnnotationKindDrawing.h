@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ZVAnnotationDrawing.h"
+
+#include "pdfkit/core/PDFKitTypes.h"
+
+#include <QString>
+
+class PDFAnnotation;
+class PDFAnnotationFreeText;
+class PDFAnnotationInk;
+class PDFAnnotationLine;
+class PDFAnnotationShape;
+class PDFAnnotationText;
+class QPainter;
+
+// How the kinds the program edits draw themselves where no file appearance is used (the page
+// overlay, drag feedback): lines, circles, squares, free text, ink and the boxed note icon. Each
+// draws nothing while its geometry is empty, which is its state between the press that creates
+// it and the first drag.
+//
+// Painters are in page space (y up) unless the function says otherwise; the painter's state is
+// left as it was.
+namespace YExtensions {
+
+// The annotation's outline: its colour, its border's width (0 without a border, or while the
+// border is hidden for display) and, for a dashed border, its dash pattern.
+ZVStrokeStyle strokeStyle(const PDFAnnotation& annotation);
+
+// The horizontal alignment of free text with this alignment value (NSTextAlignment numbering).
+// Natural alignment follows the text's direction; unknown values align left.
+Qt::Alignment alignmentForTextAlignment(int alignment, const QString& text);
+
+void draw(const PDFAnnotationLine& line, QPainter& painter);
+void draw(const PDFAnnotationShape& shape, QPainter& painter);
+void draw(const PDFAnnotationFreeText& freeText, QPainter& painter);
+void draw(const PDFAnnotationInk& ink, QPainter& painter);
+// The note as the overlay shows it: its enclosed bounds (the bounds grown by 2) in a framed white
+// box, with the registered note icon ("Ann_Text_18pt") tinted in the note's colour.
+void draw(const PDFAnnotationText& note, QPainter& painter);
+
+// Draws any of the kinds above and answers true; answers false, drawing nothing, for the other
+// kinds (text markup, stamps, links, popups, kinds read from files), whose look is their file
+// appearance.
+bool draw(const PDFAnnotation& annotation, QPainter& painter);
+
+// The same with a painter in the display space of `box` (as PDFPage::drawWithBox takes it): the
+// page's transform for the box is applied first. An annotation on no page is drawn as if the
+// painter were in page space.
+bool drawWithBox(const PDFAnnotation& annotation, PDFDisplayBox box, QPainter& painter);
+
+} // namespace YExtensions
