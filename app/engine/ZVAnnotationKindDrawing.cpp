@@ -2,6 +2,7 @@
 
 #include "ZVFreeTextDrawing.h"
 #include "ZVImageRegistry.h"
+#include "ZVScreenMetrics.h"
 
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationInk.h"
@@ -93,6 +94,15 @@ void draw(const PDFAnnotationText& note, QPainter& painter)
         return;
     const QRectF box = bounds.adjusted(-kNoteBoxMargin, -kNoteBoxMargin, kNoteBoxMargin, kNoteBoxMargin);
     ZVDrawNoteBox(painter, bounds, box, note.color(), ZVImageRegistry::image(kNoteIconName));
+}
+
+void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText)
+{
+    const QFont font = freeText.font();
+    const qreal pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() : 12.0;
+    const QRectF adjusted = ZVFreeTextAdjustedBounds(freeText.bounds(), pointSize, ZVScreenPixelsPerInch());
+    if (adjusted != freeText.bounds())
+        freeText.setBounds(adjusted);
 }
 
 bool draw(const PDFAnnotation& annotation, QPainter& painter)

@@ -39,6 +39,11 @@ void draw(const PDFAnnotationInk& ink, QPainter& painter);
 // box, with the registered note icon ("Ann_Text_18pt") tinted in the note's colour.
 void draw(const PDFAnnotationText& note, QPainter& painter);
 
+// A free text made by a click, or dragged under 5 points in width or height, becomes one line of
+// its font high (at the main screen's resolution) and 100 points wide, the click point 5 points
+// inside its left edge at half height (ZVFreeTextAdjustedBounds). Larger boxes keep their bounds.
+void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText);
+
 // Draws any of the kinds above and answers true; answers false, drawing nothing, for the other
 // kinds (text markup, stamps, links, popups, kinds read from files), whose look is their file
 // appearance.

@@ -3,6 +3,7 @@
 #include "engine/ZVInkAnnotation.h"
 #include "engine/ZVInkGeometry.h"
 #include "engine/ZVInkSmoothing.h"
+#include "engine/ZVScreenMetrics.h"
 
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationInk.h"
@@ -226,6 +227,26 @@ TEST(AnnotationKindDrawing, FreeTextBackgroundTextAndHiddenBorder)
     draw(freeText, *hidden.painter());
     EXPECT_TRUE(near(hidden.at({11, 30}), Qt::yellow));
     ASSERT_TRUE(freeText.border());
+}
+
+TEST(AnnotationKindDrawing, FreeTextMadeByAClickGetsOneLine)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(12);
+    const qreal h = 12 * ZVScreenPixelsPerInch() / 72 + 6;
+
+    PDFAnnotationFreeText clicked(QRectF(200, 300, 0, 0));
+    clicked.setFont(font);
+    YExtensions::adjustBoundsIfNeeded(clicked);
+    EXPECT_DOUBLE_EQ(clicked.bounds().x(), 195);
+    EXPECT_DOUBLE_EQ(clicked.bounds().y(), 300 - h / 2);
+    EXPECT_DOUBLE_EQ(clicked.bounds().width(), 100);
+    EXPECT_DOUBLE_EQ(clicked.bounds().height(), h);
+
+    PDFAnnotationFreeText dragged(QRectF(200, 300, 50, 20));
+    dragged.setFont(font);
+    YExtensions::adjustBoundsIfNeeded(dragged);
+    EXPECT_EQ(dragged.bounds(), QRectF(200, 300, 50, 20));
 }
 
 TEST(AnnotationKindDrawing, InkStrokesAndNoteIcon)
