@@ -17,6 +17,8 @@ bool paints(const QColor& c) { return c.isValid() && c.alpha() > 0; }
 
 bool hasArea(const QRectF& r) { return r.width() > 0 && r.height() > 0; }
 
+bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
 // Non-finite and negative widths would make Qt draw nothing useful or warn; they draw as the
 // thinnest line.
 qreal usableWidth(qreal w) { return std::isfinite(w) && w > 0 ? w : 0.0; }
@@ -34,7 +36,7 @@ QPen ZVStrokePen(const ZVStrokeStyle& style, Qt::PenCapStyle cap, Qt::PenJoinSty
 void ZVDrawLine(QPainter& painter, QPointF start, QPointF end, int startLineStyle, int endLineStyle,
                 const ZVStrokeStyle& stroke)
 {
-    if (start == end || !paints(stroke.color))
+    if (start == end || !finite(start) || !finite(end) || !paints(stroke.color))
         return;
     const qreal width = usableWidth(stroke.lineWidth);
     const qreal angle = std::atan2(end.y() - start.y(), end.x() - start.x());

@@ -96,6 +96,7 @@ TEST(AnnotationDrawing, DashedLineHasGapsAndEmptyLineDrawsNothing)
     PageCanvas empty(50, 50, 2);
     ZVDrawLine(*empty.painter(), {20, 20}, {20, 20}, 5, 5, {Qt::black, 4, {}});
     ZVDrawLine(*empty.painter(), {10, 10}, {40, 40}, 5, 5, {QColor(0, 0, 0, 0), 4, {}});
+    ZVDrawLine(*empty.painter(), {10, 10}, {std::nan(""), 40}, 5, 5, {Qt::black, 4, {}});
     EXPECT_TRUE(empty.inkedPixels().isEmpty());
 }
 
