@@ -60,6 +60,8 @@ PDFAnnotation::~PDFAnnotation()
 
 QString PDFAnnotation::type() const { return m_type; }
 
+std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const { return d->popup; }
+
 void PDFAnnotation::setBounds(const QRectF& bounds)
 {
     if (!finiteRect(bounds))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdfkit/core/PDFBorder.h"
+#include "pdfkit/core/PDFKitTypes.h"
 #include "foundation/KeyValueObservable.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class PDFPage;
+class QPainter;
 struct PDFAnnotationPrivate;
 
 // PDF /Subtype names of the annotation kinds; PDFAnnotation::type() answers one of these (or
@@ -87,6 +89,9 @@ public:
     void setShouldPrint(bool print);
 
     std::shared_ptr<PDFPage> page() const { return m_page.lock(); }
+    // The pop-up window of this annotation read from the file, or null. It is on the same page
+    // and follows the annotation when that is removed, added again or moved.
+    std::shared_ptr<PDFAnnotation> popup() const;
 
     // ---- Display-only state (never written) -------------------------------------------------
     // False hides the annotation from page renders (an overlay draws it instead).
@@ -97,6 +102,11 @@ public:
     void setDisplaysBorder(bool display);
 
     // ---- Appearance -----------------------------------------------------------------------------
+    // Draws the annotation alone (also while shouldDisplay is false) as page renders show it.
+    // The painter's coordinates are the display space of `box` (see PDFKitTypes.h), as for
+    // PDFPage::drawWithBox; the painter's scale sets the resolution. Nothing is drawn for an
+    // annotation on no page.
+    void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
     // Whether the annotation carries an appearance (the file's, or one the layer made).
     bool hasAppearanceStream() const;
     // Drops the appearance so it is drawn from the properties again. Only kinds whose

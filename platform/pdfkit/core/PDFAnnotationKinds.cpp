@@ -7,6 +7,10 @@
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAnnotationText.h"
 
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFPage.h"
+
 #include <cmath>
 
 namespace {
@@ -310,6 +314,30 @@ bool PDFAnnotationText::setValueForKeyPath(const QString& keyPath, const QVarian
         return true;
     }
     return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- link -------------------------------------------------------------------------------------
+
+std::shared_ptr<PDFAction> PDFAnnotationLink::action() const
+{
+    auto page = this->page();
+    if (!page)
+        return nullptr;
+    // MuPDF reads the same link dictionaries for the page's links; they are matched by place.
+    const QRectF mine = bounds();
+    for (const PDFLink& link : page->links()) {
+        const QRectF& r = link.bounds;
+        if (std::abs(r.x() - mine.x()) < 0.01 && std::abs(r.y() - mine.y()) < 0.01
+            && std::abs(r.width() - mine.width()) < 0.01 && std::abs(r.height() - mine.height()) < 0.01)
+            return link.action;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PDFDestination> PDFAnnotationLink::destination() const
+{
+    auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action());
+    return goTo ? goTo->destination() : nullptr;
 }
 
 // ---- stamp ------------------------------------------------------------------------------------

@@ -24,12 +24,20 @@ private:
     bool m_fromFile = false;
 };
 
-// A link area. Read from the file; what it does is answered by the page's links
-// (PDFPage::links), which resolve destinations. The URL is given for web links.
+class PDFAction;
+class PDFDestination;
+
+// A link area, as read from the file (links are not made or edited here).
 class PDFAnnotationLink : public PDFAnnotation {
 public:
     explicit PDFAnnotationLink(const QRectF& bounds = QRectF()) : PDFAnnotation(PDFAnnotationSubtypeLink, bounds) {}
+    // The web address of a URI link; empty otherwise.
     QUrl url() const { return m_url; }
+    // What the link does, resolved like the page's links (PDFPage::links); null when the page
+    // has no link at this place or the link does nothing the layer knows.
+    std::shared_ptr<PDFAction> action() const;
+    // The destination of a go-to link; null for other links.
+    std::shared_ptr<PDFDestination> destination() const;
 
 private:
     friend struct PDFAnnotationReader;

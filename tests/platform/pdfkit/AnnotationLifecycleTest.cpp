@@ -8,6 +8,8 @@
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +175,31 @@ TEST_F(AnnotationLifecycle, DisplayOnlyStateNeverReachesTheFile)
     EXPECT_EQ(again.resolve(again.annotations(0, "/FreeText").front().value("/BS")).toObject().value("/W").toDouble(), 3);
 }
 
+// The saving service writes on its own threads: the file still gets the real values.
+TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
+{
+    auto doc = blankDocument();
+    auto text = std::make_shared<PDFAnnotationFreeText>(QRectF(100, 400, 200, 50));
+    text->setBorder(PDFBorder(2, kPDFBorderStyleDashed, {5, 1}));
+    doc->pageAtIndex(0)->addAnnotation(text);
+    text->setDisplaysBorder(false);
+    QByteArray bytes;
+    std::thread saver([&] { bytes = doc->dataRepresentation(); });
+    saver.join();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(bytes.isEmpty());
+    QFile out(file("thread.pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const QpdfObjects pdf(file("thread.pdf"));
+    const auto texts = pdf.annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(texts.size(), 1u);
+    const QByteArray ap = pdf.streamData(pdf.resolve(texts.front().value("/AP")).toObject().value("/N"));
+    EXPECT_TRUE(ap.startsWith("[5 1] 0 d")) << ap.toStdString();
+    EXPECT_TRUE(ap.contains("2 w")) << ap.toStdString();
+}
+
 TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)
 {
     const QString source = pdftest::corpusDir() + QStringLiteral("/pdfjs-annotation-highlight.pdf");
@@ -191,6 +219,59 @@ TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)
     const QpdfObjects before(source), after(file("popup.pdf"));
     EXPECT_EQ(after.canonical(after.annotations(0, "/Popup").front()),
               before.canonical(before.annotations(0, "/Popup").front()));
+}
+
+TEST_F(AnnotationLifecycle, PopupsGoWhereTheirAnnotationGoes)
+{
+    const QString source = pdftest::corpusDir() + QStringLiteral("/pdfjs-annotation-highlight.pdf");
+    if (pdftest::corpusDir().isEmpty() || !QFileInfo::exists(source))
+        GTEST_SKIP() << "corpus file missing";
+    auto doc = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    std::shared_ptr<PDFAnnotation> highlight;
+    for (const auto& a : page->annotations())
+        if (a->type() == PDFAnnotationSubtypeHighlight)
+            highlight = a;
+    ASSERT_TRUE(highlight);
+    auto popup = highlight->popup();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->type(), PDFAnnotationSubtypePopup);
+    EXPECT_EQ(popup->page(), page);
+
+    page->removeAnnotation(highlight);
+    EXPECT_TRUE(page->annotations().empty()) << "no orphaned pop-up is left behind";
+    ASSERT_TRUE(doc->writeToFile(file("removed.pdf")));
+    EXPECT_TRUE(QpdfObjects(file("removed.pdf")).annotations(0).empty());
+
+    page->addAnnotation(highlight);
+    EXPECT_EQ(page->annotations().size(), 2u);
+    EXPECT_EQ(popup->page(), page);
+    ASSERT_TRUE(doc->writeToFile(file("restored.pdf")));
+    const QpdfObjects pdf(file("restored.pdf"));
+    const auto popups = pdf.annotations(0, QStringLiteral("/Popup"));
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(pdf.resolve(popups.front().value("/Parent")).toObject().value("/Subtype").toString(), QStringLiteral("/Highlight"));
+}
+
+TEST_F(AnnotationLifecycle, LinksAnswerTheirTargets)
+{
+    auto doc = pdftest::openFixture(QStringLiteral("links.pdf"));
+    ASSERT_TRUE(doc);
+    const auto& annotations = doc->pageAtIndex(0)->annotations();
+    ASSERT_EQ(annotations.size(), 2u);
+    auto* goTo = dynamic_cast<PDFAnnotationLink*>(annotations[0].get());
+    auto* web = dynamic_cast<PDFAnnotationLink*>(annotations[1].get());
+    ASSERT_TRUE(goTo && web);
+    EXPECT_FALSE(goTo->appearanceFollowsProperties());
+    ASSERT_TRUE(goTo->destination());
+    EXPECT_EQ(goTo->destination()->page(), doc->pageAtIndex(1));
+    EXPECT_NEAR(goTo->destination()->point().y(), 420, 0.5);
+    EXPECT_EQ(web->url(), QUrl(QStringLiteral("https://example.org/")));
+    auto action = std::dynamic_pointer_cast<PDFActionURL>(web->action());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->url(), QUrl(QStringLiteral("https://example.org/")));
+    EXPECT_FALSE(web->destination());
 }
 
 // A file whose annotation dictionaries are damaged in many ways opens, edits and saves.

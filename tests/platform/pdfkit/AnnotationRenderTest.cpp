@@ -5,6 +5,8 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <QPainter>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,34 @@ TEST_F(AnnotationRender, DashedBordersAreDrawnDashed)
         inked = dark;
     }
     EXPECT_GE(runs, 12) << "a solid edge has no gaps";
+}
+
+// An overlay draws hidden annotations itself: the drawing lands where page renders put it, in
+// every rotation.
+TEST_F(AnnotationRender, DrawingOneAnnotationMatchesThePageRender)
+{
+    page->addAnnotation(box);
+    for (int rotation : {0, 90, 180}) {
+        page->setRotation(rotation);
+        box->setShouldDisplay(true);
+        const qreal scale = 2;
+        const QImage reference = page->imageForBox(kPDFDisplayBoxMediaBox, scale);
+        box->setShouldDisplay(false);
+        QImage drawn(reference.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            painter.scale(scale, scale);
+            box->drawWithBox(kPDFDisplayBoxMediaBox, &painter);
+        }
+        const QTransform t = page->transformForBox(kPDFDisplayBoxMediaBox) * QTransform::fromScale(scale, scale);
+        for (QPointF p : {inside, outside, QPointF(101, 150), QPointF(299, 199)}) {
+            const QPoint d = t.map(p).toPoint();
+            EXPECT_THAT(drawn.pixelColor(d), IsColour(reference.pixelColor(d)))
+                << "rotation " << rotation << " at " << p.x() << "," << p.y();
+        }
+        EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(Qt::white))) << "the page render leaves it out";
+    }
 }
 
 } // namespace

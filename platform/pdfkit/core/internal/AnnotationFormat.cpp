@@ -139,7 +139,7 @@ bool parseDefaultStyle(const QString& ds, QString* family, qreal* size)
     return !family->isEmpty();
 }
 
-void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, bool forFile, RawHolder* h)
+void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
 {
     RawAnnot& r = h->raw;
     const QPointF origin = g.mediaBoxUser.topLeft();
@@ -150,7 +150,8 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, bool forFile, 
     r.rect = toUserRect(a->bounds(), origin);
     copyText(a->contents(), &h->contents, &r.contents);
     colorToRaw(a->color(), &r.color, &r.opacity);
-    if (auto border = a->border(); border && (forFile || a->displaysBorder())) {
+    r.displayWithoutBorder = !a->displaysBorder();
+    if (auto border = a->border()) {
         r.hasBorder = 1;
         r.borderWidth = clampCoord(border->lineWidth());
         r.borderStyle = border->style();

@@ -23,8 +23,8 @@ struct RawHolder {
     std::vector<int> inkCounts;
 };
 
-// `forFile`: the values as the file gets them (display-only overrides left out).
-void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, bool forFile, RawHolder* out);
+// The file's values; display-only state is only flagged (RawAnnot::displayWithoutBorder).
+void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out);
 // Sets the model's properties from raw values (the annotation is loading: nothing is reported).
 void fillModel(PDFAnnotation* a, const zvannotio::RawAnnot& raw, const zvmu::PageGeometry& g);
 

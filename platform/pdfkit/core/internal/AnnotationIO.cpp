@@ -6,6 +6,8 @@ using zvmu::MuError;
 
 namespace zvannotio {
 
+int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
+
 namespace {
 
 struct KindName {
@@ -363,6 +365,8 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         }
         out->flags = pdf_dict_get_int(ctx, o, PDF_NAME(F));
         out->hasAppearance = pdf_dict_getp(ctx, o, "AP/N") != nullptr;
+        pdf_obj* popup = pdf_dict_get(ctx, o, PDF_NAME(Popup));
+        out->popupNum = pdf_is_indirect(ctx, popup) ? pdf_to_num(ctx, popup) : 0;
 
         pdf_obj* quads = pdf_dict_get(ctx, o, PDF_NAME(QuadPoints));
         const int nq = pdf_array_len(ctx, quads) / 8 * 8;
@@ -512,13 +516,22 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
                 pdf_dict_put_real(ctx, o, PDF_NAME(CA), a->opacity);
             else
                 pdf_dict_del(ctx, o, PDF_NAME(CA));
-            putBorder(ctx, o, a);
             writeKindKeys(ctx, annot, o, a);
             pdf_dict_del(ctx, o, PDF_NAME(AP));
+            if (a->displayWithoutBorder) {
+                RawAnnot shown = *a;
+                shown.hasBorder = 0;
+                putBorder(ctx, o, &shown);
+            } else {
+                putBorder(ctx, o, a);
+            }
             pdf_dirty_annot(ctx, annot);
             pdf_update_annot(ctx, annot);
             settleRect(ctx, o, a);
-            dashAppearance(ctx, doc, o, a);
+            if (a->displayWithoutBorder)
+                putBorder(ctx, o, a); // the file keeps the real border
+            else
+                dashAppearance(ctx, doc, o, a);
         }
     }
     fz_always(ctx)
@@ -533,6 +546,50 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
         result = nullptr;
     }
     return result;
+}
+
+bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MuError* e)
+{
+    pdf_page* page = nullptr;
+    bool ok = true;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        // The page that holds it: its /P when that is right, else found by looking.
+        int number = -1;
+        pdf_obj* p = pdf_dict_get(ctx, obj, PDF_NAME(P));
+        if (pdf_is_dict(ctx, p) && pageHoldsAnnot(ctx, p, obj)) {
+            fz_try(ctx) number = pdf_lookup_page_number(ctx, doc, p);
+            fz_catch(ctx) number = -1;
+        }
+        for (int i = 0, n = pdf_count_pages(ctx, doc); number < 0 && i < n; ++i)
+            if (pageHoldsAnnot(ctx, pdf_lookup_page_obj(ctx, doc, i), obj))
+                number = i;
+        if (number >= 0) {
+            page = pdf_load_page(ctx, doc, number);
+            pdf_annot* annot = findAnnot(ctx, page, obj);
+            if (annot) {
+                RawAnnot raw;
+                fz_strlcpy(raw.subtype, pdf_to_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype))), sizeof raw.subtype);
+                raw.kind = kindForSubtype(raw.subtype);
+                raw.rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+                readBorder(ctx, obj, &raw);
+                pdf_dict_del(ctx, obj, PDF_NAME(AP));
+                pdf_dirty_annot(ctx, annot);
+                pdf_update_annot(ctx, annot);
+                settleRect(ctx, obj, &raw);
+                dashAppearance(ctx, doc, obj, &raw);
+            }
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, (fz_page*)page);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
 }
 
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)
@@ -625,6 +682,40 @@ pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf
     }
     fz_catch(ctx) result = nullptr;
     return result;
+}
+
+fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, fz_rect* bounds, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, number);
+        pdf_annot* annot = findAnnot(ctx, page, obj);
+        if (annot) {
+            *bounds = pdf_bound_annot(ctx, annot);
+            list = fz_new_display_list(ctx, *bounds);
+            dev = fz_new_list_device(ctx, list);
+            pdf_run_annot(ctx, annot, dev, fz_identity, nullptr);
+            fz_close_device(ctx, dev);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+    }
+    return list;
 }
 
 int hasAppearance(fz_context* ctx, pdf_obj* annot)

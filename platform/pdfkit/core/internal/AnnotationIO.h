@@ -76,6 +76,9 @@ struct RawAnnot {
     // Link.
     const char* uri = nullptr;
     int hasAppearance = 0;
+    int popupNum = 0; // object number of /Popup, 0 for none
+    // Display-only: the appearance is drawn as if there were no border; the dictionary keeps it.
+    int displayWithoutBorder = 0;
 };
 
 // Owned storage filled by readAnnot; freed by the destructor-less release call.
@@ -105,6 +108,9 @@ int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, zvm
 pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a,
                     int appearance, zvmu::MuError* e);
 
+// Draws the appearance again from the dictionary alone (for one drawn with display-only state).
+bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* annot, zvmu::MuError* e);
+
 // Puts an existing annotation object into the page's /Annots (and points its /P at the page).
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);
 // Takes an annotation object out of the page's /Annots; the object itself stays.
@@ -114,6 +120,11 @@ int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
 // The object at the same place among the indirect dictionaries of another page's /Annots
 // (kept), or null. Used after a page was copied into another document.
 pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage);
+
+// Records one annotation of page `number` (shown or hidden alike) into a display list in MuPDF's
+// page space; `bounds` gets the area it covers there. Null when the page does not hold it.
+fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* annot, fz_rect* bounds,
+                             zvmu::MuError* e);
 
 int hasAppearance(fz_context* ctx, pdf_obj* annot);
 bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);

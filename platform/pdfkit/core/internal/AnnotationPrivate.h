@@ -21,6 +21,8 @@ struct PDFAnnotationPrivate {
     bool loading = false;
     // The /F flags read from the file (the model owns only the print flag).
     int fileFlags = 0;
+    // The pop-up window that belongs to this annotation; it goes wherever the annotation goes.
+    std::shared_ptr<PDFAnnotation> popup;
     // `obj` is registered as hidden from page renders.
     pdf_obj* hiddenObj = nullptr;
 
@@ -47,7 +49,12 @@ void changed(PDFAnnotation* annotation);
 // The display-only visibility changed.
 void visibilityChanged(PDFAnnotation* annotation);
 // Brings every annotation of the page into its page object. False (with the reason) on failure.
+// Main thread.
 bool syncPage(const PDFPage* page, zvmu::MuError* e);
+// Draws the appearances that show display-only state again from the file's values, so the
+// document can be written; the display gets its state back on the main thread afterwards.
+// Any thread; takes the document's lock.
+bool settleDisplayOnlyAppearances(const zvmu::DocCorePtr& core, zvmu::MuError* e);
 
 // Records a page with its annotations, leaving out the hidden ones. Any thread; the caller
 // holds the document's lock.

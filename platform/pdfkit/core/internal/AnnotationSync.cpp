@@ -17,13 +17,13 @@
 
 #include "foundation/MainQueue.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 
 using namespace zvmu;
 using namespace zvannotio;
 
-PDFAnnotationPrivate::~PDFAnnotationPrivate() { unbind(); }
 
 void PDFAnnotationPrivate::bind(DocCorePtr newCore, pdf_obj* newPageObj, pdf_obj* newObj)
 {
@@ -72,6 +72,57 @@ void updateHidden(PDFAnnotation* a)
     if (!a->shouldDisplay() && p->obj) {
         p->hiddenObj = pdf_keep_obj(ctx(), p->obj);
         r.hidden.insert(hiddenKey(p->hiddenObj));
+    }
+}
+
+// Annotation objects whose appearance shows display-only state (drawn without their border).
+// Writing, on whatever thread, draws them again from their dictionaries first.
+struct DisplayOnlyRegistry {
+    std::mutex mutex;
+    std::map<std::pair<pdf_document*, int>, std::pair<pdf_obj*, std::weak_ptr<PDFAnnotation>>> entries;
+};
+
+DisplayOnlyRegistry& displayOnlyRegistry()
+{
+    static DisplayOnlyRegistry* registry = new DisplayOnlyRegistry;
+    return *registry;
+}
+
+void setDisplayOnly(PDFAnnotation* a, bool displayOnly)
+{
+    PDFAnnotationPrivate* p = a->privateData();
+    if (!p->obj)
+        return;
+    DisplayOnlyRegistry& r = displayOnlyRegistry();
+    std::lock_guard lock(r.mutex);
+    const auto key = hiddenKey(p->obj);
+    auto it = r.entries.find(key);
+    if (it != r.entries.end() && !displayOnly) {
+        pdf_drop_obj(ctx(), it->second.first);
+        r.entries.erase(it);
+    } else if (it == r.entries.end() && displayOnly) {
+        r.entries.emplace(key, std::make_pair(pdf_keep_obj(ctx(), p->obj), a->weak_from_this()));
+    }
+}
+
+// An annotation that goes away leaves no registrations behind.
+void forget(PDFAnnotationPrivate* p)
+{
+    if (p->hiddenObj) {
+        HiddenRegistry& r = hiddenRegistry();
+        std::lock_guard lock(r.mutex);
+        r.hidden.erase(hiddenKey(p->hiddenObj));
+        pdf_drop_obj(ctx(), p->hiddenObj);
+        p->hiddenObj = nullptr;
+    }
+    if (p->obj) {
+        DisplayOnlyRegistry& r = displayOnlyRegistry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.entries.find(hiddenKey(p->obj));
+        if (it != r.entries.end() && it->second.second.expired()) {
+            pdf_drop_obj(ctx(), it->second.first);
+            r.entries.erase(it);
+        }
     }
 }
 
@@ -150,6 +201,12 @@ std::shared_ptr<PDFAnnotation> makeModel(const PDFPage* page, AnnotKind kind, co
 
 } // namespace
 
+PDFAnnotationPrivate::~PDFAnnotationPrivate()
+{
+    forget(this);
+    unbind();
+}
+
 // Fills model objects from raw values; a friend of the classes with file-only state.
 struct PDFAnnotationReader {
     static void setPage(PDFAnnotation* a, const PDFPage* page)
@@ -176,8 +233,9 @@ namespace {
 constexpr int kMaxAnnotationsPerPage = 20000;
 
 // Brings one annotation into the page's current objects. Caller holds s.core's lock.
-bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, bool forFile,
-                   MuError* e)
+// `added`: the annotation was just put on the page, so its object may be missing from /Annots.
+bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, MuError* e,
+                   bool added = false)
 {
     fz_context* c = ctx();
     PDFAnnotationPrivate* p = a->privateData();
@@ -205,18 +263,17 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
             }
             pdf_drop_obj(c, counterpart);
         }
-    } else if (p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
+    } else if (added && p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
         if (!attachAnnot(c, s.obj, p->obj, e))
             return false;
     }
-    const bool displayOverride = !a->displaysBorder() && a->appearanceFollowsProperties();
-    if (p->obj && !p->dirty && !(forFile && displayOverride)) {
+    if (p->obj && !p->dirty) {
         updateHidden(a);
         return true;
     }
     zvannotformat::RawHolder holder;
-    zvannotformat::fillRaw(a, g, forFile, &holder);
-    const int appearance = (!p->obj || p->regenerate || (forFile && displayOverride)) && a->appearanceFollowsProperties();
+    zvannotformat::fillRaw(a, g, &holder);
+    const int appearance = (!p->obj || p->regenerate) && a->appearanceFollowsProperties();
     pdf_obj* written = writeAnnot(c, s.core->doc, number, p->obj, &holder.raw, appearance, e);
     if (!written)
         return false;
@@ -224,10 +281,8 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     pdf_drop_obj(c, written);
     p->dirty = false;
     p->regenerate = false;
-    if (forFile && displayOverride) {
-        // The file got the real border; the display gets its override back afterwards.
-        p->dirty = p->regenerate = true;
-    }
+    if (appearance)
+        setDisplayOnly(a, holder.raw.displayWithoutBorder);
     updateHidden(a);
     return true;
 }
@@ -261,6 +316,7 @@ void ensureLoaded(const PDFPage* page)
     std::vector<std::shared_ptr<PDFAnnotation>> loaded;
     std::lock_guard lock(s.core->mutex);
     MuError e;
+    std::vector<std::pair<PDFAnnotation*, int>> popups; // annotation, its popup's object number
     std::vector<pdf_obj*> objs(64);
     int n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
     if (n == int(objs.size())) {
@@ -283,11 +339,18 @@ void ensureLoaded(const PDFPage* page)
             p->dirty = false;
             p->regenerate = false;
             PDFAnnotationReader::setPage(a.get(), page);
+            if (raw.popupNum)
+                popups.emplace_back(a.get(), raw.popupNum);
             loaded.push_back(std::move(a));
         }
         releaseBuffers(c, &buffers);
         pdf_drop_obj(c, obj);
     }
+    for (auto [parent, num] : popups)
+        for (const auto& candidate : loaded)
+            if (candidate.get() != parent && dynamic_cast<PDFAnnotationPopup*>(candidate.get())
+                && pdf_to_num(c, candidate->privateData()->obj) == num)
+                parent->privateData()->popup = candidate;
     d->annotations = std::move(loaded);
 }
 
@@ -295,7 +358,15 @@ void attached(PDFPage* page, PDFAnnotation* annotation)
 {
     MuError e;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
-        return bringIntoPage(annotation, s, number, g, false, &e);
+        return bringIntoPage(annotation, s, number, g, &e, true);
+    });
+}
+
+void updated(PDFPage* page, PDFAnnotation* annotation)
+{
+    MuError e;
+    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        return bringIntoPage(annotation, s, number, g, &e);
     });
 }
 
@@ -308,7 +379,7 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
         // Follow the page first when it moved to another document since the last change.
         if (p->core != s.core)
-            bringIntoPage(annotation, s, number, g, false, &e);
+            bringIntoPage(annotation, s, number, g, &e);
         if (p->core == s.core && p->obj)
             detachAnnot(ctx(), s.obj, p->obj, &e);
         return true;
@@ -320,7 +391,7 @@ void changed(PDFAnnotation* annotation)
     auto page = annotation->page();
     if (!page)
         return;
-    attached(page.get(), annotation);
+    updated(page.get(), annotation);
     page->invalidateDisplay();
 }
 
@@ -337,29 +408,51 @@ bool syncPage(const PDFPage* page, MuError* e)
     if (!d->annotationsLoaded)
         return true; // never read: the page objects are the annotations
     bool ok = true;
-    bool pendingDisplay = false;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
-        for (const auto& a : d->annotations) {
-            ok = bringIntoPage(a.get(), s, number, g, true, e) && ok;
-            pendingDisplay = pendingDisplay || a->privateData()->dirty;
-        }
+        for (const auto& a : d->annotations)
+            ok = bringIntoPage(a.get(), s, number, g, e) && ok;
         return true;
     });
-    if (pendingDisplay) {
-        auto weak = std::weak_ptr<const PDFPage>(page->shared_from_this());
-        MainQueue::async([weak] {
-            auto page = std::const_pointer_cast<PDFPage>(weak.lock());
-            if (!page)
-                return;
-            MuError e;
-            withPage(page.get(), [&](const PageSnapshot& s, int number, const PageGeometry& g) {
-                for (const auto& a : page->privateData()->annotations)
-                    bringIntoPage(a.get(), s, number, g, false, &e);
-                return true;
-            });
-            page->invalidateDisplay();
-        });
+    return ok;
+}
+
+bool settleDisplayOnlyAppearances(const DocCorePtr& core, MuError* e)
+{
+    std::vector<std::pair<pdf_obj*, std::weak_ptr<PDFAnnotation>>> redrawn;
+    {
+        DisplayOnlyRegistry& r = displayOnlyRegistry();
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.entries.begin(); it != r.entries.end();) {
+            if (it->first.first == core->doc) {
+                redrawn.push_back(it->second);
+                it = r.entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
+    if (redrawn.empty())
+        return true;
+    bool ok = true;
+    std::vector<std::weak_ptr<PDFAnnotation>> owners;
+    {
+        std::lock_guard lock(core->mutex);
+        for (auto& [obj, owner] : redrawn) {
+            ok = redrawFromDictionary(ctx(), core->doc, obj, e) && ok;
+            pdf_drop_obj(ctx(), obj);
+            owners.push_back(owner);
+        }
+    }
+    // The display shows its own state again once the file's bytes are taken.
+    MainQueue::async([owners] {
+        for (const auto& weak : owners) {
+            auto a = weak.lock();
+            if (!a || a->displaysBorder())
+                continue;
+            a->privateData()->dirty = a->privateData()->regenerate = true;
+            changed(a.get());
+        }
+    });
     return ok;
 }
 
