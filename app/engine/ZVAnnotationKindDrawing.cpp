@@ -129,6 +129,8 @@ bool drawWithBox(const PDFAnnotation& annotation, PDFDisplayBox box, QPainter& p
         painter.setTransform(page->transformForBox(box), true);
     const bool drawn = draw(annotation, painter);
     painter.restore();
+    if (!drawn)
+        annotation.drawWithBox(box, &painter);
     return drawn;
 }
 

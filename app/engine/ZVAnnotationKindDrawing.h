@@ -49,9 +49,11 @@ void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText);
 // appearance.
 bool draw(const PDFAnnotation& annotation, QPainter& painter);
 
-// The same with a painter in the display space of `box` (as PDFPage::drawWithBox takes it): the
-// page's transform for the box is applied first. An annotation on no page is drawn as if the
-// painter were in page space.
+// An annotation as the page overlay shows it, with a painter in the display space of `box` (as
+// PDFPage::drawWithBox takes it). The kinds above are drawn from their properties here, in page
+// space through the page's transform for the box (an annotation on no page as if the painter were
+// in page space), and the answer is true. Every other kind is drawn as page renders show it, from
+// its appearance, by the PDF layer (nothing for an annotation on no page), and the answer is false.
 bool drawWithBox(const PDFAnnotation& annotation, PDFDisplayBox box, QPainter& painter);
 
 } // namespace YExtensions

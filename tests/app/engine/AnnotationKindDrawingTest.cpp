@@ -278,6 +278,32 @@ TEST(AnnotationKindDrawing, InkStrokesAndNoteIcon)
     EXPECT_TRUE(near(noteCanvas.at({198.2, 312}), QColor(128, 128, 128)));
 }
 
+TEST(AnnotationKindDrawing, OtherKindsShowTheirFileAppearance)
+{
+    auto document = PDFDocument::documentWithFile(zvtest::fixturePath("rotated.pdf"));
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(1);
+    auto stamp = std::make_shared<PDFAnnotationStamp>(QRectF(100, 300, 150, 50));
+    stamp->setColor(Qt::red);
+    page->addAnnotation(stamp);
+    // Hidden from page renders, as while an overlay shows it.
+    stamp->setShouldDisplay(false);
+
+    const qreal scale = 1.5;
+    const QImage page1 = page->imageForBox(kPDFDisplayBoxMediaBox, scale, true);
+    QImage drawn = page1.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&drawn);
+        painter.scale(scale, scale);
+        EXPECT_FALSE(drawWithBox(*stamp, kPDFDisplayBoxMediaBox, painter));
+    }
+    const QRect shown = differingPixels(page1.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+    ASSERT_FALSE(shown.isEmpty());
+    const QRectF expected = (page->transformForBox(kPDFDisplayBoxMediaBox) * QTransform::fromScale(scale, scale))
+                                .mapRect(stamp->bounds());
+    EXPECT_TRUE(expected.adjusted(-2, -2, 2, 2).contains(QRectF(shown))) << ::testing::PrintToString(QRectF(shown));
+}
+
 // Where the overlay draws an annotation must be where the page shows its file appearance, on a
 // turned page with an offset box too.
 TEST(AnnotationKindDrawing, MatchesThePagesOwnAppearance)
