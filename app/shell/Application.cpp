@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "VQView.h"
+#include "engine/ZVStartupImages.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -10,6 +11,9 @@ int zelvadoMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zelvado");
     QApplication::setOrganizationName("Zelvado");
+
+    // Note icons and cursors are looked up by name from the first window on.
+    ZVRegisterStartupImages();
 
     QMainWindow window;
     window.setWindowTitle("Zelvado");

@@ -1,0 +1,10 @@
+#include "engine/ZVStartupImages.h"
+
+#include "engine/ZVDrawnImage.h"
+#include "engine/ZVTypeIconImages.h"
+
+void ZVRegisterStartupImages()
+{
+    ZVRegisterTypeIconImages();
+    ZVDrawnImage::makeImages();
+}

@@ -1,0 +1,19 @@
+#include "tabwin/DroppedFiles.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+
+QList<QUrl> droppedFileURLs(const QMimeData* data)
+{
+    QList<QUrl> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.exists() && !info.isDir())
+            files.append(url);
+    }
+    return files;
+}

@@ -1,0 +1,81 @@
+#include "tabwin/TabWindow.h"
+
+#include "tabwin/DroppedFiles.h"
+#include "tabwin/TabWindowController.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+TabWindow::TabWindow(TabWindowController* controller)
+    : m_controller(controller)
+{
+    setAcceptDrops(true);
+}
+
+void TabWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_controller || m_controller->m_closed) {
+        event->accept();
+        return;
+    }
+    QPointer<TabWindowController> controller = m_controller;
+    controller->handleCloseRequest(this);
+    event->setAccepted(!controller || controller->isClosed());
+}
+
+void TabWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_controller)
+        m_controller->bringToFront();
+}
+
+void TabWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A window that appears is in front, however it was shown.
+    if (m_controller)
+        m_controller->bringToFront();
+}
+
+void TabWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_controller)
+        m_controller->saveWindowFrame();
+}
+
+void TabWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_controller)
+        m_controller->saveWindowFrame();
+}
+
+void TabWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFileURLs(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TabWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFileURLs(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TabWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> files = droppedFileURLs(event->mimeData());
+    if (files.isEmpty() || !m_controller)
+        return;
+    event->acceptProposedAction();
+    QPointer<TabWindowController> controller = m_controller;
+    for (const QUrl& url : files) {
+        if (!controller || controller->isClosed())
+            break;
+        controller->userDropFileWithURL(url);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class TabWindowController;
+
+// The top-level window of a TabWindowController. It routes the platform's close requests and
+// file drops to its controller and tells it when it becomes the active window.
+class TabWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TabWindow(TabWindowController* controller);
+
+    TabWindowController* controller() const { return m_controller.data(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QPointer<TabWindowController> m_controller;
+};

@@ -1,0 +1,103 @@
+#include "desktop/OpenFileMessage.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+using OpenFileMessage::Reader;
+
+QByteArray uint32(quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray header(quint32 count) { return QByteArray("ZVOF") + uint32(count); }
+
+QByteArray item(const QByteArray& utf8) { return uint32(quint32(utf8.size())) + utf8; }
+
+TEST(OpenFileMessage, RoundTripsPathsWhateverTheChunking)
+{
+    const QStringList paths = {"/home/u/a.pdf", QString::fromUtf8("/home/u/\xc5\xbe\xc3\xa9 b.pdf"), "/x"};
+    const QByteArray message = OpenFileMessage::encode(paths);
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_EQ(OpenFileMessage::decode(message), paths);
+    EXPECT_EQ(OpenFileMessage::decode(OpenFileMessage::encode({})), QStringList());
+
+    for (qsizetype chunk : {1, 3, 7}) {
+        Reader reader;
+        for (qsizetype at = 0; at < message.size(); at += chunk) {
+            EXPECT_EQ(reader.state(), Reader::State::NeedMore);
+            reader.append(message.mid(at, chunk));
+        }
+        ASSERT_EQ(reader.state(), Reader::State::Complete) << chunk;
+        EXPECT_EQ(reader.paths(), paths);
+    }
+}
+
+TEST(OpenFileMessage, EncodeRefusesWhatTheReceiverWouldRefuse)
+{
+    EXPECT_TRUE(OpenFileMessage::encode({"relative.pdf"}).isEmpty());
+    EXPECT_TRUE(OpenFileMessage::encode({QString()}).isEmpty());
+    EXPECT_TRUE(OpenFileMessage::encode({"/" + QString(OpenFileMessage::kMaxPathBytes, u'a')}).isEmpty());
+    QStringList many;
+    for (quint32 i = 0; i <= OpenFileMessage::kMaxPaths; ++i)
+        many.append("/f");
+    EXPECT_TRUE(OpenFileMessage::encode(many).isEmpty());
+}
+
+TEST(OpenFileMessage, MalformedMessagesAreDroppedWhole)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"wrong magic", QByteArray("ZVOX") + uint32(0)},
+        {"too many paths", header(OpenFileMessage::kMaxPaths + 1)},
+        {"huge count", header(0xffffffffu)},
+        {"zero-length path", header(1) + uint32(0)},
+        {"path length over the limit", header(1) + uint32(OpenFileMessage::kMaxPathBytes + 1)},
+        {"huge path length", header(1) + uint32(0xffffffffu)},
+        {"invalid UTF-8", header(1) + item("/a\xff\xfe.pdf")},
+        {"truncated UTF-8 sequence", header(1) + item("/a\xc5")},
+        {"relative path", header(1) + item("a.pdf")},
+        {"NUL inside a path", header(1) + item(QByteArray("/a\0b", 4))},
+        {"bytes after the last path", header(1) + item("/a.pdf") + "X"},
+        {"second path after a good one is bad", header(2) + item("/a.pdf") + item("b")},
+    };
+    for (const Case& c : cases) {
+        Reader reader;
+        EXPECT_EQ(reader.append(c.bytes), Reader::State::Malformed) << c.name;
+        EXPECT_TRUE(reader.paths().isEmpty()) << c.name;
+        EXPECT_FALSE(reader.error().isEmpty()) << c.name;
+        // Once refused, nothing more is taken.
+        EXPECT_EQ(reader.append(OpenFileMessage::encode({"/ok"})), Reader::State::Malformed) << c.name;
+    }
+}
+
+TEST(OpenFileMessage, TotalSizeIsBoundedWhileReceiving)
+{
+    Reader reader;
+    EXPECT_EQ(reader.append(header(OpenFileMessage::kMaxPaths)), Reader::State::NeedMore);
+    const QByteArray big = item("/" + QByteArray(OpenFileMessage::kMaxPathBytes - 1, 'a'));
+    Reader::State state = Reader::State::NeedMore;
+    qsizetype sent = 0;
+    while (state == Reader::State::NeedMore && sent < 4 * OpenFileMessage::kMaxMessageBytes) {
+        state = reader.append(big);
+        sent += big.size();
+    }
+    EXPECT_EQ(state, Reader::State::Malformed);
+    EXPECT_LE(sent, OpenFileMessage::kMaxMessageBytes + big.size());
+}
+
+TEST(OpenFileMessage, IncompleteMessageIsNotDecoded)
+{
+    const QByteArray message = OpenFileMessage::encode({"/a.pdf", "/b.pdf"});
+    EXPECT_FALSE(OpenFileMessage::decode(message.left(message.size() - 1)).has_value());
+    EXPECT_FALSE(OpenFileMessage::decode(QByteArray()).has_value());
+}
+
+} // namespace
