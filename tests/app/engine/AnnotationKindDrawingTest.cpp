@@ -174,7 +174,7 @@ TEST(AnnotationKindDrawing, ShapesByKind)
 {
     PDFAnnotationSquare square(QRectF(20, 20, 60, 40));
     PDFAnnotationCircle circle(QRectF(20, 20, 60, 40));
-    for (PDFAnnotationShape* shape : {static_cast<PDFAnnotationShape*>(&square), static_cast<PDFAnnotationShape*>(&circle)}) {
+    for (PDFAnnotationShape* shape : std::initializer_list<PDFAnnotationShape*>{&square, &circle}) {
         shape->setColor(Qt::red);
         shape->setInteriorColor(Qt::green);
         shape->setBorder(PDFBorder(2, kPDFBorderStyleSolid));
