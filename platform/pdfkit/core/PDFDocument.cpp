@@ -173,6 +173,10 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         return false;
     if (result & 4)
         d->ownerUnlocked = true;
+    if (d->locked || (result & 4)) {
+        d->password = password.toUtf8();
+        d->passwordIsOwner = (result & 4) && !(result & 2);
+    }
     if (d->locked) {
         if (!loadPages(d.get()))
             return false;
@@ -220,6 +224,7 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     pdf_obj* obj = nullptr;
     {
         std::lock_guard lock(d->core->mutex);
+        ensurePageMaps(ctx(), d->core.get());
         obj = pageObject(ctx(), d->core->doc, index, &e);
     }
     if (!obj)
@@ -340,6 +345,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
     fz_context* c = ctx();
     {
         std::lock_guard lock(d->core->mutex);
+        ensurePageMaps(c, d->core.get());
         pdf_obj* objLo = pageObject(c, d->core->doc, lo, &e);
         pdf_obj* objHi = pageObject(c, d->core->doc, hi, &e);
         bool ok = objLo && objHi;

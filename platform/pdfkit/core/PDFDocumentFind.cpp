@@ -49,7 +49,7 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& string, int opt
         auto page = pageAtIndex(i);
         if (!page)
             continue;
-        for (auto [first, end] : zvpage::text(page.get())->find(string))
+        for (auto [first, end] : zvpage::searchText(page.get())->find(string))
             out.emplace_back(page, first, end - first);
     }
     return out;
@@ -100,7 +100,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
         clock.start();
         const QString needle = state->needle;
         for (size_t i = 0; i < state->pages.size() && !state->cancelled; ++i) {
-            auto text = zvpage::text(state->pages[i].get());
+            auto text = zvpage::searchText(state->pages[i].get());
             auto ranges = needle.isEmpty() ? std::vector<std::pair<int, int>>() : text->find(needle);
             if (!ranges.empty())
                 batch.push_back(PageHits{int(i), std::move(ranges)});

@@ -12,9 +12,11 @@
 #include "foundation/NotificationCenter.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QImageReader>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 using namespace zvmu;
@@ -44,6 +46,7 @@ void PDFPagePrivate::dropCaches()
     lists[0].reset();
     lists[1].reset();
     text.reset();
+    search.reset();
     links.reset();
     ++generation;
 }
@@ -125,6 +128,7 @@ bool withLoadedPage(const PDFPage* page, Work work)
         if (!snapshot(page, &s))
             return false;
         std::lock_guard lock(s.core->mutex);
+        ensurePageMaps(ctx(), s.core.get());
         const int n = pageNumber(ctx(), s.core->doc, s.obj);
         if (n < 0) {
             relocate(page, s);
@@ -190,26 +194,61 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotatio
     return list;
 }
 
+namespace {
+
+// The text geometry of the most recently used pages. Searching a long document touches every
+// page; keeping all their geometry would cost hundreds of megabytes.
+constexpr size_t kTextPagesKept = 64;
+
+void remember(std::shared_ptr<const TextPage> text)
+{
+    static std::mutex mutex;
+    static std::deque<std::shared_ptr<const TextPage>> kept;
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(text));
+    while (kept.size() > kTextPagesKept)
+        kept.pop_front();
+}
+
+} // namespace
+
+std::shared_ptr<const SearchText> searchText(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->search)
+            return d->search;
+    }
+    return text(page)->searchText();
+}
+
 std::shared_ptr<const TextPage> text(const PDFPage* page)
 {
     PDFPagePrivate* d = page->privateData();
     {
         std::lock_guard lock(d->mutex);
-        if (d->text)
-            return d->text;
+        if (auto cached = d->text.lock())
+            return cached;
     }
     const quint64 generation = d->generation;
-    auto list = record(page, false);
-    if (!list)
-        return std::make_shared<const TextPage>();
-    MuError e;
-    const PDFDisplayListData* data = list->privateData();
-    fz_stext_page* stext = extractText(ctx(), data->list, &e);
-    auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, data->geometry.muToPage));
+    // Straight from the contents: recording a display list first would double the work for
+    // pages that are searched but never shown.
+    fz_stext_page* stext = nullptr;
+    PageGeometry g;
+    withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+        MuError e;
+        g = readPageGeometry(ctx(), s.obj);
+        stext = extractPageText(ctx(), s.core->doc, number, &e);
+    });
+    auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, g.muToPage));
     fz_drop_stext_page(ctx(), stext);
+    remember(result);
     std::lock_guard lock(d->mutex);
-    if (generation == d->generation)
+    if (generation == d->generation) {
         d->text = result;
+        d->search = result->searchText();
+    }
     return result;
 }
 
@@ -360,7 +399,7 @@ QRectF PDFPage::characterBoundsAtIndex(int index) const
     auto t = zvpage::text(this);
     if (index < 0 || index >= t->count() || t->at(index).synthetic)
         return QRectF();
-    return t->at(index).bounds;
+    return t->at(index).bounds();
 }
 
 int PDFPage::characterIndexAtPoint(QPointF point) const { return zvpage::text(this)->indexAt(point); }
@@ -389,10 +428,10 @@ PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
     const QRectF r = rect.normalized();
     int runStart = -1;
     for (int i = 0; i <= t->count(); ++i) {
-        const bool inside = i < t->count() && !t->at(i).synthetic && r.contains(t->at(i).bounds.center());
+        const bool inside = i < t->count() && !t->at(i).synthetic && r.contains(t->at(i).bounds().center());
         // A line break between two selected lines stays part of the run.
         const bool bridge = i < t->count() && t->at(i).synthetic && runStart >= 0 && i + 1 < t->count()
-                            && r.contains(t->at(i + 1).bounds.center());
+                            && r.contains(t->at(i + 1).bounds().center());
         if ((inside || bridge) && runStart < 0)
             runStart = i;
         if (!(inside || bridge) && runStart >= 0) {
@@ -536,6 +575,26 @@ QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations
     request.box = box;
     request.scale = scale;
     return list->render(request);
+}
+
+void PDFPage::drawWithBox(PDFDisplayBox box, QPainter* painter) const
+{
+    if (!painter)
+        return;
+    const QTransform t = painter->transform();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // Rotations and mirroring keep the determinant's magnitude; a huge scale is capped so a
+    // zoomed-in painter does not ask for a gigapixel image.
+    const qreal scale = std::min(std::sqrt(std::abs(t.determinant())) * dpr, 8.0);
+    if (!(scale > 0))
+        return;
+    const QImage image = imageForBox(box, scale, displaysAnnotations());
+    if (image.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(image.width() / scale, image.height() / scale)), image);
+    painter->restore();
 }
 
 QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const

@@ -18,6 +18,7 @@ class PDFAnnotation;
 class PDFDisplayList;
 class PDFDocument;
 class PDFSelection;
+class QPainter;
 struct PDFPagePrivate;
 
 // A link on a page: where it is (page space) and what it does.
@@ -113,6 +114,10 @@ public:
 
     // The whole box at `scale` pixels per point. Null on failure.
     QImage imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations = true) const;
+    // Draws the box into `painter`, whose coordinates are taken as the box's display space
+    // (see PDFKitTypes.h; one unit per point). The page is rendered at the painter's scale and
+    // device pixel ratio, so it stays sharp. Annotations follow displaysAnnotations().
+    void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
     // A thumbnail fitting in `size` (aspect kept). Null on failure.
     QImage thumbnailOfSize(QSize size, PDFDisplayBox box) const;
 

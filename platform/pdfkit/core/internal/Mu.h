@@ -38,8 +38,9 @@ fz_context* ctx();
 struct DocCore {
     pdf_document* doc = nullptr;
     std::recursive_mutex mutex;
-    // Set after page-tree edits: MuPDF's page maps and number-keyed open pages are then stale.
-    bool pageTreeDirty = false;
+    // MuPDF's page maps make page lookups O(1) instead of a tree walk each; edits drop them
+    // and the next lookup rebuilds them. A tree MuPDF cannot map is walked instead.
+    bool pageMapsFailed = false;
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

@@ -55,11 +55,34 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
     return n;
 }
 
+void ensurePageMaps(fz_context* ctx, DocCore* core)
+{
+    if (core->pageMapsFailed || core->doc->fwd_page_map)
+        return;
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx) pdf_load_page_tree(ctx, core->doc);
+    fz_catch(ctx)
+    {
+        fz_warn(ctx, "cannot map the page tree: %s", fz_caught_message(ctx));
+        pdf_drop_page_tree(ctx, core->doc);
+        failed = 1;
+    }
+    core->pageMapsFailed = failed;
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;
     fz_var(obj);
-    fz_try(ctx) obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, index));
+    fz_try(ctx)
+    {
+        pdf_obj* found = pdf_lookup_page_obj(ctx, doc, index);
+        // With page maps loaded MuPDF answers the resolved dictionary; everything here (page
+        // identity, tree edits) needs the indirect reference.
+        const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
+        obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
+    }
     fz_catch(ctx)
     {
         e->set(ctx);
@@ -364,6 +387,39 @@ fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e)
     return text;
 }
 
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(text);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        fz_stext_options opts;
+        memset(&opts, 0, sizeof opts);
+        opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+        page = pdf_load_page(ctx, doc, number);
+        text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
+        dev = fz_new_stext_device(ctx, text, &opts);
+        pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
+    }
+    return text;
+}
+
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
               fz_cookie* cookie, MuError* e)
 {
@@ -459,7 +515,7 @@ pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* 
     return doc;
 }
 
-fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const EncryptionChoice* encryption)
 {
     fz_buffer* buf = nullptr;
     fz_output* out = nullptr;
@@ -472,6 +528,12 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
         // the open document's object numbers are left alone (higher levels renumber them).
         opts.do_garbage = 1;
         opts.do_compress = 1;
+        if (encryption && encryption->method != PDF_ENCRYPT_KEEP) {
+            opts.do_encrypt = encryption->method;
+            opts.permissions = encryption->permissions;
+            fz_strlcpy(opts.upwd_utf8, encryption->userPassword, sizeof opts.upwd_utf8);
+            fz_strlcpy(opts.opwd_utf8, encryption->ownerPassword, sizeof opts.opwd_utf8);
+        }
         buf = fz_new_buffer(ctx, 1 << 16);
         out = fz_new_output_with_buffer(ctx, buf);
         pdf_write_document(ctx, doc, out, &opts);
@@ -485,6 +547,29 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
         buf = nullptr;
     }
     return buf;
+}
+
+bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
+{
+    MuError e;
+    pdf_document* doc = openMemory(ctx, data, size, &e);
+    if (!doc)
+        return false;
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx) ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password);
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
+int documentPermissions(fz_context* ctx, pdf_document* doc)
+{
+    int p = -4;
+    fz_var(p);
+    fz_try(ctx) p = doc->crypt ? pdf_crypt_permissions(ctx, doc->crypt) : -4;
+    fz_catch(ctx) p = -4;
+    return p;
 }
 
 } // namespace zvmu

@@ -10,6 +10,8 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
+// Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
+void ensurePageMaps(fz_context* ctx, DocCore* core);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
@@ -35,6 +37,9 @@ bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuErro
 // Records page `number` (contents, and annotations when asked) into a display list.
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e);
 fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
+// Text of page `number` straight from its contents (no display list); *ctm receives nothing:
+// the result is in MuPDF's page space like the lists.
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e);
 // Draws a list with the matrix over premultiplied BGRA pixels (QImage ARGB32_Premultiplied
 // memory), w x h at `stride` bytes per row. MuPDF polls cookie->abort while drawing.
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
@@ -46,6 +51,17 @@ pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size
 // A new document with one blank page of the size.
 pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* e);
 
-fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e);
+// How to encrypt on writing: keep the document's own encryption (the default), or encrypt
+// anew with the given method, permissions and passwords.
+struct EncryptionChoice {
+    int method = PDF_ENCRYPT_KEEP;
+    int permissions = 0;
+    const char* userPassword = "";
+    const char* ownerPassword = "";
+};
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const EncryptionChoice* encryption = nullptr);
+// Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
+bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
+int documentPermissions(fz_context* ctx, pdf_document* doc);
 
 } // namespace zvmu

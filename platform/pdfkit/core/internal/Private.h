@@ -47,7 +47,10 @@ struct PDFPagePrivate {
     bool geometryValid = false;
     zvmu::PageGeometry geometry;
     std::shared_ptr<const PDFDisplayList> lists[2];
-    std::shared_ptr<const zvmu::TextPage> text;
+    // The page's text geometry lives in a small process-wide cache (it is large); the search
+    // text is kept with the page for as long as the page lives.
+    std::weak_ptr<const zvmu::TextPage> text;
+    std::shared_ptr<const zvmu::SearchText> search;
     std::shared_ptr<const std::vector<PDFLink>> links;
     std::atomic<quint64> generation{1};
 
@@ -82,6 +85,7 @@ bool ensureBacking(const PDFPage* page);
 bool snapshot(const PDFPage* page, PageSnapshot* out);
 zvmu::PageGeometry geometry(const PDFPage* page);
 std::shared_ptr<const zvmu::TextPage> text(const PDFPage* page);
+std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
 } // namespace zvpage
 
@@ -94,6 +98,10 @@ struct PDFDocumentPrivate {
     bool encrypted = false;
     bool locked = false;
     bool ownerUnlocked = false;
+    // The password that opened the document ("" when none was needed), and whether it was the
+    // owner's; writing needs them when the file must be encrypted anew.
+    QByteArray password;
+    bool passwordIsOwner = false;
 
     struct Slot {
         std::shared_ptr<PDFPage> page;

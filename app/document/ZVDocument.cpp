@@ -1,0 +1,188 @@
+#include "document/ZVDocument.h"
+
+#include "document/ZVDocumentNotifications.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+ZVDocument::ZVDocument() = default;
+
+ZVDocument::~ZVDocument() = default;
+
+bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
+{
+    if (!url.isEmpty() && !PDFDocument::initWithURL(url))
+        return false;
+    m_fileURL = url;
+    // Pages are made by the delegate, and the bookmarks reach pages: the delegate comes first.
+    adoptDelegate(delegate);
+    if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))
+        m_pdfView = view->documentView();
+    loadBookmarks();
+    return true;
+}
+
+std::shared_ptr<ZVDocument> ZVDocument::documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate,
+                                                        QString* error)
+{
+    auto document = std::make_shared<ZVDocument>();
+    if (document->initWithURL(url, delegate))
+        return document;
+    if (error)
+        *error = document->lastError();
+    return nullptr;
+}
+
+void ZVDocument::resetWith(PDFDocumentDelegate* delegate)
+{
+    adoptDelegate(delegate);
+    if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))
+        m_pdfView = view->documentView();
+}
+
+void ZVDocument::adoptDelegate(PDFDocumentDelegate* delegate)
+{
+    // The core keeps a plain pointer to its delegate, but a document can outlive the view that
+    // was its delegate (the saving service holds it after the tab has closed). Forget a
+    // delegate that is a QObject when it goes away, so that nothing calls into a dead view.
+    disconnect(m_delegateWatch);
+    m_delegateWatch = {};
+    setDelegate(delegate);
+    if (auto* object = dynamic_cast<QObject*>(delegate)) {
+        m_delegateWatch = connect(object, &QObject::destroyed, this, [this, delegate] {
+            if (this->delegate() == delegate)
+                setDelegate(nullptr);
+        });
+    }
+}
+
+// ---- change counters --------------------------------------------------------------------------
+
+qint64 ZVDocument::numberOfChanges() const
+{
+    return m_numberOfAnnotationChanges + m_numberOfPageChanges + m_numberOfOtherChanges;
+}
+
+void ZVDocument::setNumberOfChanges(qint64 n)
+{
+    if (n == 0) {
+        setNumberOfAnnotationChanges(0);
+        setNumberOfPageChanges(0);
+        setNumberOfOtherChanges(0);
+        return;
+    }
+    m_numberOfOtherChanges = n - m_numberOfAnnotationChanges - m_numberOfPageChanges;
+}
+
+void ZVDocument::setNumberOfAnnotationChanges(qint64 n)
+{
+    m_numberOfAnnotationChanges = n;
+    checkWritePermission();
+    VQNotificationCenter::post(PDFView_DocumentAnnDidChange, m_pdfView.data());
+}
+
+void ZVDocument::setNumberOfPageChanges(qint64 n)
+{
+    m_numberOfPageChanges = n;
+    checkWritePermission();
+    VQNotificationCenter::post(PDFView_DocumentPageDidChange, m_pdfView.data());
+}
+
+// ---- title ------------------------------------------------------------------------------------
+
+namespace {
+
+QString fileNameWithoutExtension(const QUrl& url)
+{
+    const QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        return path;
+    // A leading dot starts a hidden file's name, not an extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+} // namespace
+
+QString ZVDocument::title() const
+{
+    return m_fileURL.isEmpty() ? QStringLiteral("Untitled") : fileNameWithoutExtension(m_fileURL);
+}
+
+QString ZVDocument::digestTitleFrom(const QUrl& url)
+{
+    return url.isEmpty() ? QStringLiteral("(empty)") : fileNameWithoutExtension(url);
+}
+
+// ---- pages ------------------------------------------------------------------------------------
+
+bool ZVDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
+{
+    // The core takes a page out of its old document before it looks at the index; a bad index
+    // must not cost that document its page.
+    if (!page || index < 0 || index > pageCount())
+        return false;
+    // A page moved within this document is taken out and put back: one change, not two.
+    const bool movesWithin = indexForPage(page) >= 0;
+    bool inserted = false;
+    {
+        const QScopedValueRollback suspend(m_pageCountingSuspended, m_pageCountingSuspended || movesWithin);
+        inserted = PDFDocument::insertPage(page, index);
+    }
+    if (inserted || (movesWithin && indexForPage(page) < 0))
+        setNumberOfPageChanges(m_numberOfPageChanges + 1);
+    return inserted;
+}
+
+bool ZVDocument::removePageAtIndex(int index)
+{
+    if (!PDFDocument::removePageAtIndex(index))
+        return false;
+    if (!m_pageCountingSuspended)
+        setNumberOfPageChanges(m_numberOfPageChanges + 1);
+    return true;
+}
+
+bool ZVDocument::exchangePageAtIndex(int indexA, int indexB)
+{
+    if (!PDFDocument::exchangePageAtIndex(indexA, indexB))
+        return false;
+    setNumberOfPageChanges(m_numberOfPageChanges + 1);
+    return true;
+}
+
+// ---- any document -----------------------------------------------------------------------------
+
+namespace PDFDocumentZelvado {
+
+QUrl fileURL(const PDFDocument* document)
+{
+    auto* ours = qobject_cast<const ZVDocument*>(document);
+    return ours ? ours->fileURL() : QUrl();
+}
+
+void setFileURL(PDFDocument* document, const QUrl& url)
+{
+    if (auto* ours = qobject_cast<ZVDocument*>(document))
+        ours->setFileURL(url);
+}
+
+qint64 numberOfChanges(const PDFDocument* document)
+{
+    auto* ours = qobject_cast<const ZVDocument*>(document);
+    return ours ? ours->numberOfChanges() : 0;
+}
+
+void setNumberOfChanges(PDFDocument* document, qint64 n)
+{
+    if (auto* ours = qobject_cast<ZVDocument*>(document))
+        ours->setNumberOfChanges(n);
+}
+
+} // namespace PDFDocumentZelvado

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "pdfkit/core/PDFDocument.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ZVBookmark;
+
+// An extended attribute to set on a document's file after each save.
+struct ZVXAttrItem {
+    QString name;
+    QByteArray data;
+
+    bool operator==(const ZVXAttrItem&) const = default;
+};
+
+using ZVBookmarkList = std::vector<std::shared_ptr<ZVBookmark>>;
+
+// A document delegate that is also the view showing the document. The application's PDF view is
+// one; other delegates (the pages editor's) only choose the classes of pages and annotations.
+class ZVDocumentViewDelegate : public PDFDocumentDelegate {
+public:
+    // The view as a QObject: the object of the document's notifications.
+    virtual QObject* documentView() = 0;
+};
+
+// The application's open PDF document: the PDF with its file, the view that shows it, its change
+// counters, its bookmarks and the extended attributes to write with it.
+//
+// Every change to the annotation or page counter is announced (ZVDocumentNotifications.h); the
+// first one while the document has a file checks, once per document, that the file can be saved,
+// and warns the user 0.6 s later when it cannot.
+//
+// Held by std::shared_ptr (save() hands that pointer on). Main thread only.
+class ZVDocument : public PDFDocument {
+    Q_OBJECT
+public:
+    // An empty document with no file, no view and no bookmark list. The program makes its
+    // documents with initWithURL / documentWithURL instead.
+    ZVDocument();
+    ~ZVDocument() override;
+
+    // Reads the file at `url` (none: a new, empty document), takes `delegate` as the document's
+    // delegate (before anything reaches the pages), links the view when the delegate is one, and
+    // loads the bookmarks. False when the file cannot be opened as a PDF (reason in lastError());
+    // the document is then unusable. Call once, on a new document.
+    bool initWithURL(const QUrl& url, PDFDocumentDelegate* delegate);
+    // make_shared + initWithURL; null on failure, with the reason in *error when given.
+    static std::shared_ptr<ZVDocument> documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate,
+                                                       QString* error = nullptr);
+
+    // A document of this class is always made with a delegate.
+    bool initWithURL(const QUrl& url) = delete;
+    bool initWithFile(const QString& path) = delete;
+    bool initWithData(const QByteArray& data) = delete;
+    static std::shared_ptr<PDFDocument> documentWithFile(const QString&, QString* = nullptr) = delete;
+    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray&, QString* = nullptr) = delete;
+
+    // For a view taking over a document that is still being saved: the delegate becomes
+    // `delegate` and, when that is a view, the view link too (otherwise the link is kept). The
+    // bookmark list stays as it is.
+    void resetWith(PDFDocumentDelegate* delegate);
+
+    // ---- File and view -------------------------------------------------------------------
+    // None for a new, untitled document. Setting it only stores it: nothing is posted and the
+    // write permission is not checked again.
+    QUrl fileURL() const { return m_fileURL; }
+    void setFileURL(const QUrl& url) { m_fileURL = url; }
+
+    // The view that shows the document (weak); none when no view shows it.
+    QObject* pdfView() const { return m_pdfView.data(); }
+    void setPdfView(QObject* view) { m_pdfView = view; }
+
+    // ---- Change counters -----------------------------------------------------------------
+    // The sum of the three counters; the document counts as changed when it is above 0.
+    qint64 numberOfChanges() const;
+    // 0 resets all three counters (posting both notifications, also when they were 0 already);
+    // any other value puts the difference into the other-changes counter so that the sum
+    // becomes `n`, posting nothing.
+    void setNumberOfChanges(qint64 n);
+
+    qint64 numberOfAnnotationChanges() const { return m_numberOfAnnotationChanges; }
+    // Stores, checks the write permission, posts PDFView_DocumentAnnDidChange.
+    void setNumberOfAnnotationChanges(qint64 n);
+    qint64 numberOfPageChanges() const { return m_numberOfPageChanges; }
+    // Stores, checks the write permission, posts PDFView_DocumentPageDidChange.
+    void setNumberOfPageChanges(qint64 n);
+    qint64 numberOfOtherChanges() const { return m_numberOfOtherChanges; }
+    void setNumberOfOtherChanges(qint64 n) { m_numberOfOtherChanges = n; }
+
+    // Whether the one-time write-permission check has run (it runs only with a file).
+    bool hasCheckedWritePermission() const { return m_hasCheckedWritePermission; }
+
+    // ---- Title ---------------------------------------------------------------------------
+    // "Untitled" without a file; else the file name without its last extension.
+    QString title() const;
+    // The file name of `url` without its last extension; "(empty)" for none.
+    static QString digestTitleFrom(const QUrl& url);
+
+    // ---- Bookmarks -----------------------------------------------------------------------
+    // Absent until loaded; a document made by initWithURL always has a list.
+    const std::optional<ZVBookmarkList>& bookmarks() const { return m_bookmarks; }
+    std::optional<ZVBookmarkList>& bookmarks() { return m_bookmarks; }
+    void setBookmarks(std::optional<ZVBookmarkList> bookmarks) { m_bookmarks = std::move(bookmarks); }
+
+    // ---- Extended attributes written after each save, in order ------------------------------
+    // Nothing clears the list: every later save writes the same items again.
+    const std::vector<ZVXAttrItem>& xattrItemsToSave() const { return m_xattrItemsToSave; }
+    void setXattrItemsToSave(std::vector<ZVXAttrItem> items) { m_xattrItemsToSave = std::move(items); }
+
+    // ---- Saving --------------------------------------------------------------------------
+    // More than 1000 pages: saved one at a time by the slow writer.
+    bool isBigFile() const { return pageCount() > 1000; }
+
+    // Hands the document to the save handler (the background saving service), which takes over
+    // its change count. False when it was not queued: no handler, a document not held by a
+    // std::shared_ptr, or refused by the handler (a document without a file is refused).
+    bool save();
+    // Sets the file URL, queues the save as save() does, then posts PDFView_URLDidChange.
+    // Answers whether the save was queued.
+    bool saveAs(const QUrl& url);
+
+    // Receives every document that save() and saveAs() hand over and answers whether it was
+    // queued. The saving service installs itself here; answers the previous handler.
+    using SaveHandler = std::function<bool(const std::shared_ptr<ZVDocument>& document)>;
+    static SaveHandler setSaveHandler(SaveHandler handler);
+
+    // ---- Pages: each change adds 1 to the page counter, after it has been made -------------------
+    // A page from another document is taken out of it first (a change of that document).
+    bool insertPage(const std::shared_ptr<PDFPage>& page, int index) override;
+    bool removePageAtIndex(int index) override;
+    bool exchangePageAtIndex(int indexA, int indexB) override;
+
+private:
+    void adoptDelegate(PDFDocumentDelegate* delegate);
+    void loadBookmarks();
+    void checkWritePermission();
+
+    QUrl m_fileURL;
+    QPointer<QObject> m_pdfView;
+    bool m_hasCheckedWritePermission = false;
+    std::vector<ZVXAttrItem> m_xattrItemsToSave;
+    qint64 m_numberOfAnnotationChanges = 0;
+    qint64 m_numberOfPageChanges = 0;
+    qint64 m_numberOfOtherChanges = 0;
+    std::optional<ZVBookmarkList> m_bookmarks;
+    QMetaObject::Connection m_delegateWatch;
+    bool m_pageCountingSuspended = false;
+};
+
+// What the program asks of any document, ours or not: a plain PDFDocument has no file URL and no
+// changes, and ignores attempts to set them.
+namespace PDFDocumentZelvado {
+QUrl fileURL(const PDFDocument* document);
+void setFileURL(PDFDocument* document, const QUrl& url);
+qint64 numberOfChanges(const PDFDocument* document);
+void setNumberOfChanges(PDFDocument* document, qint64 n);
+} // namespace PDFDocumentZelvado

@@ -1,0 +1,7 @@
+#include "document/ZVDocument.h"
+
+// Every document the program opens has a bookmark list, possibly empty, from the moment it is made.
+void ZVDocument::loadBookmarks()
+{
+    m_bookmarks.emplace();
+}

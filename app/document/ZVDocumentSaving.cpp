@@ -1,0 +1,41 @@
+#include "document/ZVDocument.h"
+
+#include "document/ZVDocumentNotifications.h"
+
+#include "VQNotificationCenter.h"
+
+#include <utility>
+
+namespace {
+
+ZVDocument::SaveHandler& saveHandler()
+{
+    static ZVDocument::SaveHandler handler;
+    return handler;
+}
+
+} // namespace
+
+ZVDocument::SaveHandler ZVDocument::setSaveHandler(SaveHandler handler)
+{
+    return std::exchange(saveHandler(), std::move(handler));
+}
+
+bool ZVDocument::save()
+{
+    // The saver keeps the document alive until it has been written, so it needs an owning
+    // pointer; a document that no std::shared_ptr holds cannot be handed over.
+    auto self = std::static_pointer_cast<ZVDocument>(weak_from_this().lock());
+    const SaveHandler& handler = saveHandler();
+    if (!self || !handler)
+        return false;
+    return handler(self);
+}
+
+bool ZVDocument::saveAs(const QUrl& url)
+{
+    setFileURL(url);
+    const bool queued = save();
+    VQNotificationCenter::post(PDFView_URLDidChange, pdfView());
+    return queued;
+}

@@ -1,0 +1,137 @@
+#include "DocumentTestSupport.h"
+
+#include "TestSupport.h"
+
+#include "document/ZVDocumentNotifications.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+namespace doctest {
+
+std::shared_ptr<PDFPage> FakeView::makePage()
+{
+    ++pagesMade;
+    return std::make_shared<TestPage>();
+}
+
+NotificationLog::NotificationLog()
+{
+    for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange})
+        NotificationCenter::defaultCenter().addObserver(
+            this, [this](const Notification& n) { entries.push_back({n.name, n.object, n.userInfo}); }, name,
+            nullptr);
+}
+
+NotificationLog::~NotificationLog() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+QStringList NotificationLog::names() const
+{
+    QStringList result;
+    for (const Entry& entry : entries)
+        result << entry.name;
+    return result;
+}
+
+RecordingAlerts::RecordingAlerts() : m_previous(ZVAlertPresenter::setCurrent(this)) {}
+
+RecordingAlerts::~RecordingAlerts() { ZVAlertPresenter::setCurrent(m_previous); }
+
+int RecordingAlerts::runModal(const ZVAlert& alert)
+{
+    shown.push_back(alert);
+    return 0;
+}
+
+RecordingSaver::RecordingSaver()
+{
+    m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
+        if (document->fileURL().isEmpty())
+            return false;
+        tasks.push_back({document, document->fileURL(), document->numberOfChanges()});
+        document->setNumberOfChanges(0);
+        logSizeAtHandOver.push_back(log ? log->entries.size() : 0);
+        return true;
+    });
+}
+
+RecordingSaver::~RecordingSaver() { ZVDocument::setSaveHandler(std::move(m_previous)); }
+
+std::unique_ptr<QTemporaryDir> makeTempDir()
+{
+    auto dir = std::make_unique<QTemporaryDir>(zvtest::xattrCapableTempRoot() + "/zvdocument-XXXXXX");
+    // Open to everyone, so that checks made as an ordinary user (AsOrdinaryUser) can reach inside.
+    QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return dir;
+}
+
+QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
+{
+    const QString target = folder + "/" + name;
+    QFile::remove(target);
+    if (!QFile::copy(zvtest::fixturePath(fixture), target))
+        return {};
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return target;
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    constexpr uid_t nobody = 65534;
+    ::setfsgid(nobody);
+    ::setfsuid(nobody);
+    m_switched = true;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (!m_switched)
+        return;
+    ::setfsuid(0);
+    ::setfsgid(0);
+}
+
+namespace {
+
+// A permission alert scheduled by one test may come due while a later one runs; without this it
+// would open a real message box and wait for a click that never comes.
+class SilentAlerts : public ZVAlertPresenter {
+public:
+    int runModal(const ZVAlert&) override { return 0; }
+};
+
+class SilentAlertsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ZVAlertPresenter::setCurrent(&m_presenter); }
+    void TearDown() override { ZVAlertPresenter::setCurrent(nullptr); }
+
+private:
+    SilentAlerts m_presenter;
+};
+
+[[maybe_unused]] const auto* silentAlerts = ::testing::AddGlobalTestEnvironment(new SilentAlertsEnvironment);
+
+} // namespace
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+} // namespace doctest
