@@ -1,6 +1,7 @@
 // PDF core benchmark: opening and drawing page 1, render throughput, search (first and
 // repeated) and writing after an edit, each next to mutool and pdftoppm doing the same work.
 // Not a test: run it by hand (see bench/README.md).
+#include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
@@ -155,8 +156,24 @@ int main(int argc, char** argv)
     const double firstSearch = timeMs([&] { hits = searchDoc->findString(word).size(); });
     const double repeatSearch = timeMs([&] { searchDoc->findString(word); });
     std::printf("%-44s %10.1f ms (%zu matches of \"%s\")\n", "search all pages, first", firstSearch, hits, qPrintable(word));
-    std::printf("%-44s %10.1f ms (repeat/first %.3fx)\n\n", "search all pages, repeated", repeatSearch,
+    std::printf("%-44s %10.1f ms (repeat/first %.3fx)\n", "search all pages, repeated", repeatSearch,
                 repeatSearch / firstSearch);
+    // The way the program searches: on the worker, results posted back to this thread.
+    auto asyncDoc = PDFDocument::documentWithFile(file);
+    int asyncHits = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(PDFDocumentDidFindMatchNotification, asyncDoc.get(),
+                                                                 [&](const Notification&) { ++asyncHits; });
+    for (const char* pass : {"first", "repeated"}) {
+        asyncHits = 0;
+        const double ms = timeMs([&] {
+            asyncDoc->beginFindString(word);
+            while (asyncDoc->isFinding())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        });
+        std::printf("%-44s %10.1f ms (%d matches)\n", pass[0] == 'f' ? "background search, first" : "background search, repeated",
+                    ms, asyncHits);
+    }
+    std::printf("\n");
 
     // 4. Write after one edit.
     auto writeDoc = PDFDocument::documentWithFile(file);

@@ -69,8 +69,8 @@ public:
     QTransform transformForBox(PDFDisplayBox box) const;
 
     // ---- Text -------------------------------------------------------------------------
-    // The page's text, lines separated by "\n". Null when the page has no text at all (or its
-    // text cannot be read); empty is never answered.
+    // The page's text, lines separated by "\n". An empty (not null) string for a page without
+    // text, such as a scan; null only when the page's text cannot be read at all.
     QString string() const;
     int numberOfCharacters() const;
     // Page space; an empty rectangle when the index is out of range.

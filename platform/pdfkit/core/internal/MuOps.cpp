@@ -46,7 +46,9 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 {
     int n = -1;
     fz_var(n);
-    fz_try(ctx) n = pdf_count_pages(ctx, doc);
+    // /Count is whatever the file says; every page needs an object of its own, so a count
+    // beyond the number of objects is a lie (and would make us allocate for it).
+    fz_try(ctx) n = fz_mini(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc));
     fz_catch(ctx)
     {
         e->set(ctx);
@@ -57,7 +59,8 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 
 void ensurePageMaps(fz_context* ctx, DocCore* core)
 {
-    if (core->pageMapsFailed || core->doc->fwd_page_map)
+    constexpr int kLookupsBeforeMaps = 48;
+    if (core->pageMapsFailed || core->doc->fwd_page_map || ++core->pageLookups < kLookupsBeforeMaps)
         return;
     int failed = 0;
     fz_var(failed);
@@ -99,6 +102,19 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     // an error for it.
     fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
     fz_catch(ctx) n = -1;
+    return n;
+}
+
+int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_obj* ref = nullptr;
+    fz_var(ref);
+    int n = -1;
+    fz_var(n);
+    fz_try(ctx) ref = pdf_new_indirect(ctx, doc, num, 0);
+    fz_catch(ctx) return -1;
+    n = pageNumber(ctx, doc, ref);
+    pdf_drop_obj(ctx, ref);
     return n;
 }
 
@@ -183,6 +199,11 @@ pdf_obj* copyValue(fz_context* ctx, CopyState* s, pdf_obj* obj, int depth)
     }
     if (pdf_is_array(ctx, obj)) {
         const int n = pdf_array_len(ctx, obj);
+        // A destination to a page that is not coming along is dropped whole: kept with a null
+        // page, readers would send the link to some other page.
+        pdf_obj* head = pdf_array_get(ctx, obj, 0);
+        if (pdf_is_indirect(ctx, head) && isPageNode(ctx, head))
+            return nullptr;
         pdf_obj* out = pdf_new_array(ctx, s->dst, n);
         fz_try(ctx) for (int i = 0; i < n; ++i)
         {
@@ -226,7 +247,7 @@ pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf
     {
         s.map = pdf_new_graft_map(ctx, dst);
         newPage = pdf_add_new_dict(ctx, dst, 16);
-        s.srcAnnots = pdf_new_array(ctx, dst, 4);
+        s.srcAnnots = pdf_new_array(ctx, src, 4); // a lookup table of the source's references
         s.dstAnnots = pdf_new_array(ctx, dst, 4);
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int na = pdf_array_len(ctx, annots);
@@ -288,7 +309,6 @@ pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf
         pdf_drop_obj(ctx, newPage);
         newPage = nullptr;
     }
-    (void)src;
     return newPage;
 }
 
@@ -451,6 +471,8 @@ bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h,
 pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
                                 MuError* e)
 {
+    fz_var(wPt);
+    fz_var(hPt);
     pdf_document* doc = nullptr;
     fz_buffer* buf = nullptr;
     fz_buffer* contents = nullptr;
@@ -468,6 +490,11 @@ pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size
         doc = pdf_create_document(ctx);
         buf = fz_new_buffer_from_copied_data(ctx, data, size);
         image = fz_new_image_from_buffer(ctx, buf);
+        if (wPt <= 0 || hPt <= 0) {
+            const int xres = image->xres > 0 ? image->xres : 72, yres = image->yres > 0 ? image->yres : 72;
+            wPt = image->w * 72.0f / xres;
+            hPt = image->h * 72.0f / yres;
+        }
         res = pdf_new_dict(ctx, doc, 1);
         pdf_obj* xobjects = pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1);
         pdf_dict_puts_drop(ctx, xobjects, "Im0", pdf_add_image(ctx, doc, image));

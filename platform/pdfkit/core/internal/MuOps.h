@@ -16,6 +16,8 @@ void ensurePageMaps(fz_context* ctx, DocCore* core);
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
 int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+// The same for an object number.
+int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
@@ -45,7 +47,8 @@ fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, M
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
               fz_cookie* cookie, MuError* e);
 
-// A new one-page document showing an encoded image (PNG bytes) at wPt x hPt points.
+// A new one-page document showing an encoded image (any format MuPDF reads) at wPt x hPt
+// points; with a size of 0, at the image's own resolution.
 pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
                                 MuError* e);
 // A new document with one blank page of the size.

@@ -47,10 +47,9 @@ struct PDFPagePrivate {
     bool geometryValid = false;
     zvmu::PageGeometry geometry;
     std::shared_ptr<const PDFDisplayList> lists[2];
-    // The page's text geometry lives in a small process-wide cache (it is large); the search
-    // text is kept with the page for as long as the page lives.
+    // The page's text geometry lives in a small process-wide cache (it is large); its search
+    // text is kept by its document core (DocCore::searchTexts).
     std::weak_ptr<const zvmu::TextPage> text;
-    std::shared_ptr<const zvmu::SearchText> search;
     std::shared_ptr<const std::vector<PDFLink>> links;
     std::atomic<quint64> generation{1};
 
@@ -86,6 +85,9 @@ bool snapshot(const PDFPage* page, PageSnapshot* out);
 zvmu::PageGeometry geometry(const PDFPage* page);
 std::shared_ptr<const zvmu::TextPage> text(const PDFPage* page);
 std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
+// Search text of the page at `index` of a core's page tree, from the cache or extracted now;
+// *objectNumber receives the page's object number. Null when the page cannot be read.
+std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber);
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
 } // namespace zvpage
 
@@ -98,10 +100,12 @@ struct PDFDocumentPrivate {
     bool encrypted = false;
     bool locked = false;
     bool ownerUnlocked = false;
-    // The password that opened the document ("" when none was needed), and whether it was the
-    // owner's; writing needs them when the file must be encrypted anew.
-    QByteArray password;
-    bool passwordIsOwner = false;
+    // Passwords that are known to open the document (the user's is "" when none was needed);
+    // writing needs them when the file must be encrypted anew.
+    QByteArray userPassword;
+    bool userPasswordKnown = false;
+    QByteArray ownerPassword;
+    bool ownerPasswordKnown = false;
 
     struct Slot {
         std::shared_ptr<PDFPage> page;

@@ -30,6 +30,7 @@ bool isWordChar(char32_t c)
 TextPage TextPage::fromStext(fz_stext_page* page, const QTransform& muToPage)
 {
     TextPage t;
+    t.m_valid = page != nullptr;
     size_t chars = 0, lines = 0;
     for (fz_stext_block* block = page ? page->first_block : nullptr; block; block = block->next)
         if (block->type == FZ_STEXT_BLOCK_TEXT)

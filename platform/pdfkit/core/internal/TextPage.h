@@ -47,6 +47,8 @@ class TextPage {
 public:
     static TextPage fromStext(fz_stext_page* page, const QTransform& muToPage);
 
+    // False when the page's text could not be read at all.
+    bool isValid() const { return m_valid; }
     int count() const { return int(m_chars.size()); }
     const TextChar& at(int i) const { return m_chars[size_t(i)]; }
     const std::vector<TextLine>& lines() const { return m_lines; }
@@ -74,6 +76,7 @@ public:
     const std::shared_ptr<const SearchText>& searchText() const { return m_search; }
 
 private:
+    bool m_valid = false;
     std::vector<TextChar> m_chars;
     std::vector<TextLine> m_lines;
     QString m_text;                // one or two UTF-16 units per character
