@@ -70,7 +70,7 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
             state.SkipWithError("cannot open the generated document");
             return;
         }
-        document->addBookmarkWith(document->pageAtIndex(500), "middle");
+        document->addBookmarkWith(document->pageAtIndex(document->pageCount() / 2), "middle");
 
         QElapsedTimer sinceTick;
         qint64 longestStallNs = 0;
@@ -98,14 +98,21 @@ BENCHMARK(BM_SaveThousandPagesThroughTheService)->UseManualTime()->Unit(benchmar
 
 } // namespace
 
+// saving_bench [document.pdf]: without a document, a generated one of 1,000 text pages. A given
+// document is copied into a temporary folder first, and that copy is saved over and over.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    documentPath() = dir.filePath("thousand.pdf");
-    if (!writePdfWithPages(documentPath(), 1000))
-        return 1;
     benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    documentPath() = dir.filePath("document.pdf");
+    if (argc > 1) {
+        if (!QFile::copy(QString::fromLocal8Bit(argv[1]), documentPath()))
+            return 1;
+        QFile::setPermissions(documentPath(), QFile::ReadOwner | QFile::WriteOwner);
+    } else if (!writePdfWithPages(documentPath(), 1000)) {
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -16,23 +16,25 @@
 
 namespace {
 
-// What a worker needs to write one task: copies only, nothing of the document.
+// What a worker needs to write one task: copies only, and a serialiser that works on the PDF
+// objects under the document's lock, never on the document's model.
 struct WritePayload {
-    QByteArray bytes;
+    PDFDocument::Serialiser serialise;
     QString error;
     QUrl target;
     std::vector<ZVXAttrItem> xattrItems;
 };
 
-// Produces the file's bytes with the bookmark folder in the outline for that moment only.
+// Brings the model into the PDF objects, with the bookmark folder in the outline for that moment
+// only. The costly part, turning the objects into bytes, is left to the worker.
 WritePayload producePayload(ZVDocument& document)
 {
     WritePayload payload;
     payload.target = document.fileURL();
     payload.xattrItems = document.xattrItemsToSave();
     document.attachBookmarksToOutlineTree();
-    payload.bytes = document.dataRepresentation();
-    if (payload.bytes.isEmpty())
+    payload.serialise = document.prepareDataRepresentation();
+    if (!payload.serialise)
         payload.error = document.lastError();
     document.detachBookmarksFromOutlineTree();
     return payload;
@@ -42,11 +44,12 @@ QString writePayload(const WritePayload& payload)
 {
     if (payload.target.isEmpty() || !payload.target.isLocalFile())
         return QStringLiteral("The document has no file to be saved into.");
-    if (payload.bytes.isEmpty())
-        return payload.error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.")
-                                       : payload.error;
-    QString error;
-    ZVWriteFileAtomically(payload.target.toLocalFile(), payload.bytes, &error);
+    QString error = payload.error;
+    const QByteArray bytes = payload.serialise ? payload.serialise(&error) : QByteArray();
+    if (bytes.isEmpty())
+        return error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.") : error;
+    error.clear();
+    ZVWriteFileAtomically(payload.target.toLocalFile(), bytes, &error);
     // Also after a failed write: the attributes (the reading position) still belong to the file
     // that is there. Their failures are not the save's failure.
     for (const auto& item : payload.xattrItems)

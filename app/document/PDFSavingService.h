@@ -18,10 +18,11 @@ class ZVDocument;
 // A save task takes over the document's change count (the document then counts as unchanged) and
 // waits in one of two executors: the fast one writes documents of up to 1000 pages, three at a
 // time; the slow one writes bigger documents one at a time. When a task starts, the document's
-// data is produced on the main thread (with the bookmark folder in the outline for that moment
-// only); a worker writes the bytes atomically and then the document's extended-attribute items;
-// the task finishes on the main thread. A failed write gives the count back (the document shows
-// as changed again) and is retried, up to three attempts in all; then the user is told.
+// model goes into its PDF objects on the main thread (with the bookmark folder in the outline for
+// that moment only); a worker turns the objects into bytes under the document's lock, writes them
+// atomically and then writes the document's extended-attribute items; the task finishes on the
+// main thread. A failed write gives the count back (the document shows as changed again) and is
+// retried, up to three attempts in all; then the user is told.
 //
 // One file is never written by two tasks at once, whichever executors they are in, and a newer
 // task for a file replaces the waiting ones, taking over their counts. Until its task has
