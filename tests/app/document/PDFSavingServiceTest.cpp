@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "pdfkit/core/PDFOutline.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -283,6 +284,37 @@ TEST_F(SavingServiceTest, OneFileIsNeverWrittenTwiceAtOnceEvenAcrossExecutors)
     EXPECT_EQ(gate.arrivals(path), 2);
     EXPECT_EQ(gate.mostAtOnce(), 1);
     EXPECT_EQ(open(path)->pageCount(), 1001);
+}
+
+TEST_F(SavingServiceTest, TheDocumentStaysEditableWhileItsSaveRunsAndLaterEditsStayCounted)
+{
+    WriteGate gate(*service);
+    const QString path = copyFixture("outline.pdf", dir->path(), "busy.pdf");
+    gate.hold(path);
+    auto document = open(path);
+    document->addBookmarkWith(document->pageAtIndex(0), "early");
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitFor([&] { return gate.arrivals(path) == 1; }, 5000));
+
+    // Edits while the write waits and while it runs: they are not in this file, and the
+    // document still counts them.
+    document->addBookmarkWith(document->pageAtIndex(2), "late");
+    gate.releaseAll(1);
+    int turns = 0;
+    while (service->numberOfTasks() > 0 && turns < 20000) {
+        const auto page = document->pageAtIndex(3);
+        page->setRotation((page->rotation() + 90) % 360);
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_GT(document->numberOfChanges(), 0);
+
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    auto reopened = open(path);
+    ASSERT_EQ(reopened->bookmarks()->size(), 1u);
+    EXPECT_EQ(reopened->bookmarks()->at(0)->title(), QString("early"));
 }
 
 TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIsToldOnce)
