@@ -10,8 +10,10 @@
 
 namespace {
 
-// The attribute is at most 64 KiB on Linux; anything near these limits is not a bookmark list.
-constexpr qsizetype kMaxArchiveBytes = 1 << 20;
+// The kernel keeps at most 64 KiB in an attribute. The property-list parser recurses once per
+// level of nesting, so the size limit is also what keeps hostile nesting far from the stack's end
+// (a few hundred kilobytes of nested arrays are enough to overflow it).
+constexpr qsizetype kMaxArchiveBytes = 64 * 1024;
 constexpr uint32_t kMaxObjects = 100000;
 constexpr uint32_t kMaxEntries = 10000;
 constexpr uint64_t kMaxTextBytes = 1 << 16;

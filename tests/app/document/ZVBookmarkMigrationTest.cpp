@@ -149,12 +149,32 @@ TEST(LegacyArchive, RefusesEverythingElse)
         return keyedArchive(kTwoEntries, shape);
     };
     const QByteArray good = keyedArchive(kTwoEntries);
+    // Arrays nested as deep as fits in an attribute: one object per level, 2-byte references.
+    QByteArray nested = "bplist00";
+    constexpr int levels = 9000;
+    std::vector<quint32> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets.push_back(quint32(nested.size()));
+        if (i + 1 < levels)
+            nested += char(0xA1) + QByteArray(1, char((i + 1) >> 8)) + QByteArray(1, char((i + 1) & 0xff));
+        else
+            nested += char(0x50);
+    }
+    const quint64 table = quint64(nested.size());
+    for (quint32 offset : offsets)
+        for (int shift : {24, 16, 8, 0})
+            nested += char((offset >> shift) & 0xff);
+    nested += QByteArray(6, '\0') + char(4) + char(2);
+    for (quint64 value : {quint64(levels), quint64(0), table})
+        for (int shift = 56; shift >= 0; shift -= 8)
+            nested += char((value >> shift) & 0xff);
     const Case cases[] = {
         {"empty", {}},
         {"not a property list", "hello, world"},
         {"truncated", good.left(good.size() / 2)},
         {"binary header and noise", QByteArray("bplist00") + QByteArray(200, '\xff')},
-        {"too big", QByteArray("bplist00") + QByteArray(2 << 20, '\0')},
+        {"bigger than an attribute can be", good + QByteArray(64 * 1024, '\0')},
+        {"deeply nested arrays", nested},
         {"other archiver", shaped([](ArchiveShape& s) { s.archiver = "NSArchiver"; })},
         {"root is no array", shaped([](ArchiveShape& s) { s.rootClass = "NSSet"; })},
         {"items are no dictionaries", shaped([](ArchiveShape& s) { s.dictionaryClass = "NSData"; })},
