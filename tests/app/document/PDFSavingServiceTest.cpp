@@ -5,6 +5,8 @@
 #include "engine/ZVXAttr.h"
 
 #include "TestSupport.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFOutline.h"
 
 #include <QCoreApplication>
@@ -123,6 +125,45 @@ TEST_F(SavingServiceTest, SavesBookmarksRotationAndAttributesInTheBackground)
     EXPECT_TRUE(isFlagged(reopened->pageAtIndex(3)));
     EXPECT_EQ(reopened->pageAtIndex(1)->rotation(), 90);
     EXPECT_EQ(childLabels(reopened->outlineRoot()), visibleOutline);
+}
+
+TEST_F(SavingServiceTest, SavesAnnotationsBesideThoseTheFileHad)
+{
+    const QString path = copyFixture("links.pdf", dir->path(), "annotated.pdf");
+    auto document = open(path);
+    const auto page = document->pageAtIndex(0);
+    QStringList typesBefore;
+    for (const auto& annotation : page->annotations())
+        typesBefore << annotation->type();
+    ASSERT_TRUE(typesBefore.contains("Link"));
+
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 80, 40));
+    square->setColor(Qt::red);
+    page->addAnnotation(square);
+    auto note = std::make_shared<PDFAnnotationText>(QRectF(300, 300, 24, 24));
+    note->setContents(QString::fromUtf8("Saved in the background ✓"));
+    page->addAnnotation(note);
+    document->addBookmarkWith(page, "Only page");
+    document->setNumberOfAnnotationChanges(2);
+    ASSERT_TRUE(document->save());
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(finishedFor(path), 1);
+
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    auto reopened = open(path);
+    QStringList typesAfter;
+    QString noteText;
+    for (const auto& annotation : reopened->pageAtIndex(0)->annotations()) {
+        typesAfter << annotation->type();
+        if (annotation->type() == "Text")
+            noteText = annotation->contents();
+    }
+    for (const QString& type : typesBefore)
+        EXPECT_TRUE(typesAfter.contains(type)) << type.toStdString();
+    EXPECT_EQ(typesAfter.count("Square"), 1);
+    EXPECT_EQ(noteText, QString::fromUtf8("Saved in the background ✓"));
+    ASSERT_EQ(reopened->bookmarks()->size(), 1u);
 }
 
 TEST_F(SavingServiceTest, AnEmptyListStillWritesTheFolderAndAFileWithNoOutlineGainsOne)
