@@ -10,6 +10,7 @@
 #include "shell/ShellNotifications.h"
 #include "shell/ZVRateUsService.h"
 #include "tabwin/TabStripModel.h"
+#include "theme/ZVThemeProvider.h"
 #include "tabwin/TabWindowRegistry.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,11 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
     // nothing to make here.
     services.createSavingService = [] {};
     services.startRateUs = [] { ZVRateUsService::shared().start(); };
-    services.registerDefaults = [] { ZVDefaults::registerDefaults(); };
+    services.registerDefaults = [] {
+        ZVDefaults::registerDefaults();
+        // The remembered theme needs the registered defaults; the first windows open in it.
+        ZVThemeProvider::current();
+    };
     return services;
 }
 
@@ -173,8 +178,19 @@ void GlobalService::activate()
         return;
     }
     const QList<PDFWindowController*> controllers = PDFWindowController::all();
-    if (!controllers.isEmpty())
+    if (!controllers.isEmpty()) {
         controllers.constLast()->makeKeyAndOrderFront();
+        return;
+    }
+    // Only a quit waiting for documents to be written runs with no window; being started again
+    // means the user wants one.
+    if (!m_finishedLaunching)
+        return;
+    if (m_isTerminating)
+        cancelTermination();
+    auto* controller = TabWindowController::create<PDFWindowController>();
+    controller->showWindow();
+    controller->tabStripModel()->appendTabContents(controller->createBlankTabContents(), true);
 }
 
 // ---- Menu actions --------------------------------------------------------------------------

@@ -75,7 +75,7 @@ public:
     bool openFile(const QString& path);
     void openFileURLs(const QList<QUrl>& urls);
     QStringList pendingOpenFileNames() const { return m_pendingOpenFileNames; }
-    // A later launch with no files: show the frontmost window.
+    // A later launch with no files: show the frontmost window, or a new one when none is open.
     void activate();
 
     // ---- Menu actions ---------------------------------------------------------------------

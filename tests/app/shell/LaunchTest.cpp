@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 using namespace shelltest;
@@ -163,4 +165,51 @@ TEST_F(LaunchTest, NewOpensAnUntitledDocumentInTheFrontWindowOnly)
     service->onNew();
     EXPECT_EQ(tabTitles(window), QStringList({"Untitled", "Untitled"}));
     EXPECT_TRUE(window->selectedPDFContents());
+}
+
+TEST_F(LaunchTest, ALaterLaunchWithoutFilesShowsAWindow)
+{
+    service->activate();
+    EXPECT_TRUE(PDFWindowController::all().isEmpty()); // launch has not finished
+
+    service->setPendingSavesCounter([] { return qint64(1); });
+    service->applicationDidFinishLaunching();
+    PDFWindowController* first = PDFWindowController::main();
+    service->activate();
+    EXPECT_EQ(PDFWindowController::all(), QList<PDFWindowController*>{first});
+
+    closeAllWindows();
+    ASSERT_TRUE(service->isTerminating());
+    service->activate();
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"New Tab"}));
+    EXPECT_FALSE(service->isTerminating());
+    service->setPendingSavesCounter({});
+}
+
+TEST_F(LaunchTest, TheFileMenuOpensClosesAndQuits)
+{
+    service->applicationDidFinishLaunching();
+    PDFWindowController* window = PDFWindowController::main();
+    auto action = [window](const QString& text) {
+        for (QAction* a : window->window()->menuBar()->actions().constFirst()->menu()->actions())
+            if (a->text().remove(u'&') == text)
+                return a;
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    ScriptedPanels panels;
+    panels.answers = {pdfURL("a.pdf")};
+
+    action("Open…")->trigger();
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    action("New Tab")->trigger();
+    action("New Document")->trigger();
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "Untitled"}));
+    action("Close Tab")->trigger();
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    action("Quit")->trigger();
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(quitCount, 1);
 }
