@@ -1,7 +1,9 @@
 #include "shell/Application.h"
 
 #include "desktop/OpenFileEvents.h"
+#include "foundation/UserDefaults.h"
 #include "shell/GlobalService.h"
+#include "shell/QuitSignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,5 +28,10 @@ int zelvadoMain(int argc, char** argv)
         return 0;
 
     service.applicationDidFinishLaunching();
-    return app.exec();
+    QuitSignals quitSignals([&service] { service.terminate(); });
+    const int status = app.exec();
+    // The settings store lives for the whole process and is never destroyed, so what was set
+    // while quitting (the window list among it) reaches the disk only here.
+    UserDefaults::standard().synchronize();
+    return status;
 }

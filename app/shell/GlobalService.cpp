@@ -14,6 +14,7 @@
 #include "tabwin/TabWindowRegistry.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -205,6 +206,12 @@ void GlobalService::onNew()
 
 GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
 {
+    // A request made while a save prompt of this one is open (a signal, the menu) is the same
+    // request: this one goes on when the prompt is answered.
+    if (m_answeringTerminate)
+        return TerminateReply::terminateCancel;
+    QScopedValueRollback answering(m_answeringTerminate, true);
+
     const bool isRetry = m_isTerminating;
     m_isTerminating = true;
 

@@ -119,6 +119,7 @@ private:
     bool m_isTerminating = false;
     bool m_isClosingWindowByUser = true;
     bool m_terminateRetryPlanned = false;
+    bool m_answeringTerminate = false;
     quint64 m_terminateGeneration = 0;
     bool m_finishedLaunching = false;
     QStringList m_pendingOpenFileNames;
