@@ -1,6 +1,10 @@
 #include "ShellTestSupport.h"
 
 #include "VQNotificationCenter.h"
+#include "desktop/CrashReports.h"
+#include "engine/ZVNamedImages.h"
+#include "shell/CrashReportService.h"
+#include "shell/ShellNotifications.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
@@ -212,4 +216,29 @@ TEST_F(LaunchTest, TheFileMenuOpensClosesAndQuits)
     action("Quit")->trigger();
     EXPECT_TRUE(window->isClosed());
     EXPECT_EQ(quitCount, 1);
+}
+
+TEST_F(LaunchTest, TheProgramsOwnServicesAreUpWhenTheFirstWindowOpens)
+{
+    bool servicesUpAtFirstWindow = false;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer,
+        [&](const Notification&) {
+            servicesUpAtFirstWindow = !ZVNamedImages::names().isEmpty() && CrashReportService::shared().isStarted() &&
+                                      UserDefaults::standard().registeredDefaults().contains("LongRunCount");
+        },
+        PDFWindow_DidCreate, nullptr);
+
+    service = std::make_unique<GlobalService>();
+    service->setQuitHandler([] {});
+    service->applicationDidFinishLaunching();
+    drainEvents();
+    EXPECT_TRUE(servicesUpAtFirstWindow);
+
+    for (const QString key : {"LongRunCount", "LastAgreeRateUsTime", "LastDismissRateUsTime"})
+        EXPECT_EQ(UserDefaults::standard().registeredDefaults().value(key), QVariant(0)) << key.toStdString();
+    QFile log(CrashReports::shared().logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("\"event\":\"Start\""));
 }
