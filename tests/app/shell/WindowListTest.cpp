@@ -10,6 +10,8 @@
 #include "tabwin/TabStripModel.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 #include <QTest>
 
@@ -161,6 +163,8 @@ TEST_F(WindowListTest, StaleOrMalformedRecordsAreSkippedCleanly)
         {"an empty list", QVariantList{}, {}},
         {"a list of strings", QVariantList{"a", "b"}, {}},
         {"one window that is not a record", QVariantList{windowRecord({startTab}), 5}, {}},
+        {"a window that had only untitled documents", QVariantList{windowRecord({}, 0, "{{10, 10}, {400, 300}}")},
+         {{"New Tab"}}},
         {"tabs that are not a list", QVariantList{QVariantMap{{"Tabs", "x"}, {"SelectedIndex", 0}}}, {{"New Tab"}}},
         {"selected index not an integer", QVariantList{windowRecord({documentTab({a})}, "0")}, {{"New Tab"}}},
         {"tabs holding a non-record", QVariantList{windowRecord({documentTab({a}), 3})}, {{"New Tab"}}},
@@ -397,4 +401,16 @@ TEST(WindowFrameString, ReadsOnlyWhatItWrites)
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(ZVRectFromString(text), expected);
     }
+}
+
+TEST(WindowFrameString, AFrameOffEveryScreenIsBroughtBack)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect onScreen(screen.topLeft() + QPoint(10, 10), QSize(200, 100));
+    EXPECT_EQ(ZVFrameOnScreen(onScreen), onScreen);
+
+    const QRect lost(screen.right() + 5000, screen.bottom() + 5000, screen.width() * 3, 100);
+    const QRect found = ZVFrameOnScreen(lost);
+    EXPECT_TRUE(screen.contains(found));
+    EXPECT_EQ(found.height(), 100);
 }
