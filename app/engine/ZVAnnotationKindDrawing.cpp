@@ -1,7 +1,7 @@
 #include "ZVAnnotationKindDrawing.h"
 
 #include "ZVFreeTextDrawing.h"
-#include "ZVImageRegistry.h"
+#include "ZVNamedImages.h"
 #include "ZVScreenMetrics.h"
 
 #include "pdfkit/core/PDFAnnotationFreeText.h"
@@ -93,7 +93,7 @@ void draw(const PDFAnnotationText& note, QPainter& painter)
     if (!(bounds.width() > 0) || !(bounds.height() > 0))
         return;
     const QRectF box = bounds.adjusted(-kNoteBoxMargin, -kNoteBoxMargin, kNoteBoxMargin, kNoteBoxMargin);
-    ZVDrawNoteBox(painter, bounds, box, note.color(), ZVImageRegistry::image(kNoteIconName));
+    ZVDrawNoteBox(painter, bounds, box, note.color(), ZVNamedImages::imageNamed(kNoteIconName).representation(painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
 }
 
 void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText)

@@ -31,11 +31,17 @@ QRectF displayRectForBounds(const PDFAnnotationInk& ink, const QRectF& bounds, q
     return ZVInkDisplayRect(bounds, lineWidth, ink.paths());
 }
 
-QRectF displayRect(const PDFAnnotationInk& ink) { return displayRectForBounds(ink, ink.bounds(), borderLineWidth(ink)); }
+QRectF displayRect(const PDFAnnotationInk& ink)
+{
+    return displayRectForBounds(ink, ink.bounds(), borderLineWidth(ink));
+}
 
 void moveByOffset(PDFAnnotationInk& ink, QPointF offset) { ink.setPaths(ZVTranslatedPaths(ink.paths(), offset)); }
 
-QList<QPainterPath> pagePaths(const PDFAnnotationInk& ink) { return ZVTranslatedPaths(ink.paths(), ink.bounds().topLeft()); }
+QList<QPainterPath> pagePaths(const PDFAnnotationInk& ink)
+{
+    return ZVTranslatedPaths(ink.paths(), ink.bounds().topLeft());
+}
 
 QList<QList<QPointF>> pointLists(const PDFAnnotationInk& ink) { return ZVInkPointLists(ink.paths()); }
 

@@ -1,5 +1,5 @@
 #include "engine/ZVAnnotationKindDrawing.h"
-#include "engine/ZVImageRegistry.h"
+#include "engine/ZVNamedImages.h"
 #include "engine/ZVInkAnnotation.h"
 #include "engine/ZVInkGeometry.h"
 #include "engine/ZVInkSmoothing.h"
@@ -174,7 +174,7 @@ TEST(AnnotationKindDrawing, ShapesByKind)
 {
     PDFAnnotationSquare square(QRectF(20, 20, 60, 40));
     PDFAnnotationCircle circle(QRectF(20, 20, 60, 40));
-    for (PDFAnnotationShape* shape : {static_cast<PDFAnnotationShape*>(&square), static_cast<PDFAnnotationShape*>(&circle)}) {
+    for (PDFAnnotationShape* shape : std::initializer_list<PDFAnnotationShape*>{&square, &circle}) {
         shape->setColor(Qt::red);
         shape->setInteriorColor(Qt::green);
         shape->setBorder(PDFBorder(2, kPDFBorderStyleSolid));
@@ -264,13 +264,17 @@ TEST(AnnotationKindDrawing, InkStrokesAndNoteIcon)
 
     QImage icon(18, 18, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::black);
-    ZVImageRegistry::setImage("Ann_Text_18pt", icon);
+    const ZVDrawnImage registered = ZVNamedImages::imageNamed("Ann_Text_18pt");
+    ZVNamedImages::registerImage("Ann_Text_18pt", QList<QImage>{icon});
     PDFAnnotationText note(QRectF(200, 300, 24, 24));
     note.setColor(Qt::red);
     PageCanvas noteCanvas(60, 60, 2, {180, 280});
     noteCanvas.image().fill(Qt::blue);
     draw(note, *noteCanvas.painter());
-    ZVImageRegistry::setImage("Ann_Text_18pt", QImage());
+    if (registered.isNull())
+        ZVNamedImages::unregisterImage("Ann_Text_18pt");
+    else
+        ZVNamedImages::registerImage("Ann_Text_18pt", registered);
     EXPECT_TRUE(near(noteCanvas.at({212, 312}), Qt::red));  // the icon, centred
     EXPECT_TRUE(near(noteCanvas.at({201, 301}), Qt::white)); // the box around it
     EXPECT_TRUE(near(noteCanvas.at({199, 312}), Qt::white)); // the box reaches 2 beyond the bounds

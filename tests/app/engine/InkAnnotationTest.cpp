@@ -1,3 +1,4 @@
+#include "engine/ZVAnnotationKindDrawing.h"
 #include "engine/ZVInkAnnotation.h"
 #include "engine/ZVInkGeometry.h"
 #include "engine/ZVInkSmoothing.h"
@@ -6,6 +7,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include "PageCanvas.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 
@@ -98,6 +100,23 @@ TEST(InkAnnotation, DisplayRectCoversStrokesOutsideTheBounds)
     EXPECT_EQ(r.x(), 100 - 40 - 2);
     EXPECT_GE(r.x() + r.width(), ink->bounds().x() + ink->bounds().width());
     EXPECT_EQ(YExtensions::displayRectForBounds(*ink, ink->bounds(), 10).x(), 100 - 40 - 10);
+}
+
+TEST(InkAnnotation, DisplayRectHoldsTheDrawnStrokes)
+{
+    for (const qreal width : {0.0, 1.0, 5.0, 14.0}) {
+        SCOPED_TRACE(width);
+        const QPainterPath zigzag = sampledStroke({{60, 60}, {90, 140}, {120, 70}, {150, 150}, {180, 60}});
+        const auto ink = inkFromPagePaths({zigzag, sampledStroke({{70, 100}, {170, 101}})}, width);
+        ink->setColor(Qt::black);
+        YExtensions::moveByOffset(*ink, {-25, 30}); // partly outside the bounds, as while dragged
+        PageCanvas canvas(260, 240, 2);
+        YExtensions::draw(*ink, *canvas.painter());
+        const QRectF drawn = canvas.toPage(canvas.inkedPixels());
+        const QRectF redraw = YExtensions::displayRect(*ink);
+        EXPECT_TRUE(redraw.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn))
+            << ::testing::PrintToString(drawn) << " in " << ::testing::PrintToString(redraw);
+    }
 }
 
 TEST(InkAnnotation, StrokesSurviveSavingAndReopening)
