@@ -1,0 +1,128 @@
+#pragma once
+
+#include "pdfkit/core/PDFKitTypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class PDFAnnotation;
+class PDFOutline;
+class PDFPage;
+class PDFSelection;
+struct PDFDocumentPrivate;
+
+// Chooses the classes of the objects a document makes for its pages and annotations.
+class PDFDocumentDelegate {
+public:
+    virtual ~PDFDocumentDelegate() = default;
+    // A new, empty page object of the application's class; null for the plain PDFPage.
+    virtual std::shared_ptr<PDFPage> makePage() { return nullptr; }
+    // A new annotation object for a PDF annotation of `subtype`; null for the default.
+    virtual std::shared_ptr<PDFAnnotation> makeAnnotation(const QString& subtype) { return nullptr; }
+};
+
+// A PDF document: the page list, the outline and the file's bytes. Held by std::shared_ptr;
+// made with std::make_shared and then one of the init functions. Lives on the main thread.
+class PDFDocument : public QObject, public std::enable_shared_from_this<PDFDocument> {
+    Q_OBJECT
+public:
+    // An empty document with no pages (never written to a file until asked to).
+    PDFDocument();
+    ~PDFDocument() override;
+
+    // Opens a PDF. False on failure, with the reason in lastError(); the document is then
+    // empty. A password-protected file opens locked (isLocked) and shows no pages until
+    // unlockWithPassword succeeds.
+    bool initWithURL(const QUrl& url);
+    bool initWithFile(const QString& path);
+    bool initWithData(const QByteArray& data);
+
+    // Convenience: make_shared + init; null on failure (error in *error when given).
+    static std::shared_ptr<PDFDocument> documentWithFile(const QString& path, QString* error = nullptr);
+    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray& data, QString* error = nullptr);
+
+    QString lastError() const;
+
+    // The file the document was read from; empty for data or new documents.
+    QUrl documentURL() const;
+
+    // ---- Security --------------------------------------------------------------------------
+    bool isEncrypted() const;
+    bool isLocked() const;
+    // True when the password opens the document (user or owner password). The owner
+    // password lifts every restriction. Posts PDFDocumentDidUnlockNotification.
+    bool unlockWithPassword(const QString& password);
+    bool allowsPrinting() const;
+    bool allowsCopying() const;
+    bool allowsDocumentChanges() const;
+    bool allowsCommenting() const;
+    bool allowsContentAccessibility() const;
+
+    // ---- Pages -----------------------------------------------------------------------------
+    int pageCount() const;
+    // Null when out of range. Page objects are made on first request (by the delegate).
+    std::shared_ptr<PDFPage> pageAtIndex(int index);
+    // -1 when the page is not in this document.
+    int indexForPage(const PDFPage* page) const;
+    int indexForPage(const std::shared_ptr<PDFPage>& page) const { return indexForPage(page.get()); }
+
+    // Inserts `page` at `index` (0...pageCount). A page that is in another document (or in
+    // this one) is taken out of it first. False when the index is out of range or the page
+    // cannot be brought in.
+    virtual bool insertPage(const std::shared_ptr<PDFPage>& page, int index);
+    virtual bool removePageAtIndex(int index);
+    virtual bool exchangePageAtIndex(int indexA, int indexB);
+
+    PDFDocumentDelegate* delegate() const;
+    // Not owned; clear it before the delegate goes away.
+    void setDelegate(PDFDocumentDelegate* delegate);
+
+    // ---- Outline -----------------------------------------------------------------------
+    // The root of the outline (read from the file on first request); null when there is none.
+    std::shared_ptr<PDFOutline> outlineRoot();
+    void setOutlineRoot(const std::shared_ptr<PDFOutline>& root);
+
+    // ---- Text and search ---------------------------------------------------------------
+    PDFSelection selectionForEntireDocument();
+    PDFSelection selectionFromPage(const std::shared_ptr<PDFPage>& startPage, QPointF startPoint,
+                                   const std::shared_ptr<PDFPage>& endPage, QPointF endPoint);
+    PDFSelection selectionFromPage(const std::shared_ptr<PDFPage>& startPage, int startCharacter,
+                                   const std::shared_ptr<PDFPage>& endPage, int endCharacter);
+
+    // All matches, in page order (case-insensitive). Blocks; for tests and small documents.
+    std::vector<PDFSelection> findString(const QString& string, int options = NSCaseInsensitiveSearch);
+
+    // Starts a search on a worker thread. Posts PDFDocumentDidBeginFindNotification, then per
+    // match PDFDocumentDidFindMatchNotification (userInfo PDFDocumentFoundSelection) in page
+    // order, per page PDFDocumentDidBeginPageFind/DidEndPageFind (PDFDocumentPageIndex), and
+    // PDFDocumentDidEndFindNotification at the end. Everything is posted on the main thread,
+    // in batches, so the event loop keeps turning. A running search is cancelled first.
+    void beginFindString(const QString& string, int options = NSCaseInsensitiveSearch);
+    // Stops a running search; its remaining results are never delivered.
+    // PDFDocumentDidEndFindNotification is still posted.
+    void cancelFindString();
+    bool isFinding() const;
+
+    // ---- Writing -----------------------------------------------------------------------
+    // The whole file as bytes, including every unsaved change. Empty on failure (see
+    // lastError).
+    QByteArray dataRepresentation();
+    // Writes the file beside the target, flushes it, keeps the target's permissions and
+    // renames it over the target. On failure the target is untouched, false is answered and
+    // lastError tells why.
+    bool writeToURL(const QUrl& url);
+    bool writeToFile(const QString& path);
+
+    // Internal: the layer's private state.
+    PDFDocumentPrivate* privateData() const { return d.get(); }
+
+private:
+    friend class PDFPage;
+    friend class PDFSelection;
+    std::unique_ptr<PDFDocumentPrivate> d;
+};

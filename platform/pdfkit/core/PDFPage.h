@@ -1,0 +1,125 @@
+#pragma once
+
+#include "pdfkit/core/PDFKitTypes.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class PDFAction;
+class PDFAnnotation;
+class PDFDisplayList;
+class PDFDocument;
+class PDFSelection;
+struct PDFPagePrivate;
+
+// A link on a page: where it is (page space) and what it does.
+struct PDFLink {
+    QRectF bounds;
+    std::shared_ptr<PDFAction> action;
+};
+
+// A page. Its identity is stable for as long as the object lives: the same object stays the
+// page across insertions, removals and moves, also into another document.
+//
+// Subclasses (the application's page class) are made by the document's delegate; a page
+// made with the default constructor is a blank US Letter page until it is given content.
+// All members are for the main thread unless marked otherwise.
+class PDFPage : public std::enable_shared_from_this<PDFPage> {
+public:
+    PDFPage();
+    virtual ~PDFPage();
+    PDFPage(const PDFPage&) = delete;
+    PDFPage& operator=(const PDFPage&) = delete;
+
+    // A page that shows `image` at its resolution (72 dpi when it has none). False, leaving
+    // the page blank, when the image is null or cannot be embedded.
+    bool initWithImage(const QImage& image);
+    // Same, reading the image from a file (PNG, JPEG, GIF, TIFF, BMP...).
+    bool initWithImageFile(const QString& path);
+
+    // The document the page is in, or null when it is in none.
+    std::shared_ptr<PDFDocument> document() const;
+    // 0-based index in its document; -1 when it has none.
+    int pageIndex() const;
+
+    // The page label ("iv", "A-3", "12"); without page labels in the document, index + 1.
+    // Null when the page is in no document.
+    QString label() const;
+
+    // The box in page space. Boxes a file does not give fall back as PDF prescribes
+    // (Crop to Media, Bleed/Trim/Art to Crop) and are clipped to the MediaBox.
+    QRectF boundsForBox(PDFDisplayBox box) const;
+    void setBoundsForBox(const QRectF& bounds, PDFDisplayBox box);
+
+    // 0, 90, 180 or 270. Setting accepts any multiple of 90 and normalises it.
+    int rotation() const;
+    void setRotation(int degrees);
+
+    // Display geometry (see PDFKitTypes.h). Safe from any thread.
+    QSizeF displaySize(PDFDisplayBox box) const;
+    QTransform transformForBox(PDFDisplayBox box) const;
+
+    // ---- Text -------------------------------------------------------------------------
+    // The page's text, lines separated by "\n". Null when the page has no text at all (or its
+    // text cannot be read); empty is never answered.
+    QString string() const;
+    int numberOfCharacters() const;
+    // Page space; an empty rectangle when the index is out of range.
+    QRectF characterBoundsAtIndex(int index) const;
+    // Index of the character under `point` (page space), or -1.
+    int characterIndexAtPoint(QPointF point) const;
+
+    // Characters whose centres lie in `rect` (page space); an empty selection when none.
+    PDFSelection selectionForRect(const QRectF& rect) const;
+    // Text from one point to another in reading order, as a mouse drag selects it.
+    PDFSelection selectionFromPointToPoint(QPointF start, QPointF end) const;
+    // The word or the line under the point; empty when no text is there.
+    PDFSelection selectionForWordAtPoint(QPointF point) const;
+    PDFSelection selectionForLineAtPoint(QPointF point) const;
+    PDFSelection selectionForRange(int location, int length) const;
+
+    // ---- Links and annotations ------------------------------------------------------------
+    std::vector<PDFLink> links() const;
+
+    // The annotation model of this page (filled by the annotation layer; the kinds the
+    // program does not edit stay in the file and are not listed here).
+    const std::vector<std::shared_ptr<PDFAnnotation>>& annotations() const;
+    void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    // Whether annotations are drawn by renders and thumbnails.
+    bool displaysAnnotations() const;
+    void setDisplaysAnnotations(bool displays);
+
+    // ---- Drawing ---------------------------------------------------------------------------
+    // The recorded page. Safe from any thread (takes the document's lock while recording);
+    // cached until the page changes. Null when the page cannot be drawn.
+    std::shared_ptr<const PDFDisplayList> displayList(bool withAnnotations = true) const;
+    // Bumped whenever what the page draws changes (rotation, content, annotations).
+    quint64 displayGeneration() const;
+    // Call after changing what the page draws from outside (annotation edits): drops the
+    // cached display lists and bumps displayGeneration.
+    void invalidateDisplay();
+
+    // The whole box at `scale` pixels per point. Null on failure.
+    QImage imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations = true) const;
+    // A thumbnail fitting in `size` (aspect kept). Null on failure.
+    QImage thumbnailOfSize(QSize size, PDFDisplayBox box) const;
+
+    // PDF bytes of a one-page document holding this page (the whole page).
+    QByteArray dataRepresentation() const;
+
+    // Internal: the layer's private state.
+    PDFPagePrivate* privateData() const { return d.get(); }
+
+private:
+    friend class PDFDocument;
+    std::unique_ptr<PDFPagePrivate> d;
+};
