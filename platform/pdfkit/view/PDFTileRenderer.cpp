@@ -68,27 +68,29 @@ void PDFTileRenderer::startMore()
         const PDFTileKey key = request.key;
         auto render = std::move(request.render);
         m_pool.start([self, key, render = std::move(render)] {
-            QImage image;
+            Result result;
             try {
-                image = render();
+                result = render();
             } catch (...) {
                 // A failed render leaves the tile blank; the page still shows its background.
-                image = QImage();
+                result = Result();
             }
             const auto owner = self.lock();
             if (!owner)
                 return;
             std::lock_guard lock(selfMutex());
             if (PDFTileRenderer* renderer = *owner) {
-                QMetaObject::invokeMethod(renderer, [renderer, key, image] { renderer->finished(key, image); },
+                QMetaObject::invokeMethod(renderer, [renderer, key, result] { renderer->finished(key, result); },
                                           Qt::QueuedConnection);
+                return;
             }
         });
     }
 }
 
-void PDFTileRenderer::finished(const PDFTileKey& key, const QImage& image)
+void PDFTileRenderer::finished(const PDFTileKey& key, const Result& result)
 {
+    const QImage& image = result.image;
     m_running.remove(key);
     // A failed render is filed as a 1x1 image so it is not tried again on every paint.
     if (image.isNull()) {

@@ -19,10 +19,15 @@
 class PDFTileRenderer : public QObject {
     Q_OBJECT
 public:
+    struct Result {
+        QImage image;
+        // Whatever the render held on to (a page, a display list): released on the main thread.
+        std::shared_ptr<const void> keepAlive;
+    };
     struct Request {
         PDFTileKey key;
         // Runs on a worker thread; must only touch thread-safe render state captured by value.
-        std::function<QImage()> render;
+        std::function<Result()> render;
     };
 
     explicit PDFTileRenderer(PDFTileCache* cache, QObject* parent = nullptr);
@@ -48,7 +53,7 @@ signals:
 
 private:
     void startMore();
-    void finished(const PDFTileKey& key, const QImage& image);
+    void finished(const PDFTileKey& key, const Result& result);
 
     PDFTileCache* m_cache;
     QThreadPool m_pool;
