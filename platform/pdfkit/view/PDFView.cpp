@@ -347,9 +347,9 @@ void PDFView::setScaleFactorAnchored(double scale, QPointF viewAnchor)
     const QPointF layoutPoint = (viewAnchor + scrollOffset() - origin) / m_scaleFactor + shown.topLeft();
 
     m_scaleFactor = scale;
+    m_inJump = true; // zooming keeps the current page
     updateScrollBars();
     const QPointF newOrigin = documentOrigin();
-    m_inJump = true;
     scrollToDocumentPoint((layoutPoint - shown.topLeft()) * m_scaleFactor + newOrigin - viewAnchor);
     m_inJump = false;
     updateGeometries();

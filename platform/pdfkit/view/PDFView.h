@@ -243,6 +243,7 @@ private:
     };
 
     void relayout(bool keepPosition);
+    bool layoutIsStale() const;
     void updateScrollBars();
     void updateGeometries();
     void syncPageViews();
@@ -285,6 +286,7 @@ private:
     bool m_clipViewFrozen = false;
     bool m_inJump = false;
     double m_paintedPixelRatio = 1.0;
+    bool m_relayoutQueued = false;
 
     std::vector<HistoryEntry> m_backStack;
     std::vector<HistoryEntry> m_forwardStack;

@@ -103,9 +103,13 @@ void PDFView::paintEvent(QPaintEvent* event)
         m_paintedPixelRatio = viewport()->devicePixelRatioF();
         scheduleRenderUpdate();
     }
-    if (m_document->pageCount() != m_layout.pageCount()) {
-        // Pages came or went behind the view's back: lay out again after this paint.
-        QMetaObject::invokeMethod(this, [this] { relayout(true); }, Qt::QueuedConnection);
+    if (layoutIsStale() && !m_relayoutQueued) {
+        // Pages came, went, moved or turned behind the view's back: lay out again after this paint.
+        m_relayoutQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_relayoutQueued = false;
+            relayout(true);
+        }, Qt::QueuedConnection);
     }
     if (!displaysPageBreaks())
         return;
@@ -119,6 +123,26 @@ void PDFView::paintEvent(QPaintEvent* event)
         painter.fillRect(rect.adjusted(1, rect.height(), 1, 3), QColor(0, 0, 0, 40));
         painter.fillRect(rect.adjusted(rect.width(), 1, 3, 1), QColor(0, 0, 0, 40));
     }
+}
+
+bool PDFView::layoutIsStale() const
+{
+    if (m_document->pageCount() != m_layout.pageCount())
+        return true;
+    // Only the pages on screen are checked: cheap, and the ones whose change would show.
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QRectF visible = documentVisibleRect().translated(-documentOrigin());
+    const QRectF layoutRect(visible.topLeft() / m_scaleFactor + shown.topLeft(), visible.size() / m_scaleFactor);
+    for (int index : m_layout.pagesIn(layoutRect, m_currentRow)) {
+        const auto page = m_document->pageAtIndex(index);
+        if (!page || page.get() != m_layoutPages[index])
+            return true;
+        const QSizeF size = page->displaySize(m_displayBox);
+        const QRectF laidOut = m_layout.pageRect(index);
+        if (std::abs(size.width() - laidOut.width()) > 0.01 || std::abs(size.height() - laidOut.height()) > 0.01)
+            return true;
+    }
+    return false;
 }
 
 void PDFView::paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed)
@@ -324,11 +348,23 @@ void PDFView::updateRenderRequests()
     for (int index : pagesIn(far))
         addPreview(farPreviews, index);
 
+    // What is on screen is always asked for; work ahead only while it fits in half the cache,
+    // so prefetching never pushes out the tiles being looked at.
     std::vector<PDFTileRenderer::Request> all;
     all.reserve(previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size() + farPreviews.size());
-    for (auto* list : {&previews, &tiles, &nearPreviews, &nearTiles, &farPreviews}) {
+    for (auto* list : {&previews, &tiles})
         for (auto& request : *list)
             all.push_back(std::move(request));
+    const qint64 tileBytes = qint64(kTileSize) * kTileSize * 4;
+    qint64 estimate = qint64(tiles.size()) * tileBytes;
+    const qint64 allowance = m_tileCache->budgetBytes() / 2;
+    for (auto* list : {&nearPreviews, &nearTiles, &farPreviews}) {
+        for (auto& request : *list) {
+            estimate += request.key.isPreview() ? tileBytes / 2 : tileBytes;
+            if (estimate > allowance)
+                break;
+            all.push_back(std::move(request));
+        }
     }
     m_renderer->setWanted(std::move(all));
 }
