@@ -74,17 +74,19 @@ private:
     QString m_name;
 };
 
-// Any other action read from a file (JavaScript, Launch, SubmitForm, ...). It holds the action
-// as PDF syntax so it can be written back into any document.
+// Any other action read from a file (JavaScript, Launch, SubmitForm, ...). It keeps the file's
+// own action object, so writing puts it back unchanged (copied when written into another
+// document).
 class PDFActionOpaque : public PDFAction {
 public:
-    PDFActionOpaque(QString subtype, QByteArray pdfSyntax)
-        : m_subtype(std::move(subtype)), m_syntax(std::move(pdfSyntax)) {}
+    PDFActionOpaque(QString subtype, std::shared_ptr<void> handle)
+        : m_subtype(std::move(subtype)), m_handle(std::move(handle)) {}
     QString type() const override { return m_subtype; }
     std::shared_ptr<PDFAction> clone() const override;
-    QByteArray pdfSyntax() const { return m_syntax; }
+    // Internal: the layer's reference to the PDF object.
+    const std::shared_ptr<void>& handle() const { return m_handle; }
 
 private:
     QString m_subtype;
-    QByteArray m_syntax;
+    std::shared_ptr<void> m_handle;
 };

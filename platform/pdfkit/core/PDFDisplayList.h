@@ -48,6 +48,9 @@ public:
     // Whether the list includes annotation appearances.
     bool includesAnnotations() const;
 
+    // Internal: the layer's private state.
+    const PDFDisplayListData* privateData() const { return d.get(); }
+
 private:
     std::shared_ptr<PDFDisplayListData> d;
 };

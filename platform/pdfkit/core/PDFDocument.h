@@ -103,8 +103,8 @@ public:
     // PDFDocumentDidEndFindNotification at the end. Everything is posted on the main thread,
     // in batches, so the event loop keeps turning. A running search is cancelled first.
     void beginFindString(const QString& string, int options = NSCaseInsensitiveSearch);
-    // Stops a running search; its remaining results are never delivered.
-    // PDFDocumentDidEndFindNotification is still posted.
+    // Stops a running search; its remaining results are never delivered and nothing more is
+    // posted for it (no end notification either). Waits for the worker to stop.
     void cancelFindString();
     bool isFinding() const;
 

@@ -1,0 +1,422 @@
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include "foundation/NotificationCenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace zvmu;
+
+PDFDocument::PDFDocument() : d(std::make_unique<PDFDocumentPrivate>())
+{
+    MuError e;
+    d->core = createEmptyDocument(&e);
+    if (!d->core)
+        d->error = QStringLiteral("Cannot create a PDF document: %1").arg(e.text());
+}
+
+PDFDocument::~PDFDocument()
+{
+    cancelFindString();
+    for (auto& slot : d->pageSlots)
+        if (slot.page) {
+            std::lock_guard lock(slot.page->d->mutex);
+            slot.page->d->document.reset();
+        }
+}
+
+namespace {
+
+bool openInto(PDFDocumentPrivate* d, pdf_document* doc, const MuError& e)
+{
+    if (!doc) {
+        d->error = QStringLiteral("The file is not a PDF document or is too damaged to open (%1).").arg(e.text());
+        return false;
+    }
+    d->core = std::make_shared<DocCore>(doc);
+    d->encrypted = doc->crypt != nullptr;
+    fz_context* c = ctx();
+    int needs = 0;
+    fz_try(c) needs = pdf_needs_password(c, doc);
+    fz_catch(c) needs = 1;
+    d->locked = needs != 0;
+    return true;
+}
+
+} // namespace
+
+// Reads the page list and labels of an open, unlocked document.
+static bool loadPages(PDFDocumentPrivate* d)
+{
+    MuError e;
+    fz_context* c = ctx();
+    std::lock_guard lock(d->core->mutex);
+    const int n = countPages(c, d->core->doc, &e);
+    if (n < 0) {
+        d->error = QStringLiteral("The document's pages cannot be read (%1).").arg(e.text());
+        return false;
+    }
+    if (n == 0) {
+        d->error = QStringLiteral("The document has no pages that can be read.");
+        return false;
+    }
+    bool hadLabels = false;
+    std::vector<LabelSpec> labels = readPageLabels(c, d->core->doc, n, &hadLabels);
+    d->hasLabels = hadLabels;
+    d->pageSlots.assign(size_t(n), {});
+    for (int i = 0; i < n; ++i)
+        d->pageSlots[size_t(i)].label = labels[size_t(i)];
+    return true;
+}
+
+bool PDFDocument::initWithURL(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        d->error = QStringLiteral("Only local files can be opened: %1").arg(url.toString());
+        return false;
+    }
+    return initWithFile(url.toLocalFile());
+}
+
+bool PDFDocument::initWithFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        d->error = QStringLiteral("The file \"%1\" does not exist.").arg(path);
+        return false;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        d->error = QStringLiteral("The file \"%1\" cannot be read.").arg(path);
+        return false;
+    }
+    MuError e;
+    pdf_document* doc = openFile(ctx(), QFile::encodeName(info.absoluteFilePath()).constData(), &e);
+    if (!openInto(d.get(), doc, e))
+        return false;
+    d->url = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (!d->locked && !loadPages(d.get())) {
+        d->core.reset();
+        d->url.clear();
+        return false;
+    }
+    return true;
+}
+
+bool PDFDocument::initWithData(const QByteArray& data)
+{
+    if (data.isEmpty()) {
+        d->error = QStringLiteral("The data is empty.");
+        return false;
+    }
+    MuError e;
+    pdf_document* doc =
+        openMemory(ctx(), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), &e);
+    if (!openInto(d.get(), doc, e))
+        return false;
+    if (!d->locked && !loadPages(d.get())) {
+        d->core.reset();
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::documentWithFile(const QString& path, QString* error)
+{
+    auto doc = std::make_shared<PDFDocument>();
+    if (doc->initWithFile(path))
+        return doc;
+    if (error)
+        *error = doc->lastError();
+    return nullptr;
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray& data, QString* error)
+{
+    auto doc = std::make_shared<PDFDocument>();
+    if (doc->initWithData(data))
+        return doc;
+    if (error)
+        *error = doc->lastError();
+    return nullptr;
+}
+
+QString PDFDocument::lastError() const { return d->error; }
+
+QUrl PDFDocument::documentURL() const { return d->url; }
+
+// ---- security ---------------------------------------------------------------------------------
+
+bool PDFDocument::isEncrypted() const { return d->encrypted; }
+
+bool PDFDocument::isLocked() const { return d->locked; }
+
+bool PDFDocument::unlockWithPassword(const QString& password)
+{
+    if (!d->core)
+        return false;
+    fz_context* c = ctx();
+    int result = 0;
+    {
+        std::lock_guard lock(d->core->mutex);
+        const QByteArray pw = password.toUtf8();
+        fz_try(c) result = pdf_authenticate_password(c, d->core->doc, pw.constData());
+        fz_catch(c) result = 0;
+    }
+    if (result == 0)
+        return false;
+    if (result & 4)
+        d->ownerUnlocked = true;
+    if (d->locked) {
+        if (!loadPages(d.get()))
+            return false;
+        d->locked = false;
+        NotificationCenter::defaultCenter().post(PDFDocumentDidUnlockNotification, this);
+    }
+    return true;
+}
+
+namespace {
+bool permits(PDFDocumentPrivate* d, fz_permission p)
+{
+    if (!d->core || !d->encrypted || d->ownerUnlocked)
+        return true;
+    fz_context* c = ctx();
+    std::lock_guard lock(d->core->mutex);
+    int ok = 1;
+    fz_try(c) ok = pdf_has_permission(c, d->core->doc, p);
+    fz_catch(c) ok = 0;
+    return ok;
+}
+} // namespace
+
+bool PDFDocument::allowsPrinting() const { return permits(d.get(), FZ_PERMISSION_PRINT); }
+bool PDFDocument::allowsCopying() const { return permits(d.get(), FZ_PERMISSION_COPY); }
+bool PDFDocument::allowsDocumentChanges() const { return permits(d.get(), FZ_PERMISSION_EDIT); }
+bool PDFDocument::allowsCommenting() const { return permits(d.get(), FZ_PERMISSION_ANNOTATE); }
+bool PDFDocument::allowsContentAccessibility() const { return permits(d.get(), FZ_PERMISSION_COPY); }
+
+// ---- pages ----------------------------------------------------------------------------------
+
+int PDFDocument::pageCount() const { return d->locked ? 0 : int(d->pageSlots.size()); }
+
+std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
+{
+    if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core)
+        return nullptr;
+    auto& slot = d->pageSlots[size_t(index)];
+    if (slot.page)
+        return slot.page;
+    std::shared_ptr<PDFPage> page = d->delegate ? d->delegate->makePage() : nullptr;
+    if (!page)
+        page = std::make_shared<PDFPage>();
+    MuError e;
+    pdf_obj* obj = nullptr;
+    {
+        std::lock_guard lock(d->core->mutex);
+        obj = pageObject(ctx(), d->core->doc, index, &e);
+    }
+    if (!obj)
+        return nullptr;
+    {
+        std::lock_guard lock(page->d->mutex);
+        page->d->setBacking(d->core, obj);
+        page->d->document = weak_from_this();
+        page->d->label = slot.label;
+    }
+    pdf_drop_obj(ctx(), obj);
+    slot.page = page;
+    return page;
+}
+
+int PDFDocument::indexForPage(const PDFPage* page) const
+{
+    if (!page || d->locked)
+        return -1;
+    for (size_t i = 0; i < d->pageSlots.size(); ++i)
+        if (d->pageSlots[i].page.get() == page)
+            return int(i);
+    return -1;
+}
+
+bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
+{
+    if (!page || !d->core || d->locked)
+        return false;
+    if (auto old = page->document()) {
+        const int at = old->indexForPage(page.get());
+        if (at >= 0 && !old->removePageAtIndex(at))
+            return false;
+    }
+    if (index < 0 || index > int(d->pageSlots.size())) {
+        d->error = QStringLiteral("Page index %1 is out of range.").arg(index);
+        return false;
+    }
+    PageSnapshot s;
+    if (!zvpage::snapshot(page.get(), &s)) {
+        d->error = QStringLiteral("The page has no content that can be inserted.");
+        return false;
+    }
+    MuError e;
+    fz_context* c = ctx();
+    if (s.core == d->core) {
+        std::lock_guard lock(d->core->mutex);
+        if (!insertPageObject(c, d->core->doc, index, s.obj, &e)) {
+            d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
+            return false;
+        }
+    } else {
+        std::scoped_lock lock(d->core->mutex, s.core->mutex);
+        pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e);
+        const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
+        if (ok) {
+            std::lock_guard pageLock(page->d->mutex);
+            page->d->setBacking(d->core, copy);
+        }
+        if (copy)
+            pdf_drop_obj(c, copy);
+        if (!ok) {
+            d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
+            return false;
+        }
+    }
+    {
+        std::lock_guard pageLock(page->d->mutex);
+        page->d->document = weak_from_this();
+        page->d->dropCaches();
+    }
+    d->pageSlots.insert(d->pageSlots.begin() + index, PDFDocumentPrivate::Slot{page, LabelSpec{}});
+    d->pagesEdited = true;
+    return true;
+}
+
+bool PDFDocument::removePageAtIndex(int index)
+{
+    if (!d->core || d->locked || index < 0 || index >= int(d->pageSlots.size()))
+        return false;
+    auto page = d->pageSlots[size_t(index)].page;
+    MuError e;
+    fz_context* c = ctx();
+    {
+        std::lock_guard lock(d->core->mutex);
+        if (page) {
+            // The page may come back (undo, or a move to another document): keep what it
+            // inherits from its place in the tree on the page itself.
+            std::lock_guard pageLock(page->d->mutex);
+            flattenInheritable(c, page->d->obj);
+        }
+        if (!deletePage(c, d->core->doc, index, &e)) {
+            d->error = QStringLiteral("The page cannot be removed (%1).").arg(e.text());
+            return false;
+        }
+    }
+    if (page) {
+        std::lock_guard pageLock(page->d->mutex);
+        page->d->document.reset();
+        page->d->dropCaches();
+    }
+    d->pageSlots.erase(d->pageSlots.begin() + index);
+    d->pagesEdited = true;
+    return true;
+}
+
+bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
+{
+    const int n = int(d->pageSlots.size());
+    if (!d->core || d->locked || indexA < 0 || indexB < 0 || indexA >= n || indexB >= n)
+        return false;
+    if (indexA == indexB)
+        return true;
+    const int lo = std::min(indexA, indexB), hi = std::max(indexA, indexB);
+    MuError e;
+    fz_context* c = ctx();
+    {
+        std::lock_guard lock(d->core->mutex);
+        pdf_obj* objLo = pageObject(c, d->core->doc, lo, &e);
+        pdf_obj* objHi = pageObject(c, d->core->doc, hi, &e);
+        bool ok = objLo && objHi;
+        if (ok) {
+            flattenInheritable(c, objLo);
+            flattenInheritable(c, objHi);
+            ok = deletePage(c, d->core->doc, hi, &e) && deletePage(c, d->core->doc, lo, &e)
+                 && insertPageObject(c, d->core->doc, lo, objHi, &e) && insertPageObject(c, d->core->doc, hi, objLo, &e);
+        }
+        pdf_drop_obj(c, objLo);
+        pdf_drop_obj(c, objHi);
+        if (!ok) {
+            d->error = QStringLiteral("The pages cannot be exchanged (%1).").arg(e.text());
+            return false;
+        }
+    }
+    std::swap(d->pageSlots[size_t(lo)], d->pageSlots[size_t(hi)]);
+    for (int i : {lo, hi})
+        if (auto& p = d->pageSlots[size_t(i)].page)
+            p->invalidateDisplay();
+    d->pagesEdited = true;
+    return true;
+}
+
+PDFDocumentDelegate* PDFDocument::delegate() const { return d->delegate; }
+
+void PDFDocument::setDelegate(PDFDocumentDelegate* delegate) { d->delegate = delegate; }
+
+// ---- selections over several pages -----------------------------------------------------------------
+
+PDFSelection PDFDocument::selectionForEntireDocument()
+{
+    PDFSelection all(shared_from_this());
+    for (int i = 0; i < pageCount(); ++i)
+        if (auto page = pageAtIndex(i)) {
+            const int n = page->numberOfCharacters();
+            if (n > 0)
+                all.addRange(PDFTextRange{page, 0, n});
+        }
+    return all;
+}
+
+PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& startPage, QPointF startPoint,
+                                            const std::shared_ptr<PDFPage>& endPage, QPointF endPoint)
+{
+    if (!startPage || !endPage)
+        return PDFSelection(shared_from_this());
+    if (startPage == endPage)
+        return startPage->selectionFromPointToPoint(startPoint, endPoint);
+    int a = indexForPage(startPage.get()), b = indexForPage(endPage.get());
+    if (a < 0 || b < 0)
+        return PDFSelection(shared_from_this());
+    auto first = startPage, last = endPage;
+    if (a > b) {
+        std::swap(a, b);
+        std::swap(first, last);
+        std::swap(startPoint, endPoint);
+    }
+    const int from = zvpage::text(first.get())->caretAt(startPoint);
+    const int to = zvpage::text(last.get())->caretAt(endPoint);
+    return selectionFromPage(first, from, last, to);
+}
+
+PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& startPage, int startCharacter,
+                                            const std::shared_ptr<PDFPage>& endPage, int endCharacter)
+{
+    PDFSelection selection(shared_from_this());
+    const int a = indexForPage(startPage.get()), b = indexForPage(endPage.get());
+    if (a < 0 || b < 0 || a > b)
+        return selection;
+    for (int i = a; i <= b; ++i) {
+        auto page = pageAtIndex(i);
+        if (!page)
+            continue;
+        const int n = page->numberOfCharacters();
+        const int from = i == a ? std::clamp(startCharacter, 0, n) : 0;
+        const int to = i == b ? std::clamp(endCharacter, 0, n) : n;
+        if (to > from)
+            selection.addRange(PDFTextRange{page, from, to - from});
+    }
+    return selection;
+}

@@ -1,0 +1,484 @@
+// The outline: read from the file into PDFOutline items on first request, written back whole.
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PdfTargets.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <QFileInfo>
+
+#include <memory>
+#include <unordered_set>
+
+using namespace zvmu;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr int kMaxItems = 100000;
+
+struct RawItem {
+    char title[2048];
+    int count;
+    pdf_obj* first; // borrowed
+    pdf_obj* next;  // borrowed
+    int num;
+    int hasDest;
+    RawDest dest;
+    RawAction action;
+    float color[3];
+    int hasColor;
+    int flags;
+};
+
+pdf_obj* outlinesFirst(fz_context* ctx, pdf_document* doc)
+{
+    pdf_obj* first = nullptr;
+    fz_var(first);
+    fz_try(ctx) first = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First");
+    fz_catch(ctx) first = nullptr;
+    return first;
+}
+
+bool readItem(fz_context* ctx, pdf_document* doc, pdf_obj* item, RawItem* out)
+{
+    int ok = 1;
+    fz_var(ok);
+    out->title[0] = 0;
+    out->count = 0;
+    out->first = out->next = nullptr;
+    out->num = pdf_to_num(ctx, item);
+    out->hasDest = 0;
+    out->hasColor = 0;
+    out->flags = 0;
+    fz_try(ctx)
+    {
+        if (!pdf_is_dict(ctx, item)) {
+            ok = 0;
+        } else {
+            fz_strlcpy(out->title, pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title))), sizeof out->title);
+            out->count = pdf_to_int(ctx, pdf_dict_get(ctx, item, PDF_NAME(Count)));
+            out->first = pdf_dict_get(ctx, item, PDF_NAME(First));
+            out->next = pdf_dict_get(ctx, item, PDF_NAME(Next));
+            pdf_obj* dest = pdf_dict_get(ctx, item, PDF_NAME(Dest));
+            if (dest) {
+                parseDest(ctx, doc, dest, &out->dest);
+                out->hasDest = 1;
+            }
+            parseAction(ctx, doc, pdf_dict_get(ctx, item, PDF_NAME(A)), &out->action);
+            pdf_obj* c = pdf_dict_get(ctx, item, PDF_NAME(C));
+            if (pdf_array_len(ctx, c) == 3) {
+                for (int i = 0; i < 3; ++i)
+                    out->color[i] = pdf_to_real(ctx, pdf_array_get(ctx, c, i));
+                out->hasColor = 1;
+            }
+            out->flags = pdf_to_int(ctx, pdf_dict_get(ctx, item, PDF_NAME(F)));
+        }
+    }
+    fz_catch(ctx)
+    {
+        fz_warn(ctx, "skipping a broken outline item: %s", fz_caught_message(ctx));
+        ok = 0;
+    }
+    return ok;
+}
+
+QPointF toPagePoint(const std::shared_ptr<PDFPage>& page, const RawDest& d)
+{
+    const QPointF origin = page ? zvpage::geometry(page.get()).mediaBoxUser.topLeft() : QPointF();
+    return QPointF(d.hasX ? d.x - origin.x() : kPDFDestinationUnspecifiedValue,
+                   d.hasY ? d.y - origin.y() : kPDFDestinationUnspecifiedValue);
+}
+
+struct Reader {
+    PDFDocument* doc;
+    DocCorePtr core;
+    std::unordered_set<int> visited;
+    int budget = kMaxItems;
+
+    std::shared_ptr<PDFDestination> destination(const RawDest& d)
+    {
+        if (d.pageIsRemote || d.page < 0)
+            return nullptr;
+        auto page = doc->pageAtIndex(d.page);
+        if (!page)
+            return nullptr;
+        auto dest = std::make_shared<PDFDestination>(page, toPagePoint(page, d));
+        if (d.hasZoom)
+            dest->setZoom(d.zoom);
+        return dest;
+    }
+
+    std::shared_ptr<PDFAction> action(const RawAction& a)
+    {
+        switch (a.kind) {
+        case ActionGoTo: return std::make_shared<PDFActionGoTo>(destination(a.dest));
+        case ActionGoToR: {
+            const QString file = QString::fromUtf8(a.text);
+            const QUrl url = QFileInfo(file).isAbsolute() ? QUrl::fromLocalFile(file) : QUrl(file);
+            const QPointF point(a.dest.hasX ? a.dest.x : kPDFDestinationUnspecifiedValue,
+                                a.dest.hasY ? a.dest.y : kPDFDestinationUnspecifiedValue);
+            return std::make_shared<PDFActionRemoteGoTo>(std::max(a.dest.page, 0), point, url);
+        }
+        case ActionURI: return std::make_shared<PDFActionURL>(QUrl(QString::fromUtf8(a.text)));
+        case ActionNamed: return std::make_shared<PDFActionNamed>(QString::fromUtf8(a.text));
+        case ActionOther:
+            return std::make_shared<PDFActionOpaque>(QString::fromUtf8(a.subtype),
+                                                     std::make_shared<ObjHandle>(core, a.obj));
+        default: return nullptr;
+        }
+    }
+
+    void build(const std::shared_ptr<PDFOutline>& parent, pdf_obj* first, int depth)
+    {
+        if (depth > kMaxDepth)
+            return;
+        auto raw = std::make_unique<RawItem>();
+        pdf_obj* obj = first;
+        while (obj && budget > 0) {
+            bool ok;
+            {
+                std::lock_guard lock(core->mutex);
+                ok = readItem(ctx(), core->doc, obj, raw.get());
+            }
+            if (!ok)
+                break;
+            if (raw->num > 0 && !visited.insert(raw->num).second)
+                break; // a loop in the /Next or /First chain
+            --budget;
+            auto item = std::make_shared<PDFOutline>();
+            item->setLabel(QString::fromUtf8(raw->title));
+            item->setIsOpen(raw->count > 0);
+            if (raw->hasDest)
+                item->setDestination(destination(raw->dest));
+            item->setAction(action(raw->action));
+            if (raw->hasColor) {
+                const double rgb[3] = {raw->color[0], raw->color[1], raw->color[2]};
+                item->setColor(rgb);
+            }
+            item->setStyleFlags(raw->flags);
+            parent->insertChild(item, parent->numberOfChildren());
+            pdf_obj* next = raw->next;
+            build(item, raw->first, depth + 1);
+            obj = next;
+        }
+    }
+};
+
+// ---- writing ------------------------------------------------------------------------------
+
+struct ItemOut {
+    const char* title;
+    pdf_obj* destPage;
+    RawDest dest;
+    int actionKind;
+    const char* actionText;
+    pdf_obj* actionPage; // GoTo action target page (null: no destination)
+    RawDest actionDest;
+    pdf_obj* rawAction;  // an opaque action already in this document
+    int hasColor;
+    float color[3];
+    int flags;
+};
+
+pdf_obj* newItem(fz_context* ctx, pdf_document* doc, const ItemOut* in, MuError* e)
+{
+    pdf_obj* item = nullptr;
+    fz_var(item);
+    fz_try(ctx)
+    {
+        item = pdf_add_new_dict(ctx, doc, 8);
+        pdf_dict_put_text_string(ctx, item, PDF_NAME(Title), in->title);
+        if (in->destPage)
+            pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestArray(ctx, doc, in->destPage, 0, &in->dest));
+        if (in->actionKind != ActionNone) {
+            if (in->actionKind == ActionOther) {
+                pdf_dict_put(ctx, item, PDF_NAME(A), in->rawAction);
+            } else {
+                pdf_obj* a = pdf_dict_put_dict(ctx, item, PDF_NAME(A), 3);
+                switch (in->actionKind) {
+                case ActionGoTo:
+                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoTo));
+                    if (in->actionPage)
+                        pdf_dict_put_drop(ctx, a, PDF_NAME(D), newDestArray(ctx, doc, in->actionPage, 0, &in->actionDest));
+                    break;
+                case ActionGoToR:
+                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoToR));
+                    pdf_dict_put_text_string(ctx, a, PDF_NAME(F), in->actionText);
+                    pdf_dict_put_drop(ctx, a, PDF_NAME(D), newDestArray(ctx, doc, nullptr, in->actionDest.page, &in->actionDest));
+                    break;
+                case ActionURI:
+                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(URI));
+                    pdf_dict_put_string(ctx, a, PDF_NAME(URI), in->actionText, strlen(in->actionText));
+                    break;
+                case ActionNamed:
+                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(Named));
+                    pdf_dict_put_name(ctx, a, PDF_NAME(N), in->actionText);
+                    break;
+                }
+            }
+        }
+        if (in->hasColor) {
+            pdf_obj* c = pdf_dict_put_array(ctx, item, PDF_NAME(C), 3);
+            for (int i = 0; i < 3; ++i)
+                pdf_array_push_real(ctx, c, in->color[i]);
+        }
+        if (in->flags)
+            pdf_dict_put_int(ctx, item, PDF_NAME(F), in->flags);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        pdf_drop_obj(ctx, item);
+        item = nullptr;
+    }
+    return item;
+}
+
+// Links children under a parent: /Parent, /Prev, /Next on each, /First, /Last, /Count on the
+// parent (count 0: no /Count).
+bool linkChildren(fz_context* ctx, pdf_obj* parent, pdf_obj* const* children, int n, int count, MuError* e)
+{
+    int ok = 1;
+    fz_try(ctx)
+    {
+        for (int i = 0; i < n; ++i) {
+            pdf_dict_put(ctx, children[i], PDF_NAME(Parent), parent);
+            if (i > 0)
+                pdf_dict_put(ctx, children[i], PDF_NAME(Prev), children[i - 1]);
+            if (i + 1 < n)
+                pdf_dict_put(ctx, children[i], PDF_NAME(Next), children[i + 1]);
+        }
+        if (n > 0) {
+            pdf_dict_put(ctx, parent, PDF_NAME(First), children[0]);
+            pdf_dict_put(ctx, parent, PDF_NAME(Last), children[n - 1]);
+        }
+        if (count != 0)
+            pdf_dict_put_int(ctx, parent, PDF_NAME(Count), count);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok;
+}
+
+// Visible descendants when the item is open.
+int openCount(const PDFOutline& item)
+{
+    int n = 0;
+    for (int i = 0; i < item.numberOfChildren(); ++i) {
+        auto child = item.childAtIndex(i);
+        n += 1 + (child->isOpen() ? openCount(*child) : 0);
+    }
+    return n;
+}
+
+struct Writer {
+    PDFDocument* doc;
+    DocCorePtr core;
+    MuError error;
+    bool failed = false;
+
+    pdf_obj* pageObj(const std::shared_ptr<PDFPage>& page)
+    {
+        if (!page || page->document().get() != doc)
+            return nullptr;
+        PageSnapshot s;
+        if (!zvpage::snapshot(page.get(), &s) || s.core != core)
+            return nullptr;
+        return s.obj; // stays alive: the page keeps it
+    }
+
+    static RawDest rawDest(const PDFDestination& d, const std::shared_ptr<PDFPage>& page)
+    {
+        RawDest r;
+        const QPointF origin = page ? zvpage::geometry(page.get()).mediaBoxUser.topLeft() : QPointF();
+        const QPointF p = d.point();
+        if (p.x() != kPDFDestinationUnspecifiedValue) {
+            r.x = float(p.x() + origin.x());
+            r.hasX = 1;
+        }
+        if (p.y() != kPDFDestinationUnspecifiedValue) {
+            r.y = float(p.y() + origin.y());
+            r.hasY = 1;
+        }
+        if (d.zoom() != kPDFDestinationUnspecifiedValue && d.zoom() > 0) {
+            r.zoom = float(d.zoom());
+            r.hasZoom = 1;
+        }
+        return r;
+    }
+
+    // Writes `item`'s children; answers their objects (kept).
+    std::vector<pdf_obj*> writeChildren(const PDFOutline& item, int depth)
+    {
+        std::vector<pdf_obj*> out;
+        if (depth > kMaxDepth)
+            return out;
+        for (int i = 0; i < item.numberOfChildren() && !failed; ++i) {
+            auto child = item.childAtIndex(i);
+            const QByteArray title = child->label().toUtf8();
+            QByteArray text;
+            ItemOut in{};
+            bool copiedAction = false;
+            in.title = title.constData();
+            if (auto dest = child->destination()) {
+                auto page = dest->page();
+                in.destPage = pageObj(page);
+                in.dest = rawDest(*dest, page);
+            }
+            if (auto action = child->action()) {
+                if (auto go = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
+                    in.actionKind = ActionGoTo;
+                    if (auto dest = go->destination()) {
+                        auto page = dest->page();
+                        in.actionPage = pageObj(page);
+                        in.actionDest = rawDest(*dest, page);
+                    }
+                } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
+                    in.actionKind = ActionGoToR;
+                    text = (remote->url().isLocalFile() ? remote->url().toLocalFile() : remote->url().toString()).toUtf8();
+                    in.actionDest.page = std::max(remote->pageIndex(), 0);
+                    const QPointF p = remote->point();
+                    if (p.x() != kPDFDestinationUnspecifiedValue) {
+                        in.actionDest.x = float(p.x());
+                        in.actionDest.hasX = 1;
+                    }
+                    if (p.y() != kPDFDestinationUnspecifiedValue) {
+                        in.actionDest.y = float(p.y());
+                        in.actionDest.hasY = 1;
+                    }
+                } else if (auto url = std::dynamic_pointer_cast<PDFActionURL>(action)) {
+                    in.actionKind = ActionURI;
+                    text = url->url().toEncoded();
+                } else if (auto named = std::dynamic_pointer_cast<PDFActionNamed>(action)) {
+                    in.actionKind = ActionNamed;
+                    text = named->name().toUtf8();
+                } else if (auto opaque = std::dynamic_pointer_cast<PDFActionOpaque>(action)) {
+                    auto handle = std::static_pointer_cast<ObjHandle>(opaque->handle());
+                    if (handle && handle->core == core) {
+                        in.actionKind = ActionOther;
+                        in.rawAction = handle->obj;
+                    } else if (handle) {
+                        std::scoped_lock lock(handle->core->mutex);
+                        in.rawAction = copyObjectInto(ctx(), core->doc, handle->obj, &error);
+                        in.actionKind = in.rawAction ? ActionOther : ActionNone;
+                        copiedAction = in.rawAction != nullptr;
+                    }
+                }
+            }
+            in.actionText = text.constData();
+            if (child->hasColor()) {
+                double rgb[3];
+                child->color(rgb);
+                in.hasColor = 1;
+                for (int k = 0; k < 3; ++k)
+                    in.color[k] = float(rgb[k]);
+            }
+            in.flags = child->styleFlags();
+            pdf_obj* obj = newItem(ctx(), core->doc, &in, &error);
+            if (copiedAction)
+                pdf_drop_obj(ctx(), in.rawAction);
+            if (!obj) {
+                failed = true;
+                break;
+            }
+            std::vector<pdf_obj*> grandChildren = writeChildren(*child, depth + 1);
+            const int count = child->numberOfChildren() == 0 ? 0 : (child->isOpen() ? openCount(*child) : -openCount(*child));
+            if (!failed && !linkChildren(ctx(), obj, grandChildren.data(), int(grandChildren.size()), count, &error))
+                failed = true;
+            for (pdf_obj* g : grandChildren)
+                pdf_drop_obj(ctx(), g);
+            out.push_back(obj);
+        }
+        return out;
+    }
+};
+
+bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** outlines, MuError* e)
+{
+    int ok = 1;
+    *outlines = nullptr;
+    fz_try(ctx)
+    {
+        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        if (remove) {
+            pdf_dict_del(ctx, root, PDF_NAME(Outlines));
+        } else {
+            *outlines = pdf_add_new_dict(ctx, doc, 4);
+            pdf_dict_put(ctx, *outlines, PDF_NAME(Type), PDF_NAME(Outlines));
+            pdf_dict_put(ctx, root, PDF_NAME(Outlines), *outlines);
+        }
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok;
+}
+
+} // namespace
+
+std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
+{
+    if (d->outlineLoaded || d->locked || !d->core)
+        return d->outline;
+    d->outlineLoaded = true;
+    pdf_obj* first;
+    {
+        std::lock_guard lock(d->core->mutex);
+        first = outlinesFirst(ctx(), d->core->doc);
+    }
+    if (!first)
+        return nullptr;
+    auto root = std::make_shared<PDFOutline>();
+    Reader reader{this, d->core, {}, kMaxItems};
+    reader.build(root, first, 0);
+    root->m_document = weak_from_this();
+    root->setIsOpen(true);
+    d->outline = root;
+    return root;
+}
+
+void PDFDocument::setOutlineRoot(const std::shared_ptr<PDFOutline>& root)
+{
+    d->outlineLoaded = true;
+    if (d->outline)
+        d->outline->m_document.reset();
+    d->outline = root;
+    if (root) {
+        root->removeFromParent();
+        root->m_document = weak_from_this();
+    }
+}
+
+// Brings the outline model into the PDF objects (called by the writer with the lock held).
+bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
+{
+    if (!d->outlineLoaded && !d->pagesEdited)
+        return true; // untouched: the file's own outline stays as it is
+    auto root = document->outlineRoot();
+    fz_context* c = ctx();
+    const bool empty = !root || root->numberOfChildren() == 0;
+    pdf_obj* outlines = nullptr;
+    if (!replaceOutlines(c, d->core->doc, empty, &outlines, e))
+        return false;
+    if (empty)
+        return true;
+    Writer writer{document, d->core, {}, false};
+    std::vector<pdf_obj*> children = writer.writeChildren(*root, 0);
+    bool ok = !writer.failed
+              && linkChildren(c, outlines, children.data(), int(children.size()), openCount(*root), &writer.error);
+    for (pdf_obj* child : children)
+        pdf_drop_obj(c, child);
+    pdf_drop_obj(c, outlines);
+    if (!ok)
+        *e = writer.error;
+    return ok;
+}

@@ -1,0 +1,538 @@
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace zvmu;
+
+// ---- private state ----------------------------------------------------------------------
+
+PDFPagePrivate::~PDFPagePrivate()
+{
+    if (obj)
+        pdf_drop_obj(ctx(), obj);
+}
+
+void PDFPagePrivate::setBacking(DocCorePtr newCore, pdf_obj* newObj)
+{
+    pdf_obj* old = obj;
+    obj = newObj ? pdf_keep_obj(ctx(), newObj) : nullptr;
+    core = std::move(newCore);
+    blank = false;
+    if (old)
+        pdf_drop_obj(ctx(), old);
+    dropCaches();
+}
+
+void PDFPagePrivate::dropCaches()
+{
+    geometryValid = false;
+    lists[0].reset();
+    lists[1].reset();
+    text.reset();
+    ++generation;
+}
+
+PageSnapshot::~PageSnapshot()
+{
+    if (obj)
+        pdf_drop_obj(ctx(), obj);
+}
+
+namespace zvpage {
+
+bool ensureBacking(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    std::lock_guard lock(d->mutex);
+    if (d->core)
+        return true;
+    MuError e;
+    fz_context* c = ctx();
+    pdf_document* doc = blankPageDocument(c, 612, 792, &e);
+    if (!doc)
+        return false;
+    auto core = std::make_shared<DocCore>(doc);
+    pdf_obj* obj = pageObject(c, doc, 0, &e);
+    if (!obj)
+        return false;
+    d->setBacking(core, obj);
+    pdf_drop_obj(c, obj);
+    return true;
+}
+
+bool snapshot(const PDFPage* page, PageSnapshot* out)
+{
+    if (!ensureBacking(page))
+        return false;
+    PDFPagePrivate* d = page->privateData();
+    std::lock_guard lock(d->mutex);
+    if (!d->core || !d->obj)
+        return false;
+    out->core = d->core;
+    out->obj = pdf_keep_obj(ctx(), d->obj);
+    return true;
+}
+
+namespace {
+
+bool sameBacking(PDFPagePrivate* d, const PageSnapshot& s) { return d->core == s.core && d->obj == s.obj; }
+
+// Moves a page that is in no page tree into a private one-page document so MuPDF can load it.
+// Caller holds s.core's lock.
+void relocate(const PDFPage* page, const PageSnapshot& s)
+{
+    MuError e;
+    fz_context* c = ctx();
+    DocCorePtr scratch = createEmptyDocument(&e);
+    if (!scratch)
+        return;
+    pdf_obj* copy = copyPageInto(c, scratch->doc, s.core->doc, s.obj, &e);
+    if (!copy)
+        return;
+    if (insertPageObject(c, scratch->doc, 0, copy, &e)) {
+        PDFPagePrivate* d = page->privateData();
+        std::lock_guard lock(d->mutex);
+        if (sameBacking(d, s))
+            d->setBacking(scratch, copy);
+    }
+    pdf_drop_obj(c, copy);
+}
+
+} // namespace
+
+// Runs `work(core, number, snapshot)` with the page's core locked and the page loadable.
+template <class Work>
+bool withLoadedPage(const PDFPage* page, Work work)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PageSnapshot s;
+        if (!snapshot(page, &s))
+            return false;
+        std::lock_guard lock(s.core->mutex);
+        const int n = pageNumber(ctx(), s.core->doc, s.obj);
+        if (n < 0) {
+            relocate(page, s);
+            continue;
+        }
+        work(n, s);
+        return true;
+    }
+    return false;
+}
+
+PageGeometry geometry(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->geometryValid)
+            return d->geometry;
+    }
+    PageSnapshot s;
+    if (!snapshot(page, &s))
+        return PageGeometry::letter();
+    const quint64 generation = d->generation;
+    PageGeometry g;
+    {
+        std::lock_guard lock(s.core->mutex);
+        g = readPageGeometry(ctx(), s.obj);
+    }
+    std::lock_guard lock(d->mutex);
+    if (sameBacking(d, s) && generation == d->generation) {
+        d->geometry = g;
+        d->geometryValid = true;
+    }
+    return g;
+}
+
+std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations)
+{
+    PDFPagePrivate* d = page->privateData();
+    const int slot = annotations ? 1 : 0;
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->lists[slot])
+            return d->lists[slot];
+    }
+    const quint64 generation = d->generation;
+    auto data = std::make_shared<PDFDisplayListData>();
+    data->annotations = annotations;
+    bool same = false;
+    withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+        MuError e;
+        data->geometry = readPageGeometry(ctx(), s.obj);
+        data->list = recordPage(ctx(), s.core->doc, number, annotations ? 1 : 0, &e);
+        std::lock_guard lock(d->mutex);
+        same = sameBacking(d, s);
+    });
+    if (!data->list)
+        return nullptr;
+    auto list = std::make_shared<const PDFDisplayList>(data);
+    std::lock_guard lock(d->mutex);
+    if (same && generation == d->generation)
+        d->lists[slot] = list;
+    return list;
+}
+
+std::shared_ptr<const TextPage> text(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->text)
+            return d->text;
+    }
+    const quint64 generation = d->generation;
+    auto list = record(page, false);
+    if (!list)
+        return std::make_shared<const TextPage>();
+    MuError e;
+    const PDFDisplayListData* data = list->privateData();
+    fz_stext_page* stext = extractText(ctx(), data->list, &e);
+    auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, data->geometry.muToPage));
+    fz_drop_stext_page(ctx(), stext);
+    std::lock_guard lock(d->mutex);
+    if (generation == d->generation)
+        d->text = result;
+    return result;
+}
+
+} // namespace zvpage
+
+// ---- PDFPage ------------------------------------------------------------------------------
+
+PDFPage::PDFPage() : d(std::make_unique<PDFPagePrivate>()) {}
+
+PDFPage::~PDFPage() = default;
+
+bool PDFPage::initWithImage(const QImage& image)
+{
+    if (image.isNull() || document())
+        return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return false;
+    auto dpi = [](int dotsPerMeter) {
+        const double v = dotsPerMeter * 0.0254;
+        return (v >= 10 && v <= 10000) ? v : 72.0;
+    };
+    const float w = float(image.width() * 72.0 / dpi(image.dotsPerMeterX()));
+    const float h = float(image.height() * 72.0 / dpi(image.dotsPerMeterY()));
+    MuError e;
+    fz_context* c = ctx();
+    pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
+                                          w, h, &e);
+    if (!doc)
+        return false;
+    auto core = std::make_shared<DocCore>(doc);
+    pdf_obj* obj = pageObject(c, doc, 0, &e);
+    if (!obj)
+        return false;
+    {
+        std::lock_guard lock(d->mutex);
+        d->setBacking(core, obj);
+    }
+    pdf_drop_obj(c, obj);
+    return true;
+}
+
+bool PDFPage::initWithImageFile(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Refuse absurd sizes before decoding (a hostile header can claim gigapixels).
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > 200'000'000)
+        return false;
+    return initWithImage(reader.read());
+}
+
+std::shared_ptr<PDFDocument> PDFPage::document() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->document.lock();
+}
+
+int PDFPage::pageIndex() const
+{
+    auto doc = document();
+    return doc ? doc->indexForPage(this) : -1;
+}
+
+QString PDFPage::label() const
+{
+    auto doc = document();
+    if (!doc)
+        return QString();
+    const int index = doc->indexForPage(this);
+    if (index < 0)
+        return QString();
+    LabelSpec spec;
+    {
+        std::lock_guard lock(d->mutex);
+        spec = d->label;
+    }
+    if (!doc->privateData()->hasLabels || !spec.present)
+        return QString::number(index + 1);
+    return spec.format();
+}
+
+QRectF PDFPage::boundsForBox(PDFDisplayBox box) const { return zvpage::geometry(this).box(box); }
+
+void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
+{
+    if (!bounds.isValid() || bounds.isEmpty() || box < 0 || box > 4)
+        return;
+    PageSnapshot s;
+    if (!zvpage::snapshot(this, &s))
+        return;
+    const PageGeometry g = zvpage::geometry(this);
+    const QPointF origin = g.mediaBoxUser.topLeft();
+    const fz_rect r = fz_make_rect(float(bounds.x() + origin.x()), float(bounds.y() + origin.y()),
+                                   float(bounds.x() + bounds.width() + origin.x()),
+                                   float(bounds.y() + bounds.height() + origin.y()));
+    pdf_obj* keys[] = {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox)};
+    MuError e;
+    {
+        std::lock_guard lock(s.core->mutex);
+        setPageRect(ctx(), s.obj, keys[box], r, &e);
+    }
+    invalidateDisplay();
+}
+
+int PDFPage::rotation() const { return zvpage::geometry(this).rotation; }
+
+void PDFPage::setRotation(int degrees)
+{
+    const int r = normaliseRotation(degrees);
+    if (r == rotation())
+        return;
+    PageSnapshot s;
+    if (!zvpage::snapshot(this, &s))
+        return;
+    MuError e;
+    {
+        std::lock_guard lock(s.core->mutex);
+        setPageInt(ctx(), s.obj, PDF_NAME(Rotate), r, &e);
+    }
+    invalidateDisplay();
+}
+
+QSizeF PDFPage::displaySize(PDFDisplayBox box) const { return zvpage::geometry(this).displaySize(box); }
+
+QTransform PDFPage::transformForBox(PDFDisplayBox box) const { return zvpage::geometry(this).displayTransform(box); }
+
+// ---- text ---------------------------------------------------------------------------------
+
+QString PDFPage::string() const
+{
+    auto t = zvpage::text(this);
+    return t->count() ? t->text() : QString();
+}
+
+int PDFPage::numberOfCharacters() const { return zvpage::text(this)->count(); }
+
+QRectF PDFPage::characterBoundsAtIndex(int index) const
+{
+    auto t = zvpage::text(this);
+    if (index < 0 || index >= t->count() || t->at(index).synthetic)
+        return QRectF();
+    return t->at(index).bounds;
+}
+
+int PDFPage::characterIndexAtPoint(QPointF point) const { return zvpage::text(this)->indexAt(point); }
+
+namespace {
+std::shared_ptr<PDFPage> mutableSelf(const PDFPage* page)
+{
+    return std::const_pointer_cast<PDFPage>(page->shared_from_this());
+}
+} // namespace
+
+PDFSelection PDFPage::selectionForRange(int location, int length) const
+{
+    const int count = numberOfCharacters();
+    const int first = std::clamp(location, 0, count);
+    const int end = std::clamp(location + std::max(length, 0), first, count);
+    if (first == end)
+        return PDFSelection(document());
+    return PDFSelection(mutableSelf(this), first, end - first);
+}
+
+PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
+{
+    auto t = zvpage::text(this);
+    PDFSelection selection(document());
+    const QRectF r = rect.normalized();
+    int runStart = -1;
+    for (int i = 0; i <= t->count(); ++i) {
+        const bool inside = i < t->count() && !t->at(i).synthetic && r.contains(t->at(i).bounds.center());
+        // A line break between two selected lines stays part of the run.
+        const bool bridge = i < t->count() && t->at(i).synthetic && runStart >= 0 && i + 1 < t->count()
+                            && r.contains(t->at(i + 1).bounds.center());
+        if ((inside || bridge) && runStart < 0)
+            runStart = i;
+        if (!(inside || bridge) && runStart >= 0) {
+            selection.addSelection(PDFSelection(mutableSelf(this), runStart, i - runStart));
+            runStart = -1;
+        }
+    }
+    return selection;
+}
+
+PDFSelection PDFPage::selectionFromPointToPoint(QPointF start, QPointF end) const
+{
+    auto t = zvpage::text(this);
+    if (!t->count())
+        return PDFSelection(document());
+    int a = t->caretAt(start);
+    int b = t->caretAt(end);
+    if (a > b)
+        std::swap(a, b);
+    return selectionForRange(a, b - a);
+}
+
+PDFSelection PDFPage::selectionForWordAtPoint(QPointF point) const
+{
+    auto t = zvpage::text(this);
+    const int i = t->indexAt(point);
+    if (i < 0)
+        return PDFSelection(document());
+    auto [first, end] = t->wordAt(i);
+    return selectionForRange(first, end - first);
+}
+
+PDFSelection PDFPage::selectionForLineAtPoint(QPointF point) const
+{
+    auto t = zvpage::text(this);
+    int i = t->indexAt(point);
+    if (i < 0) {
+        // A point beside a line (in its margin) still picks that line.
+        for (const TextLine& line : t->lines()) {
+            const QRectF b = line.bounds;
+            if (point.y() >= b.y() && point.y() <= b.y() + b.height()) {
+                i = line.first;
+                break;
+            }
+        }
+    }
+    const int line = t->lineOf(i);
+    if (line < 0)
+        return PDFSelection(document());
+    const TextLine& l = t->lines()[size_t(line)];
+    return selectionForRange(l.first, l.end - l.first);
+}
+
+// ---- annotations ----------------------------------------------------------------------------
+
+const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const { return d->annotations; }
+
+void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    if (!annotation)
+        return;
+    if (auto old = annotation->page(); old && old.get() != this)
+        old->removeAnnotation(annotation);
+    if (std::find(d->annotations.begin(), d->annotations.end(), annotation) != d->annotations.end())
+        return;
+    annotation->m_page = mutableSelf(this);
+    d->annotations.push_back(annotation);
+    invalidateDisplay();
+}
+
+void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    auto it = std::find(d->annotations.begin(), d->annotations.end(), annotation);
+    if (it == d->annotations.end())
+        return;
+    (*it)->m_page.reset();
+    d->annotations.erase(it);
+    invalidateDisplay();
+}
+
+bool PDFPage::displaysAnnotations() const { return d->displaysAnnotations; }
+
+void PDFPage::setDisplaysAnnotations(bool displays) { d->displaysAnnotations = displays; }
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+std::shared_ptr<const PDFDisplayList> PDFPage::displayList(bool withAnnotations) const
+{
+    return zvpage::record(this, withAnnotations);
+}
+
+quint64 PDFPage::displayGeneration() const { return d->generation; }
+
+void PDFPage::invalidateDisplay()
+{
+    std::lock_guard lock(d->mutex);
+    d->dropCaches();
+}
+
+QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations) const
+{
+    auto list = displayList(withAnnotations);
+    if (!list)
+        return {};
+    PDFRenderRequest request;
+    request.box = box;
+    request.scale = scale;
+    return list->render(request);
+}
+
+QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    const QSizeF page = displaySize(box);
+    if (page.width() <= 0 || page.height() <= 0)
+        return {};
+    const qreal scale = std::min(size.width() / page.width(), size.height() / page.height());
+    return imageForBox(box, scale, displaysAnnotations());
+}
+
+QByteArray PDFPage::dataRepresentation() const
+{
+    PageSnapshot s;
+    if (!zvpage::snapshot(this, &s))
+        return {};
+    MuError e;
+    fz_context* c = ctx();
+    DocCorePtr out = createEmptyDocument(&e);
+    if (!out)
+        return {};
+    QByteArray result;
+    pdf_obj* copy = nullptr;
+    {
+        std::lock_guard lock(s.core->mutex);
+        copy = copyPageInto(c, out->doc, s.core->doc, s.obj, &e);
+    }
+    if (!copy)
+        return {};
+    const bool inserted = insertPageObject(c, out->doc, 0, copy, &e);
+    pdf_drop_obj(c, copy);
+    if (!inserted)
+        return {};
+    fz_buffer* buf = writeDocument(c, out->doc, &e);
+    if (!buf)
+        return {};
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, buf, &data);
+    result = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+    fz_drop_buffer(c, buf);
+    return result;
+}

@@ -1,0 +1,132 @@
+#include "pdfkit/core/internal/Mu.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcMuPDF, "zelvado.mupdf")
+
+namespace zvmu {
+namespace {
+
+std::mutex g_locks[FZ_LOCK_MAX];
+
+void lockFn(void*, int lock) { g_locks[lock].lock(); }
+void unlockFn(void*, int lock) { g_locks[lock].unlock(); }
+
+// Damaged files can make MuPDF print thousands of lines per page. Let through a burst, then
+// one line per window saying how many were dropped.
+struct RateLimiter {
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point windowStart{};
+    int inWindow = 0;
+    long dropped = 0;
+};
+RateLimiter g_limiter;
+constexpr int kMessagesPerWindow = 20;
+constexpr auto kWindow = std::chrono::seconds(5);
+
+void report(const char* kind, const char* message)
+{
+    long droppedBefore = 0;
+    {
+        std::lock_guard lock(g_limiter.mutex);
+        auto now = std::chrono::steady_clock::now();
+        if (now - g_limiter.windowStart > kWindow) {
+            g_limiter.windowStart = now;
+            g_limiter.inWindow = 0;
+            droppedBefore = g_limiter.dropped;
+            g_limiter.dropped = 0;
+        }
+        if (++g_limiter.inWindow > kMessagesPerWindow) {
+            ++g_limiter.dropped;
+            return;
+        }
+    }
+    if (droppedBefore > 0)
+        qCWarning(lcMuPDF, "(%ld MuPDF messages not shown)", droppedBefore);
+    qCWarning(lcMuPDF, "%s: %s", kind, message);
+}
+
+void errorCallback(void*, const char* message) { report("error", message); }
+void warningCallback(void*, const char* message) { report("warning", message); }
+
+void installCallbacks(fz_context* c)
+{
+    fz_set_error_callback(c, errorCallback, nullptr);
+    fz_set_warning_callback(c, warningCallback, nullptr);
+}
+
+fz_context* makeBase()
+{
+    static fz_locks_context locks{nullptr, lockFn, unlockFn};
+    fz_context* base = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    if (!base)
+        qFatal("MuPDF: cannot create a context");
+    installCallbacks(base);
+    fz_try(base) fz_register_document_handlers(base);
+    fz_catch(base) report("error", fz_caught_message(base));
+    return base;
+}
+
+// Never dropped: thread contexts cloned from it may outlive any static destructor order.
+fz_context* base()
+{
+    static fz_context* b = makeBase();
+    return b;
+}
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ~ThreadContext()
+    {
+        if (ctx)
+            fz_drop_context(ctx);
+    }
+};
+
+} // namespace
+
+fz_context* ctx()
+{
+    thread_local ThreadContext tc;
+    if (!tc.ctx) {
+        tc.ctx = fz_clone_context(base());
+        if (!tc.ctx)
+            qFatal("MuPDF: cannot clone the context");
+        installCallbacks(tc.ctx);
+    }
+    return tc.ctx;
+}
+
+DocCore::~DocCore()
+{
+    std::lock_guard lock(mutex);
+    pdf_drop_document(ctx(), doc);
+}
+
+ObjHandle::ObjHandle(DocCorePtr c, pdf_obj* o) : core(std::move(c)), obj(pdf_keep_obj(ctx(), o)) {}
+
+ObjHandle::~ObjHandle()
+{
+    std::lock_guard lock(core->mutex);
+    pdf_drop_obj(ctx(), obj);
+}
+
+DocCorePtr createEmptyDocument(MuError* error)
+{
+    fz_context* c = ctx();
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(c) doc = pdf_create_document(c);
+    fz_catch(c)
+    {
+        error->set(c);
+        return nullptr;
+    }
+    return std::make_shared<DocCore>(doc);
+}
+
+} // namespace zvmu

@@ -1,0 +1,486 @@
+#include "pdfkit/core/internal/MuOps.h"
+
+namespace zvmu {
+
+pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
+{
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) doc = pdf_open_document(ctx, path);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e)
+{
+    pdf_document* doc = nullptr;
+    fz_buffer* buf = nullptr;
+    fz_stream* stm = nullptr;
+    fz_var(doc);
+    fz_var(buf);
+    fz_var(stm);
+    fz_try(ctx)
+    {
+        buf = fz_new_buffer_from_copied_data(ctx, data, size);
+        stm = fz_open_buffer(ctx, buf);
+        doc = pdf_open_document_with_stream(ctx, stm);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stm);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
+{
+    int n = -1;
+    fz_var(n);
+    fz_try(ctx) n = pdf_count_pages(ctx, doc);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        n = -1;
+    }
+    return n;
+}
+
+pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
+{
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx) obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, index));
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        obj = nullptr;
+    }
+    return obj;
+}
+
+int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
+{
+    int n = -1;
+    fz_var(n);
+    fz_try(ctx) n = pdf_lookup_page_number(ctx, doc, page);
+    fz_catch(ctx) n = -1;
+    return n;
+}
+
+bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e)
+{
+    int ok = 1;
+    fz_try(ctx)
+    {
+        pdf_insert_page(ctx, doc, at, page);
+        pdf_drop_page_tree(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok;
+}
+
+bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e)
+{
+    int ok = 1;
+    fz_try(ctx)
+    {
+        pdf_delete_page(ctx, doc, at);
+        pdf_drop_page_tree(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok;
+}
+
+void flattenInheritable(fz_context* ctx, pdf_obj* page)
+{
+    fz_try(ctx) pdf_flatten_inheritable_page_items(ctx, page);
+    fz_catch(ctx) fz_warn(ctx, "cannot copy inherited page attributes: %s", fz_caught_message(ctx));
+}
+
+namespace {
+
+int isPageNode(fz_context* ctx, pdf_obj* obj)
+{
+    pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+    return pdf_name_eq(ctx, type, PDF_NAME(Page)) || pdf_name_eq(ctx, type, PDF_NAME(Pages));
+}
+
+int isAnnotation(fz_context* ctx, pdf_obj* obj)
+{
+    return pdf_is_dict(ctx, obj)
+           && (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Annot))
+               || pdf_dict_get(ctx, obj, PDF_NAME(P)) != nullptr);
+}
+
+struct CopyState {
+    pdf_document* dst;
+    pdf_graft_map* map;
+    pdf_obj* srcAnnots; // indirect refs in the source
+    pdf_obj* dstAnnots; // their copies, same order
+};
+
+// Copies a value into the destination document. Direct containers are walked here so that
+// references to pages (and through their /Parent, the whole page tree) are cut instead of
+// copied; references to the page's own annotations map to their copies.
+pdf_obj* copyValue(fz_context* ctx, CopyState* s, pdf_obj* obj, int depth)
+{
+    if (!obj || depth > 64)
+        return nullptr;
+    if (pdf_is_indirect(ctx, obj)) {
+        const int num = pdf_to_num(ctx, obj);
+        const int n = s->srcAnnots ? pdf_array_len(ctx, s->srcAnnots) : 0;
+        for (int i = 0; i < n; ++i)
+            if (pdf_to_num(ctx, pdf_array_get(ctx, s->srcAnnots, i)) == num)
+                return pdf_keep_obj(ctx, pdf_array_get(ctx, s->dstAnnots, i));
+        if (isPageNode(ctx, obj) || isAnnotation(ctx, obj))
+            return nullptr;
+        return pdf_graft_mapped_object(ctx, s->map, obj);
+    }
+    if (pdf_is_array(ctx, obj)) {
+        const int n = pdf_array_len(ctx, obj);
+        pdf_obj* out = pdf_new_array(ctx, s->dst, n);
+        fz_try(ctx) for (int i = 0; i < n; ++i)
+        {
+            pdf_obj* v = copyValue(ctx, s, pdf_array_get(ctx, obj, i), depth + 1);
+            pdf_array_push_drop(ctx, out, v ? v : PDF_NULL);
+        }
+        fz_catch(ctx)
+        {
+            pdf_drop_obj(ctx, out);
+            fz_rethrow(ctx);
+        }
+        return out;
+    }
+    if (pdf_is_dict(ctx, obj)) {
+        const int n = pdf_dict_len(ctx, obj);
+        pdf_obj* out = pdf_new_dict(ctx, s->dst, n);
+        fz_try(ctx) for (int i = 0; i < n; ++i)
+        {
+            pdf_obj* v = copyValue(ctx, s, pdf_dict_get_val(ctx, obj, i), depth + 1);
+            if (v)
+                pdf_dict_put_drop(ctx, out, pdf_dict_get_key(ctx, obj, i), v);
+        }
+        fz_catch(ctx)
+        {
+            pdf_drop_obj(ctx, out);
+            fz_rethrow(ctx);
+        }
+        return out;
+    }
+    return pdf_graft_mapped_object(ctx, s->map, obj);
+}
+
+} // namespace
+
+pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e)
+{
+    CopyState s{dst, nullptr, nullptr, nullptr};
+    pdf_obj* newPage = nullptr;
+    fz_var(newPage);
+    fz_try(ctx)
+    {
+        s.map = pdf_new_graft_map(ctx, dst);
+        newPage = pdf_add_new_dict(ctx, dst, 16);
+        s.srcAnnots = pdf_new_array(ctx, dst, 4);
+        s.dstAnnots = pdf_new_array(ctx, dst, 4);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int na = pdf_array_len(ctx, annots);
+        for (int i = 0; i < na; ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            if (!pdf_is_indirect(ctx, a) || !pdf_is_dict(ctx, a))
+                continue;
+            pdf_array_push(ctx, s.srcAnnots, a);
+            pdf_array_push_drop(ctx, s.dstAnnots, pdf_add_new_dict(ctx, dst, 8));
+        }
+        for (int i = 0; i < pdf_array_len(ctx, s.srcAnnots); ++i) {
+            pdf_obj* a = pdf_array_get(ctx, s.srcAnnots, i);
+            pdf_obj* copy = pdf_array_get(ctx, s.dstAnnots, i);
+            for (int k = 0; k < pdf_dict_len(ctx, a); ++k) {
+                pdf_obj* key = pdf_dict_get_key(ctx, a, k);
+                // A widget's /Parent is its form field in the source's form; the copy leaves it.
+                if (pdf_name_eq(ctx, key, PDF_NAME(P)) || pdf_name_eq(ctx, key, PDF_NAME(Parent)))
+                    continue;
+                pdf_obj* v = copyValue(ctx, &s, pdf_dict_get_val(ctx, a, k), 0);
+                if (v)
+                    pdf_dict_put_drop(ctx, copy, key, v);
+            }
+            pdf_dict_put(ctx, copy, PDF_NAME(P), newPage);
+        }
+        for (int k = 0; k < pdf_dict_len(ctx, page); ++k) {
+            pdf_obj* key = pdf_dict_get_key(ctx, page, k);
+            if (pdf_name_eq(ctx, key, PDF_NAME(Parent)) || pdf_name_eq(ctx, key, PDF_NAME(Annots))
+                || pdf_name_eq(ctx, key, PDF_NAME(B)) || pdf_name_eq(ctx, key, PDF_NAME(StructParents)))
+                continue;
+            pdf_obj* v = copyValue(ctx, &s, pdf_dict_get_val(ctx, page, k), 0);
+            if (v)
+                pdf_dict_put_drop(ctx, newPage, key, v);
+        }
+        // Inherited attributes live in the source's tree, which is not copied.
+        pdf_obj* inheritable[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)};
+        for (pdf_obj* key : inheritable) {
+            if (pdf_dict_get(ctx, newPage, key))
+                continue;
+            pdf_obj* v = pdf_dict_get_inheritable(ctx, page, key);
+            if (v) {
+                pdf_obj* c = copyValue(ctx, &s, v, 0);
+                if (c)
+                    pdf_dict_put_drop(ctx, newPage, key, c);
+            }
+        }
+        pdf_dict_put(ctx, newPage, PDF_NAME(Type), PDF_NAME(Page));
+        if (pdf_array_len(ctx, s.dstAnnots) > 0)
+            pdf_dict_put(ctx, newPage, PDF_NAME(Annots), s.dstAnnots);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_graft_map(ctx, s.map);
+        pdf_drop_obj(ctx, s.srcAnnots);
+        pdf_drop_obj(ctx, s.dstAnnots);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        pdf_drop_obj(ctx, newPage);
+        newPage = nullptr;
+    }
+    (void)src;
+    return newPage;
+}
+
+pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e)
+{
+    CopyState s{dst, nullptr, nullptr, nullptr};
+    pdf_obj* out = nullptr;
+    fz_var(out);
+    fz_try(ctx)
+    {
+        s.map = pdf_new_graft_map(ctx, dst);
+        out = copyValue(ctx, &s, obj, 0);
+    }
+    fz_always(ctx) pdf_drop_graft_map(ctx, s.map);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        out = nullptr;
+    }
+    return out;
+}
+
+bool setPageInt(fz_context* ctx, pdf_obj* page, pdf_obj* key, int value, MuError* e)
+{
+    int ok = 1;
+    fz_try(ctx) pdf_dict_put_int(ctx, page, key, value);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok;
+}
+
+bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuError* e)
+{
+    int ok = 1;
+    fz_try(ctx) pdf_dict_put_rect(ctx, page, key, r);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok;
+}
+
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, number);
+        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
+        dev = fz_new_list_device(ctx, list);
+        if (annotations)
+            pdf_run_page(ctx, page, dev, fz_identity, nullptr);
+        else
+            pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+    }
+    return list;
+}
+
+fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e)
+{
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    fz_try(ctx)
+    {
+        fz_stext_options opts;
+        memset(&opts, 0, sizeof opts);
+        opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+        text = fz_new_stext_page_from_display_list(ctx, list, &opts);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        text = nullptr;
+    }
+    return text;
+}
+
+bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
+              fz_cookie* cookie, MuError* e)
+{
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    int ok = 1;
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, h, nullptr, 1, stride, samples);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_display_list(ctx, list, dev, m, fz_make_rect(0, 0, float(w), float(h)), cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = 0;
+    }
+    return ok && !(cookie && cookie->abort);
+}
+
+pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
+                                MuError* e)
+{
+    pdf_document* doc = nullptr;
+    fz_buffer* buf = nullptr;
+    fz_buffer* contents = nullptr;
+    fz_image* image = nullptr;
+    pdf_obj* res = nullptr;
+    pdf_obj* page = nullptr;
+    fz_var(doc);
+    fz_var(buf);
+    fz_var(contents);
+    fz_var(image);
+    fz_var(res);
+    fz_var(page);
+    fz_try(ctx)
+    {
+        doc = pdf_create_document(ctx);
+        buf = fz_new_buffer_from_copied_data(ctx, data, size);
+        image = fz_new_image_from_buffer(ctx, buf);
+        res = pdf_new_dict(ctx, doc, 1);
+        pdf_obj* xobjects = pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1);
+        pdf_dict_puts_drop(ctx, xobjects, "Im0", pdf_add_image(ctx, doc, image));
+        contents = fz_new_buffer(ctx, 64);
+        fz_append_printf(ctx, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", wPt, hPt);
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, wPt, hPt), 0, res, contents);
+        pdf_insert_page(ctx, doc, -1, page);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, page);
+        pdf_drop_obj(ctx, res);
+        fz_drop_image(ctx, image);
+        fz_drop_buffer(ctx, contents);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        pdf_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* e)
+{
+    pdf_document* doc = nullptr;
+    pdf_obj* page = nullptr;
+    fz_var(doc);
+    fz_var(page);
+    fz_try(ctx)
+    {
+        doc = pdf_create_document(ctx);
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, wPt, hPt), 0, nullptr, nullptr);
+        pdf_insert_page(ctx, doc, -1, page);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        pdf_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
+{
+    fz_buffer* buf = nullptr;
+    fz_output* out = nullptr;
+    fz_var(buf);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        pdf_write_options opts = pdf_default_write_options;
+        // Mark-and-sweep only: unreferenced objects (removed pages) stay out of the file, and
+        // the open document's object numbers are left alone (higher levels renumber them).
+        opts.do_garbage = 1;
+        opts.do_compress = 1;
+        buf = fz_new_buffer(ctx, 1 << 16);
+        out = fz_new_output_with_buffer(ctx, buf);
+        pdf_write_document(ctx, doc, out, &opts);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_buffer(ctx, buf);
+        buf = nullptr;
+    }
+    return buf;
+}
+
+} // namespace zvmu

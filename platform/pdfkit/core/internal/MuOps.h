@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pdfkit/core/internal/Mu.h"
+
+// Small MuPDF operations with fz_try inside and plain C values around it. The caller holds the
+// document's lock. Each answers null/false/-1 on failure and fills the MuError.
+namespace zvmu {
+
+pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
+pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
+
+int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
+// Kept reference (drop it), or null.
+pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
+// -1 when the page object is not in the document's page tree.
+int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+
+// Page-tree edits. The object must be an indirect page object of `doc`.
+bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
+bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e);
+// Copies inherited /Resources, /MediaBox, /CropBox and /Rotate onto the page itself, so it
+// keeps its look when it leaves its place in the tree.
+void flattenInheritable(fz_context* ctx, pdf_obj* page);
+
+// Copies a page object of `src` into `dst` as a new indirect page object that is not yet in
+// dst's page tree (kept reference, or null). Annotations come along; references to other
+// pages and to the source's page tree are cut.
+pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e);
+// Copies any object (an action dictionary) into dst; references to pages are cut.
+pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
+
+bool setPageInt(fz_context* ctx, pdf_obj* page, pdf_obj* key, int value, MuError* e);
+bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuError* e);
+
+// Records page `number` (contents, and annotations when asked) into a display list.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e);
+fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
+// Draws a list with the matrix over premultiplied BGRA pixels (QImage ARGB32_Premultiplied
+// memory), w x h at `stride` bytes per row. MuPDF polls cookie->abort while drawing.
+bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
+              fz_cookie* cookie, MuError* e);
+
+// A new one-page document showing an encoded image (PNG bytes) at wPt x hPt points.
+pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
+                                MuError* e);
+// A new document with one blank page of the size.
+pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* e);
+
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e);
+
+} // namespace zvmu

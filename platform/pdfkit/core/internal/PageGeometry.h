@@ -1,0 +1,44 @@
+#pragma once
+
+#include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/core/internal/Mu.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+
+namespace zvmu {
+
+// Everything about where a page's content sits, read from its page object. This is the one
+// conversion point between MuPDF's space (origin at the top-left of CropBox∩MediaBox, y down,
+// /Rotate and UserUnit applied) and ours (PDF user space, y up, origin at the MediaBox's
+// lower-left, unrotated).
+struct PageGeometry {
+    QRectF mediaBoxUser;      // MediaBox in raw PDF user space (for writing coordinates back)
+    QRectF boxes[5];          // page space, indexed by PDFDisplayBox
+    int rotation = 0;         // 0, 90, 180 or 270
+    QTransform muToPage;      // MuPDF space -> page space
+
+    QRectF box(PDFDisplayBox b) const;
+    // Page space -> display space of the box (y down, rotated, origin top-left), scale 1.
+    QTransform displayTransform(PDFDisplayBox b) const;
+    QSizeF displaySize(PDFDisplayBox b) const;
+    // MuPDF space -> pixels of the whole box image at `scale`, shifted so `origin` (pixels) is 0,0.
+    fz_matrix renderMatrix(PDFDisplayBox b, qreal scale, QPointF origin) const;
+
+    QPointF pageToUser(QPointF p) const { return p + mediaBoxUser.topLeft(); }
+    QPointF userToPage(QPointF u) const { return u - mediaBoxUser.topLeft(); }
+
+    static PageGeometry letter();
+};
+
+// Reads the geometry of a page object. Holds no lock itself: the caller holds the document's.
+// Never fails: broken or missing boxes fall back to US Letter.
+PageGeometry readPageGeometry(fz_context* ctx, pdf_obj* page);
+
+int normaliseRotation(int degrees);
+
+inline fz_matrix toFz(const QTransform& t) { return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy())); }
+inline QTransform toQt(fz_matrix m) { return QTransform(m.a, m.b, m.c, m.d, m.e, m.f); }
+
+} // namespace zvmu

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/Mu.h"
+#include "pdfkit/core/internal/PageGeometry.h"
+#include "pdfkit/core/internal/TextPage.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+class PDFDisplayList;
+
+// A page label range entry as it applies to one page: style ('D', 'R', 'r', 'A', 'a' or 0 for
+// none), prefix and the number this page shows. A page with `present` false has no label of
+// its own and shows its index + 1.
+struct LabelSpec {
+    bool present = false;
+    char style = 0;
+    QString prefix;
+    int number = 1;
+
+    QString format() const;
+    // Whether `next` continues this range on the following page.
+    bool continuedBy(const LabelSpec& next) const;
+    bool operator==(const LabelSpec& o) const = default;
+};
+
+struct PDFDisplayListData {
+    fz_display_list* list = nullptr;
+    zvmu::PageGeometry geometry;
+    bool annotations = true;
+    ~PDFDisplayListData();
+};
+
+struct PDFPagePrivate {
+    // Guards everything below; never held while taking a DocCore lock.
+    mutable std::mutex mutex;
+    zvmu::DocCorePtr core; // where the page object lives
+    pdf_obj* obj = nullptr; // indirect reference, kept
+    std::weak_ptr<PDFDocument> document;
+    LabelSpec label;
+    bool blank = true; // made by the default constructor and not yet given content
+
+    bool geometryValid = false;
+    zvmu::PageGeometry geometry;
+    std::shared_ptr<const PDFDisplayList> lists[2];
+    std::shared_ptr<const zvmu::TextPage> text;
+    std::atomic<quint64> generation{1};
+
+    std::vector<std::shared_ptr<PDFAnnotation>> annotations;
+    bool displaysAnnotations = true;
+
+    ~PDFPagePrivate();
+
+    // Points the page at an object (kept) in a core; drops caches.
+    void setBacking(zvmu::DocCorePtr newCore, pdf_obj* newObj);
+    void dropCaches();
+};
+
+// A consistent view of a page's backing taken under the page's lock.
+struct PageSnapshot {
+    zvmu::DocCorePtr core;
+    pdf_obj* obj = nullptr; // kept; released by the destructor
+    PageSnapshot() = default;
+    PageSnapshot(const PageSnapshot&) = delete;
+    PageSnapshot& operator=(const PageSnapshot&) = delete;
+    ~PageSnapshot();
+};
+
+namespace zvpage {
+// Gives a page without content (default-constructed) a blank US Letter page to live on.
+bool ensureBacking(const PDFPage* page);
+// Fills `out` with the page's current backing; false when it has none.
+bool snapshot(const PDFPage* page, PageSnapshot* out);
+zvmu::PageGeometry geometry(const PDFPage* page);
+std::shared_ptr<const zvmu::TextPage> text(const PDFPage* page);
+std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
+} // namespace zvpage
+
+struct FindState;
+
+struct PDFDocumentPrivate {
+    zvmu::DocCorePtr core;
+    QString error;
+    QUrl url;
+    bool encrypted = false;
+    bool locked = false;
+    bool ownerUnlocked = false;
+
+    struct Slot {
+        std::shared_ptr<PDFPage> page;
+        LabelSpec label;
+    };
+    std::vector<Slot> pageSlots;
+    bool hasLabels = false; // the file had /PageLabels, or a page with a label came in
+
+    bool outlineLoaded = false;
+    std::shared_ptr<PDFOutline> outline;
+    bool pagesEdited = false;
+
+    PDFDocumentDelegate* delegate = nullptr;
+
+    std::shared_ptr<FindState> find;
+};
+
+// Page labels of the file, one entry per page (pages outside any range have present = false).
+std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pageCount, bool* hadLabels);
+// Replaces /Root/PageLabels with ranges built from the per-page entries.
+bool writePageLabels(fz_context* ctx, pdf_document* doc, const std::vector<LabelSpec>& labels, zvmu::MuError* e);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+#include "pdfkit/core/internal/Mu.h"
+class QTransform;
+
+namespace zvmu {
+
+// A page's text as the selection and search code need it: characters in reading order with
+// their boxes in page space, grouped into lines. Lines are separated by a synthetic "\n"
+// character that has no box. Immutable once built; shared between threads.
+struct TextChar {
+    char32_t code = 0;
+    QPointF quad[4]; // lower-left, lower-right, upper-right, upper-left (page space)
+    QRectF bounds;   // page space, y up
+    int line = -1;
+    bool synthetic = false;
+};
+
+struct TextLine {
+    int first = 0; // first character
+    int end = 0;   // one past the last real character (the separator is not included)
+    QRectF bounds;
+};
+
+class TextPage {
+public:
+    static TextPage fromStext(fz_stext_page* page, const QTransform& muToPage);
+
+    int count() const { return int(m_chars.size()); }
+    const TextChar& at(int i) const { return m_chars[size_t(i)]; }
+    const std::vector<TextLine>& lines() const { return m_lines; }
+    const QString& text() const { return m_text; }
+
+    // The character whose box holds `p`, or -1.
+    int indexAt(QPointF p) const;
+    // Caret position for `p`: the character boundary (0...count) nearest to the point in
+    // reading order, as a drag selection needs it.
+    int caretAt(QPointF p) const;
+    int lineOf(int charIndex) const;
+    // Word containing charIndex: [first, end).
+    std::pair<int, int> wordAt(int charIndex) const;
+
+    QString stringFor(int location, int length) const;
+    QRectF boundsFor(int location, int length) const;
+    // One quadrilateral per line part of the range.
+    std::vector<QPolygonF> quadsFor(int location, int length) const;
+    // Per line part: [first, end) ranges.
+    std::vector<std::pair<int, int>> lineRangesFor(int location, int length) const;
+
+    // Case-insensitive matches of `needle` as [first, end) character ranges. Line breaks
+    // match spaces.
+    std::vector<std::pair<int, int>> find(const QString& needle) const;
+
+private:
+    std::vector<TextChar> m_chars;
+    std::vector<TextLine> m_lines;
+    QString m_text;                // one or two UTF-16 units per character
+    QString m_searchText;          // m_text with line breaks as spaces
+    std::vector<int> m_utf16Start; // per character, its first UTF-16 unit in m_text
+    std::vector<int> m_charOfUnit; // per UTF-16 unit, its character
+};
+
+} // namespace zvmu
