@@ -33,7 +33,8 @@ namespace {
 
 QString makeLargeDocument(const QString& folder)
 {
-    const QString source = QStringLiteral(ZV_CORPUS_DIR) + "/pdfjs-tracemonkey.pdf";
+    const QString corpus = qEnvironmentVariable("ZV_CORPUS_DIR", QStringLiteral(ZV_CORPUS_DIR));
+    const QString source = corpus + "/pdfjs-tracemonkey.pdf";
     const QString out = folder + "/large.pdf";
     QStringList args{"--empty", "--pages"};
     for (int i = 0; i < 150; ++i)

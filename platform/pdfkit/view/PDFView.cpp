@@ -167,9 +167,14 @@ void PDFView::layoutDocumentView()
 
 void PDFView::relayout(bool keepPosition)
 {
-    std::optional<PDFDestination> anchor;
-    if (keepPosition)
-        anchor = currentDestination();
+    std::weak_ptr<PDFPage> anchorPage;
+    QPointF anchorPoint;
+    if (keepPosition) {
+        const auto [index, point] = topLeftAnchor();
+        if (index >= 0)
+            anchorPage = m_document->pageAtIndex(index);
+        anchorPoint = point;
+    }
 
     const int count = m_document ? m_document->pageCount() : 0;
     std::vector<QSizeF> sizes(count);
@@ -194,11 +199,11 @@ void PDFView::relayout(bool keepPosition)
     }
     updateScrollBars();
 
-    if (anchor && anchor->page()) {
-        const int index = pageIndex(anchor->page().get());
+    if (const auto page = anchorPage.lock()) {
+        const int index = pageIndex(page.get());
         if (index >= 0) {
             m_inJump = true;
-            jumpTo(index, anchor->point());
+            jumpTo(index, anchorPoint);
             m_inJump = false;
         }
     }
@@ -639,12 +644,20 @@ void PDFView::goToPreviousPage()
         jumpTo(m_layout.firstPageInRow(m_layout.rowForPage(m_currentPage) - 1), std::nullopt);
 }
 
+std::optional<PDFView::HistoryEntry> PDFView::currentHistoryEntry() const
+{
+    const auto [index, point] = topLeftAnchor();
+    if (index < 0)
+        return std::nullopt;
+    return HistoryEntry{m_document->pageAtIndex(index), point};
+}
+
 void PDFView::pushHistory()
 {
-    const auto here = currentDestination();
+    const auto here = currentHistoryEntry();
     if (!here)
         return;
-    m_backStack.push_back({here->page(), here->point()});
+    m_backStack.push_back(*here);
     if (m_backStack.size() > kHistoryLimit)
         m_backStack.erase(m_backStack.begin());
     m_forwardStack.clear();
@@ -666,8 +679,8 @@ void PDFView::goBack()
         const int index = pageIndex(page.get());
         if (index < 0)
             continue;
-        if (const auto here = currentDestination())
-            m_forwardStack.push_back({here->page(), here->point()});
+        if (const auto here = currentHistoryEntry())
+            m_forwardStack.push_back(*here);
         jumpTo(index, entry.point);
         break;
     }
@@ -683,8 +696,8 @@ void PDFView::goForward()
         const int index = pageIndex(page.get());
         if (index < 0)
             continue;
-        if (const auto here = currentDestination())
-            m_backStack.push_back({here->page(), here->point()});
+        if (const auto here = currentHistoryEntry())
+            m_backStack.push_back(*here);
         jumpTo(index, entry.point);
         break;
     }
@@ -816,18 +829,27 @@ void PDFView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+std::pair<int, QPointF> PDFView::topLeftAnchor() const
+{
+    // The page-space point at the view's top-left, even when it lies in a margin, so that
+    // going back to it restores the exact position.
+    const auto page = currentPage();
+    if (!page || pageIndex(page.get()) < 0)
+        return {-1, QPointF()};
+    return {pageIndex(page.get()), convertPointToPage(QPointF(0, 0), page.get())};
+}
+
 void PDFView::resizeEvent(QResizeEvent* event)
 {
-    const std::optional<PDFDestination> anchor = currentDestination();
+    const auto [anchorIndex, anchorPoint] = topLeftAnchor();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     if (m_autoScales)
         applyAutoScale();
-    if (anchor && anchor->page() && PDFDisplayModeIsContinuous(displayMode())) {
-        const int index = pageIndex(anchor->page().get());
+    if (anchorIndex >= 0 && PDFDisplayModeIsContinuous(displayMode())) {
         const int frozenX = horizontalScrollBar()->value();
         m_inJump = true;
-        jumpTo(index, anchor->point());
+        jumpTo(anchorIndex, anchorPoint);
         m_inJump = false;
         if (m_clipViewFrozen)
             horizontalScrollBar()->setValue(frozenX);

@@ -244,6 +244,7 @@ private:
 
     void relayout(bool keepPosition);
     bool layoutIsStale() const;
+    std::pair<int, QPointF> topLeftAnchor() const;
     void updateScrollBars();
     void updateGeometries();
     void syncPageViews();
@@ -258,6 +259,7 @@ private:
     double deviceScale() const;
     void paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed);
     void drawTiles(const std::shared_ptr<PDFPage>& page, int index, QPainter* painter, const QRectF& exposedWidget);
+    std::optional<HistoryEntry> currentHistoryEntry() const;
     void pushHistory();
     void postHistoryChanged();
     void jumpTo(int index, std::optional<QPointF> pagePoint);

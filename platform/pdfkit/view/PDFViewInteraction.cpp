@@ -170,6 +170,8 @@ void PDFView::mousePressEvent(QMouseEvent* event)
         ++m_clickCount;
     else
         m_clickCount = 1;
+    if (event->type() == QEvent::MouseButtonDblClick)
+        m_clickCount = std::max(m_clickCount, 2); // the platform's word for it, whatever came before
     m_lastClickTime.restart();
     m_lastClickPoint = point;
     m_pressPoint = point;
