@@ -204,7 +204,7 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, int, QPainter* pai
     if (!complete) {
         // Stand-ins first: the low-resolution preview, then whatever was sharp before the last
         // zoom or change, so the page never shows blank while its tiles render.
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
         const QRectF whole(QPointF(0, 0), QSizeF(size.width() * scale, size.height() * scale));
         const quint32 previewKey = PDFTileCache::scaleKeyFor(previewScaleFor(size));
         QImage preview = m_tileCache->find({page.get(), generation, previewKey, -1, -1});
@@ -348,17 +348,19 @@ void PDFView::updateRenderRequests()
     for (int index : pagesIn(far))
         addPreview(farPreviews, index);
 
-    // What is on screen is always asked for; work ahead only while it fits in half the cache,
-    // so prefetching never pushes out the tiles being looked at.
+    // Previews first, near and far: they are cheap, and a page with a preview never shows blank
+    // however fast the reader scrolls. Then the sharp tiles on screen, then those just beyond.
+    // Work ahead is asked for only while it fits in half the cache, so prefetching never pushes
+    // out the tiles being looked at.
     std::vector<PDFTileRenderer::Request> all;
     all.reserve(previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size() + farPreviews.size());
-    for (auto* list : {&previews, &tiles})
+    for (auto* list : {&previews, &nearPreviews, &farPreviews, &tiles})
         for (auto& request : *list)
             all.push_back(std::move(request));
     const qint64 tileBytes = qint64(kTileSize) * kTileSize * 4;
     qint64 estimate = qint64(tiles.size()) * tileBytes;
     const qint64 allowance = m_tileCache->budgetBytes() / 2;
-    for (auto* list : {&nearPreviews, &nearTiles, &farPreviews}) {
+    for (auto* list : {&nearTiles}) {
         for (auto& request : *list) {
             estimate += request.key.isPreview() ? tileBytes / 2 : tileBytes;
             if (estimate > allowance)
