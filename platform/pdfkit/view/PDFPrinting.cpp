@@ -5,6 +5,7 @@
 #include "pdfkit/view/PDFView.h"
 
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -72,4 +73,25 @@ bool PDFPrintDocument(PDFDocument& document, QPrinter* printer, PDFDisplayBox bo
 bool PDFView::printWithPrinter(QPrinter* printer, bool autoRotate, bool withAnnotations)
 {
     return m_document && PDFPrintDocument(*m_document, printer, m_displayBox, autoRotate, withAnnotations);
+}
+
+bool PDFView::runPrintPanel(QPrinter* printer)
+{
+    QPrintDialog dialog(printer, this);
+    dialog.setMinMax(1, m_document ? std::max(1, m_document->pageCount()) : 1);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PDFView::printWithPanel(QPrinter* printer, bool autoRotate, bool withAnnotations)
+{
+    if (!m_document || !m_document->allowsPrinting())
+        return false;
+    std::unique_ptr<QPrinter> owned;
+    if (!printer) {
+        owned = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer = owned.get();
+    }
+    if (!runPrintPanel(printer))
+        return false;
+    return printWithPrinter(printer, autoRotate, withAnnotations);
 }

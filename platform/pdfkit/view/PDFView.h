@@ -190,6 +190,9 @@ public:
     // ---- Printing --------------------------------------------------------------------------
     // Prints the whole document on `printer`; landscape pages turn with autoRotate.
     bool printWithPrinter(QPrinter* printer, bool autoRotate = true, bool withAnnotations = true);
+    // Shows the print panel for `printer` (a default printer when null), then prints what the
+    // user chose. False when cancelled or when nothing could be printed.
+    bool printWithPanel(QPrinter* printer = nullptr, bool autoRotate = true, bool withAnnotations = true);
 
     UndoManager* undoManager() const;
 
@@ -213,6 +216,8 @@ protected:
     // A context menu for a right click; the default offers Copy when text is selected.
     // Return null for no menu.
     virtual QMenu* menuForEvent(QMouseEvent* event);
+    // The print panel; answers whether to print. Replaced by tests and by hosts with their own.
+    virtual bool runPrintPanel(QPrinter* printer);
     // Follows a link's or outline item's action.
     virtual void performAction(const std::shared_ptr<PDFAction>& action);
     // A page view was made; runs before the delegate is told.

@@ -150,6 +150,28 @@ TEST_F(PDFViewRendering, PrintsEveryPageUprightOnPaper)
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3"))) << info.toStdString();
     EXPECT_EQ(info.count(QRegularExpression("Page\\s+\\d size:\\s+612 x 792")), 3) << info.toStdString();
 
+    // The panel decides: a cancel prints nothing, an accept prints with its settings.
+    struct PanelView : PDFView {
+        bool accept = false;
+        int shown = 0;
+        bool runPrintPanel(QPrinter* printer) override
+        {
+            ++shown;
+            printer->setFromTo(2, 2);
+            return accept;
+        }
+    } panelView;
+    panelView.setDocument(doc);
+    const QString single = tempPath() + "/single.pdf";
+    printer.setOutputFileName(single);
+    EXPECT_FALSE(panelView.printWithPanel(&printer));
+    EXPECT_FALSE(QFile::exists(single));
+    panelView.accept = true;
+    EXPECT_TRUE(panelView.printWithPanel(&printer));
+    EXPECT_EQ(panelView.shown, 2);
+    ASSERT_EQ(zvtest::runTool("pdfinfo", {single}, &info), 0) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1"))) << info.toStdString();
+
     PDFDocument empty;
     EXPECT_FALSE(PDFPrintDocument(empty, &printer, kPDFDisplayBoxCropBox, true, true));
     EXPECT_FALSE(PDFPrintDocument(*doc, nullptr, kPDFDisplayBoxCropBox, true, true));
