@@ -173,6 +173,10 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         return false;
     if (result & 4)
         d->ownerUnlocked = true;
+    if (d->locked || (result & 4)) {
+        d->password = password.toUtf8();
+        d->passwordIsOwner = (result & 4) && !(result & 2);
+    }
     if (d->locked) {
         if (!loadPages(d.get()))
             return false;
@@ -293,6 +297,7 @@ bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
     }
     d->pageSlots.insert(d->pageSlots.begin() + index, PDFDocumentPrivate::Slot{page, LabelSpec{}});
     d->pagesEdited = true;
+    zvpage::postPagesChanged(this, index);
     return true;
 }
 
@@ -323,6 +328,7 @@ bool PDFDocument::removePageAtIndex(int index)
     }
     d->pageSlots.erase(d->pageSlots.begin() + index);
     d->pagesEdited = true;
+    zvpage::postPagesChanged(this, index);
     return true;
 }
 
@@ -356,9 +362,12 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
     }
     std::swap(d->pageSlots[size_t(lo)], d->pageSlots[size_t(hi)]);
     for (int i : {lo, hi})
-        if (auto& p = d->pageSlots[size_t(i)].page)
-            p->invalidateDisplay();
+        if (auto& p = d->pageSlots[size_t(i)].page) {
+            std::lock_guard pageLock(p->d->mutex);
+            p->d->dropCaches();
+        }
     d->pagesEdited = true;
+    zvpage::postPagesChanged(this, lo);
     return true;
 }
 

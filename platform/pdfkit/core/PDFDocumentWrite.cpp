@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <unistd.h>
 
@@ -39,6 +40,25 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
 // annotation model exists; other annotations are already in the objects and stay as they are.
 bool writeAnnotations(PDFDocumentPrivate*, MuError*) { return true; }
 
+QByteArray serialise(PDFDocumentPrivate* d, const EncryptionChoice* encryption, MuError* e)
+{
+    fz_context* c = ctx();
+    fz_buffer* buf = writeDocument(c, d->core->doc, e, encryption);
+    if (!buf)
+        return {};
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, buf, &data);
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(len));
+    fz_drop_buffer(c, buf);
+    return bytes;
+}
+
+bool opensWith(const QByteArray& bytes, const QByteArray& password)
+{
+    return opensWithPassword(ctx(), reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
+                             password.constData());
+}
+
 } // namespace
 
 QByteArray PDFDocument::dataRepresentation()
@@ -61,15 +81,33 @@ QByteArray PDFDocument::dataRepresentation()
         d->error = QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text());
         return {};
     }
-    fz_buffer* buf = writeDocument(c, d->core->doc, &e);
-    if (!buf) {
+    QByteArray bytes = serialise(d.get(), nullptr, &e);
+    if (bytes.isEmpty()) {
         d->error = QStringLiteral("The document cannot be written (%1).").arg(e.text());
         return {};
     }
-    unsigned char* data = nullptr;
-    const size_t len = fz_buffer_storage(c, buf, &data);
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(len));
-    fz_drop_buffer(c, buf);
+    if (d->encrypted && !opensWith(bytes, d->password)) {
+        // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
+        // nobody could open it again. Encrypt it anew with the same user password and
+        // permissions instead; an unknown owner password becomes a random one, so the
+        // restrictions still hold.
+        if (d->passwordIsOwner) {
+            d->error = QStringLiteral("The document was opened with its owner password and cannot be re-encrypted "
+                                      "without its user password.");
+            return {};
+        }
+        const QByteArray owner = d->ownerUnlocked ? d->password : QUuid::createUuid().toByteArray(QUuid::Id128);
+        EncryptionChoice choice;
+        choice.method = PDF_ENCRYPT_AES_256;
+        choice.permissions = documentPermissions(c, d->core->doc);
+        choice.userPassword = d->password.constData();
+        choice.ownerPassword = owner.constData();
+        bytes = serialise(d.get(), &choice, &e);
+        if (bytes.isEmpty() || !opensWith(bytes, d->password)) {
+            d->error = QStringLiteral("The encrypted document cannot be written so that its password still opens it.");
+            return {};
+        }
+    }
     return bytes;
 }
 

@@ -48,6 +48,13 @@ inline const QString PDFDocumentDidFindMatchNotification = QStringLiteral("PDFDo
 inline const QString PDFDocumentDidBeginWriteNotification = QStringLiteral("PDFDocumentDidBeginWriteNotification");
 inline const QString PDFDocumentDidEndWriteNotification = QStringLiteral("PDFDocumentDidEndWriteNotification");
 
+// Posted by the document when its page list or a page's geometry changed (insert, remove,
+// exchange, rotation, boxes); userInfo PDFDocumentPageIndexKey is the first index affected.
+inline const QString PDFDocumentPagesDidChangeNotification = QStringLiteral("PDFDocumentPagesDidChangeNotification");
+// Posted when what a page draws changed (PDFPage::invalidateDisplay, annotation edits);
+// userInfo PDFDocumentPageIndexKey is the page's index.
+inline const QString PDFDocumentPageContentDidChangeNotification = QStringLiteral("PDFDocumentPageContentDidChangeNotification");
+
 // userInfo keys: the found PDFSelection (QVariant holding a PDFSelection) and a page index (int).
 inline const QString PDFDocumentFoundSelectionKey = QStringLiteral("PDFDocumentFoundSelection");
 inline const QString PDFDocumentPageIndexKey = QStringLiteral("PDFDocumentPageIndex");

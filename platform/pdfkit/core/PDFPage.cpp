@@ -8,6 +8,9 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -41,6 +44,7 @@ void PDFPagePrivate::dropCaches()
     lists[0].reset();
     lists[1].reset();
     text.reset();
+    links.reset();
     ++generation;
 }
 
@@ -213,6 +217,8 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
 
 // ---- PDFPage ------------------------------------------------------------------------------
 
+static void geometryChanged(const PDFPage* page);
+
 PDFPage::PDFPage() : d(std::make_unique<PDFPagePrivate>()) {}
 
 PDFPage::~PDFPage() = default;
@@ -227,7 +233,10 @@ bool PDFPage::initWithImage(const QImage& image)
     if (!image.save(&buffer, "PNG"))
         return false;
     auto dpi = [](int dotsPerMeter) {
-        const double v = dotsPerMeter * 0.0254;
+        // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
+        double v = dotsPerMeter * 0.0254;
+        if (std::abs(v - std::round(v)) < 0.05)
+            v = std::round(v);
         return (v >= 10 && v <= 10000) ? v : 72.0;
     };
     const float w = float(image.width() * 72.0 / dpi(image.dotsPerMeterX()));
@@ -311,7 +320,7 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
         std::lock_guard lock(s.core->mutex);
         setPageRect(ctx(), s.obj, keys[box], r, &e);
     }
-    invalidateDisplay();
+    geometryChanged(this);
 }
 
 int PDFPage::rotation() const { return zvpage::geometry(this).rotation; }
@@ -329,7 +338,7 @@ void PDFPage::setRotation(int degrees)
         std::lock_guard lock(s.core->mutex);
         setPageInt(ctx(), s.obj, PDF_NAME(Rotate), r, &e);
     }
-    invalidateDisplay();
+    geometryChanged(this);
 }
 
 QSizeF PDFPage::displaySize(PDFDisplayBox box) const { return zvpage::geometry(this).displaySize(box); }
@@ -479,8 +488,43 @@ quint64 PDFPage::displayGeneration() const { return d->generation; }
 
 void PDFPage::invalidateDisplay()
 {
-    std::lock_guard lock(d->mutex);
-    d->dropCaches();
+    {
+        std::lock_guard lock(d->mutex);
+        d->dropCaches();
+    }
+    zvpage::postContentChanged(this);
+}
+
+namespace zvpage {
+
+void postPagesChanged(PDFDocument* document, int firstIndex)
+{
+    if (!document || !MainQueue::isMainThread())
+        return;
+    NotificationCenter::defaultCenter().post(PDFDocumentPagesDidChangeNotification, document,
+                                             {{PDFDocumentPageIndexKey, firstIndex}});
+}
+
+void postContentChanged(const PDFPage* page)
+{
+    auto doc = page->document();
+    if (!doc || !MainQueue::isMainThread())
+        return;
+    NotificationCenter::defaultCenter().post(PDFDocumentPageContentDidChangeNotification, doc.get(),
+                                             {{PDFDocumentPageIndexKey, doc->indexForPage(page)}});
+}
+
+} // namespace zvpage
+
+// Geometry changed: caches go and the document re-lays out.
+static void geometryChanged(const PDFPage* page)
+{
+    {
+        std::lock_guard lock(page->privateData()->mutex);
+        page->privateData()->dropCaches();
+    }
+    if (auto doc = page->document())
+        zvpage::postPagesChanged(doc.get(), doc->indexForPage(page));
 }
 
 QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations) const

@@ -88,6 +88,8 @@ public:
 
     // ---- Links and annotations ------------------------------------------------------------
     std::vector<PDFLink> links() const;
+    // The topmost link whose bounds hold `point`; false when there is none.
+    bool linkAtPoint(QPointF point, PDFLink* link) const;
 
     // The annotation model of this page (filled by the annotation layer; the kinds the
     // program does not edit stay in the file and are not listed here).
@@ -105,7 +107,8 @@ public:
     // Bumped whenever what the page draws changes (rotation, content, annotations).
     quint64 displayGeneration() const;
     // Call after changing what the page draws from outside (annotation edits): drops the
-    // cached display lists and bumps displayGeneration.
+    // cached display lists, bumps displayGeneration and posts
+    // PDFDocumentPageContentDidChangeNotification for the page's document.
     void invalidateDisplay();
 
     // The whole box at `scale` pixels per point. Null on failure.

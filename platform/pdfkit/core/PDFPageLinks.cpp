@@ -72,8 +72,27 @@ QRectF muRectToPage(const fz_rect& r, const PageGeometry& g)
 
 } // namespace
 
+bool PDFPage::linkAtPoint(QPointF point, PDFLink* link) const
+{
+    const auto all = links();
+    // Later links are drawn over earlier ones.
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->bounds.contains(point)) {
+            if (link)
+                *link = *it;
+            return true;
+        }
+    return false;
+}
+
 std::vector<PDFLink> PDFPage::links() const
 {
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->links)
+            return *d->links;
+    }
+    const quint64 generation = d->generation;
     auto doc = document();
     const int index = doc ? doc->indexForPage(this) : -1;
     if (index < 0)
@@ -117,5 +136,8 @@ std::vector<PDFLink> PDFPage::links() const
         }
         out.push_back(std::move(link));
     }
+    std::lock_guard lock(d->mutex);
+    if (generation == d->generation)
+        d->links = std::make_shared<const std::vector<PDFLink>>(out);
     return out;
 }

@@ -72,7 +72,9 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 {
     int n = -1;
     fz_var(n);
-    fz_try(ctx) n = pdf_lookup_page_number(ctx, doc, page);
+    // A page taken out of the tree has no /Parent (see deletePage); asking MuPDF would log
+    // an error for it.
+    fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
     fz_catch(ctx) n = -1;
     return n;
 }
@@ -98,7 +100,9 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e)
     int ok = 1;
     fz_try(ctx)
     {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, at);
         pdf_delete_page(ctx, doc, at);
+        pdf_dict_del(ctx, page, PDF_NAME(Parent));
         pdf_drop_page_tree(ctx, doc);
     }
     fz_catch(ctx)
@@ -455,7 +459,7 @@ pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* 
     return doc;
 }
 
-fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const EncryptionChoice* encryption)
 {
     fz_buffer* buf = nullptr;
     fz_output* out = nullptr;
@@ -468,6 +472,12 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
         // the open document's object numbers are left alone (higher levels renumber them).
         opts.do_garbage = 1;
         opts.do_compress = 1;
+        if (encryption && encryption->method != PDF_ENCRYPT_KEEP) {
+            opts.do_encrypt = encryption->method;
+            opts.permissions = encryption->permissions;
+            fz_strlcpy(opts.upwd_utf8, encryption->userPassword, sizeof opts.upwd_utf8);
+            fz_strlcpy(opts.opwd_utf8, encryption->ownerPassword, sizeof opts.opwd_utf8);
+        }
         buf = fz_new_buffer(ctx, 1 << 16);
         out = fz_new_output_with_buffer(ctx, buf);
         pdf_write_document(ctx, doc, out, &opts);
@@ -481,6 +491,29 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e)
         buf = nullptr;
     }
     return buf;
+}
+
+bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
+{
+    MuError e;
+    pdf_document* doc = openMemory(ctx, data, size, &e);
+    if (!doc)
+        return false;
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx) ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password);
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
+int documentPermissions(fz_context* ctx, pdf_document* doc)
+{
+    int p = -4;
+    fz_var(p);
+    fz_try(ctx) p = doc->crypt ? pdf_crypt_permissions(ctx, doc->crypt) : -4;
+    fz_catch(ctx) p = -4;
+    return p;
 }
 
 } // namespace zvmu

@@ -46,6 +46,17 @@ pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size
 // A new document with one blank page of the size.
 pdf_document* blankPageDocument(fz_context* ctx, float wPt, float hPt, MuError* e);
 
-fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e);
+// How to encrypt on writing: keep the document's own encryption (the default), or encrypt
+// anew with the given method, permissions and passwords.
+struct EncryptionChoice {
+    int method = PDF_ENCRYPT_KEEP;
+    int permissions = 0;
+    const char* userPassword = "";
+    const char* ownerPassword = "";
+};
+fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const EncryptionChoice* encryption = nullptr);
+// Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
+bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
+int documentPermissions(fz_context* ctx, pdf_document* doc);
 
 } // namespace zvmu

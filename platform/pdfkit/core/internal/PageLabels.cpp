@@ -147,6 +147,12 @@ std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pa
     for (int i = 0; i < n; ++i)
         if (raw[size_t(i)].start >= 0 && raw[size_t(i)].start < pageCount)
             byStart[raw[size_t(i)].start] = raw[size_t(i)];
+    // Pages before the first range have no numbering: their label is empty (as other readers
+    // show them), which differs from a document without labels.
+    const int firstStart = byStart.empty() ? pageCount : byStart.begin()->first;
+    for (int p = 0; p < firstStart; ++p)
+        labels[size_t(p)] = LabelSpec{true, 0, QString(), 1};
+    *hadLabels = !byStart.empty();
     for (auto it = byStart.begin(); it != byStart.end(); ++it) {
         const auto next = std::next(it);
         const int end = next == byStart.end() ? pageCount : next->first;

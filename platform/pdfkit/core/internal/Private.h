@@ -48,6 +48,7 @@ struct PDFPagePrivate {
     zvmu::PageGeometry geometry;
     std::shared_ptr<const PDFDisplayList> lists[2];
     std::shared_ptr<const zvmu::TextPage> text;
+    std::shared_ptr<const std::vector<PDFLink>> links;
     std::atomic<quint64> generation{1};
 
     std::vector<std::shared_ptr<PDFAnnotation>> annotations;
@@ -71,6 +72,10 @@ struct PageSnapshot {
 };
 
 namespace zvpage {
+// Posts PDFDocumentPagesDidChangeNotification / PDFDocumentPageContentDidChangeNotification
+// on the main thread.
+void postPagesChanged(PDFDocument* document, int firstIndex);
+void postContentChanged(const PDFPage* page);
 // Gives a page without content (default-constructed) a blank US Letter page to live on.
 bool ensureBacking(const PDFPage* page);
 // Fills `out` with the page's current backing; false when it has none.
@@ -89,6 +94,10 @@ struct PDFDocumentPrivate {
     bool encrypted = false;
     bool locked = false;
     bool ownerUnlocked = false;
+    // The password that opened the document ("" when none was needed), and whether it was the
+    // owner's; writing needs them when the file must be encrypted anew.
+    QByteArray password;
+    bool passwordIsOwner = false;
 
     struct Slot {
         std::shared_ptr<PDFPage> page;

@@ -1,0 +1,177 @@
+// Every file of the shared real-world corpus opens (or fails with a reason), reads, draws and
+// writes without crashing, and agrees with the facts recorded about it by other tools.
+#include "PdfTestSupport.h"
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CorpusFile {
+    QString name;
+    QString password;   // the user password when the file needs one
+    QString owner;      // the owner password when known
+    int mupdfPages = -1; // -1: MuPDF cannot open it
+    bool qpdfClean = false;
+    QString facts;
+};
+
+QString field(const QString& facts, const QString& key)
+{
+    const QRegularExpression re(QStringLiteral("(?:^|; )%1=([^;]*)").arg(QRegularExpression::escape(key)));
+    const auto m = re.match(facts);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::vector<CorpusFile> loadManifest()
+{
+    std::vector<CorpusFile> files;
+    const QString dir = pdftest::corpusDir();
+    QFile manifest(dir + "/MANIFEST.tsv");
+    if (dir.isEmpty() || !manifest.open(QIODevice::ReadOnly))
+        return files;
+    const QStringList lines = QString::fromUtf8(manifest.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].split('\t');
+        if (cols.size() < 9)
+            continue;
+        CorpusFile f;
+        f.name = cols[0];
+        const QString passwords = cols[6];
+        f.password = QRegularExpression("user=([^;]*)").match(passwords).captured(1).trimmed();
+        f.owner = QRegularExpression("owner=([^;]*)").match(passwords).captured(1).trimmed();
+        f.facts = cols[8];
+        const QString pages = field(f.facts, "mupdf_pages");
+        f.mupdfPages = pages.startsWith("none") ? -1 : pages.section(' ', 0, 0).toInt();
+        f.qpdfClean = field(f.facts, "qpdf_check") == "ok";
+        files.push_back(f);
+    }
+    return files;
+}
+
+// Expected labels from the manifest's "index:style"prefix"@start" entries.
+std::vector<std::pair<int, QString>> expectedLabels(const QString& facts)
+{
+    std::vector<std::pair<int, QString>> out;
+    const QString list = QRegularExpression("labels=\\[([^\\]]*)\\]").match(facts).captured(1);
+    const QRegularExpression entry("(\\d+):([-DRrAa])(?:\"([^\"]*)\")?(?:@(\\d+))?");
+    auto it = entry.globalMatch(list);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const int index = m.captured(1).toInt();
+        const QChar style = m.captured(2)[0];
+        const QString prefix = m.captured(3);
+        const int start = m.captured(4).isEmpty() ? 1 : m.captured(4).toInt();
+        static const char* upperRoman[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X"};
+        QString number;
+        if (style == 'D')
+            number = QString::number(start);
+        else if ((style == 'R' || style == 'r') && start <= 10)
+            number = style == 'R' ? upperRoman[start] : QString(upperRoman[start]).toLower();
+        else if ((style == 'A' || style == 'a') && start <= 26)
+            number = QChar((style == 'A' ? 'A' : 'a') + start - 1);
+        else if (style != '-')
+            continue; // large roman or letter numbers are covered by the fixture tests
+        out.emplace_back(index, prefix + number);
+    }
+    return out;
+}
+
+int countItems(const PDFOutline& item)
+{
+    int n = 0;
+    for (int i = 0; i < item.numberOfChildren(); ++i)
+        n += 1 + countItems(*item.childAtIndex(i));
+    return n;
+}
+
+QString squeeze(QString s)
+{
+    s.remove(QRegularExpression("\\s"));
+    return s;
+}
+
+class Corpus : public ::testing::TestWithParam<CorpusFile> {};
+
+} // namespace
+
+TEST_P(Corpus, OpensReadsDrawsAndWrites)
+{
+    const CorpusFile& f = GetParam();
+    const QString path = pdftest::corpusDir() + "/" + f.name;
+    auto doc = std::make_shared<PDFDocument>();
+    const bool opened = doc->initWithFile(path);
+    if (f.mupdfPages <= 0) {
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(doc->lastError().isEmpty());
+        return;
+    }
+    ASSERT_TRUE(opened) << doc->lastError().toStdString();
+    if (!f.password.isEmpty()) {
+        EXPECT_TRUE(doc->isLocked());
+        EXPECT_FALSE(doc->unlockWithPassword(f.password + "-wrong"));
+        ASSERT_TRUE(doc->unlockWithPassword(f.password));
+    }
+    ASSERT_FALSE(doc->isLocked());
+    EXPECT_EQ(doc->pageCount(), f.mupdfPages);
+
+    for (auto [index, label] : expectedLabels(f.facts)) {
+        if (index < doc->pageCount()) {
+            EXPECT_EQ(doc->pageAtIndex(index)->label(), label) << "page index " << index;
+        }
+    }
+
+    auto first = doc->pageAtIndex(0);
+    ASSERT_TRUE(first);
+    for (int box = 0; box <= 4; ++box) {
+        const QRectF r = first->boundsForBox(PDFDisplayBox(box));
+        EXPECT_GT(r.width(), 0);
+        EXPECT_GT(r.height(), 0);
+    }
+    // The recorded text came with annotations drawn; page text is the content's only.
+    const QString expectedText = field(f.facts, "text_p1").remove('"');
+    if (!expectedText.isEmpty() && !field(f.facts, "annots").contains("FreeText")) {
+        EXPECT_TRUE(squeeze(first->string()).startsWith(squeeze(expectedText).left(12)))
+            << first->string().left(80).toStdString() << " vs " << expectedText.toStdString();
+    }
+    EXPECT_FALSE(first->imageForBox(kPDFDisplayBoxCropBox, 0.2).isNull());
+
+    const QString outlines = field(f.facts, "outlines");
+    if (!outlines.isEmpty()) {
+        auto root = doc->outlineRoot();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(countItems(*root), outlines.section(' ', 0, 0).toInt());
+    }
+
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("copy.pdf");
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    if (f.qpdfClean) {
+        EXPECT_EQ(pdftest::qpdfProblems(out, f.password), QString());
+    }
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    if (!f.password.isEmpty()) {
+        ASSERT_TRUE(back->unlockWithPassword(f.password));
+    }
+    EXPECT_FALSE(back->isLocked());
+    EXPECT_EQ(back->pageCount(), doc->pageCount());
+    if (!outlines.isEmpty()) {
+        ASSERT_TRUE(back->outlineRoot());
+        EXPECT_EQ(countItems(*back->outlineRoot()), outlines.section(' ', 0, 0).toInt());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, Corpus, ::testing::ValuesIn(loadManifest()),
+                         [](const ::testing::TestParamInfo<CorpusFile>& info) {
+                             QString name = info.param.name;
+                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+                             return name.toStdString();
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);

@@ -1,0 +1,301 @@
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using pdftest::openFixture;
+
+namespace {
+
+QString pageTexts(PDFDocument& doc)
+{
+    QStringList parts;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        parts << doc.pageAtIndex(i)->string().section(QLatin1Char('\n'), 0, 0);
+    return parts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST(PDFDocumentOpen, OpensFilesAndBytesAndReportsWhyOthersFail)
+{
+    auto doc = openFixture("text.pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pageCount(), 4);
+    EXPECT_TRUE(doc->documentURL().isLocalFile());
+    EXPECT_FALSE(doc->isEncrypted());
+    EXPECT_FALSE(doc->isLocked());
+
+    QFile file(zvtest::fixturePath("text.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto fromData = PDFDocument::documentWithData(file.readAll());
+    ASSERT_TRUE(fromData);
+    EXPECT_EQ(fromData->pageCount(), 4);
+    EXPECT_TRUE(fromData->documentURL().isEmpty());
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {{"garbage", "hello, not a pdf"}, {"empty", ""}, {"truncated header", "%PDF-1.4\n"}};
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(PDFDocument::documentWithData(c.bytes, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+    QString error;
+    EXPECT_FALSE(PDFDocument::documentWithFile("/nonexistent/file.pdf", &error));
+    EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+}
+
+TEST(PDFDocumentOpen, EncryptedFileStaysLockedUntilTheRightPassword)
+{
+    auto doc = openFixture("encrypted.pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->isEncrypted());
+    EXPECT_TRUE(doc->isLocked());
+    EXPECT_EQ(doc->pageCount(), 0);
+    EXPECT_FALSE(doc->pageAtIndex(0));
+
+    int unlocks = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(PDFDocumentDidUnlockNotification, doc.get(),
+                                                                 [&](const Notification&) { ++unlocks; });
+    EXPECT_FALSE(doc->unlockWithPassword("wrong"));
+    EXPECT_TRUE(doc->isLocked());
+    ASSERT_TRUE(doc->unlockWithPassword("user"));
+    EXPECT_FALSE(doc->isLocked());
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_EQ(doc->pageCount(), 4);
+    EXPECT_TRUE(doc->pageAtIndex(0)->string().startsWith("Zelvado fixture page 1"));
+    // Opened with the user password: the file's restrictions hold.
+    EXPECT_FALSE(doc->allowsPrinting());
+    EXPECT_FALSE(doc->allowsCopying());
+
+    auto owner = openFixture("encrypted.pdf");
+    ASSERT_TRUE(owner->unlockWithPassword("owner"));
+    EXPECT_TRUE(owner->allowsPrinting());
+    EXPECT_TRUE(owner->allowsCopying());
+}
+
+TEST(PDFDocumentPages, PagesKeepTheirIdentityAcrossEdits)
+{
+    auto doc = openFixture("text.pdf");
+    ASSERT_TRUE(doc);
+    auto p0 = doc->pageAtIndex(0), p1 = doc->pageAtIndex(1), p2 = doc->pageAtIndex(2);
+    EXPECT_EQ(doc->pageAtIndex(0), p0);
+    EXPECT_EQ(doc->indexForPage(p1), 1);
+    EXPECT_FALSE(doc->pageAtIndex(-1));
+    EXPECT_FALSE(doc->pageAtIndex(4));
+
+    ASSERT_TRUE(doc->exchangePageAtIndex(0, 2));
+    EXPECT_EQ(doc->pageAtIndex(0), p2);
+    EXPECT_EQ(doc->pageAtIndex(2), p0);
+    EXPECT_EQ(pageTexts(*doc), "Zelvado fixture page 3|Zelvado fixture page 2|Zelvado fixture page 1|");
+
+    ASSERT_TRUE(doc->removePageAtIndex(1));
+    EXPECT_EQ(doc->pageCount(), 3);
+    EXPECT_FALSE(p1->document());
+    EXPECT_EQ(p1->pageIndex(), -1);
+    // A removed page still draws and reads (undo puts it back).
+    EXPECT_TRUE(p1->string().startsWith("Zelvado fixture page 2"));
+    EXPECT_FALSE(p1->imageForBox(kPDFDisplayBoxCropBox, 0.25).isNull());
+
+    ASSERT_TRUE(doc->insertPage(p1, 3));
+    EXPECT_EQ(doc->pageAtIndex(3), p1);
+    EXPECT_EQ(p1->document(), doc);
+    EXPECT_EQ(pageTexts(*doc), "Zelvado fixture page 3|Zelvado fixture page 1||Zelvado fixture page 2");
+
+    EXPECT_FALSE(doc->insertPage(nullptr, 0));
+    EXPECT_FALSE(doc->removePageAtIndex(9));
+    EXPECT_FALSE(doc->exchangePageAtIndex(0, 9));
+}
+
+TEST(PDFDocumentPages, PageMovesToAnotherDocumentAndSurvivesItsSource)
+{
+    auto source = openFixture("text.pdf");
+    auto target = openFixture("labels.pdf");
+    ASSERT_TRUE(source && target);
+    auto moving = source->pageAtIndex(1);
+    ASSERT_TRUE(target->insertPage(moving, 0));
+    EXPECT_EQ(source->pageCount(), 3);
+    EXPECT_EQ(target->pageCount(), 8);
+    EXPECT_EQ(moving->document(), target);
+    EXPECT_EQ(target->indexForPage(moving), 0);
+    source.reset(); // the page no longer needs its first document
+    EXPECT_TRUE(moving->string().startsWith("Zelvado fixture page 2"));
+
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("moved.pdf");
+    ASSERT_TRUE(target->writeToFile(out)) << target->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+    auto reopened = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->pageCount(), 8);
+    EXPECT_TRUE(reopened->pageAtIndex(0)->string().startsWith("Zelvado fixture page 2"));
+    EXPECT_TRUE(reopened->pageAtIndex(1)->string().startsWith("Page index 0"));
+}
+
+TEST(PDFDocumentPages, NewDocumentsAndImagePages)
+{
+    auto doc = std::make_shared<PDFDocument>();
+    EXPECT_EQ(doc->pageCount(), 0);
+
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setDotsPerMeterX(int(144 / 0.0254));
+    image.setDotsPerMeterY(int(144 / 0.0254));
+    auto imagePage = std::make_shared<PDFPage>();
+    ASSERT_TRUE(imagePage->initWithImage(image));
+    EXPECT_EQ(imagePage->boundsForBox(kPDFDisplayBoxMediaBox), QRectF(0, 0, 100, 50)); // 144 dpi
+    auto blank = std::make_shared<PDFPage>();
+    EXPECT_EQ(blank->boundsForBox(kPDFDisplayBoxMediaBox), QRectF(0, 0, 612, 792));
+    EXPECT_FALSE(std::make_shared<PDFPage>()->initWithImage(QImage()));
+
+    ASSERT_TRUE(doc->insertPage(imagePage, 0));
+    ASSERT_TRUE(doc->insertPage(blank, 1));
+    EXPECT_EQ(doc->pageCount(), 2);
+    const QImage rendered = imagePage->imageForBox(kPDFDisplayBoxMediaBox, 1.0);
+    ASSERT_EQ(rendered.size(), QSize(100, 50));
+    EXPECT_EQ(QColor(rendered.pixel(50, 25)), QColor(Qt::red));
+
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("images.pdf");
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+    auto reopened = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->pageCount(), 2);
+}
+
+namespace {
+struct ZVTestPage : PDFPage {};
+struct Delegate : PDFDocumentDelegate {
+    std::shared_ptr<PDFPage> makePage() override { return std::make_shared<ZVTestPage>(); }
+};
+} // namespace
+
+TEST(PDFDocumentPages, DelegateChoosesThePageClass)
+{
+    auto doc = openFixture("text.pdf");
+    Delegate delegate;
+    doc->setDelegate(&delegate);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVTestPage>(doc->pageAtIndex(2)));
+    doc->setDelegate(nullptr);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ZVTestPage>(doc->pageAtIndex(3)));
+}
+
+TEST(PDFDocumentPages, EditsAnnounceThemselves)
+{
+    auto doc = openFixture("text.pdf");
+    std::vector<int> indexes;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        PDFDocumentPagesDidChangeNotification, doc.get(),
+        [&](const Notification& n) { indexes.push_back(n.userInfo.value(PDFDocumentPageIndexKey).toInt()); });
+    doc->exchangePageAtIndex(3, 1);
+    doc->removePageAtIndex(2);
+    doc->pageAtIndex(0)->setRotation(90);
+    EXPECT_EQ(indexes, (std::vector<int>{1, 2, 0}));
+}
+
+TEST(PDFDocumentWrite, RoundTripKeepsPagesRotationAndText)
+{
+    auto doc = openFixture("text.pdf");
+    doc->pageAtIndex(1)->setRotation(-90);
+    doc->exchangePageAtIndex(0, 1);
+    auto removed = doc->pageAtIndex(2);
+    doc->removePageAtIndex(2);
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("written.pdf");
+    ASSERT_TRUE(doc->writeToFile(out));
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pageTexts(*back), "Zelvado fixture page 2|Zelvado fixture page 1|");
+    EXPECT_EQ(back->pageAtIndex(0)->rotation(), 270);
+    EXPECT_EQ(back->pageAtIndex(1)->rotation(), 0);
+
+    // The removed page's content is gone from the file, not just unreferenced.
+    QString text;
+    ASSERT_EQ(zvtest::runTool("pdftotext", {out, "-"}, &text), 0);
+    QString qdf;
+    zvtest::runTool("qpdf", {"--qdf", "--object-streams=disable", out, "-"}, &qdf);
+    EXPECT_FALSE(qdf.contains("omega"));
+    EXPECT_TRUE(text.contains("Zelvado fixture page 2"));
+
+    // Writing left the open document whole: the removed page can come back (undo).
+    ASSERT_TRUE(doc->insertPage(removed, 2));
+    const QByteArray again = doc->dataRepresentation();
+    auto restored = PDFDocument::documentWithData(again);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(pageTexts(*restored), "Zelvado fixture page 2|Zelvado fixture page 1|Zelvado fixture page 3|");
+}
+
+TEST(PDFDocumentWrite, WritingOverTheOpenFileKeepsBothIntact)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("self.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    auto doc = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(doc);
+    doc->removePageAtIndex(0);
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    EXPECT_EQ(QFile::permissions(path) & 0x7077,
+              (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup) & 0x7077);
+    // The open document still reads its pages after its file was replaced.
+    EXPECT_TRUE(doc->pageAtIndex(0)->string().startsWith("Zelvado fixture page 2"));
+    ASSERT_TRUE(doc->writeToFile(path));
+    auto back = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pageCount(), 3);
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+}
+
+TEST(PDFDocumentWrite, FailureLeavesTheTargetUntouchedAndSaysWhy)
+{
+    auto doc = openFixture("text.pdf");
+    auto dir = pdftest::tempDir();
+    EXPECT_FALSE(doc->writeToFile(dir->filePath("missing-folder/out.pdf")));
+    EXPECT_FALSE(doc->lastError().isEmpty());
+
+    // A folder without write permission: the existing file must stay as it was.
+    const QString folder = dir->filePath("locked");
+    QDir().mkpath(folder);
+    const QString target = folder + "/target.pdf";
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("labels.pdf"), target));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool runningAsRoot = QFileInfo(folder).isWritable();
+    if (!runningAsRoot) {
+        EXPECT_FALSE(doc->writeToFile(target));
+        auto still = PDFDocument::documentWithFile(target);
+        ASSERT_TRUE(still);
+        EXPECT_EQ(still->pageCount(), 7);
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    auto locked = openFixture("encrypted.pdf");
+    EXPECT_TRUE(locked->dataRepresentation().isEmpty());
+    EXPECT_FALSE(locked->lastError().isEmpty());
+}
+
+TEST(PDFDocumentWrite, EncryptedDocumentStaysEncrypted)
+{
+    auto doc = openFixture("encrypted.pdf");
+    ASSERT_TRUE(doc->unlockWithPassword("user"));
+    doc->removePageAtIndex(3);
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("enc.pdf");
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(out, "user"), QString());
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isLocked());
+    ASSERT_TRUE(back->unlockWithPassword("user"));
+    EXPECT_EQ(back->pageCount(), 3);
+}

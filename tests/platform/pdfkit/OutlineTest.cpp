@@ -1,0 +1,159 @@
+#include "PdfTestSupport.h"
+
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <gtest/gtest.h>
+
+using pdftest::openFixture;
+
+namespace {
+
+QString number(qreal v) { return v == kPDFDestinationUnspecifiedValue ? QStringLiteral("-") : QString::number(v); }
+
+QString describe(const std::shared_ptr<PDFDestination>& d)
+{
+    if (!d)
+        return QStringLiteral("none");
+    auto page = d->page();
+    return QStringLiteral("p%1@%2,%3z%4")
+        .arg(page ? page->pageIndex() : -1)
+        .arg(number(d->point().x()), number(d->point().y()), number(d->zoom()));
+}
+
+QString describe(const std::shared_ptr<PDFAction>& a)
+{
+    if (!a)
+        return QStringLiteral("none");
+    if (auto go = std::dynamic_pointer_cast<PDFActionGoTo>(a))
+        return "GoTo " + describe(go->destination());
+    if (auto r = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(a))
+        return QStringLiteral("GoToR %1 %2 %3,%4").arg(r->url().toString()).arg(r->pageIndex()).arg(number(r->point().x()), number(r->point().y()));
+    if (auto u = std::dynamic_pointer_cast<PDFActionURL>(a))
+        return "URL " + u->url().toString();
+    return a->type();
+}
+
+// One line per item: indentation, label, open state, destination and action.
+void dump(const PDFOutline& item, int depth, QStringList* out)
+{
+    for (int i = 0; i < item.numberOfChildren(); ++i) {
+        auto child = item.childAtIndex(i);
+        out->append(QString(depth * 2, ' ') + child->label() + (child->isOpen() ? " [open]" : "") + " dest="
+                    + describe(child->destination()) + " action=" + describe(child->action()));
+        dump(*child, depth + 1, out);
+    }
+}
+
+QStringList dump(PDFDocument& doc)
+{
+    QStringList lines;
+    if (auto root = doc.outlineRoot())
+        dump(*root, 0, &lines);
+    return lines;
+}
+
+std::shared_ptr<PDFDocument> writeAndReopen(PDFDocument& doc)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("outline.pdf");
+    EXPECT_TRUE(doc.writeToFile(path)) << doc.lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+    return PDFDocument::documentWithFile(path);
+}
+
+const QStringList kFixtureOutline = {
+    "Chapter 1 dest=p0@72,720z- action=none",
+    "Chapter 2 [open] dest=p1@0,792z2 action=none",
+    "  Section 2.1 dest=p2@-,-z- action=none",
+    "  Section 2.2 dest=p2@100,500z- action=none",
+    "    Deep (nested) dest=p3@-,-z- action=none",
+    "Website dest=none action=URL https://example.org/zelvado",
+    "Other file dest=none action=GoToR other.pdf 4 10,20",
+    "Action only dest=none action=GoTo p3@50,60z-",
+};
+
+} // namespace
+
+TEST(PDFOutlineTest, ReadsTheTreeWithDestinationsAndActions)
+{
+    auto doc = openFixture("outline.pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(dump(*doc), kFixtureOutline);
+    auto root = doc->outlineRoot();
+    EXPECT_EQ(root->document(), doc);
+    auto deep = root->childAtIndex(1)->childAtIndex(1)->childAtIndex(0);
+    EXPECT_EQ(deep->document(), doc);
+    EXPECT_EQ(deep->parent()->label(), "Section 2.2");
+    EXPECT_EQ(deep->index(), 0);
+    EXPECT_FALSE(openFixture("text.pdf")->outlineRoot());
+}
+
+TEST(PDFOutlineTest, WritesTheTreeBackUnchanged)
+{
+    auto doc = openFixture("outline.pdf");
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), kFixtureOutline);
+}
+
+TEST(PDFOutlineTest, EditsReachTheFile)
+{
+    auto doc = openFixture("outline.pdf");
+    auto root = doc->outlineRoot();
+    auto chapter1 = root->childAtIndex(0), chapter2 = root->childAtIndex(1);
+    root->childAtIndex(2)->removeFromParent();          // Website
+    chapter2->insertChild(chapter1, 2);                  // Chapter 1 moves under Chapter 2
+    auto added = PDFOutline::create();
+    added->setLabel("Added é ünïcode");
+    added->setDestination(std::make_shared<PDFDestination>(doc->pageAtIndex(2), QPointF(0, 0)));
+    root->insertChild(added, 0);
+    chapter2->setIsOpen(false);
+    chapter2->insertChild(chapter2, 0); // an item cannot contain itself: ignored
+    root->childAtIndex(1)->insertChild(root, 0); // nor its ancestor
+
+    const QStringList expected = dump(*doc);
+    EXPECT_EQ(expected.first(), "Added é ünïcode dest=p2@0,0z- action=none");
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), expected);
+}
+
+TEST(PDFOutlineTest, DestinationsFollowPagesAndLoseRemovedOnes)
+{
+    auto doc = openFixture("outline.pdf");
+    doc->outlineRoot();
+    doc->exchangePageAtIndex(0, 1);
+    doc->removePageAtIndex(3);
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    const QStringList lines = dump(*back);
+    ASSERT_EQ(lines.size(), kFixtureOutline.size());
+    EXPECT_EQ(lines[0], "Chapter 1 dest=p1@72,720z- action=none");
+    EXPECT_EQ(lines[1], "Chapter 2 [open] dest=p0@0,792z2 action=none");
+    EXPECT_EQ(lines[4], "    Deep (nested) dest=none action=none");
+    EXPECT_EQ(lines[7], "Action only dest=none action=GoTo none");
+}
+
+TEST(PDFOutlineTest, NewAndRemovedOutlines)
+{
+    auto doc = openFixture("text.pdf");
+    auto root = PDFOutline::create();
+    auto item = PDFOutline::create();
+    item->setLabel("Only");
+    item->setAction(std::make_shared<PDFActionURL>(QUrl("https://example.org/a?b=c")));
+    root->insertChild(item, 5);
+    doc->setOutlineRoot(root);
+    EXPECT_EQ(root->document(), doc);
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), QStringList{"Only dest=none action=URL https://example.org/a?b=c"});
+
+    back->setOutlineRoot(nullptr);
+    auto none = writeAndReopen(*back);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->outlineRoot());
+}

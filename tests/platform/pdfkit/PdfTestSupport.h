@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pdfkit/core/PDFDocument.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace pdftest {
+
+// The real-world corpus: ZV_CORPUS_DIR from the environment when set (worktrees keep the
+// corpus elsewhere), else the build's configured folder. Empty when neither exists.
+QString corpusDir();
+
+std::shared_ptr<PDFDocument> openFixture(const QString& name);
+
+// Runs `qpdf --check` (with a password when given); answers the tool's output on failure and
+// an empty string when the file passes (warnings included).
+QString qpdfProblems(const QString& path, const QString& password = QString());
+
+// A temporary folder on a real file system, removed at the end of the test.
+std::unique_ptr<QTemporaryDir> tempDir();
+
+} // namespace pdftest

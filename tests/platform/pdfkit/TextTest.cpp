@@ -1,0 +1,154 @@
+#include "PdfTestSupport.h"
+
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSelection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using pdftest::openFixture;
+
+namespace {
+
+// Page-space centre of the first occurrence of `word` on the page.
+QPointF centreOf(const PDFPage& page, const QString& word)
+{
+    const int at = page.string().indexOf(word);
+    return page.selectionForRange(at, int(word.size())).boundsForPage(&page).center();
+}
+
+} // namespace
+
+TEST(PDFPageText, StringsTellNoTextFromText)
+{
+    auto doc = openFixture("text.pdf");
+    auto first = doc->pageAtIndex(0);
+    EXPECT_EQ(first->string(), "Zelvado fixture page 1\nalpha beta gamma needle\nsecond line with NEEDLE inside");
+    EXPECT_EQ(first->numberOfCharacters(), int(first->string().size()));
+    EXPECT_TRUE(doc->pageAtIndex(3)->string().isNull());
+    EXPECT_EQ(doc->pageAtIndex(3)->numberOfCharacters(), 0);
+    EXPECT_TRUE(first->characterBoundsAtIndex(-1).isEmpty());
+    EXPECT_TRUE(first->characterBoundsAtIndex(9999).isEmpty());
+}
+
+TEST(PDFPageText, SelectionsByPointWordLineAndRect)
+{
+    auto doc = openFixture("text.pdf");
+    auto page = doc->pageAtIndex(0);
+    const QPointF beta = centreOf(*page, "beta");
+    const QPointF inside = centreOf(*page, "inside");
+
+    EXPECT_EQ(page->selectionForWordAtPoint(beta).string(), "beta");
+    EXPECT_EQ(page->selectionForLineAtPoint(beta).string(), "alpha beta gamma needle");
+    EXPECT_EQ(page->characterIndexAtPoint(beta), page->string().indexOf("beta") + 1);
+    EXPECT_EQ(page->characterIndexAtPoint(QPointF(5, 5)), -1);
+    EXPECT_TRUE(page->selectionForWordAtPoint(QPointF(5, 5)).isEmpty());
+
+    // A drag from the middle of "beta" to the middle of "inside" runs across the line break.
+    const PDFSelection drag = page->selectionFromPointToPoint(beta, inside);
+    EXPECT_TRUE(drag.string().startsWith("ta gamma needle\nsecond line with NEEDLE in")) << drag.string().toStdString();
+    // Backwards drags select the same.
+    EXPECT_EQ(page->selectionFromPointToPoint(inside, beta).string(), drag.string());
+
+    const auto lines = drag.selectionsByLine();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].string(), "ta gamma needle");
+    const auto quads = drag.quadsForPage(page.get());
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_GT(quads[0][2].y(), quads[1][2].y()); // the first line is higher up
+
+    const QRectF lineBox = page->selectionForLineAtPoint(beta).boundsForPage(page.get());
+    EXPECT_EQ(page->selectionForRect(lineBox.adjusted(-1, -1, 1, 1)).string(), "alpha beta gamma needle");
+    EXPECT_TRUE(page->selectionForRect(QRectF(0, 0, 20, 20)).isEmpty());
+}
+
+TEST(PDFSelectionTest, ExtendsAcrossPagesAndCopiesAreIndependent)
+{
+    auto doc = openFixture("text.pdf");
+    auto p1 = doc->pageAtIndex(0), p2 = doc->pageAtIndex(1);
+    const int at = p1->string().indexOf("inside");
+    PDFSelection word = p1->selectionForRange(at, 6);
+    PDFSelection copy = word;
+    copy.extendSelectionAtEnd(10); // past the page end into page 2
+    EXPECT_EQ(word.string(), "inside");
+    ASSERT_EQ(copy.pages().size(), 2u);
+    EXPECT_EQ(copy.pages()[1], p2);
+    EXPECT_EQ(copy.string(), "inside\nZelvado fi");
+    copy.extendSelectionAtEnd(-12);
+    EXPECT_EQ(copy.string(), "insi"); // 6 + 10 characters less 12
+    copy.extendSelectionAtEnd(-100); // never below one character
+    EXPECT_EQ(copy.string(), "i");
+
+    PDFSelection second = p2->selectionForRange(0, 3);
+    second.extendSelectionAtStart(4); // back onto page 1
+    EXPECT_EQ(second.string(), "side\nZel");
+    second.extendSelectionAtStart(-5); // the page break is not a character
+    EXPECT_EQ(second.string(), "el");
+
+    PDFSelection start = p1->selectionForRange(0, 2);
+    start.extendSelectionAtStart(50); // nothing before the first character
+    EXPECT_EQ(start.string(), "Ze");
+
+    PDFSelection both = p2->selectionForRange(0, 7);
+    both.addSelection(p1->selectionForRange(0, 7));
+    both.addSelection(p1->selectionForRange(3, 6)); // overlaps: merged
+    EXPECT_EQ(both.string(), "Zelvado f\nZelvado");
+    EXPECT_EQ(both.numberOfTextRangesOnPage(p1.get()), 1);
+
+    const PDFSelection across = doc->selectionFromPage(p1, centreOf(*p1, "inside"), p2, centreOf(*p2, "epsilon"));
+    const QString head = across.string().section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(!head.isEmpty() && QString("inside").endsWith(head)) << across.string().toStdString();
+    EXPECT_TRUE(across.string().contains("\nZelvado fixture page 2\ndelta eps")) << across.string().toStdString();
+    EXPECT_EQ(doc->selectionForEntireDocument().pages().size(), 3u);
+}
+
+TEST(PDFDocumentFind, FindsCaseInsensitivelyInPageOrder)
+{
+    auto doc = openFixture("text.pdf");
+    const auto hits = doc->findString("needle");
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].string(), "needle");
+    EXPECT_EQ(hits[1].string(), "NEEDLE");
+    EXPECT_EQ(hits[2].pages()[0], doc->pageAtIndex(1));
+    EXPECT_EQ(doc->findString("gamma needle second").size(), 1u); // across a line break
+    EXPECT_TRUE(doc->findString("absent").empty());
+    EXPECT_TRUE(doc->findString("").empty());
+}
+
+TEST(PDFDocumentFind, AsyncSearchPostsMatchesInOrderThenEnds)
+{
+    auto doc = openFixture("text.pdf");
+    std::vector<QString> events;
+    std::vector<PDFSelection> found;
+    auto& center = NotificationCenter::defaultCenter();
+    std::vector<NotificationCenter::Token> tokens;
+    for (const QString& name : {PDFDocumentDidBeginFindNotification, PDFDocumentDidFindMatchNotification,
+                                PDFDocumentDidEndFindNotification})
+        tokens.push_back(center.addObserver(name, doc.get(), [&](const Notification& n) {
+            events.push_back(n.name);
+            if (n.name == PDFDocumentDidFindMatchNotification)
+                found.push_back(n.userInfo.value(PDFDocumentFoundSelectionKey).value<PDFSelection>());
+        }));
+    doc->beginFindString("NEEDLE", NSCaseInsensitiveSearch);
+    EXPECT_TRUE(doc->isFinding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isFinding(); }, 10000));
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events.front(), PDFDocumentDidBeginFindNotification);
+    EXPECT_EQ(events.back(), PDFDocumentDidEndFindNotification);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].pages()[0]->pageIndex(), 0);
+    EXPECT_EQ(found[2].pages()[0]->pageIndex(), 1);
+
+    // A cancelled search delivers nothing more, not even its end.
+    events.clear();
+    doc->beginFindString("needle");
+    doc->cancelFindString();
+    EXPECT_FALSE(doc->isFinding());
+    QTest::qWait(50);
+    EXPECT_EQ(events, std::vector<QString>{PDFDocumentDidBeginFindNotification});
+}
