@@ -141,11 +141,11 @@ int main(int argc, char** argv)
             for (quint32 key : {PDFTileCache::scaleKeyFor(view.scaleFactor() * view.devicePixelRatioF())}) {
                 for (int c = 0; c < 8 && !any; ++c)
                     for (int r = 0; r < 8 && !any; ++r)
-                        any = view.tileCache()->contains({page.get(), generation, key, c, r});
+                        any = view.tileCache()->contains({view.tileSerialForPage(page.get()), generation, key, c, r});
             }
             const QSizeF size = page->displaySize(view.displayBox());
             const double previewScale = 384.0 / std::max(size.width(), size.height());
-            any = any || view.tileCache()->contains({page.get(), generation, PDFTileCache::scaleKeyFor(previewScale), -1, -1});
+            any = any || view.tileCache()->contains({view.tileSerialForPage(page.get()), generation, PDFTileCache::scaleKeyFor(previewScale), -1, -1});
             if (!any) {
                 ++framesWithBlank;
                 break;

@@ -5,6 +5,18 @@
 
 PDFTileCache::PDFTileCache(qint64 budgetBytes) : m_cache(budgetBytes) {}
 
+PDFTileCache& PDFTileCache::shared()
+{
+    static PDFTileCache cache;
+    return cache;
+}
+
+quint64 PDFTileCache::newPageSerial()
+{
+    static quint64 next = 0;
+    return ++next;
+}
+
 quint32 PDFTileCache::scaleKeyFor(double deviceScale)
 {
     if (!std::isfinite(deviceScale) || deviceScale <= 0)

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-// Identifies one rendered tile: a page (by identity and content generation), the device scale it
-// was drawn at, and its cell in that scale's grid. Cell (-1, -1) is the page's low-resolution
+// Identifies one rendered tile: a page (by a serial number that is never reused, and its content
+// generation), the device scale it was drawn at, and its cell in that scale's grid. Cell (-1, -1) is the page's low-resolution
 // preview, shown until sharp tiles arrive.
 struct PDFTileKey {
-    const void* page = nullptr;
+    quint64 page = 0;
     quint32 generation = 0;
     quint32 scaleKey = 0;
     int column = 0;
@@ -25,10 +25,15 @@ inline size_t qHash(const PDFTileKey& key, size_t seed = 0)
     return qHashMulti(seed, key.page, key.generation, key.scaleKey, key.column, key.row);
 }
 
-// Rendered tiles within a memory budget, least recently used first out.
+// Rendered tiles within a memory budget, least recently used first out. Main thread only.
 class PDFTileCache {
 public:
     explicit PDFTileCache(qint64 budgetBytes = 256ll << 20);
+
+    // The cache every view of the process shares, so the budget holds however many views exist.
+    static PDFTileCache& shared();
+    // A page serial for tile keys; each call gives a new one.
+    static quint64 newPageSerial();
 
     // Device scale to the key used in tile keys (1/1024 steps, so near-equal scales share tiles).
     static quint32 scaleKeyFor(double deviceScale);

@@ -47,8 +47,8 @@ public:
     static constexpr int kWorkerCount = 2;
 
 signals:
-    // A tile arrived in the cache; `page` is the key's page identity.
-    void tileReady(const void* page, const PDFTileKey& key);
+    // A tile arrived in the cache; `page` is the key's page serial.
+    void tileReady(quint64 page, const PDFTileKey& key);
     void becameIdle();
 
 private:

@@ -29,7 +29,7 @@ constexpr size_t kHistoryLimit = 200;
 
 PDFView::PDFView(QWidget* parent)
     : QAbstractScrollArea(parent), m_backgroundColor(QColor(0x80, 0x80, 0x80)),
-      m_tileCache(std::make_unique<PDFTileCache>())
+      m_tileCache(&PDFTileCache::shared())
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -39,9 +39,9 @@ PDFView::PDFView(QWidget* parent)
     horizontalScrollBar()->setSingleStep(kLineStep);
     verticalScrollBar()->setSingleStep(kLineStep);
 
-    m_renderer = new PDFTileRenderer(m_tileCache.get(), this);
-    connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](const void* page, const PDFTileKey&) {
-        if (PDFPageView* view = m_pageViews.value(static_cast<const PDFPage*>(page)))
+    m_renderer = new PDFTileRenderer(m_tileCache, this);
+    connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
+        if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
             view->update();
     });
     m_renderTimer.setSingleShot(true);
@@ -77,7 +77,8 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
         delete view.data();
     m_pageViews.clear();
     m_lastSharp.clear();
-    m_tileCache->clear();
+    m_pageSerials.clear();
+    m_serialPages.clear();
     m_selection.reset();
     m_backStack.clear();
     m_forwardStack.clear();
@@ -151,7 +152,8 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
     if (box < kPDFDisplayBoxMediaBox || box > kPDFDisplayBoxArtBox || box == m_displayBox)
         return;
     m_displayBox = box;
-    m_tileCache->clear();
+    m_pageSerials.clear(); // tiles of the other box are of no use now
+    m_serialPages.clear();
     m_lastSharp.clear();
     const int page = m_currentPage;
     relayout(false);
@@ -180,14 +182,23 @@ void PDFView::relayout(bool keepPosition)
     std::vector<QSizeF> sizes(count);
     m_layoutPages.assign(count, nullptr);
     m_pageIndexes.clear();
+    QHash<const PDFPage*, PageSerial> serials;
+    serials.reserve(count);
+    m_serialPages.clear();
     m_pageIndexes.reserve(count);
     for (int i = 0; i < count; ++i) {
         if (const auto page = m_document->pageAtIndex(i)) {
             sizes[i] = page->displaySize(m_displayBox);
             m_layoutPages[i] = page.get();
             m_pageIndexes.insert(page.get(), i);
+            PageSerial known = m_pageSerials.value(page.get());
+            if (known.page.lock() != page)
+                known = {page, PDFTileCache::newPageSerial()};
+            serials.insert(page.get(), known);
+            m_serialPages.insert(known.serial, page.get());
         }
     }
+    m_pageSerials = std::move(serials);
     m_layout.setPageSizes(std::move(sizes));
     if (count == 0) {
         m_currentPage = -1;

@@ -197,7 +197,9 @@ public:
     UndoManager* undoManager() const;
 
     // Rendering state, for tests and benchmarks.
-    PDFTileCache* tileCache() const { return m_tileCache.get(); }
+    PDFTileCache* tileCache() const { return m_tileCache; }
+    // The serial that keys a page's tiles in the cache (0 for a page the view does not show).
+    quint64 tileSerialForPage(const PDFPage* page) const { return m_pageSerials.value(page).serial; }
     PDFTileRenderer* tileRenderer() const { return m_renderer; }
     // True when every visible page shows its sharp tiles.
     bool isSharp() const;
@@ -311,7 +313,15 @@ private:
     QElapsedTimer m_lastClickTime;
     QPointF m_lastClickPoint;
 
-    std::unique_ptr<PDFTileCache> m_tileCache;
+    PDFTileCache* m_tileCache;
+    // Tile keys name pages by serial, not address: a freed page's address may come back as
+    // another page, and the cache is shared by every view.
+    struct PageSerial {
+        std::weak_ptr<PDFPage> page; // tells a page that died from a new one at its address
+        quint64 serial = 0;
+    };
+    QHash<const PDFPage*, PageSerial> m_pageSerials;
+    QHash<quint64, const PDFPage*> m_serialPages;
     PDFTileRenderer* m_renderer = nullptr;
     QTimer m_renderTimer;
     QHash<const PDFPage*, QPointer<PDFPageView>> m_pageViews;

@@ -179,6 +179,7 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, int, QPainter* pai
     const double scale = PDFTileCache::scaleForKey(scaleKey);
     const quint32 generation = quint32(page->displayGeneration());
     const TileGrid grid(size, scale);
+    const quint64 serial = tileSerialForPage(page.get());
 
     // Work in the sharp grid's pixels.
     painter->scale(1.0 / scale, 1.0 / scale);
@@ -193,7 +194,7 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, int, QPainter* pai
     bool complete = true;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const QImage tile = m_tileCache->find({page.get(), generation, scaleKey, c, r});
+            const QImage tile = m_tileCache->find({serial, generation, scaleKey, c, r});
             if (tile.isNull())
                 complete = false;
             else
@@ -207,10 +208,10 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, int, QPainter* pai
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
         const QRectF whole(QPointF(0, 0), QSizeF(size.width() * scale, size.height() * scale));
         const quint32 previewKey = PDFTileCache::scaleKeyFor(previewScaleFor(size));
-        QImage preview = m_tileCache->find({page.get(), generation, previewKey, -1, -1});
+        QImage preview = m_tileCache->find({serial, generation, previewKey, -1, -1});
         const auto last = m_lastSharp.value(page.get(), {0, 0});
         if (preview.isNull() && last.second != 0)
-            preview = m_tileCache->find({page.get(), quint32(last.first), previewKey, -1, -1});
+            preview = m_tileCache->find({serial, quint32(last.first), previewKey, -1, -1});
         if (!preview.isNull())
             painter->drawImage(whole, preview);
         if (last.second != 0 && (last.first != generation || last.second != scaleKey)) {
@@ -221,7 +222,7 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, int, QPainter* pai
             if (oldGrid.cellsIn(QRectF(area.topLeft() / ratio, area.size() / ratio), oc0, oc1, or0, or1)) {
                 for (int r = or0; r <= or1; ++r) {
                     for (int c = oc0; c <= oc1; ++c) {
-                        const QImage tile = m_tileCache->find({page.get(), quint32(last.first), last.second, c, r});
+                        const QImage tile = m_tileCache->find({serial, quint32(last.first), last.second, c, r});
                         if (!tile.isNull()) {
                             const QRectF target(QRectF(oldGrid.tileRect(c, r)).topLeft() * ratio,
                                                 QSizeF(oldGrid.tileRect(c, r).size()) * ratio);
@@ -302,7 +303,7 @@ void PDFView::updateRenderRequests()
         if (previewScale >= scale)
             return; // the sharp tile is no bigger than a preview would be
         const quint32 key = PDFTileCache::scaleKeyFor(previewScale);
-        into.push_back({{page.get(), quint32(page->displayGeneration()), key, -1, -1},
+        into.push_back({{tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1},
                         renderJob(page, m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
     };
     auto addTiles = [&](std::vector<PDFTileRenderer::Request>& into, int index, const QRectF& docArea) {
@@ -325,7 +326,7 @@ void PDFView::updateRenderRequests()
                 const QPointF tileCentre = pageRect.topLeft() + QPointF(tile.center()) / docToPixels;
                 const QPointF d = tileCentre - centre;
                 cells.push_back({d.x() * d.x() + d.y() * d.y(),
-                                 {{page.get(), quint32(page->displayGeneration()), scaleKey, c, r},
+                                 {{tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r},
                                   renderJob(page, m_displayBox, scale, tile)}});
             }
         }
@@ -388,7 +389,7 @@ bool PDFView::isSharp() const
             continue;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                if (!m_tileCache->contains({page.get(), quint32(page->displayGeneration()), scaleKey, c, r}))
+                if (!m_tileCache->contains({tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r}))
                     return false;
             }
         }

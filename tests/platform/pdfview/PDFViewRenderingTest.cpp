@@ -93,12 +93,27 @@ TEST_F(PDFViewRendering, ChangedPagesAreDrawnAgain)
 
 TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
 {
+    // The cache is the process's; put its budget back for the other tests.
+    struct Restore {
+        PDFTileCache* cache;
+        qint64 budget;
+        ~Restore() { cache->setBudgetBytes(budget); }
+    } restore{view->tileCache(), view->tileCache()->budgetBytes()};
     view->tileCache()->setBudgetBytes(16ll << 20);
     view->setScaleFactor(3.0);
     for (int step = 0; step < 6; ++step) {
         view->waitForRendering();
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 1500);
     }
+    // A second view draws into the same cache: the budget is the process's, not the view's.
+    PDFView second;
+    second.resize(800, 600);
+    second.show();
+    second.setDocument(open(letterPages(3)));
+    second.setScaleFactor(3.0);
+    second.waitForRendering();
+    EXPECT_EQ(second.tileCache(), view->tileCache());
+    EXPECT_TRUE(second.isSharp());
     EXPECT_LE(view->tileCache()->usedBytes(), 16ll << 20);
     EXPECT_TRUE(view->isSharp() || view->tileRenderer()->isIdle());
 }
@@ -218,25 +233,25 @@ TEST(PDFTileRenderer, FilesResultsAndSkipsWhatIsCachedOrStale)
             return {image, nullptr};
         };
     };
-    int a = 0, b = 0;
-    renderer.setWanted({{{&a, 1, 1024, 0, 0}, job(Qt::red)}, {{&b, 1, 1024, 0, 0}, job(Qt::blue)}});
+    const quint64 a = PDFTileCache::newPageSerial(), b = PDFTileCache::newPageSerial();
+    renderer.setWanted({{{a, 1, 1024, 0, 0}, job(Qt::red)}, {{b, 1, 1024, 0, 0}, job(Qt::blue)}});
     renderer.waitForIdle();
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(QColor(cache.find({&a, 1, 1024, 0, 0}).pixel(0, 0)), QColor(Qt::red));
+    EXPECT_EQ(QColor(cache.find({a, 1, 1024, 0, 0}).pixel(0, 0)), QColor(Qt::red));
 
-    renderer.setWanted({{{&a, 1, 1024, 0, 0}, job(Qt::green)}});
+    renderer.setWanted({{{a, 1, 1024, 0, 0}, job(Qt::green)}});
     renderer.waitForIdle();
     EXPECT_EQ(runs, 2) << "a cached tile is not drawn again";
 
-    renderer.setWanted({{{&a, 2, 1024, 0, 0}, [] { return PDFTileRenderer::Result{}; }}});
+    renderer.setWanted({{{a, 2, 1024, 0, 0}, [] { return PDFTileRenderer::Result{}; }}});
     renderer.waitForIdle();
-    EXPECT_TRUE(cache.contains({&a, 2, 1024, 0, 0})) << "a failed tile is filed so it is not retried on every paint";
+    EXPECT_TRUE(cache.contains({a, 2, 1024, 0, 0})) << "a failed tile is filed so it is not retried on every paint";
 
     // A renderer that goes away with work queued and running neither crashes nor leaks calls.
     auto shortLived = std::make_unique<PDFTileRenderer>(&cache);
     std::vector<PDFTileRenderer::Request> many;
     for (int i = 0; i < 50; ++i)
-        many.push_back({{&b, 9, 1024, i, 0}, job(Qt::black)});
+        many.push_back({{b, 9, 1024, i, 0}, job(Qt::black)});
     shortLived->setWanted(std::move(many));
     shortLived.reset();
     QApplication::processEvents();
