@@ -21,7 +21,8 @@ constexpr double kMaxPixels = 60.0e6;
 bool PDFPrintDocument(PDFDocument& document, QPrinter* printer, PDFDisplayBox box, bool autoRotate,
                       bool withAnnotations)
 {
-    if (!printer || document.isLocked() || document.pageCount() == 0)
+    // The document's own restriction is honoured: a file that forbids printing is not printed.
+    if (!printer || document.isLocked() || !document.allowsPrinting() || document.pageCount() == 0)
         return false;
     QPainter painter;
     if (!painter.begin(printer))

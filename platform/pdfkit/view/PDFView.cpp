@@ -73,6 +73,18 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     if (document == m_document && document)
         return;
     m_renderer->cancelAll();
+    const bool hadSelection = m_selection.has_value();
+    m_unlockObservation.reset();
+    if (document) {
+        // A locked document shows no pages until it is unlocked; then it is laid out afresh.
+        m_unlockObservation = NotificationCenter::defaultCenter().addObserver(
+            PDFDocumentDidUnlockNotification, document.get(), [this](const Notification&) {
+                const int old = m_currentPage;
+                relayout(false);
+                if (m_currentPage != old)
+                    NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
+            });
+    }
     for (auto view : std::as_const(m_pageViews))
         delete view.data();
     m_pageViews.clear();
@@ -98,6 +110,8 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     viewport()->update();
 
     NotificationCenter::defaultCenter().post(PDFViewDocumentChangedNotification, this);
+    if (hadSelection)
+        NotificationCenter::defaultCenter().post(PDFViewSelectionChangedNotification, this);
     if (oldPage != m_currentPage || m_currentPage >= 0)
         NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
 }
@@ -172,10 +186,9 @@ void PDFView::relayout(bool keepPosition)
     std::weak_ptr<PDFPage> anchorPage;
     QPointF anchorPoint;
     if (keepPosition) {
-        const auto [index, point] = topLeftAnchor();
-        if (index >= 0)
-            anchorPage = m_document->pageAtIndex(index);
-        anchorPoint = point;
+        const Anchor anchor = topLeftAnchor();
+        anchorPage = anchor.page;
+        anchorPoint = anchor.point;
     }
 
     const int count = m_document ? m_document->pageCount() : 0;
@@ -267,8 +280,9 @@ void PDFView::updateScrollBars()
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     const int frozenX = h->value();
-    h->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.width())) - port.width()));
-    v->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.height())) - port.height()));
+    // A hair of tolerance: a fit computed in floating point must not bring up a scroll bar.
+    h->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.width() - 0.01)) - port.width()));
+    v->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.height() - 0.01)) - port.height()));
     h->setPageStep(port.width());
     v->setPageStep(std::max(kLineStep, port.height() - kLineStep));
     if (m_clipViewFrozen)
@@ -657,10 +671,10 @@ void PDFView::goToPreviousPage()
 
 std::optional<PDFView::HistoryEntry> PDFView::currentHistoryEntry() const
 {
-    const auto [index, point] = topLeftAnchor();
-    if (index < 0)
+    const Anchor anchor = topLeftAnchor();
+    if (!anchor.page)
         return std::nullopt;
-    return HistoryEntry{m_document->pageAtIndex(index), point};
+    return HistoryEntry{anchor.page, anchor.point};
 }
 
 void PDFView::pushHistory()
@@ -840,27 +854,35 @@ void PDFView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-std::pair<int, QPointF> PDFView::topLeftAnchor() const
+PDFView::Anchor PDFView::topLeftAnchor() const
 {
     // The page-space point at the view's top-left, even when it lies in a margin, so that
-    // going back to it restores the exact position.
-    const auto page = currentPage();
+    // going back to it restores the exact position. The page is the one the layout was made
+    // with, which may no longer be at the same index of the document.
+    const auto page = laidOutPage(m_currentPage);
     if (!page || pageIndex(page.get()) < 0)
-        return {-1, QPointF()};
-    return {pageIndex(page.get()), convertPointToPage(QPointF(0, 0), page.get())};
+        return {};
+    return {page, pageIndex(page.get()), convertPointToPage(QPointF(0, 0), page.get())};
+}
+
+std::shared_ptr<PDFPage> PDFView::laidOutPage(int index) const
+{
+    if (index < 0 || index >= int(m_layoutPages.size()))
+        return nullptr;
+    return m_pageSerials.value(m_layoutPages[index]).page.lock();
 }
 
 void PDFView::resizeEvent(QResizeEvent* event)
 {
-    const auto [anchorIndex, anchorPoint] = topLeftAnchor();
+    const Anchor anchor = topLeftAnchor();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     if (m_autoScales)
         applyAutoScale();
-    if (anchorIndex >= 0 && PDFDisplayModeIsContinuous(displayMode())) {
+    if (anchor.index >= 0 && PDFDisplayModeIsContinuous(displayMode())) {
         const int frozenX = horizontalScrollBar()->value();
         m_inJump = true;
-        jumpTo(anchorIndex, anchorPoint);
+        jumpTo(anchor.index, anchor.point);
         m_inJump = false;
         if (m_clipViewFrozen)
             horizontalScrollBar()->setValue(frozenX);

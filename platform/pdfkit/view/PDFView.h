@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFKitTypes.h"
 #include "pdfkit/core/PDFPage.h"
@@ -251,7 +252,13 @@ private:
 
     void relayout(bool keepPosition);
     bool layoutIsStale() const;
-    std::pair<int, QPointF> topLeftAnchor() const;
+    struct Anchor {
+        std::shared_ptr<PDFPage> page;
+        int index = -1; // in the current layout
+        QPointF point;
+    };
+    Anchor topLeftAnchor() const;
+    std::shared_ptr<PDFPage> laidOutPage(int index) const;
     void updateScrollBars();
     void updateGeometries();
     void syncPageViews();
@@ -330,4 +337,7 @@ private:
     UndoManager* m_undoManager = nullptr;
     // Links of pages, read once per page (hover asks on every pointer move).
     mutable QHash<const PDFPage*, std::vector<PDFLink>> m_linkCache;
+    NotificationCenter::Token m_unlockObservation;
+    // Wheel travel pushed against the end of a page in the paged modes, toward turning it.
+    int m_wheelAtEdge = 0;
 };

@@ -373,6 +373,27 @@ void PDFView::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
+    if (!PDFDisplayModeIsContinuous(displayMode()) && event->angleDelta().y() != 0) {
+        // Paged modes: pushing on past the end of the shown page turns it, after a full notch
+        // of travel at the edge so a trackpad's momentum does not flip several pages.
+        QScrollBar* bar = verticalScrollBar();
+        const int delta = event->angleDelta().y();
+        const bool atEdge = delta < 0 ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum();
+        if (atEdge) {
+            m_wheelAtEdge += delta;
+            if (m_wheelAtEdge <= -120 && canGoToNextPage()) {
+                m_wheelAtEdge = 0;
+                goToNextPage();
+            } else if (m_wheelAtEdge >= 120 && canGoToPreviousPage()) {
+                m_wheelAtEdge = 0;
+                goToPreviousPage();
+                bar->setValue(bar->maximum());
+            }
+            event->accept();
+            return;
+        }
+        m_wheelAtEdge = 0;
+    }
     QAbstractScrollArea::wheelEvent(event);
 }
 

@@ -353,13 +353,21 @@ void PDFView::updateRenderRequests()
     // however fast the reader scrolls. Then the sharp tiles on screen, then those just beyond.
     // Work ahead is asked for only while it fits in half the cache, so prefetching never pushes
     // out the tiles being looked at.
+    // Sharp tiles on screen beyond three quarters of the budget would push each other out and
+    // be drawn again forever; past that point the previews stand in.
     std::vector<PDFTileRenderer::Request> all;
     all.reserve(previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size() + farPreviews.size());
-    for (auto* list : {&previews, &nearPreviews, &farPreviews, &tiles})
+    for (auto* list : {&previews, &nearPreviews, &farPreviews})
         for (auto& request : *list)
             all.push_back(std::move(request));
     const qint64 tileBytes = qint64(kTileSize) * kTileSize * 4;
-    qint64 estimate = qint64(tiles.size()) * tileBytes;
+    qint64 estimate = 0;
+    for (auto& request : tiles) {
+        estimate += tileBytes;
+        if (estimate > m_tileCache->budgetBytes() * 3 / 4)
+            break;
+        all.push_back(std::move(request));
+    }
     const qint64 allowance = m_tileCache->budgetBytes() / 2;
     for (auto* list : {&nearTiles}) {
         for (auto& request : *list) {
@@ -399,9 +407,11 @@ bool PDFView::isSharp() const
 
 void PDFView::waitForRendering()
 {
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents();
         updateRenderRequests();
+        if (m_renderer->isIdle())
+            break; // nothing more can be had (all cached, or more than the cache can hold)
         m_renderer->waitForIdle();
         if (isSharp())
             break;

@@ -99,7 +99,7 @@ TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
         qint64 budget;
         ~Restore() { cache->setBudgetBytes(budget); }
     } restore{view->tileCache(), view->tileCache()->budgetBytes()};
-    view->tileCache()->setBudgetBytes(16ll << 20);
+    view->tileCache()->setBudgetBytes(48ll << 20); // about two screens of tiles at this zoom
     view->setScaleFactor(3.0);
     for (int step = 0; step < 6; ++step) {
         view->waitForRendering();
@@ -114,8 +114,32 @@ TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
     second.waitForRendering();
     EXPECT_EQ(second.tileCache(), view->tileCache());
     EXPECT_TRUE(second.isSharp());
-    EXPECT_LE(view->tileCache()->usedBytes(), 16ll << 20);
+    EXPECT_LE(view->tileCache()->usedBytes(), 48ll << 20);
     EXPECT_TRUE(view->isSharp() || view->tileRenderer()->isIdle());
+}
+
+TEST_F(PDFViewRendering, AScreenLargerThanTheCacheSettlesOnPreviews)
+{
+    struct Restore {
+        PDFTileCache* cache;
+        qint64 budget;
+        ~Restore() { cache->setBudgetBytes(budget); }
+    } restore{view->tileCache(), view->tileCache()->budgetBytes()};
+    view->tileCache()->setBudgetBytes(6ll << 20); // far less than one screen at this zoom
+    view->setScaleFactor(4.0);
+    view->goToRect(QRectF(72, 640, 100, 30), document->pageAtIndex(0));
+    view->waitForRendering();
+    // Settled: asking again finds nothing new to draw, rather than tiles evicting each other.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    view->tileRenderer()->waitForIdle();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->tileRenderer()->isIdle());
+    EXPECT_LE(view->tileCache()->usedBytes(), 6ll << 20);
+    const QImage image = grab();
+    EXPECT_GT(darkPixels(image, inkRect(0)), 500) << "the page still shows";
 }
 
 TEST_F(PDFViewRendering, SubclassesDrawOverPagesInPageSpace)
