@@ -47,6 +47,8 @@ PDFView::PDFView(QWidget* parent)
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(0);
     connect(&m_renderTimer, &QTimer::timeout, this, &PDFView::updateRenderRequests);
+    m_autoscrollTimer.setInterval(50);
+    connect(&m_autoscrollTimer, &QTimer::timeout, this, &PDFView::continueSelectionDrag);
 
 #ifdef ZV_PDFVIEW_HAS_UNDO_MANAGER
     m_undoManager = new UndoManager(this);
@@ -782,6 +784,11 @@ QRectF PDFView::convertRectFromPage(const QRectF& pageRect, const PDFPage* page)
 PDFPageView* PDFView::pageViewForPage(const PDFPage* page) const
 {
     return m_pageViews.value(page);
+}
+
+PDFPageView* PDFView::pageViewForPageAtIndex(int index) const
+{
+    return index >= 0 && index < int(m_layoutPages.size()) ? m_pageViews.value(m_layoutPages[index]) : nullptr;
 }
 
 // ---- Page views -----------------------------------------------------------------------------

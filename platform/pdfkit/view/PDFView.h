@@ -72,6 +72,9 @@ public:
 
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor& color);
+    // Whether what is drawn over pages (overlays, strokes in progress) should be antialiased.
+    bool shouldAntiAlias() const { return m_shouldAntiAlias; }
+    void setShouldAntiAlias(bool antiAlias) { m_shouldAntiAlias = antiAlias; }
 
     // ---- Layout ----------------------------------------------------------------------------
     PDFDisplayMode displayMode() const { return m_layout.options().mode; }
@@ -167,6 +170,7 @@ public:
 
     // The child widget of a page while it is on or near the screen; null otherwise.
     PDFPageView* pageViewForPage(const PDFPage* page) const;
+    PDFPageView* pageViewForPageAtIndex(int index) const;
 
     // While frozen, resizes and relayouts keep the horizontal scroll position.
     bool isClipViewFrozen() const { return m_clipViewFrozen; }
@@ -272,7 +276,7 @@ private:
     QPointF documentOrigin() const;
     double deviceScale() const;
     void paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed);
-    void drawTiles(const std::shared_ptr<PDFPage>& page, int index, QPainter* painter, const QRectF& exposedWidget);
+    void drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter);
     std::optional<HistoryEntry> currentHistoryEntry() const;
     void pushHistory();
     void postHistoryChanged();
@@ -282,6 +286,7 @@ private:
     std::shared_ptr<PDFAction> linkActionAt(QPointF viewPoint) const;
     const std::vector<PDFLink>& linksOfPage(const PDFPage* page) const;
     void extendSelectionTo(const std::shared_ptr<PDFPage>& page, QPointF pagePoint);
+    void continueSelectionDrag();
     void updateCursor(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     void applyAutoScale();
     void setScaleFactorAnchored(double scale, QPointF viewAnchor);
@@ -300,6 +305,7 @@ private:
     double m_maxScale = 10.0;
     bool m_autoScales = false;
     bool m_clipViewFrozen = false;
+    bool m_shouldAntiAlias = true;
     bool m_inJump = false;
     double m_paintedPixelRatio = 1.0;
     bool m_relayoutQueued = false;
@@ -317,6 +323,8 @@ private:
     QPointF m_pressPoint;
     std::optional<PDFSelection> m_anchorSelection; // word or line of a multi-click, kept while extending
     int m_clickCount = 0;
+    QPointF m_dragPoint;      // last pointer position of a selection drag, view space
+    QTimer m_autoscrollTimer; // keeps a drag scrolling while the pointer rests outside the view
     QElapsedTimer m_lastClickTime;
     QPointF m_lastClickPoint;
 

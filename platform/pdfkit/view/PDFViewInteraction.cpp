@@ -221,18 +221,34 @@ void PDFView::mouseMoveEvent(QMouseEvent* event)
         if (m_drag == Drag::Link && (point - m_pressPoint).manhattanLength() > QApplication::startDragDistance())
             m_drag = Drag::Selecting; // a drag that starts on a link selects its text
         if (m_drag == Drag::Selecting) {
-            autoscroll(point.toPoint());
-            if (const auto page = pageForPoint(point, true))
-                extendSelectionTo(page, convertPointToPage(point, page.get()));
+            m_dragPoint = point;
+            continueSelectionDrag();
+            if (!viewport()->rect().contains(point.toPoint()))
+                m_autoscrollTimer.start();
+            else
+                m_autoscrollTimer.stop();
         }
     }
     updateCursor(point, event->modifiers());
     event->accept();
 }
 
+void PDFView::continueSelectionDrag()
+{
+    if (m_drag != Drag::Selecting || !(QApplication::mouseButtons() & Qt::LeftButton)) {
+        m_autoscrollTimer.stop();
+        if (m_drag != Drag::Selecting)
+            return;
+    }
+    autoscroll(m_dragPoint.toPoint());
+    if (const auto page = pageForPoint(m_dragPoint, true))
+        extendSelectionTo(page, convertPointToPage(m_dragPoint, page.get()));
+}
+
 void PDFView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        m_autoscrollTimer.stop();
         if (m_drag == Drag::Link && (event->position() - m_pressPoint).manhattanLength() <= QApplication::startDragDistance()) {
             m_drag = Drag::None;
             if (const auto action = linkActionAt(m_pressPoint))

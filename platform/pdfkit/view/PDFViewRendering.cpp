@@ -168,11 +168,11 @@ void PDFView::drawPage(const std::shared_ptr<PDFPage>& page, QPainter* painter)
     painter->setTransform(displayToPainter);
     const QSizeF size = page->displaySize(m_displayBox);
     painter->fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-    drawTiles(page, pageIndex(page.get()), painter, QRectF());
+    drawTiles(page, painter);
     painter->restore();
 }
 
-void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, int, QPainter* painter, const QRectF&)
+void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter)
 {
     const QSizeF size = page->displaySize(m_displayBox);
     const quint32 scaleKey = PDFTileCache::scaleKeyFor(deviceScale());

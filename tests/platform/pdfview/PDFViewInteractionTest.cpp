@@ -125,8 +125,14 @@ TEST_F(PDFViewInteraction, DraggingPastTheEdgeScrolls)
 {
     QTest::mousePress(viewport(), Qt::LeftButton, {}, at(70, 708));
     QTest::mouseMove(viewport(), QPoint(200, viewport()->height() + 40));
+    const double afterMove = view->scrollOffset().y();
+    EXPECT_GT(afterMove, 0);
+    QTest::qWait(300);
+    EXPECT_GT(view->scrollOffset().y(), afterMove) << "resting outside the view keeps scrolling";
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(200, viewport()->height() + 40));
-    EXPECT_GT(view->scrollOffset().y(), 0);
+    const double afterRelease = view->scrollOffset().y();
+    QTest::qWait(150);
+    EXPECT_EQ(view->scrollOffset().y(), afterRelease) << "and stops with the release";
     EXPECT_TRUE(selected().startsWith("Hello")) << selected().toStdString();
 }
 
