@@ -835,6 +835,13 @@ void PDFView::syncPageViews()
             ++it;
         }
     }
+    std::vector<const PDFPage*> visible;
+    for (const auto& page : visiblePages())
+        visible.push_back(page.get());
+    if (visible != m_visiblePages) {
+        m_visiblePages = std::move(visible);
+        NotificationCenter::defaultCenter().post(PDFViewVisiblePagesChangedNotification, this);
+    }
     for (auto& [index, page] : toAdd) {
         if (!page)
             continue;

@@ -300,6 +300,7 @@ private:
     QHash<const PDFPage*, int> m_pageIndexes;
     int m_currentPage = -1;
     int m_currentRow = 0;
+    std::vector<const PDFPage*> m_visiblePages; // as last announced
     double m_scaleFactor = 1.0;
     double m_minScale = 0.1;
     double m_maxScale = 10.0;

@@ -102,6 +102,11 @@ TEST_F(PDFViewNavigation, ScrollingChangesTheCurrentPage)
 {
     show(letterPages(5));
     NotificationCounter pageChanges(PDFViewPageChangedNotification, view.get());
+    NotificationCounter visibleChanges(PDFViewVisiblePagesChangedNotification, view.get());
+    view->verticalScrollBar()->setValue(10);
+    EXPECT_EQ(visibleChanges.take(), 0) << "still only page 1 on screen";
+    view->verticalScrollBar()->setValue(300);
+    EXPECT_EQ(visibleChanges.take(), 1) << "page 2 came into view";
     view->verticalScrollBar()->setValue(2 * int(792 + 2 * kMargin) + 10);
     EXPECT_EQ(view->currentPage(), page(2));
     EXPECT_EQ(pageChanges.take(), 1);
