@@ -33,7 +33,8 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
     const QSize whole = imageSize(request.box, request.scale);
     const QRect tile = request.tile.isEmpty() ? QRect(QPoint(0, 0), whole) : request.tile;
     // Bound the allocation: a tile beyond 16k pixels a side is a caller's mistake.
-    if (tile.width() <= 0 || tile.height() <= 0 || tile.width() > 16384 || tile.height() > 16384)
+    if (tile.width() <= 0 || tile.height() <= 0 || tile.width() > 16384 || tile.height() > 16384
+        || qint64(tile.width()) * tile.height() > 100'000'000)
         return {};
     if (cancel && cancel->load())
         return {};

@@ -224,6 +224,7 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     pdf_obj* obj = nullptr;
     {
         std::lock_guard lock(d->core->mutex);
+        ensurePageMaps(ctx(), d->core.get());
         obj = pageObject(ctx(), d->core->doc, index, &e);
     }
     if (!obj)
@@ -344,6 +345,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
     fz_context* c = ctx();
     {
         std::lock_guard lock(d->core->mutex);
+        ensurePageMaps(c, d->core.get());
         pdf_obj* objLo = pageObject(c, d->core->doc, lo, &e);
         pdf_obj* objHi = pageObject(c, d->core->doc, hi, &e);
         bool ok = objLo && objHi;

@@ -1,9 +1,11 @@
-// Search. The worker thread reads page text (cached per page, so a repeated search skips the
-// extraction) and hands results to the main thread in batches; selections and notifications
-// are made there.
+// Search. The worker thread reads page text by page index straight from the document core
+// (no page objects are made for pages without matches, so starting a search costs nothing on
+// the main thread) and keeps each page's search text, so a repeated search skips extraction.
+// Results go to the main thread in batches; selections and notifications are made there.
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include "foundation/NotificationCenter.h"
@@ -13,18 +15,17 @@
 
 #include <thread>
 
+using namespace zvmu;
+
 struct FindState {
     std::atomic<bool> cancelled{false};
     std::thread worker;
-    QString needle;
-    std::vector<std::shared_ptr<PDFPage>> pages;
-    bool ended = false; // main thread only
 };
 
 namespace {
 
 struct PageHits {
-    int page; // index into FindState::pages
+    int objectNumber;
     std::vector<std::pair<int, int>> ranges;
 };
 
@@ -49,7 +50,7 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& string, int opt
         auto page = pageAtIndex(i);
         if (!page)
             continue;
-        for (auto [first, end] : zvpage::text(page.get())->find(string))
+        for (auto [first, end] : zvpage::searchText(page.get())->find(string))
             out.emplace_back(page, first, end - first);
     }
     return out;
@@ -60,11 +61,6 @@ void PDFDocument::beginFindString(const QString& string, int options)
     Q_UNUSED(options);
     cancelFindString();
     auto state = std::make_shared<FindState>();
-    state->needle = string;
-    // Page objects are made here, on the main thread, so the delegate chooses their class.
-    for (int i = 0; i < pageCount(); ++i)
-        if (auto page = pageAtIndex(i))
-            state->pages.push_back(page);
     d->find = state;
     NotificationCenter::defaultCenter().post(PDFDocumentDidBeginFindNotification, this);
 
@@ -73,8 +69,17 @@ void PDFDocument::beginFindString(const QString& string, int options)
             return;
         auto& center = NotificationCenter::defaultCenter();
         for (const auto& h : hits) {
-            const auto& page = state->pages[size_t(h.page)];
-            const QVariantMap pageInfo{{PDFDocumentPageIndexKey, indexForPage(page.get())}};
+            // Pages may have moved since the worker read them; find each by its object.
+            int index;
+            {
+                std::lock_guard lock(d->core->mutex);
+                ensurePageMaps(ctx(), d->core.get());
+                index = pageNumberOfObject(ctx(), d->core->doc, h.objectNumber);
+            }
+            auto page = pageAtIndex(index);
+            if (!page)
+                continue;
+            const QVariantMap pageInfo{{PDFDocumentPageIndexKey, index}};
             center.post(PDFDocumentDidBeginPageFindNotification, this, pageInfo);
             for (auto [first, end] : h.ranges) {
                 if (d->find != state || state->cancelled)
@@ -86,7 +91,6 @@ void PDFDocument::beginFindString(const QString& string, int options)
             center.post(PDFDocumentDidEndPageFindNotification, this, pageInfo);
         }
         if (last && d->find == state && !state->cancelled) {
-            state->ended = true;
             if (state->worker.joinable())
                 state->worker.join();
             d->find.reset();
@@ -94,16 +98,20 @@ void PDFDocument::beginFindString(const QString& string, int options)
         }
     };
 
-    state->worker = std::thread([this, state, deliver]() {
+    const int pages = pageCount();
+    DocCorePtr core = d->core;
+    state->worker = std::thread([this, state, deliver, core, pages, needle = string]() {
         std::vector<PageHits> batch;
         QElapsedTimer clock;
         clock.start();
-        const QString needle = state->needle;
-        for (size_t i = 0; i < state->pages.size() && !state->cancelled; ++i) {
-            auto text = zvpage::text(state->pages[i].get());
-            auto ranges = needle.isEmpty() ? std::vector<std::pair<int, int>>() : text->find(needle);
+        for (int i = 0; core && i < pages && !state->cancelled; ++i) {
+            int num = 0;
+            auto text = zvpage::searchTextAt(core.get(), i, &num);
+            if (!text || needle.isEmpty())
+                continue;
+            auto ranges = text->find(needle);
             if (!ranges.empty())
-                batch.push_back(PageHits{int(i), std::move(ranges)});
+                batch.push_back(PageHits{num, std::move(ranges)});
             // Hand over about 30 times a second, so results appear while the search goes on
             // and the main thread never gets one huge batch.
             if (!batch.empty() && clock.elapsed() > 33) {

@@ -12,9 +12,12 @@
 #include "foundation/NotificationCenter.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QPainter>
 #include <QImageReader>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 using namespace zvmu;
@@ -125,6 +128,7 @@ bool withLoadedPage(const PDFPage* page, Work work)
         if (!snapshot(page, &s))
             return false;
         std::lock_guard lock(s.core->mutex);
+        ensurePageMaps(ctx(), s.core.get());
         const int n = pageNumber(ctx(), s.core->doc, s.obj);
         if (n < 0) {
             relocate(page, s);
@@ -190,23 +194,93 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotatio
     return list;
 }
 
+namespace {
+
+// The text geometry of the most recently used pages. Searching a long document touches every
+// page; keeping all their geometry would cost hundreds of megabytes.
+constexpr size_t kTextPagesKept = 64;
+
+void remember(std::shared_ptr<const TextPage> text)
+{
+    static std::mutex mutex;
+    static std::deque<std::shared_ptr<const TextPage>> kept;
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(text));
+    while (kept.size() > kTextPagesKept)
+        kept.pop_front();
+}
+
+} // namespace
+
+std::shared_ptr<const SearchText> searchText(const PDFPage* page)
+{
+    PageSnapshot s;
+    if (!snapshot(page, &s))
+        return std::make_shared<const SearchText>();
+    const int num = pdf_to_num(ctx(), s.obj);
+    {
+        std::lock_guard lock(s.core->mutex);
+        auto it = s.core->searchTexts.find(num);
+        if (it != s.core->searchTexts.end())
+            return it->second;
+    }
+    return text(page)->searchText();
+}
+
+std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber)
+{
+    fz_context* c = ctx();
+    MuError e;
+    std::lock_guard lock(core->mutex);
+    ensurePageMaps(c, core);
+    pdf_obj* obj = pageObject(c, core->doc, index, &e);
+    if (!obj)
+        return nullptr;
+    const int num = pdf_to_num(c, obj);
+    *objectNumber = num;
+    auto it = core->searchTexts.find(num);
+    if (it != core->searchTexts.end()) {
+        pdf_drop_obj(c, obj);
+        return it->second;
+    }
+    const PageGeometry g = readPageGeometry(c, obj);
+    pdf_drop_obj(c, obj);
+    fz_stext_page* stext = extractPageText(c, core->doc, index, &e);
+    auto search = TextPage::fromStext(stext, g.muToPage).searchText();
+    fz_drop_stext_page(c, stext);
+    core->searchTexts[num] = search;
+    return search;
+}
+
 std::shared_ptr<const TextPage> text(const PDFPage* page)
 {
     PDFPagePrivate* d = page->privateData();
     {
         std::lock_guard lock(d->mutex);
-        if (d->text)
-            return d->text;
+        if (auto cached = d->text.lock())
+            return cached;
     }
     const quint64 generation = d->generation;
-    auto list = record(page, false);
-    if (!list)
-        return std::make_shared<const TextPage>();
-    MuError e;
-    const PDFDisplayListData* data = list->privateData();
-    fz_stext_page* stext = extractText(ctx(), data->list, &e);
-    auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, data->geometry.muToPage));
+    // Straight from the contents: recording a display list first would double the work for
+    // pages that are searched but never shown.
+    fz_stext_page* stext = nullptr;
+    PageGeometry g;
+    DocCorePtr core;
+    int num = 0;
+    withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+        MuError e;
+        g = readPageGeometry(ctx(), s.obj);
+        stext = extractPageText(ctx(), s.core->doc, number, &e);
+        core = s.core;
+        num = pdf_to_num(ctx(), s.obj);
+    });
+    auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, g.muToPage));
     fz_drop_stext_page(ctx(), stext);
+    remember(result);
+    if (core) {
+        std::lock_guard lock(core->mutex);
+        core->searchTexts[num] = result->searchText();
+    }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)
         d->text = result;
@@ -223,28 +297,31 @@ PDFPage::PDFPage() : d(std::make_unique<PDFPagePrivate>()) {}
 
 PDFPage::~PDFPage() = default;
 
-bool PDFPage::initWithImage(const QImage& image)
+namespace {
+
+double dotsPerInch(int dotsPerMeter)
 {
-    if (image.isNull() || document())
-        return false;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return false;
-    auto dpi = [](int dotsPerMeter) {
-        // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
-        double v = dotsPerMeter * 0.0254;
-        if (std::abs(v - std::round(v)) < 0.05)
-            v = std::round(v);
-        return (v >= 10 && v <= 10000) ? v : 72.0;
-    };
-    const float w = float(image.width() * 72.0 / dpi(image.dotsPerMeterX()));
-    const float h = float(image.height() * 72.0 / dpi(image.dotsPerMeterY()));
+    // 3780 is what Qt reports for a file that states no resolution (GIF, most PNGs): such an
+    // image gets one point per pixel.
+    if (dotsPerMeter == 3780)
+        return 72.0;
+    // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
+    double v = dotsPerMeter * 0.0254;
+    if (std::abs(v - std::round(v)) < 0.05)
+        v = std::round(v);
+    return (v >= 10 && v <= 10000) ? v : 72.0;
+}
+
+// Puts the page on a new one-page document showing the encoded image at its size in points.
+// Without a decoded image, MuPDF decodes it and its own resolution sets the size.
+bool backWithImage(PDFPagePrivate* d, const QByteArray& encoded, const QImage& decoded)
+{
+    const float w = decoded.isNull() ? 0.0f : float(decoded.width() * 72.0 / dotsPerInch(decoded.dotsPerMeterX()));
+    const float h = decoded.isNull() ? 0.0f : float(decoded.height() * 72.0 / dotsPerInch(decoded.dotsPerMeterY()));
     MuError e;
     fz_context* c = ctx();
-    pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
-                                          w, h, &e);
+    pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(encoded.constData()),
+                                          size_t(encoded.size()), w, h, &e);
     if (!doc)
         return false;
     auto core = std::make_shared<DocCore>(doc);
@@ -259,15 +336,49 @@ bool PDFPage::initWithImage(const QImage& image)
     return true;
 }
 
+} // namespace
+
+bool PDFPage::initWithImage(const QImage& image)
+{
+    if (image.isNull() || document())
+        return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return false;
+    return backWithImage(d.get(), png, image);
+}
+
 bool PDFPage::initWithImageFile(const QString& path)
 {
-    QImageReader reader(path);
+    if (document())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 512 * 1024 * 1024)
+        return false;
+    const QByteArray bytes = file.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     // Refuse absurd sizes before decoding (a hostile header can claim gigapixels).
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 200'000'000)
         return false;
-    return initWithImage(reader.read());
+    const QByteArray format = reader.format();
+    const bool upright = reader.transformation() == QImageIOHandler::TransformationNone;
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        // Formats Qt has no plugin for here (TIFF without the image-formats plugins, JPEG
+        // 2000, JBIG2, PNM) are read by MuPDF itself.
+        return !bytes.isEmpty() && backWithImage(d.get(), bytes, QImage());
+    }
+    // JPEG and PNG go in as they are (a photo stays a JPEG instead of growing into a PNG),
+    // unless the file asks to be turned, which only the decoded image shows.
+    if ((format == "jpeg" || format == "png") && upright && backWithImage(d.get(), bytes, image))
+        return true;
+    return initWithImage(image);
 }
 
 std::shared_ptr<PDFDocument> PDFPage::document() const
@@ -350,7 +461,9 @@ QTransform PDFPage::transformForBox(PDFDisplayBox box) const { return zvpage::ge
 QString PDFPage::string() const
 {
     auto t = zvpage::text(this);
-    return t->count() ? t->text() : QString();
+    if (!t->isValid())
+        return QString();
+    return t->count() ? t->text() : QStringLiteral("");
 }
 
 int PDFPage::numberOfCharacters() const { return zvpage::text(this)->count(); }
@@ -360,7 +473,7 @@ QRectF PDFPage::characterBoundsAtIndex(int index) const
     auto t = zvpage::text(this);
     if (index < 0 || index >= t->count() || t->at(index).synthetic)
         return QRectF();
-    return t->at(index).bounds;
+    return t->at(index).bounds();
 }
 
 int PDFPage::characterIndexAtPoint(QPointF point) const { return zvpage::text(this)->indexAt(point); }
@@ -389,10 +502,10 @@ PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
     const QRectF r = rect.normalized();
     int runStart = -1;
     for (int i = 0; i <= t->count(); ++i) {
-        const bool inside = i < t->count() && !t->at(i).synthetic && r.contains(t->at(i).bounds.center());
+        const bool inside = i < t->count() && !t->at(i).synthetic && r.contains(t->at(i).bounds().center());
         // A line break between two selected lines stays part of the run.
         const bool bridge = i < t->count() && t->at(i).synthetic && runStart >= 0 && i + 1 < t->count()
-                            && r.contains(t->at(i + 1).bounds.center());
+                            && r.contains(t->at(i + 1).bounds().center());
         if ((inside || bridge) && runStart < 0)
             runStart = i;
         if (!(inside || bridge) && runStart >= 0) {
@@ -492,6 +605,11 @@ void PDFPage::invalidateDisplay()
         std::lock_guard lock(d->mutex);
         d->dropCaches();
     }
+    PageSnapshot s;
+    if (zvpage::snapshot(this, &s)) {
+        std::lock_guard lock(s.core->mutex);
+        s.core->searchTexts.erase(pdf_to_num(ctx(), s.obj));
+    }
     zvpage::postContentChanged(this);
 }
 
@@ -536,6 +654,26 @@ QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations
     request.box = box;
     request.scale = scale;
     return list->render(request);
+}
+
+void PDFPage::drawWithBox(PDFDisplayBox box, QPainter* painter) const
+{
+    if (!painter)
+        return;
+    const QTransform t = painter->transform();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // Rotations and mirroring keep the determinant's magnitude; a huge scale is capped so a
+    // zoomed-in painter does not ask for a gigapixel image.
+    const qreal scale = std::min(std::sqrt(std::abs(t.determinant())) * dpr, 8.0);
+    if (!(scale > 0))
+        return;
+    const QImage image = imageForBox(box, scale, displaysAnnotations());
+    if (image.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(image.width() / scale, image.height() / scale)), image);
+    painter->restore();
 }
 
 QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const

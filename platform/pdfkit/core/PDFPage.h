@@ -18,6 +18,7 @@ class PDFAnnotation;
 class PDFDisplayList;
 class PDFDocument;
 class PDFSelection;
+class QPainter;
 struct PDFPagePrivate;
 
 // A link on a page: where it is (page space) and what it does.
@@ -68,8 +69,8 @@ public:
     QTransform transformForBox(PDFDisplayBox box) const;
 
     // ---- Text -------------------------------------------------------------------------
-    // The page's text, lines separated by "\n". Null when the page has no text at all (or its
-    // text cannot be read); empty is never answered.
+    // The page's text, lines separated by "\n". An empty (not null) string for a page without
+    // text, such as a scan; null only when the page's text cannot be read at all.
     QString string() const;
     int numberOfCharacters() const;
     // Page space; an empty rectangle when the index is out of range.
@@ -113,6 +114,10 @@ public:
 
     // The whole box at `scale` pixels per point. Null on failure.
     QImage imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations = true) const;
+    // Draws the box into `painter`, whose coordinates are taken as the box's display space
+    // (see PDFKitTypes.h; one unit per point). The page is rendered at the painter's scale and
+    // device pixel ratio, so it stays sharp. Annotations follow displaysAnnotations().
+    void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
     // A thumbnail fitting in `size` (aspect kept). Null on failure.
     QImage thumbnailOfSize(QSize size, PDFDisplayBox box) const;
 

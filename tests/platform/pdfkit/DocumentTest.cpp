@@ -54,6 +54,44 @@ TEST(PDFDocumentOpen, OpensFilesAndBytesAndReportsWhyOthersFail)
     EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
 }
 
+// Hand-made hostile files: they open with what can be read, or fail with a reason.
+TEST(PDFDocumentOpen, HostilePageTreesDoNotCrash)
+{
+    auto pdf = [](const QByteArray& pagesDict, const QByteArray& extraObjects = {}) {
+        QByteArray body = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj " + pagesDict
+                          + " endobj\n3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >> endobj\n"
+                          + extraObjects;
+        return body + "trailer << /Root 1 0 R >>\n%%EOF\n"; // no xref: MuPDF repairs
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"huge count", pdf("<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>")},
+        {"negative count", pdf("<< /Type /Pages /Kids [3 0 R] /Count -5 >>")},
+        {"kids loop", pdf("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 3 >>")},
+        {"kid is not a page", pdf("<< /Type /Pages /Kids [1 0 R] /Count 1 >>")},
+        {"broken boxes", pdf("<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                             "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 nan 5] /CropBox (x) /Rotate 45 >> endobj\n")},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        auto doc = PDFDocument::documentWithData(c.bytes, &error);
+        if (!doc) {
+            EXPECT_FALSE(error.isEmpty()) << c.what;
+            continue;
+        }
+        EXPECT_LE(doc->pageCount(), 16) << c.what;
+        for (int i = 0; i < std::min(doc->pageCount(), 3); ++i)
+            if (auto page = doc->pageAtIndex(i)) {
+                EXPECT_GT(page->boundsForBox(kPDFDisplayBoxCropBox).width(), 0) << c.what;
+                page->imageForBox(kPDFDisplayBoxCropBox, 0.5);
+                page->string();
+            }
+        doc->dataRepresentation();
+    }
+}
+
 TEST(PDFDocumentOpen, EncryptedFileStaysLockedUntilTheRightPassword)
 {
     auto doc = openFixture("encrypted.pdf");
@@ -171,6 +209,58 @@ TEST(PDFDocumentPages, NewDocumentsAndImagePages)
     auto reopened = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->pageCount(), 2);
+}
+
+TEST(PDFDocumentPages, ImageFilesBecomePages)
+{
+    auto dir = pdftest::tempDir();
+    QImage image(300, 150, QImage::Format_RGB32);
+    image.fill(QColor(0, 128, 255));
+    image.setDotsPerMeterX(2835); // 72 dpi: one pixel per point
+    image.setDotsPerMeterY(2835);
+    struct Case {
+        const char* format;
+    } cases[] = {{"png"}, {"jpg"}, {"bmp"}};
+    auto doc = std::make_shared<PDFDocument>();
+    for (const auto& c : cases) {
+        const QString path = dir->filePath(QStringLiteral("image.%1").arg(c.format));
+        ASSERT_TRUE(image.save(path)) << c.format;
+        auto page = std::make_shared<PDFPage>();
+        ASSERT_TRUE(page->initWithImageFile(path)) << c.format;
+        EXPECT_EQ(page->boundsForBox(kPDFDisplayBoxMediaBox).size(), QSizeF(300, 150)) << c.format;
+        const QColor centre = page->imageForBox(kPDFDisplayBoxMediaBox, 1.0).pixelColor(150, 75);
+        EXPECT_NEAR(centre.blue(), 255, 8) << c.format;
+        EXPECT_NEAR(centre.red(), 0, 8) << c.format;
+        ASSERT_TRUE(doc->insertPage(page, doc->pageCount()));
+    }
+    // Qt writes no GIF; a 1x1 one by hand (GIF states no resolution: one point per pixel).
+    QFile gif(dir->filePath("dot.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00"
+                         "\x00\x02\x02D\x01\x00;", 43));
+    gif.close();
+    auto dot = std::make_shared<PDFPage>();
+    ASSERT_TRUE(dot->initWithImageFile(gif.fileName()));
+    EXPECT_EQ(dot->boundsForBox(kPDFDisplayBoxMediaBox).size(), QSizeF(1, 1));
+    EXPECT_EQ(dot->imageForBox(kPDFDisplayBoxMediaBox, 10).pixelColor(5, 5), QImage(gif.fileName()).pixelColor(0, 0));
+
+    // TIFF (read by Qt's plugin when installed, else by MuPDF).
+    auto tiff = std::make_shared<PDFPage>();
+    ASSERT_TRUE(tiff->initWithImageFile(zvtest::fixturePath("image.tiff")));
+    EXPECT_EQ(tiff->boundsForBox(kPDFDisplayBoxMediaBox).size(), QSizeF(4, 2));
+    const QImage tiffImage = tiff->imageForBox(kPDFDisplayBoxMediaBox, 10);
+    EXPECT_EQ(tiffImage.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(tiffImage.pixelColor(35, 15), QColor(Qt::red));
+
+    EXPECT_FALSE(std::make_shared<PDFPage>()->initWithImageFile(dir->filePath("missing.png")));
+    QFile junk(dir->filePath("junk.png"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("\x89PNG\r\n\x1a\nnot really");
+    junk.close();
+    EXPECT_FALSE(std::make_shared<PDFPage>()->initWithImageFile(junk.fileName()));
+    const QString out = dir->filePath("images.pdf");
+    ASSERT_TRUE(doc->writeToFile(out));
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
 }
 
 namespace {

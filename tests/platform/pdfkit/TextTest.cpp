@@ -30,7 +30,9 @@ TEST(PDFPageText, StringsTellNoTextFromText)
     auto first = doc->pageAtIndex(0);
     EXPECT_EQ(first->string(), "Zelvado fixture page 1\nalpha beta gamma needle\nsecond line with NEEDLE inside");
     EXPECT_EQ(first->numberOfCharacters(), int(first->string().size()));
-    EXPECT_TRUE(doc->pageAtIndex(3)->string().isNull());
+    // A page without text answers an empty text, not "no text".
+    EXPECT_FALSE(doc->pageAtIndex(3)->string().isNull());
+    EXPECT_TRUE(doc->pageAtIndex(3)->string().isEmpty());
     EXPECT_EQ(doc->pageAtIndex(3)->numberOfCharacters(), 0);
     EXPECT_TRUE(first->characterBoundsAtIndex(-1).isEmpty());
     EXPECT_TRUE(first->characterBoundsAtIndex(9999).isEmpty());
@@ -151,4 +153,13 @@ TEST(PDFDocumentFind, AsyncSearchPostsMatchesInOrderThenEnds)
     EXPECT_FALSE(doc->isFinding());
     QTest::qWait(50);
     EXPECT_EQ(events, std::vector<QString>{PDFDocumentDidBeginFindNotification});
+
+    // Pages reordered while the worker runs: every match still names the page it is on.
+    found.clear();
+    doc->beginFindString("needle");
+    doc->exchangePageAtIndex(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isFinding(); }, 10000));
+    ASSERT_EQ(found.size(), 3u);
+    for (const auto& selection : found)
+        EXPECT_EQ(selection.string().toLower(), "needle");
 }

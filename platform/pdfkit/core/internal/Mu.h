@@ -18,8 +18,11 @@ extern "C" {
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace zvmu {
+
+struct SearchText;
 
 // A MuPDF error message, kept in a fixed buffer so it can be filled inside fz_catch.
 struct MuError {
@@ -38,8 +41,15 @@ fz_context* ctx();
 struct DocCore {
     pdf_document* doc = nullptr;
     std::recursive_mutex mutex;
-    // Set after page-tree edits: MuPDF's page maps and number-keyed open pages are then stale.
-    bool pageTreeDirty = false;
+    // MuPDF's page maps make page lookups O(1) instead of a tree walk each; edits drop them
+    // and the next lookup rebuilds them. A tree MuPDF cannot map is walked instead.
+    bool pageMapsFailed = false;
+    // Building the maps resolves every page object (~0.4 s for 2,400 pages), too slow for
+    // showing the first page: they are built once lookups show the document is being walked.
+    int pageLookups = 0;
+    // Search text of pages by object number: kept for the document's life so repeated searches
+    // skip text extraction, including pages that never got a page object.
+    std::unordered_map<int, std::shared_ptr<const SearchText>> searchTexts;
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

@@ -46,7 +46,9 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 {
     int n = -1;
     fz_var(n);
-    fz_try(ctx) n = pdf_count_pages(ctx, doc);
+    // /Count is whatever the file says; every page needs an object of its own, so a count
+    // beyond the number of objects is a lie (and would make us allocate for it).
+    fz_try(ctx) n = fz_mini(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc));
     fz_catch(ctx)
     {
         e->set(ctx);
@@ -55,11 +57,35 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
     return n;
 }
 
+void ensurePageMaps(fz_context* ctx, DocCore* core)
+{
+    constexpr int kLookupsBeforeMaps = 48;
+    if (core->pageMapsFailed || core->doc->fwd_page_map || ++core->pageLookups < kLookupsBeforeMaps)
+        return;
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx) pdf_load_page_tree(ctx, core->doc);
+    fz_catch(ctx)
+    {
+        fz_warn(ctx, "cannot map the page tree: %s", fz_caught_message(ctx));
+        pdf_drop_page_tree(ctx, core->doc);
+        failed = 1;
+    }
+    core->pageMapsFailed = failed;
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;
     fz_var(obj);
-    fz_try(ctx) obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, index));
+    fz_try(ctx)
+    {
+        pdf_obj* found = pdf_lookup_page_obj(ctx, doc, index);
+        // With page maps loaded MuPDF answers the resolved dictionary; everything here (page
+        // identity, tree edits) needs the indirect reference.
+        const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
+        obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
+    }
     fz_catch(ctx)
     {
         e->set(ctx);
@@ -76,6 +102,19 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     // an error for it.
     fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
     fz_catch(ctx) n = -1;
+    return n;
+}
+
+int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_obj* ref = nullptr;
+    fz_var(ref);
+    int n = -1;
+    fz_var(n);
+    fz_try(ctx) ref = pdf_new_indirect(ctx, doc, num, 0);
+    fz_catch(ctx) return -1;
+    n = pageNumber(ctx, doc, ref);
+    pdf_drop_obj(ctx, ref);
     return n;
 }
 
@@ -364,6 +403,39 @@ fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e)
     return text;
 }
 
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(text);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        fz_stext_options opts;
+        memset(&opts, 0, sizeof opts);
+        opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+        page = pdf_load_page(ctx, doc, number);
+        text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
+        dev = fz_new_stext_device(ctx, text, &opts);
+        pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
+    }
+    return text;
+}
+
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
               fz_cookie* cookie, MuError* e)
 {
@@ -395,6 +467,8 @@ bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h,
 pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
                                 MuError* e)
 {
+    fz_var(wPt);
+    fz_var(hPt);
     pdf_document* doc = nullptr;
     fz_buffer* buf = nullptr;
     fz_buffer* contents = nullptr;
@@ -412,6 +486,11 @@ pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size
         doc = pdf_create_document(ctx);
         buf = fz_new_buffer_from_copied_data(ctx, data, size);
         image = fz_new_image_from_buffer(ctx, buf);
+        if (wPt <= 0 || hPt <= 0) {
+            const int xres = image->xres > 0 ? image->xres : 72, yres = image->yres > 0 ? image->yres : 72;
+            wPt = image->w * 72.0f / xres;
+            hPt = image->h * 72.0f / yres;
+        }
         res = pdf_new_dict(ctx, doc, 1);
         pdf_obj* xobjects = pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1);
         pdf_dict_puts_drop(ctx, xobjects, "Im0", pdf_add_image(ctx, doc, image));

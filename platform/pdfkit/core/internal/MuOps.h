@@ -10,10 +10,14 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
+// Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
+void ensurePageMaps(fz_context* ctx, DocCore* core);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
 int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+// The same for an object number.
+int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
@@ -35,12 +39,16 @@ bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuErro
 // Records page `number` (contents, and annotations when asked) into a display list.
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e);
 fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
+// Text of page `number` straight from its contents (no display list); *ctm receives nothing:
+// the result is in MuPDF's page space like the lists.
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e);
 // Draws a list with the matrix over premultiplied BGRA pixels (QImage ARGB32_Premultiplied
 // memory), w x h at `stride` bytes per row. MuPDF polls cookie->abort while drawing.
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
               fz_cookie* cookie, MuError* e);
 
-// A new one-page document showing an encoded image (PNG bytes) at wPt x hPt points.
+// A new one-page document showing an encoded image (any format MuPDF reads) at wPt x hPt
+// points; with a size of 0, at the image's own resolution.
 pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
                                 MuError* e);
 // A new document with one blank page of the size.

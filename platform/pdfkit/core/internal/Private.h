@@ -47,7 +47,9 @@ struct PDFPagePrivate {
     bool geometryValid = false;
     zvmu::PageGeometry geometry;
     std::shared_ptr<const PDFDisplayList> lists[2];
-    std::shared_ptr<const zvmu::TextPage> text;
+    // The page's text geometry lives in a small process-wide cache (it is large); its search
+    // text is kept by its document core (DocCore::searchTexts).
+    std::weak_ptr<const zvmu::TextPage> text;
     std::shared_ptr<const std::vector<PDFLink>> links;
     std::atomic<quint64> generation{1};
 
@@ -82,6 +84,10 @@ bool ensureBacking(const PDFPage* page);
 bool snapshot(const PDFPage* page, PageSnapshot* out);
 zvmu::PageGeometry geometry(const PDFPage* page);
 std::shared_ptr<const zvmu::TextPage> text(const PDFPage* page);
+std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
+// Search text of the page at `index` of a core's page tree, from the cache or extracted now;
+// *objectNumber receives the page's object number. Null when the page cannot be read.
+std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber);
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
 } // namespace zvpage
 

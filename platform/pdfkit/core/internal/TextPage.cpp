@@ -11,18 +11,6 @@ namespace zvmu {
 
 namespace {
 
-QRectF boundsOf(const QPointF q[4])
-{
-    qreal x0 = q[0].x(), x1 = q[0].x(), y0 = q[0].y(), y1 = q[0].y();
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, q[i].x());
-        x1 = std::max(x1, q[i].x());
-        y0 = std::min(y0, q[i].y());
-        y1 = std::max(y1, q[i].y());
-    }
-    return QRectF(x0, y0, x1 - x0, y1 - y0);
-}
-
 qreal distanceTo(const QRectF& r, QPointF p)
 {
     const qreal dx = std::max({r.x() - p.x(), 0.0, p.x() - (r.x() + r.width())});
@@ -42,6 +30,26 @@ bool isWordChar(char32_t c)
 TextPage TextPage::fromStext(fz_stext_page* page, const QTransform& muToPage)
 {
     TextPage t;
+    t.m_valid = page != nullptr;
+    size_t chars = 0, lines = 0;
+    for (fz_stext_block* block = page ? page->first_block : nullptr; block; block = block->next)
+        if (block->type == FZ_STEXT_BLOCK_TEXT)
+            for (fz_stext_line* line = block->u.t.first_line; line; line = line->next, ++lines)
+                for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+                    ++chars;
+    t.m_chars.reserve(chars + lines);
+    t.m_lines.reserve(lines);
+    t.m_text.reserve(qsizetype(chars + lines));
+    std::vector<int> charOfUnit;
+    charOfUnit.reserve(chars + lines);
+    bool surrogates = false;
+    // Affine map, written out: called for every corner of every character.
+    const qreal m11 = muToPage.m11(), m12 = muToPage.m12(), m21 = muToPage.m21(), m22 = muToPage.m22(),
+                dx = muToPage.dx(), dy = muToPage.dy();
+    auto put = [&](TextChar& c, int i, fz_point p) {
+        c.q[2 * i] = float(m11 * p.x + m21 * p.y + dx);
+        c.q[2 * i + 1] = float(m12 * p.x + m22 * p.y + dy);
+    };
     auto addSeparator = [&t]() {
         if (t.m_chars.empty() || t.m_chars.back().synthetic)
             return;
@@ -63,13 +71,16 @@ TextPage TextPage::fromStext(fz_stext_page* page, const QTransform& muToPage)
             for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
                 TextChar c;
                 c.code = char32_t(ch->c > 0 && ch->c <= 0x10FFFF ? ch->c : 0xFFFD);
-                c.quad[0] = muToPage.map(QPointF(ch->quad.ll.x, ch->quad.ll.y));
-                c.quad[1] = muToPage.map(QPointF(ch->quad.lr.x, ch->quad.lr.y));
-                c.quad[2] = muToPage.map(QPointF(ch->quad.ur.x, ch->quad.ur.y));
-                c.quad[3] = muToPage.map(QPointF(ch->quad.ul.x, ch->quad.ul.y));
-                c.bounds = boundsOf(c.quad);
+                put(c, 0, ch->quad.ll);
+                put(c, 1, ch->quad.lr);
+                put(c, 2, ch->quad.ur);
+                put(c, 3, ch->quad.ul);
+                c.b[0] = std::min({c.q[0], c.q[2], c.q[4], c.q[6]});
+                c.b[1] = std::min({c.q[1], c.q[3], c.q[5], c.q[7]});
+                c.b[2] = std::max({c.q[0], c.q[2], c.q[4], c.q[6]});
+                c.b[3] = std::max({c.q[1], c.q[3], c.q[5], c.q[7]});
                 c.line = int(t.m_lines.size());
-                tl.bounds = tl.bounds.isNull() ? c.bounds : tl.bounds.united(c.bounds);
+                tl.bounds = tl.bounds.isNull() ? c.bounds() : tl.bounds.united(c.bounds());
                 t.m_chars.push_back(c);
             }
             tl.end = int(t.m_chars.size());
@@ -83,14 +94,19 @@ TextPage TextPage::fromStext(fz_stext_page* page, const QTransform& muToPage)
         if (QChar::requiresSurrogates(code)) {
             t.m_text.append(QChar(QChar::highSurrogate(code)));
             t.m_text.append(QChar(QChar::lowSurrogate(code)));
-            t.m_charOfUnit.push_back(int(i));
+            charOfUnit.push_back(int(i));
+            surrogates = true;
         } else {
             t.m_text.append(QChar(char16_t(code)));
         }
-        t.m_charOfUnit.push_back(int(i));
+        charOfUnit.push_back(int(i));
     }
-    t.m_searchText = t.m_text;
-    t.m_searchText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    auto search = std::make_shared<SearchText>();
+    search->text = t.m_text;
+    search->text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (surrogates)
+        search->charOfUnit = std::move(charOfUnit);
+    t.m_search = std::move(search);
     return t;
 }
 
@@ -98,7 +114,7 @@ int TextPage::indexAt(QPointF p) const
 {
     for (size_t i = 0; i < m_chars.size(); ++i) {
         const TextChar& c = m_chars[i];
-        if (!c.synthetic && c.bounds.contains(p))
+        if (!c.synthetic && c.bounds().contains(p))
             return int(i);
     }
     return -1;
@@ -123,15 +139,15 @@ int TextPage::caretAt(QPointF p) const
     int bestChar = line.first;
     best = std::numeric_limits<qreal>::max();
     for (int i = line.first; i < line.end; ++i) {
-        const qreal d = distanceTo(m_chars[size_t(i)].bounds, p);
+        const qreal d = distanceTo(m_chars[size_t(i)].bounds(), p);
         if (d < best) {
             best = d;
             bestChar = i;
         }
     }
     const TextChar& c = m_chars[size_t(bestChar)];
-    const QPointF centre = c.bounds.center();
-    const QPointF dir = c.quad[1] - c.quad[0];
+    const QPointF centre = c.bounds().center();
+    const QPointF dir = c.quad(1) - c.quad(0);
     const qreal along = (p.x() - centre.x()) * dir.x() + (p.y() - centre.y()) * dir.y();
     return along > 0 ? bestChar + 1 : bestChar;
 }
@@ -197,7 +213,7 @@ QRectF TextPage::boundsFor(int location, int length) const
     QRectF r;
     for (auto [a, b] : lineRangesFor(location, length))
         for (int i = a; i < b; ++i)
-            r = r.isNull() ? m_chars[size_t(i)].bounds : r.united(m_chars[size_t(i)].bounds);
+            r = r.isNull() ? m_chars[size_t(i)].bounds() : r.united(m_chars[size_t(i)].bounds());
     return r;
 }
 
@@ -209,36 +225,35 @@ std::vector<QPolygonF> TextPage::quadsFor(int location, int length) const
         const TextChar& l = m_chars[size_t(b - 1)];
         // Upright text (the common case) gets the union of the characters' boxes, so glyphs
         // of different heights on one line still give one even quad.
-        const bool upright = std::abs(f.quad[1].y() - f.quad[0].y()) < 1e-3 && f.quad[1].x() > f.quad[0].x();
+        const bool upright = std::abs(f.q[3] - f.q[1]) < 1e-3 && f.q[2] > f.q[0];
         if (upright) {
             QRectF r;
             for (int i = a; i < b; ++i)
-                r = r.isNull() ? m_chars[size_t(i)].bounds : r.united(m_chars[size_t(i)].bounds);
+                r = r.isNull() ? m_chars[size_t(i)].bounds() : r.united(m_chars[size_t(i)].bounds());
             const qreal x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
             out.push_back(QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)}));
         } else {
-            out.push_back(QPolygonF({f.quad[0], l.quad[1], l.quad[2], f.quad[3]}));
+            out.push_back(QPolygonF({f.quad(0), l.quad(1), l.quad(2), f.quad(3)}));
         }
     }
     return out;
 }
 
-std::vector<std::pair<int, int>> TextPage::find(const QString& needle) const
+std::vector<std::pair<int, int>> SearchText::find(const QString& needle) const
 {
     std::vector<std::pair<int, int>> out;
     QString n = needle;
     n.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (n.isEmpty())
         return out;
+    auto charAt = [this](qsizetype unit) { return charOfUnit.empty() ? int(unit) : charOfUnit[size_t(unit)]; };
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = m_searchText.indexOf(n, from, Qt::CaseInsensitive);
+        const qsizetype at = text.indexOf(n, from, Qt::CaseInsensitive);
         if (at < 0)
             break;
         const qsizetype endUnit = at + n.size();
-        const int first = m_charOfUnit[size_t(at)];
-        const int end = m_charOfUnit[size_t(endUnit - 1)] + 1;
-        out.emplace_back(first, end);
+        out.emplace_back(charAt(at), charAt(endUnit - 1) + 1);
         from = endUnit;
     }
     return out;

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "pdfkit/core/internal/Mu.h"
@@ -15,12 +16,25 @@ namespace zvmu {
 // A page's text as the selection and search code need it: characters in reading order with
 // their boxes in page space, grouped into lines. Lines are separated by a synthetic "\n"
 // character that has no box. Immutable once built; shared between threads.
+// Kept small: a searched 2,000-page document holds millions of these.
 struct TextChar {
+    float q[8] = {0}; // quad: lower-left, lower-right, upper-right, upper-left (page space)
+    float b[4] = {0}; // bounds x0, y0, x1, y1 (page space, y up)
     char32_t code = 0;
-    QPointF quad[4]; // lower-left, lower-right, upper-right, upper-left (page space)
-    QRectF bounds;   // page space, y up
     int line = -1;
     bool synthetic = false;
+
+    QPointF quad(int i) const { return QPointF(q[2 * i], q[2 * i + 1]); }
+    QRectF bounds() const { return QRectF(b[0], b[1], b[2] - b[0], b[3] - b[1]); }
+};
+
+// What a search needs of a page: its text with line breaks as spaces, and where each UTF-16
+// unit's character is. Much smaller than the geometry, so pages keep it for repeated searches.
+struct SearchText {
+    QString text;
+    std::vector<int> charOfUnit; // empty when every character is one UTF-16 unit
+
+    std::vector<std::pair<int, int>> find(const QString& needle) const;
 };
 
 struct TextLine {
@@ -33,6 +47,8 @@ class TextPage {
 public:
     static TextPage fromStext(fz_stext_page* page, const QTransform& muToPage);
 
+    // False when the page's text could not be read at all.
+    bool isValid() const { return m_valid; }
     int count() const { return int(m_chars.size()); }
     const TextChar& at(int i) const { return m_chars[size_t(i)]; }
     const std::vector<TextLine>& lines() const { return m_lines; }
@@ -56,15 +72,16 @@ public:
 
     // Case-insensitive matches of `needle` as [first, end) character ranges. Line breaks
     // match spaces.
-    std::vector<std::pair<int, int>> find(const QString& needle) const;
+    std::vector<std::pair<int, int>> find(const QString& needle) const { return m_search->find(needle); }
+    const std::shared_ptr<const SearchText>& searchText() const { return m_search; }
 
 private:
+    bool m_valid = false;
     std::vector<TextChar> m_chars;
     std::vector<TextLine> m_lines;
     QString m_text;                // one or two UTF-16 units per character
-    QString m_searchText;          // m_text with line breaks as spaces
     std::vector<int> m_utf16Start; // per character, its first UTF-16 unit in m_text
-    std::vector<int> m_charOfUnit; // per UTF-16 unit, its character
+    std::shared_ptr<const SearchText> m_search = std::make_shared<const SearchText>();
 };
 
 } // namespace zvmu

@@ -1,0 +1,188 @@
+// PDF core benchmark: opening and drawing page 1, render throughput, search (first and
+// repeated) and writing after an edit, each next to mutool and pdftoppm doing the same work.
+// Not a test: run it by hand (see bench/README.md).
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSelection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kDpi = 150.0;
+constexpr double kScale = kDpi / 72.0;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class F>
+double timeMs(F work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Wall-clock of an external tool, or -1 when it is missing or fails.
+double toolMs(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return -1;
+    p.waitForFinished(600000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    return (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) ? ms : -1;
+}
+
+double toolMedian(const QString& program, const QStringList& args, int runs)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = toolMs(program, args);
+        if (ms < 0)
+            return -1;
+        v.push_back(ms);
+    }
+    return median(v);
+}
+
+void row(const char* what, double ours, double mutool, double poppler)
+{
+    std::printf("%-44s %10.1f ms", what, ours);
+    if (mutool > 0)
+        std::printf("   mutool %9.1f ms (ours/mutool %.2fx)", mutool, ours / mutool);
+    if (poppler > 0)
+        std::printf("   pdftoppm %9.1f ms (pdftoppm/ours %.2fx)", poppler, poppler / ours);
+    std::printf("\n");
+}
+
+QImage renderPage(PDFPage& page)
+{
+    auto list = page.displayList(true);
+    if (!list)
+        return {};
+    PDFRenderRequest r;
+    r.scale = kScale;
+    return list->render(r);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
+    const QString word = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("matrix");
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "%s not found; install r-doc-pdf or pass a PDF path\n", qPrintable(file));
+        return 1;
+    }
+    QTemporaryDir tmp;
+    std::printf("file: %s\n", qPrintable(file));
+
+    // 1. Open and draw page 1 at 150 dpi (a fresh document each run).
+    std::vector<double> firstRuns;
+    int pages = 0;
+    for (int i = 0; i < 7; ++i)
+        firstRuns.push_back(timeMs([&] {
+            auto doc = PDFDocument::documentWithFile(file);
+            pages = doc->pageCount();
+            renderPage(*doc->pageAtIndex(0));
+        }));
+    std::printf("pages: %d\n\n", pages);
+    const double mutoolFirst = toolMedian("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, "1"}, 5);
+    const double popplerFirst = toolMedian("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}, 5);
+    row("open + page 1 at 150 dpi, first run (cold)", firstRuns.front(), mutoolFirst, popplerFirst);
+    row("open + page 1 at 150 dpi, median of 7", median(firstRuns), mutoolFirst, popplerFirst);
+
+    // 2. Throughput over the first N pages, one thread, then two workers.
+    auto doc = PDFDocument::documentWithFile(file);
+    const int n = std::min(60, doc->pageCount());
+    std::vector<std::shared_ptr<PDFPage>> list;
+    for (int i = 0; i < n; ++i)
+        list.push_back(doc->pageAtIndex(i));
+    const double oneThread = timeMs([&] {
+        for (auto& p : list)
+            renderPage(*p);
+    });
+    auto fresh = PDFDocument::documentWithFile(file);
+    std::vector<std::shared_ptr<PDFPage>> list2;
+    for (int i = 0; i < n; ++i)
+        list2.push_back(fresh->pageAtIndex(i));
+    const double twoThreads = timeMs([&] {
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 2; ++w)
+            workers.emplace_back([&] {
+                for (int i = next++; i < n; i = next++)
+                    renderPage(*list2[size_t(i)]);
+            });
+        for (auto& t : workers)
+            t.join();
+    });
+    const QString range = QStringLiteral("1-%1").arg(n);
+    const double mutoolAll = toolMs("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, range});
+    const double popplerAll = toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", QString::number(n), file, tmp.filePath("t")});
+    char label[64];
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi (1 thread)", n);
+    row(label, oneThread, mutoolAll, popplerAll);
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi (2 workers)", n);
+    row(label, twoThreads, mutoolAll, popplerAll);
+    std::printf("%-44s %10.1f pages/s (1 thread), %.1f pages/s (2 workers)\n\n", "throughput", n * 1000.0 / oneThread,
+                n * 1000.0 / twoThreads);
+
+    // 3. Search every page, first time (text extraction) and again (cached text).
+    auto searchDoc = PDFDocument::documentWithFile(file);
+    size_t hits = 0;
+    const double firstSearch = timeMs([&] { hits = searchDoc->findString(word).size(); });
+    const double repeatSearch = timeMs([&] { searchDoc->findString(word); });
+    std::printf("%-44s %10.1f ms (%zu matches of \"%s\")\n", "search all pages, first", firstSearch, hits, qPrintable(word));
+    std::printf("%-44s %10.1f ms (repeat/first %.3fx)\n", "search all pages, repeated", repeatSearch,
+                repeatSearch / firstSearch);
+    // The way the program searches: on the worker, results posted back to this thread.
+    auto asyncDoc = PDFDocument::documentWithFile(file);
+    int asyncHits = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(PDFDocumentDidFindMatchNotification, asyncDoc.get(),
+                                                                 [&](const Notification&) { ++asyncHits; });
+    for (const char* pass : {"first", "repeated"}) {
+        asyncHits = 0;
+        const double ms = timeMs([&] {
+            asyncDoc->beginFindString(word);
+            while (asyncDoc->isFinding())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        });
+        std::printf("%-44s %10.1f ms (%d matches)\n", pass[0] == 'f' ? "background search, first" : "background search, repeated",
+                    ms, asyncHits);
+    }
+    std::printf("\n");
+
+    // 4. Write after one edit.
+    auto writeDoc = PDFDocument::documentWithFile(file);
+    writeDoc->pageAtIndex(0)->setRotation(90);
+    const QString out = tmp.filePath("written.pdf");
+    bool ok = false;
+    const double write = timeMs([&] { ok = writeDoc->writeToFile(out); });
+    const double mutoolClean = toolMs("mutool", {"clean", file, tmp.filePath("clean.pdf")});
+    row(ok ? "rotate page 1 and write the file" : "write FAILED", write, mutoolClean, -1);
+    std::printf("  written %.1f MB (source %.1f MB)\n", QFileInfo(out).size() / 1e6, QFileInfo(file).size() / 1e6);
+    return 0;
+}

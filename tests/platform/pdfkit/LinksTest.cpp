@@ -1,0 +1,99 @@
+#include "PdfTestSupport.h"
+
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using pdftest::openFixture;
+
+TEST(PDFPageLinks, InternalAndWebLinksInPageSpace)
+{
+    auto doc = openFixture("links.pdf");
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    const auto links = page->links();
+    ASSERT_EQ(links.size(), 2u);
+
+    PDFLink link;
+    ASSERT_TRUE(page->linkAtPoint(QPointF(100, 705), &link));
+    EXPECT_NEAR(link.bounds.x(), 70, 0.5);
+    EXPECT_NEAR(link.bounds.y(), 695, 0.5);
+    auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
+    ASSERT_TRUE(go && go->destination());
+    EXPECT_EQ(go->destination()->page(), doc->pageAtIndex(1));
+    EXPECT_NEAR(go->destination()->point().y(), 420, 0.5);
+
+    ASSERT_TRUE(page->linkAtPoint(QPointF(100, 600), &link));
+    auto web = std::dynamic_pointer_cast<PDFActionURL>(link.action);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), QUrl("https://example.org/"));
+    EXPECT_FALSE(page->linkAtPoint(QPointF(400, 400), &link));
+    EXPECT_TRUE(doc->pageAtIndex(1)->links().empty());
+}
+
+TEST(PDFPageLinks, DestinationsCompareInReadingOrder)
+{
+    auto doc = openFixture("text.pdf");
+    PDFDestination top(doc->pageAtIndex(0), QPointF(0, 700));
+    PDFDestination lower(doc->pageAtIndex(0), QPointF(0, 100));
+    PDFDestination next(doc->pageAtIndex(1), QPointF(0, 700));
+    EXPECT_EQ(top.compare(lower), -1);
+    EXPECT_EQ(lower.compare(top), 1);
+    EXPECT_EQ(next.compare(lower), 1);
+    EXPECT_EQ(top.compare(top), 0);
+}
+
+// A page that inherits its rotation and MediaBox from an intermediate node keeps them after it
+// moves in the page tree and after writing.
+TEST(PDFPageLinks, InheritedAttributesSurviveMovesAndWriting)
+{
+    auto doc = openFixture("rotated.pdf");
+    auto inherited = doc->pageAtIndex(6);
+    ASSERT_EQ(inherited->rotation(), 90);
+    doc->exchangePageAtIndex(6, 0);
+    EXPECT_EQ(doc->pageAtIndex(0)->rotation(), 90);
+    EXPECT_EQ(doc->pageAtIndex(0)->boundsForBox(kPDFDisplayBoxMediaBox), QRectF(0, 0, 300, 500));
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("moved.pdf");
+    ASSERT_TRUE(doc->writeToFile(path));
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+    auto back = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pageAtIndex(0)->rotation(), 90);
+    EXPECT_EQ(back->pageAtIndex(0)->boundsForBox(kPDFDisplayBoxMediaBox), QRectF(0, 0, 300, 500));
+    EXPECT_EQ(back->pageAtIndex(6)->string(), "Rotate 0");
+}
+
+TEST(PDFPageLinks, ThumbnailsFitTheRequestedSize)
+{
+    auto doc = openFixture("boxes.pdf");
+    auto page = doc->pageAtIndex(1); // rotated 90: wider than tall
+    const QImage thumb = page->thumbnailOfSize(QSize(128, 128), kPDFDisplayBoxCropBox);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.width(), 128);
+    EXPECT_LT(thumb.height(), 128);
+    EXPECT_TRUE(page->thumbnailOfSize(QSize(0, 10), kPDFDisplayBoxCropBox).isNull());
+    EXPECT_FALSE(page->dataRepresentation().isEmpty());
+    auto single = PDFDocument::documentWithData(page->dataRepresentation());
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->pageCount(), 1);
+    EXPECT_EQ(single->pageAtIndex(0)->rotation(), 90);
+}
+
+TEST(PDFPageLinks, DrawWithBoxPaintsAtThePainterScale)
+{
+    auto doc = openFixture("text.pdf");
+    auto page = doc->pageAtIndex(0);
+    QImage canvas(306, 396, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::blue);
+    QPainter painter(&canvas);
+    painter.scale(0.5, 0.5);
+    page->drawWithBox(kPDFDisplayBoxCropBox, &painter);
+    painter.end();
+    EXPECT_EQ(canvas, page->imageForBox(kPDFDisplayBoxCropBox, 0.5));
+}
