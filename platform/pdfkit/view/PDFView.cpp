@@ -76,16 +76,36 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
         return;
     m_renderer->cancelAll();
     const bool hadSelection = m_selection.has_value();
-    m_unlockObservation.reset();
+    m_documentObservations.clear();
     if (document) {
+        NotificationCenter& center = NotificationCenter::defaultCenter();
         // A locked document shows no pages until it is unlocked; then it is laid out afresh.
-        m_unlockObservation = NotificationCenter::defaultCenter().addObserver(
+        m_documentObservations.push_back(center.addObserver(
             PDFDocumentDidUnlockNotification, document.get(), [this](const Notification&) {
                 const int old = m_currentPage;
                 relayout(false);
                 if (m_currentPage != old)
                     NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
-            });
+            }));
+        // Pages inserted, removed, exchanged, turned or given new boxes: laid out at once, so
+        // a go-to right after the change finds the page; the reader keeps their place.
+        m_documentObservations.push_back(center.addObserver(
+            PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification&) {
+                const auto before = currentPage();
+                relayout(true);
+                if (currentPage() != before)
+                    NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
+            }));
+        m_documentObservations.push_back(center.addObserver(
+            PDFDocumentPageContentDidChangeNotification, document.get(), [this](const Notification& n) {
+                const auto page = m_document ? m_document->pageAtIndex(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt())
+                                             : nullptr;
+                if (!page)
+                    return;
+                m_linkCache.remove(page.get());
+                setNeedsDisplayForPage(page.get());
+                scheduleRenderUpdate();
+            }));
     }
     for (auto view : std::as_const(m_pageViews))
         delete view.data();

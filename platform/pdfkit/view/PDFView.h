@@ -346,7 +346,7 @@ private:
     UndoManager* m_undoManager = nullptr;
     // Links of pages, read once per page (hover asks on every pointer move).
     mutable QHash<const PDFPage*, std::vector<PDFLink>> m_linkCache;
-    NotificationCenter::Token m_unlockObservation;
+    std::vector<NotificationCenter::Token> m_documentObservations;
     // Wheel travel pushed against the end of a page in the paged modes, toward turning it.
     int m_wheelAtEdge = 0;
 };

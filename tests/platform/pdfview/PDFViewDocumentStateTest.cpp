@@ -43,24 +43,28 @@ TEST_F(PDFViewDocumentState, ALockedDocumentShowsNothingUntilUnlocked)
     EXPECT_FALSE(QFile::exists(tempPath() + "/forbidden.pdf"));
 }
 
-TEST_F(PDFViewDocumentState, PagesRemovedOrAddedBehindTheViewAreLaidOutAgain)
+TEST_F(PDFViewDocumentState, PageEditsAreLaidOutAtOnceAndKeepTheReadersPlace)
 {
     show(letterPages(4));
     view->goToPage(document->pageAtIndex(2));
     const auto current = view->currentPage();
     ASSERT_TRUE(document->removePageAtIndex(0));
-    viewport()->repaint(); // a paint notices the change
-    QApplication::processEvents();
     EXPECT_EQ(view->documentSize().height(), 3 * (792 + 2 * PDFLayout::kPageBreakMargin));
     EXPECT_EQ(view->currentPage(), current) << "the page shown stays shown";
+    EXPECT_EQ(view->currentPageIndex(), 1);
     EXPECT_EQ(view->pageRectInView(current.get()).top(), PDFLayout::kPageBreakMargin);
 
     Page wide;
     wide.mediaBox = QRectF(0, 0, 792, 612);
     auto other = open({wide});
-    ASSERT_TRUE(document->insertPage(other->pageAtIndex(0), 3));
-    view->layoutDocumentView();
-    EXPECT_EQ(view->pageRectInView(document->pageAtIndex(3).get()).size(), QSizeF(792, 612));
+    const auto moved = other->pageAtIndex(0);
+    ASSERT_TRUE(document->insertPage(moved, 3));
+    view->goToPage(moved);
+    EXPECT_EQ(view->currentPage(), moved) << "a page is reachable right after it is inserted";
+    EXPECT_EQ(view->pageRectInView(moved.get()).size(), QSizeF(792, 612));
+
+    current->setRotation(90);
+    EXPECT_EQ(view->pageRectInView(current.get()).size(), QSizeF(792, 612)) << "a turned page is laid out turned";
 }
 
 TEST_F(PDFViewDocumentState, ReplacingTheDocumentDropsItsSelectionAndHistory)
