@@ -72,6 +72,7 @@ TEST_F(PDFViewRendering, ZoomingShowsTheOldPictureUntilTheSharpOneArrives)
 TEST_F(PDFViewRendering, ScrolledToPagesShowAPreviewFirst)
 {
     view->waitForRendering();
+    view->tileRenderer()->waitForIdle();
     // Previews of pages a few screens away are rendered ahead of time.
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 2 * 800);
     view->tileRenderer()->cancelAll();
@@ -102,8 +103,8 @@ TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
     view->tileCache()->setBudgetBytes(48ll << 20); // about two screens of tiles at this zoom
     view->setScaleFactor(3.0);
     for (int step = 0; step < 6; ++step) {
-        view->waitForRendering();
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 1500);
+        view->waitForRendering();
     }
     // A second view draws into the same cache: the budget is the process's, not the view's.
     PDFView second;
@@ -115,7 +116,7 @@ TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
     EXPECT_EQ(second.tileCache(), view->tileCache());
     EXPECT_TRUE(second.isSharp());
     EXPECT_LE(view->tileCache()->usedBytes(), 48ll << 20);
-    EXPECT_TRUE(view->isSharp() || view->tileRenderer()->isIdle());
+    EXPECT_TRUE(view->isSharp());
 }
 
 TEST_F(PDFViewRendering, AScreenLargerThanTheCacheSettlesOnPreviews)
