@@ -47,6 +47,7 @@ bool openInto(PDFDocumentPrivate* d, pdf_document* doc, const MuError& e)
     fz_try(c) needs = pdf_needs_password(c, doc);
     fz_catch(c) needs = 1;
     d->locked = needs != 0;
+    d->userPasswordKnown = !d->locked; // opens with the empty user password
     return true;
 }
 
@@ -171,11 +172,14 @@ bool PDFDocument::unlockWithPassword(const QString& password)
     }
     if (result == 0)
         return false;
-    if (result & 4)
+    if (result & 2) {
+        d->userPassword = password.toUtf8();
+        d->userPasswordKnown = true;
+    }
+    if (result & 4) {
         d->ownerUnlocked = true;
-    if (d->locked || (result & 4)) {
-        d->password = password.toUtf8();
-        d->passwordIsOwner = (result & 4) && !(result & 2);
+        d->ownerPassword = password.toUtf8();
+        d->ownerPasswordKnown = true;
     }
     if (d->locked) {
         if (!loadPages(d.get()))
@@ -254,15 +258,31 @@ bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
 {
     if (!page || !d->core || d->locked)
         return false;
-    if (auto old = page->document()) {
-        const int at = old->indexForPage(page.get());
-        if (at >= 0 && !old->removePageAtIndex(at))
-            return false;
-    }
+    // The index counts positions in the page list as it is now, before a page that is already
+    // here is taken out; everything is checked before anything is taken out.
     if (index < 0 || index > int(d->pageSlots.size())) {
         d->error = QStringLiteral("Page index %1 is out of range.").arg(index);
         return false;
     }
+    auto old = page->document();
+    const int oldIndex = old ? old->indexForPage(page.get()) : -1;
+    if (old && oldIndex >= 0) {
+        if (!old->removePageAtIndex(oldIndex))
+            return false;
+        if (old.get() == this && oldIndex < index)
+            --index;
+    }
+    if (!insertDetachedPage(page, index)) {
+        // Put the page back where it came from rather than lose it.
+        if (old && oldIndex >= 0)
+            old->insertPage(page, oldIndex);
+        return false;
+    }
+    return true;
+}
+
+bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int index)
+{
     PageSnapshot s;
     if (!zvpage::snapshot(page.get(), &s)) {
         d->error = QStringLiteral("The page has no content that can be inserted.");
@@ -381,7 +401,7 @@ void PDFDocument::setDelegate(PDFDocumentDelegate* delegate) { d->delegate = del
 
 PDFSelection PDFDocument::selectionForEntireDocument()
 {
-    PDFSelection all(shared_from_this());
+    PDFSelection all(weak_from_this().lock());
     for (int i = 0; i < pageCount(); ++i)
         if (auto page = pageAtIndex(i)) {
             const int n = page->numberOfCharacters();
@@ -395,12 +415,12 @@ PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& star
                                             const std::shared_ptr<PDFPage>& endPage, QPointF endPoint)
 {
     if (!startPage || !endPage)
-        return PDFSelection(shared_from_this());
+        return PDFSelection(weak_from_this().lock());
     if (startPage == endPage)
         return startPage->selectionFromPointToPoint(startPoint, endPoint);
     int a = indexForPage(startPage.get()), b = indexForPage(endPage.get());
     if (a < 0 || b < 0)
-        return PDFSelection(shared_from_this());
+        return PDFSelection(weak_from_this().lock());
     auto first = startPage, last = endPage;
     if (a > b) {
         std::swap(a, b);
@@ -415,7 +435,7 @@ PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& star
 PDFSelection PDFDocument::selectionFromPage(const std::shared_ptr<PDFPage>& startPage, int startCharacter,
                                             const std::shared_ptr<PDFPage>& endPage, int endCharacter)
 {
-    PDFSelection selection(shared_from_this());
+    PDFSelection selection(weak_from_this().lock());
     const int a = indexForPage(startPage.get()), b = indexForPage(endPage.get());
     if (a < 0 || b < 0 || a > b)
         return selection;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,9 +72,10 @@ public:
     int indexForPage(const PDFPage* page) const;
     int indexForPage(const std::shared_ptr<PDFPage>& page) const { return indexForPage(page.get()); }
 
-    // Inserts `page` at `index` (0...pageCount). A page that is in another document (or in
-    // this one) is taken out of it first. False when the index is out of range or the page
-    // cannot be brought in.
+    // Inserts `page` before the page now at `index` (0...pageCount; pageCount appends). A page
+    // that is in another document (or in this one) is taken out of it first, through that
+    // document's removePageAtIndex. False, with nothing changed, when the index is out of
+    // range or the page cannot be brought in.
     virtual bool insertPage(const std::shared_ptr<PDFPage>& page, int index);
     virtual bool removePageAtIndex(int index);
     virtual bool exchangePageAtIndex(int indexA, int indexB);
@@ -112,6 +114,15 @@ public:
     // The whole file as bytes, including every unsaved change. Empty on failure (see
     // lastError).
     QByteArray dataRepresentation();
+
+    // dataRepresentation in two steps, so the slow part can run off the main thread. This
+    // call (main thread) brings the model (labels, outline, annotations) into the PDF objects
+    // and answers a function that serialises them; it may be called once, on any thread, also
+    // after the document is gone, and takes the document's lock while it works. Later model
+    // edits do not reach it. An empty function on failure (see lastError). The function
+    // answers empty bytes on failure, with the reason in *error when given.
+    using Serialiser = std::function<QByteArray(QString* error)>;
+    Serialiser prepareDataRepresentation();
     // Writes the file beside the target, flushes it, keeps the target's permissions and
     // renames it over the target. On failure the target is untouched, false is answered and
     // lastError tells why.
@@ -122,6 +133,7 @@ public:
     PDFDocumentPrivate* privateData() const { return d.get(); }
 
 private:
+    bool insertDetachedPage(const std::shared_ptr<PDFPage>& page, int index);
     friend class PDFPage;
     friend class PDFSelection;
     std::unique_ptr<PDFDocumentPrivate> d;

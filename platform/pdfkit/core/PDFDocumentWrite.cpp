@@ -40,10 +40,10 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
 // annotation model exists; other annotations are already in the objects and stay as they are.
 bool writeAnnotations(PDFDocumentPrivate*, MuError*) { return true; }
 
-QByteArray serialise(PDFDocumentPrivate* d, const EncryptionChoice* encryption, MuError* e)
+QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError* e)
 {
     fz_context* c = ctx();
-    fz_buffer* buf = writeDocument(c, d->core->doc, e, encryption);
+    fz_buffer* buf = writeDocument(c, core->doc, e, encryption);
     if (!buf)
         return {};
     unsigned char* data = nullptr;
@@ -59,9 +59,53 @@ bool opensWith(const QByteArray& bytes, const QByteArray& password)
                              password.constData());
 }
 
+// What the serialiser needs, copied out of the document so it can outlive it.
+struct SerialiseJob {
+    DocCorePtr core;
+    bool encrypted = false;
+    bool userKnown = false;
+    QByteArray user;
+    bool ownerKnown = false;
+    QByteArray owner;
+
+    QByteArray run(QString* error) const
+    {
+        auto fail = [error](const QString& why) {
+            if (error)
+                *error = why;
+            return QByteArray();
+        };
+        MuError e;
+        std::lock_guard lock(core->mutex);
+        QByteArray bytes = serialise(core.get(), nullptr, &e);
+        if (bytes.isEmpty())
+            return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
+        const QByteArray& check = userKnown ? user : owner;
+        if (!encrypted || opensWith(bytes, check))
+            return bytes;
+        // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
+        // nobody could open it again. Encrypt it anew with the same user password and
+        // permissions instead; an unknown owner password becomes a random one, so the
+        // restrictions still hold.
+        if (!userKnown)
+            return fail(QStringLiteral("The document was opened with its owner password and cannot be "
+                                       "re-encrypted without its user password."));
+        const QByteArray ownerPassword = ownerKnown ? owner : QUuid::createUuid().toByteArray(QUuid::Id128);
+        EncryptionChoice choice;
+        choice.method = PDF_ENCRYPT_AES_256;
+        choice.permissions = documentPermissions(ctx(), core->doc);
+        choice.userPassword = user.constData();
+        choice.ownerPassword = ownerPassword.constData();
+        bytes = serialise(core.get(), &choice, &e);
+        if (bytes.isEmpty() || !opensWith(bytes, user))
+            return fail(QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
+        return bytes;
+    }
+};
+
 } // namespace
 
-QByteArray PDFDocument::dataRepresentation()
+PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
 {
     if (!d->core) {
         d->error = QStringLiteral("The document has no content.");
@@ -71,43 +115,36 @@ QByteArray PDFDocument::dataRepresentation()
         d->error = QStringLiteral("The document is locked.");
         return {};
     }
-    // Read the outline before taking the lock for the write: it may create page objects.
+    // Read the outline before taking the lock: it may create page objects.
     if (d->pagesEdited)
         outlineRoot();
     MuError e;
-    fz_context* c = ctx();
-    std::lock_guard lock(d->core->mutex);
-    if (!writeLabels(d.get(), &e) || !writeOutlineModel(this, d.get(), &e) || !writeAnnotations(d.get(), &e)) {
-        d->error = QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text());
-        return {};
-    }
-    QByteArray bytes = serialise(d.get(), nullptr, &e);
-    if (bytes.isEmpty()) {
-        d->error = QStringLiteral("The document cannot be written (%1).").arg(e.text());
-        return {};
-    }
-    if (d->encrypted && !opensWith(bytes, d->password)) {
-        // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
-        // nobody could open it again. Encrypt it anew with the same user password and
-        // permissions instead; an unknown owner password becomes a random one, so the
-        // restrictions still hold.
-        if (d->passwordIsOwner) {
-            d->error = QStringLiteral("The document was opened with its owner password and cannot be re-encrypted "
-                                      "without its user password.");
-            return {};
-        }
-        const QByteArray owner = d->ownerUnlocked ? d->password : QUuid::createUuid().toByteArray(QUuid::Id128);
-        EncryptionChoice choice;
-        choice.method = PDF_ENCRYPT_AES_256;
-        choice.permissions = documentPermissions(c, d->core->doc);
-        choice.userPassword = d->password.constData();
-        choice.ownerPassword = owner.constData();
-        bytes = serialise(d.get(), &choice, &e);
-        if (bytes.isEmpty() || !opensWith(bytes, d->password)) {
-            d->error = QStringLiteral("The encrypted document cannot be written so that its password still opens it.");
+    {
+        std::lock_guard lock(d->core->mutex);
+        if (!writeLabels(d.get(), &e) || !writeOutlineModel(this, d.get(), &e) || !writeAnnotations(d.get(), &e)) {
+            d->error = QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text());
             return {};
         }
     }
+    auto job = std::make_shared<SerialiseJob>();
+    job->core = d->core;
+    job->encrypted = d->encrypted;
+    job->userKnown = d->userPasswordKnown;
+    job->user = d->userPassword;
+    job->ownerKnown = d->ownerPasswordKnown;
+    job->owner = d->ownerPassword;
+    return [job](QString* error) { return job->run(error); };
+}
+
+QByteArray PDFDocument::dataRepresentation()
+{
+    const Serialiser serialiser = prepareDataRepresentation();
+    if (!serialiser)
+        return {};
+    QString error;
+    QByteArray bytes = serialiser(&error);
+    if (bytes.isEmpty())
+        d->error = error;
     return bytes;
 }
 

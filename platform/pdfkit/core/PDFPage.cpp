@@ -481,7 +481,8 @@ int PDFPage::characterIndexAtPoint(QPointF point) const { return zvpage::text(th
 namespace {
 std::shared_ptr<PDFPage> mutableSelf(const PDFPage* page)
 {
-    return std::const_pointer_cast<PDFPage>(page->shared_from_this());
+    // Null for a page not held by a shared_ptr (selections on it are then empty).
+    return std::const_pointer_cast<PDFPage>(page->weak_from_this().lock());
 }
 } // namespace
 
@@ -490,9 +491,10 @@ PDFSelection PDFPage::selectionForRange(int location, int length) const
     const int count = numberOfCharacters();
     const int first = std::clamp(location, 0, count);
     const int end = std::clamp(location + std::max(length, 0), first, count);
-    if (first == end)
+    auto self = mutableSelf(this);
+    if (first == end || !self)
         return PDFSelection(document());
-    return PDFSelection(mutableSelf(this), first, end - first);
+    return PDFSelection(self, first, end - first);
 }
 
 PDFSelection PDFPage::selectionForRect(const QRectF& rect) const

@@ -3,10 +3,13 @@
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
 #include <QImage>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,52 @@ TEST(PDFDocumentPages, PageMovesToAnotherDocumentAndSurvivesItsSource)
     EXPECT_TRUE(reopened->pageAtIndex(1)->string().startsWith("Page index 0"));
 }
 
+TEST(PDFDocumentPages, InsertingChecksBeforeTakingThePageOut)
+{
+    auto doc = openFixture("text.pdf");
+    auto other = openFixture("labels.pdf");
+    auto first = doc->pageAtIndex(0);
+
+    // Index counts positions before the move: pageCount moves the page to the end.
+    ASSERT_TRUE(doc->insertPage(first, doc->pageCount()));
+    EXPECT_EQ(doc->pageCount(), 4);
+    EXPECT_EQ(doc->pageAtIndex(3), first);
+    ASSERT_TRUE(doc->insertPage(first, 0));
+    EXPECT_EQ(doc->pageAtIndex(0), first);
+    ASSERT_TRUE(doc->insertPage(first, 2)); // before the page now at 2: lands at 1
+    EXPECT_EQ(doc->pageAtIndex(1), first);
+
+    // A bad index changes nothing anywhere.
+    auto foreign = other->pageAtIndex(2);
+    EXPECT_FALSE(doc->insertPage(foreign, 99));
+    EXPECT_EQ(other->pageCount(), 7);
+    EXPECT_EQ(other->pageAtIndex(2), foreign);
+    EXPECT_FALSE(doc->insertPage(first, -1));
+    EXPECT_EQ(doc->pageCount(), 4);
+}
+
+TEST(PDFDocumentPages, PagesWithAnnotationsMoveBetweenDocuments)
+{
+    auto source = openFixture("links.pdf");
+    auto target = openFixture("text.pdf");
+    auto page = source->pageAtIndex(0);
+    ASSERT_TRUE(target->insertPage(page, 1)) << target->lastError().toStdString();
+    EXPECT_EQ(source->pageCount(), 1);
+    // The web link keeps working; the link to a page left behind is gone rather than leading
+    // to some other page.
+    const auto links = page->links();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PDFActionURL>(links[0].action));
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("annotated.pdf");
+    ASSERT_TRUE(target->writeToFile(out));
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pageCount(), 5);
+    EXPECT_EQ(back->pageAtIndex(1)->links().size(), 1u);
+}
+
 TEST(PDFDocumentPages, NewDocumentsAndImagePages)
 {
     auto doc = std::make_shared<PDFDocument>();
@@ -236,8 +285,9 @@ TEST(PDFDocumentPages, ImageFilesBecomePages)
     // Qt writes no GIF; a 1x1 one by hand (GIF states no resolution: one point per pixel).
     QFile gif(dir->filePath("dot.gif"));
     ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    gif.write(QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00"
-                         "\x00\x02\x02D\x01\x00;", 43));
+    static const unsigned char dotGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+                                           ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    gif.write(reinterpret_cast<const char*>(dotGif), sizeof dotGif);
     gif.close();
     auto dot = std::make_shared<PDFPage>();
     ASSERT_TRUE(dot->initWithImageFile(gif.fileName()));
@@ -372,6 +422,26 @@ TEST(PDFDocumentWrite, FailureLeavesTheTargetUntouchedAndSaysWhy)
     auto locked = openFixture("encrypted.pdf");
     EXPECT_TRUE(locked->dataRepresentation().isEmpty());
     EXPECT_FALSE(locked->lastError().isEmpty());
+}
+
+TEST(PDFDocumentWrite, SerialisesOnAnotherThreadAfterTheDocumentIsGone)
+{
+    PDFDocument::Serialiser serialiser;
+    {
+        auto doc = openFixture("outline.pdf");
+        doc->removePageAtIndex(0);
+        serialiser = doc->prepareDataRepresentation();
+        ASSERT_TRUE(serialiser);
+    }
+    QByteArray bytes;
+    QString error;
+    std::thread worker([&] { bytes = serialiser(&error); });
+    worker.join();
+    ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+    auto back = PDFDocument::documentWithData(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pageCount(), 3);
+    EXPECT_TRUE(back->outlineRoot());
 }
 
 TEST(PDFDocumentWrite, EncryptedDocumentStaysEncrypted)

@@ -199,6 +199,11 @@ pdf_obj* copyValue(fz_context* ctx, CopyState* s, pdf_obj* obj, int depth)
     }
     if (pdf_is_array(ctx, obj)) {
         const int n = pdf_array_len(ctx, obj);
+        // A destination to a page that is not coming along is dropped whole: kept with a null
+        // page, readers would send the link to some other page.
+        pdf_obj* head = pdf_array_get(ctx, obj, 0);
+        if (pdf_is_indirect(ctx, head) && isPageNode(ctx, head))
+            return nullptr;
         pdf_obj* out = pdf_new_array(ctx, s->dst, n);
         fz_try(ctx) for (int i = 0; i < n; ++i)
         {
@@ -242,7 +247,7 @@ pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf
     {
         s.map = pdf_new_graft_map(ctx, dst);
         newPage = pdf_add_new_dict(ctx, dst, 16);
-        s.srcAnnots = pdf_new_array(ctx, dst, 4);
+        s.srcAnnots = pdf_new_array(ctx, src, 4); // a lookup table of the source's references
         s.dstAnnots = pdf_new_array(ctx, dst, 4);
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int na = pdf_array_len(ctx, annots);
@@ -304,7 +309,6 @@ pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf
         pdf_drop_obj(ctx, newPage);
         newPage = nullptr;
     }
-    (void)src;
     return newPage;
 }
 

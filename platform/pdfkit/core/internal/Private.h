@@ -100,10 +100,12 @@ struct PDFDocumentPrivate {
     bool encrypted = false;
     bool locked = false;
     bool ownerUnlocked = false;
-    // The password that opened the document ("" when none was needed), and whether it was the
-    // owner's; writing needs them when the file must be encrypted anew.
-    QByteArray password;
-    bool passwordIsOwner = false;
+    // Passwords that are known to open the document (the user's is "" when none was needed);
+    // writing needs them when the file must be encrypted anew.
+    QByteArray userPassword;
+    bool userPasswordKnown = false;
+    QByteArray ownerPassword;
+    bool ownerPasswordKnown = false;
 
     struct Slot {
         std::shared_ptr<PDFPage> page;
