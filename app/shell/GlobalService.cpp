@@ -2,6 +2,7 @@
 
 #include "VQNotificationCenter.h"
 #include "desktop/OpenFileArguments.h"
+#include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
 #include "engine/ZVStartupImages.h"
 #include "foundation/MainQueue.h"
@@ -39,9 +40,11 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
     LaunchServices services;
     services.makeImages = [] { ZVRegisterStartupImages(); };
     services.startCrashReports = [] { CrashReportService::shared().start(); };
-    // The saving service makes its writers on first use; until it is plugged in there is
-    // nothing to make here.
-    services.createSavingService = [] {};
+    services.createSavingService = [] {
+        PDFSavingService::shared().installAsSaveHandler();
+        if (auto* global = GlobalService::shared())
+            global->setPendingSavesCounter([] { return PDFSavingService::shared().numberOfTasks(); });
+    };
     services.startRateUs = [] { ZVRateUsService::shared().start(); };
     services.registerDefaults = [] {
         ZVDefaults::registerDefaults();
