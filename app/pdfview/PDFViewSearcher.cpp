@@ -115,7 +115,7 @@ void PDFViewSearcher::match(const Notification& notification)
     const auto pages = selection.pages();
     if (!pages.empty()) {
         const auto& page = pages.front();
-        if (m_groupPageIndexes.insert(page->pageIndex()).second) {
+        if (m_groupPages.insert(page.get()).second) {
             m_matchedItems->push_back({page, std::nullopt});
             ++m_pendingMatchCount;
         }
@@ -149,7 +149,7 @@ void PDFViewSearcher::reset()
 {
     const bool hadRows = m_matchedItems.has_value();
     m_matchedItems.reset();
-    m_groupPageIndexes.clear();
+    m_groupPages.clear();
     m_realMatchedCount = 0;
     m_pendingMatchCount = 0;
     m_lastSelectedRow = -1;

@@ -94,9 +94,10 @@ private:
     QPointer<QObject> m_contents;
     QPointer<PDFView> m_pdfView;
     std::optional<std::vector<PDFViewSearchRow>> m_matchedItems;
-    // Page indexes that already head a group, so each match finds its group without walking
-    // every row.
-    std::unordered_set<int> m_groupPageIndexes;
+    // Pages that already head a group, so each match finds its group without walking every
+    // row. Pages are told apart by identity: a document has one page object per page, and
+    // asking a page for its index walks the document's page list.
+    std::unordered_set<const PDFPage*> m_groupPages;
     int m_realMatchedCount = 0;
     int m_pendingMatchCount = 0;
     int m_lastSelectedRow = -1;
