@@ -1,32 +1,157 @@
 #pragma once
 
+#include "pdfkit/core/PDFBorder.h"
+#include "pdfkit/core/PDFKitTypes.h"
+#include "foundation/KeyValueObservable.h"
+
+#include <QColor>
+#include <QDateTime>
 #include <QRectF>
 #include <QString>
 
 #include <memory>
 
 class PDFPage;
+class QPainter;
+struct PDFAnnotationPrivate;
 
-// Base of the annotation model. The annotation kinds the program edits build on this class;
-// a page keeps its annotations as a list of these (PDFPage::annotations) and the document's
-// writer brings them into the file. Annotations of kinds the model does not know stay in the
-// page's MuPDF objects untouched.
-class PDFAnnotation : public std::enable_shared_from_this<PDFAnnotation> {
+// PDF /Subtype names of the annotation kinds; PDFAnnotation::type() answers one of these (or
+// any other subtype read from a file).
+inline const QString PDFAnnotationSubtypeText = QStringLiteral("Text");
+inline const QString PDFAnnotationSubtypeLink = QStringLiteral("Link");
+inline const QString PDFAnnotationSubtypeFreeText = QStringLiteral("FreeText");
+inline const QString PDFAnnotationSubtypeLine = QStringLiteral("Line");
+inline const QString PDFAnnotationSubtypeSquare = QStringLiteral("Square");
+inline const QString PDFAnnotationSubtypeCircle = QStringLiteral("Circle");
+inline const QString PDFAnnotationSubtypeHighlight = QStringLiteral("Highlight");
+inline const QString PDFAnnotationSubtypeUnderline = QStringLiteral("Underline");
+inline const QString PDFAnnotationSubtypeStrikeOut = QStringLiteral("StrikeOut");
+inline const QString PDFAnnotationSubtypeInk = QStringLiteral("Ink");
+inline const QString PDFAnnotationSubtypeStamp = QStringLiteral("Stamp");
+inline const QString PDFAnnotationSubtypePopup = QStringLiteral("Popup");
+inline const QString PDFAnnotationSubtypeWidget = QStringLiteral("Widget");
+
+// An annotation on a page. Held by std::shared_ptr; its identity is stable: removed from its
+// page it keeps every property and can be added again (to the same or another page).
+//
+// Geometry is in page space (see PDFKitTypes.h); kind-specific points (line ends, ink paths,
+// quadrilaterals) are relative to the bounds origin.
+//
+// Kinds: PDFAnnotationMarkup, PDFAnnotationInk, PDFAnnotationLine, PDFAnnotationCircle,
+// PDFAnnotationSquare, PDFAnnotationFreeText, PDFAnnotationText, PDFAnnotationStamp,
+// PDFAnnotationLink, PDFAnnotationPopup; any other kind read from a file is a plain
+// PDFAnnotation that answers its subtype. Appearances of the kinds the program draws are
+// regenerated from the properties when they change; every other annotation keeps the look it
+// has in the file and is written back as it was read, apart from the properties set on it.
+//
+// Change observation (KeyValueObservable) reports "bounds", "contents", "color", "border",
+// "border.lineWidth", "border.style", "border.dashPattern", "modificationDate", "userName",
+// "shouldPrint" and the kinds' own key paths, synchronously, with old and new values. Every
+// change also makes the page redraw (PDFPage::invalidateDisplay).
+//
+// Display-only state — shouldDisplay, the popups' isOpen and displaysBorder — never reaches the
+// file. Main thread only.
+class PDFAnnotation : public KeyValueObservable, public std::enable_shared_from_this<PDFAnnotation> {
 public:
-    PDFAnnotation() = default;
-    virtual ~PDFAnnotation();
-    PDFAnnotation(const PDFAnnotation&) = delete;
-    PDFAnnotation& operator=(const PDFAnnotation&) = delete;
+    // A new annotation of the subtype with the bounds. Prefer the kind's own class for the
+    // kinds that have one.
+    explicit PDFAnnotation(const QString& type = QString(), const QRectF& bounds = QRectF());
+    ~PDFAnnotation() override;
 
     // The PDF /Subtype name ("Highlight", "Ink", ...).
-    virtual QString type() const = 0;
+    virtual QString type() const;
 
-    // Page space.
-    virtual QRectF bounds() const = 0;
+    QRectF bounds() const { return m_bounds; }
+    // Normalised: a rectangle with negative width or height is flipped.
+    virtual void setBounds(const QRectF& bounds);
+
+    // Null for none.
+    QString contents() const { return m_contents; }
+    virtual void setContents(const QString& contents);
+
+    // Invalid for none; a colour with alpha 0 is the clear colour (nothing drawn in it).
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+
+    // The live border (see PDFBorder), or null for none.
+    std::shared_ptr<PDFBorder> border() const { return m_border; }
+    // Takes a copy of the values; null removes the border.
+    void setBorder(const std::shared_ptr<PDFBorder>& border);
+    void setBorder(const PDFBorder& border);
+
+    QDateTime modificationDate() const { return m_modificationDate; }
+    void setModificationDate(const QDateTime& date);
+    QString userName() const { return m_userName; }
+    void setUserName(const QString& name);
+
+    // Whether printing shows the annotation (the PDF print flag).
+    bool shouldPrint() const { return m_shouldPrint; }
+    void setShouldPrint(bool print);
 
     std::shared_ptr<PDFPage> page() const { return m_page.lock(); }
+    // The pop-up window of this annotation read from the file, or null. It is on the same page
+    // and follows the annotation when that is removed, added again or moved.
+    std::shared_ptr<PDFAnnotation> popup() const;
+
+    // ---- Display-only state (never written) -------------------------------------------------
+    // False hides the annotation from page renders (an overlay draws it instead).
+    bool shouldDisplay() const { return m_shouldDisplay; }
+    void setShouldDisplay(bool display);
+    // False draws the annotation as if it had no border; the border itself stays.
+    bool displaysBorder() const { return m_displaysBorder; }
+    void setDisplaysBorder(bool display);
+
+    // ---- Appearance -----------------------------------------------------------------------------
+    // Draws the annotation alone (also while shouldDisplay is false) as page renders show it.
+    // The painter's coordinates are the display space of `box` (see PDFKitTypes.h), as for
+    // PDFPage::drawWithBox; the painter's scale sets the resolution. Nothing is drawn for an
+    // annotation on no page.
+    void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
+    // Whether the annotation carries an appearance (the file's, or one the layer made).
+    bool hasAppearanceStream() const;
+    // Drops the appearance so it is drawn from the properties again. Only kinds whose
+    // appearance the layer regenerates are affected: form fields, signatures, image stamps,
+    // links and other kinds keep their look.
+    void removeAllAppearanceStreams();
+    // Whether the layer draws this annotation's appearance from its properties.
+    virtual bool appearanceFollowsProperties() const { return false; }
+
+    // ---- Key-value access (for undo) ---------------------------------------------------------
+    QVariant valueForKeyPath(const QString& keyPath) const override;
+    bool setValueForKeyPath(const QString& keyPath, const QVariant& value) override;
+
+    // Internal: the layer's private state.
+    PDFAnnotationPrivate* privateData() const { return d.get(); }
+
+protected:
+    // Brackets a property change: observers, the appearance and the page's display follow.
+    void propertyWillChange(const QString& key);
+    void propertyDidChange(const QString& key);
+    template <class T, class U>
+    void changeProperty(const QString& key, T& storage, U&& value)
+    {
+        propertyWillChange(key);
+        storage = std::forward<U>(value);
+        propertyDidChange(key);
+    }
 
 private:
     friend class PDFPage;
+    friend class PDFBorder;
+    friend struct PDFAnnotationReader;
+    void borderWillChange(const QString& key) { propertyWillChange(key); }
+    void borderDidChange(const QString& key) { propertyDidChange(key); }
+
+    QString m_type;
+    QRectF m_bounds;
+    QString m_contents;
+    QColor m_color;
+    std::shared_ptr<PDFBorder> m_border;
+    QDateTime m_modificationDate;
+    QString m_userName;
+    bool m_shouldPrint = true;
+    bool m_shouldDisplay = true;
+    bool m_displaysBorder = true;
     std::weak_ptr<PDFPage> m_page;
+    std::unique_ptr<PDFAnnotationPrivate> d;
 };

@@ -2,9 +2,11 @@
 // serialises, and files are replaced atomically.
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 
 #include <QFileInfo>
@@ -36,9 +38,18 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
     return writePageLabels(ctx(), d->core->doc, labels, e);
 }
 
-// Annotations of the kinds the program edits are brought into the page objects here, once the
-// annotation model exists; other annotations are already in the objects and stay as they are.
-bool writeAnnotations(PDFDocumentPrivate*, MuError*) { return true; }
+// Model changes reach the page objects as they are made; what is left is display-only state in
+// appearances, which is put back to the file's values here. The model itself is only read on
+// the main thread (writing may run on a saving thread).
+bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
+{
+    bool ok = true;
+    if (MainQueue::isMainThread())
+        for (const auto& slot : d->pageSlots)
+            if (slot.page)
+                ok = zvannot::syncPage(slot.page.get(), e) && ok;
+    return zvannot::settleDisplayOnlyAppearances(d->core, e) && ok;
+}
 
 QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError* e)
 {

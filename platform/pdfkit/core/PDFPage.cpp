@@ -5,6 +5,7 @@
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
@@ -181,7 +182,8 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotatio
     withLoadedPage(page, [&](int number, const PageSnapshot& s) {
         MuError e;
         data->geometry = readPageGeometry(ctx(), s.obj);
-        data->list = recordPage(ctx(), s.core->doc, number, annotations ? 1 : 0, &e);
+        data->list = annotations ? zvannot::recordPage(ctx(), s.core->doc, number, &e)
+                                 : recordPage(ctx(), s.core->doc, number, 0, &e);
         std::lock_guard lock(d->mutex);
         same = sameBacking(d, s);
     });
@@ -563,29 +565,41 @@ PDFSelection PDFPage::selectionForLineAtPoint(QPointF point) const
 
 // ---- annotations ----------------------------------------------------------------------------
 
-const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const { return d->annotations; }
+const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
+{
+    zvannot::ensureLoaded(this);
+    return d->annotations;
+}
 
 void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
 {
     if (!annotation)
         return;
+    zvannot::ensureLoaded(this);
     if (auto old = annotation->page(); old && old.get() != this)
         old->removeAnnotation(annotation);
     if (std::find(d->annotations.begin(), d->annotations.end(), annotation) != d->annotations.end())
         return;
     annotation->m_page = mutableSelf(this);
     d->annotations.push_back(annotation);
+    zvannot::attached(this, annotation.get());
     invalidateDisplay();
+    if (auto popup = annotation->popup(); popup && popup->page().get() != this)
+        addAnnotation(popup);
 }
 
 void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
 {
+    zvannot::ensureLoaded(this);
     auto it = std::find(d->annotations.begin(), d->annotations.end(), annotation);
     if (it == d->annotations.end())
         return;
+    zvannot::detached(this, annotation.get());
     (*it)->m_page.reset();
     d->annotations.erase(it);
     invalidateDisplay();
+    if (auto popup = annotation->popup(); popup && popup->page().get() == this)
+        removeAnnotation(popup);
 }
 
 bool PDFPage::displaysAnnotations() const { return d->displaysAnnotations; }

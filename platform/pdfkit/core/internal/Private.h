@@ -54,6 +54,7 @@ struct PDFPagePrivate {
     std::atomic<quint64> generation{1};
 
     std::vector<std::shared_ptr<PDFAnnotation>> annotations;
+    bool annotationsLoaded = false; // read from the page object on first use
     bool displaysAnnotations = true;
 
     ~PDFPagePrivate();

@@ -1,0 +1,58 @@
+// Drawing one annotation on its own, for overlays that draw what page renders leave out.
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+using namespace zvmu;
+
+void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
+{
+    auto page = this->page();
+    if (!painter || !page || !d->obj)
+        return;
+    PageSnapshot s;
+    if (!zvpage::snapshot(page.get(), &s) || s.core != d->core)
+        return;
+    const PageGeometry g = zvpage::geometry(page.get());
+    fz_context* c = ctx();
+    MuError e;
+    fz_rect muBounds = fz_empty_rect;
+    fz_display_list* list = nullptr;
+    {
+        std::lock_guard lock(s.core->mutex);
+        const int number = pageNumber(c, s.core->doc, s.obj);
+        if (number >= 0)
+            list = zvannotio::recordAnnot(c, s.core->doc, number, d->obj, &muBounds, &e);
+    }
+    if (!list)
+        return;
+    // MuPDF space -> display space of the box -> the painter's device.
+    const QTransform toDisplay = g.muToPage * g.displayTransform(box);
+    const QTransform toDevice = toDisplay * painter->transform();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // A zoomed-in painter is capped so one annotation never asks for a gigapixel image.
+    const qreal scale = std::min(std::sqrt(std::abs(toDevice.determinant())) * dpr, 8.0);
+    const QRectF area = toDisplay.mapRect(QRectF(muBounds.x0, muBounds.y0, muBounds.x1 - muBounds.x0,
+                                                 muBounds.y1 - muBounds.y0));
+    const QSize size(int(std::ceil(area.width() * scale)) + 1, int(std::ceil(area.height() * scale)) + 1);
+    if (scale > 0 && !area.isEmpty() && qint64(size.width()) * size.height() <= 64'000'000) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QTransform toImage = toDisplay * QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(scale, scale);
+        if (drawList(c, list, toFz(toImage), image.width(), image.height(), int(image.bytesPerLine()), image.bits(),
+                     nullptr, &e)) {
+            painter->save();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(QRectF(area.topLeft(), QSizeF(size) / scale), image);
+            painter->restore();
+        }
+    }
+    fz_drop_display_list(c, list);
+}

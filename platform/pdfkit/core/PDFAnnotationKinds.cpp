@@ -1,0 +1,374 @@
+// Property plumbing of the annotation kinds: setters with change reporting and key-value access.
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationInk.h"
+#include "pdfkit/core/PDFAnnotationLine.h"
+#include "pdfkit/core/PDFAnnotationMarkup.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationStamp.h"
+#include "pdfkit/core/PDFAnnotationText.h"
+
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <cmath>
+
+namespace {
+
+bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+template <class T>
+bool holds(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<T>();
+}
+
+bool toInt(const QVariant& v, int* out)
+{
+    if (!v.isValid() || holds<QString>(v))
+        return false;
+    bool ok = false;
+    *out = v.toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+// ---- markup -----------------------------------------------------------------------------------
+
+PDFAnnotationMarkup::PDFAnnotationMarkup(const QRectF& bounds, PDFMarkupType type)
+    : PDFAnnotation(PDFAnnotationSubtypeHighlight, bounds)
+{
+    if (type >= kPDFMarkupTypeHighlight && type <= kPDFMarkupTypeUnderline)
+        m_markupType = type;
+}
+
+QString PDFAnnotationMarkup::type() const
+{
+    switch (m_markupType) {
+    case kPDFMarkupTypeStrikeOut:
+        return PDFAnnotationSubtypeStrikeOut;
+    case kPDFMarkupTypeUnderline:
+        return PDFAnnotationSubtypeUnderline;
+    default:
+        return PDFAnnotationSubtypeHighlight;
+    }
+}
+
+void PDFAnnotationMarkup::setMarkupType(int type)
+{
+    if (type < kPDFMarkupTypeHighlight || type > kPDFMarkupTypeUnderline)
+        return;
+    changeProperty(QStringLiteral("markupType"), m_markupType, PDFMarkupType(type));
+}
+
+void PDFAnnotationMarkup::setQuadrilateralPoints(const QList<QPointF>& points)
+{
+    QList<QPointF> clean;
+    for (QPointF p : points)
+        if (finite(p))
+            clean.push_back(p);
+    changeProperty(QStringLiteral("quadrilateralPoints"), m_quadrilateralPoints, clean);
+}
+
+QVariant PDFAnnotationMarkup::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("markupType"))
+        return int(m_markupType);
+    if (keyPath == QLatin1String("quadrilateralPoints"))
+        return QVariant::fromValue(m_quadrilateralPoints);
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationMarkup::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    if (keyPath == QLatin1String("markupType")) {
+        int t = 0;
+        if (!toInt(value, &t) || t < kPDFMarkupTypeHighlight || t > kPDFMarkupTypeUnderline)
+            return false;
+        setMarkupType(t);
+        return true;
+    }
+    if (keyPath == QLatin1String("quadrilateralPoints")) {
+        if (value.isValid() && !holds<QList<QPointF>>(value))
+            return false;
+        setQuadrilateralPoints(value.value<QList<QPointF>>());
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- ink --------------------------------------------------------------------------------------
+
+PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeInk, bounds) {}
+
+void PDFAnnotationInk::setPaths(const QList<QPainterPath>& paths) { changeProperty(QStringLiteral("paths"), m_paths, paths); }
+
+void PDFAnnotationInk::addBezierPath(const QPainterPath& path)
+{
+    auto paths = m_paths;
+    paths.push_back(path);
+    setPaths(paths);
+}
+
+void PDFAnnotationInk::removeBezierPath(const QPainterPath& path)
+{
+    auto paths = m_paths;
+    const auto it = std::find(paths.begin(), paths.end(), path);
+    if (it == paths.end())
+        return;
+    paths.erase(it);
+    setPaths(paths);
+}
+
+QVariant PDFAnnotationInk::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("paths"))
+        return QVariant::fromValue(m_paths);
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationInk::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    if (keyPath == QLatin1String("paths")) {
+        if (value.isValid() && !holds<QList<QPainterPath>>(value))
+            return false;
+        setPaths(value.value<QList<QPainterPath>>());
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- line -------------------------------------------------------------------------------------
+
+PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeLine, bounds) {}
+
+void PDFAnnotationLine::setStartPoint(QPointF point)
+{
+    if (finite(point))
+        changeProperty(QStringLiteral("startPoint"), m_startPoint, point);
+}
+
+void PDFAnnotationLine::setEndPoint(QPointF point)
+{
+    if (finite(point))
+        changeProperty(QStringLiteral("endPoint"), m_endPoint, point);
+}
+
+static PDFLineStyle lineStyle(int style)
+{
+    return (style >= kPDFLineStyleNone && style <= kPDFLineStyleClosedArrow) ? PDFLineStyle(style) : kPDFLineStyleNone;
+}
+
+void PDFAnnotationLine::setStartLineStyle(int style) { changeProperty(QStringLiteral("startLineStyle"), m_startLineStyle, lineStyle(style)); }
+
+void PDFAnnotationLine::setEndLineStyle(int style) { changeProperty(QStringLiteral("endLineStyle"), m_endLineStyle, lineStyle(style)); }
+
+QVariant PDFAnnotationLine::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("startPoint"))
+        return m_startPoint;
+    if (keyPath == QLatin1String("endPoint"))
+        return m_endPoint;
+    if (keyPath == QLatin1String("startLineStyle"))
+        return int(m_startLineStyle);
+    if (keyPath == QLatin1String("endLineStyle"))
+        return int(m_endLineStyle);
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationLine::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    const bool start = keyPath == QLatin1String("startPoint");
+    if (start || keyPath == QLatin1String("endPoint")) {
+        if (!holds<QPointF>(value) && !holds<QPoint>(value))
+            return false;
+        start ? setStartPoint(value.toPointF()) : setEndPoint(value.toPointF());
+        return true;
+    }
+    const bool startStyle = keyPath == QLatin1String("startLineStyle");
+    if (startStyle || keyPath == QLatin1String("endLineStyle")) {
+        int s = 0;
+        if (!toInt(value, &s))
+            return false;
+        startStyle ? setStartLineStyle(s) : setEndLineStyle(s);
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- circle and square ------------------------------------------------------------------------
+
+PDFAnnotationShape::PDFAnnotationShape(const QString& type, const QRectF& bounds) : PDFAnnotation(type, bounds) {}
+
+void PDFAnnotationShape::setInteriorColor(const QColor& color) { changeProperty(QStringLiteral("interiorColor"), m_interiorColor, color); }
+
+QVariant PDFAnnotationShape::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("interiorColor"))
+        return m_interiorColor.isValid() ? QVariant(m_interiorColor) : QVariant();
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationShape::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    if (keyPath == QLatin1String("interiorColor")) {
+        if (value.isValid() && !holds<QColor>(value))
+            return false;
+        setInteriorColor(value.isValid() ? value.value<QColor>() : QColor());
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- free text --------------------------------------------------------------------------------
+
+PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeFreeText, bounds)
+{
+    m_font = QFont(QStringLiteral("Helvetica"));
+    m_font.setPointSizeF(12);
+}
+
+void PDFAnnotationFreeText::setFont(const QFont& font) { changeProperty(QStringLiteral("font"), m_font, font); }
+
+void PDFAnnotationFreeText::setFontColor(const QColor& color) { changeProperty(QStringLiteral("fontColor"), m_fontColor, color); }
+
+void PDFAnnotationFreeText::setAlignment(int alignment)
+{
+    if (alignment < NSTextAlignmentLeft || alignment > NSTextAlignmentNatural)
+        return;
+    changeProperty(QStringLiteral("alignment"), m_alignment, NSTextAlignment(alignment));
+}
+
+QVariant PDFAnnotationFreeText::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("font"))
+        return m_font;
+    if (keyPath == QLatin1String("fontColor"))
+        return m_fontColor.isValid() ? QVariant(m_fontColor) : QVariant();
+    if (keyPath == QLatin1String("alignment"))
+        return int(m_alignment);
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationFreeText::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    if (keyPath == QLatin1String("font")) {
+        if (!holds<QFont>(value))
+            return false;
+        setFont(value.value<QFont>());
+        return true;
+    }
+    if (keyPath == QLatin1String("fontColor")) {
+        if (value.isValid() && !holds<QColor>(value))
+            return false;
+        setFontColor(value.isValid() ? value.value<QColor>() : QColor());
+        return true;
+    }
+    if (keyPath == QLatin1String("alignment")) {
+        int a = 0;
+        if (!toInt(value, &a) || a < NSTextAlignmentLeft || a > NSTextAlignmentNatural)
+            return false;
+        setAlignment(a);
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- note -------------------------------------------------------------------------------------
+
+PDFAnnotationText::PDFAnnotationText(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeText, bounds) {}
+
+void PDFAnnotationText::setIconType(int type)
+{
+    const auto t = (type >= kPDFTextAnnotationIconComment && type <= kPDFTextAnnotationIconInsert)
+                       ? PDFTextAnnotationIconType(type)
+                       : kPDFTextAnnotationIconNote;
+    changeProperty(QStringLiteral("iconType"), m_iconType, t);
+}
+
+void PDFAnnotationText::setIsOpen(bool open) { changeProperty(QStringLiteral("isOpen"), m_isOpen, open); }
+
+QVariant PDFAnnotationText::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("iconType"))
+        return int(m_iconType);
+    if (keyPath == QLatin1String("isOpen"))
+        return m_isOpen;
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationText::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    if (keyPath == QLatin1String("iconType")) {
+        int t = 0;
+        if (!toInt(value, &t))
+            return false;
+        setIconType(t);
+        return true;
+    }
+    if (keyPath == QLatin1String("isOpen")) {
+        if (!holds<bool>(value))
+            return false;
+        setIsOpen(value.toBool());
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}
+
+// ---- link -------------------------------------------------------------------------------------
+
+std::shared_ptr<PDFAction> PDFAnnotationLink::action() const
+{
+    auto page = this->page();
+    if (!page)
+        return nullptr;
+    // MuPDF reads the same link dictionaries for the page's links; they are matched by place.
+    const QRectF mine = bounds();
+    for (const PDFLink& link : page->links()) {
+        const QRectF& r = link.bounds;
+        if (std::abs(r.x() - mine.x()) < 0.01 && std::abs(r.y() - mine.y()) < 0.01
+            && std::abs(r.width() - mine.width()) < 0.01 && std::abs(r.height() - mine.height()) < 0.01)
+            return link.action;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PDFDestination> PDFAnnotationLink::destination() const
+{
+    auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action());
+    return goTo ? goTo->destination() : nullptr;
+}
+
+// ---- stamp ------------------------------------------------------------------------------------
+
+PDFAnnotationStamp::PDFAnnotationStamp(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeStamp, bounds) {}
+
+// A stamp from a file may be an image or a drawing of another program: its look is its own.
+bool PDFAnnotationStamp::appearanceFollowsProperties() const { return !m_fromFile; }
+
+void PDFAnnotationStamp::setName(const QString& name)
+{
+    // PDF names cannot be empty.
+    if (name.isEmpty())
+        return;
+    changeProperty(QStringLiteral("name"), m_name, name);
+}
+
+QVariant PDFAnnotationStamp::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("name"))
+        return m_name;
+    return PDFAnnotation::valueForKeyPath(keyPath);
+}
+
+bool PDFAnnotationStamp::setValueForKeyPath(const QString& keyPath, const QVariant& value)
+{
+    if (keyPath == QLatin1String("name")) {
+        if (!holds<QString>(value))
+            return false;
+        setName(value.toString());
+        return true;
+    }
+    return PDFAnnotation::setValueForKeyPath(keyPath, value);
+}

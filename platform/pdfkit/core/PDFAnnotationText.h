@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pdfkit/core/PDFAnnotation.h"
+
+enum PDFTextAnnotationIconType : int {
+    kPDFTextAnnotationIconComment = 0,
+    kPDFTextAnnotationIconKey = 1,
+    kPDFTextAnnotationIconNote = 2,
+    kPDFTextAnnotationIconHelp = 3,
+    kPDFTextAnnotationIconNewParagraph = 4,
+    kPDFTextAnnotationIconParagraph = 5,
+    kPDFTextAnnotationIconInsert = 6,
+};
+
+// A note: an icon on the page with text that opens on request.
+class PDFAnnotationText : public PDFAnnotation {
+public:
+    explicit PDFAnnotationText(const QRectF& bounds = QRectF());
+
+    PDFTextAnnotationIconType iconType() const { return m_iconType; }
+    // Values outside PDFTextAnnotationIconType read as the note icon.
+    void setIconType(int type);
+    // Whether the note shows its text when the file is opened (/Open).
+    bool isOpen() const { return m_isOpen; }
+    void setIsOpen(bool open);
+
+    bool appearanceFollowsProperties() const override { return true; }
+    QVariant valueForKeyPath(const QString& keyPath) const override;
+    bool setValueForKeyPath(const QString& keyPath, const QVariant& value) override;
+
+private:
+    PDFTextAnnotationIconType m_iconType = kPDFTextAnnotationIconNote;
+    bool m_isOpen = false;
+};

@@ -1,0 +1,311 @@
+#include "pdfkit/core/internal/AnnotationFormat.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationInk.h"
+#include "pdfkit/core/PDFAnnotationLine.h"
+#include "pdfkit/core/PDFAnnotationMarkup.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationStamp.h"
+#include "pdfkit/core/PDFAnnotationText.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+
+using namespace zvannotio;
+
+namespace zvannotformat {
+
+namespace {
+
+const char* const kIconNames[] = {"Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert"};
+
+// Keeps written numbers within what PDF readers accept.
+float clampCoord(qreal v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return float(std::clamp(v, -1.0e7, 1.0e7));
+}
+
+void colorToRaw(const QColor& color, RawColor* out, float* opacity)
+{
+    if (!color.isValid())
+        return;
+    out->present = 1;
+    if (color.alpha() == 0) {
+        out->n = 0; // the clear colour: an empty array, nothing drawn
+        return;
+    }
+    const QColor rgb = color.toRgb();
+    out->n = 3;
+    out->v[0] = float(rgb.redF());
+    out->v[1] = float(rgb.greenF());
+    out->v[2] = float(rgb.blueF());
+    if (opacity)
+        *opacity = float(rgb.alphaF());
+}
+
+QColor colorFromRaw(const RawColor& c, float opacity = 1)
+{
+    if (!c.present)
+        return QColor();
+    auto unit = [](float v) { return std::isfinite(v) ? std::clamp(double(v), 0.0, 1.0) : 0.0; };
+    QColor color;
+    switch (c.n) {
+    case 0:
+        return QColor(Qt::transparent);
+    case 1:
+        color = QColor::fromRgbF(unit(c.v[0]), unit(c.v[0]), unit(c.v[0]));
+        break;
+    case 3:
+        color = QColor::fromRgbF(unit(c.v[0]), unit(c.v[1]), unit(c.v[2]));
+        break;
+    case 4:
+        color = QColor::fromCmykF(unit(c.v[0]), unit(c.v[1]), unit(c.v[2]), unit(c.v[3])).toRgb();
+        break;
+    default:
+        return QColor();
+    }
+    color.setAlphaF(unit(opacity));
+    return color;
+}
+
+fz_rect toUserRect(const QRectF& r, QPointF origin)
+{
+    return fz_make_rect(clampCoord(r.x() + origin.x()), clampCoord(r.y() + origin.y()),
+                        clampCoord(r.x() + r.width() + origin.x()), clampCoord(r.y() + r.height() + origin.y()));
+}
+
+void copyText(const QString& s, QByteArray* storage, const char** out)
+{
+    if (s.isNull())
+        return;
+    *storage = s.toUtf8();
+    *out = storage->constData();
+}
+
+} // namespace
+
+const char* standardFontFor(const QFont& font)
+{
+    const QString family = font.family().toLower();
+    const auto hint = font.styleHint();
+    if (font.fixedPitch() || hint == QFont::Monospace || hint == QFont::TypeWriter || family.contains(u"courier")
+        || family.contains(u"mono") || family.contains(u"consol") || family.contains(u"menlo"))
+        return "Cour";
+    const bool sans = family.contains(u"sans") || family.contains(u"helvetica") || family.contains(u"arial");
+    if (!sans
+        && (hint == QFont::Serif || family.contains(u"times") || family.contains(u"serif") || family.contains(u"georgia")
+            || family.contains(u"garamond") || family.contains(u"palatino") || family.contains(u"cambria")
+            || family.contains(u"roman") || family.contains(u"book")))
+        return "TiRo";
+    return "Helv";
+}
+
+QString familyForResourceName(const QString& name)
+{
+    if (name == QLatin1String("Helv") || name.isEmpty())
+        return QStringLiteral("Helvetica");
+    if (name == QLatin1String("TiRo"))
+        return QStringLiteral("Times");
+    if (name == QLatin1String("Cour"))
+        return QStringLiteral("Courier");
+    return name;
+}
+
+QString defaultStyleString(const QFont& font, const QColor& color)
+{
+    QString family = font.family();
+    family.remove(QLatin1Char('"'));
+    QString ds = QStringLiteral("font: %1pt \"%2\"").arg(font.pointSizeF() > 0 ? font.pointSizeF() : 12).arg(family);
+    if (color.isValid())
+        ds += QStringLiteral("; color: %1").arg(color.toRgb().name());
+    return ds;
+}
+
+bool parseDefaultStyle(const QString& ds, QString* family, qreal* size)
+{
+    static const QRegularExpression font(QStringLiteral(R"(font\s*:[^;]*?([\d.]+)\s*pt\s*["']?([^"';]+)["']?)"));
+    const auto m = font.match(ds);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    const qreal s = m.captured(1).toDouble(&ok);
+    if (ok && s > 0 && s < 10000)
+        *size = s;
+    *family = m.captured(2).trimmed();
+    return !family->isEmpty();
+}
+
+void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
+{
+    RawAnnot& r = h->raw;
+    const QPointF origin = g.mediaBoxUser.topLeft();
+    const QPointF base = a->bounds().topLeft() + origin; // annotation space -> user space
+    const QByteArray subtype = a->type().toLatin1();
+    fz_strlcpy(r.subtype, subtype.constData(), sizeof r.subtype);
+    r.kind = kindForSubtype(r.subtype);
+    r.rect = toUserRect(a->bounds(), origin);
+    copyText(a->contents(), &h->contents, &r.contents);
+    colorToRaw(a->color(), &r.color, &r.opacity);
+    r.displayWithoutBorder = !a->displaysBorder();
+    if (auto border = a->border()) {
+        r.hasBorder = 1;
+        r.borderWidth = clampCoord(border->lineWidth());
+        r.borderStyle = border->style();
+        const auto dash = border->dashPattern();
+        for (qsizetype i = 0; i < dash.size() && i < 16; ++i)
+            r.dash[r.dashCount++] = clampCoord(dash[i]);
+    }
+    copyText(a->userName(), &h->author, &r.author);
+    if (a->modificationDate().isValid()) {
+        r.hasDate = 1;
+        r.date = a->modificationDate().toSecsSinceEpoch();
+    }
+    const int kPrint = 4;
+    r.flags = (a->privateData()->fileFlags & ~kPrint) | (a->shouldPrint() ? kPrint : 0);
+
+    if (auto* m = dynamic_cast<const PDFAnnotationMarkup*>(a)) {
+        const auto points = m->quadrilateralPoints();
+        for (qsizetype i = 0; i + 3 < points.size(); i += 4)
+            for (int k = 0; k < 4; ++k) {
+                h->quads.push_back(clampCoord(points[i + k].x() + base.x()));
+                h->quads.push_back(clampCoord(points[i + k].y() + base.y()));
+            }
+        r.quads = h->quads.data();
+        r.quadNumbers = int(h->quads.size());
+    } else if (auto* ink = dynamic_cast<const PDFAnnotationInk*>(a)) {
+        for (const QPainterPath& path : ink->paths())
+            for (const QPolygonF& poly : path.toSubpathPolygons()) {
+                if (poly.isEmpty())
+                    continue;
+                h->inkCounts.push_back(int(poly.size()));
+                for (QPointF p : poly) {
+                    h->inkPoints.push_back(clampCoord(p.x() + base.x()));
+                    h->inkPoints.push_back(clampCoord(p.y() + base.y()));
+                }
+            }
+        r.inkPoints = h->inkPoints.data();
+        r.inkCounts = h->inkCounts.data();
+        r.inkStrokes = int(h->inkCounts.size());
+    } else if (auto* line = dynamic_cast<const PDFAnnotationLine*>(a)) {
+        r.line[0] = clampCoord(line->startPoint().x() + base.x());
+        r.line[1] = clampCoord(line->startPoint().y() + base.y());
+        r.line[2] = clampCoord(line->endPoint().x() + base.x());
+        r.line[3] = clampCoord(line->endPoint().y() + base.y());
+        r.lineEnding[0] = line->startLineStyle();
+        r.lineEnding[1] = line->endLineStyle();
+    } else if (auto* shape = dynamic_cast<const PDFAnnotationShape*>(a)) {
+        float ignored = 1;
+        colorToRaw(shape->interiorColor(), &r.interior, &ignored);
+    } else if (auto* text = dynamic_cast<const PDFAnnotationFreeText*>(a)) {
+        const QFont font = text->font();
+        fz_strlcpy(r.daFont, standardFontFor(font), sizeof r.daFont);
+        r.fontSize = font.pointSizeF() > 0 ? clampCoord(font.pointSizeF()) : 12;
+        float ignored = 1;
+        colorToRaw(text->fontColor().isValid() ? text->fontColor() : QColor(Qt::black), &r.fontColor, &ignored);
+        switch (text->alignment()) {
+        case NSTextAlignmentCenter:
+            r.quadding = 1;
+            break;
+        case NSTextAlignmentRight:
+            r.quadding = 2;
+            break;
+        default:
+            r.quadding = 0;
+            break;
+        }
+        copyText(defaultStyleString(font, text->fontColor()), &h->defaultStyle, &r.defaultStyle);
+    } else if (auto* note = dynamic_cast<const PDFAnnotationText*>(a)) {
+        r.iconName = kIconNames[note->iconType()];
+        r.open = note->isOpen();
+    } else if (auto* stamp = dynamic_cast<const PDFAnnotationStamp*>(a)) {
+        // PDF names carry no spaces or delimiters.
+        QByteArray name = stamp->name().toLatin1();
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        h->iconName = name;
+        r.iconName = h->iconName.constData();
+    }
+}
+
+void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
+{
+    const QPointF origin = g.mediaBoxUser.topLeft();
+    const QRectF bounds(QPointF(r.rect.x0, r.rect.y0) - origin, QPointF(r.rect.x1, r.rect.y1) - origin);
+    const QPointF base = bounds.topLeft() + origin;
+    a->setBounds(bounds);
+    a->setContents(r.contents ? QString::fromUtf8(r.contents) : QString());
+    a->setColor(colorFromRaw(r.color, r.opacity));
+    if (r.hasBorder) {
+        QList<qreal> dash;
+        for (int i = 0; i < r.dashCount; ++i)
+            dash.push_back(r.dash[i]);
+        a->setBorder(PDFBorder(r.borderWidth, PDFBorderStyle(std::clamp(r.borderStyle, 0, 4)), dash));
+    } else if (r.kind == KindInk || r.kind == KindLine || r.kind == KindSquare || r.kind == KindCircle) {
+        // A missing border is the default one: solid, one point wide.
+        a->setBorder(PDFBorder(1, kPDFBorderStyleSolid));
+    }
+    // A zero width means "no border" in this model for the kinds that draw one.
+    if (a->border() && r.hasBorder && r.borderWidth <= 0 && r.kind == KindFreeText)
+        a->setBorder(std::shared_ptr<PDFBorder>());
+    a->setUserName(r.author ? QString::fromUtf8(r.author) : QString());
+    a->setModificationDate(r.hasDate ? QDateTime::fromSecsSinceEpoch(r.date, Qt::UTC) : QDateTime());
+    a->privateData()->fileFlags = r.flags;
+    a->setShouldPrint(r.flags & 4);
+
+    if (auto* m = dynamic_cast<PDFAnnotationMarkup*>(a)) {
+        m->setMarkupType(r.kind == KindUnderline ? kPDFMarkupTypeUnderline
+                         : r.kind == KindStrikeOut ? kPDFMarkupTypeStrikeOut
+                                                   : kPDFMarkupTypeHighlight);
+        QList<QPointF> points;
+        for (int i = 0; i + 1 < r.quadNumbers; i += 2)
+            points.push_back(QPointF(r.quads[i], r.quads[i + 1]) - base);
+        m->setQuadrilateralPoints(points);
+    } else if (auto* ink = dynamic_cast<PDFAnnotationInk*>(a)) {
+        QList<QPainterPath> paths;
+        const float* p = r.inkPoints;
+        for (int s = 0; s < r.inkStrokes; ++s) {
+            QPainterPath path;
+            for (int i = 0; i < r.inkCounts[s]; ++i, p += 2) {
+                const QPointF pt = QPointF(p[0], p[1]) - base;
+                i == 0 ? path.moveTo(pt) : path.lineTo(pt);
+            }
+            if (!path.isEmpty())
+                paths.push_back(path);
+        }
+        ink->setPaths(paths);
+    } else if (auto* line = dynamic_cast<PDFAnnotationLine*>(a)) {
+        line->setStartPoint(QPointF(r.line[0], r.line[1]) - base);
+        line->setEndPoint(QPointF(r.line[2], r.line[3]) - base);
+        line->setStartLineStyle(r.lineEnding[0]);
+        line->setEndLineStyle(r.lineEnding[1]);
+    } else if (auto* shape = dynamic_cast<PDFAnnotationShape*>(a)) {
+        shape->setInteriorColor(colorFromRaw(r.interior));
+    } else if (auto* text = dynamic_cast<PDFAnnotationFreeText*>(a)) {
+        QString family = familyForResourceName(QString::fromLatin1(r.daFont));
+        qreal size = r.fontSize;
+        if (r.defaultStyle)
+            parseDefaultStyle(QString::fromUtf8(r.defaultStyle), &family, &size);
+        QFont font(family);
+        font.setPointSizeF(size > 0 ? size : 12);
+        text->setFont(font);
+        text->setFontColor(r.fontColor.present ? colorFromRaw(r.fontColor) : QColor(Qt::black));
+        text->setAlignment(r.quadding == 1 ? NSTextAlignmentCenter : r.quadding == 2 ? NSTextAlignmentRight : NSTextAlignmentLeft);
+    } else if (auto* note = dynamic_cast<PDFAnnotationText*>(a)) {
+        int icon = kPDFTextAnnotationIconNote;
+        for (int i = 0; r.iconName && i < 7; ++i)
+            if (!strcmp(r.iconName, kIconNames[i]))
+                icon = i;
+        note->setIconType(icon);
+        note->setIsOpen(r.open);
+    } else if (auto* stamp = dynamic_cast<PDFAnnotationStamp*>(a)) {
+        if (r.iconName && *r.iconName)
+            stamp->setName(QString::fromLatin1(r.iconName));
+    }
+}
+
+} // namespace zvannotformat

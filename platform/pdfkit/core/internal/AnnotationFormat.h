@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/PageGeometry.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+
+#include <vector>
+
+class PDFAnnotation;
+
+// Conversion between the model's values (page space, Qt types) and the raw values of an
+// annotation dictionary (PDF user space, C types).
+namespace zvannotformat {
+
+// A RawAnnot and the storage its pointers point into.
+struct RawHolder {
+    zvannotio::RawAnnot raw;
+    QByteArray contents, author, defaultStyle, iconName;
+    std::vector<float> quads, inkPoints;
+    std::vector<int> inkCounts;
+};
+
+// The file's values; display-only state is only flagged (RawAnnot::displayWithoutBorder).
+void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out);
+// Sets the model's properties from raw values (the annotation is loading: nothing is reported).
+void fillModel(PDFAnnotation* a, const zvannotio::RawAnnot& raw, const zvmu::PageGeometry& g);
+
+// The standard PDF font (Helv, TiRo or Cour) that stands in for a family.
+const char* standardFontFor(const QFont& font);
+// The family a font resource name of a /DA stands for ("Helv" is Helvetica...).
+QString familyForResourceName(const QString& name);
+// The default style string (/DS) for a font and colour, and the font read back from one.
+QString defaultStyleString(const QFont& font, const QColor& color);
+bool parseDefaultStyle(const QString& ds, QString* family, qreal* size);
+
+} // namespace zvannotformat

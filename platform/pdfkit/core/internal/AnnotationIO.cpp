@@ -1,0 +1,780 @@
+#include "pdfkit/core/internal/AnnotationIO.h"
+
+#include <cstring>
+
+using zvmu::MuError;
+
+namespace zvannotio {
+
+int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
+
+namespace {
+
+struct KindName {
+    AnnotKind kind;
+    const char* name;
+};
+const KindName kKindNames[] = {
+    {KindHighlight, "Highlight"}, {KindUnderline, "Underline"}, {KindStrikeOut, "StrikeOut"},
+    {KindInk, "Ink"},             {KindLine, "Line"},           {KindCircle, "Circle"},
+    {KindSquare, "Square"},       {KindFreeText, "FreeText"},   {KindText, "Text"},
+    {KindStamp, "Stamp"},         {KindLink, "Link"},           {KindPopup, "Popup"},
+};
+
+const char* const kLineEndings[] = {"None", "Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow"};
+const char* const kBorderStyles[] = {"S", "D", "B", "I", "U"};
+
+char* dupText(fz_context* ctx, pdf_obj* obj)
+{
+    const char* s = pdf_to_text_string(ctx, obj);
+    return s ? fz_strdup(ctx, s) : nullptr;
+}
+
+void readColor(fz_context* ctx, pdf_obj* arr, RawColor* c)
+{
+    if (!pdf_is_array(ctx, arr))
+        return;
+    const int n = pdf_array_len(ctx, arr);
+    if (n != 0 && n != 1 && n != 3 && n != 4)
+        return;
+    c->present = 1;
+    c->n = n;
+    for (int i = 0; i < n; ++i)
+        c->v[i] = pdf_array_get_real(ctx, arr, i);
+}
+
+void putColor(fz_context* ctx, pdf_obj* o, pdf_obj* key, const RawColor* c)
+{
+    if (!c->present) {
+        pdf_dict_del(ctx, o, key);
+        return;
+    }
+    pdf_obj* arr = pdf_dict_put_array(ctx, o, key, c->n);
+    for (int i = 0; i < c->n; ++i)
+        pdf_array_push_real(ctx, arr, c->v[i]);
+}
+
+int styleFromName(pdf_obj* name, fz_context* ctx)
+{
+    const char* s = pdf_to_name(ctx, name);
+    for (int i = 0; i < 5; ++i)
+        if (!strcmp(s, kBorderStyles[i]))
+            return i;
+    return 0;
+}
+
+int lineEndingFromName(fz_context* ctx, pdf_obj* name)
+{
+    const char* s = pdf_to_name(ctx, name);
+    for (int i = 0; i < 6; ++i)
+        if (!strcmp(s, kLineEndings[i]))
+            return i;
+    return 0;
+}
+
+// Reads /BS, or the older /Border array.
+void readBorder(fz_context* ctx, pdf_obj* o, RawAnnot* out)
+{
+    pdf_obj* bs = pdf_dict_get(ctx, o, PDF_NAME(BS));
+    pdf_obj* border = pdf_dict_get(ctx, o, PDF_NAME(Border));
+    if (pdf_is_dict(ctx, bs)) {
+        out->hasBorder = 1;
+        pdf_obj* w = pdf_dict_get(ctx, bs, PDF_NAME(W));
+        out->borderWidth = pdf_is_number(ctx, w) ? pdf_to_real(ctx, w) : 1;
+        out->borderStyle = styleFromName(pdf_dict_get(ctx, bs, PDF_NAME(S)), ctx);
+        pdf_obj* d = pdf_dict_get(ctx, bs, PDF_NAME(D));
+        const int n = pdf_array_len(ctx, d);
+        for (int i = 0; i < n && i < 16; ++i)
+            out->dash[out->dashCount++] = pdf_array_get_real(ctx, d, i);
+        if (out->borderStyle == 1 && out->dashCount == 0 && !d) {
+            // A dashed border without a pattern dashes 3 on, 3 off.
+            out->dash[0] = out->dash[1] = 3;
+            out->dashCount = 2;
+        }
+    } else if (pdf_is_array(ctx, border) && pdf_array_len(ctx, border) >= 3) {
+        out->hasBorder = 1;
+        out->borderWidth = pdf_array_get_real(ctx, border, 2);
+        pdf_obj* d = pdf_array_get(ctx, border, 3);
+        const int n = pdf_array_len(ctx, d);
+        for (int i = 0; i < n && i < 16; ++i)
+            out->dash[out->dashCount++] = pdf_array_get_real(ctx, d, i);
+        out->borderStyle = out->dashCount ? 1 : 0;
+    }
+}
+
+void putBorder(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
+{
+    pdf_dict_del(ctx, o, PDF_NAME(Border));
+    const int framed = a->kind == KindInk || a->kind == KindLine || a->kind == KindSquare || a->kind == KindCircle
+                       || a->kind == KindFreeText;
+    if (!a->hasBorder && !framed) {
+        pdf_dict_del(ctx, o, PDF_NAME(BS));
+        return;
+    }
+    pdf_obj* bs = pdf_dict_put_dict(ctx, o, PDF_NAME(BS), 3);
+    pdf_dict_put(ctx, bs, PDF_NAME(Type), PDF_NAME(Border));
+    if (!a->hasBorder) {
+        // No border: nothing framed, and lines and strokes at their thinnest.
+        pdf_dict_put_real(ctx, bs, PDF_NAME(W), 0);
+        pdf_dict_put(ctx, bs, PDF_NAME(S), PDF_NAME(S));
+        return;
+    }
+    pdf_dict_put_real(ctx, bs, PDF_NAME(W), a->borderWidth);
+    const int style = (a->borderStyle >= 0 && a->borderStyle < 5) ? a->borderStyle : 0;
+    pdf_dict_put_name(ctx, bs, PDF_NAME(S), kBorderStyles[style]);
+    if (style == 1 && a->dashCount > 0) {
+        pdf_obj* d = pdf_dict_put_array(ctx, bs, PDF_NAME(D), a->dashCount);
+        for (int i = 0; i < a->dashCount; ++i)
+            pdf_array_push_real(ctx, d, a->dash[i]);
+    }
+}
+
+int sameObject(fz_context* ctx, pdf_obj* a, pdf_obj* b)
+{
+    if (a == b)
+        return 1;
+    return pdf_is_indirect(ctx, a) && pdf_is_indirect(ctx, b) && pdf_to_num(ctx, a) == pdf_to_num(ctx, b)
+           && pdf_get_bound_document(ctx, a) == pdf_get_bound_document(ctx, b);
+}
+
+pdf_annot* findAnnot(fz_context* ctx, pdf_page* page, pdf_obj* obj)
+{
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
+        if (sameObject(ctx, pdf_annot_obj(ctx, a), obj))
+            return a;
+    for (pdf_annot* a = pdf_first_widget(ctx, page); a; a = pdf_next_widget(ctx, a))
+        if (sameObject(ctx, pdf_annot_obj(ctx, a), obj))
+            return a;
+    return nullptr;
+}
+
+// Puts the dash pattern into a regenerated appearance: MuPDF draws every border solid. Set
+// once at the start of the stream, it also dashes the line endings.
+void dashAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* o, const RawAnnot* a)
+{
+    if (!a->hasBorder || a->borderStyle != 1 || a->dashCount == 0)
+        return;
+    pdf_obj* ap = pdf_dict_getp(ctx, o, "AP/N");
+    if (!pdf_is_stream(ctx, ap))
+        return;
+    fz_buffer* old = nullptr;
+    fz_buffer* buf = nullptr;
+    fz_var(old);
+    fz_var(buf);
+    fz_try(ctx)
+    {
+        old = pdf_load_stream(ctx, ap);
+        buf = fz_new_buffer(ctx, fz_buffer_storage(ctx, old, nullptr) + 64);
+        fz_append_byte(ctx, buf, '[');
+        for (int i = 0; i < a->dashCount; ++i)
+            fz_append_printf(ctx, buf, i ? " %g" : "%g", a->dash[i]);
+        fz_append_string(ctx, buf, "] 0 d\n");
+        unsigned char* data = nullptr;
+        const size_t len = fz_buffer_storage(ctx, old, &data);
+        fz_append_data(ctx, buf, data, len);
+        pdf_update_stream(ctx, doc, ap, buf, 0);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, old);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+fz_rect unionRect(fz_rect a, fz_rect b)
+{
+    if (fz_is_empty_rect(a))
+        return b;
+    if (fz_is_empty_rect(b))
+        return a;
+    return fz_union_rect(a, b);
+}
+
+// MuPDF sizes the rectangle of some kinds to what it drew. The model's bounds win where the
+// drawing fits any rectangle (shapes, notes, stamps, free text); where strokes may reach past
+// the bounds (lines with endings, ink, markup) the rectangle grows to hold them, and the
+// appearance's box with it, so nothing is clipped or scaled.
+void settleRect(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
+{
+    const fz_rect drawn = pdf_dict_get_rect(ctx, o, PDF_NAME(Rect));
+    switch (a->kind) {
+    case KindLine:
+    case KindInk:
+    case KindHighlight:
+    case KindUnderline:
+    case KindStrikeOut: {
+        const fz_rect r = unionRect(a->rect, drawn);
+        pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), r);
+        pdf_obj* ap = pdf_dict_getp(ctx, o, "AP/N");
+        if (pdf_is_stream(ctx, ap) && !pdf_dict_get(ctx, ap, PDF_NAME(Matrix)))
+            pdf_dict_put_rect(ctx, ap, PDF_NAME(BBox), r);
+        else if (pdf_is_stream(ctx, ap) && pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix)).a == 1
+                 && pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix)).d == 1)
+            pdf_dict_put_rect(ctx, ap, PDF_NAME(BBox), r);
+        break;
+    }
+    default:
+        pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), a->rect);
+        break;
+    }
+}
+
+void writeKindKeys(fz_context* ctx, pdf_annot* annot, pdf_obj* o, const RawAnnot* a)
+{
+    switch (a->kind) {
+    case KindHighlight:
+    case KindUnderline:
+    case KindStrikeOut: {
+        pdf_obj* q = pdf_dict_put_array(ctx, o, PDF_NAME(QuadPoints), a->quadNumbers);
+        for (int i = 0; i < a->quadNumbers; ++i)
+            pdf_array_push_real(ctx, q, a->quads[i]);
+        break;
+    }
+    case KindInk: {
+        pdf_obj* list = pdf_dict_put_array(ctx, o, PDF_NAME(InkList), a->inkStrokes);
+        const float* p = a->inkPoints;
+        for (int s = 0; s < a->inkStrokes; ++s) {
+            pdf_obj* stroke = pdf_array_push_array(ctx, list, a->inkCounts[s] * 2);
+            for (int i = 0; i < a->inkCounts[s] * 2; ++i)
+                pdf_array_push_real(ctx, stroke, *p++);
+        }
+        break;
+    }
+    case KindLine: {
+        pdf_obj* l = pdf_dict_put_array(ctx, o, PDF_NAME(L), 4);
+        for (float v : a->line)
+            pdf_array_push_real(ctx, l, v);
+        pdf_obj* le = pdf_dict_put_array(ctx, o, PDF_NAME(LE), 2);
+        for (int v : a->lineEnding)
+            pdf_array_push_name(ctx, le, kLineEndings[(v >= 0 && v < 6) ? v : 0]);
+        break;
+    }
+    case KindCircle:
+    case KindSquare:
+        putColor(ctx, o, PDF_NAME(IC), &a->interior);
+        break;
+    case KindFreeText: {
+        float rgb[3] = {0, 0, 0};
+        int n = 3;
+        if (a->fontColor.present && a->fontColor.n == 1) {
+            n = 1;
+            rgb[0] = a->fontColor.v[0];
+        } else if (a->fontColor.present && a->fontColor.n == 3) {
+            memcpy(rgb, a->fontColor.v, sizeof rgb);
+        }
+        pdf_set_annot_default_appearance(ctx, annot, a->daFont[0] ? a->daFont : "Helv", a->fontSize, n, rgb);
+        pdf_dict_put_int(ctx, o, PDF_NAME(Q), a->quadding);
+        if (a->defaultStyle)
+            pdf_dict_put_text_string(ctx, o, PDF_NAME(DS), a->defaultStyle);
+        else
+            pdf_dict_del(ctx, o, PDF_NAME(DS));
+        break;
+    }
+    case KindText:
+        pdf_dict_put_name(ctx, o, PDF_NAME(Name), a->iconName ? a->iconName : "Note");
+        pdf_dict_put_bool(ctx, o, PDF_NAME(Open), a->open);
+        break;
+    case KindStamp:
+        pdf_dict_put_name(ctx, o, PDF_NAME(Name), a->iconName ? a->iconName : "Draft");
+        break;
+    default:
+        break;
+    }
+}
+
+void writePlainKeys(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
+{
+    pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), a->rect);
+    if (a->contents)
+        pdf_dict_put_text_string(ctx, o, PDF_NAME(Contents), a->contents);
+    else
+        pdf_dict_del(ctx, o, PDF_NAME(Contents));
+    if (a->color.present)
+        putColor(ctx, o, PDF_NAME(C), &a->color);
+    else
+        pdf_dict_del(ctx, o, PDF_NAME(C));
+    if (a->author)
+        pdf_dict_put_text_string(ctx, o, PDF_NAME(T), a->author);
+    else
+        pdf_dict_del(ctx, o, PDF_NAME(T));
+    if (a->hasDate) {
+        char date[40];
+        pdf_format_date(ctx, a->date, date, sizeof date);
+        pdf_dict_put_text_string(ctx, o, PDF_NAME(M), date);
+    } else {
+        pdf_dict_del(ctx, o, PDF_NAME(M));
+    }
+    pdf_dict_put_int(ctx, o, PDF_NAME(F), a->flags);
+}
+
+} // namespace
+
+AnnotKind kindForSubtype(const char* subtype)
+{
+    for (const KindName& k : kKindNames)
+        if (!strcmp(k.name, subtype))
+            return k.kind;
+    return KindOther;
+}
+
+const char* subtypeForKind(AnnotKind kind)
+{
+    for (const KindName& k : kKindNames)
+        if (k.kind == kind)
+            return k.name;
+    return nullptr;
+}
+
+void releaseBuffers(fz_context* ctx, RawAnnotBuffers* b)
+{
+    fz_free(ctx, b->contents);
+    fz_free(ctx, b->author);
+    fz_free(ctx, b->defaultStyle);
+    fz_free(ctx, b->iconName);
+    fz_free(ctx, b->uri);
+    fz_free(ctx, b->quads);
+    fz_free(ctx, b->inkPoints);
+    fz_free(ctx, b->inkCounts);
+    *b = RawAnnotBuffers();
+}
+
+bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, MuError* e)
+{
+    bool ok = true;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        if (!pdf_is_dict(ctx, o))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "annotation is not a dictionary");
+        fz_strlcpy(out->subtype, pdf_to_name(ctx, pdf_dict_get(ctx, o, PDF_NAME(Subtype))), sizeof out->subtype);
+        out->kind = kindForSubtype(out->subtype);
+        out->rect = pdf_dict_get_rect(ctx, o, PDF_NAME(Rect)); // pdf_to_rect orders the corners
+        if (pdf_dict_get(ctx, o, PDF_NAME(Contents)))
+            out->contents = b->contents = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(Contents)));
+        readColor(ctx, pdf_dict_get(ctx, o, PDF_NAME(C)), &out->color);
+        pdf_obj* ca = pdf_dict_get(ctx, o, PDF_NAME(CA));
+        out->opacity = pdf_is_number(ctx, ca) ? fz_clamp(pdf_to_real(ctx, ca), 0, 1) : 1;
+        readBorder(ctx, o, out);
+        if (pdf_dict_get(ctx, o, PDF_NAME(T)))
+            out->author = b->author = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(T)));
+        const char* m = pdf_dict_get_text_string(ctx, o, PDF_NAME(M));
+        if (m && *m) {
+            out->date = pdf_parse_date(ctx, m);
+            out->hasDate = out->date != 0;
+        }
+        out->flags = pdf_dict_get_int(ctx, o, PDF_NAME(F));
+        out->hasAppearance = pdf_dict_getp(ctx, o, "AP/N") != nullptr;
+        pdf_obj* popup = pdf_dict_get(ctx, o, PDF_NAME(Popup));
+        out->popupNum = pdf_is_indirect(ctx, popup) ? pdf_to_num(ctx, popup) : 0;
+
+        pdf_obj* quads = pdf_dict_get(ctx, o, PDF_NAME(QuadPoints));
+        const int nq = pdf_array_len(ctx, quads) / 8 * 8;
+        if (nq > 0) {
+            b->quads = (float*)fz_malloc(ctx, sizeof(float) * nq);
+            for (int i = 0; i < nq; ++i)
+                b->quads[i] = pdf_array_get_real(ctx, quads, i);
+            out->quads = b->quads;
+            out->quadNumbers = nq;
+        }
+        pdf_obj* ink = pdf_dict_get(ctx, o, PDF_NAME(InkList));
+        const int strokes = pdf_array_len(ctx, ink);
+        if (strokes > 0) {
+            int total = 0;
+            for (int s = 0; s < strokes; ++s)
+                total += pdf_array_len(ctx, pdf_array_get(ctx, ink, s)) / 2;
+            b->inkCounts = (int*)fz_malloc(ctx, sizeof(int) * strokes);
+            b->inkPoints = (float*)fz_malloc(ctx, sizeof(float) * 2 * (total + 1));
+            float* p = b->inkPoints;
+            for (int s = 0; s < strokes; ++s) {
+                pdf_obj* stroke = pdf_array_get(ctx, ink, s);
+                const int n = pdf_array_len(ctx, stroke) / 2;
+                b->inkCounts[s] = n;
+                for (int i = 0; i < n * 2; ++i)
+                    *p++ = pdf_array_get_real(ctx, stroke, i);
+            }
+            out->inkPoints = b->inkPoints;
+            out->inkCounts = b->inkCounts;
+            out->inkStrokes = strokes;
+        }
+        pdf_obj* l = pdf_dict_get(ctx, o, PDF_NAME(L));
+        if (pdf_array_len(ctx, l) >= 4)
+            for (int i = 0; i < 4; ++i)
+                out->line[i] = pdf_array_get_real(ctx, l, i);
+        pdf_obj* le = pdf_dict_get(ctx, o, PDF_NAME(LE));
+        if (pdf_is_name(ctx, le)) {
+            out->lineEnding[0] = out->lineEnding[1] = lineEndingFromName(ctx, le);
+        } else if (pdf_is_array(ctx, le)) {
+            out->lineEnding[0] = lineEndingFromName(ctx, pdf_array_get(ctx, le, 0));
+            out->lineEnding[1] = lineEndingFromName(ctx, pdf_array_get(ctx, le, 1));
+        }
+        readColor(ctx, pdf_dict_get(ctx, o, PDF_NAME(IC)), &out->interior);
+        const char* da = pdf_dict_get_text_string(ctx, o, PDF_NAME(DA));
+        if (da && *da) {
+            const char* font = nullptr;
+            float size = 12;
+            int n = 0;
+            float color[4] = {0, 0, 0, 0};
+            fz_try(ctx) pdf_parse_default_appearance(ctx, da, &font, &size, &n, color);
+            fz_catch(ctx)
+            {
+                font = nullptr;
+                n = 0;
+            }
+            if (font)
+                fz_strlcpy(out->daFont, font, sizeof out->daFont);
+            if (size > 0)
+                out->fontSize = size;
+            if (n == 1 || n == 3 || n == 4) {
+                out->fontColor.present = 1;
+                out->fontColor.n = n;
+                memcpy(out->fontColor.v, color, sizeof color);
+            }
+        }
+        if (pdf_dict_get(ctx, o, PDF_NAME(DS)))
+            out->defaultStyle = b->defaultStyle = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(DS)));
+        out->quadding = pdf_dict_get_int(ctx, o, PDF_NAME(Q));
+        pdf_obj* name = pdf_dict_get(ctx, o, PDF_NAME(Name));
+        if (pdf_is_name(ctx, name))
+            out->iconName = b->iconName = fz_strdup(ctx, pdf_to_name(ctx, name));
+        out->open = pdf_dict_get_bool(ctx, o, PDF_NAME(Open));
+        pdf_obj* action = pdf_dict_get(ctx, o, PDF_NAME(A));
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(URI)))
+            out->uri = b->uri = dupText(ctx, pdf_dict_get(ctx, action, PDF_NAME(URI)));
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        releaseBuffers(ctx, b);
+        ok = false;
+    }
+    return ok;
+}
+
+int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, MuError* e)
+{
+    int n = 0;
+    fz_var(n);
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int len = pdf_array_len(ctx, annots);
+        for (int i = 0; i < len && n < cap; ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            if (pdf_is_indirect(ctx, a) && pdf_is_dict(ctx, a))
+                out[n++] = pdf_keep_obj(ctx, a);
+        }
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        for (int i = 0; i < n; ++i)
+            pdf_drop_obj(ctx, out[i]);
+        return -1;
+    }
+    return n;
+}
+
+pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a, int appearance,
+                    MuError* e)
+{
+    pdf_page* page = nullptr;
+    pdf_annot* created = nullptr;
+    pdf_obj* result = nullptr;
+    fz_var(page);
+    fz_var(created);
+    fz_var(result);
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, number);
+        pdf_annot* annot = nullptr;
+        if (obj) {
+            annot = findAnnot(ctx, page, obj);
+            result = pdf_keep_obj(ctx, obj);
+        } else if (a->kind == KindOther || a->kind == KindPopup || a->kind == KindLink) {
+            // Kinds without an appearance of ours are plain dictionaries.
+            pdf_obj* dict = pdf_add_new_dict(ctx, doc, 8);
+            result = dict;
+            pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Annot));
+            pdf_dict_put_name(ctx, dict, PDF_NAME(Subtype), a->subtype[0] ? a->subtype : "Text");
+            pdf_dict_put(ctx, dict, PDF_NAME(P), page->obj);
+            pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+            if (!pdf_is_array(ctx, annots))
+                annots = pdf_dict_put_array(ctx, page->obj, PDF_NAME(Annots), 1);
+            pdf_array_push(ctx, annots, dict);
+        } else {
+            const enum pdf_annot_type type = pdf_annot_type_from_string(ctx, subtypeForKind(a->kind));
+            created = pdf_create_annot_raw(ctx, page, type);
+            annot = created;
+            result = pdf_keep_obj(ctx, pdf_annot_obj(ctx, annot));
+        }
+        pdf_obj* o = result;
+        writePlainKeys(ctx, o, a);
+        if (appearance && annot) {
+            pdf_dict_put_name(ctx, o, PDF_NAME(Subtype), subtypeForKind(a->kind));
+            if (a->opacity < 1)
+                pdf_dict_put_real(ctx, o, PDF_NAME(CA), a->opacity);
+            else
+                pdf_dict_del(ctx, o, PDF_NAME(CA));
+            writeKindKeys(ctx, annot, o, a);
+            pdf_dict_del(ctx, o, PDF_NAME(AP));
+            if (a->displayWithoutBorder) {
+                RawAnnot shown = *a;
+                shown.hasBorder = 0;
+                putBorder(ctx, o, &shown);
+            } else {
+                putBorder(ctx, o, a);
+            }
+            pdf_dirty_annot(ctx, annot);
+            pdf_update_annot(ctx, annot);
+            settleRect(ctx, o, a);
+            if (a->displayWithoutBorder)
+                putBorder(ctx, o, a); // the file keeps the real border
+            else
+                dashAppearance(ctx, doc, o, a);
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_annot(ctx, created);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        pdf_drop_obj(ctx, result);
+        result = nullptr;
+    }
+    return result;
+}
+
+bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MuError* e)
+{
+    pdf_page* page = nullptr;
+    bool ok = true;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        // The page that holds it: its /P when that is right, else found by looking.
+        int number = -1;
+        pdf_obj* p = pdf_dict_get(ctx, obj, PDF_NAME(P));
+        if (pdf_is_dict(ctx, p) && pageHoldsAnnot(ctx, p, obj)) {
+            fz_try(ctx) number = pdf_lookup_page_number(ctx, doc, p);
+            fz_catch(ctx) number = -1;
+        }
+        for (int i = 0, n = pdf_count_pages(ctx, doc); number < 0 && i < n; ++i)
+            if (pageHoldsAnnot(ctx, pdf_lookup_page_obj(ctx, doc, i), obj))
+                number = i;
+        if (number >= 0) {
+            page = pdf_load_page(ctx, doc, number);
+            pdf_annot* annot = findAnnot(ctx, page, obj);
+            if (annot) {
+                RawAnnot raw;
+                fz_strlcpy(raw.subtype, pdf_to_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype))), sizeof raw.subtype);
+                raw.kind = kindForSubtype(raw.subtype);
+                raw.rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+                readBorder(ctx, obj, &raw);
+                pdf_dict_del(ctx, obj, PDF_NAME(AP));
+                pdf_dirty_annot(ctx, annot);
+                pdf_update_annot(ctx, annot);
+                settleRect(ctx, obj, &raw);
+                dashAppearance(ctx, doc, obj, &raw);
+            }
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, (fz_page*)page);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
+bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)
+{
+    bool ok = true;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        if (!pdf_is_array(ctx, annots))
+            annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+        int present = 0;
+        for (int i = 0; i < pdf_array_len(ctx, annots); ++i)
+            present = present || sameObject(ctx, pdf_array_get(ctx, annots, i), annot);
+        if (!present)
+            pdf_array_push(ctx, annots, annot);
+        pdf_dict_put(ctx, annot, PDF_NAME(P), page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
+bool detachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)
+{
+    bool ok = true;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i)
+            if (sameObject(ctx, pdf_array_get(ctx, annots, i), annot))
+                pdf_array_delete(ctx, annots, i);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
+int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot)
+{
+    int found = 0;
+    fz_var(found);
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = 0; i < pdf_array_len(ctx, annots) && !found; ++i)
+            found = sameObject(ctx, pdf_array_get(ctx, annots, i), annot);
+    }
+    fz_catch(ctx) found = 0;
+    return found;
+}
+
+pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage)
+{
+    pdf_obj* result = nullptr;
+    fz_var(result);
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, oldPage, PDF_NAME(Annots));
+        int place = -1;
+        for (int i = 0, k = 0; i < pdf_array_len(ctx, annots); ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            if (!pdf_is_indirect(ctx, a) || !pdf_is_dict(ctx, a))
+                continue;
+            if (sameObject(ctx, a, annot)) {
+                place = k;
+                break;
+            }
+            ++k;
+        }
+        pdf_obj* fresh = pdf_dict_get(ctx, newPage, PDF_NAME(Annots));
+        for (int i = 0, k = 0; place >= 0 && i < pdf_array_len(ctx, fresh); ++i) {
+            pdf_obj* a = pdf_array_get(ctx, fresh, i);
+            if (!pdf_is_indirect(ctx, a) || !pdf_is_dict(ctx, a))
+                continue;
+            if (k++ == place) {
+                if (pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)),
+                                pdf_dict_get(ctx, annot, PDF_NAME(Subtype))))
+                    result = pdf_keep_obj(ctx, a);
+                break;
+            }
+        }
+    }
+    fz_catch(ctx) result = nullptr;
+    return result;
+}
+
+fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, fz_rect* bounds, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, number);
+        pdf_annot* annot = findAnnot(ctx, page, obj);
+        if (annot) {
+            *bounds = pdf_bound_annot(ctx, annot);
+            list = fz_new_display_list(ctx, *bounds);
+            dev = fz_new_list_device(ctx, list);
+            pdf_run_annot(ctx, annot, dev, fz_identity, nullptr);
+            fz_close_device(ctx, dev);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+    }
+    return list;
+}
+
+int hasAppearance(fz_context* ctx, pdf_obj* annot)
+{
+    int has = 0;
+    fz_var(has);
+    fz_try(ctx) has = pdf_dict_getp(ctx, annot, "AP/N") != nullptr;
+    fz_catch(ctx) has = 0;
+    return has;
+}
+
+bool removeAppearance(fz_context* ctx, pdf_obj* annot, MuError* e)
+{
+    bool ok = true;
+    fz_var(ok);
+    fz_try(ctx) pdf_dict_del(ctx, annot, PDF_NAME(AP));
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
+                            void* context, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, number);
+        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
+        dev = fz_new_list_device(ctx, list);
+        pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
+            if (!skip || !skip(pdf_annot_obj(ctx, a), context))
+                pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
+        for (pdf_annot* a = pdf_first_widget(ctx, page); a; a = pdf_next_widget(ctx, a))
+            if (!skip || !skip(pdf_annot_obj(ctx, a), context))
+                pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, (fz_page*)page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+    }
+    return list;
+}
+
+} // namespace zvannotio

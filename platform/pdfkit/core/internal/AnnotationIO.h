@@ -1,0 +1,137 @@
+#pragma once
+
+#include "pdfkit/core/internal/Mu.h"
+
+#include <cstdint>
+
+// Annotation dictionaries in plain C values: what the model writes into a PDF object and what
+// it reads back. Coordinates are raw PDF user space. The caller holds the document's lock.
+namespace zvannotio {
+
+enum AnnotKind {
+    KindOther = 0,
+    KindHighlight,
+    KindUnderline,
+    KindStrikeOut,
+    KindInk,
+    KindLine,
+    KindCircle,
+    KindSquare,
+    KindFreeText,
+    KindText,
+    KindStamp,
+    KindLink,
+    KindPopup,
+};
+
+AnnotKind kindForSubtype(const char* subtype);
+const char* subtypeForKind(AnnotKind kind);
+
+struct RawColor {
+    int present = 0; // 0: none; 1: given (n may be 0 for the transparent colour)
+    int n = 0;       // 0, 1, 3 or 4 components
+    float v[4] = {0, 0, 0, 0};
+};
+
+// Everything the model keeps about an annotation. Arrays are borrowed (writing) or owned by the
+// reader's buffers (reading, see RawAnnotBuffers).
+struct RawAnnot {
+    AnnotKind kind = KindOther;
+    char subtype[32] = {0};
+    fz_rect rect = {0, 0, 0, 0};
+    const char* contents = nullptr; // UTF-8; null for none
+    RawColor color;
+    float opacity = 1;
+    int hasBorder = 0;
+    float borderWidth = 1;
+    int borderStyle = 0; // PDFBorderStyle
+    int dashCount = 0;
+    float dash[16] = {0};
+    const char* author = nullptr;
+    int hasDate = 0;
+    int64_t date = 0; // seconds since the epoch
+    int flags = 0;    // /F
+
+    // Markup: 8 numbers per quadrilateral, in file order.
+    const float* quads = nullptr;
+    int quadNumbers = 0;
+    // Ink: strokes of x,y pairs.
+    const float* inkPoints = nullptr; // all strokes, x y x y ...
+    const int* inkCounts = nullptr;   // points per stroke
+    int inkStrokes = 0;
+    // Line.
+    float line[4] = {0, 0, 0, 0};
+    int lineEnding[2] = {0, 0}; // PDFLineStyle values
+    // Circle, square.
+    RawColor interior;
+    // Free text.
+    char daFont[16] = {0};
+    float fontSize = 12;
+    RawColor fontColor;
+    int quadding = 0;
+    const char* defaultStyle = nullptr; // /DS
+    // Text, stamp: /Name.
+    const char* iconName = nullptr;
+    int open = 0;
+    // Link.
+    const char* uri = nullptr;
+    int hasAppearance = 0;
+    int popupNum = 0; // object number of /Popup, 0 for none
+    // Display-only: the appearance is drawn as if there were no border; the dictionary keeps it.
+    int displayWithoutBorder = 0;
+};
+
+// Owned storage filled by readAnnot; freed by the destructor-less release call.
+struct RawAnnotBuffers {
+    char* contents = nullptr;
+    char* author = nullptr;
+    char* defaultStyle = nullptr;
+    char* iconName = nullptr;
+    char* uri = nullptr;
+    float* quads = nullptr;
+    float* inkPoints = nullptr;
+    int* inkCounts = nullptr;
+};
+void releaseBuffers(fz_context* ctx, RawAnnotBuffers* b);
+
+// Reads an annotation dictionary. False on a broken object (then nothing is owned).
+bool readAnnot(fz_context* ctx, pdf_obj* annot, RawAnnot* out, RawAnnotBuffers* buffers, zvmu::MuError* e);
+
+// The annotation dictionaries of a page's /Annots that are indirect dictionaries, kept
+// (drop each), in order. Answers how many were stored (at most `cap`), or -1 on failure.
+int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, zvmu::MuError* e);
+
+// Writes the model's values into the annotation object on the page (page number `number` of
+// `doc`) and regenerates its appearance when `appearance` is set; for annotations whose
+// appearance is kept, only the plain keys are written. With `obj` null a new annotation is
+// made on the page and answered (kept); otherwise `obj` is answered (kept). Null on failure.
+pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a,
+                    int appearance, zvmu::MuError* e);
+
+// Draws the appearance again from the dictionary alone (for one drawn with display-only state).
+bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* annot, zvmu::MuError* e);
+
+// Puts an existing annotation object into the page's /Annots (and points its /P at the page).
+bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);
+// Takes an annotation object out of the page's /Annots; the object itself stays.
+bool detachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);
+// Whether the page's /Annots holds the object.
+int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
+// The object at the same place among the indirect dictionaries of another page's /Annots
+// (kept), or null. Used after a page was copied into another document.
+pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage);
+
+// Records one annotation of page `number` (shown or hidden alike) into a display list in MuPDF's
+// page space; `bounds` gets the area it covers there. Null when the page does not hold it.
+fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* annot, fz_rect* bounds,
+                             zvmu::MuError* e);
+
+int hasAppearance(fz_context* ctx, pdf_obj* annot);
+bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);
+
+// Records page `number` with its annotations, leaving out the annotation objects for which
+// `skip(obj, context)` answers non-zero.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
+                            void* context, zvmu::MuError* e);
+
+} // namespace zvannotio

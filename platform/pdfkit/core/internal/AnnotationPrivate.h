@@ -1,0 +1,63 @@
+#pragma once
+
+#include "pdfkit/core/internal/Mu.h"
+
+#include <memory>
+
+class PDFAnnotation;
+class PDFPage;
+
+// Where an annotation lives in MuPDF's objects: the annotation dictionary and the page object
+// whose /Annots held it when the model was last brought into it.
+struct PDFAnnotationPrivate {
+    zvmu::DocCorePtr core;
+    pdf_obj* pageObj = nullptr; // kept
+    pdf_obj* obj = nullptr;     // kept
+    // The model has changes that are not in `obj` yet.
+    bool dirty = true;
+    // The appearance must be made again from the properties.
+    bool regenerate = true;
+    // Properties are being filled from the file: no change bookkeeping.
+    bool loading = false;
+    // The /F flags read from the file (the model owns only the print flag).
+    int fileFlags = 0;
+    // The pop-up window that belongs to this annotation; it goes wherever the annotation goes.
+    std::shared_ptr<PDFAnnotation> popup;
+    // `obj` is registered as hidden from page renders.
+    pdf_obj* hiddenObj = nullptr;
+
+    PDFAnnotationPrivate() = default;
+    PDFAnnotationPrivate(const PDFAnnotationPrivate&) = delete;
+    PDFAnnotationPrivate& operator=(const PDFAnnotationPrivate&) = delete;
+    ~PDFAnnotationPrivate();
+
+    // Points at an object (kept) in a core; drops the previous one.
+    void bind(zvmu::DocCorePtr newCore, pdf_obj* newPageObj, pdf_obj* newObj);
+    void unbind() { bind(nullptr, nullptr, nullptr); }
+};
+
+// The glue between the annotation model and the page objects. Main thread.
+namespace zvannot {
+
+// Fills the page's annotation list from its page object, once.
+void ensureLoaded(const PDFPage* page);
+// The annotation was put on / taken off the page: its object follows.
+void attached(PDFPage* page, PDFAnnotation* annotation);
+void detached(PDFPage* page, PDFAnnotation* annotation);
+// A property changed: the object follows and the page redraws.
+void changed(PDFAnnotation* annotation);
+// The display-only visibility changed.
+void visibilityChanged(PDFAnnotation* annotation);
+// Brings every annotation of the page into its page object. False (with the reason) on failure.
+// Main thread.
+bool syncPage(const PDFPage* page, zvmu::MuError* e);
+// Draws the appearances that show display-only state again from the file's values, so the
+// document can be written; the display gets its state back on the main thread afterwards.
+// Any thread; takes the document's lock.
+bool settleDisplayOnlyAppearances(const zvmu::DocCorePtr& core, zvmu::MuError* e);
+
+// Records a page with its annotations, leaving out the hidden ones. Any thread; the caller
+// holds the document's lock.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, zvmu::MuError* e);
+
+} // namespace zvannot

@@ -1,0 +1,470 @@
+// The annotation model and the page objects: reading a page's annotations into the model,
+// bringing model changes into the objects (with regenerated appearances for the kinds the
+// program draws), and leaving hidden annotations out of page renders.
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationInk.h"
+#include "pdfkit/core/PDFAnnotationLine.h"
+#include "pdfkit/core/PDFAnnotationMarkup.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationStamp.h"
+#include "pdfkit/core/PDFAnnotationText.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/internal/AnnotationFormat.h"
+#include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include "foundation/MainQueue.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+
+using namespace zvmu;
+using namespace zvannotio;
+
+
+void PDFAnnotationPrivate::bind(DocCorePtr newCore, pdf_obj* newPageObj, pdf_obj* newObj)
+{
+    fz_context* c = ctx();
+    pdf_obj* oldPage = pageObj;
+    pdf_obj* old = obj;
+    pageObj = newPageObj ? pdf_keep_obj(c, newPageObj) : nullptr;
+    obj = newObj ? pdf_keep_obj(c, newObj) : nullptr;
+    pdf_drop_obj(c, oldPage);
+    pdf_drop_obj(c, old);
+    core = std::move(newCore);
+}
+
+// ---- hidden annotations --------------------------------------------------------------------------
+// Renders run on worker threads; they ask this registry (by document and object number) which
+// annotation objects to leave out.
+
+namespace {
+
+struct HiddenRegistry {
+    std::mutex mutex;
+    std::set<std::pair<pdf_document*, int>> hidden;
+};
+
+HiddenRegistry& hiddenRegistry()
+{
+    static HiddenRegistry* registry = new HiddenRegistry;
+    return *registry;
+}
+
+std::pair<pdf_document*, int> hiddenKey(pdf_obj* obj)
+{
+    return {pdf_get_bound_document(ctx(), obj), pdf_to_num(ctx(), obj)};
+}
+
+void updateHidden(PDFAnnotation* a)
+{
+    PDFAnnotationPrivate* p = a->privateData();
+    HiddenRegistry& r = hiddenRegistry();
+    std::lock_guard lock(r.mutex);
+    if (p->hiddenObj) {
+        r.hidden.erase(hiddenKey(p->hiddenObj));
+        pdf_drop_obj(ctx(), p->hiddenObj);
+        p->hiddenObj = nullptr;
+    }
+    if (!a->shouldDisplay() && p->obj) {
+        p->hiddenObj = pdf_keep_obj(ctx(), p->obj);
+        r.hidden.insert(hiddenKey(p->hiddenObj));
+    }
+}
+
+// Annotation objects whose appearance shows display-only state (drawn without their border).
+// Writing, on whatever thread, draws them again from their dictionaries first.
+struct DisplayOnlyRegistry {
+    std::mutex mutex;
+    std::map<std::pair<pdf_document*, int>, std::pair<pdf_obj*, std::weak_ptr<PDFAnnotation>>> entries;
+};
+
+DisplayOnlyRegistry& displayOnlyRegistry()
+{
+    static DisplayOnlyRegistry* registry = new DisplayOnlyRegistry;
+    return *registry;
+}
+
+void setDisplayOnly(PDFAnnotation* a, bool displayOnly)
+{
+    PDFAnnotationPrivate* p = a->privateData();
+    if (!p->obj)
+        return;
+    DisplayOnlyRegistry& r = displayOnlyRegistry();
+    std::lock_guard lock(r.mutex);
+    const auto key = hiddenKey(p->obj);
+    auto it = r.entries.find(key);
+    if (it != r.entries.end() && !displayOnly) {
+        pdf_drop_obj(ctx(), it->second.first);
+        r.entries.erase(it);
+    } else if (it == r.entries.end() && displayOnly) {
+        r.entries.emplace(key, std::make_pair(pdf_keep_obj(ctx(), p->obj), a->weak_from_this()));
+    }
+}
+
+// An annotation that goes away leaves no registrations behind.
+void forget(PDFAnnotationPrivate* p)
+{
+    if (p->hiddenObj) {
+        HiddenRegistry& r = hiddenRegistry();
+        std::lock_guard lock(r.mutex);
+        r.hidden.erase(hiddenKey(p->hiddenObj));
+        pdf_drop_obj(ctx(), p->hiddenObj);
+        p->hiddenObj = nullptr;
+    }
+    if (p->obj) {
+        DisplayOnlyRegistry& r = displayOnlyRegistry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.entries.find(hiddenKey(p->obj));
+        if (it != r.entries.end() && it->second.second.expired()) {
+            pdf_drop_obj(ctx(), it->second.first);
+            r.entries.erase(it);
+        }
+    }
+}
+
+int skipHidden(pdf_obj* obj, void*)
+{
+    HiddenRegistry& r = hiddenRegistry();
+    std::lock_guard lock(r.mutex);
+    return r.hidden.count({pdf_get_bound_document(ctx(), obj), pdf_to_num(ctx(), obj)}) ? 1 : 0;
+}
+
+// A model object for a kind: the delegate's class when it gives one of the right kind.
+std::shared_ptr<PDFAnnotation> makeModel(const PDFPage* page, AnnotKind kind, const QString& subtype)
+{
+    std::shared_ptr<PDFAnnotation> made;
+    if (auto doc = page->document(); doc && doc->delegate())
+        made = doc->delegate()->makeAnnotation(subtype);
+    auto fits = [&](const std::shared_ptr<PDFAnnotation>& a) -> bool {
+        switch (kind) {
+        case KindHighlight:
+        case KindUnderline:
+        case KindStrikeOut:
+            return dynamic_cast<PDFAnnotationMarkup*>(a.get());
+        case KindInk:
+            return dynamic_cast<PDFAnnotationInk*>(a.get());
+        case KindLine:
+            return dynamic_cast<PDFAnnotationLine*>(a.get());
+        case KindCircle:
+            return dynamic_cast<PDFAnnotationCircle*>(a.get());
+        case KindSquare:
+            return dynamic_cast<PDFAnnotationSquare*>(a.get());
+        case KindFreeText:
+            return dynamic_cast<PDFAnnotationFreeText*>(a.get());
+        case KindText:
+            return dynamic_cast<PDFAnnotationText*>(a.get());
+        case KindStamp:
+            return dynamic_cast<PDFAnnotationStamp*>(a.get());
+        case KindLink:
+            return dynamic_cast<PDFAnnotationLink*>(a.get());
+        case KindPopup:
+            return dynamic_cast<PDFAnnotationPopup*>(a.get());
+        case KindOther:
+            return true;
+        }
+        return false;
+    };
+    if (made && fits(made))
+        return made;
+    switch (kind) {
+    case KindHighlight:
+    case KindUnderline:
+    case KindStrikeOut:
+        return std::make_shared<PDFAnnotationMarkup>();
+    case KindInk:
+        return std::make_shared<PDFAnnotationInk>();
+    case KindLine:
+        return std::make_shared<PDFAnnotationLine>();
+    case KindCircle:
+        return std::make_shared<PDFAnnotationCircle>();
+    case KindSquare:
+        return std::make_shared<PDFAnnotationSquare>();
+    case KindFreeText:
+        return std::make_shared<PDFAnnotationFreeText>();
+    case KindText:
+        return std::make_shared<PDFAnnotationText>();
+    case KindStamp:
+        return std::make_shared<PDFAnnotationStamp>();
+    case KindLink:
+        return std::make_shared<PDFAnnotationLink>();
+    case KindPopup:
+        return std::make_shared<PDFAnnotationPopup>();
+    case KindOther:
+        break;
+    }
+    return std::make_shared<PDFAnnotation>(subtype);
+}
+
+} // namespace
+
+PDFAnnotationPrivate::~PDFAnnotationPrivate()
+{
+    forget(this);
+    unbind();
+}
+
+// Fills model objects from raw values; a friend of the classes with file-only state.
+struct PDFAnnotationReader {
+    static void setPage(PDFAnnotation* a, const PDFPage* page)
+    {
+        a->m_page = std::const_pointer_cast<PDFPage>(page->shared_from_this());
+    }
+    static void read(PDFAnnotation* a, const RawAnnot& raw, const PageGeometry& g)
+    {
+        a->m_type = QString::fromLatin1(raw.subtype);
+        zvannotformat::fillModel(a, raw, g);
+        if (auto* stamp = dynamic_cast<PDFAnnotationStamp*>(a))
+            stamp->m_fromFile = raw.hasAppearance;
+        if (auto* link = dynamic_cast<PDFAnnotationLink*>(a); link && raw.uri)
+            link->m_url = QUrl(QString::fromUtf8(raw.uri));
+        if (auto* popup = dynamic_cast<PDFAnnotationPopup*>(a))
+            popup->m_isOpen = raw.open;
+    }
+};
+
+namespace zvannot {
+
+namespace {
+
+constexpr int kMaxAnnotationsPerPage = 20000;
+
+// Brings one annotation into the page's current objects. Caller holds s.core's lock.
+// `added`: the annotation was just put on the page, so its object may be missing from /Annots.
+bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, MuError* e,
+                   bool added = false)
+{
+    fz_context* c = ctx();
+    PDFAnnotationPrivate* p = a->privateData();
+    if (p->obj && (p->core != s.core || p->pageObj != s.obj)) {
+        if (p->core == s.core) {
+            // Moved to another page of the same document: the same object goes along.
+            if (!attachAnnot(c, s.obj, p->obj, e))
+                return false;
+            p->bind(s.core, s.obj, p->obj);
+        } else {
+            // The page went into another document and took copies of its annotations along.
+            DocCorePtr oldCore = p->core;
+            pdf_obj* counterpart = nullptr;
+            {
+                std::lock_guard oldLock(oldCore->mutex);
+                counterpart = counterpartAnnot(c, p->pageObj, p->obj, s.obj);
+                if (!counterpart && !a->appearanceFollowsProperties())
+                    counterpart = copyObjectInto(c, s.core->doc, p->obj, e);
+            }
+            if (counterpart && pdf_is_indirect(c, counterpart) && attachAnnot(c, s.obj, counterpart, e)) {
+                p->bind(s.core, s.obj, counterpart);
+            } else {
+                p->unbind();
+                p->dirty = p->regenerate = true;
+            }
+            pdf_drop_obj(c, counterpart);
+        }
+    } else if (added && p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
+        if (!attachAnnot(c, s.obj, p->obj, e))
+            return false;
+    }
+    if (p->obj && !p->dirty) {
+        updateHidden(a);
+        return true;
+    }
+    zvannotformat::RawHolder holder;
+    zvannotformat::fillRaw(a, g, &holder);
+    const int appearance = (!p->obj || p->regenerate) && a->appearanceFollowsProperties();
+    pdf_obj* written = writeAnnot(c, s.core->doc, number, p->obj, &holder.raw, appearance, e);
+    if (!written)
+        return false;
+    p->bind(s.core, s.obj, written);
+    pdf_drop_obj(c, written);
+    p->dirty = false;
+    p->regenerate = false;
+    if (appearance)
+        setDisplayOnly(a, holder.raw.displayWithoutBorder);
+    updateHidden(a);
+    return true;
+}
+
+bool withPage(const PDFPage* page, const std::function<bool(const PageSnapshot&, int, const PageGeometry&)>& work)
+{
+    PageSnapshot s;
+    if (!zvpage::snapshot(page, &s))
+        return false;
+    const PageGeometry g = zvpage::geometry(page);
+    std::lock_guard lock(s.core->mutex);
+    const int number = pageNumber(ctx(), s.core->doc, s.obj);
+    if (number < 0)
+        return false; // not in a page tree: the model keeps the change until it is
+    return work(s, number, g);
+}
+
+} // namespace
+
+void ensureLoaded(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    if (d->annotationsLoaded)
+        return;
+    d->annotationsLoaded = true;
+    PageSnapshot s;
+    if (!zvpage::snapshot(page, &s))
+        return;
+    const PageGeometry g = zvpage::geometry(page);
+    fz_context* c = ctx();
+    std::vector<std::shared_ptr<PDFAnnotation>> loaded;
+    std::lock_guard lock(s.core->mutex);
+    MuError e;
+    std::vector<std::pair<PDFAnnotation*, int>> popups; // annotation, its popup's object number
+    std::vector<pdf_obj*> objs(64);
+    int n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
+    if (n == int(objs.size())) {
+        for (int i = 0; i < n; ++i)
+            pdf_drop_obj(c, objs[size_t(i)]);
+        objs.resize(kMaxAnnotationsPerPage);
+        n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
+    }
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* obj = objs[size_t(i)];
+        RawAnnot raw;
+        RawAnnotBuffers buffers;
+        if (readAnnot(c, obj, &raw, &buffers, &e)) {
+            auto a = makeModel(page, raw.kind, QString::fromLatin1(raw.subtype));
+            PDFAnnotationPrivate* p = a->privateData();
+            p->loading = true;
+            PDFAnnotationReader::read(a.get(), raw, g);
+            p->loading = false;
+            p->bind(s.core, s.obj, obj);
+            p->dirty = false;
+            p->regenerate = false;
+            PDFAnnotationReader::setPage(a.get(), page);
+            if (raw.popupNum)
+                popups.emplace_back(a.get(), raw.popupNum);
+            loaded.push_back(std::move(a));
+        }
+        releaseBuffers(c, &buffers);
+        pdf_drop_obj(c, obj);
+    }
+    for (auto [parent, num] : popups)
+        for (const auto& candidate : loaded)
+            if (candidate.get() != parent && dynamic_cast<PDFAnnotationPopup*>(candidate.get())
+                && pdf_to_num(c, candidate->privateData()->obj) == num)
+                parent->privateData()->popup = candidate;
+    d->annotations = std::move(loaded);
+}
+
+void attached(PDFPage* page, PDFAnnotation* annotation)
+{
+    MuError e;
+    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        return bringIntoPage(annotation, s, number, g, &e, true);
+    });
+}
+
+void updated(PDFPage* page, PDFAnnotation* annotation)
+{
+    MuError e;
+    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        return bringIntoPage(annotation, s, number, g, &e);
+    });
+}
+
+void detached(PDFPage* page, PDFAnnotation* annotation)
+{
+    PDFAnnotationPrivate* p = annotation->privateData();
+    if (!p->obj)
+        return;
+    MuError e;
+    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        // Follow the page first when it moved to another document since the last change.
+        if (p->core != s.core)
+            bringIntoPage(annotation, s, number, g, &e);
+        if (p->core == s.core && p->obj)
+            detachAnnot(ctx(), s.obj, p->obj, &e);
+        return true;
+    });
+}
+
+void changed(PDFAnnotation* annotation)
+{
+    auto page = annotation->page();
+    if (!page)
+        return;
+    updated(page.get(), annotation);
+    page->invalidateDisplay();
+}
+
+void visibilityChanged(PDFAnnotation* annotation)
+{
+    updateHidden(annotation);
+    if (auto page = annotation->page())
+        page->invalidateDisplay();
+}
+
+bool syncPage(const PDFPage* page, MuError* e)
+{
+    PDFPagePrivate* d = page->privateData();
+    if (!d->annotationsLoaded)
+        return true; // never read: the page objects are the annotations
+    bool ok = true;
+    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        for (const auto& a : d->annotations)
+            ok = bringIntoPage(a.get(), s, number, g, e) && ok;
+        return true;
+    });
+    return ok;
+}
+
+bool settleDisplayOnlyAppearances(const DocCorePtr& core, MuError* e)
+{
+    std::vector<std::pair<pdf_obj*, std::weak_ptr<PDFAnnotation>>> redrawn;
+    {
+        DisplayOnlyRegistry& r = displayOnlyRegistry();
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.entries.begin(); it != r.entries.end();) {
+            if (it->first.first == core->doc) {
+                redrawn.push_back(it->second);
+                it = r.entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (redrawn.empty())
+        return true;
+    bool ok = true;
+    std::vector<std::weak_ptr<PDFAnnotation>> owners;
+    {
+        std::lock_guard lock(core->mutex);
+        for (auto& [obj, owner] : redrawn) {
+            ok = redrawFromDictionary(ctx(), core->doc, obj, e) && ok;
+            pdf_drop_obj(ctx(), obj);
+            owners.push_back(owner);
+        }
+    }
+    // The display shows its own state again once the file's bytes are taken.
+    MainQueue::async([owners] {
+        for (const auto& weak : owners) {
+            auto a = weak.lock();
+            if (!a || a->displaysBorder())
+                continue;
+            a->privateData()->dirty = a->privateData()->regenerate = true;
+            changed(a.get());
+        }
+    });
+    return ok;
+}
+
+fz_display_list* recordPage(fz_context* c, pdf_document* doc, int number, MuError* e)
+{
+    bool any = false;
+    {
+        HiddenRegistry& r = hiddenRegistry();
+        std::lock_guard lock(r.mutex);
+        any = !r.hidden.empty();
+    }
+    return zvannotio::recordPage(c, doc, number, any ? skipHidden : nullptr, nullptr, e);
+}
+
+} // namespace zvannot

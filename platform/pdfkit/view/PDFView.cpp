@@ -1,0 +1,941 @@
+#include "pdfkit/view/PDFView.h"
+
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFPageView.h"
+#include "pdfkit/view/PDFTileCache.h"
+#include "pdfkit/view/PDFTileRenderer.h"
+
+#if __has_include("foundation/UndoManager.h")
+#include "foundation/UndoManager.h"
+#define ZV_PDFVIEW_HAS_UNDO_MANAGER 1
+#endif
+
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Steps of scroll bars for arrow keys and wheel lines, in view pixels.
+constexpr int kLineStep = 40;
+// History entries kept in each direction.
+constexpr size_t kHistoryLimit = 200;
+} // namespace
+
+PDFView::PDFView(QWidget* parent)
+    : QAbstractScrollArea(parent), m_backgroundColor(QColor(0x80, 0x80, 0x80)),
+      m_tileCache(&PDFTileCache::shared())
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    horizontalScrollBar()->setSingleStep(kLineStep);
+    verticalScrollBar()->setSingleStep(kLineStep);
+
+    m_renderer = new PDFTileRenderer(m_tileCache, this);
+    connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
+        if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
+            view->update();
+    });
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(0);
+    connect(&m_renderTimer, &QTimer::timeout, this, &PDFView::updateRenderRequests);
+    m_autoscrollTimer.setInterval(50);
+    connect(&m_autoscrollTimer, &QTimer::timeout, this, &PDFView::continueSelectionDrag);
+
+#ifdef ZV_PDFVIEW_HAS_UNDO_MANAGER
+    m_undoManager = new UndoManager(this);
+#endif
+}
+
+PDFView::~PDFView()
+{
+    // Workers may still hold pages; stop them before the document goes.
+    delete m_renderer;
+    m_renderer = nullptr;
+    qDeleteAll(m_pageViews);
+}
+
+UndoManager* PDFView::undoManager() const
+{
+    return m_undoManager;
+}
+
+// ---- Document -------------------------------------------------------------------------------
+
+void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
+{
+    if (document == m_document && document)
+        return;
+    m_renderer->cancelAll();
+    const bool hadSelection = m_selection.has_value();
+    m_documentObservations.clear();
+    if (document) {
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        // A locked document shows no pages until it is unlocked; then it is laid out afresh.
+        m_documentObservations.push_back(center.addObserver(
+            PDFDocumentDidUnlockNotification, document.get(), [this](const Notification&) {
+                const int old = m_currentPage;
+                relayout(false);
+                if (m_currentPage != old)
+                    NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
+            }));
+        // Pages inserted, removed, exchanged, turned or given new boxes: laid out at once, so
+        // a go-to right after the change finds the page; the reader keeps their place.
+        m_documentObservations.push_back(center.addObserver(
+            PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification&) {
+                const auto before = currentPage();
+                relayout(true);
+                if (currentPage() != before)
+                    NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
+            }));
+        m_documentObservations.push_back(center.addObserver(
+            PDFDocumentPageContentDidChangeNotification, document.get(), [this](const Notification& n) {
+                const auto page = m_document ? m_document->pageAtIndex(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt())
+                                             : nullptr;
+                if (!page)
+                    return;
+                m_linkCache.remove(page.get());
+                setNeedsDisplayForPage(page.get());
+                scheduleRenderUpdate();
+            }));
+    }
+    for (auto view : std::as_const(m_pageViews))
+        delete view.data();
+    m_pageViews.clear();
+    m_lastSharp.clear();
+    m_pageSerials.clear();
+    m_serialPages.clear();
+    m_selection.reset();
+    m_backStack.clear();
+    m_forwardStack.clear();
+    m_drag = Drag::None;
+
+    m_document = document;
+    m_currentRow = 0;
+    const int oldPage = m_currentPage;
+    m_currentPage = m_document && m_document->pageCount() > 0 ? 0 : -1;
+    relayout(false);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    if (m_autoScales)
+        applyAutoScale();
+    syncPageViews();
+    scheduleRenderUpdate();
+    viewport()->update();
+
+    NotificationCenter::defaultCenter().post(PDFViewDocumentChangedNotification, this);
+    if (hadSelection)
+        NotificationCenter::defaultCenter().post(PDFViewSelectionChangedNotification, this);
+    if (oldPage != m_currentPage || m_currentPage >= 0)
+        NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
+}
+
+void PDFView::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    viewport()->update();
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+void PDFView::setDisplayMode(PDFDisplayMode mode)
+{
+    if (mode < kPDFDisplaySinglePage || mode > kPDFDisplayTwoUpContinuous || mode == displayMode())
+        return;
+    PDFLayout::Options options = m_layout.options();
+    options.mode = mode;
+    const int page = m_currentPage;
+    m_layout.setOptions(options);
+    relayout(false);
+    if (page >= 0)
+        jumpTo(page, std::nullopt);
+    NotificationCenter::defaultCenter().post(PDFViewDisplayModeChangedNotification, this);
+}
+
+void PDFView::setDisplaysAsBook(bool asBook)
+{
+    if (asBook == displaysAsBook())
+        return;
+    PDFLayout::Options options = m_layout.options();
+    options.displaysAsBook = asBook;
+    m_layout.setOptions(options);
+    const int page = m_currentPage;
+    relayout(false);
+    if (page >= 0)
+        jumpTo(page, std::nullopt);
+}
+
+void PDFView::setDisplaysPageBreaks(bool breaks)
+{
+    if (breaks == displaysPageBreaks())
+        return;
+    PDFLayout::Options options = m_layout.options();
+    options.displaysPageBreaks = breaks;
+    m_layout.setOptions(options);
+    relayout(true);
+}
+
+void PDFView::setDisplayBox(PDFDisplayBox box)
+{
+    if (box < kPDFDisplayBoxMediaBox || box > kPDFDisplayBoxArtBox || box == m_displayBox)
+        return;
+    m_displayBox = box;
+    m_pageSerials.clear(); // tiles of the other box are of no use now
+    m_serialPages.clear();
+    m_lastSharp.clear();
+    const int page = m_currentPage;
+    relayout(false);
+    if (page >= 0)
+        jumpTo(page, std::nullopt);
+    NotificationCenter::defaultCenter().post(PDFViewDisplayBoxChangedNotification, this);
+}
+
+void PDFView::layoutDocumentView()
+{
+    relayout(true);
+}
+
+void PDFView::relayout(bool keepPosition)
+{
+    std::weak_ptr<PDFPage> anchorPage;
+    QPointF anchorPoint;
+    if (keepPosition) {
+        const Anchor anchor = topLeftAnchor();
+        anchorPage = anchor.page;
+        anchorPoint = anchor.point;
+    }
+
+    const int count = m_document ? m_document->pageCount() : 0;
+    std::vector<QSizeF> sizes(count);
+    m_layoutPages.assign(count, nullptr);
+    m_pageIndexes.clear();
+    QHash<const PDFPage*, PageSerial> serials;
+    serials.reserve(count);
+    m_serialPages.clear();
+    m_pageIndexes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (const auto page = m_document->pageAtIndex(i)) {
+            sizes[i] = page->displaySize(m_displayBox);
+            m_layoutPages[i] = page.get();
+            m_pageIndexes.insert(page.get(), i);
+            PageSerial known = m_pageSerials.value(page.get());
+            if (known.page.lock() != page)
+                known = {page, PDFTileCache::newPageSerial()};
+            serials.insert(page.get(), known);
+            m_serialPages.insert(known.serial, page.get());
+        }
+    }
+    m_pageSerials = std::move(serials);
+    m_layout.setPageSizes(std::move(sizes));
+    if (count == 0) {
+        m_currentPage = -1;
+    } else {
+        m_currentPage = std::clamp(m_currentPage, 0, count - 1);
+        m_currentRow = std::clamp(m_currentRow, 0, m_layout.rowCount() - 1);
+        if (!PDFDisplayModeIsContinuous(displayMode()))
+            m_currentRow = m_layout.rowForPage(m_currentPage);
+    }
+    updateScrollBars();
+
+    if (const auto page = anchorPage.lock()) {
+        const int index = pageIndex(page.get());
+        if (index >= 0) {
+            m_inJump = true;
+            jumpTo(index, anchorPoint);
+            m_inJump = false;
+        }
+    }
+    updateGeometries();
+    syncPageViews();
+    scheduleRenderUpdate();
+    viewport()->update();
+}
+
+int PDFView::pageIndex(const PDFPage* page) const
+{
+    if (!page)
+        return -1;
+    return m_pageIndexes.value(page, -1);
+}
+
+QSizeF PDFView::documentSize() const
+{
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QSizeF content = shown.size() * m_scaleFactor;
+    const QSize port = viewport()->size();
+    return QSizeF(std::max<double>(content.width(), port.width()), std::max<double>(content.height(), port.height()));
+}
+
+QPointF PDFView::documentOrigin() const
+{
+    // Where the shown part of the layout starts in the document view: centred when it is
+    // smaller than the view, whole pixels so pages land on the pixel grid.
+    const QSizeF content = m_layout.shownRect(m_currentRow).size() * m_scaleFactor;
+    const QSizeF doc = documentSize();
+    return QPointF(std::floor((doc.width() - content.width()) / 2), std::floor((doc.height() - content.height()) / 2));
+}
+
+QRectF PDFView::pageRectInDocument(int index) const
+{
+    if (!m_layout.isPageShown(index, m_currentRow))
+        return {};
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QRectF rect = m_layout.pageRect(index);
+    const QPointF origin = documentOrigin();
+    const QPointF topLeft((rect.left() - shown.left()) * m_scaleFactor + origin.x(),
+                          (rect.top() - shown.top()) * m_scaleFactor + origin.y());
+    return QRectF(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), rect.size() * m_scaleFactor);
+}
+
+void PDFView::updateScrollBars()
+{
+    const QSizeF doc = documentSize();
+    const QSize port = viewport()->size();
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    const int frozenX = h->value();
+    // A hair of tolerance: a fit computed in floating point must not bring up a scroll bar.
+    h->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.width() - 0.01)) - port.width()));
+    v->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.height() - 0.01)) - port.height()));
+    h->setPageStep(port.width());
+    v->setPageStep(std::max(kLineStep, port.height() - kLineStep));
+    if (m_clipViewFrozen)
+        h->setValue(frozenX);
+}
+
+QPointF PDFView::scrollOffset() const
+{
+    return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void PDFView::scrollToDocumentPoint(QPointF topLeft)
+{
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(topLeft.x())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(topLeft.y())));
+}
+
+QWidget* PDFView::documentView() const
+{
+    return viewport();
+}
+
+QRectF PDFView::documentVisibleRect() const
+{
+    return QRectF(scrollOffset(), QSizeF(viewport()->size()));
+}
+
+bool PDFView::scrollRectToVisible(const QRectF& documentRect)
+{
+    const QRectF visible = documentVisibleRect();
+    auto axis = [](double lo, double hi, double vlo, double vhi) {
+        // Already inside: stay. Larger than the view: show its start. Else the least move.
+        if (lo >= vlo && hi <= vhi)
+            return vlo;
+        if (hi - lo > vhi - vlo || lo < vlo)
+            return lo;
+        return vlo + (hi - vhi);
+    };
+    const double x = axis(documentRect.left(), documentRect.right(), visible.left(), visible.right());
+    const double y = axis(documentRect.top(), documentRect.bottom(), visible.top(), visible.bottom());
+    const QPointF before = scrollOffset();
+    scrollToDocumentPoint(QPointF(x, y));
+    return scrollOffset() != before;
+}
+
+bool PDFView::autoscroll(QPoint viewPoint)
+{
+    const QRect port = viewport()->rect();
+    if (port.contains(viewPoint))
+        return false;
+    const int dx = viewPoint.x() < port.left() ? viewPoint.x() - port.left()
+                   : viewPoint.x() > port.right() ? viewPoint.x() - port.right() : 0;
+    const int dy = viewPoint.y() < port.top() ? viewPoint.y() - port.top()
+                   : viewPoint.y() > port.bottom() ? viewPoint.y() - port.bottom() : 0;
+    const QPointF before = scrollOffset();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+    return scrollOffset() != before;
+}
+
+int PDFView::scrollerWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+}
+
+// ---- Scale ----------------------------------------------------------------------------------
+
+const std::vector<double>& PDFView::zoomSteps()
+{
+    static const std::vector<double> steps = {0.1, 0.125, 0.25, 0.333, 0.5, 0.667, 0.75, 1.0, 1.25, 1.5,
+                                              2.0, 3.0, 4.0, 6.0, 8.0, 10.0, 16.0, 24.0, 32.0};
+    return steps;
+}
+
+void PDFView::setScaleFactor(double scale)
+{
+    m_autoScales = false;
+    setScaleFactorAnchored(scale, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+}
+
+void PDFView::setScaleFactorAnchored(double scale, QPointF viewAnchor)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    scale = std::clamp(scale, m_minScale, m_maxScale);
+    if (scale == m_scaleFactor)
+        return;
+
+    // Keep the layout point under the anchor where it is on screen.
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QPointF origin = documentOrigin();
+    const QPointF layoutPoint = (viewAnchor + scrollOffset() - origin) / m_scaleFactor + shown.topLeft();
+
+    m_scaleFactor = scale;
+    m_inJump = true; // zooming keeps the current page
+    updateScrollBars();
+    const QPointF newOrigin = documentOrigin();
+    scrollToDocumentPoint((layoutPoint - shown.topLeft()) * m_scaleFactor + newOrigin - viewAnchor);
+    m_inJump = false;
+    updateGeometries();
+    syncPageViews();
+    scheduleRenderUpdate();
+    viewport()->update();
+    NotificationCenter::defaultCenter().post(PDFViewScaleChangedNotification, this);
+}
+
+void PDFView::setMinScaleFactor(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    m_minScale = std::min(scale, m_maxScale);
+    if (m_scaleFactor < m_minScale)
+        setScaleFactor(m_minScale);
+}
+
+void PDFView::setMaxScaleFactor(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    m_maxScale = std::max(scale, m_minScale);
+    if (m_scaleFactor > m_maxScale)
+        setScaleFactor(m_maxScale);
+}
+
+double PDFView::scaleFactorForSizeToFit() const
+{
+    const int row = m_currentPage >= 0 ? m_layout.rowForPage(m_currentPage) : -1;
+    const double width = row >= 0 ? m_layout.rowRect(row).width() : 0.0;
+    if (width <= 0)
+        return m_scaleFactor;
+    return std::clamp(viewport()->width() / width, m_minScale, m_maxScale);
+}
+
+void PDFView::setAutoScales(bool autoScales)
+{
+    m_autoScales = autoScales;
+    if (autoScales)
+        applyAutoScale();
+}
+
+void PDFView::applyAutoScale()
+{
+    const double fit = scaleFactorForSizeToFit();
+    setScaleFactorAnchored(fit, QPointF(0, 0));
+}
+
+bool PDFView::canZoomIn() const
+{
+    return m_document && m_scaleFactor < m_maxScale - 1e-9;
+}
+
+bool PDFView::canZoomOut() const
+{
+    return m_document && m_scaleFactor > m_minScale + 1e-9;
+}
+
+void PDFView::zoomIn()
+{
+    for (double step : zoomSteps()) {
+        if (step > m_scaleFactor * 1.001) {
+            setScaleFactor(step);
+            return;
+        }
+    }
+    setScaleFactor(m_maxScale);
+}
+
+void PDFView::zoomOut()
+{
+    const auto& steps = zoomSteps();
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (*it < m_scaleFactor / 1.001) {
+            setScaleFactor(*it);
+            return;
+        }
+    }
+    setScaleFactor(m_minScale);
+}
+
+// ---- Pages and navigation -------------------------------------------------------------------
+
+std::shared_ptr<PDFPage> PDFView::currentPage() const
+{
+    if (!m_document || m_currentPage < 0)
+        return nullptr;
+    return m_document->pageAtIndex(m_currentPage);
+}
+
+void PDFView::setCurrentPageIndex(int index)
+{
+    if (index == m_currentPage)
+        return;
+    m_currentPage = index;
+    NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
+}
+
+void PDFView::setCurrentRow(int row)
+{
+    if (row == m_currentRow || row < 0 || row >= m_layout.rowCount())
+        return;
+    m_currentRow = row;
+    if (!PDFDisplayModeIsContinuous(displayMode())) {
+        updateScrollBars();
+        updateGeometries();
+        syncPageViews();
+        viewport()->update();
+    }
+}
+
+std::vector<std::shared_ptr<PDFPage>> PDFView::visiblePages() const
+{
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    if (!m_document)
+        return pages;
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QRectF visible = documentVisibleRect().translated(-documentOrigin());
+    const QRectF layoutRect(visible.topLeft() / m_scaleFactor + shown.topLeft(), visible.size() / m_scaleFactor);
+    for (int index : m_layout.pagesIn(layoutRect, m_currentRow)) {
+        if (auto page = m_document->pageAtIndex(index))
+            pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+void PDFView::updateCurrentPageFromScroll()
+{
+    if (m_inJump || !m_document || !PDFDisplayModeIsContinuous(displayMode()))
+        return;
+    // The page showing the most of itself; a tie goes to the earlier page. A page sharing a
+    // row with the current page keeps the current one (two-up spreads).
+    const QRectF visible = documentVisibleRect();
+    int best = -1;
+    double bestArea = 0;
+    for (const auto& page : visiblePages()) {
+        const int index = pageIndex(page.get());
+        const QRectF part = pageRectInDocument(index).intersected(visible);
+        const double area = part.width() * part.height();
+        if (area > bestArea + 0.5) {
+            bestArea = area;
+            best = index;
+        }
+    }
+    if (best < 0)
+        return;
+    if (m_currentPage >= 0 && m_layout.rowForPage(best) == m_layout.rowForPage(m_currentPage))
+        return;
+    setCurrentPageIndex(best);
+}
+
+std::optional<PDFDestination> PDFView::currentDestination() const
+{
+    const auto page = currentPage();
+    if (!page)
+        return std::nullopt;
+    // The view's top-left corner, moved onto the current page when it lies beside it.
+    const QRectF pageRect = pageRectInView(page.get());
+    QPointF corner(0, 0);
+    if (!pageRect.isNull()) {
+        corner.setX(std::clamp(corner.x(), pageRect.left(), pageRect.right()));
+        corner.setY(std::clamp(corner.y(), pageRect.top(), pageRect.bottom()));
+    }
+    PDFDestination destination(page, convertPointToPage(corner, page.get()));
+    destination.setZoom(m_scaleFactor);
+    return destination;
+}
+
+void PDFView::jumpTo(int index, std::optional<QPointF> pagePoint)
+{
+    if (!m_document || index < 0 || index >= m_layout.pageCount())
+        return;
+    const bool wasInJump = m_inJump;
+    m_inJump = true;
+    setCurrentRow(m_layout.rowForPage(index));
+
+    const QRectF rect = pageRectInDocument(index);
+    const QRectF visible = documentVisibleRect();
+    double x = visible.left();
+    double y;
+    if (pagePoint) {
+        const auto page = m_document->pageAtIndex(index);
+        const QPointF viewPoint = convertPointFromPage(*pagePoint, page.get());
+        const QPointF doc = viewToDocumentView(viewPoint);
+        if (pagePoint->x() != kPDFDestinationUnspecifiedValue)
+            x = doc.x();
+        y = pagePoint->y() != kPDFDestinationUnspecifiedValue ? doc.y()
+                                                               : rect.top() - (displaysPageBreaks() ? PDFLayout::kPageBreakMargin * m_scaleFactor : 0);
+    } else {
+        // The top of the page with its break above it; sideways only when it is out of view.
+        y = rect.top() - (displaysPageBreaks() ? PDFLayout::kPageBreakMargin * m_scaleFactor : 0);
+        if (rect.right() < visible.left() || rect.left() > visible.right())
+            x = rect.left();
+    }
+    scrollToDocumentPoint(QPointF(x, y));
+    m_inJump = wasInJump;
+    setCurrentPageIndex(index);
+    updateGeometries();
+    syncPageViews();
+    scheduleRenderUpdate();
+}
+
+void PDFView::goToPage(const std::shared_ptr<PDFPage>& page)
+{
+    const int index = pageIndex(page.get());
+    if (index < 0)
+        return;
+    pushHistory();
+    jumpTo(index, std::nullopt);
+}
+
+void PDFView::goToDestination(const PDFDestination& destination)
+{
+    const int index = pageIndex(destination.page().get());
+    if (index < 0)
+        return;
+    pushHistory();
+    jumpTo(index, destination.point());
+}
+
+void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
+{
+    const int index = pageIndex(page.get());
+    if (index < 0)
+        return;
+    pushHistory();
+    m_inJump = true;
+    setCurrentRow(m_layout.rowForPage(index));
+    scrollRectToVisible(convertRectFromPage(rect, page.get()).translated(scrollOffset()));
+    m_inJump = false;
+    setCurrentPageIndex(index);
+    updateGeometries();
+    syncPageViews();
+    scheduleRenderUpdate();
+}
+
+void PDFView::goToSelection(const PDFSelection& selection)
+{
+    const auto pages = selection.pages();
+    if (pages.empty())
+        return;
+    goToRect(selection.boundsForPage(pages.front().get()), pages.front());
+}
+
+bool PDFView::canGoToFirstPage() const
+{
+    return m_currentPage > 0 && m_layout.rowForPage(m_currentPage) > 0;
+}
+
+bool PDFView::canGoToLastPage() const
+{
+    return m_currentPage >= 0 && m_layout.rowForPage(m_currentPage) < m_layout.rowCount() - 1;
+}
+
+bool PDFView::canGoToNextPage() const
+{
+    return canGoToLastPage();
+}
+
+bool PDFView::canGoToPreviousPage() const
+{
+    return canGoToFirstPage();
+}
+
+void PDFView::goToFirstPage()
+{
+    if (m_layout.pageCount() > 0)
+        jumpTo(0, std::nullopt);
+}
+
+void PDFView::goToLastPage()
+{
+    if (m_layout.pageCount() > 0)
+        jumpTo(m_layout.firstPageInRow(m_layout.rowCount() - 1), std::nullopt);
+}
+
+void PDFView::goToNextPage()
+{
+    if (canGoToNextPage())
+        jumpTo(m_layout.firstPageInRow(m_layout.rowForPage(m_currentPage) + 1), std::nullopt);
+}
+
+void PDFView::goToPreviousPage()
+{
+    if (canGoToPreviousPage())
+        jumpTo(m_layout.firstPageInRow(m_layout.rowForPage(m_currentPage) - 1), std::nullopt);
+}
+
+std::optional<PDFView::HistoryEntry> PDFView::currentHistoryEntry() const
+{
+    const Anchor anchor = topLeftAnchor();
+    if (!anchor.page)
+        return std::nullopt;
+    return HistoryEntry{anchor.page, anchor.point};
+}
+
+void PDFView::pushHistory()
+{
+    const auto here = currentHistoryEntry();
+    if (!here)
+        return;
+    m_backStack.push_back(*here);
+    if (m_backStack.size() > kHistoryLimit)
+        m_backStack.erase(m_backStack.begin());
+    m_forwardStack.clear();
+    postHistoryChanged();
+}
+
+void PDFView::postHistoryChanged()
+{
+    NotificationCenter::defaultCenter().post(PDFViewChangedHistoryNotification, this);
+}
+
+void PDFView::goBack()
+{
+    // Entries whose page has left the document are skipped.
+    while (!m_backStack.empty()) {
+        HistoryEntry entry = m_backStack.back();
+        m_backStack.pop_back();
+        const auto page = entry.page.lock();
+        const int index = pageIndex(page.get());
+        if (index < 0)
+            continue;
+        if (const auto here = currentHistoryEntry())
+            m_forwardStack.push_back(*here);
+        jumpTo(index, entry.point);
+        break;
+    }
+    postHistoryChanged();
+}
+
+void PDFView::goForward()
+{
+    while (!m_forwardStack.empty()) {
+        HistoryEntry entry = m_forwardStack.back();
+        m_forwardStack.pop_back();
+        const auto page = entry.page.lock();
+        const int index = pageIndex(page.get());
+        if (index < 0)
+            continue;
+        if (const auto here = currentHistoryEntry())
+            m_backStack.push_back(*here);
+        jumpTo(index, entry.point);
+        break;
+    }
+    postHistoryChanged();
+}
+
+// ---- Coordinates ----------------------------------------------------------------------------
+
+std::shared_ptr<PDFPage> PDFView::pageForPoint(QPointF viewPoint, bool nearest) const
+{
+    if (!m_document || m_layout.pageCount() == 0)
+        return nullptr;
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QPointF doc = viewToDocumentView(viewPoint) - documentOrigin();
+    const QPointF layoutPoint = doc / m_scaleFactor + shown.topLeft();
+    int index = m_layout.pageAt(layoutPoint, m_currentRow, nearest);
+    if (index >= 0 && !nearest && !pageRectInDocument(index).contains(viewToDocumentView(viewPoint)))
+        index = -1; // rounding of page positions can leave a sliver outside
+    return index >= 0 ? m_document->pageAtIndex(index) : nullptr;
+}
+
+QRectF PDFView::pageRectInView(const PDFPage* page) const
+{
+    const QRectF rect = pageRectInDocument(pageIndex(page));
+    return rect.isNull() ? rect : rect.translated(-scrollOffset());
+}
+
+QTransform PDFView::pageToViewTransform(const PDFPage* page) const
+{
+    const QRectF rect = pageRectInView(page);
+    if (rect.isNull())
+        return {};
+    return page->transformForBox(m_displayBox) * QTransform::fromScale(m_scaleFactor, m_scaleFactor)
+           * QTransform::fromTranslate(rect.left(), rect.top());
+}
+
+QPointF PDFView::convertPointToPage(QPointF viewPoint, const PDFPage* page) const
+{
+    return page ? pageToViewTransform(page).inverted().map(viewPoint) : viewPoint;
+}
+
+QPointF PDFView::convertPointFromPage(QPointF pagePoint, const PDFPage* page) const
+{
+    return page ? pageToViewTransform(page).map(pagePoint) : pagePoint;
+}
+
+QRectF PDFView::convertRectToPage(const QRectF& viewRect, const PDFPage* page) const
+{
+    return page ? pageToViewTransform(page).inverted().mapRect(viewRect.normalized()) : viewRect;
+}
+
+QRectF PDFView::convertRectFromPage(const QRectF& pageRect, const PDFPage* page) const
+{
+    return page ? pageToViewTransform(page).mapRect(pageRect.normalized()) : pageRect;
+}
+
+PDFPageView* PDFView::pageViewForPage(const PDFPage* page) const
+{
+    return m_pageViews.value(page);
+}
+
+PDFPageView* PDFView::pageViewForPageAtIndex(int index) const
+{
+    return index >= 0 && index < int(m_layoutPages.size()) ? m_pageViews.value(m_layoutPages[index]) : nullptr;
+}
+
+// ---- Page views -----------------------------------------------------------------------------
+
+void PDFView::updateGeometries()
+{
+    for (auto it = m_pageViews.begin(); it != m_pageViews.end(); ++it) {
+        if (!it.value())
+            continue;
+        const QRectF rect = pageRectInView(it.key());
+        if (rect.isNull()) {
+            it.value()->hide();
+            continue;
+        }
+        it.value()->setGeometry(QRect(rect.topLeft().toPoint(),
+                                      QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height())))));
+    }
+}
+
+void PDFView::syncPageViews()
+{
+    // Pages on screen and one screen above and below have a page view; others lose theirs.
+    QSet<const PDFPage*> wanted;
+    std::vector<std::pair<int, std::shared_ptr<PDFPage>>> toAdd;
+    if (m_document && m_layout.pageCount() > 0) {
+        const double reach = viewport()->height();
+        const QRectF shown = m_layout.shownRect(m_currentRow);
+        const QRectF band = documentVisibleRect().adjusted(0, -reach, 0, reach).translated(-documentOrigin());
+        const QRectF layoutRect(band.topLeft() / m_scaleFactor + shown.topLeft(), band.size() / m_scaleFactor);
+        for (int index : m_layout.pagesIn(layoutRect, m_currentRow)) {
+            const PDFPage* key = index < int(m_layoutPages.size()) ? m_layoutPages[index] : nullptr;
+            if (!key)
+                continue;
+            wanted.insert(key);
+            if (!m_pageViews.value(key))
+                toAdd.emplace_back(index, m_document->pageAtIndex(index));
+        }
+    }
+    for (auto it = m_pageViews.begin(); it != m_pageViews.end();) {
+        if (!wanted.contains(it.key()) || !it.value()) {
+            delete it.value().data();
+            it = m_pageViews.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::vector<const PDFPage*> visible;
+    for (const auto& page : visiblePages())
+        visible.push_back(page.get());
+    if (visible != m_visiblePages) {
+        m_visiblePages = std::move(visible);
+        NotificationCenter::defaultCenter().post(PDFViewVisiblePagesChangedNotification, this);
+    }
+    for (auto& [index, page] : toAdd) {
+        if (!page)
+            continue;
+        auto* view = new PDFPageView(this, page, viewport());
+        m_pageViews.insert(page.get(), view);
+        const QRectF rect = pageRectInView(page.get());
+        view->setGeometry(QRect(rect.topLeft().toPoint(), QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height())))));
+        view->show();
+        didAddPageView(view, page, index);
+        if (m_delegate)
+            m_delegate->pdfViewDidAddView(this, view, page, index);
+        emit pageViewAdded(view);
+    }
+}
+
+// ---- Events that move things ----------------------------------------------------------------
+
+void PDFView::scrollContentsBy(int, int)
+{
+    updateGeometries();
+    syncPageViews();
+    updateCurrentPageFromScroll();
+    scheduleRenderUpdate();
+    viewport()->update();
+}
+
+PDFView::Anchor PDFView::topLeftAnchor() const
+{
+    // The page-space point at the view's top-left, even when it lies in a margin, so that
+    // going back to it restores the exact position. The page is the one the layout was made
+    // with, which may no longer be at the same index of the document.
+    const auto page = laidOutPage(m_currentPage);
+    if (!page || pageIndex(page.get()) < 0)
+        return {};
+    return {page, pageIndex(page.get()), convertPointToPage(QPointF(0, 0), page.get())};
+}
+
+std::shared_ptr<PDFPage> PDFView::laidOutPage(int index) const
+{
+    if (index < 0 || index >= int(m_layoutPages.size()))
+        return nullptr;
+    return m_pageSerials.value(m_layoutPages[index]).page.lock();
+}
+
+void PDFView::resizeEvent(QResizeEvent* event)
+{
+    const Anchor anchor = topLeftAnchor();
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    if (m_autoScales)
+        applyAutoScale();
+    if (anchor.index >= 0 && PDFDisplayModeIsContinuous(displayMode())) {
+        const int frozenX = horizontalScrollBar()->value();
+        m_inJump = true;
+        jumpTo(anchor.index, anchor.point);
+        m_inJump = false;
+        if (m_clipViewFrozen)
+            horizontalScrollBar()->setValue(frozenX);
+    }
+    updateGeometries();
+    syncPageViews();
+    scheduleRenderUpdate();
+}
+
+void PDFView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        updateScrollBars();
+}
+
+bool PDFView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal)
+        scheduleRenderUpdate();
+    return QAbstractScrollArea::viewportEvent(event);
+}

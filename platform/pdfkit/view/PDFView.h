@@ -1,0 +1,352 @@
+#pragma once
+
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/view/PDFLayout.h"
+#include "pdfkit/view/PDFViewTypes.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PDFAction;
+class PDFDocument;
+class PDFPage;
+class PDFPageView;
+class PDFTileCache;
+class PDFTileRenderer;
+class PDFView;
+class QMenu;
+class QPrinter;
+class UndoManager;
+
+// What a view's owner may be told or asked. Every member has a default that does nothing.
+class PDFViewDelegate {
+public:
+    virtual ~PDFViewDelegate() = default;
+    // The view made the child widget that shows `page` (it lives while the page is on or near
+    // the screen). Put overlays on it here; they must let the pointer through
+    // (Qt::WA_TransparentForMouseEvents) so the view keeps handling clicks and drags.
+    virtual void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) {}
+    // A link with a URL was clicked. Answer true to take it over; with false the view opens
+    // web and mail links itself and ignores other schemes.
+    virtual bool PDFViewWillClickOnLink(PDFView* view, const QUrl& url) { return false; }
+    // A link into another PDF file was clicked. The view does nothing else with it.
+    virtual void PDFViewOpenPDF(PDFView* view, const std::shared_ptr<PDFAction>& remoteGoTo) {}
+};
+
+// A scrolling view of a PDF document: the page layout of the display modes, zoom, go-to and
+// history, text selection and links, tiled rendering off the main thread, and printing.
+//
+// The scrollable area is virtual (a layout of rectangles, not one huge widget), so documents of
+// thousands of pages cost no more than small ones. Coordinates:
+//  - view space: the viewport's own coordinates (what mouse events carry), y down;
+//  - document-view space: view space plus the scroll offset, the whole laid-out document;
+//  - page space: PDF user space of a page, y up, origin at its media box's lower-left.
+//
+// Subclasses take over the pointer by overriding the mouse handlers and calling the base for
+// what they do not handle; they draw over pages through drawPage().
+class PDFView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PDFView(QWidget* parent = nullptr);
+    ~PDFView() override;
+
+    // ---- Document --------------------------------------------------------------------------
+    std::shared_ptr<PDFDocument> document() const { return m_document; }
+    // Shows the first page at the top; posts "PDFViewDocumentChanged" (also for null).
+    virtual void setDocument(const std::shared_ptr<PDFDocument>& document);
+
+    PDFViewDelegate* delegate() const { return m_delegate; }
+    void setDelegate(PDFViewDelegate* delegate) { m_delegate = delegate; }
+
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor& color);
+    // Whether what is drawn over pages (overlays, strokes in progress) should be antialiased.
+    bool shouldAntiAlias() const { return m_shouldAntiAlias; }
+    void setShouldAntiAlias(bool antiAlias) { m_shouldAntiAlias = antiAlias; }
+
+    // ---- Layout ----------------------------------------------------------------------------
+    PDFDisplayMode displayMode() const { return m_layout.options().mode; }
+    virtual void setDisplayMode(PDFDisplayMode mode);
+    bool displaysAsBook() const { return m_layout.options().displaysAsBook; }
+    virtual void setDisplaysAsBook(bool asBook);
+    bool displaysPageBreaks() const { return m_layout.options().displaysPageBreaks; }
+    void setDisplaysPageBreaks(bool breaks);
+    PDFDisplayBox displayBox() const { return m_displayBox; }
+    virtual void setDisplayBox(PDFDisplayBox box);
+
+    // Re-reads page sizes and the page list; call after pages were inserted, removed or turned.
+    void layoutDocumentView();
+
+    // ---- Scale -----------------------------------------------------------------------------
+    double scaleFactor() const { return m_scaleFactor; }
+    // Clamped to [minScaleFactor, maxScaleFactor]; non-finite values are ignored. Posts
+    // "PDFViewScaleChanged" when the factor changes. Turns autoScales off.
+    void setScaleFactor(double scale);
+    double minScaleFactor() const { return m_minScale; }
+    void setMinScaleFactor(double scale);
+    double maxScaleFactor() const { return m_maxScale; }
+    void setMaxScaleFactor(double scale);
+    // The factor that fits the current row's width into the view.
+    double scaleFactorForSizeToFit() const;
+    bool autoScales() const { return m_autoScales; }
+    void setAutoScales(bool autoScales);
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+    virtual void zoomIn();
+    virtual void zoomOut();
+    static const std::vector<double>& zoomSteps();
+    // Width of the vertical scroll bar; fitting code subtracts it from the view's width.
+    int scrollerWidth() const;
+
+    // ---- Pages and navigation --------------------------------------------------------------
+    std::shared_ptr<PDFPage> currentPage() const;
+    int currentPageIndex() const { return m_currentPage; }
+    // The page and page-space point at the view's top-left, with the current scale as zoom.
+    std::optional<PDFDestination> currentDestination() const;
+    std::vector<std::shared_ptr<PDFPage>> visiblePages() const;
+
+    virtual void goToPage(const std::shared_ptr<PDFPage>& page);
+    // Brings the destination's point to the view's top-left; an unspecified coordinate keeps
+    // the current one. The destination's zoom is not applied.
+    virtual void goToDestination(const PDFDestination& destination);
+    // Scrolls the least needed to show the page-space rectangle.
+    virtual void goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page);
+    virtual void goToSelection(const PDFSelection& selection);
+
+    bool canGoToFirstPage() const;
+    bool canGoToLastPage() const;
+    bool canGoToNextPage() const;
+    bool canGoToPreviousPage() const;
+    void goToFirstPage();
+    void goToLastPage();
+    void goToNextPage();
+    void goToPreviousPage();
+
+    // Places visited by the go-to operations and links.
+    bool canGoBack() const { return !m_backStack.empty(); }
+    bool canGoForward() const { return !m_forwardStack.empty(); }
+    void goBack();
+    void goForward();
+
+    // ---- Coordinates -----------------------------------------------------------------------
+    // The page under a view point; with `nearest`, the closest page when none is under it.
+    std::shared_ptr<PDFPage> pageForPoint(QPointF viewPoint, bool nearest) const;
+    QPointF convertPointToPage(QPointF viewPoint, const PDFPage* page) const;
+    QPointF convertPointFromPage(QPointF pagePoint, const PDFPage* page) const;
+    QRectF convertRectToPage(const QRectF& viewRect, const PDFPage* page) const;
+    QRectF convertRectFromPage(const QRectF& pageRect, const PDFPage* page) const;
+    // Page space to view space for a page; identity when the page is not laid out.
+    QTransform pageToViewTransform(const PDFPage* page) const;
+    // The page's rectangle in view space (null when the page is not shown).
+    QRectF pageRectInView(const PDFPage* page) const;
+
+    // The widget pages are shown in; its coordinates are view space.
+    QWidget* documentView() const;
+    QSizeF documentSize() const;
+    QPointF viewToDocumentView(QPointF viewPoint) const { return viewPoint + scrollOffset(); }
+    QPointF documentViewToView(QPointF documentPoint) const { return documentPoint - scrollOffset(); }
+    QRectF documentVisibleRect() const;
+    QPointF scrollOffset() const;
+    void scrollToDocumentPoint(QPointF topLeft);
+    // Scrolls the least needed to show a document-view rectangle; false when nothing moved.
+    bool scrollRectToVisible(const QRectF& documentRect);
+    // Scrolls toward a view point outside the view (during drags); false when nothing moved.
+    bool autoscroll(QPoint viewPoint);
+
+    PDFAreaOfInterest areaOfInterestForPoint(QPointF viewPoint) const;
+    PDFAreaOfInterest areaOfInterestForMouse(const QMouseEvent* event) const;
+
+    // The child widget of a page while it is on or near the screen; null otherwise.
+    PDFPageView* pageViewForPage(const PDFPage* page) const;
+    PDFPageView* pageViewForPageAtIndex(int index) const;
+
+    // While frozen, resizes and relayouts keep the horizontal scroll position.
+    bool isClipViewFrozen() const { return m_clipViewFrozen; }
+    void setClipViewFrozen(bool frozen) { m_clipViewFrozen = frozen; }
+
+    // ---- Selection -------------------------------------------------------------------------
+    std::optional<PDFSelection> currentSelection() const { return m_selection; }
+    // An empty selection clears. Posts "PDFViewSelectionChanged" when it changes.
+    void setCurrentSelection(const std::optional<PDFSelection>& selection, bool animate = false);
+    void clearSelection();
+    void selectAll();
+    // Puts the selected text on the clipboard; false when there is nothing to copy.
+    bool copy();
+
+    // ---- Annotations and drawing -----------------------------------------------------------
+    // Tells the view that what `page` draws changed: its tiles are drawn again.
+    virtual void annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page);
+    // Redraws a page-space rectangle of a page (nothing for a page not on screen).
+    void setNeedsDisplayInRect(const QRectF& pageRect, const PDFPage* page);
+    void setNeedsDisplayForPage(const PDFPage* page);
+
+    // ---- Printing --------------------------------------------------------------------------
+    // Prints the whole document on `printer`; landscape pages turn with autoRotate.
+    bool printWithPrinter(QPrinter* printer, bool autoRotate = true, bool withAnnotations = true);
+    // Shows the print panel for `printer` (a default printer when null), then prints what the
+    // user chose. False when cancelled or when nothing could be printed.
+    bool printWithPanel(QPrinter* printer = nullptr, bool autoRotate = true, bool withAnnotations = true);
+
+    UndoManager* undoManager() const;
+
+    // Rendering state, for tests and benchmarks.
+    PDFTileCache* tileCache() const { return m_tileCache; }
+    // The serial that keys a page's tiles in the cache (0 for a page the view does not show).
+    quint64 tileSerialForPage(const PDFPage* page) const { return m_pageSerials.value(page).serial; }
+    PDFTileRenderer* tileRenderer() const { return m_renderer; }
+    // True when every visible page shows its sharp tiles.
+    bool isSharp() const;
+    // Renders everything visible now, waiting for the workers (tests and benchmarks).
+    void waitForRendering();
+
+    // Called by page views while they paint. `painter` maps page space to the page view.
+    virtual void drawPage(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+    // Drawn after drawPage: the text selection.
+    virtual void drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+
+signals:
+    void pageViewAdded(PDFPageView* pageView);
+
+protected:
+    // A context menu for a right click; the default offers Copy when text is selected.
+    // Return null for no menu.
+    virtual QMenu* menuForEvent(QMouseEvent* event);
+    // The print panel; answers whether to print. Replaced by tests and by hosts with their own.
+    virtual bool runPrintPanel(QPrinter* printer);
+    // Follows a link's or outline item's action.
+    virtual void performAction(const std::shared_ptr<PDFAction>& action);
+    // A page view was made; runs before the delegate is told.
+    virtual void didAddPageView(PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) {}
+
+    // Number of presses in quick succession at one place (1, 2 for a double click, 3, ...).
+    int clickCount() const { return m_clickCount; }
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class PDFPageView;
+
+    struct HistoryEntry {
+        std::weak_ptr<PDFPage> page;
+        QPointF point;
+    };
+
+    void relayout(bool keepPosition);
+    bool layoutIsStale() const;
+    struct Anchor {
+        std::shared_ptr<PDFPage> page;
+        int index = -1; // in the current layout
+        QPointF point;
+    };
+    Anchor topLeftAnchor() const;
+    std::shared_ptr<PDFPage> laidOutPage(int index) const;
+    void updateScrollBars();
+    void updateGeometries();
+    void syncPageViews();
+    void scheduleRenderUpdate();
+    void updateRenderRequests();
+    void updateCurrentPageFromScroll();
+    void setCurrentPageIndex(int index);
+    void setCurrentRow(int row);
+    int pageIndex(const PDFPage* page) const;
+    QRectF pageRectInDocument(int index) const;
+    QPointF documentOrigin() const;
+    double deviceScale() const;
+    void paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed);
+    void drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+    std::optional<HistoryEntry> currentHistoryEntry() const;
+    void pushHistory();
+    void postHistoryChanged();
+    void jumpTo(int index, std::optional<QPointF> pagePoint);
+    void scrollByPage(int direction);
+    void followLinkAt(QPointF viewPoint);
+    std::shared_ptr<PDFAction> linkActionAt(QPointF viewPoint) const;
+    const std::vector<PDFLink>& linksOfPage(const PDFPage* page) const;
+    void extendSelectionTo(const std::shared_ptr<PDFPage>& page, QPointF pagePoint);
+    void continueSelectionDrag();
+    void updateCursor(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
+    void applyAutoScale();
+    void setScaleFactorAnchored(double scale, QPointF viewAnchor);
+
+    std::shared_ptr<PDFDocument> m_document;
+    PDFViewDelegate* m_delegate = nullptr;
+    QColor m_backgroundColor;
+    PDFLayout m_layout;
+    PDFDisplayBox m_displayBox = kPDFDisplayBoxCropBox;
+    std::vector<const PDFPage*> m_layoutPages; // identity of the page each layout slot was made for
+    QHash<const PDFPage*, int> m_pageIndexes;
+    int m_currentPage = -1;
+    int m_currentRow = 0;
+    std::vector<const PDFPage*> m_visiblePages; // as last announced
+    double m_scaleFactor = 1.0;
+    double m_minScale = 0.1;
+    double m_maxScale = 10.0;
+    bool m_autoScales = false;
+    bool m_clipViewFrozen = false;
+    bool m_shouldAntiAlias = true;
+    bool m_inJump = false;
+    double m_paintedPixelRatio = 1.0;
+    bool m_relayoutQueued = false;
+
+    std::vector<HistoryEntry> m_backStack;
+    std::vector<HistoryEntry> m_forwardStack;
+
+    std::optional<PDFSelection> m_selection;
+
+    // Pointer state of the default text selection and link handling.
+    enum class Drag { None, Selecting, Link };
+    Drag m_drag = Drag::None;
+    std::weak_ptr<PDFPage> m_anchorPage;
+    QPointF m_anchorPoint;
+    QPointF m_pressPoint;
+    std::optional<PDFSelection> m_anchorSelection; // word or line of a multi-click, kept while extending
+    int m_clickCount = 0;
+    QPointF m_dragPoint;      // last pointer position of a selection drag, view space
+    QTimer m_autoscrollTimer; // keeps a drag scrolling while the pointer rests outside the view
+    QElapsedTimer m_lastClickTime;
+    QPointF m_lastClickPoint;
+
+    PDFTileCache* m_tileCache;
+    // Tile keys name pages by serial, not address: a freed page's address may come back as
+    // another page, and the cache is shared by every view.
+    struct PageSerial {
+        std::weak_ptr<PDFPage> page; // tells a page that died from a new one at its address
+        quint64 serial = 0;
+    };
+    QHash<const PDFPage*, PageSerial> m_pageSerials;
+    QHash<quint64, const PDFPage*> m_serialPages;
+    PDFTileRenderer* m_renderer = nullptr;
+    QTimer m_renderTimer;
+    QHash<const PDFPage*, QPointer<PDFPageView>> m_pageViews;
+    // Last scale each page was drawn sharp at, so a zoom shows the old tiles until the new arrive.
+    QHash<const PDFPage*, std::pair<quint64, quint32>> m_lastSharp;
+    UndoManager* m_undoManager = nullptr;
+    // Links of pages, read once per page (hover asks on every pointer move).
+    mutable QHash<const PDFPage*, std::vector<PDFLink>> m_linkCache;
+    std::vector<NotificationCenter::Token> m_documentObservations;
+    // Wheel travel pushed against the end of a page in the paged modes, toward turning it.
+    int m_wheelAtEdge = 0;
+};

@@ -1,0 +1,445 @@
+// Painting of the view and its pages, and the tile requests behind it.
+
+#include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFPageView.h"
+#include "pdfkit/view/PDFTileCache.h"
+#include "pdfkit/view/PDFTileRenderer.h"
+#include "pdfkit/view/PDFView.h"
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Tiles are squares of this many device pixels.
+constexpr int kTileSize = 512;
+// A page's stand-in while its sharp tiles render is drawn with its longer side this long.
+constexpr double kPreviewLongSide = 384.0;
+
+struct TileGrid {
+    QSize imageSize;
+    int columns = 0;
+    int rows = 0;
+
+    TileGrid(QSizeF pointSize, double scale)
+        : imageSize(std::max(1, int(std::ceil(pointSize.width() * scale))),
+                    std::max(1, int(std::ceil(pointSize.height() * scale)))),
+          columns((imageSize.width() + kTileSize - 1) / kTileSize),
+          rows((imageSize.height() + kTileSize - 1) / kTileSize)
+    {
+    }
+
+    QRect tileRect(int column, int row) const
+    {
+        const int x = column * kTileSize, y = row * kTileSize;
+        return QRect(x, y, std::min(kTileSize, imageSize.width() - x), std::min(kTileSize, imageSize.height() - y));
+    }
+
+    // Cells meeting `area` (in image pixels), as [first, last] column and row ranges.
+    bool cellsIn(const QRectF& area, int& c0, int& c1, int& r0, int& r1) const
+    {
+        const QRectF bounded = area.intersected(QRectF(QPointF(0, 0), QSizeF(imageSize)));
+        if (bounded.isEmpty())
+            return false;
+        c0 = std::clamp(int(bounded.left()) / kTileSize, 0, columns - 1);
+        c1 = std::clamp(int(std::ceil(bounded.right())) / kTileSize, 0, columns - 1);
+        r0 = std::clamp(int(bounded.top()) / kTileSize, 0, rows - 1);
+        r1 = std::clamp(int(std::ceil(bounded.bottom())) / kTileSize, 0, rows - 1);
+        if (c1 * kTileSize >= std::ceil(bounded.right()) && c1 > c0)
+            --c1;
+        if (r1 * kTileSize >= std::ceil(bounded.bottom()) && r1 > r0)
+            --r1;
+        return true;
+    }
+};
+
+double previewScaleFor(QSizeF pointSize)
+{
+    const double longSide = std::max(pointSize.width(), pointSize.height());
+    return longSide > 0 ? kPreviewLongSide / longSide : 1.0;
+}
+
+std::function<PDFTileRenderer::Result()> renderJob(const std::shared_ptr<PDFPage>& page, PDFDisplayBox box,
+                                                   double scale, QRect tile)
+{
+    std::weak_ptr<PDFPage> weak = page;
+    return [weak, box, scale, tile]() -> PDFTileRenderer::Result {
+        const auto page = weak.lock();
+        if (!page)
+            return {};
+        const auto list = page->displayList(true);
+        if (!list)
+            return {QImage(), page};
+        PDFRenderRequest request;
+        request.box = box;
+        request.scale = scale;
+        request.tile = tile;
+        return {list->render(request), page};
+    };
+}
+
+} // namespace
+
+double PDFView::deviceScale() const
+{
+    return m_scaleFactor * viewport()->devicePixelRatioF();
+}
+
+void PDFView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), m_backgroundColor);
+    if (!m_document)
+        return;
+    if (viewport()->devicePixelRatioF() != m_paintedPixelRatio) {
+        // Moved to a screen of another density: tiles at the new scale are wanted.
+        m_paintedPixelRatio = viewport()->devicePixelRatioF();
+        scheduleRenderUpdate();
+    }
+    if (layoutIsStale() && !m_relayoutQueued) {
+        // Pages came, went, moved or turned behind the view's back: lay out again after this paint.
+        m_relayoutQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_relayoutQueued = false;
+            relayout(true);
+        }, Qt::QueuedConnection);
+    }
+    if (!displaysPageBreaks())
+        return;
+    // A thin frame and a soft drop shadow set each page off the background.
+    painter.setPen(Qt::NoPen);
+    for (const auto& page : visiblePages()) {
+        const QRectF rect = pageRectInView(page.get());
+        if (rect.isNull())
+            continue;
+        painter.fillRect(rect.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 70));
+        painter.fillRect(rect.adjusted(1, rect.height(), 1, 3), QColor(0, 0, 0, 40));
+        painter.fillRect(rect.adjusted(rect.width(), 1, 3, 1), QColor(0, 0, 0, 40));
+    }
+}
+
+bool PDFView::layoutIsStale() const
+{
+    if (m_document->pageCount() != m_layout.pageCount())
+        return true;
+    // Only the pages on screen are checked: cheap, and the ones whose change would show.
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QRectF visible = documentVisibleRect().translated(-documentOrigin());
+    const QRectF layoutRect(visible.topLeft() / m_scaleFactor + shown.topLeft(), visible.size() / m_scaleFactor);
+    for (int index : m_layout.pagesIn(layoutRect, m_currentRow)) {
+        const auto page = m_document->pageAtIndex(index);
+        if (!page || page.get() != m_layoutPages[index])
+            return true;
+        const QSizeF size = page->displaySize(m_displayBox);
+        const QRectF laidOut = m_layout.pageRect(index);
+        if (std::abs(size.width() - laidOut.width()) > 0.01 || std::abs(size.height() - laidOut.height()) > 0.01)
+            return true;
+    }
+    return false;
+}
+
+void PDFView::paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed)
+{
+    const auto page = view->page();
+    if (!page || pageIndex(page.get()) < 0) {
+        painter->fillRect(exposed, Qt::white);
+        return;
+    }
+    painter->setClipRect(exposed);
+    painter->setTransform(view->pageTransform());
+    drawPage(page, painter);
+    drawPagePost(page, painter);
+}
+
+void PDFView::drawPage(const std::shared_ptr<PDFPage>& page, QPainter* painter)
+{
+    if (!page)
+        return;
+    painter->save();
+    // From here on the painter speaks display space: points, y down, the page turned.
+    const QTransform displayToPainter = page->transformForBox(m_displayBox).inverted() * painter->transform();
+    painter->setTransform(displayToPainter);
+    const QSizeF size = page->displaySize(m_displayBox);
+    painter->fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    drawTiles(page, painter);
+    painter->restore();
+}
+
+void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter)
+{
+    const QSizeF size = page->displaySize(m_displayBox);
+    const quint32 scaleKey = PDFTileCache::scaleKeyFor(deviceScale());
+    const double scale = PDFTileCache::scaleForKey(scaleKey);
+    const quint32 generation = quint32(page->displayGeneration());
+    const TileGrid grid(size, scale);
+    const quint64 serial = tileSerialForPage(page.get());
+
+    // Work in the sharp grid's pixels.
+    painter->scale(1.0 / scale, 1.0 / scale);
+    QRectF area = painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
+    if (area.isEmpty())
+        area = QRectF(QPointF(0, 0), QSizeF(grid.imageSize));
+    int c0, c1, r0, r1;
+    if (!grid.cellsIn(area, c0, c1, r0, r1))
+        return;
+
+    std::vector<std::pair<QRect, QImage>> sharp;
+    bool complete = true;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const QImage tile = m_tileCache->find({serial, generation, scaleKey, c, r});
+            if (tile.isNull())
+                complete = false;
+            else
+                sharp.emplace_back(grid.tileRect(c, r), tile);
+        }
+    }
+
+    if (!complete) {
+        // Stand-ins first: the low-resolution preview, then whatever was sharp before the last
+        // zoom or change, so the page never shows blank while its tiles render.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const QRectF whole(QPointF(0, 0), QSizeF(size.width() * scale, size.height() * scale));
+        const quint32 previewKey = PDFTileCache::scaleKeyFor(previewScaleFor(size));
+        QImage preview = m_tileCache->find({serial, generation, previewKey, -1, -1});
+        const auto last = m_lastSharp.value(page.get(), {0, 0});
+        if (preview.isNull() && last.second != 0)
+            preview = m_tileCache->find({serial, quint32(last.first), previewKey, -1, -1});
+        if (!preview.isNull())
+            painter->drawImage(whole, preview);
+        if (last.second != 0 && (last.first != generation || last.second != scaleKey)) {
+            const double oldScale = PDFTileCache::scaleForKey(last.second);
+            const double ratio = scale / oldScale;
+            const TileGrid oldGrid(size, oldScale);
+            int oc0, oc1, or0, or1;
+            if (oldGrid.cellsIn(QRectF(area.topLeft() / ratio, area.size() / ratio), oc0, oc1, or0, or1)) {
+                for (int r = or0; r <= or1; ++r) {
+                    for (int c = oc0; c <= oc1; ++c) {
+                        const QImage tile = m_tileCache->find({serial, quint32(last.first), last.second, c, r});
+                        if (!tile.isNull()) {
+                            const QRectF target(QRectF(oldGrid.tileRect(c, r)).topLeft() * ratio,
+                                                QSizeF(oldGrid.tileRect(c, r).size()) * ratio);
+                            painter->drawImage(target, tile);
+                        }
+                    }
+                }
+            }
+        }
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    for (const auto& [rect, tile] : sharp) {
+        if (tile.size() == rect.size())
+            painter->drawImage(rect.topLeft(), tile);
+        else
+            painter->drawImage(QRectF(rect), tile); // a failed render's blank stand-in
+    }
+    if (complete)
+        m_lastSharp.insert(page.get(), {generation, scaleKey});
+}
+
+void PDFView::drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter)
+{
+    if (!m_selection || !page)
+        return;
+    const auto quads = m_selection->quadsForPage(page.get());
+    if (quads.empty())
+        return;
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
+    painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+    highlight = highlight.lighter(160);
+    painter->setBrush(highlight);
+    for (const QPolygonF& quad : quads)
+        painter->drawPolygon(quad);
+    painter->restore();
+}
+
+void PDFView::scheduleRenderUpdate()
+{
+    if (!m_renderTimer.isActive())
+        m_renderTimer.start();
+}
+
+void PDFView::updateRenderRequests()
+{
+    if (!m_renderer)
+        return;
+    if (!m_document || m_layout.pageCount() == 0) {
+        m_renderer->setWanted({});
+        return;
+    }
+    const quint32 scaleKey = PDFTileCache::scaleKeyFor(deviceScale());
+    const double scale = PDFTileCache::scaleForKey(scaleKey);
+    const double docToPixels = scale / m_scaleFactor;
+    const QRectF visible = documentVisibleRect();
+    const QPointF centre = visible.center();
+    const double reach = viewport()->height();
+    const QRectF near = visible.adjusted(0, -reach, 0, reach);
+    const QRectF far = visible.adjusted(0, -3 * reach, 0, 3 * reach);
+
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QPointF origin = documentOrigin();
+    auto pagesIn = [&](const QRectF& docRect) {
+        const QRectF local = docRect.translated(-origin);
+        return m_layout.pagesIn(QRectF(local.topLeft() / m_scaleFactor + shown.topLeft(), local.size() / m_scaleFactor),
+                                m_currentRow);
+    };
+
+    std::vector<PDFTileRenderer::Request> previews, tiles, nearPreviews, nearTiles, farPreviews;
+    auto addPreview = [&](std::vector<PDFTileRenderer::Request>& into, int index) {
+        const auto page = m_document->pageAtIndex(index);
+        if (!page)
+            return;
+        const QSizeF size = page->displaySize(m_displayBox);
+        const double previewScale = previewScaleFor(size);
+        if (previewScale >= scale)
+            return; // the sharp tile is no bigger than a preview would be
+        const quint32 key = PDFTileCache::scaleKeyFor(previewScale);
+        into.push_back({{tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1},
+                        renderJob(page, m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
+    };
+    auto addTiles = [&](std::vector<PDFTileRenderer::Request>& into, int index, const QRectF& docArea) {
+        const auto page = m_document->pageAtIndex(index);
+        if (!page)
+            return;
+        const QRectF pageRect = pageRectInDocument(index);
+        const QRectF part = pageRect.intersected(docArea);
+        if (part.isEmpty())
+            return;
+        const TileGrid grid(page->displaySize(m_displayBox), scale);
+        const QRectF pixels((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels);
+        int c0, c1, r0, r1;
+        if (!grid.cellsIn(pixels, c0, c1, r0, r1))
+            return;
+        std::vector<std::pair<double, PDFTileRenderer::Request>> cells;
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                const QRect tile = grid.tileRect(c, r);
+                const QPointF tileCentre = pageRect.topLeft() + QPointF(tile.center()) / docToPixels;
+                const QPointF d = tileCentre - centre;
+                cells.push_back({d.x() * d.x() + d.y() * d.y(),
+                                 {{tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r},
+                                  renderJob(page, m_displayBox, scale, tile)}});
+            }
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& cell : cells)
+            into.push_back(std::move(cell.second));
+    };
+
+    const std::vector<int> visiblePagesNow = pagesIn(visible);
+    for (int index : visiblePagesNow) {
+        addPreview(previews, index);
+        addTiles(tiles, index, visible);
+    }
+    for (int index : pagesIn(near)) {
+        if (std::find(visiblePagesNow.begin(), visiblePagesNow.end(), index) != visiblePagesNow.end())
+            continue;
+        addPreview(nearPreviews, index);
+        addTiles(nearTiles, index, near);
+    }
+    for (int index : pagesIn(far))
+        addPreview(farPreviews, index);
+
+    // Previews first, near and far: they are cheap, and a page with a preview never shows blank
+    // however fast the reader scrolls. Then the sharp tiles on screen, then those just beyond.
+    // Work ahead is asked for only while it fits in half the cache, so prefetching never pushes
+    // out the tiles being looked at.
+    // Sharp tiles on screen beyond three quarters of the budget would push each other out and
+    // be drawn again forever; past that point the previews stand in.
+    std::vector<PDFTileRenderer::Request> all;
+    all.reserve(previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size() + farPreviews.size());
+    for (auto* list : {&previews, &nearPreviews, &farPreviews})
+        for (auto& request : *list)
+            all.push_back(std::move(request));
+    const qint64 tileBytes = qint64(kTileSize) * kTileSize * 4;
+    qint64 estimate = 0;
+    for (auto& request : tiles) {
+        estimate += tileBytes;
+        if (estimate > m_tileCache->budgetBytes() * 3 / 4)
+            break;
+        all.push_back(std::move(request));
+    }
+    const qint64 allowance = m_tileCache->budgetBytes() / 2;
+    for (auto* list : {&nearTiles}) {
+        for (auto& request : *list) {
+            estimate += request.key.isPreview() ? tileBytes / 2 : tileBytes;
+            if (estimate > allowance)
+                break;
+            all.push_back(std::move(request));
+        }
+    }
+    m_renderer->setWanted(std::move(all));
+}
+
+bool PDFView::isSharp() const
+{
+    if (!m_document)
+        return true;
+    const quint32 scaleKey = PDFTileCache::scaleKeyFor(deviceScale());
+    const double scale = PDFTileCache::scaleForKey(scaleKey);
+    const double docToPixels = scale / m_scaleFactor;
+    const QRectF visible = documentVisibleRect();
+    for (const auto& page : visiblePages()) {
+        const QRectF pageRect = pageRectInDocument(pageIndex(page.get()));
+        const QRectF part = pageRect.intersected(visible);
+        const TileGrid grid(page->displaySize(m_displayBox), scale);
+        int c0, c1, r0, r1;
+        if (!grid.cellsIn(QRectF((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels), c0, c1, r0, r1))
+            continue;
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                if (!m_tileCache->contains({tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r}))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+void PDFView::waitForRendering()
+{
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents();
+        updateRenderRequests();
+        if (m_renderer->isIdle())
+            break; // nothing more can be had (all cached, or more than the cache can hold)
+        m_renderer->waitForIdle();
+        if (isSharp())
+            break;
+    }
+    QCoreApplication::processEvents();
+}
+
+void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
+{
+    if (!page)
+        return;
+    page->invalidateDisplay();
+    m_linkCache.remove(page.get());
+    setNeedsDisplayForPage(page.get());
+    scheduleRenderUpdate();
+}
+
+void PDFView::setNeedsDisplayForPage(const PDFPage* page)
+{
+    if (PDFPageView* view = m_pageViews.value(page))
+        view->update();
+}
+
+void PDFView::setNeedsDisplayInRect(const QRectF& pageRect, const PDFPage* page)
+{
+    PDFPageView* view = m_pageViews.value(page);
+    if (!view)
+        return;
+    const QRect rect = view->pageTransform().mapRect(pageRect.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    view->update(rect.intersected(view->rect()));
+}

@@ -1,0 +1,286 @@
+// Tiled rendering, stand-ins while tiles render, redraw after changes, printing, and a look
+// at a real document.
+
+#include "ViewFixture.h"
+
+#include "pdfkit/view/PDFPageView.h"
+#include "pdfkit/view/PDFPrinting.h"
+#include "pdfkit/view/PDFTileCache.h"
+#include "pdfkit/view/PDFTileRenderer.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+
+namespace pdfviewtest {
+namespace {
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    const QRect bounded = area.intersected(image.rect());
+    for (int y = bounded.top(); y <= bounded.bottom(); ++y) {
+        for (int x = bounded.left(); x <= bounded.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    }
+    return dark;
+}
+
+class PDFViewRendering : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        std::vector<Page> pages = letterPages(6);
+        for (Page& page : pages)
+            page.text.push_back({QPointF(72, 640), QStringLiteral("MMMMMMMMMMMM"), 48});
+        show(pages);
+    }
+
+    QImage grab() const { return viewport()->grab().toImage(); }
+    // The big "M" run of page `index`, in view coordinates.
+    QRect inkRect(int index) const
+    {
+        return view->convertRectFromPage(QRectF(72, 640, 300, 30), document->pageAtIndex(index).get()).toRect();
+    }
+};
+
+TEST_F(PDFViewRendering, VisiblePagesBecomeSharpAndShowTheirInk)
+{
+    view->waitForRendering();
+    EXPECT_TRUE(view->isSharp());
+    const QImage image = grab();
+    EXPECT_GT(darkPixels(image, inkRect(0)), 500);
+    const QRectF page = view->pageRectInView(document->pageAtIndex(0).get());
+    EXPECT_EQ(QColor(image.pixel(page.center().toPoint() + QPoint(0, 150))), QColor(Qt::white)) << "blank paper is white";
+    EXPECT_EQ(QColor(image.pixel(2, 300)), view->backgroundColor()) << "beside the page is the background";
+    EXPECT_GT(view->tileCache()->count(), 0);
+}
+
+TEST_F(PDFViewRendering, ZoomingShowsTheOldPictureUntilTheSharpOneArrives)
+{
+    view->waitForRendering();
+    view->setScaleFactor(2.0);
+    EXPECT_FALSE(view->isSharp());
+    // Painted before any new tile exists: the old tiles, scaled, stand in.
+    EXPECT_GT(darkPixels(grab(), inkRect(0)), 500);
+    view->waitForRendering();
+    EXPECT_TRUE(view->isSharp());
+    EXPECT_GT(darkPixels(grab(), inkRect(0)), 1500);
+}
+
+TEST_F(PDFViewRendering, ScrolledToPagesShowAPreviewFirst)
+{
+    view->waitForRendering();
+    view->tileRenderer()->waitForIdle();
+    // Previews of pages a few screens away are rendered ahead of time.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 2 * 800);
+    view->tileRenderer()->cancelAll();
+    EXPECT_FALSE(view->isSharp());
+    EXPECT_GT(darkPixels(grab(), inkRect(2)), 200) << "no blank page while sharp tiles are pending";
+}
+
+TEST_F(PDFViewRendering, ChangedPagesAreDrawnAgain)
+{
+    view->waitForRendering();
+    const auto first = document->pageAtIndex(0);
+    const quint64 before = first->displayGeneration();
+    view->annotationsChangedOnPage(first);
+    EXPECT_NE(first->displayGeneration(), before);
+    EXPECT_FALSE(view->isSharp());
+    view->waitForRendering();
+    EXPECT_TRUE(view->isSharp());
+}
+
+TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
+{
+    // The cache is the process's; put its budget back for the other tests.
+    struct Restore {
+        PDFTileCache* cache;
+        qint64 budget;
+        ~Restore() { cache->setBudgetBytes(budget); }
+    } restore{view->tileCache(), view->tileCache()->budgetBytes()};
+    view->tileCache()->setBudgetBytes(48ll << 20); // about two screens of tiles at this zoom
+    view->setScaleFactor(3.0);
+    for (int step = 0; step < 6; ++step) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 1500);
+        view->waitForRendering();
+    }
+    // A second view draws into the same cache: the budget is the process's, not the view's.
+    PDFView second;
+    second.resize(800, 600);
+    second.show();
+    second.setDocument(open(letterPages(3)));
+    second.setScaleFactor(3.0);
+    second.waitForRendering();
+    EXPECT_EQ(second.tileCache(), view->tileCache());
+    EXPECT_TRUE(second.isSharp());
+    EXPECT_LE(view->tileCache()->usedBytes(), 48ll << 20);
+    EXPECT_TRUE(view->isSharp());
+}
+
+TEST_F(PDFViewRendering, AScreenLargerThanTheCacheSettlesOnPreviews)
+{
+    struct Restore {
+        PDFTileCache* cache;
+        qint64 budget;
+        ~Restore() { cache->setBudgetBytes(budget); }
+    } restore{view->tileCache(), view->tileCache()->budgetBytes()};
+    view->tileCache()->setBudgetBytes(6ll << 20); // far less than one screen at this zoom
+    view->setScaleFactor(4.0);
+    view->goToRect(QRectF(72, 640, 100, 30), document->pageAtIndex(0));
+    view->waitForRendering();
+    // Settled: asking again finds nothing new to draw, rather than tiles evicting each other.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    view->tileRenderer()->waitForIdle();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->tileRenderer()->isIdle());
+    EXPECT_LE(view->tileCache()->usedBytes(), 6ll << 20);
+    const QImage image = grab();
+    EXPECT_GT(darkPixels(image, inkRect(0)), 500) << "the page still shows";
+}
+
+TEST_F(PDFViewRendering, SubclassesDrawOverPagesInPageSpace)
+{
+    struct MarkingView : PDFView {
+        int pagesDrawn = 0;
+        void drawPage(const std::shared_ptr<PDFPage>& page, QPainter* painter) override
+        {
+            PDFView::drawPage(page, painter);
+            ++pagesDrawn;
+            painter->fillRect(QRectF(0, 700, 100, 92), Qt::red); // page space: the top-left corner
+        }
+    };
+    auto marking = std::make_unique<MarkingView>();
+    marking->resize(800, 600);
+    marking->show();
+    marking->setDocument(document);
+    marking->goToPage(document->pageAtIndex(0));
+    const QImage image = marking->viewport()->grab().toImage();
+    EXPECT_GT(marking->pagesDrawn, 0);
+    const auto first = document->pageAtIndex(0);
+    const QPoint inside = marking->convertPointFromPage(QPointF(50, 750), first.get()).toPoint();
+    const QPoint beside = marking->convertPointFromPage(QPointF(300, 750), first.get()).toPoint();
+    const QPoint below = marking->convertPointFromPage(QPointF(50, 600), first.get()).toPoint();
+    EXPECT_EQ(QColor(image.pixel(inside)), QColor(Qt::red));
+    EXPECT_NE(QColor(image.pixel(beside)), QColor(Qt::red));
+    EXPECT_NE(QColor(image.pixel(below)), QColor(Qt::red));
+}
+
+TEST_F(PDFViewRendering, PrintsEveryPageUprightOnPaper)
+{
+    Page landscape;
+    landscape.mediaBox = QRectF(0, 0, 792, 612);
+    landscape.text.push_back({QPointF(72, 500), QStringLiteral("Landscape")});
+    auto doc = open({letterPages(1)[0], landscape, letterPages(1)[0]});
+    ASSERT_TRUE(doc);
+    const QString out = tempPath() + "/printed.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    view->setDocument(doc);
+    ASSERT_TRUE(view->printWithPrinter(&printer, true, true));
+
+    QString info;
+    ASSERT_EQ(zvtest::runTool("pdfinfo", {"-f", "1", "-l", "3", out}, &info), 0) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3"))) << info.toStdString();
+    EXPECT_EQ(info.count(QRegularExpression("Page\\s+\\d size:\\s+612 x 792")), 3) << info.toStdString();
+
+    // The panel decides: a cancel prints nothing, an accept prints with its settings.
+    struct PanelView : PDFView {
+        bool accept = false;
+        int shown = 0;
+        bool runPrintPanel(QPrinter* printer) override
+        {
+            ++shown;
+            printer->setFromTo(2, 2);
+            return accept;
+        }
+    } panelView;
+    panelView.setDocument(doc);
+    const QString single = tempPath() + "/single.pdf";
+    printer.setOutputFileName(single);
+    EXPECT_FALSE(panelView.printWithPanel(&printer));
+    EXPECT_FALSE(QFile::exists(single));
+    panelView.accept = true;
+    EXPECT_TRUE(panelView.printWithPanel(&printer));
+    EXPECT_EQ(panelView.shown, 2);
+    ASSERT_EQ(zvtest::runTool("pdfinfo", {single}, &info), 0) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1"))) << info.toStdString();
+
+    PDFDocument empty;
+    EXPECT_FALSE(PDFPrintDocument(empty, &printer, kPDFDisplayBoxCropBox, true, true));
+    EXPECT_FALSE(PDFPrintDocument(*doc, nullptr, kPDFDisplayBoxCropBox, true, true));
+}
+
+TEST(PDFViewCorpus, ShowsARealDocument)
+{
+    // ZV_CORPUS_DIR points elsewhere when the tree is checked out away from the shared folder.
+    const QString folder = qEnvironmentVariable("ZV_CORPUS_DIR");
+    const QString path = folder.isEmpty() ? zvtest::corpusPath("pdfjs-tracemonkey.pdf") : folder + "/pdfjs-tracemonkey.pdf";
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "corpus file missing";
+    auto doc = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(doc);
+    PDFView view;
+    view.resize(1000, 800);
+    view.show();
+    view.setDocument(doc);
+    // Three quarters of the width, scrolled to a page break, so paper, ink, gap and shadow show.
+    view.setScaleFactor(0.75 * view.scaleFactorForSizeToFit());
+    view.goToPage(doc->pageAtIndex(1));
+    const QRectF page = view.pageRectInView(doc->pageAtIndex(1).get());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + int(page.height()) - 400);
+    view.waitForRendering();
+    ASSERT_TRUE(view.isSharp());
+    const QImage image = view.viewport()->grab().toImage();
+    EXPECT_GT(darkPixels(image, image.rect()), 2000);
+    EXPECT_EQ(QColor(image.pixel(5, 5)), view.backgroundColor());
+    const QString grabPath = qEnvironmentVariable("ZV_PDFVIEW_GRAB");
+    if (!grabPath.isEmpty())
+        image.save(grabPath);
+}
+
+TEST(PDFTileRenderer, FilesResultsAndSkipsWhatIsCachedOrStale)
+{
+    PDFTileCache cache(1 << 20);
+    PDFTileRenderer renderer(&cache);
+    std::atomic<int> runs{0};
+    auto job = [&runs](QColor colour) {
+        return [&runs, colour]() -> PDFTileRenderer::Result {
+            ++runs;
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(colour);
+            return {image, nullptr};
+        };
+    };
+    const quint64 a = PDFTileCache::newPageSerial(), b = PDFTileCache::newPageSerial();
+    renderer.setWanted({{{a, 1, 1024, 0, 0}, job(Qt::red)}, {{b, 1, 1024, 0, 0}, job(Qt::blue)}});
+    renderer.waitForIdle();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(QColor(cache.find({a, 1, 1024, 0, 0}).pixel(0, 0)), QColor(Qt::red));
+
+    renderer.setWanted({{{a, 1, 1024, 0, 0}, job(Qt::green)}});
+    renderer.waitForIdle();
+    EXPECT_EQ(runs, 2) << "a cached tile is not drawn again";
+
+    renderer.setWanted({{{a, 2, 1024, 0, 0}, [] { return PDFTileRenderer::Result{}; }}});
+    renderer.waitForIdle();
+    EXPECT_TRUE(cache.contains({a, 2, 1024, 0, 0})) << "a failed tile is filed so it is not retried on every paint";
+
+    // A renderer that goes away with work queued and running neither crashes nor leaks calls.
+    auto shortLived = std::make_unique<PDFTileRenderer>(&cache);
+    std::vector<PDFTileRenderer::Request> many;
+    for (int i = 0; i < 50; ++i)
+        many.push_back({{b, 9, 1024, i, 0}, job(Qt::black)});
+    shortLived->setWanted(std::move(many));
+    shortLived.reset();
+    QApplication::processEvents();
+}
+
+} // namespace
+} // namespace pdfviewtest
