@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class PDFOutline;
 class ZVBookmark;
 
 // An extended attribute to set on a document's file after each save.
@@ -111,6 +112,24 @@ public:
     std::optional<ZVBookmarkList>& bookmarks() { return m_bookmarks; }
     void setBookmarks(std::optional<ZVBookmarkList> bookmarks) { m_bookmarks = std::move(bookmarks); }
 
+    // Bookmark operations (ZVBookmarkOperations.cpp). Each change updates the list and the page's
+    // flag, posts its PDFDocument_Bookmark notification and adds 1 to the page counter.
+    //
+    // The first top-level outline item labelled "My Bookmarks" carries the bookmarks in the file.
+    // It is taken out of the outline when the document is read and is in it only while the
+    // document is being written (attach, produce the data, detach).
+    bool isBookmarksRootExisting();
+    // The folder; made (with an outline root when there is none) when it does not exist.
+    std::shared_ptr<PDFOutline> bookmarksRoot();
+    void attachBookmarksToOutlineTree();
+    void detachBookmarksFromOutlineTree();
+    // The first bookmark on the page with the same index as `page`.
+    std::shared_ptr<ZVBookmark> bookmarkFor(const std::shared_ptr<PDFPage>& page) const;
+    // Keeps the list in page order, one bookmark per page: false when the page has one already.
+    bool addBookmarkWith(const std::shared_ptr<PDFPage>& page, const QString& title);
+    void removeBookmark(const std::shared_ptr<ZVBookmark>& bookmark);
+    void updateBookmark(const std::shared_ptr<ZVBookmark>& bookmark, const std::optional<QString>& title);
+
     // ---- Extended attributes written after each save, in order ------------------------------
     // Nothing clears the list: every later save writes the same items again.
     const std::vector<ZVXAttrItem>& xattrItemsToSave() const { return m_xattrItemsToSave; }
@@ -152,6 +171,8 @@ private:
     qint64 m_numberOfPageChanges = 0;
     qint64 m_numberOfOtherChanges = 0;
     std::optional<ZVBookmarkList> m_bookmarks;
+    // The bookmark folder put into the outline for a write; removed again right after it.
+    std::weak_ptr<PDFOutline> m_attachedBookmarksFolder;
     QMetaObject::Connection m_delegateWatch;
     bool m_pageCountingSuspended = false;
 };

@@ -147,9 +147,9 @@ void PDFAnnotation::propertyDidChange(const QString& key)
     // Text, author, date and the print flag are not drawn: a look from another program stays.
     if (key != kContents && key != kUserName && key != kModificationDate && key != kShouldPrint)
         d->regenerate = d->regenerate || appearanceFollowsProperties();
-    // The file and the display follow before observers hear of the change.
-    if (key != kModificationDate && key != kUserName)
-        zvannot::changed(this);
+    // The file and the display follow before observers hear of the change (the author and the
+    // date are not drawn: the objects follow, the page need not redraw).
+    zvannot::changed(this, key != kModificationDate && key != kUserName);
     didChangeValueForKey(key);
 }
 

@@ -4,6 +4,8 @@
 #include "pdfkit/core/PDFAnnotationLine.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationLink.h"
+#include "pdfkit/core/PDFAnnotationPopup.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAnnotationText.h"
 

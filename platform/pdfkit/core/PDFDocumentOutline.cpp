@@ -115,7 +115,12 @@ struct Reader {
     std::shared_ptr<PDFAction> action(const RawAction& a)
     {
         switch (a.kind) {
-        case ActionGoTo: return std::make_shared<PDFActionGoTo>(destination(a.dest));
+        case ActionGoTo:
+            // A go-to whose target cannot be resolved here (a missing named destination) is
+            // kept as the file has it rather than written back empty.
+            if (auto dest = destination(a.dest))
+                return std::make_shared<PDFActionGoTo>(dest);
+            return std::make_shared<PDFActionOpaque>(QStringLiteral("GoTo"), std::make_shared<ObjHandle>(core, a.obj));
         case ActionGoToR: {
             const QString file = QString::fromUtf8(a.text);
             const QUrl url = QFileInfo(file).isAbsolute() ? QUrl::fromLocalFile(file) : QUrl(file);

@@ -7,6 +7,8 @@
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationLink.h"
+#include "pdfkit/core/PDFAnnotationPopup.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
@@ -84,8 +86,7 @@ TEST_F(AnnotationLifecycle, AnnotationsFollowTheirPageIntoAnotherDocumentWithout
     auto square = redSquare();
     page->addAnnotation(square);
     auto target = blankDocument(1);
-    if (!target->insertPage(page, 1))
-        GTEST_SKIP() << "pages with annotations cannot yet be copied into another document (core fix pending)";
+    ASSERT_TRUE(target->insertPage(page, 1));
     square->setColor(Qt::blue); // edited after the move
     auto extra = redSquare();
     page->addAnnotation(extra);
@@ -183,6 +184,7 @@ TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
     text->setBorder(PDFBorder(2, kPDFBorderStyleDashed, {5, 1}));
     doc->pageAtIndex(0)->addAnnotation(text);
     text->setDisplaysBorder(false);
+    text->setUserName(QStringLiteral("Grace")); // not drawn, but written all the same
     QByteArray bytes;
     std::thread saver([&] { bytes = doc->dataRepresentation(); });
     saver.join();
@@ -198,6 +200,7 @@ TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
     const QByteArray ap = pdf.streamData(pdf.resolve(texts.front().value("/AP")).toObject().value("/N"));
     EXPECT_TRUE(ap.startsWith("[5 1] 0 d")) << ap.toStdString();
     EXPECT_TRUE(ap.contains("2 w")) << ap.toStdString();
+    EXPECT_EQ(texts.front().value("/T").toString(), QStringLiteral("u:Grace"));
 }
 
 TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)

@@ -12,6 +12,9 @@
 
 using namespace annottest;
 
+// Readable colours in failure messages (found by argument-dependent lookup: QColor is global).
+void PrintTo(const QColor& c, std::ostream* os) { *os << c.name(QColor::HexArgb).toStdString(); }
+
 namespace {
 
 // The colour of the page image at a point in page space (rendered at 1 pixel per point).
@@ -28,8 +31,6 @@ bool near(const QColor& a, const QColor& b)
 }
 
 MATCHER_P(IsColour, colour, "") { return near(arg, colour); }
-
-void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }
 
 class AnnotationRender : public ::testing::Test {
 protected:

@@ -168,11 +168,12 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class AnnotationRoundTrip : public ::testing::TestWithParam<Case> {};
 
-TEST_P(AnnotationRoundTrip, EveryPropertySurvivesSaveAndReopen)
+
+void roundTrip(const Case& c, int rotation)
 {
-    const Case& c = GetParam();
     auto dir = pdftest::tempDir();
     auto doc = blankDocument();
+    doc->pageAtIndex(0)->setRotation(rotation);
     auto original = c.make();
     doc->pageAtIndex(0)->addAnnotation(original);
     const QString path = dir->filePath(QStringLiteral("out.pdf"));
@@ -197,6 +198,11 @@ TEST_P(AnnotationRoundTrip, EveryPropertySurvivesSaveAndReopen)
     }
     EXPECT_TRUE(back->hasAppearanceStream());
 }
+
+TEST_P(AnnotationRoundTrip, EveryPropertySurvivesSaveAndReopen) { roundTrip(GetParam(), 0); }
+
+// Page rotation changes how the page is shown, never where annotations are in page space.
+TEST_P(AnnotationRoundTrip, EveryPropertySurvivesOnARotatedPage) { roundTrip(GetParam(), 90); }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AnnotationRoundTrip, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });

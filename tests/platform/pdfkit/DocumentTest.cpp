@@ -285,8 +285,9 @@ TEST(PDFDocumentPages, ImageFilesBecomePages)
     // Qt writes no GIF; a 1x1 one by hand (GIF states no resolution: one point per pixel).
     QFile gif(dir->filePath("dot.gif"));
     ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    gif.write(QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00"
-                         "\x00\x02\x02D\x01\x00;", 43));
+    static const unsigned char dotGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+                                           ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    gif.write(reinterpret_cast<const char*>(dotGif), sizeof dotGif);
     gif.close();
     auto dot = std::make_shared<PDFPage>();
     ASSERT_TRUE(dot->initWithImageFile(gif.fileName()));

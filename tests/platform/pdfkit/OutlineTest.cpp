@@ -135,7 +135,7 @@ TEST(PDFOutlineTest, DestinationsFollowPagesAndLoseRemovedOnes)
     EXPECT_EQ(lines[0], "Chapter 1 dest=p1@72,720z- action=none");
     EXPECT_EQ(lines[1], "Chapter 2 [open] dest=p0@0,792z2 action=none");
     EXPECT_EQ(lines[4], "    Deep (nested) dest=none action=none");
-    EXPECT_EQ(lines[7], "Action only dest=none action=GoTo none");
+    EXPECT_EQ(lines[7], "Action only dest=none action=GoTo"); // kept as the file has it, with no target
 }
 
 TEST(PDFOutlineTest, NewAndRemovedOutlines)

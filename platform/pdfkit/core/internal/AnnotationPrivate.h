@@ -44,8 +44,8 @@ void ensureLoaded(const PDFPage* page);
 // The annotation was put on / taken off the page: its object follows.
 void attached(PDFPage* page, PDFAnnotation* annotation);
 void detached(PDFPage* page, PDFAnnotation* annotation);
-// A property changed: the object follows and the page redraws.
-void changed(PDFAnnotation* annotation);
+// A property changed: the object follows and, when asked, the page redraws.
+void changed(PDFAnnotation* annotation, bool redraw = true);
 // The display-only visibility changed.
 void visibilityChanged(PDFAnnotation* annotation);
 // Brings every annotation of the page into its page object. False (with the reason) on failure.

@@ -6,6 +6,8 @@
 #include "pdfkit/core/PDFAnnotationLine.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationLink.h"
+#include "pdfkit/core/PDFAnnotationPopup.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -386,13 +388,14 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
     });
 }
 
-void changed(PDFAnnotation* annotation)
+void changed(PDFAnnotation* annotation, bool redraw)
 {
     auto page = annotation->page();
     if (!page)
         return;
     updated(page.get(), annotation);
-    page->invalidateDisplay();
+    if (redraw)
+        page->invalidateDisplay();
 }
 
 void visibilityChanged(PDFAnnotation* annotation)

@@ -1,0 +1,295 @@
+#include "document/PDFSavingService.h"
+
+#include "document/ZVAlertPresenter.h"
+#include "document/ZVAtomicFileWrite.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentNotifications.h"
+
+#include "VQNotificationCenter.h"
+#include "engine/ZVXAttr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <mutex>
+
+namespace {
+
+// What a worker needs to write one task: copies only, and a serialiser that works on the PDF
+// objects under the document's lock, never on the document's model.
+struct WritePayload {
+    PDFDocument::Serialiser serialise;
+    QString error;
+    QUrl target;
+    std::vector<ZVXAttrItem> xattrItems;
+};
+
+// Brings the model into the PDF objects, with the bookmark folder in the outline for that moment
+// only. The costly part, turning the objects into bytes, is left to the worker.
+WritePayload producePayload(ZVDocument& document)
+{
+    WritePayload payload;
+    payload.target = document.fileURL();
+    payload.xattrItems = document.xattrItemsToSave();
+    document.attachBookmarksToOutlineTree();
+    payload.serialise = document.prepareDataRepresentation();
+    if (!payload.serialise)
+        payload.error = document.lastError();
+    document.detachBookmarksFromOutlineTree();
+    return payload;
+}
+
+QString writePayload(const WritePayload& payload)
+{
+    if (payload.target.isEmpty() || !payload.target.isLocalFile())
+        return QStringLiteral("The document has no file to be saved into.");
+    QString error = payload.error;
+    const QByteArray bytes = payload.serialise ? payload.serialise(&error) : QByteArray();
+    if (bytes.isEmpty())
+        return error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.") : error;
+    error.clear();
+    ZVWriteFileAtomically(payload.target.toLocalFile(), bytes, &error);
+    // Also after a failed write: the attributes (the reading position) still belong to the file
+    // that is there. Their failures are not the save's failure.
+    for (const auto& item : payload.xattrItems)
+        ZVSetXAttr(payload.target, item.name, item.data);
+    return error;
+}
+
+void postChangeNotifications(const ZVDocument& document)
+{
+    VQNotificationCenter::post(PDFView_DocumentAnnDidChange, document.pdfView());
+    VQNotificationCenter::post(PDFView_DocumentPageDidChange, document.pdfView());
+}
+
+QString fileTitle(const QUrl& url)
+{
+    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+}
+
+} // namespace
+
+QString ZVSavingFileKey(const QUrl& url)
+{
+    if (url.isEmpty())
+        return {};
+    if (!url.isLocalFile())
+        return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments).toString();
+    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+// ---- PDFSavingService -------------------------------------------------------------------------
+
+PDFSavingService::PDFSavingService(QObject* parent)
+    : QObject(parent)
+    , m_fast(std::make_unique<TaskExcutor>(*this, 3, QStringLiteral("ZV.SmallFileQueue"), QThread::NormalPriority))
+    , m_slow(std::make_unique<TaskExcutor>(*this, 1, QStringLiteral("ZV.BigFileQueue"), QThread::LowPriority))
+{
+}
+
+PDFSavingService::~PDFSavingService()
+{
+    m_fast->queue().waitForDone();
+    m_slow->queue().waitForDone();
+}
+
+PDFSavingService& PDFSavingService::shared()
+{
+    static std::once_flag once;
+    static PDFSavingService* service = nullptr;
+    std::call_once(once, [] {
+        service = new PDFSavingService;
+        service->installAsSaveHandler();
+    });
+    return *service;
+}
+
+void PDFSavingService::installAsSaveHandler()
+{
+    QPointer<PDFSavingService> self(this);
+    ZVDocument::setSaveHandler([self](const std::shared_ptr<ZVDocument>& document) {
+        return self && self->addTask(document);
+    });
+}
+
+qint64 PDFSavingService::numberOfTasks() const
+{
+    return m_fast->numberOfTasks() + m_slow->numberOfTasks();
+}
+
+bool PDFSavingService::addTask(const std::shared_ptr<ZVDocument>& document)
+{
+    if (!document)
+        return false;
+    TaskExcutor& excutor = document->pageCount() >= kBigFilePageCount ? *m_slow : *m_fast;
+    return excutor.addTask(document);
+}
+
+std::shared_ptr<ZVDocument> PDFSavingService::getDocumentByURL(const QUrl& url) const
+{
+    if (auto document = m_fast->getDocumentByURL(url))
+        return document;
+    return m_slow->getDocumentByURL(url);
+}
+
+bool PDFSavingService::isFileBeingWritten(const QString& fileKey) const
+{
+    if (fileKey.isEmpty())
+        return false;
+    for (const TaskExcutor* excutor : {m_fast.get(), m_slow.get()})
+        for (const auto& task : excutor->m_runningTasks)
+            if (task->runningFileKey == fileKey)
+                return true;
+    return false;
+}
+
+qint64 PDFSavingService::takeOverWaitingTasks(const QString& fileKey, const ZVDocument* document)
+{
+    // Both executors: a document that grew past the slow executor's threshold may still have an
+    // older task waiting in the other one, which must not be written after the newer one.
+    qint64 taken = 0;
+    for (TaskExcutor* excutor : {m_fast.get(), m_slow.get()}) {
+        excutor->m_pendingTasks.removeIf([&](const std::shared_ptr<Task>& task) {
+            if (ZVSavingFileKey(task->URL) != fileKey)
+                return false;
+            // The replaced task's changes will be in the newer task's data; a document that is
+            // not this one loses its save (the newer file wins), as it always did.
+            if (task->document.get() == document)
+                taken += task->numberOfChanges;
+            return true;
+        });
+    }
+    return taken;
+}
+
+void PDFSavingService::schedulePendingTasks()
+{
+    m_fast->schedulePendingTasks();
+    m_slow->schedulePendingTasks();
+}
+
+void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const QString& error)
+{
+    excutor.m_runningTasks.remove(task);
+    task->runningFileKey.clear();
+    bool givesUp = false;
+    if (!error.isEmpty()) {
+        ZVDocument& document = *task->document;
+        // The changes are not in the file: the document counts them again, and says so.
+        document.setNumberOfChanges(document.numberOfChanges() + task->numberOfChanges);
+        task->numberOfChanges = 0;
+        postChangeNotifications(document);
+        task->numberOfFailure += 1;
+        if (task->numberOfFailure < kMaxAttempts)
+            excutor.m_pendingTasks.push(task);
+        else
+            givesUp = true;
+    }
+    const QUrl url = task->URL;
+    // Other files go on being saved while the user reads the alert.
+    schedulePendingTasks();
+    emit taskDidFinish(url, error);
+    if (givesUp) {
+        ZVAlert alert;
+        alert.style = ZVAlert::Style::critical;
+        alert.messageText = QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(fileTitle(url));
+        alert.informativeText = error;
+        ZVAlertPresenter::current().runModal(alert);
+    }
+}
+
+// ---- TaskExcutor ------------------------------------------------------------------------------
+
+PDFSavingService::TaskExcutor::TaskExcutor(PDFSavingService& service, int concurrency, const QString& label,
+                                           QThread::Priority priority)
+    : m_service(service)
+    , m_concurrency(concurrency)
+{
+    m_queue.setObjectName(label);
+    m_queue.setMaxThreadCount(concurrency);
+    m_queue.setThreadPriority(priority);
+}
+
+PDFSavingService::TaskExcutor::~TaskExcutor()
+{
+    m_queue.waitForDone();
+}
+
+bool PDFSavingService::TaskExcutor::addTask(const std::shared_ptr<ZVDocument>& document)
+{
+    const QUrl url = document ? document->fileURL() : QUrl();
+    if (url.isEmpty())
+        return false;
+    const qint64 replaced = m_service.takeOverWaitingTasks(ZVSavingFileKey(url), document.get());
+    auto task = std::make_shared<Task>();
+    task->URL = url;
+    task->document = document;
+    task->numberOfChanges = document->numberOfChanges() + replaced;
+    document->setNumberOfChanges(0);
+    m_pendingTasks.push(task);
+    schedulePendingTasks();
+    return true;
+}
+
+std::shared_ptr<ZVDocument> PDFSavingService::TaskExcutor::getDocumentByURL(const QUrl& url) const
+{
+    if (auto task = findTask(url, m_pendingTasks))
+        return task->document;
+    if (auto task = findTask(url, m_runningTasks))
+        return task->document;
+    return nullptr;
+}
+
+std::shared_ptr<PDFSavingService::Task>
+PDFSavingService::TaskExcutor::findTask(const QUrl& url, const RefArray<std::shared_ptr<Task>>& list) const
+{
+    const QString key = ZVSavingFileKey(url);
+    if (key.isEmpty())
+        return nullptr;
+    for (const auto& task : list)
+        if (ZVSavingFileKey(task->URL) == key)
+            return task;
+    return nullptr;
+}
+
+void PDFSavingService::TaskExcutor::schedulePendingTasks()
+{
+    while (m_runningTasks.count() < m_concurrency && !m_pendingTasks.isEmpty()) {
+        const auto head = *m_pendingTasks.first();
+        // In order: nothing behind a task whose file is being written starts before it.
+        if (m_service.isFileBeingWritten(ZVSavingFileKey(head->document->fileURL())))
+            return;
+        dispatch(*m_pendingTasks.pop());
+    }
+}
+
+void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
+{
+    ZVDocument& document = *task->document;
+    WritePayload payload = producePayload(document);
+    // The data holds every change made while the task waited: it answers for them too. A retry
+    // leaves the count with the document, which shows as changed until a save has succeeded.
+    if (const qint64 since = document.numberOfChanges(); since != 0 && task->numberOfFailure == 0) {
+        task->numberOfChanges += since;
+        document.setNumberOfChanges(0);
+    }
+    task->runningFileKey = ZVSavingFileKey(payload.target);
+    m_runningTasks.append(task);
+
+    PDFSavingService* service = &m_service;
+    TaskExcutor* excutor = this;
+    const WriteHook hook = m_service.m_writeHook;
+    m_queue.start([service, excutor, task, hook, payload = std::move(payload)] {
+        if (hook && payload.target.isLocalFile())
+            hook(payload.target.toLocalFile());
+        const QString error = writePayload(payload);
+        // The service outlives its workers (its destructor waits for them); a call queued to it
+        // runs on the main thread, or not at all once the service is gone.
+        QMetaObject::invokeMethod(
+            service, [service, excutor, task, error] { service->finishTask(*excutor, task, error); },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "RefArray.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class ZVDocument;
+
+// Writes documents back into their files without holding up the interface.
+//
+// A save task takes over the document's change count (the document then counts as unchanged) and
+// waits in one of two executors: the fast one writes documents of up to 1000 pages, three at a
+// time; the slow one writes bigger documents one at a time. When a task starts, the document's
+// model goes into its PDF objects on the main thread (with the bookmark folder in the outline for
+// that moment only); a worker turns the objects into bytes under the document's lock, writes them
+// atomically and then writes the document's extended-attribute items; the task finishes on the
+// main thread. A failed write gives the count back (the document shows as changed again) and is
+// retried, up to three attempts in all; then the user is told.
+//
+// One file is never written by two tasks at once, whichever executors they are in, and a newer
+// task for a file replaces the waiting ones, taking over their counts. Until its task has
+// finished the service holds the document, so a view opening the file meanwhile takes the same
+// document over (getDocumentByURL).
+//
+// Main thread, apart from the workers' writes.
+class PDFSavingService : public QObject {
+    Q_OBJECT
+public:
+    struct Task;
+    class TaskExcutor;
+
+    // Documents with at least this many pages go to the slow executor.
+    static constexpr int kBigFilePageCount = 1001;
+    // Attempts per task before the user is told.
+    static constexpr int kMaxAttempts = 3;
+
+    explicit PDFSavingService(QObject* parent = nullptr);
+    // Waits for running writes.
+    ~PDFSavingService() override;
+
+    // The service of the program: made on first use (thread-safe), never destroyed, and the
+    // receiver of every ZVDocument::save().
+    static PDFSavingService& shared();
+
+    // Makes this service the receiver of ZVDocument::save() (shared() does it for itself).
+    void installAsSaveHandler();
+
+    // Tasks waiting and running, in both executors.
+    qint64 numberOfTasks() const;
+    // Nothing to do: the service works from its creation.
+    void start() {}
+
+    // Queues a save of the document into its file URL: false, with nothing changed, when it has
+    // none.
+    bool addTask(const std::shared_ptr<ZVDocument>& document);
+
+    // The document of a waiting or running task for the file (fast executor first); null when
+    // there is none.
+    std::shared_ptr<ZVDocument> getDocumentByURL(const QUrl& url) const;
+
+    TaskExcutor& fastExcutor() { return *m_fast; }
+    TaskExcutor& slowExcutor() { return *m_slow; }
+
+    // For tests: runs on the worker just before a file's bytes are written, with the file's path.
+    using WriteHook = std::function<void(const QString& path)>;
+    void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
+
+signals:
+    // After each attempt, on the main thread; the error is empty on success.
+    void taskDidFinish(const QUrl& url, const QString& error);
+
+private:
+    friend class TaskExcutor;
+    bool isFileBeingWritten(const QString& fileKey) const;
+    qint64 takeOverWaitingTasks(const QString& fileKey, const ZVDocument* document);
+    void schedulePendingTasks();
+    void finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const QString& error);
+
+    std::unique_ptr<TaskExcutor> m_fast;
+    std::unique_ptr<TaskExcutor> m_slow;
+    WriteHook m_writeHook;
+};
+
+// One save job: the document, the file it was queued for and the changes it has taken over.
+struct PDFSavingService::Task {
+    QUrl URL;
+    std::shared_ptr<ZVDocument> document;
+    qint64 numberOfChanges = 0;
+    int numberOfFailure = 0;
+    // Identifies the file being written while the task runs.
+    QString runningFileKey;
+};
+
+// A queue of save tasks and the worker threads that write them.
+class PDFSavingService::TaskExcutor {
+public:
+    TaskExcutor(PDFSavingService& service, int concurrency, const QString& label, QThread::Priority priority);
+    ~TaskExcutor();
+
+    bool addTask(const std::shared_ptr<ZVDocument>& document);
+    std::shared_ptr<ZVDocument> getDocumentByURL(const QUrl& url) const;
+    qint64 numberOfTasks() const { return m_pendingTasks.count() + m_runningTasks.count(); }
+
+    int concurrency() const { return m_concurrency; }
+    QThreadPool& queue() { return m_queue; }
+    const RefArray<std::shared_ptr<Task>>& pendingTasks() const { return m_pendingTasks; }
+    const RefArray<std::shared_ptr<Task>>& runningTasks() const { return m_runningTasks; }
+
+private:
+    friend class PDFSavingService;
+    std::shared_ptr<Task> findTask(const QUrl& url, const RefArray<std::shared_ptr<Task>>& list) const;
+    void schedulePendingTasks();
+    void dispatch(const std::shared_ptr<Task>& task);
+
+    PDFSavingService& m_service;
+    int m_concurrency;
+    QThreadPool m_queue;
+    RefArray<std::shared_ptr<Task>> m_pendingTasks;
+    RefArray<std::shared_ptr<Task>> m_runningTasks;
+};
+
+// The key under which two URLs name the same file (links and "." / ".." resolved).
+QString ZVSavingFileKey(const QUrl& url);

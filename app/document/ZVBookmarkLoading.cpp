@@ -1,0 +1,88 @@
+#include "document/ZVBookmarkLoading.h"
+
+#include "document/ZVBookmark.h"
+#include "document/ZVBookmarkMigration.h"
+#include "document/ZVDocument.h"
+
+#include "foundation/MainQueue.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+
+namespace {
+
+// The page of the item's own destination when it is a page of this document.
+std::shared_ptr<PDFPage> destinationPage(ZVDocument& document, const std::shared_ptr<PDFOutline>& item)
+{
+    const auto destination = item->destination();
+    if (!destination)
+        return nullptr;
+    auto page = destination->page();
+    return document.indexForPage(page) >= 0 ? page : nullptr;
+}
+
+void appendBookmark(ZVDocument& document, const QString& title, const std::shared_ptr<PDFPage>& page)
+{
+    document.bookmarks()->push_back(std::make_shared<ZVBookmark>(title, page));
+    ZVSetPageBookmarked(page, true);
+}
+
+void loadLegacyBookmarks(ZVDocument& document)
+{
+    const auto entries = ZVMigrateLegacyBookmarks(document.fileURL());
+    for (const auto& entry : entries) {
+        if (entry.pageIndex < 0 || entry.pageIndex >= document.pageCount())
+            continue;
+        if (auto page = document.pageAtIndex(entry.pageIndex))
+            appendBookmark(document, entry.title, page);
+    }
+    if (document.bookmarks()->empty())
+        return;
+    document.setNumberOfPageChanges(document.numberOfPageChanges() + 1);
+    // After the document's creation has finished, so that whoever made it holds it by then.
+    std::weak_ptr<PDFDocument> weak = document.weak_from_this();
+    MainQueue::async([weak] {
+        if (auto held = std::dynamic_pointer_cast<ZVDocument>(weak.lock()))
+            held->save();
+    });
+}
+
+void loadFolder(ZVDocument& document)
+{
+    if (!document.isBookmarksRootExisting())
+        return;
+    const auto root = document.outlineRoot();
+    const auto folder = root->childAtIndex(0);
+    // Whatever in the folder is not a bookmark (items without a label or a page, and the items
+    // below a bookmark) belongs to the outline: it stays there, where the folder was.
+    std::vector<std::shared_ptr<PDFOutline>> kept;
+    const int n = folder->numberOfChildren();
+    for (int i = 0; i < n; ++i) {
+        const auto child = folder->childAtIndex(i);
+        if (!child)
+            continue;
+        const auto page = child->label().isNull() ? nullptr : destinationPage(document, child);
+        if (!page) {
+            kept.push_back(child);
+            continue;
+        }
+        appendBookmark(document, child->label(), page);
+        for (int j = 0; j < child->numberOfChildren(); ++j)
+            kept.push_back(child->childAtIndex(j));
+    }
+    folder->removeFromParent();
+    int position = 0;
+    for (const auto& item : kept)
+        root->insertChild(item, position++);
+}
+
+} // namespace
+
+void ZVLoadBookmarks(ZVDocument& document)
+{
+    if (!document.bookmarks())
+        document.setBookmarks(ZVBookmarkList());
+    document.bookmarks()->clear();
+    loadLegacyBookmarks(document);
+    loadFolder(document);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ZVAnnotationDrawing.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// Drawing and sizing of free-text boxes. Drawing is in page space, as in ZVAnnotationDrawing.h.
+
+struct ZVFreeTextStyle {
+    // Its point size is in page points, whatever the resolution of the device drawn on.
+    QFont font;
+    // Invalid: black.
+    QColor fontColor;
+    // Horizontal alignment only: Qt::AlignLeft, AlignRight, AlignHCenter or AlignJustify (with
+    // Qt::AlignAbsolute where left must stay left in right-to-left text).
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignAbsolute;
+    // Invalid or transparent: no background.
+    QColor background;
+    // A width of 0 or a transparent colour: no border.
+    ZVStrokeStyle border{QColor(), 0.0, {}};
+};
+
+// Room kept between the box's edge (or the inside of its border) and the text.
+inline constexpr qreal ZVFreeTextPadding = 2.0;
+
+// Where the text goes: the bounds inset by the border width and the padding.
+QRectF ZVFreeTextTextRect(const QRectF& bounds, qreal borderWidth);
+
+// The box: background, border (inside the bounds) and the text, wrapped to the box's width at word
+// boundaries (inside a word when the word alone is too wide), lines broken at line ends, tabs
+// expanded, starting at the top, aligned as asked and cut off at the box's edge. Nothing at all
+// when the bounds have no area.
+void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style);
+
+// A free text made by a click (or a drag under 5 points in width or height) gets one line of its
+// font in height and a fixed width of 100, the click point 5 points inside its left edge at half
+// height: (x - 5, y - h / 2, 100, h) with h = pointSize * pixelsPerInch / 72 + 6. Larger bounds
+// are answered unchanged.
+QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch);

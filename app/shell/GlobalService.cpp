@@ -1,0 +1,297 @@
+#include "shell/GlobalService.h"
+
+#include "VQNotificationCenter.h"
+#include "desktop/OpenFileArguments.h"
+#include "document/ZVDefaults.h"
+#include "engine/ZVStartupImages.h"
+#include "foundation/MainQueue.h"
+#include "shell/CrashReportService.h"
+#include "shell/PDFWindowController.h"
+#include "shell/ShellNotifications.h"
+#include "shell/ZVRateUsService.h"
+#include "tabwin/TabStripModel.h"
+#include "theme/ZVThemeProvider.h"
+#include "tabwin/TabWindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+
+#include <utility>
+
+namespace {
+
+QPointer<GlobalService>& sharedInstance()
+{
+    static QPointer<GlobalService> instance;
+    return instance;
+}
+
+void runStep(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+} // namespace
+
+GlobalService::LaunchServices GlobalService::LaunchServices::standard()
+{
+    LaunchServices services;
+    services.makeImages = [] { ZVRegisterStartupImages(); };
+    services.startCrashReports = [] { CrashReportService::shared().start(); };
+    // The saving service makes its writers on first use; until it is plugged in there is
+    // nothing to make here.
+    services.createSavingService = [] {};
+    services.startRateUs = [] { ZVRateUsService::shared().start(); };
+    services.registerDefaults = [] {
+        ZVDefaults::registerDefaults();
+        // The remembered theme needs the registered defaults; the first windows open in it.
+        ZVThemeProvider::current();
+    };
+    return services;
+}
+
+GlobalService::GlobalService(LaunchServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_pendingSaves([] { return qint64(0); })
+    , m_quit([] { QCoreApplication::quit(); })
+{
+    sharedInstance() = this;
+    connect(TabWindowRegistry::instance(), &TabWindowRegistry::lastWindowClosed, this,
+            &GlobalService::onLastWindowClosed);
+}
+
+GlobalService::~GlobalService()
+{
+    VQNotificationCenter::removeObserver(this);
+}
+
+GlobalService* GlobalService::shared()
+{
+    return sharedInstance().data();
+}
+
+void GlobalService::setPendingSavesCounter(std::function<qint64()> counter)
+{
+    m_pendingSaves = counter ? std::move(counter) : [] { return qint64(0); };
+}
+
+void GlobalService::setQuitHandler(std::function<void()> quit)
+{
+    m_quit = std::move(quit);
+}
+
+// ---- Launch ----------------------------------------------------------------------------------
+
+void GlobalService::applicationDidFinishLaunching()
+{
+    if (m_finishedLaunching)
+        return;
+    runStep(m_services.makeImages);
+    VQNotificationCenter::addObserver(this, &GlobalService::onWindowShouldClose, PDFWindow_ShouldClose, nullptr);
+    runStep(m_services.startCrashReports);
+    runStep(m_services.createSavingService);
+    runStep(m_services.startRateUs);
+    runStep(m_services.registerDefaults);
+    openLaunchWindows();
+    m_finishedLaunching = true;
+
+    delete m_lastOpenedWindowsSavingTimer;
+    auto* timer = new QTimer(this);
+    timer->setInterval(kLastOpenedWindowsSavingInterval);
+    connect(timer, &QTimer::timeout, this, &GlobalService::saveLastOpenedWindowsPeriodically);
+    timer->start();
+    m_lastOpenedWindowsSavingTimer = timer;
+}
+
+void GlobalService::openLaunchWindows()
+{
+    if (!m_pendingOpenFileNames.isEmpty()) {
+        auto* controller = TabWindowController::create<PDFWindowController>();
+        const QStringList names = std::exchange(m_pendingOpenFileNames, {});
+        for (const QString& name : names)
+            controller->openPDFDocumentWithURL(QUrl::fromLocalFile(name), true, true);
+        controller->showWindow();
+        return;
+    }
+
+    if (ZVDefaults::launchWith() == ZVLaunchWith::lastOpenedWindows && restoreLastOpenedWindows()) {
+        const QList<PDFWindowController*> controllers = PDFWindowController::all();
+        if (!controllers.isEmpty() && controllers.constFirst()->tabStripModel()->count() > 0)
+            return;
+    }
+
+    auto* controller = TabWindowController::create<PDFWindowController>();
+    controller->showWindow();
+    controller->tabStripModel()->appendTabContents(controller->createBlankTabContents(), true);
+}
+
+// ---- Files handed over by the desktop ----------------------------------------------------------
+
+void GlobalService::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        openFile(path);
+}
+
+bool GlobalService::openFile(const QString& path)
+{
+    // Only names of readable regular files are taken; nothing handed over is ever run.
+    const QUrl url = OpenFileArguments::acceptedFileURL(path);
+    if (url.isEmpty())
+        return false;
+    openAcceptedFile(url);
+    return true;
+}
+
+void GlobalService::openFileURLs(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            openFile(url.toLocalFile());
+}
+
+void GlobalService::openAcceptedFile(const QUrl& url)
+{
+    if (PDFWindowController* controller = PDFWindowController::main()) {
+        controller->openPDFDocumentWithURL(url, true, true);
+        return;
+    }
+    if (!m_finishedLaunching) {
+        m_pendingOpenFileNames.append(url.toLocalFile());
+        return;
+    }
+    // Launch is over, so nothing would read a queue: the file gets a window of its own. A quit
+    // that is only waiting for documents to be written would close that window again; the
+    // user has changed their mind, so it ends here.
+    if (m_isTerminating)
+        cancelTermination();
+    auto* controller = TabWindowController::create<PDFWindowController>();
+    controller->openPDFDocumentWithURL(url, true, true);
+    controller->showWindow();
+}
+
+void GlobalService::activate()
+{
+    if (PDFWindowController* controller = PDFWindowController::main()) {
+        controller->makeKeyAndOrderFront();
+        return;
+    }
+    const QList<PDFWindowController*> controllers = PDFWindowController::all();
+    if (!controllers.isEmpty()) {
+        controllers.constLast()->makeKeyAndOrderFront();
+        return;
+    }
+    // Only a quit waiting for documents to be written runs with no window; being started again
+    // means the user wants one.
+    if (!m_finishedLaunching)
+        return;
+    if (m_isTerminating)
+        cancelTermination();
+    auto* controller = TabWindowController::create<PDFWindowController>();
+    controller->showWindow();
+    controller->tabStripModel()->appendTabContents(controller->createBlankTabContents(), true);
+}
+
+// ---- Menu actions --------------------------------------------------------------------------
+
+void GlobalService::onNew()
+{
+    if (PDFWindowController* controller = PDFWindowController::main())
+        controller->openPDFDocumentWithURL(QUrl(), true, true);
+}
+
+// ---- Quitting ------------------------------------------------------------------------------
+
+GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
+{
+    // A request made while a save prompt of this one is open (a signal, the menu) is the same
+    // request: this one goes on when the prompt is answered.
+    if (m_answeringTerminate)
+        return TerminateReply::terminateCancel;
+    QScopedValueRollback answering(m_answeringTerminate, true);
+
+    const bool isRetry = m_isTerminating;
+    m_isTerminating = true;
+
+    if (!PDFWindowController::all().isEmpty()) {
+        // Written before any window closes, so the list holds every window and tab.
+        if (!isRetry)
+            saveLastOpenedWindows();
+        m_isClosingWindowByUser = false;
+        for (QPointer<PDFWindowController> controller : PDFWindowController::all()) {
+            if (!controller || controller->isClosed())
+                continue;
+            if (!controller->close()) {
+                m_isTerminating = false;
+                m_isClosingWindowByUser = true;
+                return TerminateReply::terminateCancel;
+            }
+        }
+        m_isClosingWindowByUser = true;
+    }
+
+    if (m_pendingSaves() > 0) {
+        if (!m_terminateRetryPlanned) {
+            m_terminateRetryPlanned = true;
+            const quint64 generation = m_terminateGeneration;
+            MainQueue::after(
+                std::chrono::milliseconds(kTerminateRetryDelay),
+                [this, generation] {
+                    if (generation != m_terminateGeneration)
+                        return;
+                    m_terminateRetryPlanned = false;
+                    terminate();
+                },
+                this);
+        }
+        return TerminateReply::terminateCancel;
+    }
+    return TerminateReply::terminateNow;
+}
+
+void GlobalService::cancelTermination()
+{
+    m_isTerminating = false;
+    m_isClosingWindowByUser = true;
+    m_terminateRetryPlanned = false;
+    ++m_terminateGeneration;
+}
+
+void GlobalService::terminate()
+{
+    if (applicationShouldTerminate() == TerminateReply::terminateNow && m_quit)
+        m_quit();
+}
+
+void GlobalService::onLastWindowClosed()
+{
+    // A quit under way closed it and finishes by itself.
+    if (m_isTerminating)
+        return;
+    if (applicationShouldTerminateAfterLastWindowClosed())
+        terminate();
+}
+
+// ---- Window-list flag ------------------------------------------------------------------------
+
+void GlobalService::setOpenedWindowsChanged(bool changed)
+{
+    m_openedWindowsChanged = changed && !m_isTerminating && !m_restoringLastOpenedWindows;
+}
+
+void GlobalService::saveLastOpenedWindowsPeriodically()
+{
+    if (!m_openedWindowsChanged)
+        return;
+    m_openedWindowsChanged = false;
+    if (!m_isTerminating && !m_restoringLastOpenedWindows)
+        saveLastOpenedWindows();
+}
+
+void GlobalService::onWindowShouldClose(const Notification&)
+{
+    if (m_isClosingWindowByUser && PDFWindowController::all().size() <= 1)
+        saveLastOpenedWindows();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+struct Notification;
+
+// The application's delegate: the one object that lives for the whole run. It starts the
+// program's services in a fixed order and opens the first windows, opens the files the desktop
+// hands over, answers New and Quit, and keeps, saves and restores the list of the last opened
+// windows.
+//
+// The program makes one (Application.cpp) before the event loop runs; tests make their own.
+// While one exists it is `shared()`.
+class GlobalService : public QObject {
+    Q_OBJECT
+public:
+    // The services started at launch, each a step of its own so that tests can watch the order.
+    struct LaunchServices {
+        std::function<void()> makeImages;
+        std::function<void()> startCrashReports;
+        std::function<void()> createSavingService;
+        std::function<void()> startRateUs;
+        std::function<void()> registerDefaults;
+
+        // The program's own services.
+        static LaunchServices standard();
+    };
+
+    enum class TerminateReply { terminateNow, terminateCancel };
+
+    // Window-list record keys.
+    static inline const QString kLOW_IsNewTab = QStringLiteral("IsNewTab");
+    static inline const QString kLOW_SplitMode = QStringLiteral("SplitMode");
+    static inline const QString kLOW_URLs = QStringLiteral("URLs");
+    static inline const QString kLOW_Tabs = QStringLiteral("Tabs");
+    static inline const QString kLOW_SelectedIndex = QStringLiteral("SelectedIndex");
+    static inline const QString kLOW_Frame = QStringLiteral("Frame");
+
+    // How often the window list is saved when it has changed.
+    static constexpr int kLastOpenedWindowsSavingInterval = 5000; // ms
+    // How long quitting waits before asking again while documents are still being saved.
+    static constexpr int kTerminateRetryDelay = 200; // ms
+    // A stored list larger than this is not a list this program wrote; the rest is ignored.
+    static constexpr int kMaxRestoredWindows = 64;
+    static constexpr int kMaxRestoredTabsPerWindow = 512;
+
+    explicit GlobalService(LaunchServices services = LaunchServices::standard(), QObject* parent = nullptr);
+    ~GlobalService() override;
+
+    static GlobalService* shared();
+
+    // How many documents the saving service still has to write; quitting waits for them.
+    // Answers 0 until a saving service is plugged in.
+    void setPendingSavesCounter(std::function<qint64()> counter);
+    // What ends the event loop when quitting is agreed; QCoreApplication::quit by default.
+    void setQuitHandler(std::function<void()> quit);
+
+    // ---- Launch ---------------------------------------------------------------------------
+    // Starts the services, opens the first windows and starts the window-list timer. Once.
+    void applicationDidFinishLaunching();
+    bool hasFinishedLaunching() const { return m_finishedLaunching; }
+
+    // ---- Files handed over by the desktop -------------------------------------------------
+    // Each path that names a readable regular file opens in the frontmost document window.
+    // Before launch has finished the paths wait, to open together in the first window; after
+    // it, with no document window, they open in a new one. Other paths are dropped.
+    void openFiles(const QStringList& paths);
+    bool openFile(const QString& path);
+    void openFileURLs(const QList<QUrl>& urls);
+    QStringList pendingOpenFileNames() const { return m_pendingOpenFileNames; }
+    // A later launch with no files: show the frontmost window, or a new one when none is open.
+    void activate();
+
+    // ---- Menu actions ---------------------------------------------------------------------
+    // A new untitled document in the frontmost window; nothing without one.
+    void onNew();
+
+    // ---- Quitting -------------------------------------------------------------------------
+    TerminateReply applicationShouldTerminate();
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    // A quit request: quits when applicationShouldTerminate() agrees.
+    void terminate();
+    bool isTerminating() const { return m_isTerminating; }
+    bool isClosingWindowByUser() const { return m_isClosingWindowByUser; }
+
+    // ---- The list of last opened windows --------------------------------------------------
+    bool openedWindowsChanged() const { return m_openedWindowsChanged; }
+    // Stores false instead while quitting or restoring: those tabs and windows come and go
+    // because of the list, not as changes to it.
+    void setOpenedWindowsChanged(bool changed);
+    bool isRestoringLastOpenedWindows() const { return m_restoringLastOpenedWindows; }
+    void saveLastOpenedWindows();
+    // Rebuilds the windows from the stored list; true when it added at least one tab.
+    bool restoreLastOpenedWindows();
+    void saveLastOpenedWindowsPeriodically();
+    void onWindowShouldClose(const Notification& notification);
+    const QTimer* lastOpenedWindowsSavingTimer() const { return m_lastOpenedWindowsSavingTimer; }
+
+private:
+    void openLaunchWindows();
+    void openAcceptedFile(const QUrl& url);
+    void onLastWindowClosed();
+    void cancelTermination();
+
+    LaunchServices m_services;
+    std::function<qint64()> m_pendingSaves;
+    std::function<void()> m_quit;
+
+    QPointer<QTimer> m_lastOpenedWindowsSavingTimer;
+    bool m_openedWindowsChanged = false;
+    bool m_restoringLastOpenedWindows = false;
+    bool m_isTerminating = false;
+    bool m_isClosingWindowByUser = true;
+    bool m_terminateRetryPlanned = false;
+    bool m_answeringTerminate = false;
+    quint64 m_terminateGeneration = 0;
+    bool m_finishedLaunching = false;
+    QStringList m_pendingOpenFileNames;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// A window frame as text, "{{x, y}, {width, height}}", the form the window list stores.
+QString ZVStringFromRect(const QRect& rect);
+
+// The rectangle written by ZVStringFromRect; none for any other text, for sizes that are not
+// positive and for numbers no screen could hold.
+std::optional<QRect> ZVRectFromString(const QString& text);
+
+// `frame` moved onto the screens when it lies wholly off them (a screen that is gone, say),
+// and made to fit the screen it is moved to.
+QRect ZVFrameOnScreen(const QRect& frame);

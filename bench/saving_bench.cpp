@@ -1,0 +1,119 @@
+// How long the saving service holds up the main thread while it saves a 1,000-page document.
+#include "document/PDFSavingService.h"
+#include "document/ZVDocument.h"
+
+#include "pdfkit/core/PDFPage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+// A PDF whose pages each carry a line of text in their own content stream.
+bool writePdfWithPages(const QString& path, int pages)
+{
+    QByteArray out = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        QByteArray text = "BT /F1 11 Tf 72 720 Td 14 TL";
+        for (int line = 0; line < 40; ++line)
+            text += " (Page " + QByteArray::number(i + 1) + ", line " + QByteArray::number(line) + ") '";
+        text += " ET";
+        object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+QString& documentPath()
+{
+    static QString path;
+    return path;
+}
+
+// Each iteration: open the document, add a bookmark, hand it to the service and wait until it is
+// written. The time reported is the longest the main thread's event loop could not turn from the
+// hand-over to the end of the save (a 1 ms heartbeat timer measures it); the hand-over alone is
+// reported as a counter.
+void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
+{
+    PDFSavingService service;
+    double longestAddTaskMs = 0;
+    for (auto _ : state) {
+        auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(documentPath()), nullptr);
+        if (!document) {
+            state.SkipWithError("cannot open the generated document");
+            return;
+        }
+        document->addBookmarkWith(document->pageAtIndex(document->pageCount() / 2), "middle");
+
+        QElapsedTimer sinceTick;
+        qint64 longestStallNs = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longestStallNs = std::max(longestStallNs, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        heartbeat.start();
+        sinceTick.start();
+        QElapsedTimer addTask;
+        addTask.start();
+        service.addTask(document);
+        longestAddTaskMs = std::max(longestAddTaskMs, addTask.nsecsElapsed() / 1e6);
+        while (service.numberOfTasks() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longestStallNs = std::max(longestStallNs, sinceTick.nsecsElapsed());
+        heartbeat.stop();
+        state.SetIterationTime(double(longestStallNs) / 1e9);
+    }
+    state.counters["addTask_ms_max"] = longestAddTaskMs;
+}
+BENCHMARK(BM_SaveThousandPagesThroughTheService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+// saving_bench [document.pdf]: without a document, a generated one of 1,000 text pages. A given
+// document is copied into a temporary folder first, and that copy is saved over and over.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    documentPath() = dir.filePath("document.pdf");
+    if (argc > 1) {
+        if (!QFile::copy(QString::fromLocal8Bit(argv[1]), documentPath()))
+            return 1;
+        QFile::setPermissions(documentPath(), QFile::ReadOwner | QFile::WriteOwner);
+    } else if (!writePdfWithPages(documentPath(), 1000)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,439 @@
+#include "SavingTestSupport.h"
+
+#include "document/ZVAtomicFileWrite.h"
+#include "document/ZVDocumentNotifications.h"
+#include "engine/ZVXAttr.h"
+
+#include "TestSupport.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationText.h"
+#include "pdfkit/core/PDFOutline.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "QtPrinters.h"
+
+using namespace doctest;
+using namespace savetest;
+
+namespace {
+
+const QString kLastPosition = QStringLiteral("com.Morvantide.PDFView.LastPosition");
+
+// A service of the test's own, receiving ZVDocument::save() while the test runs.
+class SavingServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service = std::make_unique<PDFSavingService>();
+        previousHandler = ZVDocument::setSaveHandler({});
+        service->installAsSaveHandler();
+        QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
+                         [this](const QUrl& url, const QString& error) { finished.push_back({url, error}); });
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntilIdle(*service));
+        service.reset();
+        ZVDocument::setSaveHandler(std::move(previousHandler));
+    }
+
+    std::shared_ptr<ZVDocument> open(const QString& path)
+    {
+        auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
+        EXPECT_TRUE(document) << path.toStdString();
+        return document;
+    }
+    int finishedFor(const QString& path, bool failed = false) const
+    {
+        int n = 0;
+        for (const auto& [url, error] : finished)
+            n += url.toLocalFile() == path && error.isEmpty() != failed;
+        return n;
+    }
+
+    std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+    FlaggedView view;
+    std::unique_ptr<PDFSavingService> service;
+    ZVDocument::SaveHandler previousHandler;
+    std::vector<std::pair<QUrl, QString>> finished;
+};
+
+TEST_F(SavingServiceTest, SavesBookmarksRotationAndAttributesInTheBackground)
+{
+    const QString path = copyFixture("outline.pdf", dir->path(), "book.pdf");
+    ASSERT_TRUE(ZVSetXAttr(QUrl::fromLocalFile(path), "org.example.other-program", "keep me").ok());
+    auto document = open(path);
+    const QStringList visibleOutline = childLabels(document->outlineRoot());
+    document->addBookmarkWith(document->pageAtIndex(3), "Last");
+    document->addBookmarkWith(document->pageAtIndex(0), "First");
+    document->pageAtIndex(1)->setRotation(90);
+    document->setNumberOfAnnotationChanges(2);
+    document->setXattrItemsToSave({{kLastPosition, "position bytes"}});
+    const qint64 changes = document->numberOfChanges();
+    ASSERT_GT(changes, 0);
+
+    EXPECT_TRUE(document->save());
+    // The count moved into the task; the document is held until the write is over.
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    EXPECT_EQ(service->numberOfTasks(), 1);
+    EXPECT_EQ(service->getDocumentByURL(QUrl::fromLocalFile(path)), document);
+    EXPECT_EQ(childLabels(document->outlineRoot()), visibleOutline);
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(finishedFor(path), 1);
+    EXPECT_EQ(service->getDocumentByURL(QUrl::fromLocalFile(path)), nullptr);
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    EXPECT_EQ(childLabels(document->outlineRoot()), visibleOutline);
+
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    const QJsonArray outlines = qpdfOutlines(path);
+    ASSERT_EQ(outlines.size(), visibleOutline.size() + 1);
+    const QJsonObject folder = outlines.first().toObject();
+    EXPECT_EQ(folder.value("title").toString(), ZVBookmarksFolderLabel);
+    const QJsonArray kids = folder.value("kids").toArray();
+    ASSERT_EQ(kids.size(), 2);
+    EXPECT_EQ(kids[0].toObject().value("title").toString(), "First");
+    EXPECT_EQ(kids[0].toObject().value("destpageposfrom1").toInt(), 1);
+    EXPECT_EQ(kids[1].toObject().value("title").toString(), "Last");
+    EXPECT_EQ(kids[1].toObject().value("destpageposfrom1").toInt(), 4);
+    EXPECT_EQ(outlines[1].toObject().value("title").toString(), visibleOutline.first());
+
+    EXPECT_EQ(ZVGetXAttr(QUrl::fromLocalFile(path), kLastPosition), QByteArray("position bytes"));
+    EXPECT_EQ(ZVGetXAttr(QUrl::fromLocalFile(path), "org.example.other-program"), QByteArray("keep me"));
+
+    // Read back by a new document, as the next session would.
+    FlaggedView otherView;
+    auto reopened = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &otherView);
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->bookmarks()->size(), 2u);
+    EXPECT_EQ(reopened->bookmarks()->at(0)->title(), QString("First"));
+    EXPECT_EQ(reopened->bookmarks()->at(1)->page()->pageIndex(), 3);
+    EXPECT_TRUE(isFlagged(reopened->pageAtIndex(3)));
+    EXPECT_EQ(reopened->pageAtIndex(1)->rotation(), 90);
+    EXPECT_EQ(childLabels(reopened->outlineRoot()), visibleOutline);
+}
+
+TEST_F(SavingServiceTest, SavesAnnotationsBesideThoseTheFileHad)
+{
+    const QString path = copyFixture("links.pdf", dir->path(), "annotated.pdf");
+    auto document = open(path);
+    const auto page = document->pageAtIndex(0);
+    QStringList typesBefore;
+    for (const auto& annotation : page->annotations())
+        typesBefore << annotation->type();
+    ASSERT_TRUE(typesBefore.contains("Link"));
+
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 80, 40));
+    square->setColor(Qt::red);
+    page->addAnnotation(square);
+    auto note = std::make_shared<PDFAnnotationText>(QRectF(300, 300, 24, 24));
+    note->setContents(QString::fromUtf8("Saved in the background ✓"));
+    page->addAnnotation(note);
+    document->addBookmarkWith(page, "Only page");
+    document->setNumberOfAnnotationChanges(2);
+    ASSERT_TRUE(document->save());
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(finishedFor(path), 1);
+
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    auto reopened = open(path);
+    QStringList typesAfter;
+    QString noteText;
+    for (const auto& annotation : reopened->pageAtIndex(0)->annotations()) {
+        typesAfter << annotation->type();
+        if (annotation->type() == "Text")
+            noteText = annotation->contents();
+    }
+    for (const QString& type : typesBefore)
+        EXPECT_TRUE(typesAfter.contains(type)) << type.toStdString();
+    EXPECT_EQ(typesAfter.count("Square"), 1);
+    EXPECT_EQ(noteText, QString::fromUtf8("Saved in the background ✓"));
+    ASSERT_EQ(reopened->bookmarks()->size(), 1u);
+}
+
+TEST_F(SavingServiceTest, AnEmptyListStillWritesTheFolderAndAFileWithNoOutlineGainsOne)
+{
+    const QString path = dir->path() + "/plain.pdf";
+    ASSERT_TRUE(writePdfWithPages(path, 2));
+    auto document = open(path);
+    EXPECT_EQ(document->outlineRoot(), nullptr);
+    document->setNumberOfOtherChanges(1);
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+
+    const QJsonArray outlines = qpdfOutlines(path);
+    ASSERT_EQ(outlines.size(), 1);
+    EXPECT_EQ(outlines[0].toObject().value("title").toString(), ZVBookmarksFolderLabel);
+    EXPECT_TRUE(outlines[0].toObject().value("kids").toArray().isEmpty());
+    auto reopened = open(path);
+    EXPECT_TRUE(reopened->bookmarks()->empty());
+    EXPECT_EQ(childLabels(reopened->outlineRoot()), QStringList());
+}
+
+TEST_F(SavingServiceTest, AnUntitledDocumentIsRefusedAndKeepsItsChanges)
+{
+    auto untitled = ZVDocument::documentWithURL(QUrl(), &view);
+    untitled->setNumberOfAnnotationChanges(3);
+    EXPECT_FALSE(service->addTask(untitled));
+    EXPECT_FALSE(untitled->save());
+    EXPECT_EQ(untitled->numberOfChanges(), 3);
+    EXPECT_EQ(service->numberOfTasks(), 0);
+}
+
+TEST_F(SavingServiceTest, PageCountChoosesTheExecutor)
+{
+    for (const int pages : {1000, 1001}) {
+        const QString path = dir->path() + QString("/pages-%1.pdf").arg(pages);
+        ASSERT_TRUE(writePdfWithPages(path, pages));
+        auto document = open(path);
+        ASSERT_TRUE(service->addTask(document));
+        const bool slow = pages > 1000;
+        EXPECT_EQ(service->slowExcutor().numberOfTasks(), slow ? 1 : 0) << pages;
+        EXPECT_EQ(service->fastExcutor().numberOfTasks(), slow ? 0 : 1) << pages;
+        EXPECT_EQ(document->isBigFile(), slow);
+        ASSERT_TRUE(waitUntilIdle(*service));
+    }
+    EXPECT_EQ(service->fastExcutor().concurrency(), 3);
+    EXPECT_EQ(service->slowExcutor().concurrency(), 1);
+    EXPECT_EQ(service->fastExcutor().queue().maxThreadCount(), 3);
+    EXPECT_EQ(service->slowExcutor().queue().maxThreadCount(), 1);
+    EXPECT_EQ(service->fastExcutor().queue().objectName(), "ZV.SmallFileQueue");
+    EXPECT_EQ(service->slowExcutor().queue().objectName(), "ZV.BigFileQueue");
+}
+
+// Holds the workers of chosen files until released, and watches how many write one file at once.
+class WriteGate {
+public:
+    explicit WriteGate(PDFSavingService& service)
+    {
+        service.setWriteHookForTesting([this](const QString& path) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_writing[path];
+                m_most = std::max(m_most, m_writing[path]);
+                m_arrived.push_back(path);
+            }
+            bool held = false;
+            {
+                std::lock_guard lock(m_mutex);
+                held = m_held.count(path) > 0;
+            }
+            if (held)
+                m_release.acquire();
+            std::lock_guard lock(m_mutex);
+            --m_writing[path];
+        });
+    }
+    void hold(const QString& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.insert(path);
+    }
+    void releaseAll(int n) { m_release.release(n); }
+    int arrivals(const QString& path)
+    {
+        std::lock_guard lock(m_mutex);
+        return int(std::count(m_arrived.begin(), m_arrived.end(), path));
+    }
+    int mostAtOnce()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_most;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<QString> m_held;
+    std::map<QString, int> m_writing;
+    std::vector<QString> m_arrived;
+    int m_most = 0;
+    QSemaphore m_release;
+};
+
+TEST_F(SavingServiceTest, ANewerSaveReplacesTheWaitingOneAndTakesOverItsChanges)
+{
+    WriteGate gate(*service);
+    std::vector<std::shared_ptr<ZVDocument>> busy;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = copyFixture("text.pdf", dir->path(), QString("busy-%1.pdf").arg(i));
+        gate.hold(path);
+        busy.push_back(open(path));
+        ASSERT_TRUE(service->addTask(busy.back()));
+    }
+    ASSERT_TRUE(waitFor([&] { return service->fastExcutor().runningTasks().count() == 3; }, 5000));
+
+    const QString path = copyFixture("text.pdf", dir->path(), "twice.pdf");
+    auto document = open(path);
+    document->setNumberOfAnnotationChanges(2);
+    ASSERT_TRUE(service->addTask(document));
+    document->addBookmarkWith(document->pageAtIndex(2), "later");
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_EQ(service->fastExcutor().pendingTasks().count(), 1);
+    EXPECT_EQ((*service->fastExcutor().pendingTasks().first())->numberOfChanges, 3);
+    EXPECT_EQ(service->numberOfTasks(), 4);
+
+    gate.releaseAll(3);
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(gate.arrivals(path), 1);
+    EXPECT_EQ(finishedFor(path), 1);
+    auto reopened = open(path);
+    EXPECT_EQ(reopened->bookmarks()->size(), 1u);
+}
+
+TEST_F(SavingServiceTest, OneFileIsNeverWrittenTwiceAtOnceEvenAcrossExecutors)
+{
+    WriteGate gate(*service);
+    const QString path = dir->path() + "/growing.pdf";
+    ASSERT_TRUE(writePdfWithPages(path, 1000));
+    gate.hold(path);
+    auto document = open(path);
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitFor([&] { return gate.arrivals(path) == 1; }, 10000));
+
+    // One more page: the next save belongs to the slow executor, and must wait for the first.
+    auto extra = PDFDocument::documentWithFile(zvtest::fixturePath("text.pdf"));
+    ASSERT_TRUE(document->insertPage(extra->pageAtIndex(0), 1000));
+    ASSERT_TRUE(service->addTask(document));
+    EXPECT_EQ(service->slowExcutor().pendingTasks().count(), 1);
+    // And a file behind it in the same executor waits in order.
+    const QString otherPath = dir->path() + "/big-other.pdf";
+    ASSERT_TRUE(writePdfWithPages(otherPath, 1001));
+    auto other = open(otherPath);
+    ASSERT_TRUE(service->addTask(other));
+    QTest::qWait(100);
+    EXPECT_EQ(service->slowExcutor().runningTasks().count(), 0);
+    EXPECT_EQ(service->slowExcutor().pendingTasks().count(), 2);
+    EXPECT_EQ(service->getDocumentByURL(QUrl::fromLocalFile(path)), document);
+
+    gate.releaseAll(2);
+    ASSERT_TRUE(waitUntilIdle(*service, 60000));
+    EXPECT_EQ(gate.arrivals(path), 2);
+    EXPECT_EQ(gate.mostAtOnce(), 1);
+    EXPECT_EQ(open(path)->pageCount(), 1001);
+}
+
+TEST_F(SavingServiceTest, TheDocumentStaysEditableWhileItsSaveRunsAndLaterEditsStayCounted)
+{
+    WriteGate gate(*service);
+    const QString path = copyFixture("outline.pdf", dir->path(), "busy.pdf");
+    gate.hold(path);
+    auto document = open(path);
+    document->addBookmarkWith(document->pageAtIndex(0), "early");
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitFor([&] { return gate.arrivals(path) == 1; }, 5000));
+
+    // Edits while the write waits and while it runs: they are not in this file, and the
+    // document still counts them.
+    document->addBookmarkWith(document->pageAtIndex(2), "late");
+    gate.releaseAll(1);
+    int turns = 0;
+    while (service->numberOfTasks() > 0 && turns < 20000) {
+        const auto page = document->pageAtIndex(3);
+        page->setRotation((page->rotation() + 90) % 360);
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_GT(document->numberOfChanges(), 0);
+
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    auto reopened = open(path);
+    ASSERT_EQ(reopened->bookmarks()->size(), 1u);
+    EXPECT_EQ(reopened->bookmarks()->at(0)->title(), QString("early"));
+}
+
+TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIsToldOnce)
+{
+    // Not even root can make a file below a regular file.
+    const QString blocker = copyFixture("text.pdf", dir->path(), "blocker");
+    const QString path = blocker + "/doc.pdf";
+    auto document = open(copyFixture("text.pdf", dir->path(), "source.pdf"));
+    // Counted while the file is still a writable one, so that no permission warning is due.
+    document->setNumberOfAnnotationChanges(4);
+    document->setFileURL(QUrl::fromLocalFile(path));
+    RecordingAlerts alerts;
+    NotificationLog changes;
+    std::vector<qint64> countsAfterFailures;
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const QString& error) {
+        if (!error.isEmpty())
+            countsAfterFailures.push_back(document->numberOfChanges());
+    });
+
+    ASSERT_TRUE(service->addTask(document));
+    // A change made while the first attempt runs.
+    document->setNumberOfPageChanges(1);
+    changes.clear();
+    ASSERT_TRUE(waitUntilIdle(*service));
+
+    EXPECT_EQ(finishedFor(path, true), 3);
+    EXPECT_EQ(countsAfterFailures, (std::vector<qint64>{5, 5, 5}));
+    EXPECT_EQ(document->numberOfChanges(), 5);
+    // Each failure tells the views that the document is changed again.
+    EXPECT_GE(changes.names().count(PDFView_DocumentAnnDidChange), 3);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].style, ZVAlert::Style::critical);
+    EXPECT_TRUE(alerts.shown[0].messageText.contains("doc.pdf")) << alerts.shown[0].messageText.toStdString();
+    EXPECT_FALSE(alerts.shown[0].informativeText.isEmpty());
+    EXPECT_EQ(service->getDocumentByURL(QUrl::fromLocalFile(path)), nullptr);
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+}
+
+TEST(AtomicFileWrite, ReplacesWholeFilesKeepsLinksModesAndAttributesAndFailsCleanly)
+{
+    auto dir = makeTempDir();
+    const QString target = dir->path() + "/target.pdf";
+    const QString link = dir->path() + "/link.pdf";
+    ASSERT_TRUE(writePdfWithPages(target, 1));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(ZVSetXAttr(QUrl::fromLocalFile(target), "org.example.tag", "tag").ok());
+    ASSERT_TRUE(QFile::link(target, link));
+    const QFile::Permissions modes = QFileInfo(target).permissions();
+
+    QString error;
+    ASSERT_TRUE(ZVWriteFileAtomically(link, "new bytes", &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("new bytes"));
+    EXPECT_EQ(QFileInfo(target).permissions(), modes);
+    EXPECT_EQ(ZVGetXAttr(QUrl::fromLocalFile(target), "org.example.tag"), QByteArray("tag"));
+
+    // A folder this user may not write: the old file stays as it was, and nothing is left over.
+    const QString locked = dir->path() + "/locked";
+    ASSERT_TRUE(QDir().mkdir(locked));
+    const QString inLocked = locked + "/file.pdf";
+    ASSERT_TRUE(writePdfWithPages(inLocked, 1));
+    QFile original(inLocked);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    QFile::setPermissions(inLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    {
+        AsOrdinaryUser ordinary;
+        EXPECT_FALSE(ZVWriteFileAtomically(inLocked, "never", &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    QFile again(inLocked);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before);
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files), QStringList{"file.pdf"});
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "SavingTestSupport.h"
+
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFOutline.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace savetest {
+
+bool isFlagged(const std::shared_ptr<PDFPage>& page)
+{
+    auto* flagged = dynamic_cast<FlaggedPage*>(page.get());
+    return flagged && flagged->isBookmarked();
+}
+
+BookmarkLog::BookmarkLog()
+{
+    for (const QString& name : {PDFDocument_BookmarkDidAdd, PDFDocument_BookmarkDidRemove, PDFDocument_BookmarkDidChange})
+        NotificationCenter::defaultCenter().addObserver(
+            this,
+            [this](const Notification& n) {
+                entries.push_back({n.name, n.object, n.userInfo.value("Index", -1).toInt(),
+                                   n.userInfo.value("Bookmark").value<std::shared_ptr<ZVBookmark>>()});
+            },
+            name, nullptr);
+}
+
+BookmarkLog::~BookmarkLog() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+bool writePdfWithPages(const QString& path, int pages)
+{
+    QByteArray out = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    // 1 catalog, 2 page tree, 3 font, then a page and its content per page.
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents "
+               + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        const QByteArray text = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(i + 1) + ") Tj ET";
+        object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+QJsonArray qpdfOutlines(const QString& path)
+{
+    // Warnings go to stderr: only stdout is JSON.
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--json", "--json-key=outlines", path});
+    if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("outlines").toArray();
+}
+
+bool qpdfChecksClean(const QString& path, QString* output)
+{
+    return zvtest::runTool("qpdf", {"--check", path}, output) == 0;
+}
+
+bool waitUntilIdle(PDFSavingService& service, int timeoutMs)
+{
+    return doctest::waitFor([&] { return service.numberOfTasks() == 0; }, timeoutMs);
+}
+
+QStringList childLabels(const std::shared_ptr<PDFOutline>& root)
+{
+    QStringList labels;
+    if (!root)
+        return labels;
+    for (int i = 0; i < root->numberOfChildren(); ++i)
+        labels << root->childAtIndex(i)->label();
+    return labels;
+}
+
+} // namespace savetest

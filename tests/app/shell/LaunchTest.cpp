@@ -1,0 +1,244 @@
+#include "ShellTestSupport.h"
+
+#include "VQNotificationCenter.h"
+#include "desktop/CrashReports.h"
+#include "engine/ZVNamedImages.h"
+#include "shell/CrashReportService.h"
+#include "shell/ShellNotifications.h"
+#include "foundation/UserDefaults.h"
+#include "shell/NewTabContents.h"
+#include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
+#include "tabwin/TabStripModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace shelltest;
+
+namespace {
+
+class LaunchTest : public ShellTest {};
+
+struct LaunchRow {
+    QString step;
+    bool observingWindowClose;
+    int windows;
+};
+
+} // namespace
+
+TEST_F(LaunchTest, StartsServicesInOrderBeforeTheFirstWindowThenTheTimer)
+{
+    std::vector<LaunchRow> rows;
+    auto row = [this, &rows](const QString& step) {
+        return [this, &rows, step] {
+            rows.push_back({step, VQNotificationCenter::recordedCount(service.get()) == 1,
+                            int(PDFWindowController::all().size())});
+        };
+    };
+    GlobalService::LaunchServices services;
+    services.makeImages = row(QStringLiteral("makeImages"));
+    services.startCrashReports = row(QStringLiteral("startCrashReports"));
+    services.createSavingService = row(QStringLiteral("createSavingService"));
+    services.startRateUs = row(QStringLiteral("startRateUs"));
+    services.registerDefaults = row(QStringLiteral("registerDefaults"));
+    service = std::make_unique<GlobalService>(services);
+    service->setQuitHandler([] {});
+
+    service->applicationDidFinishLaunching();
+
+    const std::vector<LaunchRow> expected = {
+        {"makeImages", false, 0},          {"startCrashReports", true, 0}, {"createSavingService", true, 0},
+        {"startRateUs", true, 0},          {"registerDefaults", true, 0},
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].step.toStdString());
+        EXPECT_EQ(rows[i].step, expected[i].step);
+        EXPECT_EQ(rows[i].observingWindowClose, expected[i].observingWindowClose);
+        EXPECT_EQ(rows[i].windows, expected[i].windows);
+    }
+
+    // No files and no stored list: one window with one start tab.
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    ASSERT_EQ(windows[0]->tabStripModel()->count(), 1);
+    EXPECT_TRUE(qobject_cast<NewTabContents*>(windows[0]->tabStripModel()->getSelectedTabContents()));
+    EXPECT_TRUE(windows[0]->window()->isVisible());
+
+    const QTimer* timer = service->lastOpenedWindowsSavingTimer();
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 5000);
+
+    // A second call changes nothing.
+    service->applicationDidFinishLaunching();
+    EXPECT_EQ(rows.size(), expected.size());
+    EXPECT_EQ(PDFWindowController::all().size(), 1);
+    EXPECT_TRUE(service->hasFinishedLaunching());
+}
+
+TEST_F(LaunchTest, FilesHandedOverBeforeLaunchOpenTogetherInOneNewWindow)
+{
+    // A stored window list is not restored when files were handed over.
+    UserDefaults::standard().setValue(QStringLiteral("LaunchWith"), 1);
+    UserDefaults::standard().setValue(QStringLiteral("LastOpenedWindows"),
+                                      QVariantList{QVariantMap{{"Tabs", QVariantList{QVariantMap{{"IsNewTab", true}}}},
+                                                               {"SelectedIndex", 0},
+                                                               {"Frame", ""}}});
+    const QString a = pdfFile("a.pdf");
+    const QString b = pdfFile("b.pdf");
+    QDir(folder()).mkdir("folder.pdf");
+
+    service->openFiles({a, folder() + "/missing.pdf", b, folder() + "/folder.pdf", a, "/dev/null"});
+    service->openFileURLs({QUrl("https://example.com/c.pdf"), QUrl::fromLocalFile(b)});
+    EXPECT_EQ(service->pendingOpenFileNames(), QStringList({a, b, a, b}));
+    EXPECT_TRUE(PDFWindowController::all().isEmpty());
+
+    service->applicationDidFinishLaunching();
+
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"a", "b"}));
+    EXPECT_TRUE(windows[0]->window()->isVisible());
+    EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
+    // The repeated file only selected its tab.
+    EXPECT_EQ(windows[0]->tabStripModel()->selectedIndex(), 1);
+}
+
+TEST_F(LaunchTest, FilesHandedOverWhileRunningOpenInTheFrontWindowReplacingItsStartTab)
+{
+    service->applicationDidFinishLaunching();
+    PDFWindowController* window = PDFWindowController::main();
+    ASSERT_TRUE(window);
+
+    EXPECT_TRUE(service->openFile(pdfFile("a.pdf")));
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    EXPECT_TRUE(service->openFile(pdfFile("b.pdf")));
+    EXPECT_TRUE(service->openFile(pdfFile("a.pdf")));
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "b"}));
+    EXPECT_EQ(window->tabStripModel()->selectedIndex(), 0);
+    EXPECT_FALSE(service->openFile(folder()));
+    EXPECT_EQ(window->tabStripModel()->count(), 2);
+    EXPECT_EQ(PDFWindowController::all().size(), 1);
+}
+
+TEST_F(LaunchTest, AFileHandedOverAfterLaunchWithNoWindowOpensANewWindowAndEndsAWaitingQuit)
+{
+    qint64 pendingSaves = 1;
+    service->setPendingSavesCounter([&pendingSaves] { return pendingSaves; });
+    service->applicationDidFinishLaunching();
+    closeAllWindows();
+    // The last window closing asked to quit; documents still being written hold it back.
+    EXPECT_TRUE(service->isTerminating());
+    EXPECT_EQ(quitCount, 0);
+    ASSERT_TRUE(PDFWindowController::all().isEmpty());
+
+    service->openFiles({pdfFile("late.pdf")});
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"late"}));
+    EXPECT_TRUE(windows[0]->window()->isVisible());
+    EXPECT_FALSE(service->isTerminating());
+    EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
+
+    // The quit that was waiting does not come back for the new window.
+    QTest::qWait(3 * GlobalService::kTerminateRetryDelay);
+    EXPECT_EQ(PDFWindowController::all().size(), 1);
+    EXPECT_EQ(quitCount, 0);
+
+    pendingSaves = 0;
+    closeAllWindows();
+    EXPECT_EQ(quitCount, 1);
+}
+
+TEST_F(LaunchTest, NewOpensAnUntitledDocumentInTheFrontWindowOnly)
+{
+    service->onNew();
+    EXPECT_TRUE(PDFWindowController::all().isEmpty());
+
+    service->applicationDidFinishLaunching();
+    PDFWindowController* window = PDFWindowController::main();
+    service->onNew();
+    service->onNew();
+    EXPECT_EQ(tabTitles(window), QStringList({"Untitled", "Untitled"}));
+    EXPECT_TRUE(window->selectedPDFContents());
+}
+
+TEST_F(LaunchTest, ALaterLaunchWithoutFilesShowsAWindow)
+{
+    service->activate();
+    EXPECT_TRUE(PDFWindowController::all().isEmpty()); // launch has not finished
+
+    service->setPendingSavesCounter([] { return qint64(1); });
+    service->applicationDidFinishLaunching();
+    PDFWindowController* first = PDFWindowController::main();
+    service->activate();
+    EXPECT_EQ(PDFWindowController::all(), QList<PDFWindowController*>{first});
+
+    closeAllWindows();
+    ASSERT_TRUE(service->isTerminating());
+    service->activate();
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"New Tab"}));
+    EXPECT_FALSE(service->isTerminating());
+    service->setPendingSavesCounter({});
+}
+
+TEST_F(LaunchTest, TheFileMenuOpensClosesAndQuits)
+{
+    service->applicationDidFinishLaunching();
+    PDFWindowController* window = PDFWindowController::main();
+    auto action = [window](const QString& text) {
+        for (QAction* a : window->window()->menuBar()->actions().constFirst()->menu()->actions())
+            if (a->text().remove(u'&') == text)
+                return a;
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    ScriptedPanels panels;
+    panels.answers = {pdfURL("a.pdf")};
+
+    action("Open…")->trigger();
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    action("New Tab")->trigger();
+    action("New Document")->trigger();
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "Untitled"}));
+    action("Close Tab")->trigger();
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    action("Quit")->trigger();
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(quitCount, 1);
+}
+
+TEST_F(LaunchTest, TheProgramsOwnServicesAreUpWhenTheFirstWindowOpens)
+{
+    bool servicesUpAtFirstWindow = false;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer,
+        [&](const Notification&) {
+            servicesUpAtFirstWindow = !ZVNamedImages::names().isEmpty() && CrashReportService::shared().isStarted() &&
+                                      UserDefaults::standard().registeredDefaults().contains("LongRunCount");
+        },
+        PDFWindow_DidCreate, nullptr);
+
+    service = std::make_unique<GlobalService>();
+    service->setQuitHandler([] {});
+    service->applicationDidFinishLaunching();
+    drainEvents();
+    EXPECT_TRUE(servicesUpAtFirstWindow);
+
+    for (const QString key : {"LongRunCount", "LastAgreeRateUsTime", "LastDismissRateUsTime"})
+        EXPECT_EQ(UserDefaults::standard().registeredDefaults().value(key), QVariant(0)) << key.toStdString();
+    QFile log(CrashReports::shared().logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("\"event\":\"Start\""));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "document/ZVAlertPresenter.h"
+#include "foundation/NotificationCenter.h"
+#include "shell/GlobalService.h"
+#include "shell/ZVPanelPresenter.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class PDFWindowController;
+
+namespace shelltest {
+
+// Runs everything queued on the main thread: posted work, then deferred deletions.
+void drainEvents();
+
+// Answers alerts from a script (button indexes, first to last; -1 once the script runs out)
+// and records what was asked.
+class ScriptedAlerts : public ZVAlertPresenter {
+public:
+    ScriptedAlerts();
+    ~ScriptedAlerts() override;
+    int runModal(const ZVAlert& alert) override;
+
+    std::deque<int> answers;
+    std::vector<ZVAlert> shown;
+    // The selected tab of the frontmost window when each alert was shown.
+    QStringList selectedTitles;
+
+private:
+    ZVAlertPresenter* m_previous;
+};
+
+// Answers open and save panels with scripted URLs (empty: cancelled) and records the requests.
+class ScriptedPanels : public ZVPanelPresenter {
+public:
+    ScriptedPanels();
+    ~ScriptedPanels() override;
+    QUrl runOpenPanel(const ZVFilePanel& panel) override;
+    QUrl runSavePanel(const ZVFilePanel& panel) override;
+
+    std::deque<QUrl> answers;
+    std::vector<ZVFilePanel> openRequests;
+    std::vector<ZVFilePanel> saveRequests;
+
+private:
+    ZVPanelPresenter* m_previous;
+};
+
+// Notifications of the given names, in the order posted.
+class NotificationLog : public QObject {
+public:
+    explicit NotificationLog(const QStringList& names);
+    ~NotificationLog() override;
+
+    struct Entry {
+        QString name;
+        QObject* object;
+    };
+    std::vector<Entry> entries;
+    QStringList names() const;
+    int count(const QString& name) const;
+};
+
+// Each test gets its own settings folder, its own application delegate (with launch steps
+// that do nothing but say what ran) and its own files; every window is gone afterwards.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A readable PDF copied into the test's folder under `name`.
+    QString pdfFile(const QString& name);
+    QUrl pdfURL(const QString& name) { return QUrl::fromLocalFile(pdfFile(name)); }
+    QString folder() const { return m_dir->path(); }
+
+    static GlobalService::LaunchServices recordingServices(QStringList* log);
+    // Closes every window, answering "Don't Save" to any prompt.
+    static void closeAllWindows();
+    static QVariantList storedWindowList();
+    static QStringList tabTitles(PDFWindowController* controller);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<GlobalService> service;
+    QStringList launchLog;
+    int quitCount = 0;
+};
+
+} // namespace shelltest
