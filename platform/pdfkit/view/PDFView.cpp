@@ -217,6 +217,7 @@ void PDFView::relayout(bool keepPosition)
     std::vector<QSizeF> sizes(count);
     m_layoutPages.assign(count, nullptr);
     m_pageIndexes.clear();
+    m_linkCache.clear(); // keyed by address: a page that left may have been replaced at it
     QHash<const PDFPage*, PageSerial> serials;
     serials.reserve(count);
     m_serialPages.clear();
@@ -303,8 +304,11 @@ void PDFView::updateScrollBars()
     QScrollBar* v = verticalScrollBar();
     const int frozenX = h->value();
     // A hair of tolerance: a fit computed in floating point must not bring up a scroll bar.
-    h->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.width() - 0.01)) - port.width()));
-    v->setRange(0, std::max(0, static_cast<int>(std::ceil(doc.height() - 0.01)) - port.height()));
+    // Scroll bars count in int: a document taller than that (a vast one at a high zoom) is
+    // cut short rather than overflowing.
+    const auto extent = [](double length) { return static_cast<int>(std::min(std::ceil(length - 0.01), 2.0e9)); };
+    h->setRange(0, std::max(0, extent(doc.width()) - port.width()));
+    v->setRange(0, std::max(0, extent(doc.height()) - port.height()));
     h->setPageStep(port.width());
     v->setPageStep(std::max(kLineStep, port.height() - kLineStep));
     if (m_clipViewFrozen)

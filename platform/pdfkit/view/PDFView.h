@@ -118,8 +118,8 @@ public:
     std::vector<std::shared_ptr<PDFPage>> visiblePages() const;
 
     virtual void goToPage(const std::shared_ptr<PDFPage>& page);
-    // Brings the destination's point to the view's top-left; an unspecified coordinate keeps
-    // the current one. The destination's zoom is not applied.
+    // Brings the destination's point to the view's top-left. An unspecified x keeps the
+    // sideways position, an unspecified y means the page's top. The zoom is not applied.
     virtual void goToDestination(const PDFDestination& destination);
     // Scrolls the least needed to show the page-space rectangle.
     virtual void goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page);

@@ -3,6 +3,8 @@
 #include "ViewFixture.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
 
 namespace pdfviewtest {
 namespace {
@@ -103,6 +105,40 @@ TEST_F(PDFViewInteraction, LinksGoToTheDelegateOrToTheirPage)
     view->goBack();
     EXPECT_EQ(view->currentPage(), document->pageAtIndex(0));
     view->setDelegate(nullptr);
+}
+
+TEST_F(PDFViewInteraction, WithoutADelegateOnlyWebAndMailLinksLeaveTheProgram)
+{
+    UrlCatcher catcher;
+    for (const char* scheme : {"https", "file", "javascript"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    Page page;
+    page.links.push_back({QRectF(72, 700, 200, 40), QStringLiteral("https://example.org/"), -1, 0});
+    page.links.push_back({QRectF(72, 600, 200, 40), QStringLiteral("file:///etc/passwd"), -1, 0});
+    page.links.push_back({QRectF(72, 500, 200, 40), QStringLiteral("javascript:alert(1)"), -1, 0});
+    show({page});
+    for (double y : {720.0, 620.0, 520.0}) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(150, y));
+    }
+    for (const char* scheme : {"https", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("https://example.org/")});
+}
+
+TEST_F(PDFViewInteraction, TheDefaultContextMenuOffersCopyForASelection)
+{
+    struct MenuView : PDFView {
+        QMenu* menu() { return menuForEvent(nullptr); }
+    } menuView;
+    menuView.setDocument(document);
+    auto copyEnabled = [&] {
+        std::unique_ptr<QMenu> menu(menuView.menu());
+        return menu->actions().value(0) && menu->actions().value(0)->isEnabled();
+    };
+    EXPECT_FALSE(copyEnabled());
+    menuView.selectAll();
+    EXPECT_TRUE(copyEnabled());
 }
 
 TEST_F(PDFViewInteraction, AreasOfInterestAndCursors)

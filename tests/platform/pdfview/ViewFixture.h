@@ -19,6 +19,15 @@
 
 namespace pdfviewtest {
 
+// Receives what QDesktopServices would open (register it with setUrlHandler).
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 // Counts the notifications of one name posted by one object.
 class NotificationCounter {
 public:
