@@ -28,6 +28,10 @@
 
 namespace {
 
+// Posted with the view's window as object and userInfo "URL"; the window's controller opens the
+// file as a tab.
+const QString kUserDidDropFile = QStringLiteral("Global_UserDidDropFile");
+
 QVariant pageValue(const std::shared_ptr<PDFPage>& page)
 {
     return page ? QVariant::fromValue(page) : QVariant();
@@ -286,6 +290,15 @@ std::unique_ptr<QMimeData> YPDFView::areaSelectionMimeData() const
     return data;
 }
 
+bool YPDFView::copyAreaSelection() const
+{
+    auto data = areaSelectionMimeData();
+    if (!data)
+        return false;
+    QApplication::clipboard()->setMimeData(data.release());
+    return true;
+}
+
 // ---- Pending ink ------------------------------------------------------------------------------
 
 void YPDFView::setPendingInk(const QPainterPath& path, const std::shared_ptr<PDFPage>& page, qreal lineWidth)
@@ -501,7 +514,7 @@ bool YPDFView::performDragOperation(const QMimeData* data)
     const QList<QUrl> files = droppedFileURLs(data);
     if (files.size() != 1)
         return false;
-    VQNotificationCenter::post(Global_UserDidDropFile, window(), {{"URL", files.first()}});
+    VQNotificationCenter::post(kUserDidDropFile, window(), {{"URL", files.first()}});
     return true;
 }
 

@@ -88,6 +88,8 @@ public:
     // PNG image, for the copy command; null when there is no area selection or the page gives
     // neither.
     std::unique_ptr<QMimeData> areaSelectionMimeData() const;
+    // Puts that data on the clipboard; false when there is none.
+    bool copyAreaSelection() const;
 
     // ---- Pending ink stroke --------------------------------------------------------------------
     const QPainterPath& pendingInkPath() const { return m_pendingInkPath; }

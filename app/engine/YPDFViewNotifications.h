@@ -21,6 +21,3 @@ inline constexpr char kPDFViewPendingAnnInkDidChangeNotification[] = "kPDFViewPe
 inline constexpr char kAnnFreeTextDefaultContentsKey[] = "Ann_FreeTextDefaultContents";
 inline constexpr char kAnnTextDefaultContentsKey[] = "Ann_TextDefaultContents";
 
-// A file was dropped on a PDF view: posted through VQNotificationCenter, object the view's
-// window, userInfo "URL" (the file's URL). The window's controller opens it as a tab.
-inline constexpr char Global_UserDidDropFile[] = "Global_UserDidDropFile";

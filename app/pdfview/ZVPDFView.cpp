@@ -1,5 +1,6 @@
 #include "pdfview/ZVPDFView.h"
 
+#include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVPage.h"
@@ -21,7 +22,9 @@ namespace {
 
 ZVPDFView::HeldDocumentFinder& heldDocumentFinder()
 {
-    static ZVPDFView::HeldDocumentFinder finder;
+    static ZVPDFView::HeldDocumentFinder finder = [](const QUrl& url) {
+        return PDFSavingService::shared().getDocumentByURL(url);
+    };
     return finder;
 }
 

@@ -54,8 +54,8 @@ public:
     // saving), then shows the new one.
     void setDocument(const std::shared_ptr<PDFDocument>& document) override;
 
-    // Where a document the saving service still holds for a file is found. The service
-    // installs itself; until then nothing is held. Answers the previous finder.
+    // Where a document still being saved is found for a file: the saving service unless
+    // replaced (tests). Answers the previous finder.
     using HeldDocumentFinder = std::function<std::shared_ptr<ZVDocument>(const QUrl& url)>;
     static HeldDocumentFinder setHeldDocumentFinder(HeldDocumentFinder finder);
 

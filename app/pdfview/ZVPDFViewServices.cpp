@@ -22,6 +22,10 @@
 
 namespace {
 
+// Posted with the view's window as object and userInfo "URL"; the window's controller opens the
+// file as a tab.
+const QString kUserDidDropFile = QStringLiteral("Global_UserDidDropFile");
+
 struct TypeRow {
     const char* type;
     PDFToolMode mode;
@@ -182,7 +186,7 @@ bool ZVPDFView::performDragOperation(const QMimeData* data)
     const QList<QUrl> files = droppedFileURLs(data);
     if (files.isEmpty())
         return false;
-    VQNotificationCenter::post(QString::fromLatin1(Global_UserDidDropFile), window(), {{"URL", files.first()}});
+    VQNotificationCenter::post(kUserDidDropFile, window(), {{"URL", files.first()}});
     return true;
 }
 

@@ -277,6 +277,12 @@ TEST_F(YPDFViewTest, TheAreaIsOfferedToCopyAsPdfAndImage)
     EXPECT_TRUE(info.contains(QRegularExpression("CropBox:\\s+72(\\.00)?\\s+600(\\.00)?\\s+272(\\.00)?\\s+700")))
         << info.toStdString();
     EXPECT_EQ(zvtest::runTool("qpdf", {"--check", path}), 0);
+
+    ASSERT_TRUE(view->copyAreaSelection());
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(clipboard);
+    EXPECT_TRUE(clipboard->hasImage());
+    EXPECT_EQ(clipboard->data("application/pdf"), data->data("application/pdf"));
 }
 
 TEST_F(YPDFViewTest, AnnotationsWithoutColourGetTheClearColour)
@@ -335,7 +341,7 @@ TEST_F(YPDFViewTest, OneDroppedFileIsOpenedSeveralAreRefused)
     std::vector<Notification> drops;
     QObject observer;
     VQNotificationCenter::addObserver(&observer, [&](const Notification& n) { drops.push_back(n); },
-                                      Global_UserDidDropFile, nullptr);
+                                      "Global_UserDidDropFile", nullptr);
 
     QMimeData two;
     two.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});

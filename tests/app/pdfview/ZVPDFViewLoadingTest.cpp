@@ -2,6 +2,7 @@
 
 #include "ZVPDFViewTestSupport.h"
 
+#include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVPage.h"
 #include "desktop/RecentDocuments.h"
@@ -23,6 +24,9 @@ class ZVPDFViewLoadingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The service installs itself as the receiver of saves when first used; make it now so
+        // that a test's own receiver is not replaced halfway.
+        PDFSavingService::shared();
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("Sample Report.pdf");
         ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), path));

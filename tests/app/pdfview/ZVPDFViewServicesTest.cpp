@@ -158,7 +158,7 @@ TEST_F(ZVPDFViewServicesTest, TheFirstDroppedFileGoesToTheWindow)
         urls << QUrl::fromLocalFile(dir.filePath(name));
     }
     ZVPDFView* view = viewShowing("text.pdf");
-    VQRecorder drops(Global_UserDidDropFile);
+    VQRecorder drops("Global_UserDidDropFile");
     QMimeData data;
     data.setUrls(urls);
     EXPECT_TRUE(view->performDragOperation(&data));
@@ -232,11 +232,8 @@ protected:
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
-    void TearDown() override
-    {
-        controller->close();
-        drainEvents();
-    }
+    // The controller stays: closing the last window runs the shell's end-of-run handling.
+    void TearDown() override { delete view; }
 
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/links-XXXXXX"};
     TabWindowController* controller = nullptr;
@@ -272,11 +269,11 @@ TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
     EXPECT_FALSE(QFile::exists(notPDF + ".ran"));
 }
 
-TEST_F(LinkTest, WithoutAWindowControllerNothingOpens)
+TEST(ZVPDFViewLinks, WithoutAWindowControllerNothingOpens)
 {
     ZVPDFView loose;
     VQRecorder opens(PDFView_OpenPDFDocumentRequest);
-    loose.performAction(std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl::fromLocalFile(other)));
+    loose.performAction(std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl::fromLocalFile(zvtest::fixturePath("outline.pdf"))));
     EXPECT_TRUE(opens.posts.empty());
 }
 
