@@ -1,6 +1,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVPage.h"
+#include "shell/PDFWindowController.h"
 #include "theme/ZVThemeProvider.h"
 
 #include "desktop/ExternalURL.h"
@@ -197,6 +198,10 @@ void ZVPDFView::openPDFInWindow(const QUrl& url)
     TabWindowController* controller = TabWindowController::fromView(this);
     if (!controller)
         return;
+    if (auto* documentWindow = dynamic_cast<PDFWindowController*>(controller)) {
+        documentWindow->openPDFDocumentWithURL(url, true, true);
+        return;
+    }
     VQNotificationCenter::post(PDFView_OpenPDFDocumentRequest, controller,
                                {{"URL", url}, {"ReuseNewTab", true}, {"Foreground", true}});
 }
