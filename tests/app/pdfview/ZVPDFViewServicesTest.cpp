@@ -30,15 +30,20 @@ class ZVPDFViewServicesTest : public ::testing::Test {
 protected:
     void SetUp() override { window.resize(800, 900); }
 
+    // Shows a copy: a view hands a changed document to the saving service when it goes.
     ZVPDFView* viewShowing(const QString& fixture)
     {
+        const QString copy = dir.filePath(fixture);
+        if (!QFile::exists(copy))
+            QFile::copy(zvtest::fixturePath(fixture), copy);
         auto* view = new ZVPDFView(&window);
         view->resize(600, 800);
         view->setDelegate2(&delegate);
-        view->loadDocument(QUrl::fromLocalFile(zvtest::fixturePath(fixture)));
+        view->loadDocument(QUrl::fromLocalFile(copy));
         return view;
     }
 
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/services-XXXXXX"};
     TestDelegate delegate;
     QWidget window;
 };
@@ -121,7 +126,8 @@ TEST_F(ZVPDFViewServicesTest, OutlineMapWithGapsAndItsDropOnANewDocument)
     EXPECT_TRUE(view->hasOutlineMap());
 
     // Another document: the old map must not answer for it.
-    view->loadDocument(QUrl::fromLocalFile(zvtest::fixturePath("text.pdf")));
+    delete viewShowing("text.pdf");
+    view->loadDocument(QUrl::fromLocalFile(dir.filePath("text.pdf")));
     EXPECT_FALSE(view->hasOutlineMap());
     EXPECT_EQ(view->closestOutlineItemFor(view->document()->pageAtIndex(1).get()), nullptr);
 }
