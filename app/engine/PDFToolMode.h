@@ -1,0 +1,36 @@
+#pragma once
+
+// What a press in the PDF view does. The tab stores the mode; the view reads it through its
+// delegate on every event. The raw values are the tags of the interface controls that choose
+// them, so keep them (there is no 4, and 100 and 200 are bounds, not tools).
+enum PDFToolMode : int {
+    PDFToolModeSelect = 0,
+    PDFToolModeSelectArea = 1,
+    PDFToolModeHand = 2,
+    PDFToolModeZoom = 3,
+    PDFToolModeEraser = 5,
+    PDFToolModeAnnotationBegin = 100,
+    PDFToolModeHighlight = 101,
+    PDFToolModeUnderline = 102,
+    PDFToolModeStrikeOut = 103,
+    PDFToolModeFreeText = 104,
+    PDFToolModeText = 105,
+    PDFToolModeCircle = 110,
+    PDFToolModeSquare = 111,
+    PDFToolModeLine = 112,
+    PDFToolModeInk = 120,
+    PDFToolModeStamp = 121,
+    PDFToolModeAnnotationEnd = 200,
+};
+
+// Modes strictly between the two bounds make annotations.
+constexpr bool PDFToolModeIsAnnotationTool(int mode)
+{
+    return mode > PDFToolModeAnnotationBegin && mode < PDFToolModeAnnotationEnd;
+}
+
+// The three text markup tools.
+constexpr bool PDFToolModeIsMarkupTool(int mode)
+{
+    return mode == PDFToolModeHighlight || mode == PDFToolModeUnderline || mode == PDFToolModeStrikeOut;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "engine/PDFToolMode.h"
+#include "engine/YPDFViewNotifications.h"
+
+#include "pdfkit/view/PDFView.h"
+
+#include <QCursor>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRectF>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class PDFAnnotation;
+class PDFPage;
+class QMimeData;
+class YPDFView;
+
+// The tab that owns a view's tool mode. The view asks for the mode on every event, so a
+// delegate must answer toolMode; the notices have empty defaults.
+class PDFViewDelegate2 {
+public:
+    virtual ~PDFViewDelegate2() = default;
+    virtual PDFToolMode toolMode() const = 0;
+    virtual void PDFViewDidBecomeFirstResponder(YPDFView* view) {}
+    virtual void PDFViewESCKeyDown(YPDFView* view) {}
+    virtual void PDFViewPerformAddOutline(YPDFView* view) {}
+};
+
+// The program's interactive PDF view: tool modes, the selected annotation (whose properties it
+// watches), an area selection, a freehand stroke in progress and the "kPDFView…" notifications.
+// Everything kind-specific — editors, cursors, annotation classes, markup from the text
+// selection, the bookmark ribbon — is left to the application's subclass through the virtuals
+// below. Main thread only.
+class YPDFView : public PDFView {
+    Q_OBJECT
+public:
+    explicit YPDFView(QWidget* parent = nullptr);
+    ~YPDFView() override;
+
+    // Live views; the serial of the next view is one more than the last one handed out.
+    static int numberOfInstances();
+    int instanceId() const { return m_instanceId; }
+
+    // ---- Tool mode ---------------------------------------------------------------------------
+    // Not owned. A delegate that is also a QObject is watched: once it is destroyed the view
+    // reads as having none.
+    PDFViewDelegate2* delegate2() const;
+    void setDelegate2(PDFViewDelegate2* delegate);
+    // The delegate's mode; Select without a delegate.
+    PDFToolMode toolMode() const;
+    bool isAnnToolMode() const { return isAnnToolMode(toolMode()); }
+    bool isAnnMarkupToolMode() const { return PDFToolModeIsMarkupTool(toolMode()); }
+    static bool isAnnToolMode(int mode) { return PDFToolModeIsAnnotationTool(mode); }
+
+    int pasteCounter() const { return m_pasteCounter; }
+    void setPasteCounter(int counter) { m_pasteCounter = counter; }
+
+    // ---- Document and display --------------------------------------------------------------
+    // Annotations that carry appearances are drawn from their properties from now on, and the
+    // area selection is dropped.
+    void setDocument(const std::shared_ptr<PDFDocument>& document) override;
+    static void sanitizeAnnotationsInDocument(PDFDocument* document);
+    // The current page stays current; page breaks show in the one-page modes only.
+    void setDisplayMode(PDFDisplayMode mode) override;
+    void setDisplayBox(PDFDisplayBox box) override;
+    void setDisplaysAsBook(bool asBook) override;
+
+    // ---- Selected annotation -----------------------------------------------------------------
+    virtual std::shared_ptr<PDFAnnotation> selectedAnn() const { return m_selectedAnn.lock(); }
+    // Links and pop-ups are never selected. A change clears the text selection and posts
+    // kPDFViewSelectedAnnotationDidChangeNotification.
+    virtual void setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation);
+    // Scrolls so the annotation shows, with a margin above and left of it when it must move.
+    void scrollAnnotationToVisible(const std::shared_ptr<PDFAnnotation>& annotation);
+
+    // ---- Area selection ----------------------------------------------------------------------
+    // The area selection in page space of its page; only in the select-area mode.
+    QRectF currentSelectionRect() const;
+    void setCurrentSelectionRect(const QRectF& rect);
+    std::shared_ptr<PDFPage> currentSelectionPage() const;
+    void setCurrentSelectionPage(const std::shared_ptr<PDFPage>& page);
+    bool hasAreaSelection() const { return m_selectionPageIndex >= 0; }
+    // The area as PDF ("application/pdf", only when the document allows printing) and as a
+    // PNG image, for the copy command; null when there is no area selection or the page gives
+    // neither.
+    std::unique_ptr<QMimeData> areaSelectionMimeData() const;
+    // Puts that data on the clipboard; false when there is none.
+    bool copyAreaSelection() const;
+
+    // ---- Pending ink stroke --------------------------------------------------------------------
+    const QPainterPath& pendingInkPath() const { return m_pendingInkPath; }
+    std::shared_ptr<PDFPage> pendingInkPage() const { return m_pendingInkPage.lock(); }
+    void setPendingInk(const QPainterPath& path, const std::shared_ptr<PDFPage>& page, qreal lineWidth);
+    void clearPendingInk();
+
+    // ---- Coordinates -------------------------------------------------------------------------
+    // Where the given box starts relative to the media box; (0, 0) without a page.
+    static QPointF offsetBasedOnMediaBoxInPage(const PDFPage* page, PDFDisplayBox box);
+    static QPointF repairPoint(QPointF point, const PDFPage* page, PDFDisplayBox box);
+    static QRectF repairRect(const QRectF& rect, const PDFPage* page, PDFDisplayBox box);
+    using PDFView::convertPointToPage;
+    QPointF convertPointToPage(QPointF viewPoint, const PDFPage* page, PDFDisplayBox box) const;
+    QRectF convertRectToDocumentViewFromPage(const QRectF& pageRect, const PDFPage* page) const;
+    QRectF convertRectFromDocumentViewToPage(const QRectF& documentRect, const PDFPage* page) const;
+    // The pointer's position in view space.
+    QPointF mouseLocation() const;
+
+    // ---- Redraw ------------------------------------------------------------------------------
+    // The view rectangle of a page rectangle, grown by 50 points and rounded out to whole
+    // pixels of the scale, clipped to the view (empty when off the view).
+    QRect needsDisplayRectForPageRect(const QRectF& pageRect, const PDFPage* page) const;
+    void setNeedsDisplayInRectOfPage(const QRectF& pageRect, const PDFPage* page);
+    virtual void setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    void setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const PDFPage* page);
+
+    // ---- Drawing added to pages (painter in page space) --------------------------------------
+    void drawSelectedAnnotation(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+    void drawSelectionForPage(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+    void drawPendingInkPath(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+
+    // ---- Files dropped on the view -----------------------------------------------------------
+    // Opens exactly one dropped file; answers whether the drop was taken.
+    virtual bool performDragOperation(const QMimeData* data);
+
+    // ---- Commands ----------------------------------------------------------------------------
+    // Whether the edit command ("copy:", "cut:", "paste:", "delete:", "selectAll:",
+    // "deselectAll:") can run now; other commands are enabled.
+    virtual bool validateMenuAction(const QString& action) const;
+
+    // ---- Left to the application's view ----------------------------------------------------
+    virtual void commitEditing() {}
+    virtual void discardEditing() {}
+    virtual void editSelectedAnnotation() {}
+    virtual QCursor cursorForToolMode(PDFToolMode mode) const;
+    // Draws the selected annotation's frame and handles; the painter is in page space.
+    virtual void drawFocusRingForSelectedAnn(const std::shared_ptr<PDFPage>& page, QPainter* painter) {}
+    virtual QString annTypeForToolMode(PDFToolMode mode) const { return {}; }
+    virtual std::shared_ptr<PDFAnnotation> createAnnMarkupWithType(const QString& type) { return nullptr; }
+    virtual bool hitBookmarkIndicatorWithPoint(QPointF pagePoint, const std::shared_ptr<PDFPage>& page) { return false; }
+    // The clipboard formats annotations are pasted from.
+    virtual QStringList pasteboardAnnTypes() const { return {}; }
+    // A new annotation object of the program's class for the subtype; null for the layer's own.
+    virtual std::shared_ptr<PDFAnnotation> makeAnnotationOfType(const QString& type) { return nullptr; }
+
+    // ---- Observation of annotations ----------------------------------------------------------
+    void startObservingAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
+    void stopObservingAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
+    int numberOfObservedAnnotations() const { return int(m_observedAnns.size()); }
+
+protected:
+    // A watched property of an annotation changed; posts kPDFViewAnnotationDidChangeNotification.
+    virtual void annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
+                                     const QVariant& oldValue, const QVariant& newValue);
+    // The window or the focus came or went: the area selection and the selected annotation
+    // look different then.
+    void handleKeyStateChanged();
+
+    // Focus is the platform's first responder.
+    virtual void becomeFirstResponder();
+    virtual void resignFirstResponder();
+
+    void drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void clearAreaSelection();
+
+    static inline int s_liveCount = 0;
+    static inline int s_serial = 0;
+
+    int m_instanceId = 0;
+    int m_pasteCounter = 0;
+    PDFViewDelegate2* m_delegate2 = nullptr;
+    QPointer<QObject> m_delegate2Object;
+    bool m_delegate2IsObject = false;
+
+    QRectF m_selectionRect;
+    int m_selectionPageIndex = -1;
+
+    QPainterPath m_pendingInkPath;
+    std::weak_ptr<PDFPage> m_pendingInkPage;
+    qreal m_pendingInkLineWidth = 1.0;
+
+    std::vector<std::shared_ptr<PDFAnnotation>> m_observedAnns;
+    std::weak_ptr<PDFAnnotation> m_selectedAnn;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// Posted by the PDF view on NotificationCenter::defaultCenter(), synchronously, object the view.
+// Annotations and pages travel in userInfo as std::shared_ptr<PDFAnnotation> and
+// std::shared_ptr<PDFPage> (QVariant::fromValue); a missing page is an invalid QVariant.
+
+// Once, when the view is made (tool-mode changes themselves are announced by the tab).
+inline constexpr char kPDFViewToolModeDidChangeNotification[] = "kPDFViewToolModeDidChangeNotification";
+// userInfo "OldPage", "Page": the pages of the previously and the newly selected annotation.
+inline constexpr char kPDFViewSelectedAnnotationDidChangeNotification[] = "kPDFViewSelectedAnnotationDidChangeNotification";
+// userInfo "Annotation", "Page".
+inline constexpr char kPDFViewAnnotationDidAddNotification[] = "kPDFViewAnnotationDidAddNotification";
+inline constexpr char kPDFViewAnnotationDidRemoveNotification[] = "kPDFViewAnnotationDidRemoveNotification";
+inline constexpr char kPDFViewAnnotationDidChangeNotification[] = "kPDFViewAnnotationDidChangeNotification";
+// No userInfo.
+inline constexpr char kPDFViewContentSelectionDidChangeNotification[] = "kPDFViewContentSelectionDidChangeNotification";
+// userInfo "Page": the page under the pointer.
+inline constexpr char kPDFViewPendingAnnInkDidChangeNotification[] = "kPDFViewPendingAnnInkDidChangeNotification";
+
+// Defaults the view registers: what a new free text and a new note say.
+inline constexpr char kAnnFreeTextDefaultContentsKey[] = "Ann_FreeTextDefaultContents";
+inline constexpr char kAnnTextDefaultContentsKey[] = "Ann_TextDefaultContents";
+

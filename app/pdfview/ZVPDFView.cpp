@@ -1,0 +1,249 @@
+#include "pdfview/ZVPDFView.h"
+
+#include "document/PDFSavingService.h"
+#include "document/ZVAlertPresenter.h"
+#include "document/ZVDefaults.h"
+#include "document/ZVPage.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "desktop/RecentDocuments.h"
+#include "foundation/MainQueue.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QEvent>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+ZVPDFView::HeldDocumentFinder& heldDocumentFinder()
+{
+    static ZVPDFView::HeldDocumentFinder finder = [](const QUrl& url) {
+        return PDFSavingService::shared().getDocumentByURL(url);
+    };
+    return finder;
+}
+
+} // namespace
+
+ZVPDFView::ZVPDFView(QWidget* parent) : YPDFView(parent)
+{
+    // A view made inside a window gets no parent-change event for it.
+    viewDidMoveToWindow();
+}
+
+ZVPDFView::~ZVPDFView()
+{
+    if (const auto document = zvDocument()) {
+        // A view can go without its document having been taken from it first; its changes
+        // still reach the file.
+        if (document->pdfView() == this) {
+            document->setPdfView(nullptr);
+            if (document->numberOfChanges() > 0)
+                document->save();
+        }
+        if (document->delegate() == this)
+            document->setDelegate(nullptr);
+    }
+}
+
+ZVPDFView* ZVPDFView::createStandalone(const QUrl& url, QWidget* parent)
+{
+    auto* view = new ZVPDFView(parent);
+    view->loadDocument(url);
+    return view;
+}
+
+ZVPDFView::HeldDocumentFinder ZVPDFView::setHeldDocumentFinder(HeldDocumentFinder finder)
+{
+    return std::exchange(heldDocumentFinder(), std::move(finder));
+}
+
+std::shared_ptr<ZVDocument> ZVPDFView::zvDocument() const
+{
+    return std::dynamic_pointer_cast<ZVDocument>(document());
+}
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+void ZVPDFView::loadDocument(const QUrl& url)
+{
+    if (url.isEmpty())
+        m_pendingNewDocument = true;
+    else
+        m_pendingURL = url;
+    loadPendingDocument();
+    VQNotificationCenter::post(PDFView_URLDidChange, this);
+}
+
+std::optional<qint64> ZVPDFView::pageIndexFromFragment(const QUrl& url)
+{
+    if (!url.hasFragment())
+        return std::nullopt;
+    static const QRegularExpression wholeNumber(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    const QString fragment = url.fragment(QUrl::FullyDecoded);
+    if (!wholeNumber.match(fragment).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = fragment.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+void ZVPDFView::loadPendingDocument()
+{
+    if (!isInWindow())
+        return;
+
+    std::shared_ptr<ZVDocument> loaded;
+    if (m_pendingNewDocument) {
+        m_isLoading = true;
+        loaded = ZVDocument::documentWithURL(QUrl(), this);
+    } else {
+        if (m_pendingURL.isEmpty())
+            return;
+        m_isLoading = true;
+        // The fragment names a page, not a file.
+        const QUrl file = m_pendingURL.adjusted(QUrl::RemoveFragment);
+        if (const auto& finder = heldDocumentFinder())
+            loaded = finder(file);
+        if (loaded) {
+            loaded->resetWith(this);
+        } else {
+            loaded = ZVDocument::documentWithURL(file, this);
+            if (!loaded) {
+                presentUnreadableFileAlert(m_pendingURL);
+                return;
+            }
+        }
+        if (!ZVDefaults::disableHistory())
+            RecentDocuments::shared().noteNewRecentDocumentURLInBackground(file);
+    }
+
+    bool pageRequested = false;
+    if (loaded && !m_pendingURL.isEmpty()) {
+        const auto index = pageIndexFromFragment(m_pendingURL);
+        if (index && *index >= 0 && *index < loaded->pageCount()) {
+            const std::weak_ptr<PDFPage> page = loaded->pageAtIndex(int(*index));
+            MainQueue::async([this, page] {
+                if (const auto target = page.lock(); target && document() && target->document() == this->document())
+                    goToPage(target);
+            }, this);
+            pageRequested = true;
+        }
+    }
+
+    m_pendingNewDocument = false;
+    m_pendingURL = QUrl();
+    if (!loaded)
+        return;
+
+    setAutoScales(false);
+    setDocument(loaded);
+
+    if (!(ZVDefaults::rememberLastPosition() && hasSavedStatus())) {
+        m_scaleMode = ZVDefaults::defaultScaleMode();
+        if (m_scaleMode == PDFViewScaleMode::fitWidth)
+            zoomToFitWidth();
+        else if (m_scaleMode == PDFViewScaleMode::fitPage)
+            zoomToFitPage();
+    }
+
+    if (pageRequested) {
+        m_isLoading = false;
+    } else if (ZVDefaults::rememberLastPosition()) {
+        MainQueue::async([this] {
+            restoreStatus();
+            m_isLoading = false;
+        }, this);
+    } else {
+        m_isLoading = false;
+    }
+}
+
+void ZVPDFView::presentUnreadableFileAlert(const QUrl& url)
+{
+    const QByteArray encoded = url.toEncoded();
+    QString text = QUrl::fromPercentEncoding(encoded);
+    if (text.isEmpty())
+        text = QString::fromUtf8(encoded);
+    ZVAlert alert;
+    alert.messageText = QStringLiteral("Can't read file: \"%1\"").arg(text);
+    MainQueue::async([alert] { ZVAlertPresenter::current().runModal(alert); });
+}
+
+QString ZVPDFView::title() const
+{
+    if (const auto shown = document()) {
+        const QUrl file = PDFDocumentZelvado::fileURL(shown.get());
+        return file.isEmpty() ? QStringLiteral("Untitled") : ZVDocument::digestTitleFrom(file);
+    }
+    if (!m_pendingURL.isEmpty())
+        return ZVDocument::digestTitleFrom(m_pendingURL.adjusted(QUrl::RemoveFragment));
+    return m_pendingNewDocument ? QStringLiteral("Untitled") : QStringLiteral("(empty)");
+}
+
+QUrl ZVPDFView::fileURL() const
+{
+    if (const auto shown = document())
+        return PDFDocumentZelvado::fileURL(shown.get());
+    return m_pendingURL;
+}
+
+// ---- Handing documents over -------------------------------------------------------------------
+
+void ZVPDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
+{
+    const auto outgoing = this->document();
+    // Setting the shown document again is no letting go: it must not be queued for saving.
+    if (outgoing != document)
+        handOverDocument(outgoing);
+    // The map answers items of the document it was built from.
+    noteOutlineChanged();
+    YPDFView::setDocument(document);
+}
+
+void ZVPDFView::handOverDocument(const std::shared_ptr<PDFDocument>& outgoing)
+{
+    commitEditing();
+    const auto document = std::dynamic_pointer_cast<ZVDocument>(outgoing);
+    if (!document)
+        return;
+    saveStatus();
+    document->setPdfView(nullptr);
+    if (document->numberOfChanges() > 0)
+        document->save();
+}
+
+// ---- Window -----------------------------------------------------------------------------------
+
+bool ZVPDFView::isInWindow() const
+{
+    return parentWidget() != nullptr || isVisible();
+}
+
+bool ZVPDFView::event(QEvent* event)
+{
+    const bool handled = YPDFView::event(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        viewDidMoveToWindow();
+    return handled;
+}
+
+void ZVPDFView::viewDidMoveToWindow()
+{
+    QWidget* window = isInWindow() ? this->window() : nullptr;
+    if (window == m_window)
+        return;
+    m_window = window;
+    if (!window) {
+        VQNotificationCenter::removeObserver(this, false);
+        return;
+    }
+    VQNotificationCenter::addObserver(this, &ZVPDFView::onThemeChanged, QString::fromLatin1(Global_ThemeDidChange), nullptr);
+    onThemeChanged();
+    loadPendingDocument();
+}

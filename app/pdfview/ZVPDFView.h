@@ -1,0 +1,148 @@
+#pragma once
+
+#include "document/PDFViewScaleMode.h"
+#include "document/ZVDocument.h"
+#include "engine/YPDFView.h"
+#include "pdfview/ZVPDFViewNotifications.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PDFOutline;
+
+// The application's PDF view. It loads a document by URL once it is in a window (taking over a
+// document the saving service still holds), reports files it cannot read, notes files in the
+// recent documents, shows the page a "#" fragment names, and hands a changed document to the
+// saving service when it lets it go. It is its document's delegate, so the document's pages are
+// ZVPages and its annotations the program's classes. Main thread only.
+class ZVPDFView : public YPDFView, public ZVDocumentViewDelegate {
+    Q_OBJECT
+public:
+    explicit ZVPDFView(QWidget* parent = nullptr);
+    ~ZVPDFView() override;
+
+    // A top-level view that loads `url` (none: a new untitled document) as soon as it is
+    // shown or put into a window. For hosts such as a tab or the command line.
+    static ZVPDFView* createStandalone(const QUrl& url, QWidget* parent = nullptr);
+
+    // ---- Loading -------------------------------------------------------------------------
+    // Asks for the file at `url` (an empty URL: a new untitled document), runs the load step
+    // and posts PDFView_URLDidChange whether or not anything was loaded.
+    void loadDocument(const QUrl& url);
+    // Loads what is pending, when the view is in a window.
+    void loadPendingDocument();
+
+    // "Untitled", "(empty)" or the file's name without its extension.
+    QString title() const;
+    // The document's file, or the pending file while there is no document.
+    QUrl fileURL() const;
+
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool loading) { m_isLoading = loading; }
+    QUrl pendingURL() const { return m_pendingURL; }
+    void setPendingURL(const QUrl& url) { m_pendingURL = url; }
+    bool pendingNewDocument() const { return m_pendingNewDocument; }
+
+    std::shared_ptr<ZVDocument> zvDocument() const;
+    // Hands the outgoing document over (its position recorded, a changed one queued for
+    // saving), then shows the new one.
+    void setDocument(const std::shared_ptr<PDFDocument>& document) override;
+
+    // Where a document still being saved is found for a file: the saving service unless
+    // replaced (tests). Answers the previous finder.
+    using HeldDocumentFinder = std::function<std::shared_ptr<ZVDocument>(const QUrl& url)>;
+    static HeldDocumentFinder setHeldDocumentFinder(HeldDocumentFinder finder);
+
+    // The page the fragment of `url` names (0-based), when it is a whole signed decimal number.
+    static std::optional<qint64> pageIndexFromFragment(const QUrl& url);
+
+    // ---- Position and scale --------------------------------------------------------------
+    PDFViewScaleMode scaleMode() const { return m_scaleMode; }
+    void setScaleMode(PDFViewScaleMode mode) { m_scaleMode = mode; }
+    double scaleFactorByMode() const { return m_scaleFactorByMode; }
+    virtual void zoomToFitWidth();
+    virtual void zoomToFitPage();
+    // The last reading position kept with the file.
+    virtual void saveStatus() {}
+    virtual bool hasSavedStatus() const { return false; }
+    virtual void restoreStatus() {}
+
+    // ---- Tool modes, types and classes ---------------------------------------------------
+    // 200 (no tool) for names not in the table.
+    static PDFToolMode toolModeForType(const QString& type);
+    // Empty for modes that make no annotation.
+    static QString typeForToolMode(PDFToolMode mode);
+    QString annTypeForToolMode(PDFToolMode mode) const override { return typeForToolMode(mode); }
+    // The program's annotation classes, in paste order.
+    static QStringList pasteboardAnnClasses();
+
+    // Makes the program's annotation object for a subtype. The annotation classes register
+    // their makers here; a subtype without one gets the layer's own object.
+    using AnnotationMaker = std::function<std::shared_ptr<PDFAnnotation>()>;
+    static void registerAnnotationMaker(const QString& subtype, AnnotationMaker maker);
+    std::shared_ptr<PDFAnnotation> makeAnnotationOfType(const QString& type) override;
+
+    // PDFDocumentDelegate / ZVDocumentViewDelegate.
+    std::shared_ptr<PDFPage> makePage() override;
+    std::shared_ptr<PDFAnnotation> makeAnnotation(const QString& subtype) override;
+    // The view as the object of its document's notifications. The widget that shows the pages
+    // (PDFView::documentView() const) is reached through a const view or PDFView.
+    QObject* documentView() override { return this; }
+    using PDFView::documentView;
+
+    // ---- Outline map ---------------------------------------------------------------------
+    // The outline item of the page, or of the nearest page before it that has one.
+    std::shared_ptr<PDFOutline> closestOutlineItemFor(const PDFPage* page);
+    void noteOutlineChanged();
+    bool hasOutlineMap() const { return m_mapPagesToOutlines.has_value(); }
+
+    // ---- Window, keys and drops ----------------------------------------------------------
+    void escape();
+    // The first dropped file opens as a tab of this view's window.
+    bool performDragOperation(const QMimeData* data) override;
+
+    // ---- Page navigator ------------------------------------------------------------------
+    bool isPageNavigatorHidden() const { return m_isPageNavigatorHidden; }
+    // Posts PDFView_PageNavigatorVisibilityDidChange on every set.
+    void setIsPageNavigatorHidden(bool hidden);
+
+    // ---- Annotations ---------------------------------------------------------------------
+    // Also counts the change in the document.
+    void annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page) override;
+    void setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation) override;
+
+    // Follows the current theme's background.
+    void onThemeChanged();
+
+    // Follows an action as a click on a link does.
+    void performAction(const std::shared_ptr<PDFAction>& action) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void becomeFirstResponder() override;
+
+private:
+    bool isInWindow() const;
+    void viewDidMoveToWindow();
+    void handOverDocument(const std::shared_ptr<PDFDocument>& outgoing);
+    void buildOutlineMap();
+    void openPDFInWindow(const QUrl& url);
+    void presentUnreadableFileAlert(const QUrl& url);
+
+    bool m_isLoading = false;
+    QUrl m_pendingURL;
+    bool m_pendingNewDocument = false;
+    bool m_isPageNavigatorHidden = true;
+    PDFViewScaleMode m_scaleMode = PDFViewScaleMode::none;
+    double m_scaleFactorByMode = 1.0;
+    QPointer<QWidget> m_window; // the window the view was last seen in
+
+    std::optional<std::map<int, std::weak_ptr<PDFOutline>>> m_mapPagesToOutlines;
+};

@@ -1,0 +1,286 @@
+#include "pdfview/ZVPDFView.h"
+
+#include "document/ZVPage.h"
+#include "shell/PDFWindowController.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "desktop/ExternalURL.h"
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+#include "tabwin/DroppedFiles.h"
+#include "tabwin/TabWindowController.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+
+#include <functional>
+
+namespace {
+
+// Posted with the view's window as object and userInfo "URL"; the window's controller opens the
+// file as a tab.
+const QString kUserDidDropFile = QStringLiteral("Global_UserDidDropFile");
+
+struct TypeRow {
+    const char* type;
+    PDFToolMode mode;
+};
+
+// One row per annotation tool; each mode occurs once, so the table reads both ways.
+constexpr TypeRow kTypeTable[] = {
+    {"Highlight", PDFToolModeHighlight}, {"Underline", PDFToolModeUnderline}, {"StrikeOut", PDFToolModeStrikeOut},
+    {"Ink", PDFToolModeInk},             {"Line", PDFToolModeLine},           {"Circle", PDFToolModeCircle},
+    {"Square", PDFToolModeSquare},       {"FreeText", PDFToolModeFreeText},   {"Text", PDFToolModeText},
+    {"Stamp", PDFToolModeStamp},
+};
+
+QHash<QString, ZVPDFView::AnnotationMaker>& annotationMakers()
+{
+    static QHash<QString, ZVPDFView::AnnotationMaker> makers;
+    return makers;
+}
+
+// Subtypes the program has classes of; markup covers the three text markup subtypes.
+bool hasProgramClass(const QString& subtype)
+{
+    static const QStringList subtypes = {"Highlight", "Underline", "StrikeOut", "Ink", "Line",
+                                         "Circle", "Square", "FreeText", "Text"};
+    return subtypes.contains(subtype);
+}
+
+bool isPDFFile(const QString& path)
+{
+    return QMimeDatabase().mimeTypeForFile(path).inherits(QStringLiteral("application/pdf"));
+}
+
+} // namespace
+
+// ---- Types, modes and classes -----------------------------------------------------------------
+
+PDFToolMode ZVPDFView::toolModeForType(const QString& type)
+{
+    for (const auto& row : kTypeTable) {
+        if (type == QLatin1String(row.type))
+            return row.mode;
+    }
+    return PDFToolModeAnnotationEnd;
+}
+
+QString ZVPDFView::typeForToolMode(PDFToolMode mode)
+{
+    for (const auto& row : kTypeTable) {
+        if (row.mode == mode)
+            return QString::fromLatin1(row.type);
+    }
+    return {};
+}
+
+QStringList ZVPDFView::pasteboardAnnClasses()
+{
+    return {"ZVAnnotationMarkup", "ZVAnnotationInk",      "ZVAnnotationLine", "ZVAnnotationCircle",
+            "ZVAnnotationSquare", "ZVAnnotationFreeText", "ZVAnnotationText"};
+}
+
+void ZVPDFView::registerAnnotationMaker(const QString& subtype, AnnotationMaker maker)
+{
+    if (!hasProgramClass(subtype))
+        return;
+    if (maker)
+        annotationMakers().insert(subtype, std::move(maker));
+    else
+        annotationMakers().remove(subtype);
+}
+
+std::shared_ptr<PDFAnnotation> ZVPDFView::makeAnnotationOfType(const QString& type)
+{
+    const auto found = annotationMakers().constFind(type);
+    return found != annotationMakers().constEnd() ? (*found)() : nullptr;
+}
+
+std::shared_ptr<PDFPage> ZVPDFView::makePage()
+{
+    return std::make_shared<ZVPage>();
+}
+
+std::shared_ptr<PDFAnnotation> ZVPDFView::makeAnnotation(const QString& subtype)
+{
+    return makeAnnotationOfType(subtype);
+}
+
+// ---- Outline map ------------------------------------------------------------------------------
+
+void ZVPDFView::noteOutlineChanged()
+{
+    m_mapPagesToOutlines.reset();
+}
+
+void ZVPDFView::buildOutlineMap()
+{
+    m_mapPagesToOutlines.emplace();
+    const auto document = this->document();
+    if (!document)
+        return;
+    std::function<void(const std::shared_ptr<PDFOutline>&)> visit = [&](const std::shared_ptr<PDFOutline>& item) {
+        if (!item)
+            return;
+        const auto destination = item->destination();
+        const auto page = destination ? std::dynamic_pointer_cast<ZVPage>(destination->page()) : nullptr;
+        const int index = page ? document->indexForPage(page) : -1;
+        if (index >= 0)
+            (*m_mapPagesToOutlines)[index] = item;
+        for (int i = 0; i < item->numberOfChildren(); ++i)
+            visit(item->childAtIndex(i));
+    };
+    visit(document->outlineRoot());
+}
+
+std::shared_ptr<PDFOutline> ZVPDFView::closestOutlineItemFor(const PDFPage* page)
+{
+    const auto document = this->document();
+    if (!document)
+        return nullptr;
+    if (!m_mapPagesToOutlines)
+        buildOutlineMap();
+    const auto& map = *m_mapPagesToOutlines;
+    const int index = page ? document->indexForPage(page) : -1;
+    if (map.empty() || index < 0)
+        return nullptr;
+    auto after = map.upper_bound(index);
+    if (after == map.begin())
+        return nullptr;
+    return std::prev(after)->second.lock();
+}
+
+// ---- Keys, focus and drops --------------------------------------------------------------------
+
+void ZVPDFView::becomeFirstResponder()
+{
+    if (auto* delegate = delegate2())
+        delegate->PDFViewDidBecomeFirstResponder(this);
+    handleKeyStateChanged();
+}
+
+void ZVPDFView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        escape();
+        event->accept();
+        return;
+    }
+    YPDFView::keyPressEvent(event);
+}
+
+void ZVPDFView::escape()
+{
+    if (auto* delegate = delegate2())
+        delegate->PDFViewESCKeyDown(this);
+}
+
+bool ZVPDFView::performDragOperation(const QMimeData* data)
+{
+    const QList<QUrl> files = droppedFileURLs(data);
+    if (files.isEmpty())
+        return false;
+    VQNotificationCenter::post(kUserDidDropFile, window(), {{"URL", files.first()}});
+    return true;
+}
+
+// ---- Links into other files -------------------------------------------------------------------
+
+void ZVPDFView::openPDFInWindow(const QUrl& url)
+{
+    TabWindowController* controller = TabWindowController::fromView(this);
+    if (!controller)
+        return;
+    if (auto* documentWindow = dynamic_cast<PDFWindowController*>(controller)) {
+        documentWindow->openPDFDocumentWithURL(url, true, true);
+        return;
+    }
+    VQNotificationCenter::post(PDFView_OpenPDFDocumentRequest, controller,
+                               {{"URL", url}, {"ReuseNewTab", true}, {"Foreground", true}});
+}
+
+void ZVPDFView::performAction(const std::shared_ptr<PDFAction>& action)
+{
+    if (const auto* remote = dynamic_cast<const PDFActionRemoteGoTo*>(action.get())) {
+        const QUrl url = remote->url();
+        // Only PDF files open here; anything else goes to the desktop, which opens web and mail
+        // addresses only and never runs a local file.
+        if (!url.isLocalFile() || !isPDFFile(url.toLocalFile())) {
+            openExternalURL(url);
+            return;
+        }
+        if (!QFileInfo(url.toLocalFile()).isReadable()) {
+            openExternalURL(url);
+            return;
+        }
+        QUrl withPage = url;
+        withPage.setFragment(QString::number(remote->pageIndex()));
+        openPDFInWindow(withPage);
+        return;
+    }
+    if (const auto* link = dynamic_cast<const PDFActionURL*>(action.get())) {
+        const QUrl url = link->url();
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            if (isPDFFile(path) && QFileInfo(path).isReadable())
+                openPDFInWindow(url);
+            return;
+        }
+    }
+    YPDFView::performAction(action);
+}
+
+// ---- Navigator, annotations, theme ------------------------------------------------------------
+
+void ZVPDFView::setIsPageNavigatorHidden(bool hidden)
+{
+    m_isPageNavigatorHidden = hidden;
+    VQNotificationCenter::post(PDFView_PageNavigatorVisibilityDidChange, this);
+}
+
+void ZVPDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
+{
+    YPDFView::annotationsChangedOnPage(page);
+    if (const auto document = zvDocument())
+        document->setNumberOfAnnotationChanges(document->numberOfAnnotationChanges() + 1);
+}
+
+void ZVPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    commitEditing();
+    YPDFView::setSelectedAnn(annotation);
+}
+
+void ZVPDFView::onThemeChanged()
+{
+    viewport()->update();
+    setBackgroundColor(ZVThemeProvider::current()->contentViewBackgroundColor());
+}
+
+// ---- Scale ------------------------------------------------------------------------------------
+
+void ZVPDFView::zoomToFitWidth()
+{
+    setScaleFactor(scaleFactorForSizeToFit());
+    m_scaleFactorByMode = scaleFactor();
+}
+
+void ZVPDFView::zoomToFitPage()
+{
+    const auto page = currentPage();
+    if (!page)
+        return;
+    const QSizeF size = page->displaySize(displayBox());
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const QSizeF room = viewport()->size();
+    setScaleFactor(std::min(room.width() / size.width(), room.height() / size.height()));
+    m_scaleFactorByMode = scaleFactor();
+}

@@ -1,0 +1,286 @@
+#include "pdfview/ZVPDFView.h"
+
+#include "ZVPDFViewTestSupport.h"
+
+#include "document/ZVPage.h"
+#include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+#include "tabwin/TabWindowController.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFocusEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace zvpdfviewtest;
+
+namespace {
+
+class ZVPDFViewServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override { window.resize(800, 900); }
+
+    // Shows a copy: a view hands a changed document to the saving service when it goes.
+    ZVPDFView* viewShowing(const QString& fixture)
+    {
+        const QString copy = dir.filePath(fixture);
+        if (!QFile::exists(copy))
+            QFile::copy(zvtest::fixturePath(fixture), copy);
+        auto* view = new ZVPDFView(&window);
+        view->resize(600, 800);
+        view->setDelegate2(&delegate);
+        view->loadDocument(QUrl::fromLocalFile(copy));
+        return view;
+    }
+
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/services-XXXXXX"};
+    TestDelegate delegate;
+    QWidget window;
+};
+
+TEST(ZVPDFViewTypes, ToolModesAndTypeNamesAreInverse)
+{
+    const QStringList types = {"Highlight", "Underline", "StrikeOut", "Ink",  "Line",
+                               "Circle",    "Square",    "FreeText",  "Text", "Stamp"};
+    for (const QString& type : types) {
+        const PDFToolMode mode = ZVPDFView::toolModeForType(type);
+        EXPECT_TRUE(YPDFView::isAnnToolMode(mode)) << type.toStdString();
+        EXPECT_EQ(ZVPDFView::typeForToolMode(mode), type);
+    }
+    EXPECT_EQ(ZVPDFView::toolModeForType("Ink"), PDFToolModeInk);
+    EXPECT_EQ(ZVPDFView::toolModeForType("Text"), PDFToolModeText);
+    for (const QString other : {"Link", "Popup", "", "highlight"})
+        EXPECT_EQ(ZVPDFView::toolModeForType(other), PDFToolModeAnnotationEnd) << other.toStdString();
+    for (int mode : {0, 1, 2, 3, 5, 100, 106, 200})
+        EXPECT_TRUE(ZVPDFView::typeForToolMode(PDFToolMode(mode)).isEmpty()) << mode;
+    EXPECT_EQ(ZVPDFView::pasteboardAnnClasses().size(), 7);
+}
+
+TEST_F(ZVPDFViewServicesTest, PagesAreZVPagesAndAnnotationsTheRegisteredClasses)
+{
+    class ProgramSquare : public PDFAnnotationSquare {};
+    ZVPDFView::registerAnnotationMaker("Square", [] { return std::make_shared<ProgramSquare>(); });
+    ZVPDFView::registerAnnotationMaker("Link", [] { return std::make_shared<ProgramSquare>(); });
+    ZVPDFView* view = viewShowing("text.pdf");
+    EXPECT_TRUE(std::dynamic_pointer_cast<ProgramSquare>(view->makeAnnotation("Square")));
+    EXPECT_EQ(view->makeAnnotation("Link"), nullptr) << "links keep the layer's class";
+    EXPECT_EQ(view->makeAnnotation("Circle"), nullptr);
+    ZVPDFView::registerAnnotationMaker("Square", nullptr);
+    EXPECT_EQ(view->makeAnnotation("Square"), nullptr);
+    for (int i = 0; i < view->document()->pageCount(); ++i)
+        EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(view->document()->pageAtIndex(i)));
+}
+
+TEST_F(ZVPDFViewServicesTest, OutlineMapFindsTheItemOfTheNearestPageBefore)
+{
+    ZVPDFView* view = viewShowing("outline.pdf");
+    const auto document = view->document();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 4);
+    struct Case {
+        int page;
+        const char* label;
+    };
+    // Chapter 2 and its sections: the item met last in the walk wins its page.
+    const Case cases[] = {{0, "Chapter 1"}, {1, "Chapter 2"}, {2, "Section 2.2"}, {3, "Deep (nested)"}};
+    for (const Case& c : cases) {
+        const auto item = view->closestOutlineItemFor(document->pageAtIndex(c.page).get());
+        ASSERT_TRUE(item) << c.page;
+        EXPECT_EQ(item->label(), c.label);
+    }
+    EXPECT_EQ(view->closestOutlineItemFor(nullptr), nullptr);
+}
+
+TEST_F(ZVPDFViewServicesTest, OutlineMapWithGapsAndItsDropOnANewDocument)
+{
+    ZVPDFView* view = viewShowing("outline.pdf");
+    const auto document = view->document();
+    // A new outline with items on pages 1 and 3 only.
+    auto root = PDFOutline::create();
+    for (int index : {1, 3}) {
+        auto item = PDFOutline::create();
+        item->setLabel(QString("On %1").arg(index));
+        item->setDestination(std::make_shared<PDFDestination>(document->pageAtIndex(index), QPointF(0, 0)));
+        root->insertChild(item, root->numberOfChildren());
+    }
+    auto noPage = PDFOutline::create();
+    noPage->setLabel("Nowhere");
+    root->insertChild(noPage, root->numberOfChildren());
+    document->setOutlineRoot(root);
+    view->noteOutlineChanged();
+
+    EXPECT_EQ(view->closestOutlineItemFor(document->pageAtIndex(0).get()), nullptr);
+    EXPECT_EQ(view->closestOutlineItemFor(document->pageAtIndex(1).get())->label(), "On 1");
+    EXPECT_EQ(view->closestOutlineItemFor(document->pageAtIndex(2).get())->label(), "On 1");
+    EXPECT_EQ(view->closestOutlineItemFor(document->pageAtIndex(3).get())->label(), "On 3");
+    EXPECT_TRUE(view->hasOutlineMap());
+
+    // Another document: the old map must not answer for it.
+    delete viewShowing("text.pdf");
+    view->loadDocument(QUrl::fromLocalFile(dir.filePath("text.pdf")));
+    EXPECT_FALSE(view->hasOutlineMap());
+    EXPECT_EQ(view->closestOutlineItemFor(view->document()->pageAtIndex(1).get()), nullptr);
+}
+
+TEST_F(ZVPDFViewServicesTest, FocusAndEscapeAreReportedToTheTab)
+{
+    ZVPDFView* view = viewShowing("text.pdf");
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(view, &focusIn);
+    EXPECT_EQ(delegate.becameFirstResponder, 1);
+
+    delegate.mode = PDFToolModeInk;
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(delegate.escapes, 1);
+    EXPECT_EQ(view->toolMode(), PDFToolModeSelect);
+
+    view->escape();
+    EXPECT_EQ(delegate.escapes, 2);
+
+    // Without a tab nothing happens, and the key goes nowhere else.
+    view->setDelegate2(nullptr);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::sendEvent(view, &focusIn);
+    EXPECT_EQ(delegate.escapes, 2);
+    EXPECT_EQ(delegate.becameFirstResponder, 1);
+}
+
+TEST_F(ZVPDFViewServicesTest, TheFirstDroppedFileGoesToTheWindow)
+{
+    QTemporaryDir dir(zvtest::xattrCapableTempRoot() + "/drop-XXXXXX");
+    QList<QUrl> urls;
+    for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
+        QFile::copy(zvtest::fixturePath("text.pdf"), dir.filePath(name));
+        urls << QUrl::fromLocalFile(dir.filePath(name));
+    }
+    ZVPDFView* view = viewShowing("text.pdf");
+    VQRecorder drops("Global_UserDidDropFile");
+    QMimeData data;
+    data.setUrls(urls);
+    EXPECT_TRUE(view->performDragOperation(&data));
+    ASSERT_EQ(drops.posts.size(), 1u);
+    EXPECT_EQ(drops.posts[0].object, &window);
+    EXPECT_EQ(drops.posts[0].userInfo.value("URL").toUrl(), urls[0]);
+
+    QMimeData empty;
+    empty.setText("not a file");
+    EXPECT_FALSE(view->performDragOperation(&empty));
+    EXPECT_EQ(drops.posts.size(), 1u);
+}
+
+TEST_F(ZVPDFViewServicesTest, ThemeIsFollowedWhileInAWindow)
+{
+    ZVPDFView* view = viewShowing("text.pdf");
+    ZVTheme* original = ZVThemeProvider::current();
+    EXPECT_EQ(view->backgroundColor(), original->contentViewBackgroundColor());
+
+    ZVTheme* other = original == ZVThemeProvider::night() ? ZVThemeProvider::red() : ZVThemeProvider::night();
+    ASSERT_NE(other->contentViewBackgroundColor(), original->contentViewBackgroundColor());
+    ZVThemeProvider::setCurrent(other);
+    EXPECT_EQ(view->backgroundColor(), other->contentViewBackgroundColor());
+
+    // Out of its window it stops following.
+    view->setParent(nullptr);
+    ZVThemeProvider::setCurrent(original);
+    EXPECT_EQ(view->backgroundColor(), other->contentViewBackgroundColor());
+    view->setParent(&window);
+    EXPECT_EQ(view->backgroundColor(), original->contentViewBackgroundColor());
+}
+
+TEST_F(ZVPDFViewServicesTest, AnnotationChangesAreCountedInTheDocument)
+{
+    ZVPDFView* view = viewShowing("text.pdf");
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(document);
+    VQRecorder counted(PDFView_DocumentAnnDidChange);
+    view->annotationsChangedOnPage(document->pageAtIndex(0));
+    view->annotationsChangedOnPage(document->pageAtIndex(1));
+    EXPECT_EQ(document->numberOfAnnotationChanges(), 2);
+    ASSERT_EQ(counted.posts.size(), 2u);
+    EXPECT_EQ(counted.posts[0].object, view);
+}
+
+TEST_F(ZVPDFViewServicesTest, PageNavigatorFlagPostsOnEverySet)
+{
+    ZVPDFView* view = viewShowing("text.pdf");
+    VQRecorder visibility(PDFView_PageNavigatorVisibilityDidChange);
+    EXPECT_TRUE(view->isPageNavigatorHidden());
+    view->setIsPageNavigatorHidden(true);
+    view->setIsPageNavigatorHidden(false);
+    EXPECT_FALSE(view->isPageNavigatorHidden());
+    ASSERT_EQ(visibility.posts.size(), 2u);
+    EXPECT_EQ(visibility.posts[1].object, view);
+}
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller = TabWindowController::create<TabWindowController>();
+        view = new ZVPDFView(controller->tabContentArea());
+        view->loadDocument(QUrl::fromLocalFile(zvtest::fixturePath("text.pdf")));
+        other = dir.filePath("other.pdf");
+        QFile::copy(zvtest::fixturePath("outline.pdf"), other);
+        notPDF = dir.filePath("script.sh");
+        QFile script(notPDF);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    // The controller stays: closing the last window runs the shell's end-of-run handling.
+    void TearDown() override { delete view; }
+
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/links-XXXXXX"};
+    TabWindowController* controller = nullptr;
+    ZVPDFView* view = nullptr;
+    QString other;
+    QString notPDF;
+};
+
+TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
+{
+    ASSERT_EQ(TabWindowController::fromView(view), controller);
+    VQRecorder opens(PDFView_OpenPDFDocumentRequest);
+
+    view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
+    ASSERT_EQ(opens.posts.size(), 1u);
+    QUrl expected = QUrl::fromLocalFile(other);
+    expected.setFragment("3");
+    EXPECT_EQ(opens.posts[0].object, controller);
+    EXPECT_EQ(opens.posts[0].userInfo.value("URL").toUrl(), expected);
+    EXPECT_TRUE(opens.posts[0].userInfo.value("ReuseNewTab").toBool());
+    EXPECT_TRUE(opens.posts[0].userInfo.value("Foreground").toBool());
+
+    view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(other)));
+    ASSERT_EQ(opens.posts.size(), 2u);
+    EXPECT_EQ(opens.posts[1].userInfo.value("URL").toUrl(), QUrl::fromLocalFile(other));
+
+    // A missing PDF and a program: nothing opens, nothing runs.
+    view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(dir.filePath("gone.pdf"))));
+    view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(notPDF)));
+    view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(notPDF)));
+    drainEvents();
+    EXPECT_EQ(opens.posts.size(), 2u);
+    EXPECT_FALSE(QFile::exists(notPDF + ".ran"));
+}
+
+TEST(ZVPDFViewLinks, WithoutAWindowControllerNothingOpens)
+{
+    ZVPDFView loose;
+    VQRecorder opens(PDFView_OpenPDFDocumentRequest);
+    loose.performAction(std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl::fromLocalFile(zvtest::fixturePath("outline.pdf"))));
+    EXPECT_TRUE(opens.posts.empty());
+}
+
+} // namespace
