@@ -101,28 +101,6 @@ AsOrdinaryUser::~AsOrdinaryUser()
     ::setfsgid(0);
 }
 
-namespace {
-
-// A permission alert scheduled by one test may come due while a later one runs; without this it
-// would open a real message box and wait for a click that never comes.
-class SilentAlerts : public ZVAlertPresenter {
-public:
-    int runModal(const ZVAlert&) override { return 0; }
-};
-
-class SilentAlertsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ZVAlertPresenter::setCurrent(&m_presenter); }
-    void TearDown() override { ZVAlertPresenter::setCurrent(nullptr); }
-
-private:
-    SilentAlerts m_presenter;
-};
-
-[[maybe_unused]] const auto* silentAlerts = ::testing::AddGlobalTestEnvironment(new SilentAlertsEnvironment);
-
-} // namespace
-
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
