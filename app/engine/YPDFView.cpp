@@ -28,10 +28,6 @@
 
 namespace {
 
-// Posted with the view's window as object and userInfo "URL"; the window's controller opens the
-// file as a tab.
-const QString kUserDidDropFile = QStringLiteral("Global_UserDidDropFile");
-
 QVariant pageValue(const std::shared_ptr<PDFPage>& page)
 {
     return page ? QVariant::fromValue(page) : QVariant();
@@ -514,7 +510,7 @@ bool YPDFView::performDragOperation(const QMimeData* data)
     const QList<QUrl> files = droppedFileURLs(data);
     if (files.size() != 1)
         return false;
-    VQNotificationCenter::post(kUserDidDropFile, window(), {{"URL", files.first()}});
+    VQNotificationCenter::post(Global_UserDidDropFile, window(), {{Global_UserDidDropFile_URLKey, files.first()}});
     return true;
 }
 

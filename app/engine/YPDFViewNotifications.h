@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Posted by the PDF view on NotificationCenter::defaultCenter(), synchronously, object the view.
 // Annotations and pages travel in userInfo as std::shared_ptr<PDFAnnotation> and
 // std::shared_ptr<PDFPage> (QVariant::fromValue); a missing page is an invalid QVariant.
@@ -21,3 +23,9 @@ inline constexpr char kPDFViewPendingAnnInkDidChangeNotification[] = "kPDFViewPe
 inline constexpr char kAnnFreeTextDefaultContentsKey[] = "Ann_FreeTextDefaultContents";
 inline constexpr char kAnnTextDefaultContentsKey[] = "Ann_TextDefaultContents";
 
+
+// Posted through VQNotificationCenter when files are dropped on a PDF view and no window
+// controller takes them: the object is the view's top-level window, the first file's URL is
+// under Global_UserDidDropFile_URLKey. The document window opens it.
+inline const QString Global_UserDidDropFile = QStringLiteral("Global_UserDidDropFile");
+inline const QString Global_UserDidDropFile_URLKey = QStringLiteral("URL");

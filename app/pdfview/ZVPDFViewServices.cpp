@@ -23,10 +23,6 @@
 
 namespace {
 
-// Posted with the view's window as object and userInfo "URL"; the window's controller opens the
-// file as a tab.
-const QString kUserDidDropFile = QStringLiteral("Global_UserDidDropFile");
-
 struct TypeRow {
     const char* type;
     PDFToolMode mode;
@@ -187,7 +183,7 @@ bool ZVPDFView::performDragOperation(const QMimeData* data)
     const QList<QUrl> files = droppedFileURLs(data);
     if (files.isEmpty())
         return false;
-    VQNotificationCenter::post(kUserDidDropFile, window(), {{"URL", files.first()}});
+    VQNotificationCenter::post(Global_UserDidDropFile, window(), {{Global_UserDidDropFile_URLKey, files.first()}});
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/YPDFViewNotifications.h"
+
 #include <QString>
 
 // Notifications of the document windows, posted through VQNotificationCenter on the main thread.
@@ -10,10 +12,6 @@ inline const QString PDFWindow_DidCreate = QStringLiteral("PDFWindow_DidCreate")
 // The user closes a window's last tab (posted before the tab goes), or a window has closed
 // all its tabs and is about to close. The object is the window's PDFWindowController.
 inline const QString PDFWindow_ShouldClose = QStringLiteral("PDFWindow_ShouldClose");
-// A file was dropped on a PDF view: the object is the view's top-level window, the file's URL is
-// under Global_UserDidDropFile_URLKey.
-inline const QString Global_UserDidDropFile = QStringLiteral("Global_UserDidDropFile");
-inline const QString Global_UserDidDropFile_URLKey = QStringLiteral("URL");
 
 // A document tab's split mode, and its sidebar's visibility, changed. The object is the tab.
 inline const QString PDFContents_SplitModeDidChange = QStringLiteral("PDFContents_SplitModeDidChange");
