@@ -1,0 +1,281 @@
+#include "pdfview/VQOverlayView.h"
+
+#include "document/ZVBookmark.h"
+#include "document/ZVPage.h"
+#include "engine/YPDFViewNotifications.h"
+#include "engine/ZVAnnotationKindDrawing.h"
+#include "engine/ZVAnnotationKinds.h"
+#include "pdfview/ZVPDFView.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationPopup.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+// The dashed outline of the ribbon while the pointer is near it: 1 drawn, 3 skipped.
+const QList<qreal> kHoverDashPattern{1.0, 3.0};
+
+// Lines and free text are shown from the appearance the PDF layer makes from their properties
+// (regenerated on every change), because that is what the file gets: its line endings and its
+// text layout differ from what the painter would draw. The other kinds are painted from their
+// properties directly, which looks the same as their appearance and is cheaper to redraw.
+bool drawnFromAppearance(const PDFAnnotation& annotation)
+{
+    return YExtensions::isLine(annotation) || YExtensions::isFreeText(annotation);
+}
+
+// Between the press that creates it and the first drag an annotation has no extent yet.
+bool hasEmptyGeometry(const PDFAnnotation& annotation)
+{
+    if (YExtensions::isLine(annotation))
+        return YExtensions::isEmptyLine(annotation);
+    return annotation.bounds().width() <= 0 || annotation.bounds().height() <= 0;
+}
+
+} // namespace
+
+VQOverlayView::VQOverlayView(const std::shared_ptr<PDFPage>& page, ZVPDFView* pdfView)
+    : QWidget(nullptr), m_page(page), m_pdfView(pdfView)
+{
+    // Clicks and keys belong to the PDF view underneath; this layer only paints.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+
+    handOverAnnotations();
+
+    QObject* view = pdfView;
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidAddNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidRemoveNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onSelectedAnnotationChanged,
+                                      kPDFViewSelectedAnnotationDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onPendingAnnInkChanged,
+                                      kPDFViewPendingAnnInkDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onBookmarkChanged, PDFDocument_BookmarkDidAdd, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onBookmarkChanged, PDFDocument_BookmarkDidRemove, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onThemeChanged, QString::fromLatin1(Global_ThemeDidChange),
+                                      nullptr);
+
+    // The hover area is followed through the view's own pointer moves: this layer lets the
+    // pointer through, so it gets no enter or leave events of its own.
+    if (pdfView)
+        pdfView->viewport()->installEventFilter(this);
+}
+
+VQOverlayView::~VQOverlayView()
+{
+    VQNotificationCenter::removeObserver(this);
+}
+
+void VQOverlayView::handOverAnnotations()
+{
+    const auto page = m_page.lock();
+    if (!page)
+        return;
+    for (const auto& annotation : page->annotations()) {
+        if (!annotation)
+            continue;
+        annotation->setShouldDisplay(!YExtensions::shouldDisplayOnOverlay(*annotation));
+        if (auto* popup = dynamic_cast<PDFAnnotationPopup*>(annotation.get())) {
+            popup->setShouldDisplay(false);
+            popup->setIsOpen(false);
+        }
+        // Shown without its border; the border itself stays in the document, so a box from
+        // another program keeps it in the file.
+        if (dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
+            annotation->setDisplaysBorder(false);
+    }
+}
+
+// ---- Geometry -----------------------------------------------------------------------------------
+
+QTransform VQOverlayView::pageTransform() const
+{
+    const auto page = m_page.lock();
+    if (!page || !m_pdfView)
+        return {};
+    const QPoint offset = mapTo(m_pdfView->viewport(), QPoint(0, 0));
+    return m_pdfView->pageToViewTransform(page.get()) * QTransform::fromTranslate(-offset.x(), -offset.y());
+}
+
+QRectF VQOverlayView::trackingArea() const
+{
+    const auto page = std::dynamic_pointer_cast<ZVPage>(m_page.lock());
+    if (!page || !m_pdfView)
+        return {};
+    const PDFDisplayBox box = m_pdfView->displayBox();
+    const QRectF bounds = page->boundsForBox(box);
+    // The ribbon's space starts at the box's corner, like the click test's corrected points.
+    const QRectF hot = ZVPage::bookmarkIndicatorHotArea(1.0, bounds.size())
+                           .translated(YPDFView::offsetBasedOnMediaBoxInPage(page.get(), box));
+    return pageTransform().mapRect(hot);
+}
+
+// ---- Hover ----------------------------------------------------------------------------------------
+
+bool VQOverlayView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_pdfView && watched == m_pdfView->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            updateHover(static_cast<QMouseEvent*>(event)->position());
+            break;
+        case QEvent::Leave:
+            setMouseInHotArea(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VQOverlayView::updateHover(QPointF viewportPoint)
+{
+    if (!m_pdfView || !isVisible()) {
+        setMouseInHotArea(false);
+        return;
+    }
+    const QPointF local = viewportPoint - QPointF(mapTo(m_pdfView->viewport(), QPoint(0, 0)));
+    setMouseInHotArea(trackingArea().contains(local));
+}
+
+void VQOverlayView::setMouseInHotArea(bool inside)
+{
+    if (inside == m_isMouseInBookmarkIndicatorHotArea)
+        return;
+    m_isMouseInBookmarkIndicatorHotArea = inside;
+    update();
+}
+
+// ---- Notifications ------------------------------------------------------------------------------
+
+bool VQOverlayView::isItsPage(const QVariant& value) const
+{
+    if (!value.canConvert<std::shared_ptr<PDFPage>>())
+        return false;
+    const auto page = value.value<std::shared_ptr<PDFPage>>();
+    return page && page == m_page.lock();
+}
+
+void VQOverlayView::onAnnotationCUD(const Notification& notification)
+{
+    const QVariant annotationValue = notification.userInfo.value(QStringLiteral("Annotation"));
+    const QVariant pageValue = notification.userInfo.value(QStringLiteral("Page"));
+    if (!annotationValue.canConvert<std::shared_ptr<PDFAnnotation>>() || !isItsPage(pageValue))
+        return;
+    const auto annotation = annotationValue.value<std::shared_ptr<PDFAnnotation>>();
+    if (!annotation)
+        return;
+    if (notification.name == QLatin1String(kPDFViewAnnotationDidAddNotification))
+        annotation->setShouldDisplay(!YExtensions::shouldDisplayOnOverlay(*annotation));
+    update();
+}
+
+void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification)
+{
+    if (isItsPage(notification.userInfo.value(QStringLiteral("OldPage"))))
+        update();
+    else if (isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+        update();
+}
+
+void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
+{
+    if (isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+        update();
+}
+
+void VQOverlayView::onBookmarkChanged(const Notification& notification)
+{
+    const QVariant value = notification.userInfo.value(QStringLiteral("Bookmark"));
+    if (!value.canConvert<std::shared_ptr<ZVBookmark>>())
+        return;
+    const auto bookmark = value.value<std::shared_ptr<ZVBookmark>>();
+    if (bookmark && bookmark->page() && bookmark->page() == m_page.lock())
+        update();
+}
+
+void VQOverlayView::onThemeChanged()
+{
+    update();
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------
+
+void VQOverlayView::paintEvent(QPaintEvent* event)
+{
+    ++m_paintCount;
+    const auto page = m_page.lock();
+    ZVPDFView* view = m_pdfView;
+    if (!page || !view)
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.setRenderHint(QPainter::Antialiasing, view->shouldAntiAlias());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QTransform pageToWidget = pageTransform();
+    const PDFDisplayBox box = view->displayBox();
+    const QTransform displayToWidget = page->transformForBox(box).inverted() * pageToWidget;
+    const auto selected = view->selectedAnn();
+
+    // The page's annotations in their order, each selected one followed by its frame, so the
+    // frame is not hidden by the annotation itself but by those above it.
+    for (const auto& annotation : YExtensions::validAnnotations(*page)) {
+        if (YExtensions::shouldDisplayOnOverlay(*annotation)) {
+            painter.save();
+            painter.setTransform(displayToWidget);
+            if (!drawnFromAppearance(*annotation))
+                YExtensions::drawWithBox(*annotation, box, painter);
+            else if (!hasEmptyGeometry(*annotation))
+                annotation->drawWithBox(box, &painter);
+            painter.restore();
+        }
+        if (annotation == selected) {
+            painter.save();
+            painter.setTransform(pageToWidget);
+            view->drawFocusRingForSelectedAnn(page, &painter);
+            painter.restore();
+        }
+    }
+
+    painter.save();
+    painter.setTransform(pageToWidget);
+    view->drawPendingInkPath(page, &painter);
+    painter.restore();
+
+    if (auto* zvPage = dynamic_cast<ZVPage*>(page.get())) {
+        painter.save();
+        // The ribbon's path starts at the corner of the displayed box.
+        const QPointF boxOrigin = YPDFView::offsetBasedOnMediaBoxInPage(page.get(), box);
+        painter.setTransform(QTransform::fromTranslate(boxOrigin.x(), boxOrigin.y()) * pageToWidget);
+        const QColor ribbon = ZVThemeProvider::current()->secondaryColor();
+        if (zvPage->isBookmarked()) {
+            painter.fillPath(view->bookmarkIndicatorPathWithPage(page), ribbon);
+        } else if (m_isMouseInBookmarkIndicatorHotArea) {
+            QPen pen(ribbon, 1.0, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setDashPattern(kHoverDashPattern);
+            painter.strokePath(view->bookmarkIndicatorPathWithPage(page), pen);
+        }
+        painter.restore();
+    }
+
+    // The area selection dims the whole page, the annotations drawn here included.
+    if (view->hasAreaSelection()) {
+        painter.save();
+        painter.setTransform(pageToWidget);
+        view->drawSelectionForPage(page, &painter);
+        painter.restore();
+    }
+}
