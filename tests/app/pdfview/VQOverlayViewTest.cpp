@@ -2,6 +2,8 @@
 
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVBookmark.h"
+#include "engine/ZVColorDefaults.h"
+#include "engine/ZVSettingsKeys.h"
 #include "document/ZVPage.h"
 #include "engine/ZVAnnotationKinds.h"
 #include "engine/ZVInkAnnotation.h"
@@ -424,6 +426,64 @@ TEST_F(VQOverlayViewTest, ASelectedLineShowsItsTwoEndHandlesAndNoFrame)
         EXPECT_TRUE(differingPixels(before.copy(around), after.copy(around), 30).isEmpty())
             << ::testing::PrintToString(p);
     }
+}
+
+// ---- The stroke being drawn and the area selection ---------------------------------------------
+
+TEST_F(VQOverlayViewTest, ThePendingInkStrokeIsDrawnOverTheAnnotationsOfItsPage)
+{
+    // The stroke takes the ink tool's colour.
+    YExtensions::setColor(UserDefaults::standard(), QColor(0, 0, 200), ZVAnnInkColorKey);
+    ShownCopy shown("text.pdf", 1.5);
+    ZVPDFView& view = *shown.view;
+    const auto filled = square(view);
+    shown.add(filled);
+    const QImage before = shown.shownPage();
+    QPainterPath stroke;
+    stroke.moveTo(60, 440);
+    stroke.lineTo(300, 440);
+    view.setPendingInk(stroke, shown.page(), 4);
+    VQNotificationCenter::post(QString::fromLatin1(kPDFViewPendingAnnInkDidChangeNotification), &view,
+                               {{QStringLiteral("Page"), QVariant::fromValue(shown.page())}});
+    const QImage drawing = shown.shownPage();
+    const QTransform toPixels = shown.overlay()->pageTransform();
+    const QRect changed = differingPixels(before, drawing, 30);
+    const QRectF expected = toPixels.mapRect(QRectF(58, 438, 244, 4));
+    EXPECT_NEAR(changed.left(), expected.left(), 2);
+    EXPECT_NEAR(changed.right() + 1, expected.right(), 2);
+    EXPECT_NEAR(changed.top(), expected.top(), 2);
+    EXPECT_NEAR(changed.bottom() + 1, expected.bottom(), 2);
+    // Over the square's yellow fill the stroke shows, not the fill.
+    const QPoint onSquare = toPixels.map(QPointF(150, 440)).toPoint();
+    EXPECT_FALSE(near(drawing.pixel(onSquare), qRgb(255, 230, 0), 60));
+    // Not on the next page.
+    ASSERT_TRUE(shown.pageView(1));
+    view.clearPendingInk();
+    EXPECT_TRUE(differingPixels(before, shown.shownPage(), 30).isEmpty());
+    UserDefaults::standard().removeValue(ZVAnnInkColorKey);
+}
+
+TEST_F(VQOverlayViewTest, TheAreaSelectionDimsTheAnnotationsToo)
+{
+    ShownCopy shown("text.pdf", 1.5);
+    ZVPDFView& view = *shown.view;
+    zvpdfviewtest::TestDelegate tab;
+    tab.mode = PDFToolModeSelectArea;
+    view.setDelegate2(&tab);
+    const auto filled = square(view);
+    shown.add(filled);
+    const QTransform toPixels = shown.overlay()->pageTransform();
+    const QPoint onSquare = toPixels.map(QPointF(150, 440)).toPoint();
+    const QPoint inArea = toPixels.map(QPointF(320, 150)).toPoint();
+    view.setCurrentSelectionPage(shown.page());
+    view.setCurrentSelectionRect(QRectF(300, 100, 100, 100));
+    ASSERT_TRUE(view.hasAreaSelection());
+    const QImage selected = shown.shownPage();
+    // Outside the area everything is darkened, the square drawn by the overlay included.
+    const QRgb square = selected.pixel(onSquare);
+    EXPECT_LT(qRed(square) + qGreen(square) + qBlue(square), (255 + 230) / 2);
+    EXPECT_TRUE(near(selected.pixel(inArea), qRgb(255, 255, 255), 30));
+    view.setDelegate2(nullptr);
 }
 
 // ---- Redrawing ------------------------------------------------------------------------------------
