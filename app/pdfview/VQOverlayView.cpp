@@ -20,6 +20,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // The dashed outline of the ribbon while the pointer is near it: 1 drawn, 3 skipped.
@@ -214,6 +216,42 @@ void VQOverlayView::onThemeChanged()
 
 // ---- Drawing --------------------------------------------------------------------------------------
 
+void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<PDFAnnotation>& annotation,
+                                       PDFDisplayBox box, const QTransform& pageToWidget)
+{
+    const auto page = annotation->page();
+    if (!page)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    AppearanceImage& cached = m_appearanceImages[annotation.get()];
+    if (cached.annotation.lock() != annotation || cached.generation != page->displayGeneration()
+        || cached.transform != pageToWidget || cached.devicePixelRatio != ratio) {
+        // Line endings and text may reach past the bounds: a generous margin, in points.
+        const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(*annotation)) + 4;
+        const QRectF pageArea = YExtensions::displayRect(*annotation).adjusted(-margin, -margin, margin, margin);
+        const QRect area = pageToWidget.mapRect(pageArea).toAlignedRect().intersected(rect());
+        cached = AppearanceImage{annotation, page->displayGeneration(), pageToWidget, ratio, area.topLeft(), QImage()};
+        if (area.isEmpty())
+            return;
+        QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setTransform(page->transformForBox(box).inverted() * pageToWidget
+                                      * QTransform::fromTranslate(-area.x(), -area.y()));
+            annotation->drawWithBox(box, &imagePainter);
+        }
+        cached.image = std::move(image);
+    }
+    if (cached.image.isNull())
+        return;
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(cached.origin, cached.image);
+    painter.restore();
+}
+
 void VQOverlayView::paintEvent(QPaintEvent* event)
 {
     ++m_paintCount;
@@ -229,17 +267,26 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
     const PDFDisplayBox box = view->displayBox();
     const QTransform displayToWidget = page->transformForBox(box).inverted() * pageToWidget;
     const auto selected = view->selectedAnn();
+    const auto annotations = YExtensions::validAnnotations(*page);
+    // Images of annotations that left the page go with them.
+    for (auto it = m_appearanceImages.begin(); it != m_appearanceImages.end();) {
+        const auto owner = it->annotation.lock();
+        if (!owner || std::find(annotations.begin(), annotations.end(), owner) == annotations.end())
+            it = m_appearanceImages.erase(it);
+        else
+            ++it;
+    }
 
     // The page's annotations in their order, each selected one followed by its frame, so the
     // frame is not hidden by the annotation itself but by those above it.
-    for (const auto& annotation : YExtensions::validAnnotations(*page)) {
+    for (const auto& annotation : annotations) {
         if (YExtensions::shouldDisplayOnOverlay(*annotation)) {
             painter.save();
             painter.setTransform(displayToWidget);
             if (!drawnFromAppearance(*annotation))
                 YExtensions::drawWithBox(*annotation, box, painter);
             else if (!hasEmptyGeometry(*annotation))
-                annotation->drawWithBox(box, &painter);
+                drawFromAppearance(painter, annotation, box, pageToWidget);
             painter.restore();
         }
         if (annotation == selected) {

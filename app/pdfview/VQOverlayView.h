@@ -1,14 +1,20 @@
 #pragma once
 
 #include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFKitTypes.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QTransform>
 #include <QRectF>
 #include <QWidget>
 
 #include <memory>
 
+class PDFAnnotation;
 class PDFPage;
+class QPainter;
 class ZVPDFView;
 
 // The layer over one page of a ZVPDFView. It draws what the program paints on a page itself: the
@@ -53,6 +59,8 @@ private:
     void setMouseInHotArea(bool inside);
     void updateHover(QPointF viewportPoint);
     bool isItsPage(const QVariant& value) const;
+    void drawFromAppearance(QPainter& painter, const std::shared_ptr<PDFAnnotation>& annotation, PDFDisplayBox box,
+                            const QTransform& pageToWidget);
 
     void onAnnotationCUD(const Notification& notification);
     void onSelectedAnnotationChanged(const Notification& notification);
@@ -63,5 +71,17 @@ private:
     std::weak_ptr<PDFPage> m_page;
     QPointer<ZVPDFView> m_pdfView;
     bool m_isMouseInBookmarkIndicatorHotArea = false;
+
+    // Annotations shown from their appearance, rendered once per look: the PDF layer renders an
+    // appearance afresh on every request, and overlays repaint on every scroll step.
+    struct AppearanceImage {
+        std::weak_ptr<PDFAnnotation> annotation; // tells a new annotation at an old address apart
+        quint64 generation = 0;                  // the page's display generation it was made at
+        QTransform transform;                    // page space to this widget
+        qreal devicePixelRatio = 0;
+        QPoint origin;
+        QImage image;
+    };
+    QHash<const PDFAnnotation*, AppearanceImage> m_appearanceImages;
     int m_paintCount = 0;
 };
