@@ -323,6 +323,40 @@ TEST_F(VQOverlayViewTest, WhatTheScreenShowsMatchesTheSavedFile)
     }
 }
 
+TEST_F(VQOverlayViewTest, ChangedAnnotationsAreShownWithTheirNewLookAtOnce)
+{
+    ShownCopy shown("text.pdf", 1.5);
+    const QImage blank = shown.shownPage();
+    const QTransform toPixels = shown.overlay()->pageTransform();
+    const auto drawnLine = line(*shown.view, kPDFLineStyleNone, kPDFLineStyleNone);
+    const auto box = freeText(*shown.view);
+    shown.add(drawnLine);
+    shown.add(box);
+    const QImage first = shown.shownPage();
+    ASSERT_FALSE(differingPixels(blank, first).isEmpty());
+
+    // The line now ends lower and the text is red; as the engine's edits do, the change is announced.
+    static_cast<PDFAnnotationLine*>(drawnLine.get())->setEndPoint({200, 0});
+    static_cast<PDFAnnotationFreeText*>(box.get())->setFontColor(Qt::red);
+    for (const auto& changed : {drawnLine, box})
+        VQNotificationCenter::post(QString::fromLatin1(kPDFViewAnnotationDidChangeNotification), shown.view.get(),
+                                   {{QStringLiteral("Annotation"), QVariant::fromValue(changed)},
+                                    {QStringLiteral("Page"), QVariant::fromValue(shown.page())}});
+    const QImage second = shown.shownPage();
+    // Where the line's old end was, the page is blank again; its new end shows.
+    const QPoint oldEnd = toPixels.map(drawnLine->bounds().topLeft() + QPointF(190, 95)).toPoint();
+    EXPECT_TRUE(near(second.pixel(oldEnd), qRgb(255, 255, 255))) << "old end at " << ::testing::PrintToString(oldEnd);
+    const QPoint newEnd = toPixels.map(drawnLine->bounds().topLeft() + QPointF(190, 0)).toPoint();
+    EXPECT_TRUE(near(second.pixel(newEnd), qRgb(0, 120, 0), 120)) << "new end at " << ::testing::PrintToString(newEnd);
+    // Some text pixels are red now.
+    const QRect text = toPixels.mapRect(box->bounds()).toAlignedRect();
+    int red = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x)
+            red += qRed(second.pixel(x, y)) > 180 && qGreen(second.pixel(x, y)) < 90;
+    EXPECT_GT(red, 20);
+}
+
 // ---- The frame of the selected annotation ------------------------------------------------------
 
 TEST_F(VQOverlayViewTest, TheSelectedAnnotationsFrameSitsWhereItShould)
