@@ -596,6 +596,8 @@ TEST_F(VQOverlayViewTest, TheRibbonShowsTheBookmarkAndAnOutlineWhileThePointerIs
     moveTo(hot.center() + QPointF(-20, 10));
     EXPECT_TRUE(overlay->isMouseInBookmarkIndicatorHotArea());
     const QImage hovered = shown.shownPage();
+    if (const QString dir = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !dir.isEmpty())
+        hovered.copy(hovered.width() - 140, 0, 140, 110).scaled(420, 330).save(QDir(dir).filePath("overlay-ribbon-hover.png"));
     const QRect outline = differingPixels(plain, hovered, 30);
     ASSERT_FALSE(outline.isEmpty());
     const QRectF ribbonPixels = toPixels.mapRect(shown.view->bookmarkIndicatorPathWithPage(page).boundingRect());

@@ -7,6 +7,7 @@
 
 #include "pdfkit/core/PDFDestination.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
@@ -165,5 +166,26 @@ TEST_F(ZVPDFViewDrawingTest, TheViewShowsEachToolsCursor)
         EXPECT_EQ(shownCursor.pixmap().toImage(), expected.pixmap().toImage());
         // Annotation tools have a picture of their own; the others the arrow.
         EXPECT_EQ(shownCursor.shape() == Qt::BitmapCursor, mode > 100 && mode < 200);
+    }
+
+    // With ZV_SCREENSHOT_DIR set, the pictures of every tool at both densities, on grey.
+    if (const QString dir = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        const int modes[] = {101, 102, 103, 104, 105, 110, 111, 112, 120};
+        QImage sheet(QSize(100 * std::size(modes), 160), QImage::Format_RGB32);
+        sheet.fill(QColor(200, 200, 200));
+        QPainter painter(&sheet);
+        for (size_t i = 0; i < std::size(modes); ++i) {
+            const ZVCursorImage picture = ZVToolCursors::cursorImageForToolMode(modes[i]);
+            const QImage one = picture.image.representation(1.0);
+            const QImage two = picture.image.representation(2.0);
+            painter.drawImage(QPointF(100.0 * i + 10, 10), one.convertToFormat(QImage::Format_ARGB32));
+            QImage twoAtOne = two;
+            twoAtOne.setDevicePixelRatio(1.0);
+            painter.drawImage(QPointF(100.0 * i + 10, 70), twoAtOne);
+            // The hot spot, as a red dot on the 1x picture.
+            painter.fillRect(QRectF(100.0 * i + 10 + picture.hotSpot.x(), 10 + picture.hotSpot.y(), 1, 1), Qt::red);
+        }
+        painter.end();
+        sheet.save(QDir(dir).filePath("overlay-cursors.png"));
     }
 }
