@@ -31,13 +31,8 @@ namespace {
 
 QString corpusFile(const QString& name)
 {
-    const QStringList folders = {qEnvironmentVariable("ZV_CORPUS_DIR"), QStringLiteral(ZV_CORPUS_DIR),
-                                 QDir::cleanPath(QStringLiteral(ZV_CORPUS_DIR "/../../../shared/corpus"))};
-    for (const QString& folder : folders) {
-        if (!folder.isEmpty() && QFileInfo::exists(folder + "/" + name))
-            return folder + "/" + name;
-    }
-    return {};
+    const QString path = zvtest::corpusPath(name);
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 // The annotation dictionaries of a file as qpdf reads them, by subtype ("/Highlight", ...).
