@@ -3,12 +3,13 @@
 #include "VQNotificationCenter.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
+#include "pdfview/ZVPDFView.h"
 #include "shell/ShellNotifications.h"
 #include "shell/ZVPanelPresenter.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -22,13 +23,21 @@ QString documentName(const QUrl& url)
 PDFContents::PDFContents(const QUrl& url, QObject* parent)
     : ZVContents(parent)
 {
-    m_primary.hasDocument = true;
-    m_primary.url = url;
+    loadViewIfNeeded();
+    for (ZVPDFView* view : {m_primaryView, m_secondaryView}) {
+        VQNotificationCenter::addObserver(this, &PDFContents::updateTitle, PDFView_DocumentAnnDidChange, view);
+        VQNotificationCenter::addObserver(this, &PDFContents::updateTitle, PDFView_DocumentPageDidChange, view);
+        VQNotificationCenter::addObserver(this, &PDFContents::updateTitle, PDFView_URLDidChange, view);
+    }
     setUrl(url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded));
+    m_primaryView->loadDocument(url);
     updateTitle();
 }
 
-PDFContents::~PDFContents() = default;
+PDFContents::~PDFContents()
+{
+    VQNotificationCenter::removeObserver(this);
+}
 
 QString PDFContents::nibName() const
 {
@@ -38,49 +47,57 @@ QString PDFContents::nibName() const
 QWidget* PDFContents::loadView()
 {
     auto* view = new QWidget;
-    auto* row = new QHBoxLayout(view);
-    m_primaryLabel = new QLabel(view);
-    m_primaryLabel->setObjectName(QStringLiteral("primaryPane"));
-    m_secondaryLabel = new QLabel(view);
-    m_secondaryLabel->setObjectName(QStringLiteral("secondaryPane"));
-    for (QLabel* label : {m_primaryLabel, m_secondaryLabel}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setTextFormat(Qt::PlainText);
-        row->addWidget(label, 1);
-    }
-    updatePaneLabels();
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, view);
+    column->addWidget(m_split);
+    m_primaryView = new ZVPDFView(m_split);
+    m_primaryView->setObjectName(QStringLiteral("primaryPDFView"));
+    m_secondaryView = new ZVPDFView(m_split);
+    m_secondaryView->setObjectName(QStringLiteral("secondaryPDFView"));
+    m_split->addWidget(m_primaryView);
+    m_split->addWidget(m_secondaryView);
+    updatePanes();
     return view;
+}
+
+ZVPDFView* PDFContents::pdfView(Pane pane) const
+{
+    return pane == Pane::primary ? m_primaryView : m_secondaryView;
 }
 
 QUrl PDFContents::paneURL(Pane pane) const
 {
-    return state(pane).url;
+    const ZVPDFView* view = pdfView(pane);
+    return view ? view->fileURL().adjusted(QUrl::RemoveFragment) : QUrl();
 }
 
 bool PDFContents::paneHasDocument(Pane pane) const
 {
-    return state(pane).hasDocument;
+    const ZVPDFView* view = pdfView(pane);
+    return view && (view->document() || !view->pendingURL().isEmpty() || view->pendingNewDocument());
 }
 
 void PDFContents::loadSecondaryDocument(const QUrl& url)
 {
-    m_secondary = PaneState{true, url, 0};
+    m_secondaryView->loadDocument(url);
     updateTitle();
-    updatePaneLabels();
 }
 
 qint64 PDFContents::numberOfChanges(Pane pane) const
 {
-    return state(pane).hasDocument ? state(pane).changes : 0;
+    const ZVPDFView* view = pdfView(pane);
+    const auto document = view ? view->zvDocument() : nullptr;
+    return document ? document->numberOfChanges() : 0;
 }
 
 void PDFContents::setNumberOfChanges(Pane pane, qint64 changes)
 {
-    PaneState& s = state(pane);
-    if (!s.hasDocument)
-        return;
-    s.changes = qMax<qint64>(0, changes);
-    updateTitle();
+    const ZVPDFView* view = pdfView(pane);
+    if (const auto document = view ? view->zvDocument() : nullptr) {
+        document->setNumberOfChanges(qMax<qint64>(0, changes));
+        updateTitle();
+    }
 }
 
 void PDFContents::setSplitMode(PDFSplitViewMode mode)
@@ -91,14 +108,15 @@ void PDFContents::setSplitMode(PDFSplitViewMode mode)
         VQNotificationCenter::post(PDFContents_SidebarVisibilityDidChange, this);
     }
     VQNotificationCenter::post(PDFContents_SplitModeDidChange, this);
-    updatePaneLabels();
+    updatePanes();
 }
 
 bool PDFContents::hasChangesToPromptUser()
 {
     for (Pane pane : {Pane::primary, Pane::secondary}) {
-        const PaneState& s = state(pane);
-        if (s.hasDocument && s.changes > 0 && (ZVDefaults::savingPrompt() || s.url.isEmpty()))
+        const ZVPDFView* view = pdfView(pane);
+        const auto document = view ? view->zvDocument() : nullptr;
+        if (document && document->numberOfChanges() > 0 && (ZVDefaults::savingPrompt() || document->fileURL().isEmpty()))
             return true;
     }
     return false;
@@ -107,14 +125,15 @@ bool PDFContents::hasChangesToPromptUser()
 bool PDFContents::shouldClose()
 {
     for (Pane pane : {Pane::primary, Pane::secondary}) {
-        PaneState& s = state(pane);
-        if (!s.hasDocument || s.changes <= 0)
+        const ZVPDFView* view = pdfView(pane);
+        const auto document = view ? view->zvDocument() : nullptr;
+        if (!document || document->numberOfChanges() <= 0)
             continue;
-        switch (askAboutClosing(s)) {
+        switch (askAboutClosing(*document)) {
         case CloseAnswer::save:
             break; // written when the tab lets the document go
         case CloseAnswer::dontSave:
-            s.changes = 0;
+            document->setNumberOfChanges(0);
             updateTitle();
             break;
         case CloseAnswer::cancel:
@@ -124,26 +143,27 @@ bool PDFContents::shouldClose()
     return true;
 }
 
-PDFContents::CloseAnswer PDFContents::askAboutClosing(PaneState& pane)
+PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document)
 {
-    if (!ZVDefaults::savingPrompt() && !pane.url.isEmpty())
+    const QUrl url = document.fileURL();
+    if (!ZVDefaults::savingPrompt() && !url.isEmpty())
         return CloseAnswer::save;
 
     ZVAlert alert;
-    alert.messageText = tr("Do you want to save the changes made to the document \"%1\"?").arg(documentName(pane.url));
+    alert.messageText = tr("Do you want to save the changes made to the document \"%1\"?").arg(documentName(url));
     alert.informativeText = tr("Your changes will be lost if you don't save them!");
     alert.buttons = {tr("Save"), tr("Cancel"), tr("Don't Save")};
     switch (ZVAlertPresenter::current().runModal(alert)) {
     case 0: {
-        if (!pane.url.isEmpty())
+        if (!url.isEmpty())
             return CloseAnswer::save;
         ZVFilePanel panel;
         panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
-        panel.nameFieldStringValue = documentName(pane.url);
+        panel.nameFieldStringValue = documentName(url);
         const QUrl chosen = ZVPanelPresenter::current().runSavePanel(panel);
         if (chosen.isEmpty())
             return CloseAnswer::cancel;
-        pane.url = chosen;
+        document.setFileURL(chosen);
         return CloseAnswer::save;
     }
     case 1:
@@ -155,24 +175,24 @@ PDFContents::CloseAnswer PDFContents::askAboutClosing(PaneState& pane)
 
 void PDFContents::destroy(QObject* sender)
 {
-    // The panes let their documents go here; changed ones go to the saving service with them.
-    m_primary = PaneState{};
-    m_secondary = PaneState{};
     VQNotificationCenter::removeObserver(this);
+    // Letting the documents go hands changed ones to the saving service.
+    for (ZVPDFView* view : {m_primaryView, m_secondaryView})
+        if (view)
+            view->setDocument(nullptr);
     ZVContents::destroy(sender);
 }
 
 void PDFContents::updateTitle()
 {
     const bool changed = numberOfChanges(Pane::primary) > 0 || numberOfChanges(Pane::secondary) > 0;
-    setTitle((changed ? QStringLiteral("* ") : QString()) + documentName(m_primary.url));
+    setTitle((changed ? QStringLiteral("* ") : QString()) + (m_primaryView ? m_primaryView->title() : documentName(QUrl())));
 }
 
-void PDFContents::updatePaneLabels()
+void PDFContents::updatePanes()
 {
-    if (!m_primaryLabel)
+    if (!m_split)
         return;
-    m_primaryLabel->setText(documentName(m_primary.url));
-    m_secondaryLabel->setText(m_secondary.hasDocument ? documentName(m_secondary.url) : QString());
-    m_secondaryLabel->setVisible(m_splitMode != PDFSplitViewMode::none);
+    m_split->setOrientation(m_splitMode == PDFSplitViewMode::vertical ? Qt::Vertical : Qt::Horizontal);
+    m_secondaryView->setVisible(m_splitMode != PDFSplitViewMode::none);
 }

@@ -4,7 +4,9 @@
 
 #include <QUrl>
 
-class QLabel;
+class QSplitter;
+class ZVDocument;
+class ZVPDFView;
 
 enum class PDFSplitViewMode : int {
     none = 0,
@@ -15,9 +17,7 @@ enum class PDFSplitViewMode : int {
 // A document tab: one file, or a new untitled document, shown in a primary pane and, in a
 // split, a second file in a secondary pane.
 //
-// For now each pane shows the name of its file; the PDF views take their place later. What the
-// window, the window list and the close prompts need of a document tab is here already: the
-// panes' file URLs, the split mode, the documents' change counts and the close question.
+// Each pane is a ZVPDFView; the tab's view holds them side by side in a split.
 class PDFContents : public ZVContents {
     Q_OBJECT
 public:
@@ -53,24 +53,18 @@ public:
 protected:
     QWidget* loadView() override;
 
+    ZVPDFView* pdfView(Pane pane) const;
+
 private:
-    struct PaneState {
-        bool hasDocument = false;
-        QUrl url;
-        qint64 changes = 0;
-    };
     enum class CloseAnswer { save, dontSave, cancel };
 
-    PaneState& state(Pane pane) { return pane == Pane::primary ? m_primary : m_secondary; }
-    const PaneState& state(Pane pane) const { return pane == Pane::primary ? m_primary : m_secondary; }
-    CloseAnswer askAboutClosing(PaneState& pane);
+    CloseAnswer askAboutClosing(ZVDocument& document);
     void updateTitle();
-    void updatePaneLabels();
+    void updatePanes();
 
-    PaneState m_primary;
-    PaneState m_secondary;
+    ZVPDFView* m_primaryView = nullptr;
+    ZVPDFView* m_secondaryView = nullptr;
+    QSplitter* m_split = nullptr;
     PDFSplitViewMode m_splitMode = PDFSplitViewMode::none;
     bool m_sidebarHidden = true;
-    QLabel* m_primaryLabel = nullptr;
-    QLabel* m_secondaryLabel = nullptr;
 };
