@@ -1,21 +1,28 @@
+// The document tab's view: the two PDF views with their searchers, the split views that hold
+// them, and plain stand-ins for the sidebar, the search results and the pages editor.
+
 #include "shell/PDFContents.h"
 
 #include "VQNotificationCenter.h"
-#include "document/ZVAlertPresenter.h"
-#include "document/ZVDefaults.h"
+#include "VQViewHelpers.h"
+#include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
-#include "shell/ShellNotifications.h"
-#include "shell/ZVPanelPresenter.h"
+#include "shell/PDFContentsSplitViews.h"
 
-#include <QFileInfo>
-#include <QSplitter>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QString documentName(const QUrl& url)
+QWidget* placeholder(const QString& name, const QString& text)
 {
-    return url.isEmpty() ? QObject::tr("Untitled") : QFileInfo(url.path()).completeBaseName();
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(120);
+    return label;
 }
 
 } // namespace
@@ -24,19 +31,27 @@ PDFContents::PDFContents(const QUrl& url, QObject* parent)
     : ZVContents(parent)
 {
     loadViewIfNeeded();
-    for (ZVPDFView* view : {m_primaryView, m_secondaryView}) {
-        VQNotificationCenter::addObserver(this, &PDFContents::updateTitle, PDFView_DocumentAnnDidChange, view);
-        VQNotificationCenter::addObserver(this, &PDFContents::updateTitle, PDFView_DocumentPageDidChange, view);
-        VQNotificationCenter::addObserver(this, &PDFContents::updateTitle, PDFView_URLDidChange, view);
-    }
+    observeViews();
+    // The tab's look follows its own state, however that was changed.
+    for (const QString& name : {PDFContents_SplitModeDidChange, PDFContents_SidebarVisibilityDidChange,
+                                PDFContents_QueryStringDidChange, PDFContents_PagesEditingModeDidChange,
+                                PDFContents_PDFViewsDidSwap})
+        VQNotificationCenter::addObserver(this, &PDFContents::updateLayout, name, this);
     setUrl(url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded));
-    m_primaryView->loadDocument(url);
     updateTitle();
+    m_primaryPDFView->loadDocument(url);
 }
 
 PDFContents::~PDFContents()
 {
     VQNotificationCenter::removeObserver(this);
+    // The base class deletes the view, and the PDF views in it, after this object is gone.
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
+        if (view) {
+            view->setDelegate2(nullptr);
+            view->setDelegate(nullptr);
+        }
+    }
 }
 
 QString PDFContents::nibName() const
@@ -47,152 +62,81 @@ QString PDFContents::nibName() const
 QWidget* PDFContents::loadView()
 {
     auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("PDFContents"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
-    m_split = new QSplitter(Qt::Horizontal, view);
-    column->addWidget(m_split);
-    m_primaryView = new ZVPDFView(m_split);
-    m_primaryView->setObjectName(QStringLiteral("primaryPDFView"));
-    m_secondaryView = new ZVPDFView(m_split);
-    m_secondaryView->setObjectName(QStringLiteral("secondaryPDFView"));
-    m_split->addWidget(m_primaryView);
-    m_split->addWidget(m_secondaryView);
-    updatePanes();
+
+    m_searchSplitView = new ZVSearchSplitView(Qt::Horizontal, view);
+    column->addWidget(m_searchSplitView);
+    m_sidebarSplitView = new ZVSidebarSplitView(Qt::Horizontal);
+    m_searchSplitView->addWidget(m_sidebarSplitView);
+    m_searchResultsView = placeholder(QStringLiteral("searchResults"), QString());
+    m_searchSplitView->addWidget(m_searchResultsView);
+    m_searchSplitView->setStretchFactor(0, 1);
+
+    m_sidebarView = placeholder(QStringLiteral("sidebar"), QString());
+    m_sidebarSplitView->addWidget(m_sidebarView);
+    m_contentStack = new QStackedWidget;
+    m_sidebarSplitView->addWidget(m_contentStack);
+    m_sidebarSplitView->setStretchFactor(1, 1);
+    m_sidebarSplitView->setSizes({200, 800});
+
+    m_pdfAreaView = new QWidget;
+    m_pdfAreaView->setObjectName(QStringLiteral("pdfAreaView"));
+    m_contentStack->addWidget(m_pdfAreaView);
+    m_pagesEditorView = placeholder(QStringLiteral("pagesEditor"), tr("Pages editor"));
+    m_contentStack->addWidget(m_pagesEditorView);
+
+    m_vertPDFSplitView = new ZVVertPDFSplitView(Qt::Vertical);
+    vq_addSubview(m_pdfAreaView, m_vertPDFSplitView);
+    m_horiPDFSplitView = new ZVHorizPDFSplitView(Qt::Horizontal);
+    m_vertPDFSplitView->addWidget(m_horiPDFSplitView);
+    m_primaryPane = new QWidget;
+    m_primaryPane->setObjectName(QStringLiteral("primaryPane"));
+    m_horiPDFSplitView->addWidget(m_primaryPane);
+    m_secondaryPane = new QWidget;
+    m_secondaryPane->setObjectName(QStringLiteral("secondaryPane"));
+    m_horiPDFSplitView->addWidget(m_secondaryPane);
+
+    m_primaryPDFView = new ZVPDFView;
+    m_primaryPDFView->setObjectName(QStringLiteral("primaryPDFView"));
+    vq_addSubview(m_primaryPane, m_primaryPDFView);
+    m_secondaryPDFView = new ZVPDFView;
+    m_secondaryPDFView->setObjectName(QStringLiteral("secondaryPDFView"));
+    vq_addSubview(m_secondaryPane, m_secondaryPDFView);
+
+    m_primarySearcher = new PDFViewSearcher(this);
+    m_secondarySearcher = new PDFViewSearcher(this);
+    for (auto [pdfView, searcher] : {std::pair{m_primaryPDFView.data(), m_primarySearcher},
+                                     std::pair{m_secondaryPDFView.data(), m_secondarySearcher}}) {
+        pdfView->setDelegate2(this);
+        pdfView->setDelegate(this);
+        searcher->setContents(this);
+        searcher->setPdfView(pdfView);
+        searcher->awakeFromNib();
+    }
+
+    setSelectedPDFView(m_primaryPDFView);
+    m_viewBuilt = true;
+    updateLayout();
     return view;
 }
 
-ZVPDFView* PDFContents::pdfView(Pane pane) const
+void PDFContents::placeSecondaryPane()
 {
-    return pane == Pane::primary ? m_primaryView : m_secondaryView;
+    QSplitter* target = m_splitMode == PDFSplitViewMode::vertical ? m_vertPDFSplitView.data() : m_horiPDFSplitView.data();
+    if (m_secondaryPane->parentWidget() != target)
+        target->addWidget(m_secondaryPane);
+    m_secondaryPane->setVisible(m_splitMode != PDFSplitViewMode::none);
 }
 
-QUrl PDFContents::paneURL(Pane pane) const
+void PDFContents::updateLayout()
 {
-    const ZVPDFView* view = pdfView(pane);
-    return view ? view->fileURL().adjusted(QUrl::RemoveFragment) : QUrl();
-}
-
-bool PDFContents::paneHasDocument(Pane pane) const
-{
-    const ZVPDFView* view = pdfView(pane);
-    return view && (view->document() || !view->pendingURL().isEmpty() || view->pendingNewDocument());
-}
-
-void PDFContents::loadSecondaryDocument(const QUrl& url)
-{
-    m_secondaryView->loadDocument(url);
-    updateTitle();
-}
-
-qint64 PDFContents::numberOfChanges(Pane pane) const
-{
-    const ZVPDFView* view = pdfView(pane);
-    const auto document = view ? view->zvDocument() : nullptr;
-    return document ? document->numberOfChanges() : 0;
-}
-
-void PDFContents::setNumberOfChanges(Pane pane, qint64 changes)
-{
-    const ZVPDFView* view = pdfView(pane);
-    if (const auto document = view ? view->zvDocument() : nullptr) {
-        document->setNumberOfChanges(qMax<qint64>(0, changes));
-        updateTitle();
-    }
-}
-
-void PDFContents::setSplitMode(PDFSplitViewMode mode)
-{
-    m_splitMode = mode;
-    if (mode != PDFSplitViewMode::none) {
-        m_sidebarHidden = true;
-        VQNotificationCenter::post(PDFContents_SidebarVisibilityDidChange, this);
-    }
-    VQNotificationCenter::post(PDFContents_SplitModeDidChange, this);
-    updatePanes();
-}
-
-bool PDFContents::hasChangesToPromptUser()
-{
-    for (Pane pane : {Pane::primary, Pane::secondary}) {
-        const ZVPDFView* view = pdfView(pane);
-        const auto document = view ? view->zvDocument() : nullptr;
-        if (document && document->numberOfChanges() > 0 && (ZVDefaults::savingPrompt() || document->fileURL().isEmpty()))
-            return true;
-    }
-    return false;
-}
-
-bool PDFContents::shouldClose()
-{
-    for (Pane pane : {Pane::primary, Pane::secondary}) {
-        const ZVPDFView* view = pdfView(pane);
-        const auto document = view ? view->zvDocument() : nullptr;
-        if (!document || document->numberOfChanges() <= 0)
-            continue;
-        switch (askAboutClosing(*document)) {
-        case CloseAnswer::save:
-            break; // written when the tab lets the document go
-        case CloseAnswer::dontSave:
-            document->setNumberOfChanges(0);
-            updateTitle();
-            break;
-        case CloseAnswer::cancel:
-            return false;
-        }
-    }
-    return true;
-}
-
-PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document)
-{
-    const QUrl url = document.fileURL();
-    if (!ZVDefaults::savingPrompt() && !url.isEmpty())
-        return CloseAnswer::save;
-
-    ZVAlert alert;
-    alert.messageText = tr("Do you want to save the changes made to the document \"%1\"?").arg(documentName(url));
-    alert.informativeText = tr("Your changes will be lost if you don't save them!");
-    alert.buttons = {tr("Save"), tr("Cancel"), tr("Don't Save")};
-    switch (ZVAlertPresenter::current().runModal(alert)) {
-    case 0: {
-        if (!url.isEmpty())
-            return CloseAnswer::save;
-        ZVFilePanel panel;
-        panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
-        panel.nameFieldStringValue = documentName(url);
-        const QUrl chosen = ZVPanelPresenter::current().runSavePanel(panel);
-        if (chosen.isEmpty())
-            return CloseAnswer::cancel;
-        document.setFileURL(chosen);
-        return CloseAnswer::save;
-    }
-    case 1:
-        return CloseAnswer::cancel;
-    default:
-        return CloseAnswer::dontSave;
-    }
-}
-
-void PDFContents::destroy(QObject* sender)
-{
-    VQNotificationCenter::removeObserver(this);
-    // Letting the documents go hands changed ones to the saving service.
-    for (ZVPDFView* view : {m_primaryView, m_secondaryView})
-        if (view)
-            view->setDocument(nullptr);
-    ZVContents::destroy(sender);
-}
-
-void PDFContents::updateTitle()
-{
-    const bool changed = numberOfChanges(Pane::primary) > 0 || numberOfChanges(Pane::secondary) > 0;
-    setTitle((changed ? QStringLiteral("* ") : QString()) + (m_primaryView ? m_primaryView->title() : documentName(QUrl())));
-}
-
-void PDFContents::updatePanes()
-{
-    if (!m_split)
+    if (!m_viewBuilt || !m_searchSplitView)
         return;
-    m_split->setOrientation(m_splitMode == PDFSplitViewMode::vertical ? Qt::Vertical : Qt::Horizontal);
-    m_secondaryView->setVisible(m_splitMode != PDFSplitViewMode::none);
+    placeSecondaryPane();
+    m_sidebarView->setVisible(!m_isSidebarHidden);
+    m_searchResultsView->setVisible(!m_queryString.isNull());
+    m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
+    applyDividerRules();
 }
