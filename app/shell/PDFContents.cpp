@@ -10,6 +10,7 @@
 #include "shell/PDFContentsSplitViews.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +26,21 @@ QWidget* placeholder(const QString& name, const QString& text)
     return label;
 }
 
+QString sidebarTitle(PDFSidebarMode mode)
+{
+    switch (mode) {
+    case PDFSidebarMode::thumbnails:
+        return QObject::tr("Thumbnails");
+    case PDFSidebarMode::toc:
+        return QObject::tr("Table of Contents");
+    case PDFSidebarMode::annotations:
+        return QObject::tr("Annotations");
+    case PDFSidebarMode::bookmarks:
+        return QObject::tr("Bookmarks");
+    }
+    return {};
+}
+
 } // namespace
 
 PDFContents::PDFContents(const QUrl& url, QObject* parent)
@@ -35,7 +51,7 @@ PDFContents::PDFContents(const QUrl& url, QObject* parent)
     // The tab's look follows its own state, however that was changed.
     for (const QString& name : {PDFContents_SplitModeDidChange, PDFContents_SidebarVisibilityDidChange,
                                 PDFContents_QueryStringDidChange, PDFContents_PagesEditingModeDidChange,
-                                PDFContents_PDFViewsDidSwap})
+                                PDFContents_PDFViewsDidSwap, PDFContents_SidebarModeDidChange})
         VQNotificationCenter::addObserver(this, &PDFContents::updateLayout, name, this);
     setUrl(url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded));
     updateTitle();
@@ -84,7 +100,16 @@ QWidget* PDFContents::loadView()
     m_pdfAreaView = new QWidget;
     m_pdfAreaView->setObjectName(QStringLiteral("pdfAreaView"));
     m_contentStack->addWidget(m_pdfAreaView);
-    m_pagesEditorView = placeholder(QStringLiteral("pagesEditor"), tr("Pages editor"));
+    m_pagesEditorView = new QWidget;
+    m_pagesEditorView->setObjectName(QStringLiteral("pagesEditor"));
+    auto* editorColumn = new QVBoxLayout(m_pagesEditorView);
+    editorColumn->addStretch(1);
+    editorColumn->addWidget(placeholder(QString(), tr("Pages editor")));
+    auto* closeEditor = new QPushButton(tr("Show the Document"), m_pagesEditorView);
+    closeEditor->setObjectName(QStringLiteral("closePagesEditor"));
+    connect(closeEditor, &QPushButton::clicked, this, [this] { setIsPagesEditingMode(false); });
+    editorColumn->addWidget(closeEditor, 0, Qt::AlignHCenter);
+    editorColumn->addStretch(1);
     m_contentStack->addWidget(m_pagesEditorView);
 
     m_vertPDFSplitView = new ZVVertPDFSplitView(Qt::Vertical);
@@ -136,6 +161,8 @@ void PDFContents::updateLayout()
         return;
     placeSecondaryPane();
     m_sidebarView->setVisible(!m_isSidebarHidden);
+    if (auto* label = qobject_cast<QLabel*>(m_sidebarView.data()))
+        label->setText(sidebarTitle(m_sidebarMode));
     m_searchResultsView->setVisible(!m_queryString.isNull());
     m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
     applyDividerRules();

@@ -11,6 +11,7 @@
 #include "tabwin/TabURL.h"
 
 #include <QFile>
+#include <QPushButton>
 
 using namespace shelltest;
 
@@ -114,6 +115,13 @@ TEST_F(PDFContentsLifeTest, ANewDocumentIsUntitledWithoutURLAndOpensInThePagesEd
     ASSERT_TRUE(contents.primaryPDFView()->zvDocument());
     EXPECT_TRUE(contents.isPagesEditingMode());
     EXPECT_EQ(log.count(PDFContents_PagesEditingModeDidChange), 1);
+
+    // The editor can be left for the document.
+    auto* back = contents.view()->findChild<QPushButton*>(QStringLiteral("closePagesEditor"));
+    ASSERT_TRUE(back);
+    back->click();
+    EXPECT_FALSE(contents.isPagesEditingMode());
+    EXPECT_EQ(log.count(PDFContents_PagesEditingModeDidChange), 2);
 }
 
 TEST_F(PDFContentsLifeTest, TheTableOfContentsShowsForAnOutlineOrWhenAlwaysAsked)
