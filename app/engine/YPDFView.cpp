@@ -102,6 +102,7 @@ PDFToolMode YPDFView::toolMode() const
 
 void YPDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
 {
+    cancelGesture();
     sanitizeAnnotationsInDocument(document.get());
     clearAreaSelection();
     PDFView::setDocument(document);
@@ -476,6 +477,10 @@ void YPDFView::focusInEvent(QFocusEvent* event)
 void YPDFView::focusOutEvent(QFocusEvent* event)
 {
     PDFView::focusOutEvent(event);
+    // A window or pop-up that takes the focus mid-gesture also takes the release with it: the
+    // gesture ends here rather than going on (and autoscrolling) until the next press.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        cancelGesture();
     resignFirstResponder();
 }
 

@@ -246,6 +246,8 @@ private:
     void newPendingInkPath(QPointF viewPoint, const std::shared_ptr<PDFPage>& page);
     void handleMouseUpAfterPassThrough(QMouseEvent* event);
     void endGesture();
+    // Ends a gesture whose release will not come, keeping what it did so far.
+    void cancelGesture();
     void pushCursor(const QCursor& cursor);
     void popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     bool creationAllowedAt(const PDFPage* page, QPointF pagePoint) const;

@@ -414,6 +414,15 @@ void YPDFView::handleMouseUpAfterPassThrough(QMouseEvent* event)
     setSelectedAnn(nullptr);
 }
 
+void YPDFView::cancelGesture()
+{
+    if (!isTrackingGesture())
+        return;
+    if (m_gesture->kind == YPDFViewGesture::Kind::Ink)
+        clearPendingInk();
+    endGesture();
+}
+
 void YPDFView::endGesture()
 {
     if (!m_gesture)

@@ -305,3 +305,24 @@ TEST(PointerDragging, PressesFarFromTextDragTheDocument)
         EXPECT_TRUE(h.view->document()->pageAtIndex(0)->annotations().empty());
     }
 }
+
+TEST(PointerDragging, AGestureWhoseReleaseIsTakenByAnotherWindowEndsWithItsUndoStep)
+{
+    Harness h;
+    auto square = std::make_shared<ZVAnnotationSquare>(QRectF(100, 300, 80, 60));
+    h.page(0)->addAnnotation(square);
+    h.press(h.at(0, {140, 330}));
+    h.drag(h.at(0, {160, 340}));
+    ASSERT_TRUE(h.view->isTrackingGesture());
+
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(h.view, &focusOut);
+    EXPECT_FALSE(h.view->isTrackingGesture());
+    h.drag(h.at(0, {300, 500}));
+    expectRectNear(square->bounds(), QRectF(120, 310, 80, 60), 0.01);
+
+    turnMainLoop();
+    ASSERT_TRUE(h.undo()->canUndo());
+    h.undo()->undo();
+    expectRectNear(square->bounds(), QRectF(100, 300, 80, 60), 0.01);
+}
