@@ -44,19 +44,30 @@ TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
         page->addAnnotation(square);
         h.view->setSelectedAnn(square);
         h.posts->clear();
+        qint64 changes = h.changes();
 
         h.gesture(0, {c.handle, c.handle + c.delta * 0.5, c.handle + c.delta});
         expectRectNear(square->bounds(), c.expected, 0.01);
-        EXPECT_GE(h.posts->count(kPDFViewAnnotationDidChangeNotification), 1);
+        const auto changed = h.posts->named(kPDFViewAnnotationDidChangeNotification);
+        ASSERT_GE(changed.size(), 1u);
+        EXPECT_EQ(annotationIn(changed.back()), square);
+        EXPECT_EQ(pageIn(changed.back()), page);
         EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Edit Note"));
+        EXPECT_GT(h.changes(), changes);
+        changes = h.changes();
 
+        h.posts->clear();
         h.undo()->undo();
         turnMainLoop();
         expectRectNear(square->bounds(), start, 0.01);
         EXPECT_FALSE(h.undo()->canUndo()) << "one gesture, one step";
+        EXPECT_GE(h.posts->count(kPDFViewAnnotationDidChangeNotification), 1);
+        EXPECT_GT(h.changes(), changes);
+        changes = h.changes();
         h.undo()->redo();
         turnMainLoop();
         expectRectNear(square->bounds(), c.expected, 0.01);
+        EXPECT_GT(h.changes(), changes);
     }
 }
 
@@ -195,15 +206,25 @@ TEST(PointerDragging, EraserRemovesTheTopmostHitPerDragAndUndoesAsOneStep)
     ASSERT_EQ(removes.size(), 2u);
     EXPECT_EQ(annotationIn(removes[0]), upper);
     EXPECT_EQ(annotationIn(removes[1]), lower);
+    EXPECT_EQ(pageIn(removes[0]), page);
     EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Delete Annotation"));
+    qint64 changes = h.changes();
+    EXPECT_GE(changes, 2);
 
+    h.posts->clear();
     h.undo()->undo();
     turnMainLoop();
-    EXPECT_EQ(page->annotations().size(), 2u);
+    EXPECT_EQ(page->annotations(), (std::vector<std::shared_ptr<PDFAnnotation>>{lower, upper}));
+    EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 2);
     EXPECT_FALSE(h.undo()->canUndo());
+    EXPECT_GT(h.changes(), changes);
+    changes = h.changes();
+    h.posts->clear();
     h.undo()->redo();
     turnMainLoop();
     EXPECT_TRUE(page->annotations().empty());
+    EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 2);
+    EXPECT_GT(h.changes(), changes);
 }
 
 TEST(PointerDragging, AreaSelectionGestures)

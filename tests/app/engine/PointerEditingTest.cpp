@@ -244,11 +244,11 @@ TEST(PointerEditing, DoubleClickEditsNotesAndFreeTextsOnly)
         Harness h;
         h.page(0)->addAnnotation(c.annotation);
         const QRectF before = c.annotation->bounds();
-        const QPointF p = h.at(0, before.center());
-        h.press(p);
-        h.release(p);
-        h.doublePress(p);
-        h.release(p);
+        // A double click as the platform delivers it: a click, then a double-click press and its release.
+        const QPoint p = h.at(0, before.center()).toPoint();
+        QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseDClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
         turnMainLoop();
         EXPECT_EQ(h.view->editorRequests, c.editorRequests);
         EXPECT_EQ(h.view->selectedAnn(), c.annotation);

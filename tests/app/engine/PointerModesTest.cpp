@@ -58,8 +58,7 @@ TEST(PointerModes, HandToolFollowsLinksAndShowsThePointingHandOverThem)
     const auto cursor = h.view->getCursorForEvent(link, Qt::NoModifier);
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->shape(), Qt::PointingHandCursor);
-    h.press(link);
-    h.release(link);
+    QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, link.toPoint());
     turnMainLoop();
     EXPECT_EQ(h.view->currentPageIndex(), 1);
 }

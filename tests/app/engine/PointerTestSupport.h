@@ -188,7 +188,6 @@ public:
     {
         send(QEvent::MouseButtonPress, v, Qt::LeftButton, Qt::LeftButton, m);
     }
-    void doublePress(QPointF v) { send(QEvent::MouseButtonDblClick, v, Qt::LeftButton, Qt::LeftButton); }
     void drag(QPointF v, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         send(QEvent::MouseMove, v, Qt::NoButton, Qt::LeftButton, m);
