@@ -22,7 +22,9 @@
 #include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFDocument.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -665,4 +667,82 @@ TEST_F(VQOverlayViewTest, APageWithEveryKindInTheDefaultAndNightTheme)
         const QPoint inside = shown.overlay()->pageTransform().map(selected->bounds().center()).toPoint();
         EXPECT_TRUE(near(page.pixel(inside), qRgb(255, 230, 0), 30)) << name.toStdString();
     }
+}
+
+// ---- Through the pointer ----------------------------------------------------------------------
+
+namespace {
+
+void sendMouse(ZVPDFView& view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+}
+
+} // namespace
+
+TEST_F(VQOverlayViewTest, AClickOnTheRibbonFillsItAndASecondClickEmptiesIt)
+{
+    ShownCopy shown("text.pdf", 1.5);
+    ZVPDFView& view = *shown.view;
+    const auto page = shown.page();
+    const QSizeF size = page->boundsForBox(view.displayBox()).size();
+    const QPointF onRibbon = view.convertPointFromPage(QPointF(size.width() - 20, size.height() - 8), page.get());
+    const QPoint inOverlay = shown.overlay()->pageTransform().map(QPointF(size.width() - 20, size.height() - 8)).toPoint();
+    const QColor ribbon = ZVThemeProvider::current()->secondaryColor();
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onRibbon.toPoint());
+    ASSERT_TRUE(view.zvDocument()->bookmarkFor(page));
+    EXPECT_TRUE(near(shown.shownPage().pixel(inOverlay), ribbon.rgb(), 30));
+
+    // Wait out the double-click interval so the second click is a click of its own.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onRibbon.toPoint());
+    EXPECT_FALSE(view.zvDocument()->bookmarkFor(page));
+    // The pointer is still over the corner: the ribbon shows its dashed outline, no fill.
+    sendMouse(view, QEvent::MouseMove, onRibbon, Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(shown.overlay()->isMouseInBookmarkIndicatorHotArea());
+    EXPECT_TRUE(near(shown.shownPage().pixel(inOverlay), qRgb(255, 255, 255), 30));
+}
+
+TEST_F(VQOverlayViewTest, AFreehandStrokeShowsWhileItIsDrawn)
+{
+    YExtensions::setColor(UserDefaults::standard(), QColor(0, 0, 200), ZVAnnInkColorKey);
+    UserDefaults::standard().setValue(QString::fromLatin1(ZVAnnInkLineWidthKey), 3.0);
+    ShownCopy shown("text.pdf", 1.5);
+    ZVPDFView& view = *shown.view;
+    zvpdfviewtest::TestDelegate tab;
+    tab.mode = PDFToolModeInk;
+    view.setDelegate2(&tab);
+    const auto page = shown.page();
+    const QImage before = shown.shownPage();
+    const int painted = shown.overlay()->paintCount();
+
+    auto at = [&](qreal x, qreal y) { return view.convertPointFromPage(QPointF(x, y), page.get()); };
+    sendMouse(view, QEvent::MouseButtonPress, at(100, 300), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i)
+        sendMouse(view, QEvent::MouseMove, at(100 + 10 * i, 300 + 3 * i), Qt::NoButton, Qt::LeftButton);
+    zvpdfviewtest::drainEvents();
+    EXPECT_GT(shown.overlay()->paintCount(), painted);
+    const QImage drawing = shown.shownPage();
+    const QRect stroke = differingPixels(before, drawing, 30);
+    const QRectF expected = shown.overlay()->pageTransform().mapRect(QRectF(100, 300, 200, 60));
+    EXPECT_NEAR(stroke.left(), expected.left(), 4);
+    EXPECT_NEAR(stroke.right(), expected.right(), 4);
+    EXPECT_NEAR(stroke.top(), expected.top(), 4);
+    EXPECT_NEAR(stroke.bottom(), expected.bottom(), 4);
+
+    // Released, the stroke becomes an ink annotation that the overlay draws in its place.
+    sendMouse(view, QEvent::MouseButtonRelease, at(300, 360), Qt::LeftButton, Qt::NoButton);
+    const auto annotations = YExtensions::validAnnotations(*page);
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_TRUE(YExtensions::isInk(*annotations.front()));
+    EXPECT_FALSE(annotations.front()->shouldDisplay());
+    const QRect made = differingPixels(before, shown.shownPage(), 30);
+    EXPECT_TRUE(made.adjusted(-4, -4, 4, 4).contains(stroke.adjusted(2, 2, -2, -2)));
+
+    view.setDelegate2(nullptr);
+    view.zvDocument()->setNumberOfChanges(0);
+    UserDefaults::standard().removeValue(ZVAnnInkColorKey);
+    UserDefaults::standard().removeValue(QString::fromLatin1(ZVAnnInkLineWidthKey));
 }
