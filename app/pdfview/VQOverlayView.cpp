@@ -117,11 +117,12 @@ QRectF VQOverlayView::trackingArea() const
     if (!page || !m_pdfView)
         return {};
     const PDFDisplayBox box = m_pdfView->displayBox();
-    const QRectF bounds = page->boundsForBox(box);
-    // The ribbon's space starts at the box's corner, like the click test's corrected points.
-    const QRectF hot = ZVPage::bookmarkIndicatorHotArea(1.0, bounds.size())
-                           .translated(YPDFView::offsetBasedOnMediaBoxInPage(page.get(), box));
-    return pageTransform().mapRect(hot);
+    // The corner of the page as shown, where the ribbon hangs.
+    const QRectF hot = ZVPage::bookmarkIndicatorHotArea(1.0, page->displaySize(box));
+    const QPointF boxOrigin = YPDFView::offsetBasedOnMediaBoxInPage(page.get(), box);
+    return (m_pdfView->transformFromUprightPage(page.get()) * QTransform::fromTranslate(boxOrigin.x(), boxOrigin.y())
+            * pageTransform())
+        .mapRect(hot);
 }
 
 // ---- Hover ----------------------------------------------------------------------------------------

@@ -58,11 +58,26 @@ void ZVPDFView::bookmarkPage(const std::shared_ptr<PDFPage>& page)
     document->addBookmarkWith(page, ZVBookmarkTitleFrom(source));
 }
 
+QTransform ZVPDFView::transformFromUprightPage(const PDFPage* page) const
+{
+    if (!page)
+        return {};
+    const PDFDisplayBox box = displayBox();
+    const QSizeF shown = page->displaySize(box);
+    const QPointF boxOrigin = offsetBasedOnMediaBoxInPage(page, box);
+    // y up over the page as shown -> the box's display space (y down, turned) -> page space ->
+    // measured from the box's corner, as corrected click points are.
+    return QTransform(1, 0, 0, -1, 0, shown.height()) * page->transformForBox(box).inverted()
+        * QTransform::fromTranslate(-boxOrigin.x(), -boxOrigin.y());
+}
+
 QPainterPath ZVPDFView::bookmarkIndicatorPathWithPage(const std::shared_ptr<PDFPage>& page) const
 {
     if (!page)
         return {};
-    return ZVPage::createBookmarkIndicatorPath(1.0, page->boundsForBox(displayBox()).size());
+    // At the top-right corner of the page as the user sees it, also on turned pages.
+    const QPainterPath upright = ZVPage::createBookmarkIndicatorPath(1.0, page->displaySize(displayBox()));
+    return transformFromUprightPage(page.get()).map(upright);
 }
 
 bool ZVPDFView::hitBookmarkIndicatorWithPoint(QPointF pagePoint, const std::shared_ptr<PDFPage>& page)

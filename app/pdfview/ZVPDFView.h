@@ -148,8 +148,12 @@ public:
     // ---- Bookmark ribbon (ZVBookmarkRibbon.cpp) ----------------------------------------------
     // Adds a bookmark for the page, titled with the selected text or else the page's text.
     void bookmarkPage(const std::shared_ptr<PDFPage>& page);
-    // The ribbon of the page, in page space measured from the corner of the displayed box.
+    // The ribbon of the page, in page space measured from the corner of the displayed box. It
+    // hangs from the top edge of the page as shown, near its right corner, however it is turned.
     QPainterPath bookmarkIndicatorPathWithPage(const std::shared_ptr<PDFPage>& page) const;
+    // From a space over the page as shown (y up, origin at its lower-left corner) to page space
+    // measured from the corner of the displayed box.
+    QTransform transformFromUprightPage(const PDFPage* page) const;
     // Toggles the page's bookmark when the page-space point is on its ribbon; answers whether it
     // was.
     bool hitBookmarkIndicatorWithPoint(QPointF pagePoint, const std::shared_ptr<PDFPage>& page) override;

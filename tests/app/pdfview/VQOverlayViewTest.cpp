@@ -166,12 +166,12 @@ const std::vector<Kind>& allKinds()
     return kinds;
 }
 
-QImage renderSaved(const QString& path, qreal scale)
+QImage renderSaved(const QString& path, int pageIndex, qreal scale)
 {
     const auto saved = PDFDocument::documentWithFile(path);
-    if (!saved)
+    if (!saved || !saved->pageAtIndex(pageIndex))
         return {};
-    return saved->pageAtIndex(0)->imageForBox(kPDFDisplayBoxCropBox, scale, true).convertToFormat(QImage::Format_RGB32);
+    return saved->pageAtIndex(pageIndex)->imageForBox(kPDFDisplayBoxCropBox, scale, true).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -276,21 +276,33 @@ TEST_F(VQOverlayViewTest, AnnotationsReadFromAFileAreHandedOverWhenTheirPageIsSh
 TEST_F(VQOverlayViewTest, WhatTheScreenShowsMatchesTheSavedFile)
 {
     const qreal scale = 1.5;
+    const struct {
+        const char* name;
+        QString fixture;
+        int pageIndex;
+    } pages[] = {
+        {"upright page", "text.pdf", 0},
+        {"page turned 90", "rotated.pdf", 1},
+        {"cropped page turned 90", "boxes.pdf", 1},
+    };
+    for (const auto& p : pages)
     for (const Kind& kind : allKinds()) {
         SCOPED_TRACE(kind.name);
-        ShownCopy shown("text.pdf", scale);
+        SCOPED_TRACE(p.name);
+        ShownCopy shown(p.fixture, scale);
         ASSERT_TRUE(shown.view->document());
-        const QImage blank = shown.shownPage();
+        shown.view->goToPage(shown.page(p.pageIndex));
+        const QImage blank = shown.shownPage(p.pageIndex);
         const auto annotation = kind.make(*shown.view);
-        shown.add(annotation);
-        const QImage screen = shown.shownPage();
+        shown.add(annotation, p.pageIndex);
+        const QImage screen = shown.shownPage(p.pageIndex);
         ASSERT_FALSE(screen.isNull());
         const QRect drawn = differingPixels(blank, screen);
         ASSERT_FALSE(drawn.isEmpty()) << "the annotation shows";
 
         const QString savedPath = shown.dir.filePath("saved.pdf");
         ASSERT_TRUE(shown.view->document()->writeToFile(savedPath));
-        const QImage file = renderSaved(savedPath, scale * shown.view->devicePixelRatioF());
+        const QImage file = renderSaved(savedPath, p.pageIndex, scale * shown.view->devicePixelRatioF());
         ASSERT_FALSE(file.isNull());
         ASSERT_LE(std::abs(file.width() - screen.width()), 1);
         ASSERT_LE(std::abs(file.height() - screen.height()), 1);
@@ -305,8 +317,8 @@ TEST_F(VQOverlayViewTest, WhatTheScreenShowsMatchesTheSavedFile)
         EXPECT_NEAR(drawn.bottom(), written.bottom(), slack);
 
         if (const QString out = qEnvironmentVariable("ZV_OVERLAY_DIFF_DIR"); !out.isEmpty()) {
-            screen.save(QDir(out).filePath(QString("%1-screen.png").arg(kind.name)));
-            file.save(QDir(out).filePath(QString("%1-file.png").arg(kind.name)));
+            screen.save(QDir(out).filePath(QString("%1-%2-screen.png").arg(p.name, kind.name)));
+            file.save(QDir(out).filePath(QString("%1-%2-file.png").arg(p.name, kind.name)));
         }
         // Pixel for pixel, with half a pixel of play for antialiasing and placement. A note is the
         // exception: the page shows the program's boxed icon, the file carries the PDF layer's own
@@ -372,6 +384,7 @@ TEST_F(VQOverlayViewTest, TheSelectedAnnotationsFrameSitsWhereItShould)
         std::function<std::shared_ptr<PDFAnnotation>(ZVPDFView&)> make;
         QRectF (*frame)(const PDFAnnotation&);
         bool handles;
+        QString fixture = QStringLiteral("text.pdf");
     };
     const Case cases[] = {
         {"square: eight handles on its bounds", square, [](const PDFAnnotation& a) { return a.bounds(); }, true},
@@ -380,12 +393,17 @@ TEST_F(VQOverlayViewTest, TheSelectedAnnotationsFrameSitsWhereItShould)
         {"note: dashed frame 5 points out", note,
          [](const PDFAnnotation& a) { return a.bounds().adjusted(-5, -5, 5, 5); }, false},
         {"ink: dashed frame on its bounds", ink, [](const PDFAnnotation& a) { return a.bounds(); }, false},
+        // The crop box starts 20 and 50 points into the media box: the frame stays on the note.
+        {"note on a cropped page", note, [](const PDFAnnotation& a) { return a.bounds().adjusted(-5, -5, 5, 5); },
+         false, QStringLiteral("boxes.pdf")},
+        {"square on a cropped page", square, [](const PDFAnnotation& a) { return a.bounds(); }, true,
+         QStringLiteral("boxes.pdf")},
         {"highlight: dashed outline round its lines", highlight,
          [](const PDFAnnotation& a) { return QRectF(a.bounds().topLeft() + QPointF(2, 3), QSizeF(168, 35)); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShownCopy shown("text.pdf", scale);
+        ShownCopy shown(c.fixture, scale);
         const auto annotation = c.make(*shown.view);
         shown.add(annotation);
         const QImage before = shown.shownPage();

@@ -3,6 +3,7 @@
 #include "document/ZVBookmark.h"
 #include "document/ZVPage.h"
 #include "pdfview/ZVBookmarkRibbon.h"
+#include "pdfview/VQOverlayView.h"
 
 #include "pdfkit/core/PDFSelection.h"
 
@@ -150,5 +151,43 @@ TEST(ZVBookmarkRibbon, TitlesKeepThirtyWholeCharacters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ZVBookmarkTitleFrom(c.source), c.title);
+    }
+}
+
+TEST(ZVBookmarkRibbon, OnATurnedPageTheRibbonHangsFromTheTopOfThePageAsShown)
+{
+    const qreal scale = 1.5;
+    ShownCopy shown("rotated.pdf", scale, QSize(900, 900));
+    ZVPDFView& view = *shown.view;
+    for (int index : {0, 1, 2, 3}) {
+        SCOPED_TRACE(shown.page(index)->rotation());
+        const auto page = shown.page(index);
+        view.goToPage(page);
+        shown.settle();
+        VQOverlayView* overlay = shown.overlay(index);
+        ASSERT_TRUE(overlay);
+        const QTransform toWidget = overlay->pageTransform();
+        const QPointF boxOrigin = YPDFView::offsetBasedOnMediaBoxInPage(page.get(), view.displayBox());
+        const QRectF ribbon =
+            toWidget.mapRect(view.bookmarkIndicatorPathWithPage(page).translated(boxOrigin).boundingRect());
+        const qreal w = overlay->width();
+        EXPECT_NEAR(ribbon.left(), w - 30 * scale, 1.5);
+        EXPECT_NEAR(ribbon.right(), w - 10 * scale, 1.5);
+        EXPECT_NEAR(ribbon.top(), 0, 1.5);
+        EXPECT_NEAR(ribbon.bottom(), 40 * scale, 1.5);
+        const QRectF hot = overlay->trackingArea();
+        EXPECT_NEAR(hot.left(), w - 70 * scale, 1.5);
+        EXPECT_NEAR(hot.top(), 0, 1.5);
+        EXPECT_NEAR(hot.height(), 60 * scale, 1.5);
+
+        // A click near the top of the ribbon as shown toggles the bookmark.
+        const QPointF click = toWidget.inverted().map(QPointF(w - 20 * scale, 8 * scale));
+        EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(click, page));
+        EXPECT_TRUE(view.zvDocument()->bookmarkFor(page));
+        EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(click, page));
+        EXPECT_FALSE(view.zvDocument()->bookmarkFor(page));
+        // The corner the unturned page had is not the ribbon.
+        const QPointF below = toWidget.inverted().map(QPointF(w - 20 * scale, overlay->height() - 8 * scale));
+        EXPECT_FALSE(view.hitBookmarkIndicatorWithPoint(below, page));
     }
 }
