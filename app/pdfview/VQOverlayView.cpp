@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 
@@ -270,9 +271,11 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
     const auto selected = view->selectedAnn();
     const auto annotations = YExtensions::validAnnotations(*page);
     // Images of annotations that left the page go with them.
+    QSet<const PDFAnnotation*> onPage;
+    for (const auto& annotation : annotations)
+        onPage.insert(annotation.get());
     for (auto it = m_appearanceImages.begin(); it != m_appearanceImages.end();) {
-        const auto owner = it->annotation.lock();
-        if (!owner || std::find(annotations.begin(), annotations.end(), owner) == annotations.end())
+        if (it->annotation.expired() || !onPage.contains(it.key()))
             it = m_appearanceImages.erase(it);
         else
             ++it;
