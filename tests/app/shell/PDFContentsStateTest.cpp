@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "TestSupport.h"
+#include "VQNotificationCenter.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/PDFViewSearcher.h"
@@ -345,4 +346,54 @@ TEST_F(PDFContentsStateTest, TheTabsQueryIsSearchedInItsDocument)
 
     contents->setQueryString(QString());
     EXPECT_FALSE(searcher->matchedItems());
+}
+
+TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
+{
+    auto contents = makeTab();
+    contents->view()->show();
+    QWidget* secondaryPane = contents->secondaryPDFView()->parentWidget();
+    QWidget* sidebar = contents->view()->findChild<QWidget*>(QStringLiteral("sidebar"));
+    QWidget* results = contents->view()->findChild<QWidget*>(QStringLiteral("searchResults"));
+    ASSERT_TRUE(secondaryPane && sidebar && results);
+
+    struct Step {
+        const char* what;
+        std::function<void(PDFContents&)> act;
+        bool secondaryShown;
+        QSplitter* (PDFContents::*secondaryIn)() const;
+        bool sidebarShown;
+        bool resultsShown;
+        bool pdfAreaShown;
+    };
+    const Step steps[] = {
+        {"a new tab", [](PDFContents&) {}, false, &PDFContents::horiPDFSplitView, false, false, true},
+        {"side by side", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::horizontal); }, true,
+         &PDFContents::horiPDFSplitView, false, false, true},
+        {"one above the other", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::vertical); }, true,
+         &PDFContents::vertPDFSplitView, false, false, true},
+        {"a sidebar tab", [](PDFContents& c) { c.setSidebarMode(PDFSidebarMode::annotations); }, true,
+         &PDFContents::vertPDFSplitView, true, false, true},
+        {"no split", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); }, false,
+         &PDFContents::horiPDFSplitView, true, false, true},
+        {"a query", [](PDFContents& c) { c.setQueryString(QStringLiteral("needle")); }, false,
+         &PDFContents::horiPDFSplitView, true, true, true},
+        {"a flag written directly, then announced",
+         [](PDFContents& c) {
+             c.storeIsSidebarHidden(true);
+             VQNotificationCenter::post(PDFContents_SidebarVisibilityDidChange, &c);
+         },
+         false, &PDFContents::horiPDFSplitView, false, true, true},
+        {"pages editing", [](PDFContents& c) { c.setIsPagesEditingMode(true); }, false, &PDFContents::horiPDFSplitView,
+         false, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*contents);
+        EXPECT_EQ(secondaryPane->isVisible(), step.secondaryShown);
+        EXPECT_EQ(secondaryPane->parentWidget(), ((*contents).*step.secondaryIn)());
+        EXPECT_EQ(sidebar->isVisible(), step.sidebarShown);
+        EXPECT_EQ(results->isVisible(), step.resultsShown);
+        EXPECT_EQ(contents->pdfAreaView()->isVisible(), step.pdfAreaShown);
+    }
 }
