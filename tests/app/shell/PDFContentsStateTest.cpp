@@ -9,6 +9,7 @@
 #include "shell/PDFContents.h"
 #include "tabwin/TabURL.h"
 
+#include <QApplication>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -396,4 +397,26 @@ TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
         EXPECT_EQ(results->isVisible(), step.resultsShown);
         EXPECT_EQ(contents->pdfAreaView()->isVisible(), step.pdfAreaShown);
     }
+}
+
+TEST_F(PDFContentsStateTest, TheViewsReportFocusAndEscapeToTheTab)
+{
+    auto contents = makeTab();
+    contents->loadSecondaryDocument(pdfURL("b.pdf"));
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    QWidget* window = contents->view();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    contents->secondaryPDFView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contents->selectedPDFView() == contents->secondaryPDFView(); }, 2000));
+
+    contents->setToolMode(PDFToolModeSquare);
+    NotificationLog log(kAllNames);
+    QTest::keyClick(contents->secondaryPDFView(), Qt::Key_Escape);
+    EXPECT_EQ(postsOf(log, contents.get()),
+              QStringList({PDFContents_ToolModeDidChange, PDFContents_SecondaryTBVisibilityDidChange}));
+    expectFlags(*contents, {false, true, true, PDFToolModeSelect});
 }
