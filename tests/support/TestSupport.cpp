@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -38,7 +39,17 @@ QString xattrCapableTempRoot()
 
 QString fixturePath(const QString& name) { return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name; }
 
-QString corpusPath(const QString& name) { return QStringLiteral(ZV_CORPUS_DIR) + "/" + name; }
+// The corpus sits beside the repository; a second checkout (another work tree) can name it
+// with ZV_CORPUS_DIR. Answers the first folder holding the file, else the built-in path.
+QString corpusPath(const QString& name)
+{
+    const QString builtIn = QStringLiteral(ZV_CORPUS_DIR);
+    for (const QString& folder : {qEnvironmentVariable("ZV_CORPUS_DIR"), builtIn}) {
+        if (!folder.isEmpty() && QFileInfo::exists(folder + "/" + name))
+            return folder + "/" + name;
+    }
+    return builtIn + "/" + name;
+}
 
 int runTool(const QString& program, const QStringList& arguments, QString* output)
 {
