@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "VQNotificationCenter.h"
+#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/PDFViewSearcher.h"
@@ -225,8 +226,6 @@ TEST_F(PDFContentsStateTest, AnyToolDropsTheTextSelectionAndAMarkupToolMarksItUp
     selectText(view);
     const auto page = view->document()->pageAtIndex(0);
     const size_t before = page->annotations().size();
-    if (!view->createAnnMarkupWithType(QStringLiteral("Highlight")))
-        GTEST_SKIP() << "this build's view makes no markup from a selection";
     log.entries.clear();
     contents->setToolMode(PDFToolModeHighlight);
     EXPECT_EQ(page->annotations().size(), before + 1);
@@ -234,6 +233,13 @@ TEST_F(PDFContentsStateTest, AnyToolDropsTheTextSelectionAndAMarkupToolMarksItUp
     EXPECT_EQ(contents->toolMode(), PDFToolModeSelect);
     EXPECT_TRUE(postsOf(log, contents.get()).isEmpty());
     EXPECT_GT(view->zvDocument()->numberOfChanges(), 0);
+    EXPECT_EQ(contents->title(), QStringLiteral("* a"));
+
+    // It is the view's own edit, so it can be undone.
+    drainEvents();
+    ASSERT_TRUE(view->undoManager());
+    view->undoManager()->undo();
+    EXPECT_EQ(page->annotations().size(), before);
 }
 
 TEST_F(PDFContentsStateTest, EscapeDeselectsResetsTheToolAndHidesTheAnnotationBar)
