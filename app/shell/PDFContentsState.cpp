@@ -214,7 +214,7 @@ void PDFContents::PDFViewPerformAddOutline(YPDFView*)
 
 void PDFContents::pdfViewDidAddView(PDFView*, PDFPageView*, const std::shared_ptr<PDFPage>&, int)
 {
-    // Pages get no marks of the tab's own.
+    // Overlays on page views are the view's own business; the tab adds nothing.
 }
 
 bool PDFContents::PDFViewWillClickOnLink(PDFView*, const QUrl&)

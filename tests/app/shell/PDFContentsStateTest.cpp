@@ -398,6 +398,14 @@ TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
         SCOPED_TRACE(step.what);
         step.act(*contents);
         EXPECT_EQ(secondaryPane->isVisible(), step.secondaryShown);
+        // A pane that comes back gets room of its own, not a squeezed strip.
+        if (step.secondaryShown) {
+            EXPECT_GT(qMin(secondaryPane->width(), secondaryPane->height()), 150);
+            EXPECT_GT(qMin(contents->primaryPDFView()->width(), contents->primaryPDFView()->height()), 150);
+        }
+        if (step.resultsShown) {
+            EXPECT_GT(results->width(), 100);
+        }
         EXPECT_EQ(secondaryPane->parentWidget(), ((*contents).*step.secondaryIn)());
         EXPECT_EQ(sidebar->isVisible(), step.sidebarShown);
         EXPECT_EQ(results->isVisible(), step.resultsShown);
