@@ -334,9 +334,14 @@ TEST_F(PDFContentsLifeTest, ClosingLetsTheDocumentsGoAndDropsTheTabsRegistration
     PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
     QPointer<ZVPDFView> view = contents->primaryPDFView();
     const auto document = view->zvDocument();
+    const QString title = contents->title();
+    QPointer<PDFContents> closing = contents;
+    NotificationLog log(QStringList{PDFContents_SidebarVisibilityDidChange});
     ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
     EXPECT_FALSE(document->pdfView());
-    NotificationLog log({PDFContents_SidebarVisibilityDidChange});
+    EXPECT_TRUE(log.entries.empty());
+    ASSERT_TRUE(closing); // deleted on a later turn
+    EXPECT_EQ(closing->title(), title);
     // A view that outlives the tab for a moment reports to no one.
     if (view) {
         view->loadDocument(pdfURL("b.pdf"));
