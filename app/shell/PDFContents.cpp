@@ -124,10 +124,8 @@ QWidget* PDFContents::loadView()
     m_horiPDFSplitView->addWidget(m_secondaryPane);
 
     m_primaryPDFView = new ZVPDFView;
-    m_primaryPDFView->setObjectName(QStringLiteral("primaryPDFView"));
     vq_addSubview(m_primaryPane, m_primaryPDFView);
     m_secondaryPDFView = new ZVPDFView;
-    m_secondaryPDFView->setObjectName(QStringLiteral("secondaryPDFView"));
     vq_addSubview(m_secondaryPane, m_secondaryPDFView);
 
     m_primarySearcher = new PDFViewSearcher(this);
