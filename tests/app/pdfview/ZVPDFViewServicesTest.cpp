@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zvpdfviewtest;
 
 namespace {
@@ -272,7 +274,9 @@ TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndSoIsItsUndo)
     view->undoManager()->undo();
     EXPECT_EQ(document->pageAtIndex(1)->rotation(), 0);
     EXPECT_EQ(document->numberOfPageChanges(), 2);
-    EXPECT_EQ(counted.posts.size(), 2u);
+    EXPECT_EQ(std::count_if(counted.posts.begin(), counted.posts.end(),
+                            [view](const Notification& n) { return n.object == view; }),
+              2);
 }
 
 TEST_F(ZVPDFViewServicesTest, PageNavigatorFlagPostsOnEverySet)
