@@ -347,3 +347,17 @@ TEST(PointerDragging, AGestureWhoseReleaseIsTakenByAnotherWindowEndsWithItsUndoS
     h.undo()->undo();
     expectRectNear(square->bounds(), QRectF(100, 300, 80, 60), 0.01);
 }
+
+TEST(PointerDragging, ALineGrabbedAwayFromItsEndsMovesWhole)
+{
+    Harness h;
+    auto line = std::make_shared<ZVAnnotationLine>(QRectF(100, 100, 100, 50));
+    line->setStartPoint({0, 0});
+    line->setEndPoint({100, 50});
+    h.page(0)->addAnnotation(line);
+    h.view->setSelectedAnn(line);
+    h.gesture(0, {{150, 125}, {170, 105}});
+    expectRectNear(line->bounds(), QRectF(120, 80, 100, 50), 0.01);
+    EXPECT_EQ(line->startPoint(), QPointF(0, 0));
+    EXPECT_EQ(line->endPoint(), QPointF(100, 50));
+}
