@@ -3,6 +3,7 @@
 
 #include "pdfview/ZVPDFView.h"
 
+#include "document/ZVAnnotationMarkup.h"
 #include "engine/ZVAnnotationDrawing.h"
 #include "engine/ZVAnnotationKinds.h"
 #include "engine/ZVSelectionHandles.h"
@@ -32,7 +33,8 @@ constexpr qreal kFreeTextFrameGrowth = 2.0;
 // How long the view keeps still after a jump in the themes with tinted pages.
 constexpr double kScreenUpdateHoldSeconds = 0.0835;
 
-// The outline around the lines of a text markup: its quadrilaterals merged, in page space.
+// The outline around the lines of a text markup of the layer's own class: its quadrilaterals
+// merged, in page space.
 QPainterPath markupOutline(const PDFAnnotationMarkup& markup)
 {
     const QList<QPointF> points = markup.quadrilateralPoints();
@@ -95,6 +97,10 @@ void ZVPDFView::drawFocusRingForSelectedAnn(const std::shared_ptr<PDFPage>& page
         return;
     painter->setPen(ZVThemeProvider::current()->primaryColor());
 
+    if (const auto* markup = dynamic_cast<const ZVAnnotationMarkup*>(annotation.get())) {
+        strokeDashed(*painter, markup->enclosedPath());
+        return;
+    }
     if (const auto* markup = dynamic_cast<const PDFAnnotationMarkup*>(annotation.get())) {
         strokeDashed(*painter, markupOutline(*markup));
         return;

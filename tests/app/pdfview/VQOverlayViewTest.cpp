@@ -1,6 +1,7 @@
 #include "OverlayTestSupport.h"
 
 #include "document/ZVAnnotationClasses.h"
+#include "document/ZVAnnotationMarkup.h"
 #include "document/ZVBookmark.h"
 #include "engine/ZVColorDefaults.h"
 #include "engine/ZVSettingsKeys.h"
@@ -134,7 +135,7 @@ std::shared_ptr<PDFAnnotation> stamp(ZVPDFView& view)
 
 std::shared_ptr<PDFAnnotation> highlight(ZVPDFView& view)
 {
-    auto a = make<PDFAnnotationMarkup, PDFAnnotationMarkup>(view, "Highlight");
+    auto a = make<PDFAnnotationMarkup, ZVAnnotationMarkup>(view, "Highlight");
     // Over "alpha beta gamma needle" and the line below it.
     a->setBounds(QRectF(70, 625, 180, 40));
     a->setQuadrilateralPoints({{2, 38}, {150, 38}, {2, 22}, {150, 22}, {2, 19}, {170, 19}, {2, 3}, {170, 3}});
@@ -398,7 +399,19 @@ TEST_F(VQOverlayViewTest, TheSelectedAnnotationsFrameSitsWhereItShould)
          false, QStringLiteral("boxes.pdf")},
         {"square on a cropped page", square, [](const PDFAnnotation& a) { return a.bounds(); }, true,
          QStringLiteral("boxes.pdf")},
+        // The program's markup: its outline 2 points beside the lines and 1 above and below.
         {"highlight: dashed outline round its lines", highlight,
+         [](const PDFAnnotation& a) { return QRectF(a.bounds().topLeft() + QPointF(0, 2), QSizeF(172, 37)); }, false},
+        // Markup of another class: its lines' own outline.
+        {"plain highlight: dashed outline on its lines",
+         [](ZVPDFView& view) {
+             auto plain = std::make_shared<PDFAnnotationMarkup>();
+             const auto program = highlight(view);
+             plain->setBounds(program->bounds());
+             plain->setQuadrilateralPoints(static_cast<PDFAnnotationMarkup*>(program.get())->quadrilateralPoints());
+             plain->setColor(program->color());
+             return std::shared_ptr<PDFAnnotation>(plain);
+         },
          [](const PDFAnnotation& a) { return QRectF(a.bounds().topLeft() + QPointF(2, 3), QSizeF(168, 35)); }, false},
     };
     for (const Case& c : cases) {
