@@ -777,3 +777,30 @@ TEST_F(VQOverlayViewTest, AFreehandStrokeShowsWhileItIsDrawn)
     UserDefaults::standard().removeValue(ZVAnnInkColorKey);
     UserDefaults::standard().removeValue(QString::fromLatin1(ZVAnnInkLineWidthKey));
 }
+
+TEST_F(VQOverlayViewTest, AnAnnotationDraggedByThePointerIsShownWhereItIsNow)
+{
+    ShownCopy shown("text.pdf", 1.5);
+    ZVPDFView& view = *shown.view;
+    zvpdfviewtest::TestDelegate tab;
+    view.setDelegate2(&tab);
+    const auto page = shown.page();
+    const auto moved = square(view);
+    shown.add(moved);
+    view.startObservingAnnotations({moved});
+    const QTransform toPixels = shown.overlay()->pageTransform();
+    auto at = [&](qreal x, qreal y) { return view.convertPointFromPage(QPointF(x, y), page.get()); };
+
+    // Press inside the square, drag it 100 points to the right, look before letting go.
+    sendMouse(view, QEvent::MouseButtonPress, at(150, 440), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        sendMouse(view, QEvent::MouseMove, at(150 + 10 * i, 440), Qt::NoButton, Qt::LeftButton);
+    const QImage dragging = shown.shownPage();
+    EXPECT_NEAR(moved->bounds().left(), 180, 1);
+    EXPECT_TRUE(near(dragging.pixel(toPixels.map(QPointF(260, 440)).toPoint()), qRgb(255, 230, 0), 40))
+        << "the fill shows at the new place";
+    EXPECT_TRUE(near(dragging.pixel(toPixels.map(QPointF(120, 440)).toPoint()), qRgb(255, 255, 255), 40))
+        << "and no longer at the old one";
+    sendMouse(view, QEvent::MouseButtonRelease, at(250, 440), Qt::LeftButton, Qt::NoButton);
+    view.setDelegate2(nullptr);
+}
