@@ -1,7 +1,7 @@
 // The page overlay: what one repaint of a page's overlay costs with many annotations on it, as
 // happens on every scroll step and every edit. Squares are painted from their properties; lines
 // and free text are shown from their rendered appearance, kept between repaints. The "changed"
-// runs change one annotation before each repaint, so every appearance is rendered again.
+// runs change one annotation before each repaint, so its appearance is rendered again.
 #include "document/ZVAnnotationClasses.h"
 #include "pdfview/VQOverlayView.h"
 #include "pdfview/ZVPDFView.h"

@@ -5,6 +5,7 @@
 #include "engine/YPDFViewNotifications.h"
 #include "engine/ZVAnnotationKindDrawing.h"
 #include "engine/ZVAnnotationKinds.h"
+#include "engine/ZVAnnotationProperties.h"
 #include "pdfview/ZVPDFView.h"
 #include "theme/ZVThemeProvider.h"
 
@@ -225,14 +226,19 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
     if (!page)
         return;
     const qreal ratio = devicePixelRatioF();
+    // Only a change of this annotation's own look renders it again, not an edit elsewhere on the
+    // page: its properties, whether its border shows, and the page's turn.
+    QCborMap look = YExtensions::properties(*annotation);
+    look.insert(QStringLiteral("displaysBorder"), annotation->displaysBorder());
+    look.insert(QStringLiteral("pageRotation"), page->rotation());
     AppearanceImage& cached = m_appearanceImages[annotation.get()];
-    if (cached.annotation.lock() != annotation || cached.generation != page->displayGeneration()
-        || cached.transform != pageToWidget || cached.devicePixelRatio != ratio) {
+    if (cached.annotation.lock() != annotation || cached.look != look || cached.transform != pageToWidget
+        || cached.devicePixelRatio != ratio) {
         // Line endings and text may reach past the bounds: a generous margin, in points.
         const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(*annotation)) + 4;
         const QRectF pageArea = YExtensions::displayRect(*annotation).adjusted(-margin, -margin, margin, margin);
         const QRect area = pageToWidget.mapRect(pageArea).toAlignedRect().intersected(rect());
-        cached = AppearanceImage{annotation, page->displayGeneration(), pageToWidget, ratio, area.topLeft(), QImage()};
+        cached = AppearanceImage{annotation, std::move(look), pageToWidget, ratio, area.topLeft(), QImage()};
         if (area.isEmpty())
             return;
         QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);

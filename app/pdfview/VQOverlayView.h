@@ -3,6 +3,7 @@
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFKitTypes.h"
 
+#include <QCborMap>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -73,10 +74,10 @@ private:
     bool m_isMouseInBookmarkIndicatorHotArea = false;
 
     // Annotations shown from their appearance, rendered once per look: the PDF layer renders an
-    // appearance afresh on every request, and overlays repaint on every scroll step.
+    // appearance afresh on every request, and overlays repaint on every scroll step and edit.
     struct AppearanceImage {
         std::weak_ptr<PDFAnnotation> annotation; // tells a new annotation at an old address apart
-        quint64 generation = 0;                  // the page's display generation it was made at
+        QCborMap look;                           // what the appearance was made from
         QTransform transform;                    // page space to this widget
         qreal devicePixelRatio = 0;
         QPoint origin;
