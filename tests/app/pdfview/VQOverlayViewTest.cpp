@@ -695,7 +695,8 @@ TEST_F(VQOverlayViewTest, APageWithEveryKindInTheDefaultAndNightTheme)
             shown.view->grab().save(QDir(dir).filePath(QString("overlay-%1.png").arg(name)));
         }
         // The square's fill shows in its own colour in both themes: the overlay is not tinted.
-        const QPoint inside = shown.overlay()->pageTransform().map(selected->bounds().center()).toPoint();
+        const QPoint inside =
+            (shown.overlay()->pageTransform().map(selected->bounds().center()) * page.devicePixelRatio()).toPoint();
         EXPECT_TRUE(near(page.pixel(inside), qRgb(255, 230, 0), 30)) << name.toStdString();
     }
 }
