@@ -12,6 +12,7 @@
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationPopup.h"
+#include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include "VQNotificationCenter.h"
@@ -29,13 +30,27 @@ namespace {
 // The dashed outline of the ribbon while the pointer is near it: 1 drawn, 3 skipped.
 const QList<qreal> kHoverDashPattern{1.0, 3.0};
 
-// Lines and free text are shown from the appearance the PDF layer makes from their properties
-// (regenerated on every change), because that is what the file gets: its line endings and its
-// text layout differ from what the painter would draw. The other kinds are painted from their
-// properties directly, which looks the same as their appearance and is cheaper to redraw.
+// Lines, free text and stamps are shown from the appearance the PDF layer makes from their
+// properties (regenerated on every change), because that is what the file gets: line endings and
+// text layout differ from what the painter would draw, and a stamp is its appearance. Squares,
+// circles and ink are painted from their properties directly, which looks the same as their
+// appearance and is cheaper; notes show the program's own boxed icon.
 bool drawnFromAppearance(const PDFAnnotation& annotation)
 {
-    return YExtensions::isLine(annotation) || YExtensions::isFreeText(annotation);
+    return !YExtensions::isSquare(annotation) && !YExtensions::isCircle(annotation) && !YExtensions::isInk(annotation)
+        && !YExtensions::isText(annotation);
+}
+
+// What an appearance is made from: the annotation's properties, whether its border shows, the
+// page's turn and a stamp's name.
+QCborMap lookOf(const PDFAnnotation& annotation, const PDFPage& page)
+{
+    QCborMap look = YExtensions::properties(annotation);
+    look.insert(QStringLiteral("displaysBorder"), annotation.displaysBorder());
+    look.insert(QStringLiteral("pageRotation"), page.rotation());
+    if (const auto* stamp = dynamic_cast<const PDFAnnotationStamp*>(&annotation))
+        look.insert(QStringLiteral("stampName"), stamp->name());
+    return look;
 }
 
 // Between the press that creates it and the first drag an annotation has no extent yet.
@@ -227,10 +242,8 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
         return;
     const qreal ratio = devicePixelRatioF();
     // Only a change of this annotation's own look renders it again, not an edit elsewhere on the
-    // page: its properties, whether its border shows, and the page's turn.
-    QCborMap look = YExtensions::properties(*annotation);
-    look.insert(QStringLiteral("displaysBorder"), annotation->displaysBorder());
-    look.insert(QStringLiteral("pageRotation"), page->rotation());
+    // page.
+    QCborMap look = lookOf(*annotation, *page);
     AppearanceImage& cached = m_appearanceImages[annotation.get()];
     if (cached.annotation.lock() != annotation || cached.look != look || cached.transform != pageToWidget
         || cached.devicePixelRatio != ratio) {
