@@ -2,8 +2,10 @@
 #include "document/ZVAnnotationMarkup.h"
 
 #include "engine/ZVAnnotationCreation.h"
+#include "engine/ZVAnnotationKindDrawing.h"
 #include "engine/ZVAnnotationPasteboard.h"
 #include "engine/ZVAnnotationProperties.h"
+#include "engine/ZVDrawnAppearance.h"
 
 #include "foundation/UserDefaults.h"
 
@@ -46,6 +48,12 @@ std::optional<QRectF> ZVAnnotationText::enclosedBoundsOverride() const
 std::shared_ptr<ZVAnnotationText> ZVAnnotationText::copy() const
 {
     return std::static_pointer_cast<ZVAnnotationText>(YExtensions::clone(*this));
+}
+
+std::optional<PDFAnnotationAppearance> ZVAnnotationText::customAppearance() const
+{
+    const PDFAnnotationText& note = *this;
+    return ZVDrawnAppearance(YExtensions::noteBox(note), [&note](QPainter& painter) { YExtensions::draw(note, painter); });
 }
 
 std::shared_ptr<PDFAnnotation> ZVAnnotationForPasteboardType(const QString& type)

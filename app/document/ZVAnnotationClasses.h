@@ -78,6 +78,9 @@ public:
     std::optional<QRectF> enclosedBoundsOverride() const override;
     // A new note from this one's record: on no page, not editing, the icon a new blank note has.
     std::shared_ptr<ZVAnnotationText> copy() const;
+    // The file shows the note as the page overlay draws it (the framed box with the tinted
+    // icon), so every reader sees what the program shows.
+    std::optional<PDFAnnotationAppearance> customAppearance() const override;
 
 private:
     bool m_isEditing = false;

@@ -7,6 +7,7 @@
 #include "VQBezierPath.h"
 #include "VQImage.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -105,6 +106,26 @@ void ZVDrawInkPaths(QPainter& painter, const QList<QPainterPath>& paths, QPointF
     painter.restore();
 }
 
+namespace {
+
+// A PDF keeps an image's colour and its coverage apart, and readers scale the two separately:
+// clear pixels of no colour (black) darken the edges of the shapes next to them. Give them the
+// shapes' colour instead.
+QImage withColourUnderClearPixels(const QImage& image, const QColor& colour)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb under = colour.rgb() & RGB_MASK;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if (qAlpha(line[x]) == 0)
+                line[x] = under;
+    }
+    return out;
+}
+
+} // namespace
+
 void ZVDrawNoteBox(QPainter& painter, const QRectF& bounds, const QRectF& enclosedBounds, const QColor& tint,
                    const QImage& icon)
 {
@@ -113,7 +134,10 @@ void ZVDrawNoteBox(QPainter& painter, const QRectF& bounds, const QRectF& enclos
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(enclosedBounds, Qt::white);
 
-    const qreal pixel = vq_devicePixelSize(&painter);
+    // One device pixel. A PDF has no pixels of its own: there the frame is one point wide, a
+    // pixel of the page shown at its natural size (readers draw hairlines too faintly to use one).
+    const bool intoPDF = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    const qreal pixel = intoPDF ? 1.0 : vq_devicePixelSize(&painter);
     QPen frame(QColor::fromRgbF(0.5, 0.5, 0.5), pixel);
     frame.setJoinStyle(Qt::MiterJoin);
     painter.setPen(frame);
@@ -121,7 +145,9 @@ void ZVDrawNoteBox(QPainter& painter, const QRectF& bounds, const QRectF& enclos
     painter.drawRect(enclosedBounds.adjusted(pixel / 2, pixel / 2, -pixel / 2, -pixel / 2));
 
     if (!icon.isNull()) {
-        const QImage shown = tint.isValid() ? vq_imageTintedWith(icon, tint) : icon;
+        QImage shown = tint.isValid() ? vq_imageTintedWith(icon, tint) : icon;
+        if (intoPDF && tint.isValid())
+            shown = withColourUnderClearPixels(shown, tint);
         const QRectF square(bounds.x() + (bounds.width() - ZVNoteIconSize) / 2,
                             bounds.y() + (bounds.height() - ZVNoteIconSize) / 2, ZVNoteIconSize, ZVNoteIconSize);
         ZVEnterUprightFrame(painter, square);

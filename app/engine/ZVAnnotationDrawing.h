@@ -56,7 +56,7 @@ void ZVDrawInkPaths(QPainter& painter, const QList<QPainterPath>& paths, QPointF
 inline constexpr qreal ZVNoteIconSize = 18.0;
 
 // A note as the page shows it: `enclosedBounds` filled white and framed in grey one device pixel
-// wide inside its edge, and `icon` tinted with `tint` in the 18 x 18 square centred on `bounds`.
+// (one point on a PDF device) wide inside its edge, and `icon` tinted with `tint` in the 18 x 18 square centred on `bounds`.
 // A null icon leaves just the framed box; an invalid tint draws the icon as it is.
 void ZVDrawNoteBox(QPainter& painter, const QRectF& bounds, const QRectF& enclosedBounds, const QColor& tint,
                    const QImage& icon);

@@ -4,6 +4,8 @@
 #include "ZVNamedImages.h"
 #include "ZVScreenMetrics.h"
 
+#include "VQBezierPath.h"
+
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationInk.h"
 #include "pdfkit/core/PDFAnnotationLine.h"
@@ -12,6 +14,8 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,13 +91,25 @@ void draw(const PDFAnnotationInk& ink, QPainter& painter)
     ZVDrawInkPaths(painter, ink.paths(), bounds.topLeft(), strokeStyle(ink));
 }
 
-void draw(const PDFAnnotationText& note, QPainter& painter)
+QRectF noteBox(const PDFAnnotationText& note)
 {
     const QRectF bounds = note.bounds();
     if (!(bounds.width() > 0) || !(bounds.height() > 0))
+        return {};
+    return bounds.adjusted(-kNoteBoxMargin, -kNoteBoxMargin, kNoteBoxMargin, kNoteBoxMargin);
+}
+
+void draw(const PDFAnnotationText& note, QPainter& painter)
+{
+    const QRectF bounds = note.bounds();
+    const QRectF box = noteBox(note);
+    if (box.isEmpty())
         return;
-    const QRectF box = bounds.adjusted(-kNoteBoxMargin, -kNoteBoxMargin, kNoteBoxMargin, kNoteBoxMargin);
-    ZVDrawNoteBox(painter, bounds, box, note.color(), ZVNamedImages::imageNamed(kNoteIconName).representation(painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
+    // The icon bitmap for the density it lands at, the painter's scale included (a zoomed page,
+    // a dense PDF device).
+    const qreal density = std::max(painter.device() ? painter.device()->devicePixelRatioF() : 1.0,
+                                   1.0 / vq_devicePixelSize(&painter));
+    ZVDrawNoteBox(painter, bounds, box, note.color(), ZVNamedImages::imageNamed(kNoteIconName).representation(density));
 }
 
 void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText)

@@ -4,6 +4,7 @@
 
 #include "pdfkit/core/PDFKitTypes.h"
 
+#include <QRectF>
 #include <QString>
 
 class PDFAnnotation;
@@ -38,6 +39,8 @@ void draw(const PDFAnnotationInk& ink, QPainter& painter);
 // The note as the overlay shows it: its enclosed bounds (the bounds grown by 2) in a framed white
 // box, with the registered note icon ("Ann_Text_18pt") tinted in the note's colour.
 void draw(const PDFAnnotationText& note, QPainter& painter);
+// Where that drawing reaches: the note's enclosed bounds; empty while the bounds have no area.
+QRectF noteBox(const PDFAnnotationText& note);
 
 // A free text made by a click, or dragged under 5 points in width or height, becomes one line of
 // its font high (at the main screen's resolution) and 100 points wide, the click point 5 points

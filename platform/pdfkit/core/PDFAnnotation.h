@@ -9,7 +9,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <QByteArray>
+
 #include <memory>
+#include <optional>
 
 class PDFPage;
 class QPainter;
@@ -30,6 +33,13 @@ inline const QString PDFAnnotationSubtypeInk = QStringLiteral("Ink");
 inline const QString PDFAnnotationSubtypeStamp = QStringLiteral("Stamp");
 inline const QString PDFAnnotationSubtypePopup = QStringLiteral("Popup");
 inline const QString PDFAnnotationSubtypeWidget = QStringLiteral("Widget");
+
+// A look the program draws itself for an annotation: the first page of the PDF document in
+// `pdf`, placed over `rect` (page space), which may reach past the annotation's bounds.
+struct PDFAnnotationAppearance {
+    QByteArray pdf;
+    QRectF rect;
+};
 
 // An annotation on a page. Held by std::shared_ptr; its identity is stable: removed from its
 // page it keeps every property and can be added again (to the same or another page).
@@ -115,6 +125,12 @@ public:
     void removeAllAppearanceStreams();
     // Whether the layer draws this annotation's appearance from its properties.
     virtual bool appearanceFollowsProperties() const { return false; }
+    // The program's own look, written as the normal appearance wherever the layer would draw
+    // the appearance from the properties (so only for kinds that follow their properties). The
+    // file's /Rect then covers the look's rectangle and reading the file back gives the bounds
+    // again. None (the default), or a document the layer cannot read, keeps the generated look.
+    // Asked on the main thread whenever the layer writes the annotation's appearance.
+    virtual std::optional<PDFAnnotationAppearance> customAppearance() const { return std::nullopt; }
 
     // ---- Key-value access (for undo) ---------------------------------------------------------
     QVariant valueForKeyPath(const QString& keyPath) const override;

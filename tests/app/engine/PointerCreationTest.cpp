@@ -5,6 +5,7 @@
 #include "engine/ZVAnnotationCreation.h"
 #include "engine/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFAnnotations.h"
+#include "pdfkit/core/PDFDocument.h"
 
 #include <QRegularExpression>
 
@@ -204,12 +205,16 @@ TEST(PointerCreation, NoteOnAnOffsetCropBoxLandsUnderThePointerAndInTheFile)
     h.gesture(0, {click + QPointF(12, 12)});
     EXPECT_EQ(h.view->selectedAnn(), note) << "a click on the note selects it";
 
-    // The file's /Rect is in user space: the media box starts at (100, 200).
+    // The file's /Rect is in user space: the media box starts at (100, 200). It holds the note's
+    // framed box, 2 points beyond its bounds.
     const QString saved = h.dir.filePath("saved.pdf");
     ASSERT_TRUE(h.view->document()->writeToFile(saved));
     QString json;
     ASSERT_EQ(zvtest::runTool("qpdf", {"--json", "--json-key=qpdf", saved}, &json), 0);
-    EXPECT_TRUE(json.contains(QRegularExpression(R"("/Rect":\s*\[\s*300(\.0+)?,\s*500(\.0+)?,)"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(QRegularExpression(R"("/Rect":\s*\[\s*298(\.0+)?,\s*498(\.0+)?,)"))) << json.toStdString();
+    const auto reread = PDFDocument::documentWithFile(saved);
+    ASSERT_TRUE(reread && reread->pageAtIndex(0) && reread->pageAtIndex(0)->annotations().size() == 1u);
+    expectRectNear(reread->pageAtIndex(0)->annotations().front()->bounds(), note->bounds());
 }
 
 TEST(PointerCreation, NoCreationWhileTheSelectedNoteIsBeingEdited)

@@ -311,7 +311,7 @@ TEST_F(VQOverlayViewTest, WhatTheScreenShowsMatchesTheSavedFile)
         // Where the annotation is and how far it reaches: the same on screen and in the file.
         const QRect written = differingPixels(blank, file);
         ASSERT_FALSE(written.isEmpty()) << "the file shows it";
-        const int slack = YExtensions::isText(*annotation) ? 4 : 2;
+        const int slack = 2;
         EXPECT_NEAR(drawn.left(), written.left(), slack);
         EXPECT_NEAR(drawn.right(), written.right(), slack);
         EXPECT_NEAR(drawn.top(), written.top(), slack);
@@ -321,18 +321,17 @@ TEST_F(VQOverlayViewTest, WhatTheScreenShowsMatchesTheSavedFile)
             screen.save(QDir(out).filePath(QString("%1-%2-screen.png").arg(p.name, kind.name)));
             file.save(QDir(out).filePath(QString("%1-%2-file.png").arg(p.name, kind.name)));
         }
-        // Pixel for pixel, with half a pixel of play for antialiasing and placement. A note is the
-        // exception: the page shows the program's boxed icon, the file carries the PDF layer's own
-        // note icon in the same place.
-        if (YExtensions::isText(*annotation))
-            continue;
+        // Pixel for pixel, with half a pixel of play for antialiasing and placement.
         QRect onlyOnScreen, onlyInFile;
         const int screenExtra = unmatchedPixels(screen, file, &onlyOnScreen, 150);
         const int fileExtra = unmatchedPixels(file, screen, &onlyInFile, 150);
         // Dashes may start at another point of a closed outline.
         const bool dashed = annotation->border() && annotation->border()->style() == kPDFBorderStyleDashed;
         const int area = drawn.width() * drawn.height();
-        const int allowed = dashed ? area / 50 : area / 200 + 10;
+        // A note's frame is one device pixel on screen and one point in the file: at this scale
+        // the file's is half a pixel wider all round.
+        const int frame = YExtensions::isText(*annotation) ? 2 * (drawn.width() + drawn.height()) : 0;
+        const int allowed = (dashed ? area / 50 : area / 200 + 10) + frame;
         EXPECT_LE(screenExtra, allowed) << "only on screen: " << ::testing::PrintToString(onlyOnScreen);
         EXPECT_LE(fileExtra, allowed) << "only in the file: " << ::testing::PrintToString(onlyInFile);
     }

@@ -126,6 +126,14 @@ pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf
 fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* annot, fz_rect* bounds,
                              zvmu::MuError* e);
 
+// Makes page 1 of the PDF in `data` the annotation's normal appearance, drawn over `rect` (raw
+// user space), which becomes its /Rect; `bounds` (inside `rect`) is what readAnnot answers as the
+// rectangle afterwards. MuPDF is told the appearance is current, so it keeps it until the
+// dictionary is written again. False (the annotation untouched) when the bytes are no PDF with a
+// page or either rectangle is empty.
+bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const unsigned char* data, size_t size,
+                       fz_rect rect, fz_rect bounds, zvmu::MuError* e);
+
 int hasAppearance(fz_context* ctx, pdf_obj* annot);
 bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);
 

@@ -234,6 +234,27 @@ namespace {
 
 constexpr int kMaxAnnotationsPerPage = 20000;
 
+fz_rect toUser(const QRectF& r, const PageGeometry& g)
+{
+    const QPointF a = g.pageToUser(r.topLeft());
+    const QPointF b = g.pageToUser(r.bottomRight());
+    return fz_make_rect(float(a.x()), float(a.y()), float(b.x()), float(b.y()));
+}
+
+// Puts the program's own look in place of the appearance just generated. A look that cannot be
+// used leaves the generated one. Caller holds the document's lock.
+bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotationAppearance>& look, pdf_document* doc,
+                             const PageGeometry& g)
+{
+    if (!look || look->pdf.isEmpty())
+        return false;
+    MuError e;
+    const QRectF rect = look->rect.normalized().united(a->bounds());
+    return installAppearance(ctx(), doc, a->privateData()->obj,
+                             reinterpret_cast<const unsigned char*>(look->pdf.constData()), size_t(look->pdf.size()),
+                             toUser(rect, g), toUser(a->bounds(), g), &e);
+}
+
 // Brings one annotation into the page's current objects. Caller holds s.core's lock.
 // `added`: the annotation was just put on the page, so its object may be missing from /Annots.
 bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, MuError* e,
@@ -275,7 +296,11 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     }
     zvannotformat::RawHolder holder;
     zvannotformat::fillRaw(a, g, &holder);
-    const int appearance = (!p->obj || p->regenerate) && a->appearanceFollowsProperties();
+    // A look of the program's own is put in again on every write: the plain keys move /Rect.
+    std::optional<PDFAnnotationAppearance> look;
+    if (a->appearanceFollowsProperties())
+        look = a->customAppearance();
+    const int appearance = (!p->obj || p->regenerate || look) && a->appearanceFollowsProperties();
     pdf_obj* written = writeAnnot(c, s.core->doc, number, p->obj, &holder.raw, appearance, e);
     if (!written)
         return false;
@@ -284,7 +309,7 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     p->dirty = false;
     p->regenerate = false;
     if (appearance)
-        setDisplayOnly(a, holder.raw.displayWithoutBorder);
+        setDisplayOnly(a, !installCustomAppearance(a, look, s.core->doc, g) && holder.raw.displayWithoutBorder);
     updateHidden(a);
     return true;
 }

@@ -1,0 +1,200 @@
+// Notes are written into the file as the page overlay draws them: other readers show the
+// program's boxed, tinted icon where the screen shows it.
+#include "document/ZVAnnotationClasses.h"
+#include "engine/ZVAnnotationKindDrawing.h"
+#include "engine/ZVStartupImages.h"
+
+#include "pdfkit/core/PDFAnnotationText.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDpi = 144;
+constexpr qreal kScale = kDpi / 72.0;
+
+class ZVNoteAppearanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ZVRegisterStartupImages(); }
+
+    // A copy of a fixture to change and save.
+    std::shared_ptr<PDFDocument> openCopy(const QString& fixture)
+    {
+        const QString copy = dir.filePath(fixture);
+        QFile::remove(copy);
+        if (!QFile::copy(zvtest::fixturePath(fixture), copy))
+            return nullptr;
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        return PDFDocument::documentWithFile(copy);
+    }
+
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + QStringLiteral("/noteap-XXXXXX")};
+};
+
+std::shared_ptr<ZVAnnotationText> makeNote(const QRectF& bounds, const QColor& color, int icon)
+{
+    auto note = std::make_shared<ZVAnnotationText>(bounds);
+    note->setColor(color);
+    note->setIconType(icon);
+    note->setContents(QStringLiteral("A note"));
+    return note;
+}
+
+// The page as a second implementation draws it (poppler, or MuPDF's own command-line tool), at
+// kDpi, in display space of the crop box.
+QImage renderWith(const QString& tool, const QString& pdf, int pageIndex, const QString& stem)
+{
+    const QString page = QString::number(pageIndex + 1);
+    if (tool == QLatin1String("pdftoppm")) {
+        if (zvtest::runTool(QStringLiteral("pdftoppm"),
+                            {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), page, QStringLiteral("-l"),
+                             page, QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem})
+            != 0)
+            return {};
+    } else if (zvtest::runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                                         QString::number(kDpi), QStringLiteral("-o"), stem + ".png", pdf, page})
+               != 0) {
+        return {};
+    }
+    return QImage(stem + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The overlay's drawing of the note over the same page picture, so only the note can differ.
+QImage overlayDrawing(const QImage& background, const PDFAnnotation& note)
+{
+    QImage image = background.copy();
+    QPainter painter(&image);
+    painter.scale(kScale, kScale);
+    YExtensions::drawWithBox(note, kPDFDisplayBoxCropBox, painter);
+    painter.end();
+    return image;
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// Pixels of `a` inside `area` with no pixel of nearly the same colour within one pixel in `b`.
+int unmatched(const QImage& a, const QImage& b, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx)
+                    matched = b.valid(x + dx, y + dy) && a.valid(x, y) && distance(a.pixel(x, y), b.pixel(x + dx, y + dy)) <= 150;
+            count += matched ? 0 : 1;
+        }
+    return count;
+}
+
+// A mid grey pixel within three pixels from `edge` towards the inside.
+bool hasFrame(const QImage& image, QPoint edge, QPoint inwards)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QColor c = image.pixelColor(edge + inwards * i);
+        if (c.red() < 170 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8)
+            return true;
+    }
+    return false;
+}
+
+// Where two pictures of the same size differ.
+QRect differing(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (distance(a.pixel(x, y), b.pixel(x, y)) > 30)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST_F(ZVNoteAppearanceTest, OtherReadersShowTheNoteAsTheOverlayDrawsIt)
+{
+    const struct {
+        const char* name;
+        QString fixture;
+        int pageIndex;
+        QRectF bounds;
+        QColor color;
+        int icon;
+    } cases[] = {
+        {"orange comment, upright page", "text.pdf", 0, {300, 500, 24, 24}, QColor(230, 120, 0), kPDFTextAnnotationIconComment},
+        {"blue key, fractional bounds", "text.pdf", 0, {120.25, 300.5, 30.5, 22.75}, QColor(20, 60, 220), kPDFTextAnnotationIconKey},
+        {"green help on a page turned 90", "rotated.pdf", 1, {200, 300, 24, 24}, QColor(0, 160, 60), kPDFTextAnnotationIconHelp},
+        {"red paragraph on a cropped turned page", "boxes.pdf", 1, {150, 250, 26, 20}, QColor(210, 0, 0), kPDFTextAnnotationIconParagraph},
+    };
+    for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
+        for (const auto& c : cases) {
+            // Poppler draws notes as if they had the no-rotate flag (as PDF readers may): upright,
+            // pinned at their corner, on a turned page, where the page overlay turns them.
+            if (tool == QLatin1String("pdftoppm") && c.pageIndex != 0)
+                continue;
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(tool.toStdString());
+            const auto document = openCopy(c.fixture);
+            ASSERT_TRUE(document);
+            const QString blankPath = dir.filePath(QStringLiteral("blank.pdf"));
+            ASSERT_TRUE(document->writeToFile(blankPath));
+            const QImage blank = renderWith(tool, blankPath, c.pageIndex, dir.filePath(QStringLiteral("blank")));
+            ASSERT_FALSE(blank.isNull());
+
+            const auto note = makeNote(c.bounds, c.color, c.icon);
+            document->pageAtIndex(c.pageIndex)->addAnnotation(note);
+            const QString savedPath = dir.filePath(QStringLiteral("saved.pdf"));
+            ASSERT_TRUE(document->writeToFile(savedPath));
+            QString report;
+            EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), savedPath}, &report), 0)
+                << report.toStdString();
+            const QImage file = renderWith(tool, savedPath, c.pageIndex, dir.filePath(QStringLiteral("saved")));
+            ASSERT_EQ(file.size(), blank.size());
+            const QImage screen = overlayDrawing(blank, *note);
+
+            const QRect drawn = differing(blank, screen);
+            const QRect written = differing(blank, file);
+            ASSERT_FALSE(drawn.isEmpty());
+            ASSERT_FALSE(written.isEmpty()) << "the file shows the note";
+            // Placed and sized alike, to a pixel of antialiasing.
+            EXPECT_NEAR(drawn.left(), written.left(), 1);
+            EXPECT_NEAR(drawn.top(), written.top(), 1);
+            EXPECT_NEAR(drawn.right(), written.right(), 1);
+            EXPECT_NEAR(drawn.bottom(), written.bottom(), 1);
+            // And the same picture inside the frame: the white box and the tinted icon, with some
+            // play for the edges of the icon's bitmap, which each reader smooths its own way.
+            const QRect inside = drawn.adjusted(3, 3, -3, -3);
+            const int allowed = inside.width() * inside.height() / 30 + 4;
+            EXPECT_LE(unmatched(screen, file, inside), allowed);
+            EXPECT_LE(unmatched(file, screen, inside), allowed);
+            // The frame is one device pixel on screen and one point in the file, grey on every side.
+            const QPoint middle = drawn.center();
+            EXPECT_TRUE(hasFrame(file, {drawn.left(), middle.y()}, {1, 0}));
+            EXPECT_TRUE(hasFrame(file, {drawn.right(), middle.y()}, {-1, 0}));
+            EXPECT_TRUE(hasFrame(file, {middle.x(), drawn.top()}, {0, 1}));
+            EXPECT_TRUE(hasFrame(file, {middle.x(), drawn.bottom()}, {0, -1}));
+            if (const QString out = qEnvironmentVariable("ZV_NOTE_DIFF_DIR"); !out.isEmpty()) {
+                const QString stem = QString::fromLatin1(c.name) + QLatin1Char('-') + tool;
+                screen.copy(drawn.adjusted(-2, -2, 2, 2)).save(QDir(out).filePath(stem + "-screen.png"));
+                file.copy(drawn.adjusted(-2, -2, 2, 2)).save(QDir(out).filePath(stem + "-file.png"));
+                QFile::copy(savedPath, QDir(out).filePath(stem + ".pdf"));
+            }
+        }
+    }
+}
