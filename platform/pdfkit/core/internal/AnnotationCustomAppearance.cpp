@@ -56,8 +56,9 @@ fz_rect boundsInsideAppearance(fz_context* ctx, pdf_obj* annot, fz_rect rect)
         return rect;
     float v[4];
     for (int i = 0; i < 4; ++i) {
-        v[i] = pdf_array_get_real(ctx, inset, i);
-        if (!(v[i] >= 0) || !std::isfinite(v[i]))
+        pdf_obj* number = pdf_array_get(ctx, inset, i);
+        v[i] = pdf_to_real(ctx, number);
+        if (!pdf_is_number(ctx, number) || !(v[i] >= 0) || !std::isfinite(v[i]))
             return rect;
     }
     const fz_rect inner = fz_make_rect(rect.x0 + v[0], rect.y0 + v[1], rect.x1 - v[2], rect.y1 - v[3]);
