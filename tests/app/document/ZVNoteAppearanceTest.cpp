@@ -125,6 +125,33 @@ QRect differing(const QImage& a, const QImage& b)
     return box;
 }
 
+// The note as the file shows it against the overlay's drawing of it, over the same page.
+void expectSamePicture(const QImage& blank, const QImage& screen, const QImage& file)
+{
+    ASSERT_EQ(file.size(), blank.size());
+    const QRect drawn = differing(blank, screen);
+    const QRect written = differing(blank, file);
+    ASSERT_FALSE(drawn.isEmpty());
+    ASSERT_FALSE(written.isEmpty()) << "the file shows the note";
+    // Placed and sized alike, to a pixel of antialiasing.
+    EXPECT_NEAR(drawn.left(), written.left(), 1);
+    EXPECT_NEAR(drawn.top(), written.top(), 1);
+    EXPECT_NEAR(drawn.right(), written.right(), 1);
+    EXPECT_NEAR(drawn.bottom(), written.bottom(), 1);
+    // And the same picture inside the frame: the white box and the tinted icon, with some
+    // play for the edges of the icon's bitmap, which each reader smooths its own way.
+    const QRect inside = drawn.adjusted(3, 3, -3, -3);
+    const int allowed = inside.width() * inside.height() / 30 + 4;
+    EXPECT_LE(unmatched(screen, file, inside), allowed);
+    EXPECT_LE(unmatched(file, screen, inside), allowed);
+    // The frame is one device pixel on screen and one point in the file, grey on every side.
+    const QPoint middle = drawn.center();
+    EXPECT_TRUE(hasFrame(file, {drawn.left(), middle.y()}, {1, 0}));
+    EXPECT_TRUE(hasFrame(file, {drawn.right(), middle.y()}, {-1, 0}));
+    EXPECT_TRUE(hasFrame(file, {middle.x(), drawn.top()}, {0, 1}));
+    EXPECT_TRUE(hasFrame(file, {middle.x(), drawn.bottom()}, {0, -1}));
+}
+
 } // namespace
 
 TEST_F(ZVNoteAppearanceTest, OtherReadersShowTheNoteAsTheOverlayDrawsIt)
@@ -167,34 +194,62 @@ TEST_F(ZVNoteAppearanceTest, OtherReadersShowTheNoteAsTheOverlayDrawsIt)
             const QImage file = renderWith(tool, savedPath, c.pageIndex, dir.filePath(QStringLiteral("saved")));
             ASSERT_EQ(file.size(), blank.size());
             const QImage screen = overlayDrawing(blank, *note);
-
-            const QRect drawn = differing(blank, screen);
-            const QRect written = differing(blank, file);
-            ASSERT_FALSE(drawn.isEmpty());
-            ASSERT_FALSE(written.isEmpty()) << "the file shows the note";
-            // Placed and sized alike, to a pixel of antialiasing.
-            EXPECT_NEAR(drawn.left(), written.left(), 1);
-            EXPECT_NEAR(drawn.top(), written.top(), 1);
-            EXPECT_NEAR(drawn.right(), written.right(), 1);
-            EXPECT_NEAR(drawn.bottom(), written.bottom(), 1);
-            // And the same picture inside the frame: the white box and the tinted icon, with some
-            // play for the edges of the icon's bitmap, which each reader smooths its own way.
-            const QRect inside = drawn.adjusted(3, 3, -3, -3);
-            const int allowed = inside.width() * inside.height() / 30 + 4;
-            EXPECT_LE(unmatched(screen, file, inside), allowed);
-            EXPECT_LE(unmatched(file, screen, inside), allowed);
-            // The frame is one device pixel on screen and one point in the file, grey on every side.
-            const QPoint middle = drawn.center();
-            EXPECT_TRUE(hasFrame(file, {drawn.left(), middle.y()}, {1, 0}));
-            EXPECT_TRUE(hasFrame(file, {drawn.right(), middle.y()}, {-1, 0}));
-            EXPECT_TRUE(hasFrame(file, {middle.x(), drawn.top()}, {0, 1}));
-            EXPECT_TRUE(hasFrame(file, {middle.x(), drawn.bottom()}, {0, -1}));
+            expectSamePicture(blank, screen, file);
             if (const QString out = qEnvironmentVariable("ZV_NOTE_DIFF_DIR"); !out.isEmpty()) {
                 const QString stem = QString::fromLatin1(c.name) + QLatin1Char('-') + tool;
-                screen.copy(drawn.adjusted(-2, -2, 2, 2)).save(QDir(out).filePath(stem + "-screen.png"));
-                file.copy(drawn.adjusted(-2, -2, 2, 2)).save(QDir(out).filePath(stem + "-file.png"));
+                screen.save(QDir(out).filePath(stem + "-screen.png"));
+                file.save(QDir(out).filePath(stem + "-file.png"));
                 QFile::copy(savedPath, QDir(out).filePath(stem + ".pdf"));
             }
         }
     }
+}
+
+TEST_F(ZVNoteAppearanceTest, AMovedNoteKeepsItsLookThroughFurtherSaves)
+{
+    const auto document = openCopy(QStringLiteral("text.pdf"));
+    ASSERT_TRUE(document);
+    const QString blankPath = dir.filePath(QStringLiteral("blank.pdf"));
+    ASSERT_TRUE(document->writeToFile(blankPath));
+    const QString tool = QStringLiteral("mutool");
+    const QImage blank = renderWith(tool, blankPath, 0, dir.filePath(QStringLiteral("blank")));
+    ASSERT_FALSE(blank.isNull());
+
+    const auto note = makeNote({300, 500, 24, 24}, QColor(140, 0, 200), kPDFTextAnnotationIconNote);
+    document->pageAtIndex(0)->addAnnotation(note);
+    const QString savedPath = dir.filePath(QStringLiteral("saved.pdf"));
+    ASSERT_TRUE(document->writeToFile(savedPath));
+    note->setBounds({150, 200, 24, 24});
+    note->setColor(QColor(0, 120, 120));
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(document->writeToFile(savedPath));
+        EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), savedPath}), 0);
+        expectSamePicture(blank, overlayDrawing(blank, *note),
+                          renderWith(tool, savedPath, 0, dir.filePath(QStringLiteral("saved"))));
+    }
+    // Read back, the note is where it was put and is written with the same look again.
+    const auto reread = PDFDocument::documentWithFile(savedPath);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->pageAtIndex(0)->annotations().size(), 1u);
+    EXPECT_EQ(reread->pageAtIndex(0)->annotations().front()->bounds(), QRectF(150, 200, 24, 24));
+}
+
+TEST_F(ZVNoteAppearanceTest, NotesOfNoSizeOrAbsurdSizeAreWrittenWithoutALookOfTheirOwn)
+{
+    const auto document = openCopy(QStringLiteral("text.pdf"));
+    ASSERT_TRUE(document);
+    for (const QRectF& bounds : {QRectF(100, 100, 0, 0), QRectF(100, 100, 0, 30), QRectF(100, 100, 1e9, 1e9)}) {
+        auto note = makeNote(bounds, Qt::red, kPDFTextAnnotationIconNote);
+        EXPECT_FALSE(note->customAppearance()) << "nothing to draw, or too large to be a note";
+        document->pageAtIndex(0)->addAnnotation(note);
+    }
+    const QString savedPath = dir.filePath(QStringLiteral("saved.pdf"));
+    ASSERT_TRUE(document->writeToFile(savedPath));
+    QString report;
+    EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), savedPath}, &report), 0)
+        << report.toStdString();
+    const auto reread = PDFDocument::documentWithFile(savedPath);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pageAtIndex(0)->annotations().size(), 3u);
 }
