@@ -72,6 +72,7 @@ static bool loadPages(PDFDocumentPrivate* d)
     std::vector<LabelSpec> labels = readPageLabels(c, d->core->doc, n, &hadLabels);
     d->hasLabels = hadLabels;
     d->pageSlots.assign(size_t(n), {});
+    ++d->pageListGeneration;
     for (int i = 0; i < n; ++i)
         d->pageSlots[size_t(i)].label = labels[size_t(i)];
     return true;
@@ -218,12 +219,8 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
 {
     if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core)
         return nullptr;
-    auto& slot = d->pageSlots[size_t(index)];
-    if (slot.page)
-        return slot.page;
-    std::shared_ptr<PDFPage> page = d->delegate ? d->delegate->makePage() : nullptr;
-    if (!page)
-        page = std::make_shared<PDFPage>();
+    if (const auto& made = d->pageSlots[size_t(index)].page)
+        return made;
     MuError e;
     pdf_obj* obj = nullptr;
     {
@@ -233,16 +230,35 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     }
     if (!obj)
         return nullptr;
-    {
-        std::lock_guard lock(page->d->mutex);
-        page->d->setBacking(d->core, obj);
-        page->d->document = weak_from_this();
-        page->d->label = slot.label;
-    }
+    auto page = zvpage::pageAtIndexWithObject(this, index, obj);
     pdf_drop_obj(ctx(), obj);
+    return page;
+}
+
+namespace zvpage {
+
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj* obj)
+{
+    PDFDocumentPrivate* d = document->privateData();
+    if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core || !obj)
+        return nullptr;
+    auto& slot = d->pageSlots[size_t(index)];
+    if (slot.page)
+        return slot.page;
+    std::shared_ptr<PDFPage> page = d->delegate ? d->delegate->makePage() : nullptr;
+    if (!page)
+        page = std::make_shared<PDFPage>();
+    {
+        std::lock_guard lock(page->privateData()->mutex);
+        page->privateData()->setBacking(d->core, obj);
+        page->privateData()->document = document->weak_from_this();
+        page->privateData()->label = slot.label;
+    }
     slot.page = page;
     return page;
 }
+
+} // namespace zvpage
 
 int PDFDocument::indexForPage(const PDFPage* page) const
 {
@@ -317,6 +333,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         page->d->dropCaches();
     }
     d->pageSlots.insert(d->pageSlots.begin() + index, PDFDocumentPrivate::Slot{page, LabelSpec{}});
+    ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
     return true;
@@ -348,6 +365,7 @@ bool PDFDocument::removePageAtIndex(int index)
         page->d->dropCaches();
     }
     d->pageSlots.erase(d->pageSlots.begin() + index);
+    ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
     return true;
@@ -383,6 +401,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
         }
     }
     std::swap(d->pageSlots[size_t(lo)], d->pageSlots[size_t(hi)]);
+    ++d->pageListGeneration;
     for (int i : {lo, hi})
         if (auto& p = d->pageSlots[size_t(i)].page) {
             std::lock_guard pageLock(p->d->mutex);
