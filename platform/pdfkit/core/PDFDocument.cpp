@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 using namespace zvmu;
 
@@ -230,17 +231,18 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     }
     if (!obj)
         return nullptr;
-    auto page = zvpage::pageAtIndexWithObject(this, index, obj);
-    pdf_drop_obj(ctx(), obj);
+    auto page = zvpage::pageAtIndexWithObject(this, index, &obj);
+    if (obj)
+        pdf_drop_obj(ctx(), obj);
     return page;
 }
 
 namespace zvpage {
 
-std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj* obj)
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj)
 {
     PDFDocumentPrivate* d = document->privateData();
-    if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core || !obj)
+    if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core || !obj || !*obj)
         return nullptr;
     auto& slot = d->pageSlots[size_t(index)];
     if (slot.page)
@@ -250,7 +252,9 @@ std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index,
         page = std::make_shared<PDFPage>();
     {
         std::lock_guard lock(page->privateData()->mutex);
-        page->privateData()->setBacking(d->core, obj);
+        // The page takes the caller's reference over: keeping and dropping one would take
+        // MuPDF's allocation lock twice, which a worker extracting text holds often.
+        page->privateData()->adoptBacking(d->core, std::exchange(*obj, nullptr));
         page->privateData()->document = document->weak_from_this();
         page->privateData()->label = slot.label;
     }

@@ -53,6 +53,8 @@ public:
             pdf_drop_obj(ctx(), m_obj);
     }
     pdf_obj* get() const { return m_obj; }
+    // For a call that may take the reference over (it then sets it to null).
+    pdf_obj** slot() { return &m_obj; }
 
 private:
     pdf_obj* m_obj = nullptr;
@@ -115,13 +117,12 @@ namespace {
 // The page the worker found matches on, and its index now. Without page edits since the
 // search began, the worker's index still holds and its page object makes the page; otherwise
 // the page is looked up by its object (under the lock: a rare case).
-std::shared_ptr<PDFPage> pageForHits(PDFDocument* document, const FindState& state, const PageHits& hits,
-                                     int* index)
+std::shared_ptr<PDFPage> pageForHits(PDFDocument* document, const FindState& state, PageHits& hits, int* index)
 {
     PDFDocumentPrivate* d = document->privateData();
     if (d->pageListGeneration == state.pageListGeneration) {
         *index = hits.index;
-        return zvpage::pageAtIndexWithObject(document, hits.index, hits.object.get());
+        return zvpage::pageAtIndexWithObject(document, hits.index, hits.object.slot());
     }
     if (!d->core)
         return nullptr;

@@ -33,8 +33,13 @@ PDFPagePrivate::~PDFPagePrivate()
 
 void PDFPagePrivate::setBacking(DocCorePtr newCore, pdf_obj* newObj)
 {
+    adoptBacking(std::move(newCore), newObj ? pdf_keep_obj(ctx(), newObj) : nullptr);
+}
+
+void PDFPagePrivate::adoptBacking(DocCorePtr newCore, pdf_obj* keptObj)
+{
     pdf_obj* old = obj;
-    obj = newObj ? pdf_keep_obj(ctx(), newObj) : nullptr;
+    obj = keptObj;
     core = std::move(newCore);
     blank = false;
     if (old)

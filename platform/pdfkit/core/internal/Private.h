@@ -61,6 +61,8 @@ struct PDFPagePrivate {
 
     // Points the page at an object (kept) in a core; drops caches.
     void setBacking(zvmu::DocCorePtr newCore, pdf_obj* newObj);
+    // The same, taking over a reference the caller kept.
+    void adoptBacking(zvmu::DocCorePtr newCore, pdf_obj* keptObj);
     void dropCaches();
 };
 
@@ -92,9 +94,10 @@ std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
 std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber,
                                                      pdf_obj** pageObj = nullptr);
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
-// The page at `index`, made on `obj` (the page object at that index, found earlier) when it
-// has no page object yet, so no lookup under the document's lock is needed. Main thread.
-std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj* obj);
+// The page at `index`, made on *obj (a kept reference to the page object at that index, found
+// earlier) when it has no page object yet, so no lookup under the document's lock is needed.
+// A page made here takes the reference over and *obj becomes null. Main thread.
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj);
 } // namespace zvpage
 
 struct FindState;
