@@ -131,6 +131,19 @@ TEST_F(ZVPDFViewPositionTest, ThePositionTravelsWithTheFileOfAChangedDocument)
     EXPECT_EQ(second->currentPageIndex(), 6);
 }
 
+TEST_F(ZVPDFViewPositionTest, AViewDestroyedWithAChangedDocumentStillRecordsThePosition)
+{
+    ZVPDFView* view = openedView();
+    view->goToPage(view->document()->pageAtIndex(5));
+    view->zvDocument()->setNumberOfAnnotationChanges(1);
+    delete view;
+    ASSERT_TRUE(QTest::qWaitFor([] { return PDFSavingService::shared().numberOfTasks() == 0; }, 30000));
+    const auto record = recordOnFile();
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->destination);
+    EXPECT_TRUE(record->destination->startsWith("5,")) << record->destination->toStdString();
+}
+
 TEST_F(ZVPDFViewPositionTest, AFitModeIsRefittedToTheNewView)
 {
     ScopedDefault remember(ZVDefaults::RememberLastPositionKey, 1);
