@@ -1,4 +1,5 @@
 #include "document/ZVAnnotationClasses.h"
+#include "document/ZVAnnotationMarkup.h"
 
 #include "engine/ZVAnnotationCreation.h"
 #include "engine/ZVAnnotationPasteboard.h"
@@ -50,6 +51,8 @@ std::shared_ptr<ZVAnnotationText> ZVAnnotationText::copy() const
 std::shared_ptr<PDFAnnotation> ZVAnnotationForPasteboardType(const QString& type)
 {
     using namespace YExtensions;
+    if (type == ZVPasteboardTypeMarkup)
+        return std::make_shared<ZVAnnotationMarkup>();
     if (type == ZVPasteboardTypeInk)
         return std::make_shared<ZVAnnotationInk>();
     if (type == ZVPasteboardTypeLine)

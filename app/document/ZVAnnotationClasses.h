@@ -83,6 +83,6 @@ private:
     bool m_isEditing = false;
 };
 
-// The blank annotation of the program's class that reads a clipboard format (the PDF layer's
-// markup class for highlights, underlines and strike-outs); null for unknown formats.
+// The blank annotation of the program's class that reads a clipboard format; null for unknown
+// formats.
 std::shared_ptr<PDFAnnotation> ZVAnnotationForPasteboardType(const QString& type);

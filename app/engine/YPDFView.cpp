@@ -1,6 +1,7 @@
 #include "engine/YPDFView.h"
 
 #include "engine/YPDFViewAnnotationRules.h"
+#include "engine/YPDFViewGesture.h"
 #include "engine/ZVColorDefaults.h"
 #include "engine/ZVSelectionHandles.h"
 #include "engine/ZVSettingsKeys.h"
@@ -47,7 +48,7 @@ void registerViewDefaults()
 
 } // namespace
 
-YPDFView::YPDFView(QWidget* parent) : PDFView(parent)
+YPDFView::YPDFView(QWidget* parent) : PDFView(parent), m_gesture(std::make_unique<YPDFViewGesture>())
 {
     registerViewDefaults();
     ++s_liveCount;
@@ -55,12 +56,16 @@ YPDFView::YPDFView(QWidget* parent) : PDFView(parent)
     NotificationCenter::defaultCenter().post(kPDFViewToolModeDidChangeNotification, this);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    watchUndoGroups();
+    m_gesture->periodic.setInterval(100);
+    connect(&m_gesture->periodic, &QTimer::timeout, this, [this] { dragAnnotationStep(m_gesture->lastDragPoint, true); });
 }
 
 YPDFView::~YPDFView()
 {
     s_liveCount = std::max(0, s_liveCount - 1);
     qInfo("[dealloc] YPDFView (%ld)", long(m_instanceId));
+    endGesture();
     stopObservingAnnotations(std::vector<std::shared_ptr<PDFAnnotation>>(m_observedAnns));
     NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -97,6 +102,7 @@ PDFToolMode YPDFView::toolMode() const
 
 void YPDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
 {
+    cancelGesture();
     sanitizeAnnotationsInDocument(document.get());
     clearAreaSelection();
     PDFView::setDocument(document);
@@ -471,6 +477,10 @@ void YPDFView::focusInEvent(QFocusEvent* event)
 void YPDFView::focusOutEvent(QFocusEvent* event)
 {
     PDFView::focusOutEvent(event);
+    // A window or pop-up that takes the focus mid-gesture also takes the release with it: the
+    // gesture ends here rather than going on (and autoscrolling) until the next press.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        cancelGesture();
     resignFirstResponder();
 }
 
@@ -575,12 +585,4 @@ void YPDFView::stopObservingAnnotations(const std::vector<std::shared_ptr<PDFAnn
         (*found)->removeObserver(this);
         m_observedAnns.erase(found);
     }
-}
-
-void YPDFView::annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString&, const QVariant&,
-                                   const QVariant&)
-{
-    NotificationCenter::defaultCenter().post(
-        kPDFViewAnnotationDidChangeNotification, this,
-        {{"Annotation", QVariant::fromValue(annotation)}, {"Page", pageValue(annotation->page())}});
 }

@@ -2,7 +2,9 @@
 
 #include "engine/PDFToolMode.h"
 #include "engine/YPDFViewNotifications.h"
+#include "engine/ZVResizeHandle.h"
 
+#include "foundation/UndoManager.h"
 #include "pdfkit/view/PDFView.h"
 
 #include <QCursor>
@@ -12,12 +14,22 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PDFAnnotation;
 class PDFPage;
 class QMimeData;
 class YPDFView;
+struct YPDFViewGesture;
+
+// The values annotation properties had before their first change in one undo group, per
+// annotation (compared by identity) and key path. An invalid QVariant stands for none.
+struct YPDFViewOldProperties {
+    std::vector<std::pair<std::shared_ptr<PDFAnnotation>, QVariantMap>> entries;
+    QVariantMap* find(const PDFAnnotation* annotation);
+    QVariantMap& valuesFor(const std::shared_ptr<PDFAnnotation>& annotation);
+};
 
 // The tab that owns a view's tool mode. The view asks for the mode on every event, so a
 // delegate must answer toolMode; the notices have empty defaults.
@@ -146,13 +158,51 @@ public:
     // A new annotation object of the program's class for the subtype; null for the layer's own.
     virtual std::shared_ptr<PDFAnnotation> makeAnnotationOfType(const QString& type) { return nullptr; }
 
+    // ---- Annotation edits with undo (YPDFViewEditing.cpp) ------------------------------------
+    // Each registers its inverse with the undo manager, tells annotationsChangedOnPage and posts
+    // the matching notification. Missing annotations or pages make them do nothing.
+    void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
+    void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    void moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
+    // Makes and adds an annotation of the type in the user's current style: "Highlight",
+    // "Underline", "StrikeOut" over the text selection, "Ink" from the pending stroke, "Line",
+    // "Circle", "Square", "FreeText" and "Text" with the page-space bounds. Null for other types,
+    // for markup without a text selection, for ink without a stroke, and for free text and notes
+    // while the selected annotation is being edited.
+    std::shared_ptr<PDFAnnotation> addAnnotationWithType(const QString& type, std::shared_ptr<PDFPage> page,
+                                                         const QRectF& bounds);
+    // A free text holding `contents` hanging down from `origin`, a third of the page wide; each
+    // paste in a row lands 10 points further right and down.
+    std::shared_ptr<PDFAnnotation> addFreeTextWithContents(const QString& contents, const std::shared_ptr<PDFPage>& page,
+                                                           QPointF origin);
+    // Puts recorded values back; the undo action of property changes. Registers the values it
+    // replaces as the redo.
+    void setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values);
+    // The old values of the undo group being built; null between groups.
+    std::shared_ptr<YPDFViewOldProperties> undoGroupOldPropertiesPerAnn() const { return m_undoGroupOldProperties; }
+
+    // Turns a page by `degrees` (a multiple of 90), with undo.
+    void rotatePageAtIndex(int index, int degrees);
+    // Moves the selected movable annotation by `amount` in the direction of an arrow key
+    // (YExtensions::ZVUpArrowFunctionKey...) as seen on screen, kept on its page.
+    void moveSelectedAnnotationForKey(char16_t arrow, qreal amount);
+
+    // ---- Pointer (YPDFViewMouse.cpp, YPDFViewDragging.cpp) ---------------------------------------
+    // The cursor for the pointer at a view point under the current tool mode; none leaves the
+    // choice to PDFView.
+    std::optional<QCursor> getCursorForEvent(QPointF viewPoint, Qt::KeyboardModifiers modifiers) const;
+    static std::optional<QCursor> cursorForResizeHandle(ZVResizeHandle handle, int rotation);
+    // Whether a press is being followed until its release.
+    bool isTrackingGesture() const;
+
     // ---- Observation of annotations ----------------------------------------------------------
     void startObservingAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
     void stopObservingAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
     int numberOfObservedAnnotations() const { return int(m_observedAnns.size()); }
 
 protected:
-    // A watched property of an annotation changed; posts kPDFViewAnnotationDidChangeNotification.
+    // A watched property of an annotation changed: recorded for undo (the value before the first
+    // change in the undo group), counted and announced (kPDFViewAnnotationDidChangeNotification).
     virtual void annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
                                      const QVariant& oldValue, const QVariant& newValue);
     // The window or the focus came or went: the area selection and the selected annotation
@@ -164,6 +214,11 @@ protected:
     virtual void resignFirstResponder();
 
     void drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -173,6 +228,45 @@ protected:
 
 private:
     void clearAreaSelection();
+
+    // Editing (YPDFViewEditing.cpp).
+    void recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
+                              const QVariant& oldValue, const QVariant& newValue);
+    void watchUndoGroups();
+    std::shared_ptr<PDFAnnotation> newAnnotationOfType(const QString& type);
+
+    // Pointer (YPDFViewMouse.cpp).
+    bool hitAnnotationWithEvent(QMouseEvent* event);
+    bool finishHitAnnotation(bool isDrag);
+    void continuePress(bool answeredYes);
+    void decideClickOrDrag(bool isDrag);
+    void beginDragToScroll();
+    void beginSwallow(bool editOnRelease);
+    void passPressToPDFView();
+    void newPendingInkPath(QPointF viewPoint, const std::shared_ptr<PDFPage>& page);
+    void handleMouseUpAfterPassThrough(QMouseEvent* event);
+    void endGesture();
+    // Ends a gesture whose release will not come, keeping what it did so far.
+    void cancelGesture();
+    void pushCursor(const QCursor& cursor);
+    void popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
+    bool creationAllowedAt(const PDFPage* page, QPointF pagePoint) const;
+    std::shared_ptr<PDFAnnotation> annotationAtPoint(const std::shared_ptr<PDFPage>& page, QPointF pagePoint) const;
+    bool noTextNear(const PDFPage* page, QPointF pagePoint) const;
+
+    // Gestures (YPDFViewDragging.cpp).
+    void beginDragAnnotation();
+    void dragAnnotationStep(QPointF viewPoint, bool periodic);
+    void doMoveAnnotation(QPointF viewPoint, QPointF offset);
+    void doResizeAnnotation(QPointF viewPoint, QPointF fromPoint, const QRectF& oldBounds, ZVResizeHandle handle);
+    void doResizeLineAnnotation(QPointF viewPoint, QPointF fromPoint, QPointF oldStart, QPointF oldEnd,
+                                ZVResizeHandle handle);
+    void setSelectedAnnBounds(const QRectF& bounds);
+    void beginErase();
+    void eraseStep(QPointF viewPoint);
+    bool beginSelectArea();
+    void selectAreaStep(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
+    void endSelectArea();
 
     static inline int s_liveCount = 0;
     static inline int s_serial = 0;
@@ -192,4 +286,8 @@ private:
 
     std::vector<std::shared_ptr<PDFAnnotation>> m_observedAnns;
     std::weak_ptr<PDFAnnotation> m_selectedAnn;
+
+    std::shared_ptr<YPDFViewOldProperties> m_undoGroupOldProperties;
+    QPointer<UndoManager> m_watchedUndoManager;
+    std::unique_ptr<YPDFViewGesture> m_gesture;
 };

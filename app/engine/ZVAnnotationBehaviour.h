@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 
 #include <memory>
@@ -21,6 +22,8 @@ public:
 
     // The rectangle holding what is drawn when it differs from the kind's own answer.
     virtual std::optional<QRectF> enclosedBoundsOverride() const { return std::nullopt; }
+    // Whether a page-space point hits the annotation, when the class tests it its own way.
+    virtual std::optional<bool> hitTestOverride(QPointF) const { return std::nullopt; }
 
     // A new annotation of the same class with nothing set: not on a page, not editing, no style
     // taken from the settings. Copies and pastes are rebuilt on it.

@@ -175,6 +175,10 @@ QRectF enclosedBounds(const PDFAnnotation& a)
 
 bool hitTest(const PDFAnnotation& a, QPointF p)
 {
+    if (const ZVAnnotationBehaviour* b = behaviour(a)) {
+        if (const auto own = b->hitTestOverride(p))
+            return *own;
+    }
     if (const auto* ink = dynamic_cast<const PDFAnnotationInk*>(&a))
         return hitTest(*ink, p);
     if (const auto* line = dynamic_cast<const PDFAnnotationLine*>(&a))

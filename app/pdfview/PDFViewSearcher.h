@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/view/PDFView.h"
+#include "shell/PDFContentsNotifications.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,9 +25,6 @@ inline constexpr char PDFViewSearchDidBeginNotification[] = "PDFView_SearchDidBe
 inline constexpr char PDFViewSearchDidFindMatchesNotification[] = "PDFView_SearchDidFindMatches";
 inline constexpr char PDFViewSearchDidEndNotification[] = "PDFView_SearchDidEnd";
 inline constexpr char PDFViewSearchDidCancelNotification[] = "PDFView_SearchDidCancel";
-// Posted by a tab's contents when its query string was set; the searcher then reads the
-// contents' "queryString" property (a null or empty QString means no query).
-inline constexpr char PDFContentsQueryStringDidChangeNotification[] = "PDFContents_QueryStringDidChange";
 
 // The rows of a "PDFView_SearchDidFindMatches" batch: [first, end).
 struct PDFViewSearchIndexRange {

@@ -97,6 +97,7 @@ public:
     using AnnotationMaker = std::function<std::shared_ptr<PDFAnnotation>()>;
     static void registerAnnotationMaker(const QString& subtype, AnnotationMaker maker);
     std::shared_ptr<PDFAnnotation> makeAnnotationOfType(const QString& type) override;
+    std::shared_ptr<PDFAnnotation> createAnnMarkupWithType(const QString& type) override;
 
     // PDFDocumentDelegate / ZVDocumentViewDelegate.
     std::shared_ptr<PDFPage> makePage() override;

@@ -1,20 +1,44 @@
+// The document tab's view: the two PDF views with their searchers, the split views that hold
+// them, and plain stand-ins for the sidebar, the search results and the pages editor.
+
 #include "shell/PDFContents.h"
 
 #include "VQNotificationCenter.h"
-#include "document/ZVAlertPresenter.h"
-#include "document/ZVDefaults.h"
-#include "shell/ShellNotifications.h"
-#include "shell/ZVPanelPresenter.h"
+#include "VQViewHelpers.h"
+#include "pdfview/PDFViewSearcher.h"
+#include "pdfview/ZVPDFView.h"
+#include "shell/PDFContentsSplitViews.h"
 
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace {
 
-QString documentName(const QUrl& url)
+QWidget* placeholder(const QString& name, const QString& text)
 {
-    return url.isEmpty() ? QObject::tr("Untitled") : QFileInfo(url.path()).completeBaseName();
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(120);
+    return label;
+}
+
+QString sidebarTitle(PDFSidebarMode mode)
+{
+    switch (mode) {
+    case PDFSidebarMode::thumbnails:
+        return QObject::tr("Thumbnails");
+    case PDFSidebarMode::toc:
+        return QObject::tr("Table of Contents");
+    case PDFSidebarMode::annotations:
+        return QObject::tr("Annotations");
+    case PDFSidebarMode::bookmarks:
+        return QObject::tr("Bookmarks");
+    }
+    return {};
 }
 
 } // namespace
@@ -22,13 +46,29 @@ QString documentName(const QUrl& url)
 PDFContents::PDFContents(const QUrl& url, QObject* parent)
     : ZVContents(parent)
 {
-    m_primary.hasDocument = true;
-    m_primary.url = url;
+    loadViewIfNeeded();
+    observeViews();
+    // The tab's look follows its own state, however that was changed.
+    for (const QString& name : {PDFContents_SplitModeDidChange, PDFContents_SidebarVisibilityDidChange,
+                                PDFContents_QueryStringDidChange, PDFContents_PagesEditingModeDidChange,
+                                PDFContents_PDFViewsDidSwap, PDFContents_SidebarModeDidChange})
+        VQNotificationCenter::addObserver(this, &PDFContents::updateLayout, name, this);
     setUrl(url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded));
     updateTitle();
+    m_primaryPDFView->loadDocument(url);
 }
 
-PDFContents::~PDFContents() = default;
+PDFContents::~PDFContents()
+{
+    VQNotificationCenter::removeObserver(this);
+    // The base class deletes the view, and the PDF views in it, after this object is gone.
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
+        if (view) {
+            view->setDelegate2(nullptr);
+            view->setDelegate(nullptr);
+        }
+    }
+}
 
 QString PDFContents::nibName() const
 {
@@ -38,141 +78,92 @@ QString PDFContents::nibName() const
 QWidget* PDFContents::loadView()
 {
     auto* view = new QWidget;
-    auto* row = new QHBoxLayout(view);
-    m_primaryLabel = new QLabel(view);
-    m_primaryLabel->setObjectName(QStringLiteral("primaryPane"));
-    m_secondaryLabel = new QLabel(view);
-    m_secondaryLabel->setObjectName(QStringLiteral("secondaryPane"));
-    for (QLabel* label : {m_primaryLabel, m_secondaryLabel}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setTextFormat(Qt::PlainText);
-        row->addWidget(label, 1);
+    view->setObjectName(QStringLiteral("PDFContents"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    m_searchSplitView = new ZVSearchSplitView(Qt::Horizontal, view);
+    column->addWidget(m_searchSplitView);
+    m_sidebarSplitView = new ZVSidebarSplitView(Qt::Horizontal);
+    m_searchSplitView->addWidget(m_sidebarSplitView);
+    m_searchResultsView = placeholder(QStringLiteral("searchResults"), QString());
+    m_searchSplitView->addWidget(m_searchResultsView);
+    m_searchSplitView->setStretchFactor(0, 1);
+
+    m_sidebarView = placeholder(QStringLiteral("sidebar"), QString());
+    m_sidebarSplitView->addWidget(m_sidebarView);
+    m_contentStack = new QStackedWidget;
+    m_sidebarSplitView->addWidget(m_contentStack);
+    m_sidebarSplitView->setStretchFactor(1, 1);
+    m_sidebarSplitView->setSizes({200, 800});
+
+    m_pdfAreaView = new QWidget;
+    m_pdfAreaView->setObjectName(QStringLiteral("pdfAreaView"));
+    m_contentStack->addWidget(m_pdfAreaView);
+    m_pagesEditorView = new QWidget;
+    m_pagesEditorView->setObjectName(QStringLiteral("pagesEditor"));
+    auto* editorColumn = new QVBoxLayout(m_pagesEditorView);
+    editorColumn->addStretch(1);
+    editorColumn->addWidget(placeholder(QString(), tr("Pages editor")));
+    auto* closeEditor = new QPushButton(tr("Show the Document"), m_pagesEditorView);
+    closeEditor->setObjectName(QStringLiteral("closePagesEditor"));
+    connect(closeEditor, &QPushButton::clicked, this, [this] { setIsPagesEditingMode(false); });
+    editorColumn->addWidget(closeEditor, 0, Qt::AlignHCenter);
+    editorColumn->addStretch(1);
+    m_contentStack->addWidget(m_pagesEditorView);
+
+    m_vertPDFSplitView = new ZVVertPDFSplitView(Qt::Vertical);
+    vq_addSubview(m_pdfAreaView, m_vertPDFSplitView);
+    m_horiPDFSplitView = new ZVHorizPDFSplitView(Qt::Horizontal);
+    m_vertPDFSplitView->addWidget(m_horiPDFSplitView);
+    m_primaryPane = new QWidget;
+    m_primaryPane->setObjectName(QStringLiteral("primaryPane"));
+    m_horiPDFSplitView->addWidget(m_primaryPane);
+    m_secondaryPane = new QWidget;
+    m_secondaryPane->setObjectName(QStringLiteral("secondaryPane"));
+    m_horiPDFSplitView->addWidget(m_secondaryPane);
+
+    m_primaryPDFView = new ZVPDFView;
+    m_primaryPDFView->setObjectName(QStringLiteral("primaryPDFView"));
+    vq_addSubview(m_primaryPane, m_primaryPDFView);
+    m_secondaryPDFView = new ZVPDFView;
+    m_secondaryPDFView->setObjectName(QStringLiteral("secondaryPDFView"));
+    vq_addSubview(m_secondaryPane, m_secondaryPDFView);
+
+    m_primarySearcher = new PDFViewSearcher(this);
+    m_secondarySearcher = new PDFViewSearcher(this);
+    for (auto [pdfView, searcher] : {std::pair{m_primaryPDFView.data(), m_primarySearcher},
+                                     std::pair{m_secondaryPDFView.data(), m_secondarySearcher}}) {
+        pdfView->setDelegate2(this);
+        pdfView->setDelegate(this);
+        searcher->setContents(this);
+        searcher->setPdfView(pdfView);
+        searcher->awakeFromNib();
     }
-    updatePaneLabels();
+
+    setSelectedPDFView(m_primaryPDFView);
+    m_viewBuilt = true;
+    updateLayout();
     return view;
 }
 
-QUrl PDFContents::paneURL(Pane pane) const
+void PDFContents::placeSecondaryPane()
 {
-    return state(pane).url;
+    QSplitter* target = m_splitMode == PDFSplitViewMode::vertical ? m_vertPDFSplitView.data() : m_horiPDFSplitView.data();
+    if (m_secondaryPane->parentWidget() != target)
+        target->addWidget(m_secondaryPane);
+    m_secondaryPane->setVisible(m_splitMode != PDFSplitViewMode::none);
 }
 
-bool PDFContents::paneHasDocument(Pane pane) const
+void PDFContents::updateLayout()
 {
-    return state(pane).hasDocument;
-}
-
-void PDFContents::loadSecondaryDocument(const QUrl& url)
-{
-    m_secondary = PaneState{true, url, 0};
-    updateTitle();
-    updatePaneLabels();
-}
-
-qint64 PDFContents::numberOfChanges(Pane pane) const
-{
-    return state(pane).hasDocument ? state(pane).changes : 0;
-}
-
-void PDFContents::setNumberOfChanges(Pane pane, qint64 changes)
-{
-    PaneState& s = state(pane);
-    if (!s.hasDocument)
+    if (!m_viewBuilt || !m_searchSplitView)
         return;
-    s.changes = qMax<qint64>(0, changes);
-    updateTitle();
-}
-
-void PDFContents::setSplitMode(PDFSplitViewMode mode)
-{
-    m_splitMode = mode;
-    if (mode != PDFSplitViewMode::none) {
-        m_sidebarHidden = true;
-        VQNotificationCenter::post(PDFContents_SidebarVisibilityDidChange, this);
-    }
-    VQNotificationCenter::post(PDFContents_SplitModeDidChange, this);
-    updatePaneLabels();
-}
-
-bool PDFContents::hasChangesToPromptUser()
-{
-    for (Pane pane : {Pane::primary, Pane::secondary}) {
-        const PaneState& s = state(pane);
-        if (s.hasDocument && s.changes > 0 && (ZVDefaults::savingPrompt() || s.url.isEmpty()))
-            return true;
-    }
-    return false;
-}
-
-bool PDFContents::shouldClose()
-{
-    for (Pane pane : {Pane::primary, Pane::secondary}) {
-        PaneState& s = state(pane);
-        if (!s.hasDocument || s.changes <= 0)
-            continue;
-        switch (askAboutClosing(s)) {
-        case CloseAnswer::save:
-            break; // written when the tab lets the document go
-        case CloseAnswer::dontSave:
-            s.changes = 0;
-            updateTitle();
-            break;
-        case CloseAnswer::cancel:
-            return false;
-        }
-    }
-    return true;
-}
-
-PDFContents::CloseAnswer PDFContents::askAboutClosing(PaneState& pane)
-{
-    if (!ZVDefaults::savingPrompt() && !pane.url.isEmpty())
-        return CloseAnswer::save;
-
-    ZVAlert alert;
-    alert.messageText = tr("Do you want to save the changes made to the document \"%1\"?").arg(documentName(pane.url));
-    alert.informativeText = tr("Your changes will be lost if you don't save them!");
-    alert.buttons = {tr("Save"), tr("Cancel"), tr("Don't Save")};
-    switch (ZVAlertPresenter::current().runModal(alert)) {
-    case 0: {
-        if (!pane.url.isEmpty())
-            return CloseAnswer::save;
-        ZVFilePanel panel;
-        panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
-        panel.nameFieldStringValue = documentName(pane.url);
-        const QUrl chosen = ZVPanelPresenter::current().runSavePanel(panel);
-        if (chosen.isEmpty())
-            return CloseAnswer::cancel;
-        pane.url = chosen;
-        return CloseAnswer::save;
-    }
-    case 1:
-        return CloseAnswer::cancel;
-    default:
-        return CloseAnswer::dontSave;
-    }
-}
-
-void PDFContents::destroy(QObject* sender)
-{
-    // The panes let their documents go here; changed ones go to the saving service with them.
-    m_primary = PaneState{};
-    m_secondary = PaneState{};
-    VQNotificationCenter::removeObserver(this);
-    ZVContents::destroy(sender);
-}
-
-void PDFContents::updateTitle()
-{
-    const bool changed = numberOfChanges(Pane::primary) > 0 || numberOfChanges(Pane::secondary) > 0;
-    setTitle((changed ? QStringLiteral("* ") : QString()) + documentName(m_primary.url));
-}
-
-void PDFContents::updatePaneLabels()
-{
-    if (!m_primaryLabel)
-        return;
-    m_primaryLabel->setText(documentName(m_primary.url));
-    m_secondaryLabel->setText(m_secondary.hasDocument ? documentName(m_secondary.url) : QString());
-    m_secondaryLabel->setVisible(m_splitMode != PDFSplitViewMode::none);
+    placeSecondaryPane();
+    m_sidebarView->setVisible(!m_isSidebarHidden);
+    if (auto* label = qobject_cast<QLabel*>(m_sidebarView.data()))
+        label->setText(sidebarTitle(m_sidebarMode));
+    m_searchResultsView->setVisible(!m_queryString.isNull());
+    m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
+    applyDividerRules();
 }

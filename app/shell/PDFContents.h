@@ -1,76 +1,211 @@
 #pragma once
 
+#include "engine/YPDFView.h"
+#include "pdfkit/view/PDFView.h"
+#include "pdfview/ZVPDFView.h"
+#include "shell/PDFContentsNotifications.h"
 #include "shell/ZVContents.h"
 
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QUrl>
 
-class QLabel;
+#include <optional>
 
+class PDFViewSearcher;
+class ZVDocument;
+struct Notification;
+
+// How the two PDF views of a tab are arranged; the raw values are kept in the window list.
 enum class PDFSplitViewMode : int {
     none = 0,
-    horizontal = 1,
-    vertical = 2,
+    horizontal = 1, // side by side
+    vertical = 2,   // one above the other
 };
+// None for a raw value outside 0…2.
+std::optional<PDFSplitViewMode> PDFSplitViewModeFromRaw(qint64 raw);
 
-// A document tab: one file, or a new untitled document, shown in a primary pane and, in a
-// split, a second file in a secondary pane.
+// The sidebar tab shown.
+enum class PDFSidebarMode : int {
+    thumbnails = 0,
+    toc = 1,
+    annotations = 2,
+    bookmarks = 3,
+};
+// None for a raw value outside 0…3.
+std::optional<PDFSidebarMode> PDFSidebarModeFromRaw(qint64 raw);
+
+// A document tab: a primary PDF view and, in a split, a secondary one (each may show its own
+// document), a text searcher for each, and the one place where the tab's view state lives: the
+// selected view, split mode, sidebar, the annotation and edit bars, tool mode, search text and
+// pages editing. Every assignment to that state is announced (PDFContentsNotifications.h), also
+// one that does not change the value, so bars, containers and sidebars can simply follow.
 //
-// For now each pane shows the name of its file; the PDF views take their place later. What the
-// window, the window list and the close prompts need of a document tab is here already: the
-// panes' file URLs, the split mode, the documents' change counts and the close question.
-class PDFContents : public ZVContents {
+// The tab is the delegate of both views: they ask it for the tool mode on every event and
+// report focus, Escape and the add-outline command to it. Its title follows the primary view's
+// document and starts with "* " while either document has unsaved changes; closing asks about
+// changed documents when "SavingPrompt" is 1 or the document has no file, and letting the
+// documents go hands changed ones to the saving service. Main thread only.
+//
+// State: PDFContentsState.cpp; life and closing: PDFContentsLife.cpp; the view: this file's
+// .cpp.
+class PDFContents : public ZVContents, public PDFViewDelegate2, public PDFViewDelegate {
     Q_OBJECT
+    // What the searchers read when the query changes (a null string: no query).
+    Q_PROPERTY(QString queryString READ queryString)
 public:
     enum class Pane { primary, secondary };
 
-    // A tab for the file at `url`; an empty URL makes a new untitled document.
+    // A tab for the file at `url`; an empty URL makes a new untitled document. The primary
+    // view starts loading at once; the tab's title is the file's name before it is read.
     explicit PDFContents(const QUrl& url = QUrl(), QObject* parent = nullptr);
     ~PDFContents() override;
 
     QString nibName() const override;
 
-    // The file a pane shows or is about to show; empty for an untitled document or an
-    // empty pane.
-    QUrl paneURL(Pane pane) const;
-    bool paneHasDocument(Pane pane) const;
-    // Loads `url` into the secondary pane (an empty URL: a new untitled document).
-    void loadSecondaryDocument(const QUrl& url);
+    // ---- Views (made with the tab's view, which the constructor builds) ----------------------
+    ZVPDFView* primaryPDFView() const { return m_primaryPDFView; }
+    ZVPDFView* secondaryPDFView() const { return m_secondaryPDFView; }
+    ZVPDFView* pdfView(Pane pane) const { return pane == Pane::primary ? primaryPDFView() : secondaryPDFView(); }
+    // Searches of the primary and the secondary view; they change places with the views.
+    PDFViewSearcher* primarySearcher() const { return m_primarySearcher; }
+    PDFViewSearcher* secondarySearcher() const { return m_secondarySearcher; }
+    QSplitter* searchSplitView() const { return m_searchSplitView; }
+    QSplitter* sidebarSplitView() const { return m_sidebarSplitView; }
+    QSplitter* horiPDFSplitView() const { return m_horiPDFSplitView; }
+    QSplitter* vertPDFSplitView() const { return m_vertPDFSplitView; }
+    QWidget* pdfAreaView() const { return m_pdfAreaView; }
 
-    // Changes not saved yet of the pane's document; 0 for an empty pane.
-    qint64 numberOfChanges(Pane pane) const;
-    void setNumberOfChanges(Pane pane, qint64 changes);
+    // ---- State ---------------------------------------------------------------------------
+    ZVPDFView* selectedPDFView() const { return m_selectedPDFView; }
+    // Deselects the annotation of the view selected so far, stores, posts.
+    void setSelectedPDFView(ZVPDFView* view);
+
+    PDFToolMode toolMode() const override { return m_toolMode; }
+    // With text selected in the selected view, a markup tool marks it up at once instead of
+    // becoming the tool; any tool drops the text selection. An annotation tool pins the
+    // annotation bar.
+    void setToolMode(PDFToolMode mode);
+
+    bool isAnnBarPinned() const { return m_isAnnBarPinned; }
+    void setIsAnnBarPinned(bool pinned);
+    bool isAnnBarHidden() const { return m_isAnnBarHidden; }
+    void setIsAnnBarHidden(bool hidden);
+    bool isEditBarHidden() const { return m_isEditBarHidden; }
+    void setIsEditBarHidden(bool hidden);
+
+    bool isSidebarHidden() const { return m_isSidebarHidden; }
+    void setIsSidebarHidden(bool hidden);
+    PDFSidebarMode sidebarMode() const { return m_sidebarMode; }
+    // Choosing a sidebar tab shows the sidebar.
+    void setSidebarMode(PDFSidebarMode mode);
 
     PDFSplitViewMode splitMode() const { return m_splitMode; }
-    // Stores the mode; a split hides the sidebar. Posts PDFContents_SidebarVisibilityDidChange
-    // when the sidebar was hidden for it, then PDFContents_SplitModeDidChange.
+    // A split hides the sidebar; going back to none does not show it again.
     void setSplitMode(PDFSplitViewMode mode);
-    bool isSidebarHidden() const { return m_sidebarHidden; }
 
+    bool isPagesEditingMode() const { return m_isPagesEditingMode; }
+    void setIsPagesEditingMode(bool editing);
+
+    // Trimmed of white space and line breaks; null when nothing is left.
+    QString queryString() const { return m_queryString; }
+    void setQueryString(const QString& query);
+
+    // The stored flags, written without the setters' rules and posts, for code that restores
+    // or toggles them and posts the matching notification itself.
+    void storeIsAnnBarPinned(bool pinned) { m_isAnnBarPinned = pinned; }
+    void storeIsAnnBarHidden(bool hidden) { m_isAnnBarHidden = hidden; }
+    void storeIsEditBarHidden(bool hidden) { m_isEditBarHidden = hidden; }
+    void storeIsSidebarHidden(bool hidden) { m_isSidebarHidden = hidden; }
+    void storeSplitMode(PDFSplitViewMode mode) { m_splitMode = mode; }
+    void storeIsPagesEditingMode(bool editing) { m_isPagesEditingMode = editing; }
+
+    // Exchanges the two views (each keeps its document) and their searchers, so the primary
+    // view, its searcher and the tab's URL stay together.
+    void swapPDFViews();
+
+    // Whether the split view's divider is hidden (and cannot be dragged) in the current state.
+    bool shouldHideDivider(const QSplitter* splitView) const;
+
+    // ---- Documents -------------------------------------------------------------------------
+    // The file a pane shows or is about to show (without a page fragment); empty for an
+    // untitled document or an empty pane.
+    QUrl paneURL(Pane pane) const;
+    bool paneHasDocument(Pane pane) const;
+    // Loads `url` into the secondary view (an empty URL: a new untitled document).
+    void loadSecondaryDocument(const QUrl& url);
+    // Unsaved changes of the pane's document; 0 for an empty pane.
+    qint64 numberOfChanges(Pane pane) const;
+    // Sets the pane's document's change count (0 resets every counter) and the title.
+    void setNumberOfChanges(Pane pane, qint64 changes);
+
+    // ---- Delegate of the two views ---------------------------------------------------------
+    void PDFViewDidBecomeFirstResponder(YPDFView* view) override;
+    void PDFViewESCKeyDown(YPDFView* view) override;
+    void PDFViewPerformAddOutline(YPDFView* view) override;
+    void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override;
+    bool PDFViewWillClickOnLink(PDFView* view, const QUrl& url) override;
+
+    // ---- Tab life --------------------------------------------------------------------------
+    void tabDidBecomeSelected() override;
+    // True when a changed document of either view would be asked about on closing.
     bool hasChangesToPromptUser() override;
+    // Asks about each changed document; false when the user cancels. The answers take effect
+    // only once the close goes ahead: a cancel leaves every document as it was.
     bool shouldClose() override;
+    // Lets both documents go (changed ones are saved) and drops the tab's registrations.
     void destroy(QObject* sender) override;
 
 protected:
     QWidget* loadView() override;
 
 private:
-    struct PaneState {
-        bool hasDocument = false;
-        QUrl url;
-        qint64 changes = 0;
-    };
     enum class CloseAnswer { save, dontSave, cancel };
 
-    PaneState& state(Pane pane) { return pane == Pane::primary ? m_primary : m_secondary; }
-    const PaneState& state(Pane pane) const { return pane == Pane::primary ? m_primary : m_secondary; }
-    CloseAnswer askAboutClosing(PaneState& pane);
+    // PDFContentsLife.cpp
+    void observeViews();
+    void onPDFDocumentChanged(const Notification& notification);
+    void onPDFDocumentContentChanged();
+    void updateURL();
     void updateTitle();
-    void updatePaneLabels();
+    CloseAnswer askAboutClosing(ZVDocument& document, QUrl* chosenURL);
 
-    PaneState m_primary;
-    PaneState m_secondary;
+    // PDFContentsState.cpp
+    bool addMarkupOverSelection(PDFToolMode mode);
+    void applyDividerRules();
+
+    // PDFContents.cpp
+    void placeSecondaryPane();
+    void updateLayout();
+
+    QPointer<QSplitter> m_searchSplitView;
+    QPointer<QSplitter> m_sidebarSplitView;
+    QPointer<QSplitter> m_vertPDFSplitView;
+    QPointer<QSplitter> m_horiPDFSplitView;
+    QPointer<QWidget> m_pdfAreaView;
+    QPointer<ZVPDFView> m_selectedPDFView;
+    QPointer<ZVPDFView> m_primaryPDFView;
+    QPointer<ZVPDFView> m_secondaryPDFView;
+    PDFViewSearcher* m_primarySearcher = nullptr;
+    PDFViewSearcher* m_secondarySearcher = nullptr;
+
+    PDFToolMode m_toolMode = PDFToolMode(0);
+    bool m_isPagesEditingMode = false;
     PDFSplitViewMode m_splitMode = PDFSplitViewMode::none;
-    bool m_sidebarHidden = true;
-    QLabel* m_primaryLabel = nullptr;
-    QLabel* m_secondaryLabel = nullptr;
+    bool m_isAnnBarPinned = false;
+    bool m_isAnnBarHidden = true;
+    bool m_isEditBarHidden = true;
+    bool m_isSidebarHidden = true;
+    PDFSidebarMode m_sidebarMode = PDFSidebarMode::thumbnails;
+    QString m_queryString;
+
+    // Stand-ins for the sidebar, search results and pages editor, and the two panes.
+    QPointer<QWidget> m_sidebarView;
+    QPointer<QWidget> m_searchResultsView;
+    QPointer<QStackedWidget> m_contentStack;
+    QPointer<QWidget> m_pagesEditorView;
+    QPointer<QWidget> m_primaryPane;
+    QPointer<QWidget> m_secondaryPane;
+    bool m_viewBuilt = false;
 };

@@ -64,49 +64,7 @@ ContentsToolbarController* PDFWindowController::createToolbarController()
     return new ZVToolbarController;
 }
 
-// ---- Lists of windows and tabs --------------------------------------------------------------
-
-PDFWindowController* PDFWindowController::main()
-{
-    return qobject_cast<PDFWindowController*>(TabWindowController::main());
-}
-
-QList<PDFWindowController*> PDFWindowController::all()
-{
-    QList<PDFWindowController*> controllers;
-    for (TabWindowController* controller : allControllers())
-        if (auto* document = qobject_cast<PDFWindowController*>(controller))
-            controllers.append(document);
-    return controllers;
-}
-
-PDFWindowController* PDFWindowController::fromView(const QWidget* view)
-{
-    return qobject_cast<PDFWindowController*>(TabWindowController::fromView(view));
-}
-
-QList<TabContents*> PDFWindowController::allContents()
-{
-    QList<TabContents*> contents;
-    for (PDFWindowController* controller : all()) {
-        TabStripModel* model = controller->tabStripModel();
-        for (int i = 0; i < model->count(); ++i)
-            if (TabContents* tab = model->getTabContentsAtIndex(i))
-                contents.append(tab);
-    }
-    return contents;
-}
-
-bool PDFWindowController::selectContentsBy(const QUrl& url)
-{
-    for (PDFWindowController* controller : all()) {
-        if (controller->tabStripModel()->selectTabContentsByURL(url)) {
-            controller->makeKeyAndOrderFront();
-            return true;
-        }
-    }
-    return false;
-}
+// ---- State -------------------------------------------------------------------------------
 
 ZVContents* PDFWindowController::selectedContents() const
 {
@@ -121,73 +79,6 @@ PDFContents* PDFWindowController::selectedPDFContents() const
 ZVToolbarController* PDFWindowController::toolbarController() const
 {
     return qobject_cast<ZVToolbarController*>(contentsToolbarController());
-}
-
-// ---- Opening documents --------------------------------------------------------------------
-
-PDFContents* PDFWindowController::openPDFDocumentWithURL(const QUrl& url, bool reuseNewTab, bool foreground)
-{
-    if (!url.isEmpty() && selectContentsBy(url))
-        return nullptr;
-
-    auto* contents = new PDFContents(url);
-    TabStripModel* model = tabStripModel();
-    TabContents* selected = reuseNewTab ? model->getSelectedTabContents() : nullptr;
-    bool placed = false;
-    if (qobject_cast<NewTabContents*>(selected))
-        placed = model->replaceTabContentsAt(model->getIndexOfTabContents(selected), contents);
-    else
-        placed = model->appendTabContents(contents, foreground) >= 0;
-    if (!placed) {
-        delete contents;
-        return nullptr;
-    }
-    if (foreground)
-        makeKeyAndOrderFront();
-    return contents;
-}
-
-PDFContents* PDFWindowController::newPDFDocument()
-{
-    return openPDFDocumentWithURL(QUrl(), true, true);
-}
-
-void PDFWindowController::openDocument()
-{
-    ZVFilePanel panel;
-    panel.title = tr("Open");
-    panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
-    const QUrl chosen = ZVPanelPresenter::current().runOpenPanel(panel);
-    if (!chosen.isEmpty())
-        openPDFDocumentWithURL(chosen, true, true);
-}
-
-void PDFWindowController::openNewTab()
-{
-    if (TabContents* contents = createBlankTabContents())
-        tabStripModel()->appendTabContents(contents, true);
-}
-
-void PDFWindowController::userDropFileWithURL(const QUrl& url)
-{
-    if (url.isEmpty()) {
-        openPDFDocumentWithURL(QUrl(), true, true);
-        return;
-    }
-    // Only files this process can read; a dropped folder or device is not a document.
-    const QUrl accepted = url.isLocalFile() ? OpenFileArguments::acceptedFileURL(url.toLocalFile()) : QUrl();
-    if (!accepted.isEmpty())
-        openPDFDocumentWithURL(accepted, true, true);
-}
-
-void PDFWindowController::onUserDropFile(const Notification& notification)
-{
-    const QVariant value = notification.userInfo.value(Global_UserDidDropFile_URLKey);
-    if (value.typeId() != QMetaType::QUrl)
-        return;
-    const QUrl url = value.toUrl();
-    if (!url.isEmpty())
-        userDropFileWithURL(url);
 }
 
 // ---- Closing -------------------------------------------------------------------------------

@@ -46,6 +46,9 @@ public:
     void openDocument();
     // Appends a new start tab and selects it.
     void openNewTab();
+    // A compress tab in place of a selected start tab (the window is not brought forward), or
+    // appended and selected.
+    void openCompressTab();
 
     // ---- State -------------------------------------------------------------------------
     bool isClosingTabByUser() const { return m_isClosingTabByUser; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/YPDFViewNotifications.h"
+#include "shell/PDFContentsNotifications.h"
 
 #include <QString>
 
@@ -12,7 +13,3 @@ inline const QString PDFWindow_DidCreate = QStringLiteral("PDFWindow_DidCreate")
 // The user closes a window's last tab (posted before the tab goes), or a window has closed
 // all its tabs and is about to close. The object is the window's PDFWindowController.
 inline const QString PDFWindow_ShouldClose = QStringLiteral("PDFWindow_ShouldClose");
-
-// A document tab's split mode, and its sidebar's visibility, changed. The object is the tab.
-inline const QString PDFContents_SplitModeDidChange = QStringLiteral("PDFContents_SplitModeDidChange");
-inline const QString PDFContents_SidebarVisibilityDidChange = QStringLiteral("PDFContents_SidebarVisibilityDidChange");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -38,7 +39,34 @@ QString xattrCapableTempRoot()
 
 QString fixturePath(const QString& name) { return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name; }
 
-QString corpusPath(const QString& name) { return QStringLiteral(ZV_CORPUS_DIR) + "/" + name; }
+// The corpus sits beside the repository; a second checkout (another work tree) can name it
+// with ZV_CORPUS_DIR. Answers the first folder holding the file, else the built-in path.
+QString corpusPath(const QString& name)
+{
+    const QString builtIn = QStringLiteral(ZV_CORPUS_DIR);
+    for (const QString& folder : {qEnvironmentVariable("ZV_CORPUS_DIR"), builtIn}) {
+        if (!folder.isEmpty() && QFileInfo::exists(folder + "/" + name))
+            return folder + "/" + name;
+    }
+    return builtIn + "/" + name;
+}
+
+QByteArray assemblePDF(const std::vector<QByteArray>& objects)
+{
+    QByteArray file = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += QByteArray::number(qsizetype(i) + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    const QByteArray size = QByteArray::number(qsizetype(objects.size()) + 1);
+    file += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    file += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return file;
+}
 
 int runTool(const QString& program, const QStringList& arguments, QString* output)
 {

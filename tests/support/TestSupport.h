@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <vector>
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,6 +17,10 @@ QString xattrCapableTempRoot();
 
 QString fixturePath(const QString& name);
 QString corpusPath(const QString& name);
+
+// A PDF file of the given objects, numbered from 1 in order (object 1 is the catalog), with a
+// cross-reference table: for fixtures a test builds to show one exact layout.
+QByteArray assemblePDF(const std::vector<QByteArray>& objects);
 
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);

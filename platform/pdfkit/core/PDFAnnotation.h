@@ -65,8 +65,8 @@ public:
     // Normalised: a rectangle with negative width or height is flipped.
     virtual void setBounds(const QRectF& bounds);
 
-    // Null for none.
-    QString contents() const { return m_contents; }
+    // Null for none. Subclasses may answer text they derive when none is stored.
+    virtual QString contents() const { return m_contents; }
     virtual void setContents(const QString& contents);
 
     // Invalid for none; a colour with alpha 0 is the clear colour (nothing drawn in it).

@@ -170,26 +170,30 @@ TEST_F(YPDFViewTest, LinksAndPopupsAreNeverSelected)
 
 TEST_F(YPDFViewTest, OnlyTheSelectedAnnotationIsWatched)
 {
+    // The first change of an annotation in an undo group also stamps its modification date,
+    // which is announced too: two posts per first change.
     Recorder changed(kPDFViewAnnotationDidChangeNotification);
     view->setSelectedAnn(square);
     square->setColor(Qt::red);
-    ASSERT_EQ(changed.posts.size(), 1u);
-    EXPECT_EQ(changed.posts[0].object, view.get());
-    EXPECT_EQ(changed.posts[0].userInfo.value("Annotation").value<std::shared_ptr<PDFAnnotation>>(), square);
-    EXPECT_EQ(pageOf(changed.posts[0].userInfo.value("Page")), page);
+    ASSERT_EQ(changed.posts.size(), 2u);
+    for (const auto& post : changed.posts) {
+        EXPECT_EQ(post.object, view.get());
+        EXPECT_EQ(post.userInfo.value("Annotation").value<std::shared_ptr<PDFAnnotation>>(), square);
+        EXPECT_EQ(pageOf(post.userInfo.value("Page")), page);
+    }
 
     view->setSelectedAnn(circle);
     EXPECT_EQ(view->numberOfObservedAnnotations(), 1);
     square->setColor(Qt::blue);
-    EXPECT_EQ(changed.posts.size(), 1u);
+    EXPECT_EQ(changed.posts.size(), 2u);
     circle->setBounds(QRectF(0, 0, 10, 10));
-    ASSERT_EQ(changed.posts.size(), 2u);
-    EXPECT_EQ(changed.posts[1].userInfo.value("Annotation").value<std::shared_ptr<PDFAnnotation>>(), circle);
+    ASSERT_EQ(changed.posts.size(), 4u);
+    EXPECT_EQ(changed.posts[3].userInfo.value("Annotation").value<std::shared_ptr<PDFAnnotation>>(), circle);
 
     view->setSelectedAnn(nullptr);
     EXPECT_EQ(view->numberOfObservedAnnotations(), 0);
     circle->setColor(Qt::green);
-    EXPECT_EQ(changed.posts.size(), 2u);
+    EXPECT_EQ(changed.posts.size(), 4u);
 }
 
 TEST_F(YPDFViewTest, AnAnnotationFreedWhileSelectedReadsAsNone)

@@ -2,6 +2,7 @@
 
 #include "ZVPDFViewTestSupport.h"
 
+#include "document/ZVAnnotationClasses.h"
 #include "document/ZVPage.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
@@ -13,6 +14,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMainWindow>
 #include <QMimeData>
@@ -31,11 +33,13 @@ protected:
     void SetUp() override { window.resize(800, 900); }
 
     // Shows a copy: a view hands a changed document to the saving service when it goes.
-    ZVPDFView* viewShowing(const QString& fixture)
+    ZVPDFView* viewShowing(const QString& fixture) { return viewShowingCopyOf(zvtest::fixturePath(fixture)); }
+
+    ZVPDFView* viewShowingCopyOf(const QString& source)
     {
-        const QString copy = dir.filePath(fixture);
+        const QString copy = dir.filePath(QFileInfo(source).fileName());
         if (!QFile::exists(copy))
-            QFile::copy(zvtest::fixturePath(fixture), copy);
+            QFile::copy(source, copy);
         auto* view = new ZVPDFView(&window);
         view->resize(600, 800);
         view->setDelegate2(&delegate);
@@ -74,11 +78,53 @@ TEST_F(ZVPDFViewServicesTest, PagesAreZVPagesAndAnnotationsTheRegisteredClasses)
     ZVPDFView* view = viewShowing("text.pdf");
     EXPECT_TRUE(std::dynamic_pointer_cast<ProgramSquare>(view->makeAnnotation("Square")));
     EXPECT_EQ(view->makeAnnotation("Link"), nullptr) << "links keep the layer's class";
-    EXPECT_EQ(view->makeAnnotation("Circle"), nullptr);
+    EXPECT_EQ(view->makeAnnotation("Stamp"), nullptr) << "stamps keep the layer's class";
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVAnnotationCircle>(view->makeAnnotation("Circle")));
     ZVPDFView::registerAnnotationMaker("Square", nullptr);
     EXPECT_EQ(view->makeAnnotation("Square"), nullptr);
+    ZVPDFView::registerAnnotationMaker("Square", [] { return std::make_shared<ZVAnnotationSquare>(); });
     for (int i = 0; i < view->document()->pageCount(); ++i)
         EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(view->document()->pageAtIndex(i)));
+}
+
+TEST_F(ZVPDFViewServicesTest, AnnotationsReadFromFilesAreTheProgramsClasses)
+{
+    struct Row {
+        const char* file;
+        const char* subtype;
+        bool (*isProgramClass)(const std::shared_ptr<PDFAnnotation>&);
+    };
+    const Row rows[] = {
+        {"pdfjs-annotation-ink-without-appearance.pdf", "Ink",
+         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationInk>(a)); }},
+        {"pdfjs-annotation-line.pdf", "Line",
+         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationLine>(a)); }},
+        {"pdfjs-annotation-square-circle.pdf", "Circle",
+         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationCircle>(a)); }},
+        {"pdfjs-annotation-square-circle.pdf", "Square",
+         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationSquare>(a)); }},
+        {"qpdf-form-fields-and-annotations.pdf", "FreeText",
+         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationFreeText>(a)); }},
+        {"pdfjs-annotation-link-text-popup.pdf", "Text",
+         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationText>(a)); }},
+    };
+    for (const Row& row : rows) {
+        const QString source = zvtest::corpusPath(row.file);
+        if (!QFileInfo::exists(source))
+            GTEST_SKIP() << "corpus file missing: " << row.file;
+        ZVPDFView* view = viewShowingCopyOf(source);
+        ASSERT_TRUE(view->document()) << row.file;
+        int found = 0;
+        for (int i = 0; i < view->document()->pageCount(); ++i) {
+            for (const auto& annotation : view->document()->pageAtIndex(i)->annotations()) {
+                if (annotation->type() != QLatin1String(row.subtype))
+                    continue;
+                ++found;
+                EXPECT_TRUE(row.isProgramClass(annotation)) << row.file << " " << row.subtype;
+            }
+        }
+        EXPECT_GT(found, 0) << row.file << " " << row.subtype;
+    }
 }
 
 TEST_F(ZVPDFViewServicesTest, OutlineMapFindsTheItemOfTheNearestPageBefore)

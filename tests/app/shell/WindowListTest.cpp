@@ -118,8 +118,10 @@ TEST_F(WindowListTest, WindowsComeBackFromTheSettingsFileAtTheNextLaunch)
     NotificationLog log({PDFContents_SidebarVisibilityDidChange, PDFContents_SplitModeDidChange});
     service->applicationDidFinishLaunching();
     EXPECT_FALSE(service->isRestoringLastOpenedWindows());
-    // Split modes and frames follow on the next turn.
-    EXPECT_TRUE(log.entries.empty());
+    // Split modes and frames follow on the next turn. (Each document's arrival has set its
+    // tab's sidebar already.)
+    EXPECT_EQ(log.count(PDFContents_SplitModeDidChange), 0);
+    log.entries.clear();
     drainEvents();
 
     const QList<PDFWindowController*> windows = PDFWindowController::all();

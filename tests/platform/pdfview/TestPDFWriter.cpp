@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "TestPDFWriter.h"
 
 #include <QFile>
@@ -81,19 +82,7 @@ QByteArray writePDF(const std::vector<Page>& pages)
         objects[id] = "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
     }
 
-    QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<qsizetype> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(int(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(int(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(int(objects.size() + 1)) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return zvtest::assemblePDF(objects);
 }
 
 QString writePDFFile(const std::vector<Page>& pages, const QString& folder, const QString& name)

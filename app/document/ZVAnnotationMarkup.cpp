@@ -1,0 +1,185 @@
+#include "document/ZVAnnotationMarkup.h"
+
+#include "engine/ZVAnnotationKinds.h"
+#include "engine/ZVCharacterSets.h"
+#include "engine/ZVColorDefaults.h"
+#include "engine/ZVGeometry.h"
+#include "engine/ZVPageHelpers.h"
+#include "engine/ZVSettingsKeys.h"
+
+#include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// The colour setting of each kind.
+QString colorKeyForType(const QString& type)
+{
+    static const QHash<QString, QString> keys = {
+        {PDFAnnotationSubtypeHighlight, QString::fromLatin1(ZVAnnHighlightColorKey)},
+        {PDFAnnotationSubtypeUnderline, QString::fromLatin1(ZVAnnUnderlineColorKey)},
+        {PDFAnnotationSubtypeStrikeOut, QString::fromLatin1(ZVAnnStrikeOutColorKey)},
+    };
+    return keys.value(type);
+}
+
+QRectF boundingRect(const QPointF* points, int count)
+{
+    qreal minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, points[i].x());
+        maxX = std::max(maxX, points[i].x());
+        minY = std::min(minY, points[i].y());
+        maxY = std::max(maxY, points[i].y());
+    }
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+// A line rectangle as the outline wants it: room on either side, and for a highlight above and
+// below; an underline's stroke sits just below its line.
+QRectF outlineRect(const QRectF& r, const PDFAnnotation& a)
+{
+    if (YExtensions::isUnderline(a))
+        return QRectF(r.x() - 2, r.y() - 1, r.width() + 4, r.height());
+    if (YExtensions::isStrikeOut(a))
+        return QRectF(r.x() - 2, r.y(), r.width() + 4, r.height());
+    return QRectF(r.x() - 2, r.y() - 1, r.width() + 4, r.height() + 2);
+}
+
+qreal minX(const QRectF& r) { return r.x(); }
+qreal maxX(const QRectF& r) { return r.x() + r.width(); }
+qreal minY(const QRectF& r) { return r.y(); }
+qreal maxY(const QRectF& r) { return r.y() + r.height(); }
+
+// Page space has y upwards: the first rectangle is the top line of ordinary text.
+QPainterPath outlineAround(const QList<QRectF>& a)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const qsizetype n = a.size();
+    if (n == 0)
+        return path;
+    const QRectF& last = a[n - 1];
+    path.moveTo(minX(last), minY(last));
+    path.lineTo(maxX(last), minY(last));
+    for (qsizetype i = n - 2; i >= 0; --i) {
+        const qreal m = (maxY(a[i + 1]) + minY(a[i])) / 2;
+        path.lineTo(maxX(a[i + 1]), m);
+        path.lineTo(maxX(a[i]), m);
+    }
+    path.lineTo(maxX(a[0]), maxY(a[0]));
+    path.lineTo(minX(a[0]), maxY(a[0]));
+    for (qsizetype i = 1; i < n; ++i) {
+        const qreal m = (minY(a[i - 1]) + maxY(a[i])) / 2;
+        path.lineTo(minX(a[i - 1]), m);
+        path.lineTo(minX(a[i]), m);
+    }
+    if (n > 1)
+        path.lineTo(minX(last), minY(last));
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+std::shared_ptr<ZVAnnotationMarkup> ZVAnnotationMarkup::annotationWith(const PDFSelection& selection,
+                                                                       PDFMarkupType type)
+{
+    QList<QRectF> lines;
+    QRectF bounds;
+    const auto page = YExtensions::safeFirstPage(selection);
+    if (page) {
+        for (const PDFSelection& line : selection.selectionsByLine()) {
+            const QRectF r = line.boundsForPage(page.get());
+            if (!(r.width() > 0 && r.height() > 0))
+                continue;
+            if (!YExtensions::containsNonWhitespaceAndNewline(line.string()))
+                continue;
+            lines.push_back(r);
+            bounds = bounds.isNull() ? r : bounds.united(r);
+        }
+    }
+    QList<QPointF> points;
+    if (bounds.width() > 0 && bounds.height() > 0) {
+        for (const QRectF& r : lines)
+            points += ZVQuadPointsForRect(r, bounds.topLeft(), page->rotation());
+    }
+    if (points.isEmpty())
+        return std::make_shared<ZVAnnotationMarkup>();
+
+    auto annotation = std::make_shared<ZVAnnotationMarkup>(bounds);
+    annotation->setMarkupType(type);
+    annotation->setQuadrilateralPoints(points);
+    annotation->setColor(YExtensions::colorForKey(UserDefaults::standard(), colorKeyForType(annotation->type())));
+    const QString text = selection.string();
+    annotation->setContents(text.isEmpty() ? QString() : text);
+    return annotation;
+}
+
+QString ZVAnnotationMarkup::contents() const
+{
+    const QString stored = PDFAnnotationMarkup::contents();
+    if (!stored.isEmpty())
+        return stored;
+    const auto covered = selection();
+    return covered ? covered->string() : stored;
+}
+
+QList<QRectF> ZVAnnotationMarkup::rectsInPageCoordinate() const
+{
+    const QRectF b = bounds();
+    const QList<QPointF> points = quadrilateralPoints();
+    if (m_rects && m_rects->bounds == b && m_rects->points == points)
+        return m_rects->rects;
+    QList<QRectF> rects;
+    for (qsizetype i = 0; i + 4 <= points.size(); i += 4)
+        rects.push_back(boundingRect(points.constData() + i, 4).translated(b.topLeft()));
+    m_rects = RectsCache{b, points, rects};
+    return rects;
+}
+
+QPainterPath ZVAnnotationMarkup::enclosedPath() const
+{
+    const QList<QRectF> rects = rectsInPageCoordinate();
+    const QString kind = type();
+    if (m_path && m_path->rects == rects && m_path->type == kind)
+        return m_path->path;
+    QList<QRectF> adjusted;
+    adjusted.reserve(rects.size());
+    for (const QRectF& r : rects)
+        adjusted.push_back(outlineRect(r, *this));
+    m_path = PathCache{rects, kind, outlineAround(adjusted)};
+    return m_path->path;
+}
+
+bool ZVAnnotationMarkup::hitTest(QPointF point) const
+{
+    return enclosedPath().contains(point);
+}
+
+std::optional<PDFSelection> ZVAnnotationMarkup::selection() const
+{
+    const auto page = this->page();
+    const auto document = page ? page->document() : nullptr;
+    if (!document)
+        return std::nullopt;
+    const QList<QRectF> rects = rectsInPageCoordinate();
+    if (m_selection && m_selection->rects == rects && m_selection->page.lock() == page
+        && m_selection->document.lock() == document)
+        return m_selection->selection;
+    PDFSelection covered(document);
+    for (const QRectF& r : rects)
+        covered.addSelection(page->selectionForRect(r.adjusted(-1, -1, 1, 1)));
+    m_selection = SelectionCache{rects, page, document, covered};
+    return covered;
+}
+
+std::shared_ptr<PDFAnnotation> ZVAnnotationMarkup::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationMarkup>();
+}

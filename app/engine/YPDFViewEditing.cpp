@@ -1,0 +1,380 @@
+// Adding, removing, moving and changing annotations with undo, and the notifications that
+// announce each change.
+
+#include "engine/YPDFView.h"
+
+#include "engine/ZVAnnotationCreation.h"
+#include "engine/ZVAnnotationKinds.h"
+#include "engine/ZVInkAnnotation.h"
+#include "engine/ZVInkGeometry.h"
+#include "engine/ZVPageHelpers.h"
+#include "engine/ZVSettingsKeys.h"
+#include "engine/ZVViewLayout.h"
+
+#include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFAnnotations.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+QString localized(const char* text)
+{
+    return QCoreApplication::translate("YPDFView", text);
+}
+
+QVariantMap annotationInfo(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+{
+    return {{"Annotation", QVariant::fromValue(annotation)},
+            {"Page", page ? QVariant::fromValue(page) : QVariant()}};
+}
+
+bool isReplaying(const UndoManager* undo)
+{
+    return undo && (undo->isUndoing() || undo->isRedoing());
+}
+
+// Names the step being recorded. An undo or redo keeps the name of the step it replays, so
+// undoing "Add Note" offers "Redo Add Note" rather than the name of the inverse.
+void nameAction(UndoManager* undo, const char* name)
+{
+    if (undo && !isReplaying(undo))
+        undo->setActionName(localized(name));
+}
+
+// A shared label measures pasted text the way an editor would wrap it.
+QLabel& measuringLabel()
+{
+    static QPointer<QLabel> label;
+    if (!label)
+        label = ZVCreateWrappingLabel();
+    return *label;
+}
+
+} // namespace
+
+QVariantMap* YPDFViewOldProperties::find(const PDFAnnotation* annotation)
+{
+    for (auto& entry : entries) {
+        if (entry.first.get() == annotation)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+QVariantMap& YPDFViewOldProperties::valuesFor(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    if (QVariantMap* found = find(annotation.get()))
+        return *found;
+    entries.emplace_back(annotation, QVariantMap());
+    return entries.back().second;
+}
+
+// ---- Add, remove, move ------------------------------------------------------------------------
+
+void YPDFView::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+{
+    if (!annotation || !page)
+        return;
+    if (UndoManager* undo = undoManager()) {
+        undo->registerUndo(this, [this, annotation] { removeAnnotation(annotation); });
+        nameAction(undo, "Add Note");
+    }
+    YExtensions::registerUserName(*annotation);
+    page->addAnnotation(annotation);
+    setNeedsDisplayForAnnotation(annotation, page.get());
+    annotationsChangedOnPage(page);
+
+    if (YExtensions::isMarkup(*annotation)) {
+        clearSelection();
+    } else {
+        setSelectedAnn(annotation);
+    }
+    NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
+                                             annotationInfo(annotation, page));
+    if (YExtensions::isEditable(*annotation)) {
+        // The editor opens once the event that added the annotation is finished.
+        const QPointer<YPDFView> self(this);
+        MainQueue::async([self] {
+            if (self)
+                self->editSelectedAnnotation();
+        }, this);
+    }
+}
+
+void YPDFView::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    const auto page = annotation ? annotation->page() : nullptr;
+    if (!page)
+        return;
+    if (UndoManager* undo = undoManager()) {
+        undo->registerUndo(this, [this, annotation, page] { addAnnotation(annotation, page); });
+        nameAction(undo, "Delete Annotation");
+    }
+    commitEditing();
+    if (selectedAnn() == annotation)
+        setSelectedAnn(nullptr);
+    page->removeAnnotation(annotation);
+    setNeedsDisplayForAnnotation(annotation, page.get());
+    annotationsChangedOnPage(page);
+    NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidRemoveNotification, this,
+                                             annotationInfo(annotation, page));
+}
+
+void YPDFView::moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+{
+    if (!annotation || !page)
+        return;
+    const auto old = annotation->page();
+    if (!old || old == page)
+        return;
+    if (UndoManager* undo = undoManager()) {
+        undo->registerUndo(this, [this, annotation, old] { moveAnnotation(annotation, old); });
+        nameAction(undo, "Edit Note");
+    }
+    setNeedsDisplayForAnnotation(annotation, old.get());
+    old->removeAnnotation(annotation);
+    page->addAnnotation(annotation);
+    setNeedsDisplayForAnnotation(annotation, page.get());
+    annotationsChangedOnPage(old);
+    annotationsChangedOnPage(page);
+    NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidRemoveNotification, this,
+                                             annotationInfo(annotation, old));
+    NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
+                                             annotationInfo(annotation, page));
+}
+
+// ---- Creating by type -------------------------------------------------------------------------
+
+std::shared_ptr<PDFAnnotation> YPDFView::newAnnotationOfType(const QString& type)
+{
+    auto annotation = makeAnnotationOfType(type);
+    if (annotation && annotation->type() == type)
+        return annotation;
+    if (type == PDFAnnotationSubtypeInk)
+        return std::make_shared<PDFAnnotationInk>();
+    if (type == PDFAnnotationSubtypeLine)
+        return std::make_shared<PDFAnnotationLine>();
+    if (type == PDFAnnotationSubtypeCircle)
+        return std::make_shared<PDFAnnotationCircle>();
+    if (type == PDFAnnotationSubtypeSquare)
+        return std::make_shared<PDFAnnotationSquare>();
+    if (type == PDFAnnotationSubtypeFreeText)
+        return std::make_shared<PDFAnnotationFreeText>();
+    if (type == PDFAnnotationSubtypeText)
+        return std::make_shared<PDFAnnotationText>();
+    return nullptr;
+}
+
+std::shared_ptr<PDFAnnotation> YPDFView::addAnnotationWithType(const QString& type, std::shared_ptr<PDFPage> page,
+                                                               const QRectF& bounds)
+{
+    const UserDefaults& defaults = UserDefaults::standard();
+    const auto selected = selectedAnn();
+    const bool editing = selected && YExtensions::isEditing(*selected);
+
+    if (type == PDFAnnotationSubtypeHighlight || type == PDFAnnotationSubtypeUnderline
+        || type == PDFAnnotationSubtypeStrikeOut) {
+        const auto selection = currentSelection();
+        if (!selection || !selection->hasCharacters())
+            return nullptr;
+        auto markup = createAnnMarkupWithType(type);
+        if (!markup)
+            return nullptr;
+        if (!page)
+            page = YExtensions::safeFirstPage(*selection);
+        addAnnotation(markup, page);
+        return markup;
+    }
+
+    if (type == PDFAnnotationSubtypeInk) {
+        if (m_pendingInkPath.isEmpty())
+            return nullptr;
+        auto ink = std::dynamic_pointer_cast<PDFAnnotationInk>(newAnnotationOfType(type));
+        if (!ink)
+            return nullptr;
+        const QList<QPainterPath> paths{m_pendingInkPath};
+        ink->setBounds(ZVInkBoundsForPaths(paths));
+        YExtensions::addPagePaths(*ink, paths);
+        YExtensions::applyNewAnnotationStyle(*ink, defaults);
+        addAnnotation(ink, page);
+        return ink;
+    }
+
+    if (type == PDFAnnotationSubtypeLine || type == PDFAnnotationSubtypeCircle || type == PDFAnnotationSubtypeSquare) {
+        auto annotation = newAnnotationOfType(type);
+        annotation->setBounds(bounds);
+        if (auto* line = dynamic_cast<PDFAnnotationLine*>(annotation.get()))
+            YExtensions::applyNewAnnotationStyle(*line, defaults);
+        else if (auto* circle = dynamic_cast<PDFAnnotationCircle*>(annotation.get()))
+            YExtensions::applyNewAnnotationStyle(*circle, defaults);
+        else if (auto* square = dynamic_cast<PDFAnnotationSquare*>(annotation.get()))
+            YExtensions::applyNewAnnotationStyle(*square, defaults);
+        addAnnotation(annotation, page);
+        return annotation;
+    }
+
+    if (type == PDFAnnotationSubtypeFreeText) {
+        if (editing)
+            return nullptr;
+        auto annotation = newAnnotationOfType(type);
+        annotation->setBounds(bounds);
+        if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
+            YExtensions::applyNewAnnotationStyle(*freeText, defaults);
+        addAnnotation(annotation, page);
+        return annotation;
+    }
+
+    if (type == PDFAnnotationSubtypeText) {
+        if (editing)
+            return nullptr;
+        const QRectF moved = bounds.translated(-offsetBasedOnMediaBoxInPage(page.get(), displayBox()));
+        auto annotation = newAnnotationOfType(type);
+        annotation->setBounds(YExtensions::newNoteBounds(moved));
+        if (auto* note = dynamic_cast<PDFAnnotationText*>(annotation.get()))
+            YExtensions::applyNewAnnotationStyle(*note, defaults);
+        addAnnotation(annotation, page);
+        return annotation;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& contents,
+                                                                 const std::shared_ptr<PDFPage>& page, QPointF origin)
+{
+    if (contents.isEmpty() || !page)
+        return nullptr;
+    const qreal width = page->boundsForBox(displayBox()).width() / 3.0;
+    auto annotation = addAnnotationWithType(PDFAnnotationSubtypeFreeText, page, QRectF(origin, QSizeF(width, 0)));
+    if (!annotation)
+        return nullptr;
+
+    QFont font = QApplication::font();
+    if (const auto* freeText = dynamic_cast<const PDFAnnotationFreeText*>(annotation.get())) {
+        if (!freeText->font().family().isEmpty())
+            font = freeText->font();
+    }
+    QLabel& label = measuringLabel();
+    label.setFont(font);
+    label.setText(contents);
+    const int wrapWidth = std::max(1, int(width - 8));
+    label.setMaximumWidth(wrapWidth);
+    const qreal height = label.heightForWidth(wrapWidth) + 8;
+
+    annotation->setContents(contents);
+    const int n = pasteCounter();
+    setPasteCounter(n + 1);
+    annotation->setBounds(QRectF(origin.x() + 10 * n, origin.y() - height - 10 * n, width, height));
+    return annotation;
+}
+
+// ---- Property changes -------------------------------------------------------------------------
+
+void YPDFView::watchUndoGroups()
+{
+    UndoManager* undo = undoManager();
+    if (!undo || undo == m_watchedUndoManager)
+        return;
+    m_watchedUndoManager = undo;
+    // The old values belong to one undo group: once it closes, the next change starts anew.
+    NotificationCenter::defaultCenter().addObserver(this, [this, undo](const Notification&) {
+        if (undo->groupingLevel() == 0)
+            m_undoGroupOldProperties.reset();
+    }, NSUndoManagerDidCloseUndoGroupNotification, undo);
+}
+
+void YPDFView::annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
+                                   const QVariant& oldValue, const QVariant& newValue)
+{
+    recordPropertyChange(annotation, keyPath, oldValue, newValue);
+}
+
+void YPDFView::recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
+                                    const QVariant& oldValue, const QVariant& newValue)
+{
+    if (!annotation || oldValue == newValue)
+        return;
+    UndoManager* undo = undoManager();
+    const bool replaying = isReplaying(undo);
+
+    if (undo) {
+        if (!m_undoGroupOldProperties) {
+            auto values = std::make_shared<YPDFViewOldProperties>();
+            m_undoGroupOldProperties = values;
+            undo->registerUndo(this, [this, values] { setAnnotationProperties(values); });
+            nameAction(undo, "Edit Note");
+            // Registration can be switched off; then there is no group to collect into.
+            if (undo->groupingLevel() == 0)
+                m_undoGroupOldProperties.reset();
+        }
+        if (const auto values = m_undoGroupOldProperties) {
+            if (!values->find(annotation.get())) {
+                values->valuesFor(annotation);
+                if (!replaying && keyPath != QLatin1String("modificationDate")
+                    && !UserDefaults::standard().boolValue(QStringLiteral("modificationDate")))
+                    annotation->setModificationDate(QDateTime::currentDateTime());
+            }
+            QVariantMap& recorded = values->valuesFor(annotation);
+            if (!recorded.contains(keyPath))
+                recorded.insert(keyPath, oldValue);
+        }
+    }
+
+    if (keyPath != QLatin1String("modificationDate") && keyPath != QLatin1String("userName"))
+        setNeedsDisplayForAnnotation(annotation);
+    const auto page = annotation->page();
+    if (page)
+        annotationsChangedOnPage(page);
+    NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidChangeNotification, this,
+                                             annotationInfo(annotation, page));
+}
+
+void YPDFView::setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values)
+{
+    if (!values)
+        return;
+    for (const auto& [annotation, recorded] : values->entries) {
+        if (!annotation)
+            continue;
+        const bool observed =
+            std::find(m_observedAnns.begin(), m_observedAnns.end(), annotation) != m_observedAnns.end();
+        for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it) {
+            if (observed) {
+                // The observation records what is replaced, for the redo.
+                annotation->setValueForKeyPath(it.key(), it.value());
+                continue;
+            }
+            // Not watched any more (it was deselected since): record by hand, or the redo of
+            // this step would be lost.
+            const QVariant before = annotation->valueForKeyPath(it.key());
+            annotation->setValueForKeyPath(it.key(), it.value());
+            recordPropertyChange(annotation, it.key(), before, annotation->valueForKeyPath(it.key()));
+        }
+    }
+}
+
+// ---- Pages ------------------------------------------------------------------------------------
+
+void YPDFView::rotatePageAtIndex(int index, int degrees)
+{
+    const auto doc = document();
+    const auto page = doc ? doc->pageAtIndex(index) : nullptr;
+    if (!page || degrees % 90 != 0)
+        return;
+    if (UndoManager* undo = undoManager()) {
+        undo->registerUndo(this, [this, index, degrees] { rotatePageAtIndex(index, -degrees); });
+        nameAction(undo, "Rotate Page");
+    }
+    page->setRotation(page->rotation() + degrees);
+    layoutDocumentView();
+    viewport()->update();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/ZVContents.h"
+
+class PDFWindowController;
+
+// The compress tab: a page of its own under the fixed title "Compress".
+class CompressContents : public ZVContents {
+    Q_OBJECT
+public:
+    explicit CompressContents(QObject* parent = nullptr);
+
+    QString nibName() const override;
+    // Always "Compress", whatever was set.
+    QString title() const { return QStringLiteral("Compress"); }
+    // Ignored: the tab keeps its title.
+    void setTitle(const QString&) {}
+
+    // The document window whose strip holds the tab, or null.
+    PDFWindowController* windowController() const;
+
+protected:
+    QWidget* loadView() override;
+};

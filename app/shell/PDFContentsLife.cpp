@@ -1,0 +1,226 @@
+// A document tab from its creation to its end: following the primary view's document (URL,
+// title, table of contents, pages editing for a new document), the close question, and letting
+// the documents go so that changed ones are saved.
+
+#include "shell/PDFContents.h"
+
+#include "VQNotificationCenter.h"
+#include "document/ZVAlertPresenter.h"
+#include "document/ZVDefaults.h"
+#include "foundation/MainQueue.h"
+#include "pdfview/ZVPDFView.h"
+#include "shell/ZVPanelPresenter.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+QString documentName(const QUrl& url)
+{
+    return url.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(url.path()).completeBaseName();
+}
+
+std::shared_ptr<ZVDocument> documentOf(const ZVPDFView* view)
+{
+    return view ? view->zvDocument() : nullptr;
+}
+
+} // namespace
+
+void PDFContents::observeViews()
+{
+    // Both views are observed for their document changes: which of them is the primary one is
+    // decided when the notification arrives, so after a swap the tab follows its new primary
+    // view.
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
+        VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentChanged,
+                                          QString::fromLatin1(PDFViewDocumentChangedNotification), view);
+    for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange})
+        for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
+            VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, name, view);
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
+        VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, PDFView_URLDidChange, view);
+}
+
+void PDFContents::onPDFDocumentChanged(const Notification& notification)
+{
+    auto* view = qobject_cast<ZVPDFView*>(notification.object);
+    if (!view || view != m_primaryPDFView)
+        return;
+    updateURL();
+    updateTitle();
+
+    const auto document = view->document();
+    if (m_splitMode == PDFSplitViewMode::none) {
+        if ((document && document->outlineRoot()) || ZVDefaults::alwaysShowSidebar()) {
+            setIsSidebarHidden(false);
+            setSidebarMode(PDFSidebarMode::toc);
+        } else {
+            setIsSidebarHidden(true);
+        }
+    }
+    // A new document opens in the pages editor.
+    if (document && view->zvDocument() && view->zvDocument()->fileURL().isEmpty())
+        setIsPagesEditingMode(true);
+}
+
+void PDFContents::onPDFDocumentContentChanged()
+{
+    updateTitle();
+}
+
+void PDFContents::updateURL()
+{
+    const auto document = documentOf(m_primaryPDFView);
+    const QUrl file = document ? document->fileURL() : QUrl();
+    // A view still waiting for its file keeps the URL the tab was made with.
+    if (!document && m_primaryPDFView && !m_primaryPDFView->pendingURL().isEmpty())
+        return;
+    setUrl(file.isEmpty() ? QString() : file.toString(QUrl::FullyEncoded));
+}
+
+void PDFContents::updateTitle()
+{
+    const bool changed = numberOfChanges(Pane::primary) > 0 || numberOfChanges(Pane::secondary) > 0;
+    const QString name = m_primaryPDFView ? m_primaryPDFView->title() : documentName(QUrl());
+    setTitle((changed ? QStringLiteral("* ") : QString()) + name);
+}
+
+// ---- Documents of the panes --------------------------------------------------------------
+
+QUrl PDFContents::paneURL(Pane pane) const
+{
+    const ZVPDFView* view = pdfView(pane);
+    return view ? view->fileURL().adjusted(QUrl::RemoveFragment) : QUrl();
+}
+
+bool PDFContents::paneHasDocument(Pane pane) const
+{
+    const ZVPDFView* view = pdfView(pane);
+    return view && (view->document() || !view->pendingURL().isEmpty() || view->pendingNewDocument());
+}
+
+void PDFContents::loadSecondaryDocument(const QUrl& url)
+{
+    if (m_secondaryPDFView)
+        m_secondaryPDFView->loadDocument(url);
+}
+
+qint64 PDFContents::numberOfChanges(Pane pane) const
+{
+    const auto document = documentOf(pdfView(pane));
+    return document ? document->numberOfChanges() : 0;
+}
+
+void PDFContents::setNumberOfChanges(Pane pane, qint64 changes)
+{
+    if (const auto document = documentOf(pdfView(pane))) {
+        document->setNumberOfChanges(qMax<qint64>(0, changes));
+        updateTitle();
+    }
+}
+
+// ---- Selecting and closing -------------------------------------------------------------------
+
+void PDFContents::tabDidBecomeSelected()
+{
+    ZVContents::tabDidBecomeSelected();
+    QPointer<PDFContents> self(this);
+    MainQueue::async([self] {
+        if (!self || self->isDestroyed())
+            return;
+        if (ZVPDFView* view = self->m_selectedPDFView; view && view->window() && view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool PDFContents::hasChangesToPromptUser()
+{
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
+        const auto document = documentOf(view);
+        if (document && document->numberOfChanges() > 0 && (ZVDefaults::savingPrompt() || document->fileURL().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+bool PDFContents::shouldClose()
+{
+    struct Decision {
+        std::shared_ptr<ZVDocument> document;
+        CloseAnswer answer;
+        QUrl chosenURL;
+    };
+    std::vector<Decision> decisions;
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
+        const auto document = documentOf(view);
+        if (!document || document->numberOfChanges() <= 0)
+            continue;
+        QUrl chosen;
+        const CloseAnswer answer = askAboutClosing(*document, &chosen);
+        // Nothing changes before every document has been asked about: a cancel for a later one
+        // leaves the earlier ones with their changes (and without a new file).
+        if (answer == CloseAnswer::cancel)
+            return false;
+        decisions.push_back({document, answer, chosen});
+    }
+    for (const Decision& decision : decisions) {
+        if (decision.answer == CloseAnswer::dontSave)
+            decision.document->setNumberOfChanges(0);
+        else if (!decision.chosenURL.isEmpty())
+            decision.document->setFileURL(decision.chosenURL);
+    }
+    updateTitle();
+    return true;
+}
+
+PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document, QUrl* chosenURL)
+{
+    const QUrl url = document.fileURL();
+    if (!ZVDefaults::savingPrompt() && !url.isEmpty())
+        return CloseAnswer::save;
+
+    ZVAlert alert;
+    alert.messageText = QStringLiteral("Do you want to save the changes made to the document \"%1\"?").arg(documentName(url));
+    alert.informativeText = QStringLiteral("Your changes will be lost if you don't save them!");
+    alert.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+    switch (ZVAlertPresenter::current().runModal(alert)) {
+    case 0: {
+        if (!url.isEmpty())
+            return CloseAnswer::save;
+        ZVFilePanel panel;
+        panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
+        panel.nameFieldStringValue = documentName(url);
+        const QUrl chosen = ZVPanelPresenter::current().runSavePanel(panel);
+        if (chosen.isEmpty())
+            return CloseAnswer::cancel;
+        *chosenURL = chosen;
+        return CloseAnswer::save;
+    }
+    case 1:
+        return CloseAnswer::cancel;
+    default:
+        return CloseAnswer::dontSave;
+    }
+}
+
+void PDFContents::destroy(QObject* sender)
+{
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
+        if (!view)
+            continue;
+        if (const auto document = view->document(); document && document->delegate() == view)
+            document->setDelegate(nullptr);
+        // The view hands a changed document to the saving service as it lets it go.
+        view->setDocument(nullptr);
+        view->setDelegate(nullptr);
+        view->setDelegate2(nullptr);
+    }
+    m_primaryPDFView = nullptr;
+    m_secondaryPDFView = nullptr;
+    m_selectedPDFView = nullptr;
+    VQNotificationCenter::removeObserver(this);
+    ZVContents::destroy(sender);
+}

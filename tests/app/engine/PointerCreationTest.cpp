@@ -1,0 +1,199 @@
+// Creating annotations with each tool by clicks and drags, and undoing and redoing each creation.
+
+#include "PointerTestSupport.h"
+
+#include "engine/ZVAnnotationCreation.h"
+#include "engine/ZVAnnotationKinds.h"
+#include "pdfkit/core/PDFAnnotations.h"
+
+#include <functional>
+
+using namespace pointertest;
+
+namespace {
+
+struct CreationCase {
+    const char* name;
+    PDFToolMode mode;
+    std::vector<QPointF> path; // page 0, page space: press, drags..., release
+    QString type;              // empty: nothing is created
+    bool selectedAfterwards;
+    int editorRequests;
+    std::function<void(const PDFAnnotation&)> check;
+};
+
+const QPointF kPress(300, 300);
+
+std::vector<CreationCase> creationCases()
+{
+    return {
+        {"circle by drag down-right", PDFToolModeCircle, {kPress, {330, 280}, {360, 250}}, "Circle", true, 0,
+         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
+        {"square by drag up-left", PDFToolModeSquare, {kPress, {270, 320}, {240, 350}}, "Square", true, 0,
+         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(240, 300, 60, 50)); }},
+        {"line: end at the press, start at the release", PDFToolModeLine, {kPress, {350, 310}, {400, 320}}, "Line",
+         true, 0,
+         [](const PDFAnnotation& a) {
+             const auto& line = dynamic_cast<const PDFAnnotationLine&>(a);
+             const QPointF origin = a.bounds().topLeft();
+             EXPECT_NEAR((line.endPoint() + origin).x(), 300, 1);
+             EXPECT_NEAR((line.endPoint() + origin).y(), 300, 1);
+             EXPECT_NEAR((line.startPoint() + origin).x(), 400, 1);
+             EXPECT_NEAR((line.startPoint() + origin).y(), 320, 1);
+         }},
+        {"free text by drag", PDFToolModeFreeText, {kPress, {360, 250}}, "FreeText", true, 1,
+         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
+        {"free text by click: one line, 100 wide", PDFToolModeFreeText, {kPress}, "FreeText", true, 1,
+         [](const PDFAnnotation& a) {
+             EXPECT_EQ(a.bounds().width(), 100);
+             EXPECT_NEAR(a.bounds().x(), 295, 1);
+             EXPECT_GT(a.bounds().height(), 5);
+         }},
+        {"note by click", PDFToolModeText, {kPress}, "Text", true, 1,
+         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 300, 24, 24)); }},
+        {"note by drag follows the pointer", PDFToolModeText, {kPress, {320, 310}, {350, 260}}, "Text", true, 1,
+         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(350, 260, 24, 24)); }},
+        {"ink stroke", PDFToolModeInk,
+         {kPress, {310, 305}, {320, 315}, {335, 320}, {350, 330}, {365, 335}}, "Ink", true, 0,
+         [](const PDFAnnotation& a) {
+             EXPECT_TRUE(a.bounds().contains(QPointF(300, 300)));
+             EXPECT_TRUE(a.bounds().contains(QPointF(365, 335)));
+         }},
+        {"ink click draws nothing", PDFToolModeInk, {kPress}, "", false, 0, nullptr},
+        {"circle click creates nothing", PDFToolModeCircle, {kPress}, "", false, 0, nullptr},
+        {"stamp drag creates nothing", PDFToolModeStamp, {kPress, {360, 250}}, "", false, 0, nullptr},
+        {"highlight from a text selection", PDFToolModeHighlight, {{74, 654}, {120, 654}, {200, 654}}, "Highlight",
+         false, 0,
+         [](const PDFAnnotation& a) {
+             EXPECT_GT(a.bounds().width(), 50);
+             EXPECT_TRUE(a.bounds().contains(QPointF(150, 654)));
+         }},
+    };
+}
+
+std::vector<std::shared_ptr<PDFAnnotation>> annotationsOf(const PDFPage& page)
+{
+    return page.annotations();
+}
+
+} // namespace
+
+TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
+{
+    for (const CreationCase& c : creationCases()) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.delegate.mode = c.mode;
+        const auto page = h.page(0);
+        const size_t before = annotationsOf(*page).size();
+        const qint64 changesBefore = h.changes();
+
+        h.press(h.at(0, c.path.front()));
+        for (size_t i = 1; i < c.path.size(); ++i)
+            h.drag(h.at(0, c.path[i]));
+        h.release(h.at(0, c.path.back()));
+        EXPECT_EQ(h.view->editorRequests, 0) << "the editor waits for the event to finish";
+        turnMainLoop();
+
+        const auto after = annotationsOf(*page);
+        if (c.type.isEmpty()) {
+            EXPECT_EQ(after.size(), before);
+            EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 0);
+            EXPECT_FALSE(h.undo()->canUndo());
+            continue;
+        }
+        ASSERT_EQ(after.size(), before + 1);
+        const auto made = after.back();
+        EXPECT_EQ(made->type(), c.type);
+        c.check(*made);
+        EXPECT_EQ(h.view->selectedAnn() == made, c.selectedAfterwards);
+        EXPECT_EQ(h.view->editorRequests, c.editorRequests);
+        const auto adds = h.posts->named(kPDFViewAnnotationDidAddNotification);
+        ASSERT_EQ(adds.size(), 1u);
+        EXPECT_EQ(annotationIn(adds[0]), made);
+        EXPECT_EQ(pageIn(adds[0]), page);
+        EXPECT_GT(h.changes(), changesBefore);
+        const QRectF finalBounds = made->bounds();
+
+        // The whole gesture is one step.
+        h.posts->clear();
+        const qint64 changesBeforeUndo = h.changes();
+        h.undo()->undo();
+        turnMainLoop();
+        EXPECT_EQ(annotationsOf(*page).size(), before);
+        EXPECT_EQ(made->page(), nullptr);
+        EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 1);
+        EXPECT_GT(h.changes(), changesBeforeUndo);
+        EXPECT_FALSE(h.undo()->canUndo());
+
+        h.posts->clear();
+        h.undo()->redo();
+        turnMainLoop();
+        ASSERT_EQ(annotationsOf(*page).size(), before + 1);
+        EXPECT_EQ(made->page(), page);
+        expectRectNear(made->bounds(), finalBounds, 0.01);
+        EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 1);
+        EXPECT_TRUE(h.undo()->canUndo());
+        EXPECT_FALSE(h.undo()->canRedo());
+    }
+}
+
+TEST(PointerCreation, HighlightLeavesNoTextSelectionAndNothingSelected)
+{
+    Harness h;
+    h.delegate.mode = PDFToolModeHighlight;
+    h.gesture(0, {{74, 654}, {200, 654}});
+    EXPECT_FALSE(h.view->currentSelection().has_value());
+    EXPECT_EQ(h.view->selectedAnn(), nullptr);
+    EXPECT_EQ(h.page(0)->annotations().size(), 1u);
+    EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note"));
+}
+
+TEST(PointerCreation, InkStrokeIsAnnouncedWhileDrawnAndDroppedOnRelease)
+{
+    Harness h;
+    h.delegate.mode = PDFToolModeInk;
+    h.press(h.at(0, {300, 300}));
+    h.drag(h.at(0, {310, 310}));
+    h.drag(h.at(0, {330, 320}));
+    EXPECT_FALSE(h.view->pendingInkPath().isEmpty());
+    EXPECT_EQ(h.view->pendingInkPage(), h.page(0));
+    const auto inkPosts = h.posts->named(kPDFViewPendingAnnInkDidChangeNotification);
+    ASSERT_EQ(inkPosts.size(), 2u);
+    EXPECT_EQ(pageIn(inkPosts[0]), h.page(0));
+    h.release(h.at(0, {330, 320}));
+    EXPECT_TRUE(h.view->pendingInkPath().isEmpty());
+    EXPECT_EQ(h.view->pendingInkPage(), nullptr);
+}
+
+TEST(PointerCreation, InkDragFromAnUnselectedCircleDrawsButFromTheSelectedOneMovesIt)
+{
+    Harness h;
+    const auto page = h.page(0);
+    auto circle = std::make_shared<ZVAnnotationCircle>(QRectF(280, 280, 60, 60));
+    page->addAnnotation(circle);
+    h.delegate.mode = PDFToolModeInk;
+
+    h.gesture(0, {{310, 310}, {320, 320}, {330, 330}, {340, 345}, {350, 355}, {360, 360}});
+    EXPECT_EQ(page->annotations().size(), 2u) << "a stroke was drawn";
+    expectRectNear(circle->bounds(), QRectF(280, 280, 60, 60), 0.01);
+
+    h.view->setSelectedAnn(circle);
+    h.gesture(0, {{310, 310}, {330, 320}});
+    expectRectNear(circle->bounds(), QRectF(300, 290, 60, 60));
+    EXPECT_EQ(page->annotations().size(), 2u);
+}
+
+TEST(PointerCreation, NoCreationWhileTheSelectedNoteIsBeingEdited)
+{
+    Harness h;
+    const auto page = h.page(0);
+    auto note = std::make_shared<ZVAnnotationText>(QRectF(100, 100, 24, 24));
+    page->addAnnotation(note);
+    h.view->setSelectedAnn(note);
+    note->setIsEditing(true);
+    h.delegate.mode = PDFToolModeFreeText;
+    h.gesture(0, {{300, 300}});
+    EXPECT_EQ(page->annotations().size(), 1u);
+    note->setIsEditing(false);
+}

@@ -1,0 +1,111 @@
+#include "ShellTestSupport.h"
+
+#include "shell/CompressContents.h"
+#include "shell/NewTabContents.h"
+#include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
+#include "tabwin/TabStripModel.h"
+
+#include <QFile>
+
+using namespace shelltest;
+
+namespace {
+
+class OpeningTest : public ShellTest {
+protected:
+    PDFWindowController* newWindow()
+    {
+        auto* controller = TabWindowController::create<PDFWindowController>();
+        controller->showWindow();
+        return controller;
+    }
+};
+
+} // namespace
+
+TEST_F(OpeningTest, OneFileOpensOnceWhateverItsNameIsSpelled)
+{
+    PDFWindowController* window = newWindow();
+    PDFContents* first = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    ASSERT_TRUE(first);
+    window->openPDFDocumentWithURL(pdfURL("b.pdf"), true, true);
+    ASSERT_EQ(window->tabStripModel()->selectedIndex(), 1);
+    ASSERT_TRUE(QFile::link(pdfFile("a.pdf"), folder() + QStringLiteral("/link.pdf")));
+
+    const QUrl spellings[] = {
+        pdfURL("a.pdf"),
+        QUrl::fromLocalFile(folder() + QStringLiteral("/./sub/../a.pdf")),
+        QUrl::fromLocalFile(folder() + QStringLiteral("/link.pdf")),
+        QUrl(pdfURL("a.pdf").toString() + QStringLiteral("#2")),
+    };
+    for (const QUrl& url : spellings) {
+        SCOPED_TRACE(qPrintable(url.toString()));
+        window->tabStripModel()->selectTabContentsAt(1, true);
+        EXPECT_EQ(window->openPDFDocumentWithURL(url, true, true), nullptr);
+        EXPECT_EQ(window->tabStripModel()->count(), 2);
+        EXPECT_EQ(window->tabStripModel()->getSelectedTabContents(), first);
+    }
+}
+
+TEST_F(OpeningTest, NewDocumentsNeverFindATabAndEachGetsItsOwn)
+{
+    PDFWindowController* window = newWindow();
+    PDFContents* one = window->newPDFDocument();
+    PDFContents* two = window->newPDFDocument();
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(tabTitles(window), QStringList({"Untitled", "Untitled"}));
+    EXPECT_EQ(window->tabStripModel()->getSelectedTabContents(), two);
+}
+
+TEST_F(OpeningTest, ADocumentTakesTheSelectedStartTabsPlaceAndIsAppendedOtherwise)
+{
+    PDFWindowController* window = newWindow();
+    window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    window->openNewTab();
+    window->openPDFDocumentWithURL(pdfURL("b.pdf"), false, false);
+    window->tabStripModel()->selectTabContentsAt(1, true);
+    ASSERT_EQ(tabTitles(window), QStringList({"a", "New Tab", "b"}));
+
+    // In place of the selected start tab, at its index.
+    PDFContents* c = window->openPDFDocumentWithURL(pdfURL("c.pdf"), true, true);
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "c", "b"}));
+    EXPECT_EQ(window->tabStripModel()->getSelectedTabContents(), c);
+
+    // Without reuse a start tab stays, and in the background the selection stays too.
+    window->openNewTab();
+    window->openPDFDocumentWithURL(pdfURL("d.pdf"), false, false);
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "c", "b", "New Tab", "d"}));
+    EXPECT_TRUE(qobject_cast<NewTabContents*>(window->tabStripModel()->getSelectedTabContents()));
+
+    // A selected compress tab is not a start tab.
+    window->openCompressTab();
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "c", "b", "Compress", "d"}));
+    window->openPDFDocumentWithURL(pdfURL("e.pdf"), true, true);
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "c", "b", "Compress", "d", "e"}));
+}
+
+TEST_F(OpeningTest, TheCompressTabReplacesAStartTabOrIsAppendedAndKeepsItsTitle)
+{
+    PDFWindowController* window = newWindow();
+    window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    window->openCompressTab();
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "Compress"}));
+    EXPECT_EQ(window->tabStripModel()->selectedIndex(), 1);
+
+    window->openNewTab();
+    window->tabStripModel()->selectTabContentsAt(2, true);
+    window->openCompressTab();
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "Compress", "Compress"}));
+
+    auto* compress = qobject_cast<CompressContents*>(window->tabStripModel()->getTabContentsAtIndex(2));
+    ASSERT_TRUE(compress);
+    EXPECT_EQ(compress->windowController(), window);
+    static_cast<TabContents*>(compress)->setTitle(QStringLiteral("Other"));
+    EXPECT_EQ(static_cast<TabContents*>(compress)->title(), QStringLiteral("Compress"));
+
+    CompressContents loose;
+    EXPECT_EQ(loose.windowController(), nullptr);
+    EXPECT_EQ(static_cast<TabContents&>(loose).title(), QStringLiteral("Compress"));
+}

@@ -1,0 +1,340 @@
+#include "ShellTestSupport.h"
+
+#include "TestSupport.h"
+#include "document/PDFSavingService.h"
+#include "document/ZVDocument.h"
+#include "foundation/UserDefaults.h"
+#include "pdfview/ZVPDFView.h"
+#include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
+#include "tabwin/TabStripModel.h"
+#include "tabwin/TabURL.h"
+
+#include <QFile>
+#include <QPushButton>
+
+using namespace shelltest;
+
+namespace {
+
+// Records the documents handed over for saving instead of writing them.
+class SaveRecorder {
+public:
+    SaveRecorder()
+    {
+        // The service installs itself as the handler when it is first used (views ask it for
+        // documents still being saved), which must not replace this one.
+        PDFSavingService::shared();
+        m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
+            handed.push_back({document, document->fileURL(), document->numberOfChanges()});
+            return true;
+        });
+    }
+    ~SaveRecorder() { ZVDocument::setSaveHandler(m_previous); }
+
+    struct Entry {
+        std::shared_ptr<ZVDocument> document;
+        QUrl url;
+        qint64 changes;
+    };
+    std::vector<Entry> handed;
+
+private:
+    ZVDocument::SaveHandler m_previous;
+};
+
+class PDFContentsLifeTest : public ShellTest {
+protected:
+    PDFWindowController* newWindow()
+    {
+        auto* controller = TabWindowController::create<PDFWindowController>();
+        controller->showWindow();
+        return controller;
+    }
+
+    QUrl fixtureCopy(const QString& fixture, const QString& name)
+    {
+        const QString path = folder() + QLatin1Char('/') + name;
+        EXPECT_TRUE(QFile::copy(zvtest::fixturePath(fixture), path));
+        return QUrl::fromLocalFile(path);
+    }
+
+    static void setSetting(const char* key, int value)
+    {
+        UserDefaults::standard().setValue(QString::fromLatin1(key), value);
+    }
+
+    // A tab on its own window with a changed document in each view.
+    PDFContents* twoChangedDocuments(PDFWindowController* window, const QUrl& secondary = QUrl())
+    {
+        PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+        contents->setSplitMode(PDFSplitViewMode::horizontal);
+        contents->loadSecondaryDocument(secondary.isEmpty() ? pdfURL("b.pdf") : secondary);
+        contents->setNumberOfChanges(PDFContents::Pane::primary, 2);
+        contents->setNumberOfChanges(PDFContents::Pane::secondary, 3);
+        return contents;
+    }
+};
+
+} // namespace
+
+TEST_F(PDFContentsLifeTest, ATabForAFileHasItsNameAndURLAndShowsTheDocument)
+{
+    PDFContents contents(pdfURL("report.pdf"));
+    EXPECT_EQ(contents.title(), QStringLiteral("report"));
+    EXPECT_TRUE(tabURLMatches(contents.url(), pdfURL("report.pdf")));
+    ASSERT_TRUE(contents.primaryPDFView()->zvDocument());
+    EXPECT_EQ(contents.primaryPDFView()->zvDocument()->fileURL(), pdfURL("report.pdf"));
+    EXPECT_FALSE(contents.secondaryPDFView()->document());
+    EXPECT_FALSE(contents.isPagesEditingMode());
+    // text.pdf has no outline.
+    EXPECT_TRUE(contents.isSidebarHidden());
+}
+
+TEST_F(PDFContentsLifeTest, AnUnreadableFileKeepsTheTabWithTheNameItWasOpenedWith)
+{
+    const QString path = folder() + QStringLiteral("/broken.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a PDF at all");
+    file.close();
+
+    PDFContents contents(QUrl::fromLocalFile(path));
+    EXPECT_EQ(contents.title(), QStringLiteral("broken"));
+    EXPECT_TRUE(tabURLMatches(contents.url(), QUrl::fromLocalFile(path)));
+    EXPECT_FALSE(contents.primaryPDFView()->document());
+    drainEvents(); // the view's alert (silent in tests)
+}
+
+TEST_F(PDFContentsLifeTest, ANewDocumentIsUntitledWithoutURLAndOpensInThePagesEditor)
+{
+    NotificationLog log({PDFContents_PagesEditingModeDidChange});
+    PDFContents contents{QUrl()};
+    EXPECT_EQ(contents.title(), QStringLiteral("Untitled"));
+    EXPECT_TRUE(contents.url().isNull());
+    ASSERT_TRUE(contents.primaryPDFView()->zvDocument());
+    EXPECT_TRUE(contents.isPagesEditingMode());
+    EXPECT_EQ(log.count(PDFContents_PagesEditingModeDidChange), 1);
+
+    // The editor can be left for the document.
+    auto* back = contents.view()->findChild<QPushButton*>(QStringLiteral("closePagesEditor"));
+    ASSERT_TRUE(back);
+    back->click();
+    EXPECT_FALSE(contents.isPagesEditingMode());
+    EXPECT_EQ(log.count(PDFContents_PagesEditingModeDidChange), 2);
+}
+
+TEST_F(PDFContentsLifeTest, TheTableOfContentsShowsForAnOutlineOrWhenAlwaysAsked)
+{
+    struct Case {
+        const char* fixture;
+        int alwaysShowSidebar;
+        bool sidebarShown;
+    };
+    const Case cases[] = {
+        {"outline.pdf", 0, true},
+        {"text.pdf", 0, false},
+        {"text.pdf", 1, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        setSetting("AlwaysShowSidebar", c.alwaysShowSidebar);
+        PDFContents contents(fixtureCopy(QString::fromLatin1(c.fixture), QStringLiteral("toc%1.pdf").arg(n++)));
+        EXPECT_EQ(!contents.isSidebarHidden(), c.sidebarShown);
+        if (c.sidebarShown) {
+            EXPECT_EQ(contents.sidebarMode(), PDFSidebarMode::toc);
+        }
+    }
+}
+
+TEST_F(PDFContentsLifeTest, InASplitANewPrimaryDocumentLeavesTheSidebarAlone)
+{
+    PDFContents contents(pdfURL("a.pdf"));
+    contents.setSplitMode(PDFSplitViewMode::vertical);
+    contents.setSidebarMode(PDFSidebarMode::bookmarks); // shown, although split
+    NotificationLog log({PDFContents_SidebarVisibilityDidChange, PDFContents_SidebarModeDidChange});
+    contents.primaryPDFView()->loadDocument(fixtureCopy(QStringLiteral("outline.pdf"), QStringLiteral("o.pdf")));
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_FALSE(contents.isSidebarHidden());
+    EXPECT_EQ(contents.sidebarMode(), PDFSidebarMode::bookmarks);
+    EXPECT_TRUE(tabURLMatches(contents.url(), QUrl::fromLocalFile(folder() + QStringLiteral("/o.pdf"))));
+}
+
+TEST_F(PDFContentsLifeTest, TheTitleMarksChangesOfEitherDocumentButNamesThePrimaryOne)
+{
+    PDFContents contents(pdfURL("a.pdf"));
+    contents.loadSecondaryDocument(fixtureCopy(QStringLiteral("outline.pdf"), QStringLiteral("second.pdf")));
+    EXPECT_EQ(contents.title(), QStringLiteral("a"));
+    // The secondary document's arrival changes neither the URL nor the sidebar.
+    EXPECT_TRUE(tabURLMatches(contents.url(), pdfURL("a.pdf")));
+    EXPECT_TRUE(contents.isSidebarHidden());
+
+    contents.secondaryPDFView()->zvDocument()->setNumberOfAnnotationChanges(1);
+    EXPECT_EQ(contents.title(), QStringLiteral("* a"));
+    contents.secondaryPDFView()->zvDocument()->setNumberOfChanges(0);
+    EXPECT_EQ(contents.title(), QStringLiteral("a"));
+    contents.primaryPDFView()->zvDocument()->setNumberOfPageChanges(4);
+    EXPECT_EQ(contents.title(), QStringLiteral("* a"));
+}
+
+TEST_F(PDFContentsLifeTest, WithoutThePromptSettingChangedFilesCloseWithoutAskingAndGoToTheSavingService)
+{
+    ScriptedAlerts alerts;
+    SaveRecorder saves;
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = twoChangedDocuments(window);
+    EXPECT_FALSE(contents->hasChangesToPromptUser());
+
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(window->tabStripModel()->getIndexOfTabContents(contents)));
+    EXPECT_TRUE(alerts.shown.empty());
+    ASSERT_EQ(saves.handed.size(), 2u);
+    EXPECT_EQ(saves.handed[0].url, pdfURL("a.pdf"));
+    EXPECT_EQ(saves.handed[0].changes, 2);
+    EXPECT_EQ(saves.handed[1].url, pdfURL("b.pdf"));
+    EXPECT_EQ(saves.handed[1].changes, 3);
+}
+
+TEST_F(PDFContentsLifeTest, UnchangedDocumentsCloseWithoutAlertAndQueueNothing)
+{
+    setSetting("SavingPrompt", 1);
+    ScriptedAlerts alerts;
+    SaveRecorder saves;
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    contents->loadSecondaryDocument(pdfURL("b.pdf"));
+    EXPECT_FALSE(contents->hasChangesToPromptUser());
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_TRUE(saves.handed.empty());
+}
+
+TEST_F(PDFContentsLifeTest, ThePromptAnswersDecideWhatHappensToEachDocument)
+{
+    setSetting("SavingPrompt", 1);
+    struct Case {
+        const char* what;
+        std::deque<int> answers; // 0 Save, 1 Cancel, 2 Don't Save
+        bool closes;
+        int alerts;
+        qint64 primaryHanded;   // change count handed over for a.pdf; -1: not handed
+        qint64 secondaryHanded; // the same for b.pdf
+    };
+    const Case cases[] = {
+        {"save both", {0, 0}, true, 2, 2, 3},
+        {"don't save either", {2, 2}, true, 2, -1, -1},
+        {"save one, drop the other", {0, 2}, true, 2, 2, -1},
+        {"cancel at the first", {1}, false, 1, -1, -1},
+        // The first answer must not be carried out when the close is cancelled afterwards.
+        {"don't save, then cancel", {2, 1}, false, 2, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAlerts alerts;
+        alerts.answers = c.answers;
+        PDFWindowController* window = newWindow();
+        PDFContents* contents = twoChangedDocuments(window);
+        ASSERT_TRUE(contents->hasChangesToPromptUser());
+        const auto primary = contents->primaryPDFView()->zvDocument();
+        const auto secondary = contents->secondaryPDFView()->zvDocument();
+
+        SaveRecorder saves;
+        const bool closed = window->tabStripModel()->closeTabContentsAtIndex(0);
+        EXPECT_EQ(closed, c.closes);
+        ASSERT_EQ(int(alerts.shown.size()), c.alerts);
+        EXPECT_EQ(alerts.shown[0].messageText,
+                  QStringLiteral("Do you want to save the changes made to the document \"a\"?"));
+        EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("Your changes will be lost if you don't save them!"));
+        EXPECT_EQ(alerts.shown[0].buttons, QStringList({"Save", "Cancel", "Don't Save"}));
+        if (c.alerts > 1) {
+            EXPECT_EQ(alerts.shown[1].messageText,
+                      QStringLiteral("Do you want to save the changes made to the document \"b\"?"));
+        }
+
+        if (!c.closes) {
+            EXPECT_TRUE(saves.handed.empty());
+            EXPECT_EQ(primary->numberOfChanges(), 2);
+            EXPECT_EQ(secondary->numberOfChanges(), 3);
+            EXPECT_EQ(contents->title(), QStringLiteral("* a"));
+        } else {
+            qint64 primaryHanded = -1;
+            qint64 secondaryHanded = -1;
+            for (const auto& entry : saves.handed)
+                (entry.document == primary ? primaryHanded : secondaryHanded) = entry.changes;
+            EXPECT_EQ(primaryHanded, c.primaryHanded);
+            EXPECT_EQ(secondaryHanded, c.secondaryHanded);
+        }
+        alerts.answers = {2, 2, 2, 2};
+        closeAllWindows();
+    }
+}
+
+TEST_F(PDFContentsLifeTest, AChangedUntitledDocumentAlwaysAsksAndSavesWhereTheUserChose)
+{
+    ScriptedAlerts alerts;
+    ScriptedPanels panels;
+    SaveRecorder saves;
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->newPDFDocument();
+    const auto document = contents->primaryPDFView()->zvDocument();
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 1);
+    EXPECT_TRUE(contents->hasChangesToPromptUser()); // SavingPrompt is 0
+
+    // Save, then the panel is cancelled: the tab stays, nothing is saved, no file is set.
+    alerts.answers = {0};
+    panels.answers = {QUrl()};
+    EXPECT_FALSE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Do you want to save the changes made to the document \"Untitled\"?"));
+    ASSERT_EQ(panels.saveRequests.size(), 1u);
+    EXPECT_EQ(panels.saveRequests[0].allowedFileTypes, QStringList({"pdf", "PDF"}));
+    EXPECT_TRUE(saves.handed.empty());
+    EXPECT_TRUE(document->fileURL().isEmpty());
+
+    // Save into a chosen file: the document is handed over with that file.
+    const QUrl chosen = QUrl::fromLocalFile(folder() + QStringLiteral("/new.pdf"));
+    alerts.answers = {0};
+    panels.answers = {chosen};
+    EXPECT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    ASSERT_EQ(saves.handed.size(), 1u);
+    EXPECT_EQ(saves.handed[0].document, document);
+    EXPECT_EQ(saves.handed[0].url, chosen);
+}
+
+TEST_F(PDFContentsLifeTest, AnUntitledDocumentSavedBeforeACancelKeepsNoFile)
+{
+    setSetting("SavingPrompt", 1);
+    ScriptedAlerts alerts;
+    ScriptedPanels panels;
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->newPDFDocument();
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    contents->loadSecondaryDocument(pdfURL("b.pdf"));
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 1);
+    contents->setNumberOfChanges(PDFContents::Pane::secondary, 1);
+    const auto untitled = contents->primaryPDFView()->zvDocument();
+
+    alerts.answers = {0, 1};
+    panels.answers = {QUrl::fromLocalFile(folder() + QStringLiteral("/chosen.pdf"))};
+    EXPECT_FALSE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    EXPECT_TRUE(untitled->fileURL().isEmpty());
+    EXPECT_EQ(untitled->numberOfChanges(), 1);
+    alerts.answers = {2, 2};
+}
+
+TEST_F(PDFContentsLifeTest, ClosingLetsTheDocumentsGoAndDropsTheTabsRegistrations)
+{
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    QPointer<ZVPDFView> view = contents->primaryPDFView();
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    EXPECT_FALSE(document->pdfView());
+    NotificationLog log({PDFContents_SidebarVisibilityDidChange});
+    // A view that outlives the tab for a moment reports to no one.
+    if (view) {
+        view->loadDocument(pdfURL("b.pdf"));
+        EXPECT_TRUE(log.entries.empty());
+    }
+    drainEvents();
+}
