@@ -375,6 +375,7 @@ void YPDFView::rotatePageAtIndex(int index, int degrees)
         nameAction(undo, "Rotate Page");
     }
     page->setRotation(page->rotation() + degrees);
+    pageRotationDidChange(page);
     layoutDocumentView();
     viewport()->update();
 }

@@ -28,10 +28,17 @@ QWidget* NewTabContents::loadView()
     auto* open = new QPushButton(tr("Open…"), view);
     open->setObjectName(QStringLiteral("openButton"));
     column->addWidget(open, 0, Qt::AlignHCenter);
+    auto* compress = new QPushButton(tr("Compress…"), view);
+    compress->setObjectName(QStringLiteral("compressButton"));
+    column->addWidget(compress, 0, Qt::AlignHCenter);
     column->addStretch(1);
     connect(open, &QPushButton::clicked, this, [this] {
         if (auto* controller = qobject_cast<PDFWindowController*>(windowController()))
             controller->openDocument();
+    });
+    connect(compress, &QPushButton::clicked, this, [this] {
+        if (auto* controller = qobject_cast<PDFWindowController*>(windowController()))
+            controller->openCompressTab();
     });
     return view;
 }

@@ -86,11 +86,11 @@ QWidget* PDFContents::loadView()
     column->addWidget(m_searchSplitView);
     m_sidebarSplitView = new ZVSidebarSplitView(Qt::Horizontal);
     m_searchSplitView->addWidget(m_sidebarSplitView);
-    m_searchResultsView = placeholder(QStringLiteral("searchResults"), QString());
+    m_searchResultsView = placeholder(QStringLiteral("searchResults"), tr("Search Results"));
     m_searchSplitView->addWidget(m_searchResultsView);
     m_searchSplitView->setStretchFactor(0, 1);
 
-    m_sidebarView = placeholder(QStringLiteral("sidebar"), QString());
+    m_sidebarView = placeholder(QStringLiteral("sidebar"), sidebarTitle(m_sidebarMode));
     m_sidebarSplitView->addWidget(m_sidebarView);
     m_contentStack = new QStackedWidget;
     m_sidebarSplitView->addWidget(m_contentStack);
@@ -124,10 +124,8 @@ QWidget* PDFContents::loadView()
     m_horiPDFSplitView->addWidget(m_secondaryPane);
 
     m_primaryPDFView = new ZVPDFView;
-    m_primaryPDFView->setObjectName(QStringLiteral("primaryPDFView"));
     vq_addSubview(m_primaryPane, m_primaryPDFView);
     m_secondaryPDFView = new ZVPDFView;
-    m_secondaryPDFView->setObjectName(QStringLiteral("secondaryPDFView"));
     vq_addSubview(m_secondaryPane, m_secondaryPDFView);
 
     m_primarySearcher = new PDFViewSearcher(this);
@@ -147,12 +145,37 @@ QWidget* PDFContents::loadView()
     return view;
 }
 
+namespace {
+
+// Shows or hides the split view's widget at `index`. A widget that comes back gets `share` of
+// the split view's length (the rest stays with the others), so it never reappears squeezed to
+// nothing; while it stays shown, the user's sizes are kept.
+void showInSplit(QSplitter* splitView, int index, bool shown, double share)
+{
+    QWidget* widget = splitView->widget(index);
+    const bool wasShown = !widget->isHidden();
+    widget->setVisible(shown);
+    if (!shown || wasShown)
+        return;
+    const int length = splitView->orientation() == Qt::Horizontal ? splitView->width() : splitView->height();
+    const int own = qMax(1, int(length * share));
+    QList<int> sizes = splitView->sizes();
+    const int othersCount = int(sizes.size()) - 1;
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = i == index ? own : qMax(1, (length - own) / qMax(1, othersCount));
+    splitView->setSizes(sizes);
+}
+
+} // namespace
+
 void PDFContents::placeSecondaryPane()
 {
     QSplitter* target = m_splitMode == PDFSplitViewMode::vertical ? m_vertPDFSplitView.data() : m_horiPDFSplitView.data();
-    if (m_secondaryPane->parentWidget() != target)
+    if (m_secondaryPane->parentWidget() != target) {
+        m_secondaryPane->hide();
         target->addWidget(m_secondaryPane);
-    m_secondaryPane->setVisible(m_splitMode != PDFSplitViewMode::none);
+    }
+    showInSplit(target, target->indexOf(m_secondaryPane), m_splitMode != PDFSplitViewMode::none, 0.5);
 }
 
 void PDFContents::updateLayout()
@@ -160,10 +183,10 @@ void PDFContents::updateLayout()
     if (!m_viewBuilt || !m_searchSplitView)
         return;
     placeSecondaryPane();
-    m_sidebarView->setVisible(!m_isSidebarHidden);
+    showInSplit(m_sidebarSplitView, m_sidebarSplitView->indexOf(m_sidebarView), !m_isSidebarHidden, 0.2);
     if (auto* label = qobject_cast<QLabel*>(m_sidebarView.data()))
         label->setText(sidebarTitle(m_sidebarMode));
-    m_searchResultsView->setVisible(!m_queryString.isNull());
+    showInSplit(m_searchSplitView, m_searchSplitView->indexOf(m_searchResultsView), !m_queryString.isNull(), 0.25);
     m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
     applyDividerRules();
 }

@@ -208,6 +208,9 @@ PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document, QUrl
 
 void PDFContents::destroy(QObject* sender)
 {
+    // The tab is going: letting its documents go below must not set its URL, title or sidebar
+    // any more.
+    VQNotificationCenter::removeObserver(this);
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         if (!view)
             continue;
@@ -221,6 +224,5 @@ void PDFContents::destroy(QObject* sender)
     m_primaryPDFView = nullptr;
     m_secondaryPDFView = nullptr;
     m_selectedPDFView = nullptr;
-    VQNotificationCenter::removeObserver(this);
     ZVContents::destroy(sender);
 }

@@ -6,7 +6,6 @@
 #include "VQNotificationCenter.h"
 #include "VQViewHelpers.h"
 #include "pdfkit/core/PDFAnnotation.h"
-#include "pdfkit/core/PDFPage.h"
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 
@@ -61,23 +60,8 @@ void PDFContents::setToolMode(PDFToolMode mode)
 bool PDFContents::addMarkupOverSelection(PDFToolMode mode)
 {
     ZVPDFView* view = m_selectedPDFView;
-    const auto selection = view ? view->currentSelection() : std::nullopt;
-    if (!selection || !selection->hasCharacters())
-        return false;
-    const auto annotation = view->createAnnMarkupWithType(ZVPDFView::typeForToolMode(mode));
-    if (!annotation)
-        return false;
-    auto page = annotation->page();
-    if (!page) {
-        const auto pages = selection->pages();
-        if (pages.empty())
-            return false;
-        page = pages.front();
-        page->addAnnotation(annotation);
-    }
-    // Counts the change in the document and draws the page again.
-    view->annotationsChangedOnPage(page);
-    return true;
+    // The view's own undoable edit, as its Highlight, Underline and Strikeout commands use it.
+    return view && view->addAnnotationWithType(ZVPDFView::typeForToolMode(mode), nullptr, QRectF());
 }
 
 void PDFContents::setIsAnnBarPinned(bool pinned)
@@ -230,7 +214,7 @@ void PDFContents::PDFViewPerformAddOutline(YPDFView*)
 
 void PDFContents::pdfViewDidAddView(PDFView*, PDFPageView*, const std::shared_ptr<PDFPage>&, int)
 {
-    // Pages get no marks of the tab's own.
+    // Overlays on page views are the view's own business; the tab adds nothing.
 }
 
 bool PDFContents::PDFViewWillClickOnLink(PDFView*, const QUrl&)

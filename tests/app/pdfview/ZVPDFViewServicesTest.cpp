@@ -3,7 +3,9 @@
 #include "ZVPDFViewTestSupport.h"
 
 #include "document/ZVAnnotationClasses.h"
+#include "document/ZVDocumentNotifications.h"
 #include "document/ZVPage.h"
+#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFOutline.h"
@@ -23,6 +25,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zvpdfviewtest;
 
@@ -254,6 +258,25 @@ TEST_F(ZVPDFViewServicesTest, AnnotationChangesAreCountedInTheDocument)
     EXPECT_EQ(document->numberOfAnnotationChanges(), 2);
     ASSERT_EQ(counted.posts.size(), 2u);
     EXPECT_EQ(counted.posts[0].object, view);
+}
+
+TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndSoIsItsUndo)
+{
+    ZVPDFView* view = viewShowing("text.pdf");
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(document && view->undoManager());
+    VQRecorder counted(PDFView_DocumentPageDidChange);
+    view->rotatePageAtIndex(1, 90);
+    drainEvents();
+    EXPECT_EQ(document->pageAtIndex(1)->rotation(), 90);
+    EXPECT_EQ(document->numberOfPageChanges(), 1);
+    EXPECT_GT(document->numberOfChanges(), 0) << "a turn alone must reach the file";
+    view->undoManager()->undo();
+    EXPECT_EQ(document->pageAtIndex(1)->rotation(), 0);
+    EXPECT_EQ(document->numberOfPageChanges(), 2);
+    EXPECT_EQ(std::count_if(counted.posts.begin(), counted.posts.end(),
+                            [view](const Notification& n) { return n.object == view; }),
+              2);
 }
 
 TEST_F(ZVPDFViewServicesTest, PageNavigatorFlagPostsOnEverySet)

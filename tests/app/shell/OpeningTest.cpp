@@ -7,6 +7,7 @@
 #include "tabwin/TabStripModel.h"
 
 #include <QFile>
+#include <QPushButton>
 
 using namespace shelltest;
 
@@ -108,4 +109,18 @@ TEST_F(OpeningTest, TheCompressTabReplacesAStartTabOrIsAppendedAndKeepsItsTitle)
     CompressContents loose;
     EXPECT_EQ(loose.windowController(), nullptr);
     EXPECT_EQ(static_cast<TabContents&>(loose).title(), QStringLiteral("Compress"));
+}
+
+TEST_F(OpeningTest, TheStartTabsCompressButtonPutsTheCompressTabInItsPlace)
+{
+    PDFWindowController* window = newWindow();
+    window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    window->openNewTab();
+    TabContents* start = window->tabStripModel()->getSelectedTabContents();
+    auto* button = start->view()->findChild<QPushButton*>(QStringLiteral("compressButton"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "Compress"}));
+    EXPECT_TRUE(qobject_cast<CompressContents*>(window->tabStripModel()->getTabContentsAtIndex(1)));
+    drainEvents();
 }

@@ -4,14 +4,20 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 #include "tabwin/TabStripModel.h"
 #include "tabwin/TabURL.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 using namespace shelltest;
 
@@ -328,13 +334,64 @@ TEST_F(PDFContentsLifeTest, ClosingLetsTheDocumentsGoAndDropsTheTabsRegistration
     PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
     QPointer<ZVPDFView> view = contents->primaryPDFView();
     const auto document = view->zvDocument();
+    const QString title = contents->title();
+    QPointer<PDFContents> closing = contents;
+    NotificationLog log(QStringList{PDFContents_SidebarVisibilityDidChange});
     ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
     EXPECT_FALSE(document->pdfView());
-    NotificationLog log({PDFContents_SidebarVisibilityDidChange});
+    EXPECT_TRUE(log.entries.empty());
+    ASSERT_TRUE(closing); // deleted on a later turn
+    EXPECT_EQ(closing->title(), title);
     // A view that outlives the tab for a moment reports to no one.
     if (view) {
         view->loadDocument(pdfURL("b.pdf"));
         EXPECT_TRUE(log.entries.empty());
     }
     drainEvents();
+}
+
+TEST_F(PDFContentsLifeTest, AClosedTabsChangedDocumentIsSavedIntoItsFile)
+{
+    PDFSavingService& service = PDFSavingService::shared();
+    service.installAsSaveHandler();
+    PDFWindowController* window = newWindow();
+    const QUrl url = fixtureCopy(QStringLiteral("outline.pdf"), QStringLiteral("annotated.pdf"));
+    PDFContents* contents = window->openPDFDocumentWithURL(url, true, true);
+    ZVPDFView* view = contents->primaryPDFView();
+    const auto page = view->document()->pageAtIndex(1);
+    page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 144, 90)));
+    view->annotationsChangedOnPage(page);
+    ASSERT_GT(view->zvDocument()->numberOfChanges(), 0);
+    EXPECT_EQ(contents->title(), QStringLiteral("* annotated"));
+
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 20000));
+
+    QString output;
+    EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), url.toLocalFile()}, &output), 0)
+        << qPrintable(output);
+    QString error;
+    const auto reread = PDFDocument::documentWithFile(url.toLocalFile(), &error);
+    ASSERT_TRUE(reread) << qPrintable(error);
+    ASSERT_EQ(reread->pageCount(), 4);
+    int squares = 0;
+    for (const auto& annotation : reread->pageAtIndex(1)->annotations())
+        squares += annotation->type() == QStringLiteral("Square");
+    EXPECT_EQ(squares, 1);
+}
+
+TEST_F(PDFContentsLifeTest, ASelectedTabGivesItsSelectedViewTheFocusOnTheNextTurn)
+{
+    PDFWindowController* window = newWindow();
+    PDFContents* first = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    PDFContents* second = window->openPDFDocumentWithURL(pdfURL("b.pdf"), true, true);
+    QApplication::setActiveWindow(window->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second->primaryPDFView());
+
+    window->tabStripModel()->selectTabContentsAt(0, true);
+    EXPECT_NE(QApplication::focusWidget(), first->primaryPDFView());
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), first->primaryPDFView());
 }

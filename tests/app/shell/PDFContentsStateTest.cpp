@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "TestSupport.h"
+#include "VQNotificationCenter.h"
+#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/PDFViewSearcher.h"
@@ -8,6 +10,7 @@
 #include "shell/PDFContents.h"
 #include "tabwin/TabURL.h"
 
+#include <QApplication>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -223,8 +226,6 @@ TEST_F(PDFContentsStateTest, AnyToolDropsTheTextSelectionAndAMarkupToolMarksItUp
     selectText(view);
     const auto page = view->document()->pageAtIndex(0);
     const size_t before = page->annotations().size();
-    if (!view->createAnnMarkupWithType(QStringLiteral("Highlight")))
-        GTEST_SKIP() << "this build's view makes no markup from a selection";
     log.entries.clear();
     contents->setToolMode(PDFToolModeHighlight);
     EXPECT_EQ(page->annotations().size(), before + 1);
@@ -232,6 +233,13 @@ TEST_F(PDFContentsStateTest, AnyToolDropsTheTextSelectionAndAMarkupToolMarksItUp
     EXPECT_EQ(contents->toolMode(), PDFToolModeSelect);
     EXPECT_TRUE(postsOf(log, contents.get()).isEmpty());
     EXPECT_GT(view->zvDocument()->numberOfChanges(), 0);
+    EXPECT_EQ(contents->title(), QStringLiteral("* a"));
+
+    // It is the view's own edit, so it can be undone.
+    drainEvents();
+    ASSERT_TRUE(view->undoManager());
+    view->undoManager()->undo();
+    EXPECT_EQ(page->annotations().size(), before);
 }
 
 TEST_F(PDFContentsStateTest, EscapeDeselectsResetsTheToolAndHidesTheAnnotationBar)
@@ -345,4 +353,84 @@ TEST_F(PDFContentsStateTest, TheTabsQueryIsSearchedInItsDocument)
 
     contents->setQueryString(QString());
     EXPECT_FALSE(searcher->matchedItems());
+}
+
+TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
+{
+    auto contents = makeTab();
+    contents->view()->show();
+    QWidget* secondaryPane = contents->secondaryPDFView()->parentWidget();
+    QWidget* sidebar = contents->view()->findChild<QWidget*>(QStringLiteral("sidebar"));
+    QWidget* results = contents->view()->findChild<QWidget*>(QStringLiteral("searchResults"));
+    ASSERT_TRUE(secondaryPane && sidebar && results);
+
+    struct Step {
+        const char* what;
+        std::function<void(PDFContents&)> act;
+        bool secondaryShown;
+        QSplitter* (PDFContents::*secondaryIn)() const;
+        bool sidebarShown;
+        bool resultsShown;
+        bool pdfAreaShown;
+    };
+    const Step steps[] = {
+        {"a new tab", [](PDFContents&) {}, false, &PDFContents::horiPDFSplitView, false, false, true},
+        {"side by side", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::horizontal); }, true,
+         &PDFContents::horiPDFSplitView, false, false, true},
+        {"one above the other", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::vertical); }, true,
+         &PDFContents::vertPDFSplitView, false, false, true},
+        {"a sidebar tab", [](PDFContents& c) { c.setSidebarMode(PDFSidebarMode::annotations); }, true,
+         &PDFContents::vertPDFSplitView, true, false, true},
+        {"no split", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); }, false,
+         &PDFContents::horiPDFSplitView, true, false, true},
+        {"a query", [](PDFContents& c) { c.setQueryString(QStringLiteral("needle")); }, false,
+         &PDFContents::horiPDFSplitView, true, true, true},
+        {"a flag written directly, then announced",
+         [](PDFContents& c) {
+             c.storeIsSidebarHidden(true);
+             VQNotificationCenter::post(PDFContents_SidebarVisibilityDidChange, &c);
+         },
+         false, &PDFContents::horiPDFSplitView, false, true, true},
+        {"pages editing", [](PDFContents& c) { c.setIsPagesEditingMode(true); }, false, &PDFContents::horiPDFSplitView,
+         false, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*contents);
+        EXPECT_EQ(secondaryPane->isVisible(), step.secondaryShown);
+        // A pane that comes back gets room of its own, not a squeezed strip.
+        if (step.secondaryShown) {
+            EXPECT_GT(qMin(secondaryPane->width(), secondaryPane->height()), 150);
+            EXPECT_GT(qMin(contents->primaryPDFView()->width(), contents->primaryPDFView()->height()), 150);
+        }
+        if (step.resultsShown) {
+            EXPECT_GT(results->width(), 100);
+        }
+        EXPECT_EQ(secondaryPane->parentWidget(), ((*contents).*step.secondaryIn)());
+        EXPECT_EQ(sidebar->isVisible(), step.sidebarShown);
+        EXPECT_EQ(results->isVisible(), step.resultsShown);
+        EXPECT_EQ(contents->pdfAreaView()->isVisible(), step.pdfAreaShown);
+    }
+}
+
+TEST_F(PDFContentsStateTest, TheViewsReportFocusAndEscapeToTheTab)
+{
+    auto contents = makeTab();
+    contents->loadSecondaryDocument(pdfURL("b.pdf"));
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    QWidget* window = contents->view();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    contents->secondaryPDFView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contents->selectedPDFView() == contents->secondaryPDFView(); }, 2000));
+
+    contents->setToolMode(PDFToolModeSquare);
+    NotificationLog log(kAllNames);
+    QTest::keyClick(contents->secondaryPDFView(), Qt::Key_Escape);
+    EXPECT_EQ(postsOf(log, contents.get()),
+              QStringList({PDFContents_ToolModeDidChange, PDFContents_SecondaryTBVisibilityDidChange}));
+    expectFlags(*contents, {false, true, true, PDFToolModeSelect});
 }
