@@ -312,12 +312,14 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     fz_context* c = ctx();
     if (s.core == d->core) {
         std::lock_guard lock(d->core->mutex);
+        ++d->core->pageTreeGeneration;
         if (!insertPageObject(c, d->core->doc, index, s.obj, &e)) {
             d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
             return false;
         }
     } else {
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
+        ++d->core->pageTreeGeneration;
         pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e);
         const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
         if (ok) {
@@ -358,6 +360,7 @@ bool PDFDocument::removePageAtIndex(int index)
             std::lock_guard pageLock(page->d->mutex);
             flattenInheritable(c, page->d->obj);
         }
+        ++d->core->pageTreeGeneration;
         if (!deletePage(c, d->core->doc, index, &e)) {
             d->error = QStringLiteral("The page cannot be removed (%1).").arg(e.text());
             return false;
@@ -394,6 +397,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
         if (ok) {
             flattenInheritable(c, objLo);
             flattenInheritable(c, objHi);
+            ++d->core->pageTreeGeneration;
             ok = deletePage(c, d->core->doc, hi, &e) && deletePage(c, d->core->doc, lo, &e)
                  && insertPageObject(c, d->core->doc, lo, objHi, &e) && insertPageObject(c, d->core->doc, hi, objLo, &e);
         }

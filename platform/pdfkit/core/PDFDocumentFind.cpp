@@ -21,7 +21,9 @@
 #include <QVariant>
 
 #include <deque>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 
 using namespace zvmu;
 
@@ -65,6 +67,58 @@ struct PageHits {
     int objectNumber = 0;
     KeptObject object;
     std::vector<std::pair<int, int>> ranges;
+};
+
+// The pages a search visits: by index while the page tree stays as it was when the search
+// began; after an edit, the pages then in the document that were not searched yet, in their
+// new order, so no page is skipped or searched twice. The caller holds the document's lock.
+class PageWalk {
+public:
+    PageWalk(DocCore* core, int pages, quint64 generation) : m_core(core), m_pages(pages), m_generation(generation) {}
+
+    // Index (in the tree as it is now) of the next page to search; -1 at the end.
+    int next(fz_context* c)
+    {
+        if (m_core->pageTreeGeneration != m_generation)
+            relist(c);
+        if (!m_listed)
+            return m_next < m_pages ? m_next++ : -1;
+        while (m_nextListed < m_listed->size()) {
+            const int index = pageNumberOfObject(c, m_core->doc, (*m_listed)[m_nextListed++]);
+            if (index >= 0)
+                return index;
+        }
+        return -1;
+    }
+    void searched(int objectNumber) { m_searched.insert(objectNumber); }
+
+private:
+    void relist(fz_context* c)
+    {
+        m_generation = m_core->pageTreeGeneration;
+        m_listed.emplace();
+        m_nextListed = 0;
+        MuError e;
+        ensurePageMaps(c, m_core);
+        const int count = countPages(c, m_core->doc, &e);
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* obj = pageObject(c, m_core->doc, i, &e);
+            if (!obj)
+                continue;
+            const int num = pdf_to_num(c, obj);
+            pdf_drop_obj(c, obj);
+            if (!m_searched.contains(num))
+                m_listed->push_back(num);
+        }
+    }
+
+    DocCore* m_core;
+    int m_pages;
+    quint64 m_generation;
+    int m_next = 0;
+    std::optional<std::vector<int>> m_listed; // object numbers, once the tree was edited
+    size_t m_nextListed = 0;
+    std::unordered_set<int> m_searched;
 };
 
 } // namespace
@@ -219,7 +273,9 @@ void PDFDocument::beginFindString(const QString& string, int options)
 
     const int pages = pageCount();
     DocCorePtr core = d->core;
-    state->worker = std::thread([this, state, receive, core, pages, needle = string]() {
+    // Written only here, on the main thread, under the lock; so readable here without it.
+    const quint64 treeGeneration = core ? core->pageTreeGeneration : 0;
+    state->worker = std::thread([this, state, receive, core, pages, treeGeneration, needle = string]() {
         std::vector<PageHits> batch;
         QElapsedTimer clock;
         clock.start();
@@ -233,10 +289,22 @@ void PDFDocument::beginFindString(const QString& string, int options)
             batch.clear(); // moved from: made empty and usable again
             clock.restart();
         };
-        for (int i = 0; core && i < pages && !state->cancelled; ++i) {
+        PageWalk walk(core.get(), pages, treeGeneration);
+        while (core && !state->cancelled) {
+            int i = -1;
             int num = 0;
             pdf_obj* obj = nullptr;
-            auto text = zvpage::searchTextAt(core.get(), i, &num, &obj);
+            std::shared_ptr<const SearchText> text;
+            {
+                // One hold of the lock, so the index still names the page when it is read.
+                std::lock_guard lock(core->mutex);
+                i = walk.next(ctx());
+                if (i < 0)
+                    break;
+                text = zvpage::searchTextAt(core.get(), i, &num, &obj);
+                if (obj)
+                    walk.searched(num);
+            }
             KeptObject object(obj);
             if (!text || needle.isEmpty())
                 continue;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using pdftest::openFixture;
 
@@ -277,21 +278,46 @@ TEST(PDFDocumentFind, CancellingFromAMatchObserverStopsDeliveryAtOnce)
         ASSERT_EQ(recorder.found[i].string().toLower(), "trace") << "match " << i;
 }
 
-TEST(PDFDocumentFind, PagesRemovedDuringASearchAreNotNamed)
+// Pages edited while the worker walks the document: every page that is in the document at the
+// end is searched exactly once, and no match names a page that left it.
+TEST(PDFDocumentFind, PageEditsDuringASearchSkipNoPageAndRepeatNone)
 {
-    auto doc = openPaper();
-    if (!doc)
-        GTEST_SKIP() << "corpus not found";
-    const int pages = doc->pageCount();
-    FindRecorder recorder(doc.get());
-    doc->beginFindString("the");
-    ASSERT_TRUE(doc->removePageAtIndex(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended || !doc->isFinding(); }, 30000));
-    ASSERT_FALSE(recorder.found.empty());
-    for (const auto& selection : recorder.found) {
-        const auto page = selection.pages().front();
-        ASSERT_GE(doc->indexForPage(page), 0) << "a match on a page that left the document";
-        ASSERT_EQ(selection.string().toLower(), "the");
+    const struct {
+        const char* name;
+        std::function<bool(PDFDocument&)> edit;
+    } cases[] = {
+        {"first page removed", [](PDFDocument& doc) { return doc.removePageAtIndex(0); }},
+        {"first and last exchanged", [](PDFDocument& doc) { return doc.exchangePageAtIndex(0, doc.pageCount() - 1); }},
+        {"a page moved to the front",
+         [](PDFDocument& doc) { return doc.insertPage(doc.pageAtIndex(doc.pageCount() - 2), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = openPaper();
+        if (!doc)
+            GTEST_SKIP() << "corpus not found";
+        FindRecorder recorder(doc.get());
+        doc->beginFindString("the");
+        // Let the worker get some way into the document first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.found.empty() || recorder.ended; }, 30000));
+        const size_t beforeEdit = recorder.found.size();
+        ASSERT_TRUE(c.edit(*doc));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 30000));
+
+        std::map<int, int> foundPerPage, expectedPerPage;
+        for (size_t i = 0; i < recorder.found.size(); ++i) {
+            const auto& selection = recorder.found[i];
+            ASSERT_EQ(selection.string().toLower(), "the");
+            const int index = doc->indexForPage(selection.pages().front());
+            // Only matches handed out before the edit may be on a page that has left since.
+            if (i >= beforeEdit) {
+                ASSERT_GE(index, 0) << "match " << i << " is on a page that left the document";
+            }
+            if (index >= 0)
+                ++foundPerPage[index];
+        }
+        for (const auto& selection : doc->findString("the"))
+            ++expectedPerPage[doc->indexForPage(selection.pages().front())];
+        EXPECT_EQ(foundPerPage, expectedPerPage);
     }
-    EXPECT_EQ(doc->pageCount(), pages - 1);
 }
