@@ -237,9 +237,10 @@ std::shared_ptr<PDFAnnotation> YPDFView::addAnnotationWithType(const QString& ty
     if (type == PDFAnnotationSubtypeText) {
         if (editing)
             return nullptr;
-        const QRectF moved = bounds.translated(-offsetBasedOnMediaBoxInPage(page.get(), displayBox()));
+        // Placed where the pointer is, in the same page space the file and other readers use;
+        // shifting by the crop box's offset would put it elsewhere on pages with a crop box.
         auto annotation = newAnnotationOfType(type);
-        annotation->setBounds(YExtensions::newNoteBounds(moved));
+        annotation->setBounds(YExtensions::newNoteBounds(bounds));
         if (auto* note = dynamic_cast<PDFAnnotationText*>(annotation.get()))
             YExtensions::applyNewAnnotationStyle(*note, defaults);
         addAnnotation(annotation, page);

@@ -149,8 +149,9 @@ std::shared_ptr<PDFAnnotation> YPDFView::annotationAtPoint(const std::shared_ptr
     for (const auto& annotation : YExtensions::validAnnotations(*page)) {
         if (YExtensions::isEditing(*annotation))
             continue;
-        const QPointF point = YExtensions::isText(*annotation) ? repairPoint(pagePoint, page.get(), displayBox()) : pagePoint;
-        if (YExtensions::hitTest(*annotation, point))
+        // Notes are hit where they are drawn, like every other kind: their bounds are in the same
+        // page space as the pointer, whatever the crop box.
+        if (YExtensions::hitTest(*annotation, pagePoint))
             return annotation;
     }
     return nullptr;

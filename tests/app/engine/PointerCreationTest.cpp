@@ -6,6 +6,8 @@
 #include "engine/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFAnnotations.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 using namespace pointertest;
@@ -182,6 +184,32 @@ TEST(PointerCreation, InkDragFromAnUnselectedCircleDrawsButFromTheSelectedOneMov
     h.gesture(0, {{310, 310}, {330, 320}});
     expectRectNear(circle->bounds(), QRectF(300, 290, 60, 60));
     EXPECT_EQ(page->annotations().size(), 2u);
+}
+
+// On a page whose crop box is offset from its media box, a note lands under the pointer, is
+// hit there, and is written where other readers show it: where the user clicked.
+TEST(PointerCreation, NoteOnAnOffsetCropBoxLandsUnderThePointerAndInTheFile)
+{
+    Harness h(QStringLiteral("boxes.pdf"));
+    h.delegate.mode = PDFToolModeText;
+    const auto page = h.page(0);
+    const QPointF click(200, 300);
+    h.gesture(0, {click});
+    ASSERT_EQ(page->annotations().size(), 1u);
+    const auto note = page->annotations().front();
+    expectRectNear(note->bounds(), QRectF(click, QSizeF(24, 24)));
+
+    h.view->setSelectedAnn(nullptr);
+    h.delegate.mode = PDFToolModeSelect;
+    h.gesture(0, {click + QPointF(12, 12)});
+    EXPECT_EQ(h.view->selectedAnn(), note) << "a click on the note selects it";
+
+    // The file's /Rect is in user space: the media box starts at (100, 200).
+    const QString saved = h.dir.filePath("saved.pdf");
+    ASSERT_TRUE(h.view->document()->writeToFile(saved));
+    QString json;
+    ASSERT_EQ(zvtest::runTool("qpdf", {"--json", "--json-key=qpdf", saved}, &json), 0);
+    EXPECT_TRUE(json.contains(QRegularExpression(R"("/Rect":\s*\[\s*300(\.0+)?,\s*500(\.0+)?,)"))) << json.toStdString();
 }
 
 TEST(PointerCreation, NoCreationWhileTheSelectedNoteIsBeingEdited)
