@@ -192,7 +192,9 @@ int main(int argc, char** argv)
     PDFViewSearcher searcher;
     searcher.setContents(&contents);
     searcher.setPdfView(&view);
-    searcher.awakeFromNib();
+    // With --document-only the searcher stays unbound, so nothing but the find itself runs.
+    if (!documentOnly)
+        searcher.awakeFromNib();
     QApplication::processEvents();
 
     Run run;
