@@ -8,7 +8,8 @@
 // its ticks is the longest main-thread stall (what a user would feel as a frozen window).
 // Reported: time to the first batch of rows, to the end of the search, matches, rows and
 // batches, the longest stall and the 99th percentile gap, and how long a new query takes to
-// cancel the running search (the second query starts while the first is halfway through).
+// cancel the running search (the second query starts as soon as a repeat of the first has
+// announced its first rows).
 // With --document-only the document's own background find runs with no searcher attached, to
 // tell the searcher's share of a stall from the find's delivery.
 
@@ -271,16 +272,14 @@ int main(int argc, char** argv)
                 *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
                 app.longestEventCpuMs, percentile(meter.gaps, 0.99));
 
-    // A new query halfway through the first: how long the change itself blocks.
+    // A new query while the first (again, its page text now cached) is delivering its rows:
+    // how long the change itself blocks.
     run = {};
     meter.start();
     app.resetLongest();
     clock.start();
     contents.setQueryString(query);
-    const double half = run.endMs > 0 ? run.endMs : 1000;
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < std::max(50.0, half / 2))
+    while (run.batches == 0 && !run.ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     const bool wasRunning = searcher.isSearching();
     QElapsedTimer cancel;
