@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ZVBookmark.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include <QImage>
@@ -11,15 +12,16 @@
 // The page of every document the program shows: a page with a stable identifier, a bookmark
 // flag, the geometry of the bookmark ribbon at its top-right corner, themed thumbnails and a hit
 // test that also finds the annotations the program draws itself. Main thread only.
-class ZVPage : public PDFPage {
+class ZVPage : public PDFPage, public ZVBookmarkablePage {
 public:
     ZVPage() = default;
 
     // A random UUID in upper case, made on the first request and the same ever after.
     QString uuid();
 
-    bool isBookmarked() const { return m_isBookmarked; }
-    void setIsBookmarked(bool bookmarked) { m_isBookmarked = bookmarked; }
+    // Set and cleared by the document's bookmark list.
+    bool isBookmarked() const override { return m_isBookmarked; }
+    void setIsBookmarked(bool bookmarked) override { m_isBookmarked = bookmarked; }
 
     // The area around the ribbon that reacts to the pointer, in page space (y up), reaching the
     // top-right corner of a page of `pageSize`.

@@ -15,6 +15,7 @@
 #include <vector>
 
 class PDFOutline;
+class VQOverlayView;
 class ZVScaleModeController;
 
 // The application's PDF view. It loads a document by URL once it is in a window (taking over a
@@ -135,8 +136,45 @@ public:
     // Follows an action as a click on a link does.
     void performAction(const std::shared_ptr<PDFAction>& action) override;
 
+    // ---- Page drawing, focus ring and jumps (ZVPDFViewDrawing.cpp) -----------------------
+    // The frame, outline or handles of the selected annotation, when it is on `page`; the
+    // painter is in that page's space.
+    void drawFocusRingForSelectedAnn(const std::shared_ptr<PDFPage>& page, QPainter* painter) override;
+    // Pages are tinted in the sunset and night themes.
+    void drawPage(const std::shared_ptr<PDFPage>& page, QPainter* painter) override;
+    // Only the text selection: the page overlays draw the rest above the annotations.
+    void drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter) override;
+    // The overlays redraw annotations from the view's notifications; nothing to do here.
+    void setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>& annotation) override;
+    // In the themes with tinted pages the view stops painting while it jumps and starts again a
+    // moment after the last jump, so the jump shows as one change.
+    void goToPage(const std::shared_ptr<PDFPage>& page) override;
+    void goToDestination(const PDFDestination& destination) override;
+    void goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page) override;
+    void goToSelection(const PDFSelection& selection) override;
+    bool isHoldingScreenUpdates() const { return m_screenUpdateHolds > 0; }
+    // The overlay on the page's view; null when the page has no view now.
+    VQOverlayView* overlayForPage(const PDFPage* page) const;
+
+    // ---- Bookmark ribbon (ZVBookmarkRibbon.cpp) ----------------------------------------------
+    // Adds a bookmark for the page, titled with the selected text or else the page's text.
+    void bookmarkPage(const std::shared_ptr<PDFPage>& page);
+    // The ribbon of the page, in page space measured from the corner of the displayed box. It
+    // hangs from the top edge of the page as shown, near its right corner, however it is turned.
+    QPainterPath bookmarkIndicatorPathWithPage(const std::shared_ptr<PDFPage>& page) const;
+    // From a space over the page as shown (y up, origin at its lower-left corner) to page space
+    // measured from the corner of the displayed box.
+    QTransform transformFromUprightPage(const PDFPage* page) const;
+    // Toggles the page's bookmark when the page-space point is on its ribbon; answers whether it
+    // was.
+    bool hitBookmarkIndicatorWithPoint(QPointF pagePoint, const std::shared_ptr<PDFPage>& page) override;
+
+    // The cursor of the tool mode (ZVToolCursors).
+    QCursor cursorForToolMode(PDFToolMode mode) const override;
+
 protected:
     bool event(QEvent* event) override;
+    void didAddPageView(PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override;
     void keyPressEvent(QKeyEvent* event) override;
     void becomeFirstResponder() override;
 
@@ -156,4 +194,5 @@ private:
     QPointer<QWidget> m_window; // the window the view was last seen in
 
     std::optional<std::map<int, std::weak_ptr<PDFOutline>>> m_mapPagesToOutlines;
+    int m_screenUpdateHolds = 0;
 };

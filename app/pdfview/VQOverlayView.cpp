@@ -1,0 +1,351 @@
+#include "pdfview/VQOverlayView.h"
+
+#include "document/ZVBookmark.h"
+#include "document/ZVPage.h"
+#include "engine/YPDFViewNotifications.h"
+#include "engine/ZVAnnotationKindDrawing.h"
+#include "engine/ZVAnnotationKinds.h"
+#include "engine/ZVAnnotationProperties.h"
+#include "pdfview/ZVPDFView.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationPopup.h"
+#include "pdfkit/core/PDFAnnotationStamp.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The dashed outline of the ribbon while the pointer is near it: 1 drawn, 3 skipped.
+const QList<qreal> kHoverDashPattern{1.0, 3.0};
+
+// Lines, free text and stamps are shown from the appearance the PDF layer makes from their
+// properties (regenerated on every change), because that is what the file gets: line endings and
+// text layout differ from what the painter would draw, and a stamp is its appearance. Squares,
+// circles and ink are painted from their properties directly, which looks the same as their
+// appearance and is cheaper; notes show the program's own boxed icon.
+bool drawnFromAppearance(const PDFAnnotation& annotation)
+{
+    return !YExtensions::isSquare(annotation) && !YExtensions::isCircle(annotation) && !YExtensions::isInk(annotation)
+        && !YExtensions::isText(annotation);
+}
+
+// What an appearance is made from: the annotation's properties, whether its border shows, the
+// page's turn and a stamp's name.
+QCborMap lookOf(const PDFAnnotation& annotation, const PDFPage& page)
+{
+    QCborMap look = YExtensions::properties(annotation);
+    look.insert(QStringLiteral("displaysBorder"), annotation.displaysBorder());
+    look.insert(QStringLiteral("pageRotation"), page.rotation());
+    if (const auto* stamp = dynamic_cast<const PDFAnnotationStamp*>(&annotation))
+        look.insert(QStringLiteral("stampName"), stamp->name());
+    return look;
+}
+
+// Between the press that creates it and the first drag an annotation has no extent yet.
+bool hasEmptyGeometry(const PDFAnnotation& annotation)
+{
+    if (YExtensions::isLine(annotation))
+        return YExtensions::isEmptyLine(annotation);
+    return annotation.bounds().width() <= 0 || annotation.bounds().height() <= 0;
+}
+
+} // namespace
+
+VQOverlayView::VQOverlayView(const std::shared_ptr<PDFPage>& page, ZVPDFView* pdfView)
+    : QWidget(nullptr), m_page(page), m_pdfView(pdfView)
+{
+    // Clicks and keys belong to the PDF view underneath; this layer only paints.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+
+    handOverAnnotations();
+
+    QObject* view = pdfView;
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidAddNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidRemoveNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onSelectedAnnotationChanged,
+                                      kPDFViewSelectedAnnotationDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onPendingAnnInkChanged,
+                                      kPDFViewPendingAnnInkDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onBookmarkChanged, PDFDocument_BookmarkDidAdd, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onBookmarkChanged, PDFDocument_BookmarkDidRemove, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onThemeChanged, QString::fromLatin1(Global_ThemeDidChange),
+                                      nullptr);
+
+    // The hover area is followed through the view's own pointer moves: this layer lets the
+    // pointer through, so it gets no enter or leave events of its own.
+    if (pdfView)
+        pdfView->viewport()->installEventFilter(this);
+}
+
+VQOverlayView::~VQOverlayView()
+{
+    VQNotificationCenter::removeObserver(this);
+}
+
+void VQOverlayView::handOverAnnotations()
+{
+    const auto page = m_page.lock();
+    if (!page)
+        return;
+    for (const auto& annotation : page->annotations()) {
+        if (!annotation)
+            continue;
+        annotation->setShouldDisplay(!YExtensions::shouldDisplayOnOverlay(*annotation));
+        if (auto* popup = dynamic_cast<PDFAnnotationPopup*>(annotation.get())) {
+            popup->setShouldDisplay(false);
+            popup->setIsOpen(false);
+        }
+        // Shown without its border; the border itself stays in the document, so a box from
+        // another program keeps it in the file.
+        if (dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
+            annotation->setDisplaysBorder(false);
+    }
+}
+
+// ---- Geometry -----------------------------------------------------------------------------------
+
+QTransform VQOverlayView::pageTransform() const
+{
+    const auto page = m_page.lock();
+    if (!page || !m_pdfView)
+        return {};
+    const QPoint offset = mapTo(m_pdfView->viewport(), QPoint(0, 0));
+    return m_pdfView->pageToViewTransform(page.get()) * QTransform::fromTranslate(-offset.x(), -offset.y());
+}
+
+QRectF VQOverlayView::trackingArea() const
+{
+    const auto page = std::dynamic_pointer_cast<ZVPage>(m_page.lock());
+    if (!page || !m_pdfView)
+        return {};
+    const PDFDisplayBox box = m_pdfView->displayBox();
+    // The corner of the page as shown, where the ribbon hangs.
+    const QRectF hot = ZVPage::bookmarkIndicatorHotArea(1.0, page->displaySize(box));
+    const QPointF boxOrigin = YPDFView::offsetBasedOnMediaBoxInPage(page.get(), box);
+    return (m_pdfView->transformFromUprightPage(page.get()) * QTransform::fromTranslate(boxOrigin.x(), boxOrigin.y())
+            * pageTransform())
+        .mapRect(hot);
+}
+
+// ---- Hover ----------------------------------------------------------------------------------------
+
+bool VQOverlayView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_pdfView && watched == m_pdfView->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            updateHover(static_cast<QMouseEvent*>(event)->position());
+            break;
+        case QEvent::Leave:
+            setMouseInHotArea(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VQOverlayView::updateHover(QPointF viewportPoint)
+{
+    if (!m_pdfView || !isVisible()) {
+        setMouseInHotArea(false);
+        return;
+    }
+    const QPointF local = viewportPoint - QPointF(mapTo(m_pdfView->viewport(), QPoint(0, 0)));
+    setMouseInHotArea(trackingArea().contains(local));
+}
+
+void VQOverlayView::setMouseInHotArea(bool inside)
+{
+    if (inside == m_isMouseInBookmarkIndicatorHotArea)
+        return;
+    m_isMouseInBookmarkIndicatorHotArea = inside;
+    update();
+}
+
+// ---- Notifications ------------------------------------------------------------------------------
+
+bool VQOverlayView::isItsPage(const QVariant& value) const
+{
+    if (!value.canConvert<std::shared_ptr<PDFPage>>())
+        return false;
+    const auto page = value.value<std::shared_ptr<PDFPage>>();
+    return page && page == m_page.lock();
+}
+
+void VQOverlayView::onAnnotationCUD(const Notification& notification)
+{
+    const QVariant annotationValue = notification.userInfo.value(QStringLiteral("Annotation"));
+    const QVariant pageValue = notification.userInfo.value(QStringLiteral("Page"));
+    if (!annotationValue.canConvert<std::shared_ptr<PDFAnnotation>>() || !isItsPage(pageValue))
+        return;
+    const auto annotation = annotationValue.value<std::shared_ptr<PDFAnnotation>>();
+    if (!annotation)
+        return;
+    if (notification.name == QLatin1String(kPDFViewAnnotationDidAddNotification))
+        annotation->setShouldDisplay(!YExtensions::shouldDisplayOnOverlay(*annotation));
+    update();
+}
+
+void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification)
+{
+    if (isItsPage(notification.userInfo.value(QStringLiteral("OldPage"))))
+        update();
+    else if (isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+        update();
+}
+
+void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
+{
+    if (isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+        update();
+}
+
+void VQOverlayView::onBookmarkChanged(const Notification& notification)
+{
+    const QVariant value = notification.userInfo.value(QStringLiteral("Bookmark"));
+    if (!value.canConvert<std::shared_ptr<ZVBookmark>>())
+        return;
+    const auto bookmark = value.value<std::shared_ptr<ZVBookmark>>();
+    if (bookmark && bookmark->page() && bookmark->page() == m_page.lock())
+        update();
+}
+
+void VQOverlayView::onThemeChanged()
+{
+    update();
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------
+
+void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<PDFAnnotation>& annotation,
+                                       PDFDisplayBox box, const QTransform& pageToWidget)
+{
+    const auto page = annotation->page();
+    if (!page)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    // Only a change of this annotation's own look renders it again, not an edit elsewhere on the
+    // page.
+    QCborMap look = lookOf(*annotation, *page);
+    AppearanceImage& cached = m_appearanceImages[annotation.get()];
+    if (cached.annotation.lock() != annotation || cached.look != look || cached.transform != pageToWidget
+        || cached.devicePixelRatio != ratio) {
+        // Line endings and text may reach past the bounds: a generous margin, in points.
+        const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(*annotation)) + 4;
+        const QRectF pageArea = YExtensions::displayRect(*annotation).adjusted(-margin, -margin, margin, margin);
+        const QRect area = pageToWidget.mapRect(pageArea).toAlignedRect().intersected(rect());
+        cached = AppearanceImage{annotation, std::move(look), pageToWidget, ratio, area.topLeft(), QImage()};
+        if (area.isEmpty())
+            return;
+        QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setTransform(page->transformForBox(box).inverted() * pageToWidget
+                                      * QTransform::fromTranslate(-area.x(), -area.y()));
+            annotation->drawWithBox(box, &imagePainter);
+        }
+        cached.image = std::move(image);
+    }
+    if (cached.image.isNull())
+        return;
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(cached.origin, cached.image);
+    painter.restore();
+}
+
+void VQOverlayView::paintEvent(QPaintEvent* event)
+{
+    ++m_paintCount;
+    const auto page = m_page.lock();
+    ZVPDFView* view = m_pdfView;
+    if (!page || !view)
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.setRenderHint(QPainter::Antialiasing, view->shouldAntiAlias());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QTransform pageToWidget = pageTransform();
+    const PDFDisplayBox box = view->displayBox();
+    const QTransform displayToWidget = page->transformForBox(box).inverted() * pageToWidget;
+    const auto selected = view->selectedAnn();
+    const auto annotations = YExtensions::validAnnotations(*page);
+    // Images of annotations that left the page go with them.
+    QSet<const PDFAnnotation*> onPage;
+    for (const auto& annotation : annotations)
+        onPage.insert(annotation.get());
+    for (auto it = m_appearanceImages.begin(); it != m_appearanceImages.end();) {
+        if (it->annotation.expired() || !onPage.contains(it.key()))
+            it = m_appearanceImages.erase(it);
+        else
+            ++it;
+    }
+
+    // The page's annotations in their order, each selected one followed by its frame, so the
+    // frame is not hidden by the annotation itself but by those above it.
+    for (const auto& annotation : annotations) {
+        if (YExtensions::shouldDisplayOnOverlay(*annotation)) {
+            painter.save();
+            painter.setTransform(displayToWidget);
+            if (!drawnFromAppearance(*annotation))
+                YExtensions::drawWithBox(*annotation, box, painter);
+            else if (!hasEmptyGeometry(*annotation))
+                drawFromAppearance(painter, annotation, box, pageToWidget);
+            painter.restore();
+        }
+        if (annotation == selected) {
+            painter.save();
+            painter.setTransform(pageToWidget);
+            view->drawFocusRingForSelectedAnn(page, &painter);
+            painter.restore();
+        }
+    }
+
+    painter.save();
+    painter.setTransform(pageToWidget);
+    view->drawPendingInkPath(page, &painter);
+    painter.restore();
+
+    if (auto* zvPage = dynamic_cast<ZVPage*>(page.get())) {
+        painter.save();
+        // The ribbon's path starts at the corner of the displayed box.
+        const QPointF boxOrigin = YPDFView::offsetBasedOnMediaBoxInPage(page.get(), box);
+        painter.setTransform(QTransform::fromTranslate(boxOrigin.x(), boxOrigin.y()) * pageToWidget);
+        const QColor ribbon = ZVThemeProvider::current()->secondaryColor();
+        if (zvPage->isBookmarked()) {
+            painter.fillPath(view->bookmarkIndicatorPathWithPage(page), ribbon);
+        } else if (m_isMouseInBookmarkIndicatorHotArea) {
+            QPen pen(ribbon, 1.0, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setDashPattern(kHoverDashPattern);
+            painter.strokePath(view->bookmarkIndicatorPathWithPage(page), pen);
+        }
+        painter.restore();
+    }
+
+    // The area selection dims the whole page, the annotations drawn here included.
+    if (view->hasAreaSelection()) {
+        painter.save();
+        painter.setTransform(pageToWidget);
+        view->drawSelectionForPage(page, &painter);
+        painter.restore();
+    }
+}
