@@ -73,10 +73,7 @@ protected:
     // A copy of a corpus file, loaded into the view.
     bool load(const QString& corpusName)
     {
-        // A worktree build may sit elsewhere than beside the shared folder: ZV_CORPUS_DIR overrides.
-        QString source = zvtest::corpusPath(corpusName);
-        if (!QFileInfo::exists(source) && qEnvironmentVariableIsSet("ZV_CORPUS_DIR"))
-            source = qEnvironmentVariable("ZV_CORPUS_DIR") + "/" + corpusName;
+        const QString source = zvtest::corpusPath(corpusName);
         if (!QFileInfo::exists(source))
             return false;
         const QString copy = dir.filePath(corpusName);
