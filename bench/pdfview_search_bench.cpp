@@ -8,7 +8,8 @@
 // its ticks is the longest main-thread stall (what a user would feel as a frozen window).
 // Reported: time to the first batch of rows, to the end of the search, matches, rows and
 // batches, the longest stall and the 99th percentile gap, and how long a new query takes to
-// cancel the running search (the second query starts while the first is halfway through).
+// cancel the running search (the second query starts as soon as a repeat of the first has
+// announced its first rows).
 // With --document-only the document's own background find runs with no searcher attached, to
 // tell the searcher's share of a stall from the find's delivery.
 
@@ -28,6 +29,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -97,6 +99,49 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Times each event the main thread handles (outermost only). The longest one is the program's
+// own share of a stall; a stall much longer than it was the thread waiting for a CPU (on a
+// loaded machine) or for a lock outside event handling.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = threadCpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (ms > longestEventMs) {
+            longestEventMs = ms;
+            longestEventCpuMs = threadCpuMs() - cpuBefore;
+            if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG"))
+                std::fprintf(stderr, "event %d to %s: %.2f ms, %.2f ms on the CPU\n", int(event->type()),
+                             receiver->metaObject()->className(), ms, longestEventCpuMs);
+        }
+        return handled;
+    }
+    void resetLongest() { longestEventMs = longestEventCpuMs = 0; }
+    // The main thread's own time on a CPU, to tell work from waiting.
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+    double longestEventCpuMs = 0;
+    double longestEventMs = 0;
+
+private:
+    int m_depth = 0;
+};
+
 struct Run {
     double firstBatchMs = -1;
     double endMs = 0;
@@ -109,7 +154,7 @@ struct Run {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QString file;
     QString query = QStringLiteral("trace");
     QString second = QStringLiteral("the");
@@ -148,7 +193,9 @@ int main(int argc, char** argv)
     PDFViewSearcher searcher;
     searcher.setContents(&contents);
     searcher.setPdfView(&view);
-    searcher.awakeFromNib();
+    // With --document-only the searcher stays unbound, so nothing but the find itself runs.
+    if (!documentOnly)
+        searcher.awakeFromNib();
     QApplication::processEvents();
 
     Run run;
@@ -170,6 +217,22 @@ int main(int argc, char** argv)
     StallMeter meter;
     std::printf("document: %s, %d pages\n", qPrintable(file), document->pageCount());
 
+    // The machine's own noise: the same meter with nothing to do. On a loaded machine (or a
+    // virtual one) an idle event loop already misses its timer by this much now and then.
+    {
+        meter.start();
+        app.resetLongest();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        meter.stop();
+        std::printf("idle event loop, 3 s: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), "
+                    "p99 gap %.2f ms\n",
+                    *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
+                    app.longestEventCpuMs, percentile(meter.gaps, 0.99));
+    }
+
     if (documentOnly) {
         for (const QString& word : {query, query}) {
             int matches = 0;
@@ -179,20 +242,24 @@ int main(int argc, char** argv)
             auto end = NotificationCenter::defaultCenter().addObserver(
                 PDFDocumentDidEndFindNotification, document.get(), [&](const Notification&) { ended = true; });
             meter.start();
+            app.resetLongest();
             clock.start();
             document->beginFindString(word);
             while (!ended)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             meter.stop();
-            std::printf("document find \"%s\" alone: %.1f ms, %d matches; longest stall %.2f ms, p99 gap %.2f ms\n",
+            std::printf("document find \"%s\" alone: %.1f ms, %d matches; longest stall %.2f ms (longest event "
+                        "%.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms\n",
                         qPrintable(word), clock.nsecsElapsed() / 1e6, matches,
-                        *std::max_element(meter.gaps.begin(), meter.gaps.end()), percentile(meter.gaps, 0.99));
+                        *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
+                        app.longestEventCpuMs, percentile(meter.gaps, 0.99));
         }
         return 0;
     }
 
     // A whole search.
     meter.start();
+    app.resetLongest();
     clock.start();
     contents.setQueryString(query);
     while (!run.ended)
@@ -201,18 +268,18 @@ int main(int argc, char** argv)
     std::printf("search \"%s\": first batch %.1f ms, end %.1f ms; %d matches, %zu rows, %d batches\n", qPrintable(query),
                 run.firstBatchMs, run.endMs, searcher.realMatchedCount(),
                 searcher.matchedItems() ? searcher.matchedItems()->size() : size_t(0), run.batches);
-    std::printf("main thread: longest stall %.2f ms, p99 gap %.2f ms (target: under 16 ms)\n",
-                *std::max_element(meter.gaps.begin(), meter.gaps.end()), percentile(meter.gaps, 0.99));
+    std::printf("main thread: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms (target: under 16 ms)\n",
+                *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
+                app.longestEventCpuMs, percentile(meter.gaps, 0.99));
 
-    // A new query halfway through the first: how long the change itself blocks.
+    // A new query while the first (again, its page text now cached) is delivering its rows:
+    // how long the change itself blocks.
     run = {};
     meter.start();
+    app.resetLongest();
     clock.start();
     contents.setQueryString(query);
-    const double half = run.endMs > 0 ? run.endMs : 1000;
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < std::max(50.0, half / 2))
+    while (run.batches == 0 && !run.ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     const bool wasRunning = searcher.isSearching();
     QElapsedTimer cancel;
@@ -227,7 +294,8 @@ int main(int argc, char** argv)
     std::printf("new query \"%s\" during a search (%s): the change took %.2f ms; end %.1f ms, %d matches\n",
                 qPrintable(second), wasRunning ? "running" : "already ended", cancelMs, run.endMs,
                 searcher.realMatchedCount());
-    std::printf("main thread: longest stall %.2f ms, p99 gap %.2f ms\n",
-                *std::max_element(meter.gaps.begin(), meter.gaps.end()), percentile(meter.gaps, 0.99));
+    std::printf("main thread: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms\n",
+                *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
+                app.longestEventCpuMs, percentile(meter.gaps, 0.99));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/YPDFView.h"
 
-#include "engine/YPDFViewAnnotationRules.h"
+#include "engine/ZVAnnotationKinds.h"
+
 #include "engine/YPDFViewGesture.h"
 #include "engine/ZVColorDefaults.h"
 #include "engine/ZVSelectionHandles.h"
@@ -166,7 +167,7 @@ void YPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
     const auto old = m_selectedAnn.lock();
     if (annotation == old)
         return;
-    if (annotation && !YPDFViewAnnotationRules::isValid(annotation.get()))
+    if (annotation && !YExtensions::isValid(*annotation))
         return;
     if (old) {
         stopObservingAnnotations({old});
@@ -386,8 +387,10 @@ void YPDFView::setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>
 
 void YPDFView::setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const PDFPage* page)
 {
-    QRectF rect = YPDFViewAnnotationRules::displayRect(annotation.get());
-    if (annotation && annotation == selectedAnn() && YPDFViewAnnotationRules::isResizable(annotation.get())) {
+    if (!annotation)
+        return;
+    QRectF rect = YExtensions::displayRect(*annotation);
+    if (annotation == selectedAnn() && YExtensions::isResizable(*annotation)) {
         const qreal grow = 4.0 / scaleFactor();
         rect.adjust(-grow, -grow, grow, grow);
     }
@@ -534,7 +537,7 @@ bool YPDFView::validateMenuAction(const QString& action) const
     if (action == "copy:")
         return hasText || selected || (toolMode() == PDFToolModeSelectArea && hasAreaSelection() && !m_selectionRect.isEmpty());
     if (action == "cut:")
-        return selected && YPDFViewAnnotationRules::isMovable(selected.get());
+        return selected && YExtensions::isMovable(*selected);
     if (action == "paste:") {
         const QMimeData* clipboard = QApplication::clipboard()->mimeData();
         if (!clipboard)
@@ -567,7 +570,7 @@ void YPDFView::startObservingAnnotations(const std::vector<std::shared_ptr<PDFAn
             continue;
         m_observedAnns.push_back(annotation);
         const std::weak_ptr<PDFAnnotation> weak = annotation;
-        for (const QString& keyPath : YPDFViewAnnotationRules::keysForValuesToObserveForUndo(annotation.get())) {
+        for (const QString& keyPath : YExtensions::keysForValuesToObserveForUndo(*annotation)) {
             annotation->addObserver(this, keyPath, [this, weak](const KeyValueChange& change) {
                 if (const auto observed = weak.lock())
                     annotationDidChange(observed, change.keyPath, change.oldValue, change.newValue);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -65,7 +66,11 @@ public:
     void awakeFromNib();
 
     // None until the first match of a search arrives; a search that finds nothing leaves none.
-    const std::optional<std::vector<PDFViewSearchRow>>& matchedItems() const { return m_matchedItems; }
+    // A deque: rows are only appended, and a search can find a hundred thousand matches;
+    // growing a vector would move every row at once, stalling the window for tens of
+    // milliseconds each time.
+    using Rows = std::deque<PDFViewSearchRow>;
+    const std::optional<Rows>& matchedItems() const { return m_matchedItems; }
     // Matches of this search (group rows not counted).
     int realMatchedCount() const { return m_realMatchedCount; }
     int pendingMatchCount() const { return m_pendingMatchCount; }
@@ -91,7 +96,7 @@ private:
 
     QPointer<QObject> m_contents;
     QPointer<PDFView> m_pdfView;
-    std::optional<std::vector<PDFViewSearchRow>> m_matchedItems;
+    std::optional<Rows> m_matchedItems;
     // Pages that already head a group, so each match finds its group without walking every
     // row. Pages are told apart by identity: a document has one page object per page, and
     // asking a page for its index walks the document's page list.

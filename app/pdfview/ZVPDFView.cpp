@@ -4,6 +4,7 @@
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVPage.h"
+#include "pdfview/ZVScaleModeController.h"
 #include "theme/ZVThemeProvider.h"
 
 #include "desktop/RecentDocuments.h"
@@ -30,7 +31,9 @@ ZVPDFView::HeldDocumentFinder& heldDocumentFinder()
 
 } // namespace
 
-ZVPDFView::ZVPDFView(QWidget* parent) : YPDFView(parent)
+ZVPDFView::ZVPDFView(QWidget* parent)
+    : YPDFView(parent)
+    , m_scaling(new ZVScaleModeController(this))
 {
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();
@@ -42,6 +45,8 @@ ZVPDFView::~ZVPDFView()
         // A view can go without its document having been taken from it first; its changes
         // still reach the file.
         if (document->pdfView() == this) {
+            if (document->numberOfChanges() > 0)
+                saveStatus();
             document->setPdfView(nullptr);
             if (document->numberOfChanges() > 0)
                 document->save();
@@ -145,10 +150,11 @@ void ZVPDFView::loadPendingDocument()
     setDocument(loaded);
 
     if (!(ZVDefaults::rememberLastPosition() && hasSavedStatus())) {
-        m_scaleMode = ZVDefaults::defaultScaleMode();
-        if (m_scaleMode == PDFViewScaleMode::fitWidth)
+        const PDFViewScaleMode mode = ZVDefaults::defaultScaleMode();
+        setScaleMode(mode);
+        if (mode == PDFViewScaleMode::fitWidth)
             zoomToFitWidth();
-        else if (m_scaleMode == PDFViewScaleMode::fitPage)
+        else if (mode == PDFViewScaleMode::fitPage)
             zoomToFitPage();
     }
 

@@ -16,6 +16,7 @@
 
 class PDFOutline;
 class VQOverlayView;
+class ZVScaleModeController;
 
 // The application's PDF view. It loads a document by URL once it is in a window (taking over a
 // document the saving service still holds), reports files it cannot read, notes files in the
@@ -63,16 +64,25 @@ public:
     // The page the fragment of `url` names (0-based), when it is a whole signed decimal number.
     static std::optional<qint64> pageIndexFromFragment(const QUrl& url);
 
-    // ---- Position and scale --------------------------------------------------------------
-    PDFViewScaleMode scaleMode() const { return m_scaleMode; }
-    void setScaleMode(PDFViewScaleMode mode) { m_scaleMode = mode; }
-    double scaleFactorByMode() const { return m_scaleFactorByMode; }
+    // ---- Position and scale (ZVPDFViewScale.cpp) ------------------------------------------
+    // The fit kept while the view is resized; setting it does not fit (callers run the
+    // matching zoomToFit... themselves). Any other change of scale ends it.
+    PDFViewScaleMode scaleMode() const;
+    void setScaleMode(PDFViewScaleMode mode);
+    // The factor the last fit computed and asked for.
+    double scaleFactorByMode() const;
+    ZVScaleModeController* scaleModeController() const { return m_scaling; }
     virtual void zoomToFitWidth();
     virtual void zoomToFitPage();
-    // The last reading position kept with the file.
-    virtual void saveStatus() {}
-    virtual bool hasSavedStatus() const { return false; }
-    virtual void restoreStatus() {}
+    // These end the fit mode first.
+    void zoomActualSize();
+    void zoomIn() override;
+    void zoomOut() override;
+    // The last reading position kept with the file: recorded into the document when the view
+    // lets it go (written by the saving service with the file), applied after loading.
+    virtual void saveStatus();
+    virtual bool hasSavedStatus() const;
+    virtual void restoreStatus();
 
     // ---- Tool modes, types and classes ---------------------------------------------------
     // 200 (no tool) for names not in the table.
@@ -180,8 +190,7 @@ private:
     QUrl m_pendingURL;
     bool m_pendingNewDocument = false;
     bool m_isPageNavigatorHidden = true;
-    PDFViewScaleMode m_scaleMode = PDFViewScaleMode::none;
-    double m_scaleFactorByMode = 1.0;
+    ZVScaleModeController* m_scaling = nullptr; // a child of the view
     QPointer<QWidget> m_window; // the window the view was last seen in
 
     std::optional<std::map<int, std::weak_ptr<PDFOutline>>> m_mapPagesToOutlines;

@@ -266,24 +266,3 @@ void ZVPDFView::onThemeChanged()
     viewport()->update();
     setBackgroundColor(ZVThemeProvider::current()->contentViewBackgroundColor());
 }
-
-// ---- Scale ------------------------------------------------------------------------------------
-
-void ZVPDFView::zoomToFitWidth()
-{
-    setScaleFactor(scaleFactorForSizeToFit());
-    m_scaleFactorByMode = scaleFactor();
-}
-
-void ZVPDFView::zoomToFitPage()
-{
-    const auto page = currentPage();
-    if (!page)
-        return;
-    const QSizeF size = page->displaySize(displayBox());
-    if (size.width() <= 0 || size.height() <= 0)
-        return;
-    const QSizeF room = viewport()->size();
-    setScaleFactor(std::min(room.width() / size.width(), room.height() / size.height()));
-    m_scaleFactorByMode = scaleFactor();
-}

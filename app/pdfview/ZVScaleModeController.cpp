@@ -117,15 +117,16 @@ void ZVScaleModeController::zoomActualSize()
 void ZVScaleModeController::zoomIn()
 {
     m_scaleMode = PDFViewScaleMode::none;
+    // The platform's own step: a view that forwards its zoomIn here must not be asked again.
     if (m_view)
-        m_view->zoomIn();
+        m_view->PDFView::zoomIn();
 }
 
 void ZVScaleModeController::zoomOut()
 {
     m_scaleMode = PDFViewScaleMode::none;
     if (m_view)
-        m_view->zoomOut();
+        m_view->PDFView::zoomOut();
 }
 
 bool ZVScaleModeController::eventFilter(QObject* watched, QEvent* event)

@@ -68,6 +68,15 @@ QByteArray assemblePDF(const std::vector<QByteArray>& objects)
     return file;
 }
 
+QString corpusFolder()
+{
+    for (const QString& folder : {qEnvironmentVariable("ZV_CORPUS_DIR"), QStringLiteral(ZV_CORPUS_DIR)}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
 int runTool(const QString& program, const QStringList& arguments, QString* output)
 {
     QProcess process;

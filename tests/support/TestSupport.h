@@ -17,6 +17,8 @@ QString xattrCapableTempRoot();
 
 QString fixturePath(const QString& name);
 QString corpusPath(const QString& name);
+// The corpus folder itself (ZV_CORPUS_DIR when it names a folder); empty when there is none.
+QString corpusFolder();
 
 // A PDF file of the given objects, numbered from 1 in order (object 1 is the catalog), with a
 // cross-reference table: for fixtures a test builds to show one exact layout.

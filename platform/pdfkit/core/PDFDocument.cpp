@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 using namespace zvmu;
 
@@ -72,6 +73,7 @@ static bool loadPages(PDFDocumentPrivate* d)
     std::vector<LabelSpec> labels = readPageLabels(c, d->core->doc, n, &hadLabels);
     d->hasLabels = hadLabels;
     d->pageSlots.assign(size_t(n), {});
+    ++d->pageListGeneration;
     for (int i = 0; i < n; ++i)
         d->pageSlots[size_t(i)].label = labels[size_t(i)];
     return true;
@@ -218,12 +220,8 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
 {
     if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core)
         return nullptr;
-    auto& slot = d->pageSlots[size_t(index)];
-    if (slot.page)
-        return slot.page;
-    std::shared_ptr<PDFPage> page = d->delegate ? d->delegate->makePage() : nullptr;
-    if (!page)
-        page = std::make_shared<PDFPage>();
+    if (const auto& made = d->pageSlots[size_t(index)].page)
+        return made;
     MuError e;
     pdf_obj* obj = nullptr;
     {
@@ -233,16 +231,38 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     }
     if (!obj)
         return nullptr;
+    auto page = zvpage::pageAtIndexWithObject(this, index, &obj);
+    if (obj)
+        pdf_drop_obj(ctx(), obj);
+    return page;
+}
+
+namespace zvpage {
+
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj)
+{
+    PDFDocumentPrivate* d = document->privateData();
+    if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core || !obj || !*obj)
+        return nullptr;
+    auto& slot = d->pageSlots[size_t(index)];
+    if (slot.page)
+        return slot.page;
+    std::shared_ptr<PDFPage> page = d->delegate ? d->delegate->makePage() : nullptr;
+    if (!page)
+        page = std::make_shared<PDFPage>();
     {
-        std::lock_guard lock(page->d->mutex);
-        page->d->setBacking(d->core, obj);
-        page->d->document = weak_from_this();
-        page->d->label = slot.label;
+        std::lock_guard lock(page->privateData()->mutex);
+        // The page takes the caller's reference over: keeping and dropping one would take
+        // MuPDF's allocation lock twice, which a worker extracting text holds often.
+        page->privateData()->adoptBacking(d->core, std::exchange(*obj, nullptr));
+        page->privateData()->document = document->weak_from_this();
+        page->privateData()->label = slot.label;
     }
-    pdf_drop_obj(ctx(), obj);
     slot.page = page;
     return page;
 }
+
+} // namespace zvpage
 
 int PDFDocument::indexForPage(const PDFPage* page) const
 {
@@ -292,12 +312,14 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     fz_context* c = ctx();
     if (s.core == d->core) {
         std::lock_guard lock(d->core->mutex);
+        ++d->core->pageTreeGeneration;
         if (!insertPageObject(c, d->core->doc, index, s.obj, &e)) {
             d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
             return false;
         }
     } else {
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
+        ++d->core->pageTreeGeneration;
         pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e);
         const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
         if (ok) {
@@ -317,6 +339,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         page->d->dropCaches();
     }
     d->pageSlots.insert(d->pageSlots.begin() + index, PDFDocumentPrivate::Slot{page, LabelSpec{}});
+    ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
     return true;
@@ -337,6 +360,7 @@ bool PDFDocument::removePageAtIndex(int index)
             std::lock_guard pageLock(page->d->mutex);
             flattenInheritable(c, page->d->obj);
         }
+        ++d->core->pageTreeGeneration;
         if (!deletePage(c, d->core->doc, index, &e)) {
             d->error = QStringLiteral("The page cannot be removed (%1).").arg(e.text());
             return false;
@@ -348,6 +372,7 @@ bool PDFDocument::removePageAtIndex(int index)
         page->d->dropCaches();
     }
     d->pageSlots.erase(d->pageSlots.begin() + index);
+    ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
     return true;
@@ -372,6 +397,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
         if (ok) {
             flattenInheritable(c, objLo);
             flattenInheritable(c, objHi);
+            ++d->core->pageTreeGeneration;
             ok = deletePage(c, d->core->doc, hi, &e) && deletePage(c, d->core->doc, lo, &e)
                  && insertPageObject(c, d->core->doc, lo, objHi, &e) && insertPageObject(c, d->core->doc, hi, objLo, &e);
         }
@@ -383,6 +409,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
         }
     }
     std::swap(d->pageSlots[size_t(lo)], d->pageSlots[size_t(hi)]);
+    ++d->pageListGeneration;
     for (int i : {lo, hi})
         if (auto& p = d->pageSlots[size_t(i)].page) {
             std::lock_guard pageLock(p->d->mutex);

@@ -1,7 +1,14 @@
 // Search. The worker thread reads page text by page index straight from the document core
 // (no page objects are made for pages without matches, so starting a search costs nothing on
 // the main thread) and keeps each page's search text, so a repeated search skips extraction.
-// Results go to the main thread in batches; selections and notifications are made there.
+//
+// The main thread must never wait for the worker: the worker holds the document's lock while
+// it extracts a page's text, for several milliseconds at a time. So the worker hands over, with
+// each page's matches, the page's index and its page object; as long as the page list has not
+// changed since the search began, the main thread makes the page from those without taking the
+// lock. Results are posted in short turns (a few milliseconds, a bounded number of matches),
+// each turn re-posting itself for the rest, so the event loop keeps turning however many
+// matches arrive at once (a repeated search hands over every match of the document at once).
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
@@ -13,21 +20,124 @@
 #include <QElapsedTimer>
 #include <QVariant>
 
+#include <deque>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 
 using namespace zvmu;
+
+namespace {
+
+// How much of the results one turn of the main thread posts.
+constexpr qint64 kTurnBudgetNs = 4'000'000;
+constexpr int kMatchesPerTurn = 256;
+// How often the worker hands what it found over to the main thread.
+constexpr qint64 kHandOverMs = 33;
+
+// A kept reference to a page object; dropped without the document's lock (a reference to an
+// indirect object touches no document state).
+class KeptObject {
+public:
+    KeptObject() = default;
+    explicit KeptObject(pdf_obj* obj) : m_obj(obj) {}
+    KeptObject(KeptObject&& other) noexcept : m_obj(std::exchange(other.m_obj, nullptr)) {}
+    KeptObject& operator=(KeptObject&& other) noexcept
+    {
+        std::swap(m_obj, other.m_obj);
+        return *this;
+    }
+    KeptObject(const KeptObject&) = delete;
+    KeptObject& operator=(const KeptObject&) = delete;
+    ~KeptObject()
+    {
+        if (m_obj)
+            pdf_drop_obj(ctx(), m_obj);
+    }
+    pdf_obj* get() const { return m_obj; }
+    // For a call that may take the reference over (it then sets it to null).
+    pdf_obj** slot() { return &m_obj; }
+
+private:
+    pdf_obj* m_obj = nullptr;
+};
+
+struct PageHits {
+    int index = -1; // in the page list as the worker read it
+    int objectNumber = 0;
+    KeptObject object;
+    std::vector<std::pair<int, int>> ranges;
+};
+
+// The pages a search visits: by index while the page tree stays as it was when the search
+// began; after an edit, the pages then in the document that were not searched yet, in their
+// new order, so no page is skipped or searched twice. The caller holds the document's lock.
+class PageWalk {
+public:
+    PageWalk(DocCore* core, int pages, quint64 generation) : m_core(core), m_pages(pages), m_generation(generation) {}
+
+    // Index (in the tree as it is now) of the next page to search; -1 at the end.
+    int next(fz_context* c)
+    {
+        if (m_core->pageTreeGeneration != m_generation)
+            relist(c);
+        if (!m_listed)
+            return m_next < m_pages ? m_next++ : -1;
+        while (m_nextListed < m_listed->size()) {
+            const int index = pageNumberOfObject(c, m_core->doc, (*m_listed)[m_nextListed++]);
+            if (index >= 0)
+                return index;
+        }
+        return -1;
+    }
+    void searched(int objectNumber) { m_searched.insert(objectNumber); }
+
+private:
+    void relist(fz_context* c)
+    {
+        m_generation = m_core->pageTreeGeneration;
+        m_listed.emplace();
+        m_nextListed = 0;
+        MuError e;
+        ensurePageMaps(c, m_core);
+        const int count = countPages(c, m_core->doc, &e);
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* obj = pageObject(c, m_core->doc, i, &e);
+            if (!obj)
+                continue;
+            const int num = pdf_to_num(c, obj);
+            pdf_drop_obj(c, obj);
+            if (!m_searched.contains(num))
+                m_listed->push_back(num);
+        }
+    }
+
+    DocCore* m_core;
+    int m_pages;
+    quint64 m_generation;
+    int m_next = 0;
+    std::optional<std::vector<int>> m_listed; // object numbers, once the tree was edited
+    size_t m_nextListed = 0;
+    std::unordered_set<int> m_searched;
+};
+
+} // namespace
 
 struct FindState {
     std::atomic<bool> cancelled{false};
     std::thread worker;
+
+    // Main thread only.
+    quint64 pageListGeneration = 0; // of the document when the search began
+    std::deque<PageHits> pending;
+    size_t nextRange = 0; // of pending.front()
+    std::shared_ptr<PDFPage> currentPage; // of pending.front(), once its page find has begun
+    int currentIndex = -1;
+    bool workerDone = false;
+    bool turnScheduled = false;
 };
 
 namespace {
-
-struct PageHits {
-    int objectNumber;
-    std::vector<std::pair<int, int>> ranges;
-};
 
 void stopWorker(const std::shared_ptr<FindState>& state)
 {
@@ -56,41 +166,93 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& string, int opt
     return out;
 }
 
+namespace {
+
+// The page the worker found matches on, and its index now. Without page edits since the
+// search began, the worker's index still holds and its page object makes the page; otherwise
+// the page is looked up by its object (under the lock: a rare case).
+std::shared_ptr<PDFPage> pageForHits(PDFDocument* document, const FindState& state, PageHits& hits, int* index)
+{
+    PDFDocumentPrivate* d = document->privateData();
+    if (d->pageListGeneration == state.pageListGeneration) {
+        *index = hits.index;
+        return zvpage::pageAtIndexWithObject(document, hits.index, hits.object.slot());
+    }
+    if (!d->core)
+        return nullptr;
+    {
+        std::lock_guard lock(d->core->mutex);
+        ensurePageMaps(ctx(), d->core.get());
+        *index = pageNumberOfObject(ctx(), d->core->doc, hits.objectNumber);
+    }
+    return document->pageAtIndex(*index);
+}
+
+} // namespace
+
 void PDFDocument::beginFindString(const QString& string, int options)
 {
     Q_UNUSED(options);
     cancelFindString();
     auto state = std::make_shared<FindState>();
+    state->pageListGeneration = d->pageListGeneration;
     d->find = state;
     NotificationCenter::defaultCenter().post(PDFDocumentDidBeginFindNotification, this);
 
-    auto deliver = [this, state](std::vector<PageHits> hits, bool last) {
-        if (d->find != state || state->cancelled)
+    // One turn of posting results; schedules the next while any are left.
+    auto turn = std::make_shared<std::function<void()>>();
+    *turn = [this, state, weakTurn = std::weak_ptr(turn)]() {
+        state->turnScheduled = false;
+        auto live = [&] { return d->find == state && !state->cancelled; };
+        if (!live())
             return;
         auto& center = NotificationCenter::defaultCenter();
-        for (const auto& h : hits) {
-            // Pages may have moved since the worker read them; find each by its object.
-            int index;
-            {
-                std::lock_guard lock(d->core->mutex);
-                ensurePageMaps(ctx(), d->core.get());
-                index = pageNumberOfObject(ctx(), d->core->doc, h.objectNumber);
+        QElapsedTimer clock;
+        clock.start();
+        int posted = 0;
+        while (!state->pending.empty()) {
+            if (posted >= kMatchesPerTurn || clock.nsecsElapsed() > kTurnBudgetNs) {
+                if (const auto next = weakTurn.lock()) {
+                    state->turnScheduled = true;
+                    QMetaObject::invokeMethod(this, [next] { (*next)(); }, Qt::QueuedConnection);
+                }
+                return;
             }
-            auto page = pageAtIndex(index);
-            if (!page)
-                continue;
-            const QVariantMap pageInfo{{PDFDocumentPageIndexKey, index}};
-            center.post(PDFDocumentDidBeginPageFindNotification, this, pageInfo);
-            for (auto [first, end] : h.ranges) {
-                if (d->find != state || state->cancelled)
+            PageHits& hits = state->pending.front();
+            if (!state->currentPage) {
+                int index = -1;
+                state->currentPage = pageForHits(this, *state, hits, &index);
+                state->currentIndex = index;
+                if (!state->currentPage) {
+                    state->pending.pop_front();
+                    continue;
+                }
+                state->nextRange = 0;
+                center.post(PDFDocumentDidBeginPageFindNotification, this, {{PDFDocumentPageIndexKey, index}});
+                if (!live())
                     return; // an observer cancelled the search
-                PDFSelection selection(page, first, end - first);
+            }
+            while (state->nextRange < hits.ranges.size() && posted < kMatchesPerTurn) {
+                const auto [first, end] = hits.ranges[state->nextRange++];
+                PDFSelection selection(state->currentPage, first, end - first);
                 center.post(PDFDocumentDidFindMatchNotification, this,
                             {{PDFDocumentFoundSelectionKey, QVariant::fromValue(selection)}});
+                ++posted;
+                if (!live())
+                    return;
+                if (clock.nsecsElapsed() > kTurnBudgetNs)
+                    break;
             }
-            center.post(PDFDocumentDidEndPageFindNotification, this, pageInfo);
+            if (state->nextRange < hits.ranges.size())
+                continue; // the budget check at the top re-posts the rest
+            const int index = state->currentIndex;
+            state->currentPage.reset();
+            state->pending.pop_front();
+            center.post(PDFDocumentDidEndPageFindNotification, this, {{PDFDocumentPageIndexKey, index}});
+            if (!live())
+                return;
         }
-        if (last && d->find == state && !state->cancelled) {
+        if (state->workerDone) {
             if (state->worker.joinable())
                 state->worker.join();
             d->find.reset();
@@ -98,33 +260,63 @@ void PDFDocument::beginFindString(const QString& string, int options)
         }
     };
 
+    // Runs on the main thread for each hand-over of the worker.
+    auto receive = [this, state, turn](std::vector<PageHits> hits, bool last) {
+        if (d->find != state || state->cancelled)
+            return;
+        for (auto& h : hits)
+            state->pending.push_back(std::move(h));
+        state->workerDone = last;
+        if (!state->turnScheduled)
+            (*turn)();
+    };
+
     const int pages = pageCount();
     DocCorePtr core = d->core;
-    state->worker = std::thread([this, state, deliver, core, pages, needle = string]() {
+    // Written only here, on the main thread, under the lock; so readable here without it.
+    const quint64 treeGeneration = core ? core->pageTreeGeneration : 0;
+    state->worker = std::thread([this, state, receive, core, pages, treeGeneration, needle = string]() {
         std::vector<PageHits> batch;
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; core && i < pages && !state->cancelled; ++i) {
+        auto handOver = [&](bool last) {
+            QMetaObject::invokeMethod(
+                this,
+                [receive, b = std::make_shared<std::vector<PageHits>>(std::move(batch)), last]() {
+                    receive(std::move(*b), last);
+                },
+                Qt::QueuedConnection);
+            batch.clear(); // moved from: made empty and usable again
+            clock.restart();
+        };
+        PageWalk walk(core.get(), pages, treeGeneration);
+        while (core && !state->cancelled) {
+            int i = -1;
             int num = 0;
-            auto text = zvpage::searchTextAt(core.get(), i, &num);
+            pdf_obj* obj = nullptr;
+            std::shared_ptr<const SearchText> text;
+            {
+                // One hold of the lock, so the index still names the page when it is read.
+                std::lock_guard lock(core->mutex);
+                i = walk.next(ctx());
+                if (i < 0)
+                    break;
+                text = zvpage::searchTextAt(core.get(), i, &num, &obj);
+                if (obj)
+                    walk.searched(num);
+            }
+            KeptObject object(obj);
             if (!text || needle.isEmpty())
                 continue;
             auto ranges = text->find(needle);
             if (!ranges.empty())
-                batch.push_back(PageHits{num, std::move(ranges)});
-            // Hand over about 30 times a second, so results appear while the search goes on
-            // and the main thread never gets one huge batch.
-            if (!batch.empty() && clock.elapsed() > 33) {
-                QMetaObject::invokeMethod(
-                    this, [deliver, b = std::move(batch)]() mutable { deliver(std::move(b), false); },
-                    Qt::QueuedConnection);
-                batch.clear();
-                clock.restart();
-            }
+                batch.push_back(PageHits{i, num, std::move(object), std::move(ranges)});
+            // Results appear while the search goes on, not only at its end.
+            if (!batch.empty() && clock.elapsed() > kHandOverMs)
+                handOver(false);
         }
         if (!state->cancelled)
-            QMetaObject::invokeMethod(
-                this, [deliver, b = std::move(batch)]() mutable { deliver(std::move(b), true); }, Qt::QueuedConnection);
+            handOver(true);
     });
 }
 
@@ -133,6 +325,7 @@ void PDFDocument::cancelFindString()
     auto state = std::move(d->find);
     d->find.reset();
     stopWorker(state);
+    // Results already handed over are dropped with the state by the turns still queued.
 }
 
 bool PDFDocument::isFinding() const { return d->find != nullptr; }

@@ -33,8 +33,13 @@ PDFPagePrivate::~PDFPagePrivate()
 
 void PDFPagePrivate::setBacking(DocCorePtr newCore, pdf_obj* newObj)
 {
+    adoptBacking(std::move(newCore), newObj ? pdf_keep_obj(ctx(), newObj) : nullptr);
+}
+
+void PDFPagePrivate::adoptBacking(DocCorePtr newCore, pdf_obj* keptObj)
+{
     pdf_obj* old = obj;
-    obj = newObj ? pdf_keep_obj(ctx(), newObj) : nullptr;
+    obj = keptObj;
     core = std::move(newCore);
     blank = false;
     if (old)
@@ -229,7 +234,7 @@ std::shared_ptr<const SearchText> searchText(const PDFPage* page)
     return text(page)->searchText();
 }
 
-std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber)
+std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber, pdf_obj** pageObj)
 {
     fz_context* c = ctx();
     MuError e;
@@ -240,13 +245,20 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
         return nullptr;
     const int num = pdf_to_num(c, obj);
     *objectNumber = num;
+    // The caller takes over the reference, or it is dropped here.
+    auto release = [&] {
+        if (pageObj)
+            *pageObj = obj;
+        else
+            pdf_drop_obj(c, obj);
+    };
     auto it = core->searchTexts.find(num);
     if (it != core->searchTexts.end()) {
-        pdf_drop_obj(c, obj);
+        release();
         return it->second;
     }
     const PageGeometry g = readPageGeometry(c, obj);
-    pdf_drop_obj(c, obj);
+    release();
     fz_stext_page* stext = extractPageText(c, core->doc, index, &e);
     auto search = TextPage::fromStext(stext, g.muToPage).searchText();
     fz_drop_stext_page(c, stext);

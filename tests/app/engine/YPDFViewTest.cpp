@@ -1,5 +1,5 @@
 #include "engine/YPDFView.h"
-#include "engine/YPDFViewAnnotationRules.h"
+#include "engine/ZVAnnotationKinds.h"
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
@@ -389,7 +389,8 @@ TEST_F(YPDFViewTest, RedrawRectanglesAreGrownRoundedAndClipped)
     EXPECT_TRUE(view->needsDisplayRectForPageRect(square->bounds(), nullptr).isEmpty());
 }
 
-TEST(YPDFViewAnnotationRules, KindsAndWatchedKeyPaths)
+// What the view asks of each kind before it selects, moves, resizes or watches an annotation.
+TEST(YPDFViewKinds, KindsAndWatchedKeyPaths)
 {
     struct Case {
         QString type;
@@ -405,10 +406,10 @@ TEST(YPDFViewAnnotationRules, KindsAndWatchedKeyPaths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         PDFAnnotation annotation(c.type, QRectF(0, 0, 10, 10));
-        EXPECT_EQ(YPDFViewAnnotationRules::isValid(&annotation), c.valid);
-        EXPECT_EQ(YPDFViewAnnotationRules::isMovable(&annotation), c.movable);
-        EXPECT_EQ(YPDFViewAnnotationRules::isResizable(&annotation), c.resizable);
-        const QStringList keys = YPDFViewAnnotationRules::keysForValuesToObserveForUndo(&annotation);
+        EXPECT_EQ(YExtensions::isValid(annotation), c.valid);
+        EXPECT_EQ(YExtensions::isMovable(annotation), c.movable);
+        EXPECT_EQ(YExtensions::isResizable(annotation), c.resizable);
+        const QStringList keys = YExtensions::keysForValuesToObserveForUndo(annotation);
         EXPECT_EQ(keys.size(), c.watchedKeys);
         if (!keys.isEmpty()) {
             EXPECT_EQ(keys.mid(0, 6), (QStringList{"bounds", "contents", "color", "border", "modificationDate", "userName"}));

@@ -168,10 +168,7 @@ TEST_F(PDFViewSearcherTest, RowsAreAnnouncedInBatches)
 // A real paper: the rows agree with the blocking find, page by page.
 TEST_F(PDFViewSearcherTest, CorpusSearchAgreesWithTheBlockingFind)
 {
-    // A worktree build may sit elsewhere than beside the shared folder: ZV_CORPUS_DIR overrides.
-    QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
-    if (!QFile::exists(path) && qEnvironmentVariableIsSet("ZV_CORPUS_DIR"))
-        path = qEnvironmentVariable("ZV_CORPUS_DIR") + "/pdfjs-tracemonkey.pdf";
+    const QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
     if (!QFile::exists(path))
         GTEST_SKIP() << "corpus not found: " << path.toStdString();
     auto document = openDocument(path, &delegate);

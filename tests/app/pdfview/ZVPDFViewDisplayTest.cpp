@@ -18,10 +18,7 @@ namespace {
 // dark text) on the theme's background. With ZV_SCREENSHOT_DIR set the picture is kept there.
 TEST(ZVPDFViewDisplay, ACorpusDocumentIsDrawnOnTheThemeBackground)
 {
-    QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
-    // A worktree sits one level deeper than the main checkout beside the shared folder.
-    if (!QFileInfo::exists(path))
-        path = QDir::cleanPath(QStringLiteral(ZV_CORPUS_DIR "/../../../shared/corpus/pdfjs-tracemonkey.pdf"));
+    const QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
     if (!QFileInfo::exists(path))
         GTEST_SKIP() << "corpus file missing";
     std::unique_ptr<ZVPDFView> view(ZVPDFView::createStandalone(QUrl::fromLocalFile(path)));

@@ -207,7 +207,9 @@ TEST_F(ZVPDFViewLoadingTest, TheDefaultScaleModeIsApplied)
     view->loadDocument(url);
     EXPECT_EQ(view->scaleMode(), PDFViewScaleMode::fitWidth);
     EXPECT_FALSE(view->isLoading());
-    EXPECT_NEAR(view->scaleFactor(), view->scaleFactorForSizeToFit(), 1e-6);
+    ASSERT_TRUE(view->currentPage());
+    const double pageWidth = view->currentPage()->boundsForBox(view->displayBox()).width();
+    EXPECT_NEAR(view->scaleFactor(), (view->width() - view->scrollerWidth()) / pageWidth, 1e-6);
 
     ScopedDefault junk(ZVDefaults::DefaultScaleModeKey, 7);
     ZVPDFView* other = placedView();

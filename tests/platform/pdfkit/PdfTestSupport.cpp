@@ -9,11 +9,7 @@ namespace pdftest {
 
 QString corpusDir()
 {
-    const QString fromEnv = qEnvironmentVariable("ZV_CORPUS_DIR");
-    if (!fromEnv.isEmpty() && QFileInfo(fromEnv).isDir())
-        return fromEnv;
-    const QString configured = QFileInfo(zvtest::corpusPath(QString())).absolutePath();
-    return QFileInfo(configured).isDir() ? configured : QString();
+    return zvtest::corpusFolder();
 }
 
 std::shared_ptr<PDFDocument> openFixture(const QString& name)

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 using pdftest::openFixture;
 
 namespace {
@@ -162,4 +166,158 @@ TEST(PDFDocumentFind, AsyncSearchPostsMatchesInOrderThenEnds)
     ASSERT_EQ(found.size(), 3u);
     for (const auto& selection : found)
         EXPECT_EQ(selection.string().toLower(), "needle");
+}
+
+namespace {
+
+// The real-world paper of the corpus (14 pages of text), or null when the corpus is missing.
+std::shared_ptr<PDFDocument> openPaper()
+{
+    const QString dir = pdftest::corpusDir();
+    return dir.isEmpty() ? nullptr : PDFDocument::documentWithFile(dir + QStringLiteral("/pdfjs-tracemonkey.pdf"));
+}
+
+// Runs a background search to its end, recording the matches.
+struct FindRecorder {
+    std::vector<PDFSelection> found;
+    std::vector<int> beganPages;
+    bool ended = false;
+    std::vector<NotificationCenter::Token> tokens;
+    std::function<void(const PDFSelection&)> onMatch;
+
+    explicit FindRecorder(PDFDocument* doc)
+    {
+        auto& center = NotificationCenter::defaultCenter();
+        tokens.push_back(center.addObserver(PDFDocumentDidFindMatchNotification, doc, [this](const Notification& n) {
+            found.push_back(n.userInfo.value(PDFDocumentFoundSelectionKey).value<PDFSelection>());
+            if (onMatch)
+                onMatch(found.back());
+        }));
+        tokens.push_back(center.addObserver(PDFDocumentDidBeginPageFindNotification, doc, [this](const Notification& n) {
+            beganPages.push_back(n.userInfo.value(PDFDocumentPageIndexKey).toInt());
+        }));
+        tokens.push_back(
+            center.addObserver(PDFDocumentDidEndFindNotification, doc, [this](const Notification&) { ended = true; }));
+    }
+    void reset()
+    {
+        found.clear();
+        beganPages.clear();
+        ended = false;
+    }
+};
+
+} // namespace
+
+TEST(PDFDocumentFind, ManyMatchesArriveOverSeveralTurnsOfTheEventLoop)
+{
+    auto doc = openPaper();
+    if (!doc)
+        GTEST_SKIP() << "corpus not found";
+    const auto expected = doc->findString("e"); // page text now cached: the worker hands all over at once
+    ASSERT_GT(expected.size(), 2000u);
+
+    FindRecorder recorder(doc.get());
+    int matchesBeforeProbe = -1;
+    bool probePosted = false;
+    recorder.onMatch = [&](const PDFSelection&) {
+        if (probePosted)
+            return;
+        probePosted = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { matchesBeforeProbe = int(recorder.found.size()); },
+            Qt::QueuedConnection);
+    };
+    doc->beginFindString("e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 30000));
+
+    // Other work got its turn while the matches were still coming.
+    EXPECT_GT(matchesBeforeProbe, 0);
+    EXPECT_LT(matchesBeforeProbe, int(expected.size()));
+    // And nothing was lost or reordered on the way: the same matches as the blocking find,
+    // on the document's own page objects, each page announced once, in page order.
+    ASSERT_EQ(recorder.found.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(recorder.found[i], expected[i]) << "match " << i;
+        ASSERT_EQ(recorder.found[i].pages().front(), expected[i].pages().front());
+    }
+    EXPECT_TRUE(std::is_sorted(recorder.beganPages.begin(), recorder.beganPages.end()));
+    EXPECT_EQ(std::adjacent_find(recorder.beganPages.begin(), recorder.beganPages.end()), recorder.beganPages.end());
+    EXPECT_FALSE(doc->isFinding());
+}
+
+TEST(PDFDocumentFind, CancellingFromAMatchObserverStopsDeliveryAtOnce)
+{
+    auto doc = openPaper();
+    if (!doc)
+        GTEST_SKIP() << "corpus not found";
+    FindRecorder recorder(doc.get());
+    recorder.onMatch = [&](const PDFSelection&) {
+        if (recorder.found.size() == 10)
+            doc->cancelFindString();
+    };
+    doc->beginFindString("e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isFinding(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(recorder.found.size(), 10u);
+    EXPECT_FALSE(recorder.ended);
+
+    // A new search started from an observer replaces the old one; only its results arrive.
+    recorder.reset();
+    bool restarted = false;
+    recorder.onMatch = [&](const PDFSelection&) {
+        if (!restarted && recorder.found.size() == 5) {
+            restarted = true;
+            doc->beginFindString("trace");
+        }
+    };
+    doc->beginFindString("e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 30000));
+    ASSERT_GT(recorder.found.size(), 5u);
+    for (size_t i = 5; i < recorder.found.size(); ++i)
+        ASSERT_EQ(recorder.found[i].string().toLower(), "trace") << "match " << i;
+}
+
+// Pages edited while the worker walks the document: every page that is in the document at the
+// end is searched exactly once, and no match names a page that left it.
+TEST(PDFDocumentFind, PageEditsDuringASearchSkipNoPageAndRepeatNone)
+{
+    const struct {
+        const char* name;
+        std::function<bool(PDFDocument&)> edit;
+    } cases[] = {
+        {"first page removed", [](PDFDocument& doc) { return doc.removePageAtIndex(0); }},
+        {"first and last exchanged", [](PDFDocument& doc) { return doc.exchangePageAtIndex(0, doc.pageCount() - 1); }},
+        {"a page moved to the front",
+         [](PDFDocument& doc) { return doc.insertPage(doc.pageAtIndex(doc.pageCount() - 2), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = openPaper();
+        if (!doc)
+            GTEST_SKIP() << "corpus not found";
+        FindRecorder recorder(doc.get());
+        doc->beginFindString("the");
+        // Let the worker get some way into the document first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.found.empty() || recorder.ended; }, 30000));
+        const size_t beforeEdit = recorder.found.size();
+        ASSERT_TRUE(c.edit(*doc));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 30000));
+
+        std::map<int, int> foundPerPage, expectedPerPage;
+        for (size_t i = 0; i < recorder.found.size(); ++i) {
+            const auto& selection = recorder.found[i];
+            ASSERT_EQ(selection.string().toLower(), "the");
+            const int index = doc->indexForPage(selection.pages().front());
+            // Only matches handed out before the edit may be on a page that has left since.
+            if (i >= beforeEdit) {
+                ASSERT_GE(index, 0) << "match " << i << " is on a page that left the document";
+            }
+            if (index >= 0)
+                ++foundPerPage[index];
+        }
+        for (const auto& selection : doc->findString("the"))
+            ++expectedPerPage[doc->indexForPage(selection.pages().front())];
+        EXPECT_EQ(foundPerPage, expectedPerPage);
+    }
 }

@@ -9,15 +9,9 @@
 namespace pdfviewtest {
 namespace {
 
-QString corpusFolder()
-{
-    const QString folder = qEnvironmentVariable("ZV_CORPUS_DIR");
-    return folder.isEmpty() ? QFileInfo(zvtest::corpusPath("MANIFEST.tsv")).absolutePath() : folder;
-}
-
 TEST(PDFViewCorpusSweep, EveryFileThatOpensCanBeViewed)
 {
-    const QStringList files = QDir(corpusFolder()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(zvtest::corpusFolder()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     if (files.isEmpty())
         GTEST_SKIP() << "corpus missing";
     PDFView view;
@@ -26,7 +20,7 @@ TEST(PDFViewCorpusSweep, EveryFileThatOpensCanBeViewed)
     int viewed = 0;
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
-        auto document = PDFDocument::documentWithFile(corpusFolder() + "/" + name);
+        auto document = PDFDocument::documentWithFile(zvtest::corpusFolder() + "/" + name);
         if (!document)
             continue;
         if (document->isLocked()) {

@@ -219,9 +219,7 @@ TEST_F(PDFViewRendering, PrintsEveryPageUprightOnPaper)
 
 TEST(PDFViewCorpus, ShowsARealDocument)
 {
-    // ZV_CORPUS_DIR points elsewhere when the tree is checked out away from the shared folder.
-    const QString folder = qEnvironmentVariable("ZV_CORPUS_DIR");
-    const QString path = folder.isEmpty() ? zvtest::corpusPath("pdfjs-tracemonkey.pdf") : folder + "/pdfjs-tracemonkey.pdf";
+    const QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
     if (!QFile::exists(path))
         GTEST_SKIP() << "corpus file missing";
     auto doc = PDFDocument::documentWithFile(path);

@@ -50,6 +50,9 @@ struct DocCore {
     // Search text of pages by object number: kept for the document's life so repeated searches
     // skip text extraction, including pages that never got a page object.
     std::unordered_map<int, std::shared_ptr<const SearchText>> searchTexts;
+    // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by
+    // index can tell that the indexes it meant to visit moved.
+    quint64 pageTreeGeneration = 0;
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

@@ -61,6 +61,8 @@ struct PDFPagePrivate {
 
     // Points the page at an object (kept) in a core; drops caches.
     void setBacking(zvmu::DocCorePtr newCore, pdf_obj* newObj);
+    // The same, taking over a reference the caller kept.
+    void adoptBacking(zvmu::DocCorePtr newCore, pdf_obj* keptObj);
     void dropCaches();
 };
 
@@ -87,9 +89,15 @@ zvmu::PageGeometry geometry(const PDFPage* page);
 std::shared_ptr<const zvmu::TextPage> text(const PDFPage* page);
 std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
 // Search text of the page at `index` of a core's page tree, from the cache or extracted now;
-// *objectNumber receives the page's object number. Null when the page cannot be read.
-std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber);
+// *objectNumber receives the page's object number and, when asked for, *pageObj a kept
+// reference to the page object. Null when the page cannot be read.
+std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber,
+                                                     pdf_obj** pageObj = nullptr);
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
+// The page at `index`, made on *obj (a kept reference to the page object at that index, found
+// earlier) when it has no page object yet, so no lookup under the document's lock is needed.
+// A page made here takes the reference over and *obj becomes null. Main thread.
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj);
 } // namespace zvpage
 
 struct FindState;
@@ -113,6 +121,9 @@ struct PDFDocumentPrivate {
         LabelSpec label;
     };
     std::vector<Slot> pageSlots;
+    // Raised by every change to the page list (insert, remove, exchange, reload), so work
+    // that noted page positions earlier can tell whether they still hold.
+    quint64 pageListGeneration = 0;
     bool hasLabels = false; // the file had /PageLabels, or a page with a label came in
 
     bool outlineLoaded = false;
