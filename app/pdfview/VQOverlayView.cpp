@@ -34,7 +34,8 @@ const QList<qreal> kHoverDashPattern{1.0, 3.0};
 // properties (regenerated on every change), because that is what the file gets: line endings and
 // text layout differ from what the painter would draw, and a stamp is its appearance. Squares,
 // circles and ink are painted from their properties directly, which looks the same as their
-// appearance and is cheaper; notes show the program's own boxed icon.
+// appearance and is cheaper; notes show the program's own boxed icon, which the file gets as
+// their appearance (ZVAnnotationText::customAppearance).
 bool drawnFromAppearance(const PDFAnnotation& annotation)
 {
     return !YExtensions::isSquare(annotation) && !YExtensions::isCircle(annotation) && !YExtensions::isInk(annotation)

@@ -4,12 +4,11 @@
 #include "pdfkit/core/PDFKitTypes.h"
 #include "foundation/KeyValueObservable.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QDateTime>
 #include <QRectF>
 #include <QString>
-
-#include <QByteArray>
 
 #include <memory>
 #include <optional>
