@@ -233,3 +233,22 @@ TEST_F(AnnotationCustomAppearance, OddInsetsInAFileLeaveTheRectangleAsTheBounds)
         expectRectNear(doc->pageAtIndex(0)->annotations().front()->bounds(), c.bounds);
     }
 }
+
+// The look's objects come from another document: in an encrypted file they are encrypted with
+// the rest, and the file opens with its password showing the look.
+TEST_F(AnnotationCustomAppearance, TheLookIsKeptInAnEncryptedFile)
+{
+    auto doc = pdftest::openFixture(QStringLiteral("encrypted.pdf"));
+    ASSERT_TRUE(doc && doc->unlockWithPassword(QStringLiteral("user")));
+    auto note = std::make_shared<LookingNote>(QRectF(100, 200, 24, 24));
+    doc->pageAtIndex(0)->addAnnotation(note);
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(path, QStringLiteral("user")), QString());
+    auto reread = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(reread && reread->isEncrypted());
+    ASSERT_TRUE(reread->unlockWithPassword(QStringLiteral("user")));
+    const auto page = reread->pageAtIndex(0);
+    ASSERT_EQ(page->annotations().size(), 1u);
+    expectRectNear(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24));
+    EXPECT_TRUE(isBlue(pixelAt(page, {98.5, 198.5})));
+}
