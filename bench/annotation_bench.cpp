@@ -1,6 +1,7 @@
 // Annotation benchmark: the per-event cost of dragging an annotation (each move regenerates its
 // appearance), of adding many annotations, of reading a page's annotations and of writing a file
 // full of them. Not a test: run it by hand (see bench/README.md).
+#include "BenchTiming.h"
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
@@ -12,15 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-template <class F>
-double timeMs(F work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
 
 std::shared_ptr<PDFAnnotation> makeKind(int i)
 {

@@ -1,6 +1,7 @@
 // Note appearance benchmark: what writing the program's own note look into the file costs. Every
 // change of a note draws the look into a small PDF and puts it into the document as the note's
 // appearance. Not a test: run it by hand (see bench/README.md).
+#include "BenchTiming.h"
 #include "document/ZVAnnotationClasses.h"
 #include "engine/ZVStartupImages.h"
 
@@ -14,19 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-template <class F>
-double timeMs(F work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

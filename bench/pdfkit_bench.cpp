@@ -1,6 +1,7 @@
 // PDF core benchmark: opening and drawing page 1, render throughput, search (first and
 // repeated) and writing after an edit, each next to mutool and pdftoppm doing the same work.
 // Not a test: run it by hand (see bench/README.md).
+#include "BenchTiming.h"
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -27,15 +28,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-template <class F>
-double timeMs(F work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
 }
 
 // Wall-clock of an external tool, or -1 when it is missing or fails.

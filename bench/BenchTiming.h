@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+// Wall-clock milliseconds one call of `work` takes.
+template <class F> double timeMs(F work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
