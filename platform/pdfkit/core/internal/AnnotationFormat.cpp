@@ -72,12 +72,6 @@ QColor colorFromRaw(const RawColor& c, float opacity = 1)
     return color;
 }
 
-fz_rect toUserRect(const QRectF& r, QPointF origin)
-{
-    return fz_make_rect(clampCoord(r.x() + origin.x()), clampCoord(r.y() + origin.y()),
-                        clampCoord(r.x() + r.width() + origin.x()), clampCoord(r.y() + r.height() + origin.y()));
-}
-
 void copyText(const QString& s, QByteArray* storage, const char** out)
 {
     if (s.isNull())
@@ -139,6 +133,13 @@ bool parseDefaultStyle(const QString& ds, QString* family, qreal* size)
     return !family->isEmpty();
 }
 
+fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g)
+{
+    const QPointF origin = g.mediaBoxUser.topLeft();
+    return fz_make_rect(clampCoord(r.x() + origin.x()), clampCoord(r.y() + origin.y()),
+                        clampCoord(r.x() + r.width() + origin.x()), clampCoord(r.y() + r.height() + origin.y()));
+}
+
 void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
 {
     RawAnnot& r = h->raw;
@@ -147,7 +148,7 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
     const QByteArray subtype = a->type().toLatin1();
     fz_strlcpy(r.subtype, subtype.constData(), sizeof r.subtype);
     r.kind = kindForSubtype(r.subtype);
-    r.rect = toUserRect(a->bounds(), origin);
+    r.rect = toUserRect(a->bounds(), g);
     copyText(a->contents(), &h->contents, &r.contents);
     colorToRaw(a->color(), &r.color, &r.opacity);
     r.displayWithoutBorder = !a->displaysBorder();

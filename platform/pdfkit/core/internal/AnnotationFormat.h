@@ -23,6 +23,8 @@ struct RawHolder {
     std::vector<int> inkCounts;
 };
 
+// A page-space rectangle in the page's raw user space, kept within what PDF readers accept.
+fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g);
 // The file's values; display-only state is only flagged (RawAnnot::displayWithoutBorder).
 void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out);
 // Sets the model's properties from raw values (the annotation is loading: nothing is reported).

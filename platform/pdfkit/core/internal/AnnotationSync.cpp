@@ -234,13 +234,6 @@ namespace {
 
 constexpr int kMaxAnnotationsPerPage = 20000;
 
-fz_rect toUser(const QRectF& r, const PageGeometry& g)
-{
-    const QPointF a = g.pageToUser(r.topLeft());
-    const QPointF b = g.pageToUser(r.bottomRight());
-    return fz_make_rect(float(a.x()), float(a.y()), float(b.x()), float(b.y()));
-}
-
 // Puts the program's own look in place of the appearance just generated. A look that cannot be
 // used leaves the generated one. Caller holds the document's lock.
 bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotationAppearance>& look, pdf_document* doc,
@@ -252,7 +245,7 @@ bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotation
     const QRectF rect = look->rect.normalized().united(a->bounds());
     return installAppearance(ctx(), doc, a->privateData()->obj,
                              reinterpret_cast<const unsigned char*>(look->pdf.constData()), size_t(look->pdf.size()),
-                             toUser(rect, g), toUser(a->bounds(), g), &e);
+                             zvannotformat::toUserRect(rect, g), zvannotformat::toUserRect(a->bounds(), g), &e);
 }
 
 // Brings one annotation into the page's current objects. Caller holds s.core's lock.
