@@ -150,12 +150,8 @@ void ZVPDFView::loadPendingDocument()
     setDocument(loaded);
 
     if (!(ZVDefaults::rememberLastPosition() && hasSavedStatus())) {
-        const PDFViewScaleMode mode = ZVDefaults::defaultScaleMode();
-        setScaleMode(mode);
-        if (mode == PDFViewScaleMode::fitWidth)
-            zoomToFitWidth();
-        else if (mode == PDFViewScaleMode::fitPage)
-            zoomToFitPage();
+        m_scaling->setScaleMode(ZVDefaults::defaultScaleMode());
+        m_scaling->refit();
     }
 
     if (pageRequested) {
