@@ -252,6 +252,8 @@ private:
     // Ends a gesture whose release will not come, keeping what it did so far.
     void cancelGesture();
     void pushCursor(const QCursor& cursor);
+    // Puts back the cursor pushCursor saved, if any.
+    void popCursor();
     void popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     bool creationAllowedAt(const PDFPage* page, QPointF pagePoint) const;
     std::shared_ptr<PDFAnnotation> annotationAtPoint(const std::shared_ptr<PDFPage>& page, QPointF pagePoint) const;

@@ -430,10 +430,7 @@ void YPDFView::endGesture()
         return;
     YPDFViewGesture& g = *m_gesture;
     g.periodic.stop();
-    if (g.cursorPushed) {
-        viewport()->setCursor(g.savedCursor);
-        g.cursorPushed = false;
-    }
+    popCursor();
     const bool closeGroup = g.undoGroupOpen;
     g.undoGroupOpen = false;
     g.kind = YPDFViewGesture::Kind::None;
@@ -459,13 +456,18 @@ void YPDFView::pushCursor(const QCursor& cursor)
     viewport()->setCursor(cursor);
 }
 
-void YPDFView::popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
+void YPDFView::popCursor()
 {
     YPDFViewGesture& g = *m_gesture;
     if (g.cursorPushed) {
         viewport()->setCursor(g.savedCursor);
         g.cursorPushed = false;
     }
+}
+
+void YPDFView::popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
+{
+    popCursor();
     const QPointer<YPDFView> self(this);
     MainQueue::async([self, viewPoint, modifiers] {
         if (!self || self->isTrackingGesture())
