@@ -60,6 +60,21 @@ QLabel& measuringLabel()
     return *label;
 }
 
+// The user's current style for a new annotation of one of the kinds made with bounds.
+void applyNewStyle(PDFAnnotation& annotation, const UserDefaults& defaults)
+{
+    if (auto* line = dynamic_cast<PDFAnnotationLine*>(&annotation))
+        YExtensions::applyNewAnnotationStyle(*line, defaults);
+    else if (auto* circle = dynamic_cast<PDFAnnotationCircle*>(&annotation))
+        YExtensions::applyNewAnnotationStyle(*circle, defaults);
+    else if (auto* square = dynamic_cast<PDFAnnotationSquare*>(&annotation))
+        YExtensions::applyNewAnnotationStyle(*square, defaults);
+    else if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(&annotation))
+        YExtensions::applyNewAnnotationStyle(*freeText, defaults);
+    else if (auto* note = dynamic_cast<PDFAnnotationText*>(&annotation))
+        YExtensions::applyNewAnnotationStyle(*note, defaults);
+}
+
 } // namespace
 
 QVariantMap* YPDFViewOldProperties::find(const PDFAnnotation* annotation)
@@ -210,43 +225,20 @@ std::shared_ptr<PDFAnnotation> YPDFView::addAnnotationWithType(const QString& ty
         return ink;
     }
 
-    if (type == PDFAnnotationSubtypeLine || type == PDFAnnotationSubtypeCircle || type == PDFAnnotationSubtypeSquare) {
-        auto annotation = newAnnotationOfType(type);
-        annotation->setBounds(bounds);
-        if (auto* line = dynamic_cast<PDFAnnotationLine*>(annotation.get()))
-            YExtensions::applyNewAnnotationStyle(*line, defaults);
-        else if (auto* circle = dynamic_cast<PDFAnnotationCircle*>(annotation.get()))
-            YExtensions::applyNewAnnotationStyle(*circle, defaults);
-        else if (auto* square = dynamic_cast<PDFAnnotationSquare*>(annotation.get()))
-            YExtensions::applyNewAnnotationStyle(*square, defaults);
-        addAnnotation(annotation, page);
-        return annotation;
-    }
-
-    if (type == PDFAnnotationSubtypeFreeText) {
-        if (editing)
-            return nullptr;
-        auto annotation = newAnnotationOfType(type);
-        annotation->setBounds(bounds);
-        if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
-            YExtensions::applyNewAnnotationStyle(*freeText, defaults);
-        addAnnotation(annotation, page);
-        return annotation;
-    }
-
-    if (type == PDFAnnotationSubtypeText) {
-        if (editing)
-            return nullptr;
-        // Placed where the pointer is, in the same page space the file and other readers use;
-        // shifting by the crop box's offset would put it elsewhere on pages with a crop box.
-        auto annotation = newAnnotationOfType(type);
-        annotation->setBounds(YExtensions::newNoteBounds(bounds));
-        if (auto* note = dynamic_cast<PDFAnnotationText*>(annotation.get()))
-            YExtensions::applyNewAnnotationStyle(*note, defaults);
-        addAnnotation(annotation, page);
-        return annotation;
-    }
-    return nullptr;
+    const bool shape =
+        type == PDFAnnotationSubtypeLine || type == PDFAnnotationSubtypeCircle || type == PDFAnnotationSubtypeSquare;
+    const bool textual = type == PDFAnnotationSubtypeFreeText || type == PDFAnnotationSubtypeText;
+    if (!shape && !textual)
+        return nullptr;
+    if (textual && editing)
+        return nullptr;
+    auto annotation = newAnnotationOfType(type);
+    // Notes are placed where the pointer is, in the same page space the file and other readers
+    // use; shifting by the crop box's offset would put them elsewhere on pages with a crop box.
+    annotation->setBounds(type == PDFAnnotationSubtypeText ? YExtensions::newNoteBounds(bounds) : bounds);
+    applyNewStyle(*annotation, defaults);
+    addAnnotation(annotation, page);
+    return annotation;
 }
 
 std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& contents,
