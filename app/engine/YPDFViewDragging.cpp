@@ -44,6 +44,31 @@ QPointF roundedPoint(QPointF p)
     return QPointF(std::round(p.x()), std::round(p.y()));
 }
 
+// One axis of a resize from the edge a handle holds (the far edge, or else the near one): that
+// edge moves by `delta`, kept within [lo, hi]; the other edge stays where it was, and the span
+// never falls below kMinimumSize.
+void resizeAxis(qreal& origin, qreal& span, qreal delta, bool farEdge, bool nearEdge, qreal lo, qreal hi)
+{
+    if (farEdge) {
+        span += delta;
+        if (origin + span > hi)
+            span = hi - origin;
+        if (span < kMinimumSize)
+            span = kMinimumSize;
+    } else if (nearEdge) {
+        origin += delta;
+        span -= delta;
+        if (origin < lo) {
+            span = (origin + span) - lo;
+            origin = lo;
+        }
+        if (span < kMinimumSize) {
+            origin = origin + span - kMinimumSize;
+            span = kMinimumSize;
+        }
+    }
+}
+
 } // namespace
 
 // ---- Moving and resizing ----------------------------------------------------------------------
@@ -152,42 +177,8 @@ void YPDFView::doResizeAnnotation(QPointF viewPoint, QPointF fromPoint, const QR
     }
 
     qreal x = oldBounds.x(), y = oldBounds.y(), w = oldBounds.width(), h = oldBounds.height();
-    if (k & ZVResizeHandleMaxX) {
-        w += dx;
-        if (x + w > right(box))
-            w = right(box) - x;
-        if (w < kMinimumSize)
-            w = kMinimumSize;
-    } else if (k & ZVResizeHandleMinX) {
-        x += dx;
-        w -= dx;
-        if (x < box.x()) {
-            w = (x + w) - box.x();
-            x = box.x();
-        }
-        if (w < kMinimumSize) {
-            x = x + w - kMinimumSize; // the right edge stays
-            w = kMinimumSize;
-        }
-    }
-    if (k & ZVResizeHandleMaxY) {
-        h += dy;
-        if (y + h > top(box))
-            h = top(box) - y;
-        if (h < kMinimumSize)
-            h = kMinimumSize;
-    } else if (k & ZVResizeHandleMinY) {
-        y += dy;
-        h -= dy;
-        if (y < box.y()) {
-            h = (y + h) - box.y();
-            y = box.y();
-        }
-        if (h < kMinimumSize) {
-            y = y + h - kMinimumSize; // the top edge stays
-            h = kMinimumSize;
-        }
-    }
+    resizeAxis(x, w, dx, k & ZVResizeHandleMaxX, k & ZVResizeHandleMinX, box.x(), right(box));
+    resizeAxis(y, h, dy, k & ZVResizeHandleMaxY, k & ZVResizeHandleMinY, box.y(), top(box));
     setSelectedAnnBounds(ZVIntegralRect(QRectF(x, y, w, h)));
 }
 
