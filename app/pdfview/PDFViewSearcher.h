@@ -1,9 +1,10 @@
 #pragma once
 
+#include "pdfview/PDFViewQueryNotification.h"
+
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/view/PDFView.h"
-#include "shell/PDFContentsNotifications.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdfview/PDFViewQueryNotification.h"
+
 #include <QString>
 
 // What a document tab (PDFContents) announces about its state. Each is posted through
@@ -21,6 +23,4 @@ inline const QString PDFContents_ToolModeDidChange = QStringLiteral("PDFContents
 inline const QString PDFContents_SecondaryTBVisibilityDidChange = QStringLiteral("PDFContents_SecondaryTBVisibilityDidChange");
 // The table of contents should add an item (the sidebar has just been switched to it).
 inline const QString PDFContents_AddOutline = QStringLiteral("PDFContents_AddOutline");
-// The search text changed; each view's searcher reads the tab's "queryString" property.
-inline constexpr char PDFContentsQueryStringDidChangeNotification[] = "PDFContents_QueryStringDidChange";
-inline const QString PDFContents_QueryStringDidChange = QString::fromLatin1(PDFContentsQueryStringDidChangeNotification);
+// The search text changed: PDFContents_QueryStringDidChange, defined with the views' searcher.
