@@ -52,12 +52,11 @@ void PDFContents::onPDFDocumentChanged(const Notification& notification)
 
     const auto document = view->document();
     if (m_splitMode == PDFSplitViewMode::none) {
-        if ((document && document->outlineRoot()) || ZVDefaults::alwaysShowSidebar()) {
-            setIsSidebarHidden(false);
+        // Choosing the sidebar tab shows the sidebar.
+        if ((document && document->outlineRoot()) || ZVDefaults::alwaysShowSidebar())
             setSidebarMode(PDFSidebarMode::toc);
-        } else {
+        else
             setIsSidebarHidden(true);
-        }
     }
     // A new document opens in the pages editor.
     if (document && view->zvDocument() && view->zvDocument()->fileURL().isEmpty())
