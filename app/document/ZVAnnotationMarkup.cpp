@@ -12,8 +12,7 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QHash>
-
-#include <algorithm>
+#include <QPolygonF>
 
 namespace {
 
@@ -26,18 +25,6 @@ QString colorKeyForType(const QString& type)
         {PDFAnnotationSubtypeStrikeOut, QString::fromLatin1(ZVAnnStrikeOutColorKey)},
     };
     return keys.value(type);
-}
-
-QRectF boundingRect(const QPointF* points, int count)
-{
-    qreal minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
-    for (int i = 1; i < count; ++i) {
-        minX = std::min(minX, points[i].x());
-        maxX = std::max(maxX, points[i].x());
-        minY = std::min(minY, points[i].y());
-        maxY = std::max(maxY, points[i].y());
-    }
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
 }
 
 // A line rectangle as the outline wants it: room on either side, and for a highlight above and
@@ -138,7 +125,7 @@ QList<QRectF> ZVAnnotationMarkup::rectsInPageCoordinate() const
         return m_rects->rects;
     QList<QRectF> rects;
     for (qsizetype i = 0; i + 4 <= points.size(); i += 4)
-        rects.push_back(boundingRect(points.constData() + i, 4).translated(b.topLeft()));
+        rects.push_back(QPolygonF(points.mid(i, 4)).boundingRect().translated(b.topLeft()));
     m_rects = RectsCache{b, points, rects};
     return rects;
 }

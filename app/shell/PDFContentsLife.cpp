@@ -34,14 +34,12 @@ void PDFContents::observeViews()
     // Both views are observed for their document changes: which of them is the primary one is
     // decided when the notification arrives, so after a swap the tab follows its new primary
     // view.
-    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentChanged,
                                           QString::fromLatin1(PDFViewDocumentChangedNotification), view);
-    for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange})
-        for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
+        for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange})
             VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, name, view);
-    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
-        VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, PDFView_URLDidChange, view);
+    }
 }
 
 void PDFContents::onPDFDocumentChanged(const Notification& notification)
@@ -54,12 +52,11 @@ void PDFContents::onPDFDocumentChanged(const Notification& notification)
 
     const auto document = view->document();
     if (m_splitMode == PDFSplitViewMode::none) {
-        if ((document && document->outlineRoot()) || ZVDefaults::alwaysShowSidebar()) {
-            setIsSidebarHidden(false);
+        // Choosing the sidebar tab shows the sidebar.
+        if ((document && document->outlineRoot()) || ZVDefaults::alwaysShowSidebar())
             setSidebarMode(PDFSidebarMode::toc);
-        } else {
+        else
             setIsSidebarHidden(true);
-        }
     }
     // A new document opens in the pages editor.
     if (document && view->zvDocument() && view->zvDocument()->fileURL().isEmpty())

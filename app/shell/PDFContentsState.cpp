@@ -48,12 +48,8 @@ void PDFContents::setToolMode(PDFToolMode mode)
         }
     }
     m_toolMode = mode;
-    if (YPDFView::isAnnToolMode(mode)) {
-        m_isAnnBarPinned = true;
-        m_isEditBarHidden = true;
-        m_isAnnBarHidden = false;
-        VQNotificationCenter::post(PDFContents_SecondaryTBVisibilityDidChange, this);
-    }
+    if (YPDFView::isAnnToolMode(mode))
+        setIsAnnBarPinned(true);
     VQNotificationCenter::post(PDFContents_ToolModeDidChange, this);
 }
 
@@ -198,10 +194,7 @@ void PDFContents::PDFViewDidBecomeFirstResponder(YPDFView* view)
 
 void PDFContents::PDFViewESCKeyDown(YPDFView* view)
 {
-    m_isAnnBarPinned = false;
-    m_isAnnBarHidden = true;
-    setToolMode(PDFToolModeSelect);
-    VQNotificationCenter::post(PDFContents_SecondaryTBVisibilityDidChange, this);
+    setIsAnnBarPinned(false);
     if (auto* pdfView = qobject_cast<ZVPDFView*>(view))
         pdfView->setSelectedAnn(nullptr);
 }

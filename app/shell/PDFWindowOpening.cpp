@@ -10,6 +10,24 @@
 #include "shell/ZVPanelPresenter.h"
 #include "tabwin/TabStripModel.h"
 
+namespace {
+
+// Puts new `contents` in place of the selected start tab when `reuseNewTab` and a start tab is
+// selected, else appends it (selected when `foreground`). When the strip takes it nowhere,
+// `contents` is deleted and the answer is false.
+bool placeContents(TabStripModel* model, TabContents* contents, bool reuseNewTab, bool foreground)
+{
+    TabContents* selected = reuseNewTab ? model->getSelectedTabContents() : nullptr;
+    const bool placed = qobject_cast<NewTabContents*>(selected)
+                            ? model->replaceTabContentsAt(model->getIndexOfTabContents(selected), contents)
+                            : model->appendTabContents(contents, foreground) >= 0;
+    if (!placed)
+        delete contents;
+    return placed;
+}
+
+} // namespace
+
 // ---- Lists of windows and tabs --------------------------------------------------------------
 
 PDFWindowController* PDFWindowController::main()
@@ -62,17 +80,8 @@ PDFContents* PDFWindowController::openPDFDocumentWithURL(const QUrl& url, bool r
         return nullptr;
 
     auto* contents = new PDFContents(url);
-    TabStripModel* model = tabStripModel();
-    TabContents* selected = reuseNewTab ? model->getSelectedTabContents() : nullptr;
-    bool placed = false;
-    if (qobject_cast<NewTabContents*>(selected))
-        placed = model->replaceTabContentsAt(model->getIndexOfTabContents(selected), contents);
-    else
-        placed = model->appendTabContents(contents, foreground) >= 0;
-    if (!placed) {
-        delete contents;
+    if (!placeContents(tabStripModel(), contents, reuseNewTab, foreground))
         return nullptr;
-    }
     if (foreground)
         makeKeyAndOrderFront();
     return contents;
@@ -95,14 +104,7 @@ void PDFWindowController::openDocument()
 
 void PDFWindowController::openCompressTab()
 {
-    auto* contents = new CompressContents;
-    TabStripModel* model = tabStripModel();
-    TabContents* selected = model->getSelectedTabContents();
-    if (qobject_cast<NewTabContents*>(selected)
-        && model->replaceTabContentsAt(model->getIndexOfTabContents(selected), contents))
-        return;
-    if (model->appendTabContents(contents, true) < 0)
-        delete contents;
+    placeContents(tabStripModel(), new CompressContents, true, true);
 }
 
 void PDFWindowController::openNewTab()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <vector>
-
 #include <QString>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace zvtest {
 

@@ -8,6 +8,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include "DocumentTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -33,12 +34,8 @@ protected:
     // A copy of a fixture to change and save.
     std::shared_ptr<PDFDocument> openCopy(const QString& fixture)
     {
-        const QString copy = dir.filePath(fixture);
-        QFile::remove(copy);
-        if (!QFile::copy(zvtest::fixturePath(fixture), copy))
-            return nullptr;
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        return PDFDocument::documentWithFile(copy);
+        const QString copy = doctest::copyFixture(fixture, dir.path(), fixture);
+        return copy.isEmpty() ? nullptr : PDFDocument::documentWithFile(copy);
     }
 
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + QStringLiteral("/noteap-XXXXXX")};

@@ -18,6 +18,17 @@ struct ResizeCase {
     QRectF expected;
 };
 
+// A line from (100, 100) to (200, 150) on the first page, selected.
+std::shared_ptr<ZVAnnotationLine> selectedLine(Harness& h)
+{
+    auto line = std::make_shared<ZVAnnotationLine>(QRectF(100, 100, 100, 50));
+    line->setStartPoint({0, 0});
+    line->setEndPoint({100, 50});
+    h.page(0)->addAnnotation(line);
+    h.view->setSelectedAnn(line);
+    return line;
+}
+
 } // namespace
 
 TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
@@ -89,11 +100,7 @@ TEST(PointerDragging, LineEndHandles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h;
-        auto line = std::make_shared<ZVAnnotationLine>(QRectF(100, 100, 100, 50));
-        line->setStartPoint({0, 0});
-        line->setEndPoint({100, 50});
-        h.page(0)->addAnnotation(line);
-        h.view->setSelectedAnn(line);
+        const auto line = selectedLine(h);
 
         h.gesture(0, {c.handle, c.to});
         expectRectNear(line->bounds(), c.bounds, 0.01);
@@ -351,11 +358,7 @@ TEST(PointerDragging, AGestureWhoseReleaseIsTakenByAnotherWindowEndsWithItsUndoS
 TEST(PointerDragging, ALineGrabbedAwayFromItsEndsMovesWhole)
 {
     Harness h;
-    auto line = std::make_shared<ZVAnnotationLine>(QRectF(100, 100, 100, 50));
-    line->setStartPoint({0, 0});
-    line->setEndPoint({100, 50});
-    h.page(0)->addAnnotation(line);
-    h.view->setSelectedAnn(line);
+    const auto line = selectedLine(h);
     h.gesture(0, {{150, 125}, {170, 105}});
     expectRectNear(line->bounds(), QRectF(120, 80, 100, 50), 0.01);
     EXPECT_EQ(line->startPoint(), QPointF(0, 0));

@@ -1,4 +1,5 @@
 #include "PDFViewTestFiles.h"
+#include "SearchTestSupport.h"
 #include "TestSupport.h"
 
 #include "foundation/NotificationCenter.h"
@@ -17,44 +18,6 @@
 using namespace pdfviewapptest;
 
 namespace {
-
-// The tab contents as the searcher sees it: a query string property and its change notification.
-class FakeContents : public QObject {
-public:
-    void setQueryString(const QString& query)
-    {
-        setProperty("queryString", query);
-        NotificationCenter::defaultCenter().post(PDFContentsQueryStringDidChangeNotification, this);
-    }
-};
-
-// Everything the searcher posts, in order.
-struct SearchLog {
-    struct Entry {
-        QString name;
-        std::optional<PDFViewSearchIndexRange> range;
-    };
-    std::vector<Entry> entries;
-    std::vector<NotificationCenter::Token> tokens;
-
-    explicit SearchLog(QObject* view)
-    {
-        for (const char* name : {PDFViewSearchDidBeginNotification, PDFViewSearchDidFindMatchesNotification,
-                                 PDFViewSearchDidEndNotification, PDFViewSearchDidCancelNotification})
-            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, view, [this](const Notification& n) {
-                entries.push_back({n.name, PDFViewSearchIndexRange::fromUserInfo(n.userInfo)});
-            }));
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (const auto& e : entries)
-            out << e.name;
-        return out;
-    }
-    int count(const char* name) const { return int(names().count(QString::fromLatin1(name))); }
-    bool ended() const { return count(PDFViewSearchDidEndNotification) > 0; }
-};
 
 class PDFViewSearcherTest : public ::testing::Test {
 protected:
@@ -96,7 +59,7 @@ protected:
 
     std::unique_ptr<QTemporaryDir> dir;
     PlainDelegate delegate;
-    FakeContents contents;
+    QueryContents contents;
     PDFView view;
     PDFViewSearcher searcher;
 };

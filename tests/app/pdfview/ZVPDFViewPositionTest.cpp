@@ -84,6 +84,20 @@ protected:
 
     void setAttribute(const QByteArray& value) { ASSERT_TRUE(ZVSetXAttr(url, kAttribute, value).ok()); }
 
+    // Leaves a position record on the file as an earlier reading would have; answers the
+    // stored bytes.
+    QByteArray storeRecord(const QString& destination, qint64 scaleMode, double scaleFactor, qint64 displayMode)
+    {
+        ZVLastPositionRecord record;
+        record.destination = destination;
+        record.scaleMode = scaleMode;
+        record.scaleFactor = scaleFactor;
+        record.displayMode = displayMode;
+        const QByteArray archive = record.toArchive();
+        setAttribute(archive);
+        return archive;
+    }
+
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/position-view-XXXXXX"};
     QString path;
     QUrl url;
@@ -161,31 +175,21 @@ TEST_F(ZVPDFViewPositionTest, AFitModeIsRefittedToTheNewView)
 
 TEST_F(ZVPDFViewPositionTest, AnUnchangedDocumentLeavesTheFileAsItWas)
 {
-    ZVLastPositionRecord old;
-    old.destination = QStringLiteral("2,0.000000,792.000000,1.000000");
-    old.scaleMode = 0;
-    old.scaleFactor = 0.75;
-    old.displayMode = 1;
-    setAttribute(old.toArchive());
+    const QByteArray old = storeRecord(QStringLiteral("2,0.000000,792.000000,1.000000"), 0, 0.75, 1);
 
     ZVPDFView* view = openedView();
     view->setScaleFactor(2.0);
     view->goToPage(view->document()->pageAtIndex(8));
     view->setDocument(nullptr);
     EXPECT_EQ(PDFSavingService::shared().numberOfTasks(), 0);
-    EXPECT_EQ(ZVGetXAttr(url, kAttribute), old.toArchive());
+    EXPECT_EQ(ZVGetXAttr(url, kAttribute), old);
 }
 
 TEST_F(ZVPDFViewPositionTest, WithoutRememberingThePositionIsNotApplied)
 {
     ScopedDefault remember(ZVDefaults::RememberLastPositionKey, 0);
     ScopedDefault fit(ZVDefaults::DefaultScaleModeKey, 2);
-    ZVLastPositionRecord old;
-    old.destination = QStringLiteral("5,0,792,1");
-    old.scaleMode = 0;
-    old.scaleFactor = 2.0;
-    old.displayMode = 2;
-    setAttribute(old.toArchive());
+    storeRecord(QStringLiteral("5,0,792,1"), 0, 2.0, 2);
 
     ZVPDFView* view = placedView();
     view->loadDocument(url);
@@ -199,12 +203,7 @@ TEST_F(ZVPDFViewPositionTest, WithoutRememberingThePositionIsNotApplied)
 TEST_F(ZVPDFViewPositionTest, APageFragmentWinsOverTheSavedPosition)
 {
     ScopedDefault remember(ZVDefaults::RememberLastPositionKey, 1);
-    ZVLastPositionRecord old;
-    old.destination = QStringLiteral("5,0,792,1");
-    old.scaleMode = 0;
-    old.scaleFactor = 2.0;
-    old.displayMode = 0;
-    setAttribute(old.toArchive());
+    storeRecord(QStringLiteral("5,0,792,1"), 0, 2.0, 0);
 
     ZVPDFView* view = placedView();
     QUrl withPage = url;

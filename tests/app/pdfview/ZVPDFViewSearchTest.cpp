@@ -1,6 +1,7 @@
 // The searcher on the application view, searching real files as a tab does.
 #include "pdfview/ZVPDFView.h"
 
+#include "SearchTestSupport.h"
 #include "ZVPDFViewTestSupport.h"
 
 #include "document/PDFSavingService.h"
@@ -16,46 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+using namespace pdfviewapptest;
 using namespace zvpdfviewtest;
 
 namespace {
-
-// The tab's side: its query string and the notification that it changed.
-class QueryContents : public QObject {
-public:
-    void setQueryString(const QString& query)
-    {
-        setProperty("queryString", query);
-        NotificationCenter::defaultCenter().post(QStringLiteral("PDFContents_QueryStringDidChange"), this);
-    }
-};
-
-// What the searcher announced, in order, with the rows of each batch.
-struct Announcements {
-    struct Entry {
-        QString name;
-        std::optional<PDFViewSearchIndexRange> rows;
-    };
-    std::vector<Entry> entries;
-    std::vector<NotificationCenter::Token> tokens;
-
-    explicit Announcements(QObject* view)
-    {
-        for (const char* name : {PDFViewSearchDidBeginNotification, PDFViewSearchDidFindMatchesNotification,
-                                 PDFViewSearchDidEndNotification, PDFViewSearchDidCancelNotification})
-            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, view, [this](const Notification& n) {
-                entries.push_back({n.name, PDFViewSearchIndexRange::fromUserInfo(n.userInfo)});
-            }));
-    }
-    int count(const char* name) const
-    {
-        return int(std::count_if(entries.begin(), entries.end(),
-                                 [&](const Entry& e) { return e.name == QLatin1String(name); }));
-    }
-    bool ended() const { return count(PDFViewSearchDidEndNotification) > 0; }
-};
 
 class ZVPDFViewSearchTest : public ::testing::Test {
 protected:
@@ -98,7 +63,7 @@ TEST_F(ZVPDFViewSearchTest, MatchesOfARealFileAreGroupedByPageAndAnnouncedInBatc
     const auto expected = view->document()->findString("trace");
     ASSERT_GT(expected.size(), 60u) << "enough matches for several batches";
 
-    Announcements log(view);
+    SearchLog log(view);
     contents.setQueryString("trace");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.ended(); }, 30000));
 
@@ -137,16 +102,16 @@ TEST_F(ZVPDFViewSearchTest, MatchesOfARealFileAreGroupedByPageAndAnnouncedInBatc
         if (entry.name != PDFViewSearchDidFindMatchesNotification)
             continue;
         ++seen;
-        ASSERT_TRUE(entry.rows);
-        EXPECT_EQ(entry.rows->first, next);
-        const int size = entry.rows->end - entry.rows->first;
+        ASSERT_TRUE(entry.range);
+        EXPECT_EQ(entry.range->first, next);
+        const int size = entry.range->end - entry.range->first;
         if (seen < batches) {
             EXPECT_GE(size, 30);
             EXPECT_LE(size, 31);
         } else {
             EXPECT_GT(size, 0);
         }
-        next = entry.rows->end;
+        next = entry.range->end;
     }
     EXPECT_EQ(next, int(rows.size()));
     EXPECT_EQ(log.count(PDFViewSearchDidCancelNotification), 0);
@@ -156,7 +121,7 @@ TEST_F(ZVPDFViewSearchTest, ANewQueryCancelsTheRunningSearch)
 {
     if (!load("pdfjs-tracemonkey.pdf"))
         GTEST_SKIP() << "corpus not found";
-    Announcements log(view);
+    SearchLog log(view);
     // The new query comes while the first one's results stream in (on the turn after its
     // first batch; thousands of matches are still to come).
     bool wasSearching = false;
@@ -208,7 +173,7 @@ TEST_F(ZVPDFViewSearchTest, LoadingAnotherFileResetsTheSearch)
 {
     if (!load("pdfjs-tracemonkey.pdf"))
         GTEST_SKIP() << "corpus not found";
-    Announcements log(view);
+    SearchLog log(view);
     contents.setQueryString("trace");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.ended(); }, 30000));
     searcher.setLastSelectedRow(3);

@@ -13,15 +13,7 @@ using namespace shelltest;
 
 namespace {
 
-class OpeningTest : public ShellTest {
-protected:
-    PDFWindowController* newWindow()
-    {
-        auto* controller = TabWindowController::create<PDFWindowController>();
-        controller->showWindow();
-        return controller;
-    }
-};
+class OpeningTest : public ShellTest {};
 
 } // namespace
 

@@ -51,13 +51,6 @@ private:
 
 class PDFContentsLifeTest : public ShellTest {
 protected:
-    PDFWindowController* newWindow()
-    {
-        auto* controller = TabWindowController::create<PDFWindowController>();
-        controller->showWindow();
-        return controller;
-    }
-
     QUrl fixtureCopy(const QString& fixture, const QString& name)
     {
         const QString path = folder() + QLatin1Char('/') + name;

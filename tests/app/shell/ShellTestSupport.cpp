@@ -145,6 +145,13 @@ QVariantList ShellTest::storedWindowList()
     return UserDefaults::standard().array(QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey));
 }
 
+PDFWindowController* ShellTest::newWindow()
+{
+    auto* controller = TabWindowController::create<PDFWindowController>();
+    controller->showWindow();
+    return controller;
+}
+
 QStringList ShellTest::tabTitles(PDFWindowController* controller)
 {
     QStringList titles;

@@ -84,6 +84,8 @@ protected:
     QString pdfFile(const QString& name);
     QUrl pdfURL(const QString& name) { return QUrl::fromLocalFile(pdfFile(name)); }
     QString folder() const { return m_dir->path(); }
+    // A new document window, shown.
+    static PDFWindowController* newWindow();
 
     static GlobalService::LaunchServices recordingServices(QStringList* log);
     // Closes every window, answering "Don't Save" to any prompt.

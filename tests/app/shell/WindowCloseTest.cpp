@@ -17,13 +17,6 @@ namespace {
 
 class WindowCloseTest : public ShellTest {
 protected:
-    PDFWindowController* newWindow()
-    {
-        auto* controller = TabWindowController::create<PDFWindowController>();
-        controller->showWindow();
-        return controller;
-    }
-
     PDFContents* addDocument(PDFWindowController* window, const QString& name, qint64 changes = 0)
     {
         PDFContents* contents = window->openPDFDocumentWithURL(pdfURL(name), false, true);

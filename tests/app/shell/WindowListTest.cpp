@@ -23,13 +23,6 @@ const QString kList = QStringLiteral("LastOpenedWindows");
 
 class WindowListTest : public ShellTest {
 protected:
-    PDFWindowController* newWindow()
-    {
-        auto* controller = TabWindowController::create<PDFWindowController>();
-        controller->showWindow();
-        return controller;
-    }
-
     QVariant urlItems(const QList<QUrl>& urls)
     {
         QVariantList items;
