@@ -286,6 +286,8 @@ bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
     }
     auto old = page->document();
     const int oldIndex = old ? old->indexForPage(page.get()) : -1;
+    if (old.get() == this && oldIndex >= 0)
+        return movePageWithinDocument(oldIndex, oldIndex < index ? index - 1 : index);
     if (old && oldIndex >= 0) {
         if (!old->removePageAtIndex(oldIndex))
             return false;
@@ -342,6 +344,53 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
+    return true;
+}
+
+// The page leaves and re-enters the page tree under one hold of the lock: a background search
+// walking the tree never sees it gone, so it cannot end in between and miss the page.
+bool PDFDocument::movePageWithinDocument(int from, int to)
+{
+    const auto page = d->pageSlots[size_t(from)].page;
+    PageSnapshot s;
+    if (!page || !zvpage::snapshot(page.get(), &s) || s.core != d->core) {
+        d->error = QStringLiteral("The page has no content that can be moved.");
+        return false;
+    }
+    if (from == to)
+        return true;
+    MuError e;
+    fz_context* c = ctx();
+    {
+        std::lock_guard lock(d->core->mutex);
+        {
+            // What the page inherits from its place in the tree goes with it.
+            std::lock_guard pageLock(page->d->mutex);
+            flattenInheritable(c, page->d->obj);
+        }
+        ++d->core->pageTreeGeneration;
+        if (!deletePage(c, d->core->doc, from, &e)) {
+            d->error = QStringLiteral("The page cannot be moved (%1).").arg(e.text());
+            return false;
+        }
+        if (!insertPageObject(c, d->core->doc, to, s.obj, &e)) {
+            d->error = QStringLiteral("The page cannot be moved (%1).").arg(e.text());
+            MuError ignored;
+            if (!insertPageObject(c, d->core->doc, from, s.obj, &ignored))
+                qWarning("A page could not be put back after a failed move.");
+            return false;
+        }
+    }
+    {
+        std::lock_guard pageLock(page->d->mutex);
+        page->d->dropCaches();
+    }
+    // Labels are the page tree's, by place: the moved page's slot starts without one.
+    d->pageSlots.erase(d->pageSlots.begin() + from);
+    d->pageSlots.insert(d->pageSlots.begin() + to, PDFDocumentPrivate::Slot{page, LabelSpec{}});
+    ++d->pageListGeneration;
+    d->pagesEdited = true;
+    zvpage::postPagesChanged(this, std::min(from, to));
     return true;
 }
 

@@ -134,6 +134,7 @@ public:
 
 private:
     bool insertDetachedPage(const std::shared_ptr<PDFPage>& page, int index);
+    bool movePageWithinDocument(int from, int to);
     friend class PDFPage;
     friend class PDFSelection;
     std::unique_ptr<PDFDocumentPrivate> d;

@@ -343,6 +343,52 @@ TEST(PDFDocumentPages, EditsAnnounceThemselves)
     EXPECT_EQ(indexes, (std::vector<int>{1, 2, 0}));
 }
 
+// A page moved inside its document keeps its object, lands where asked (the index counts places
+// before it is taken out), announces one change from the first place touched, and the file
+// written afterwards holds the new order.
+TEST(PDFDocumentPages, PageMovesWithinItsDocument)
+{
+    const struct {
+        int from, to;
+        const char* order;
+        int announced;
+    } cases[] = {
+        {3, 0, "4123", 0},
+        {0, 4, "2341", 0},
+        {1, 3, "1324", 1},
+        {2, 1, "1324", 1},
+        {2, 2, "1234", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        auto doc = openFixture("text.pdf");
+        ASSERT_TRUE(doc);
+        auto page = doc->pageAtIndex(c.from);
+        std::vector<int> indexes;
+        auto token = NotificationCenter::defaultCenter().addObserver(
+            PDFDocumentPagesDidChangeNotification, doc.get(),
+            [&](const Notification& n) { indexes.push_back(n.userInfo.value(PDFDocumentPageIndexKey).toInt()); });
+        ASSERT_TRUE(doc->insertPage(page, c.to));
+        EXPECT_EQ(doc->pageCount(), 4);
+        EXPECT_EQ(page->document(), doc);
+        QString order;
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            const QString text = doc->pageAtIndex(i)->string();
+            order += text.contains("page 1") ? '1' : text.contains("page 2") ? '2' : text.contains("page 3") ? '3' : '4';
+        }
+        EXPECT_EQ(order, QString::fromLatin1(c.order));
+        EXPECT_EQ(doc->indexForPage(page), QString::fromLatin1(c.order).indexOf(QChar('1' + c.from)));
+        if (c.announced >= 0)
+            EXPECT_EQ(indexes, std::vector<int>{c.announced});
+
+        auto dir = pdftest::tempDir();
+        const QString out = dir->filePath("moved.pdf");
+        ASSERT_TRUE(doc->writeToFile(out));
+        EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+        EXPECT_EQ(PDFDocument::documentWithFile(out)->pageCount(), 4);
+    }
+}
+
 TEST(PDFDocumentWrite, RoundTripKeepsPagesRotationAndText)
 {
     auto doc = openFixture("text.pdf");
