@@ -8,12 +8,7 @@
 CompressContents::CompressContents(QObject* parent)
     : ZVContents(parent)
 {
-    TabContents::setTitle(title());
-    // Whoever renames the tab through the base class, it reads "Compress" again at once.
-    connect(this, &TabContents::appearanceChanged, this, [this] {
-        if (TabContents::title() != title())
-            TabContents::setTitle(title());
-    });
+    TabContents::setTitle(QStringLiteral("Compress"));
 }
 
 QString CompressContents::nibName() const

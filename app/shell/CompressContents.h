@@ -11,10 +11,8 @@ public:
     explicit CompressContents(QObject* parent = nullptr);
 
     QString nibName() const override;
-    // Always "Compress", whatever was set.
-    QString title() const { return QStringLiteral("Compress"); }
-    // Ignored: the tab keeps its title.
-    void setTitle(const QString&) {}
+    // Ignored: the tab is always "Compress".
+    void setTitle(const QString&) override {}
 
     // The document window whose strip holds the tab, or null.
     PDFWindowController* windowController() const;

@@ -35,7 +35,8 @@ public:
     void setUrl(const QString& url);
 
     QString title() const { return m_title; }
-    void setTitle(const QString& title);
+    // A tab with a fixed title overrides this to keep it.
+    virtual void setTitle(const QString& title);
 
     QIcon icon() const { return m_icon; }
     void setIcon(const QIcon& icon);
