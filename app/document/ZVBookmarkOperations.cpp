@@ -37,10 +37,10 @@ bool ZVDocument::isBookmarksRootExisting()
     return !label.isNull() && label == ZVBookmarksFolderLabel;
 }
 
-std::shared_ptr<PDFOutline> ZVDocument::bookmarksRoot()
+// A new bookmarks folder as the outline's first item (with an outline made for it when the
+// document has none).
+std::shared_ptr<PDFOutline> ZVDocument::insertBookmarksFolder()
 {
-    if (isBookmarksRootExisting())
-        return outlineRoot()->childAtIndex(0);
     auto root = outlineRoot();
     if (!root) {
         root = PDFOutline::create();
@@ -52,19 +52,19 @@ std::shared_ptr<PDFOutline> ZVDocument::bookmarksRoot()
     return folder;
 }
 
+std::shared_ptr<PDFOutline> ZVDocument::bookmarksRoot()
+{
+    if (isBookmarksRootExisting())
+        return outlineRoot()->childAtIndex(0);
+    return insertBookmarksFolder();
+}
+
 void ZVDocument::attachBookmarksToOutlineTree()
 {
     detachBookmarksFromOutlineTree();
     // Always a folder of our own: a first item that the user named "My Bookmarks" in the table of
     // contents must neither receive the bookmarks nor be taken away by the detach that follows.
-    auto root = outlineRoot();
-    if (!root) {
-        root = PDFOutline::create();
-        setOutlineRoot(root);
-    }
-    auto folder = PDFOutline::create();
-    folder->setLabel(ZVBookmarksFolderLabel);
-    root->insertChild(folder, 0);
+    const auto folder = insertBookmarksFolder();
     m_attachedBookmarksFolder = folder;
     if (!m_bookmarks)
         return;

@@ -159,6 +159,7 @@ public:
     bool exchangePageAtIndex(int indexA, int indexB) override;
 
 private:
+    std::shared_ptr<PDFOutline> insertBookmarksFolder();
     void adoptDelegate(PDFDocumentDelegate* delegate);
     void loadBookmarks();
     void checkWritePermission();
