@@ -175,19 +175,7 @@ std::shared_ptr<PDFAnnotation> YPDFView::newAnnotationOfType(const QString& type
     auto annotation = makeAnnotationOfType(type);
     if (annotation && annotation->type() == type)
         return annotation;
-    if (type == PDFAnnotationSubtypeInk)
-        return std::make_shared<PDFAnnotationInk>();
-    if (type == PDFAnnotationSubtypeLine)
-        return std::make_shared<PDFAnnotationLine>();
-    if (type == PDFAnnotationSubtypeCircle)
-        return std::make_shared<PDFAnnotationCircle>();
-    if (type == PDFAnnotationSubtypeSquare)
-        return std::make_shared<PDFAnnotationSquare>();
-    if (type == PDFAnnotationSubtypeFreeText)
-        return std::make_shared<PDFAnnotationFreeText>();
-    if (type == PDFAnnotationSubtypeText)
-        return std::make_shared<PDFAnnotationText>();
-    return nullptr;
+    return PDFAnnotationOfLayerClass(type);
 }
 
 std::shared_ptr<PDFAnnotation> YPDFView::addAnnotationWithType(const QString& type, std::shared_ptr<PDFPage> page,

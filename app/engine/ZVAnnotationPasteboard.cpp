@@ -4,6 +4,7 @@
 
 #include "pdfkit/core/PDFAnnotations.h"
 
+#include <QHash>
 #include <QMimeData>
 #include <QtDebug>
 
@@ -54,21 +55,15 @@ bool writeToMimeData(const PDFAnnotation& a, QMimeData& mime)
 
 std::shared_ptr<PDFAnnotation> makePlainAnnotationForPasteboardType(const QString& type)
 {
-    if (type == ZVPasteboardTypeMarkup)
-        return std::make_shared<PDFAnnotationMarkup>();
-    if (type == ZVPasteboardTypeInk)
-        return std::make_shared<PDFAnnotationInk>();
-    if (type == ZVPasteboardTypeLine)
-        return std::make_shared<PDFAnnotationLine>();
-    if (type == ZVPasteboardTypeCircle)
-        return std::make_shared<PDFAnnotationCircle>();
-    if (type == ZVPasteboardTypeSquare)
-        return std::make_shared<PDFAnnotationSquare>();
-    if (type == ZVPasteboardTypeFreeText)
-        return std::make_shared<PDFAnnotationFreeText>();
-    if (type == ZVPasteboardTypeText)
-        return std::make_shared<PDFAnnotationText>();
-    return nullptr;
+    // Markup's own kind comes with the pasted properties.
+    static const QHash<QString, QString> subtypes = {
+        {ZVPasteboardTypeMarkup, PDFAnnotationSubtypeHighlight}, {ZVPasteboardTypeInk, PDFAnnotationSubtypeInk},
+        {ZVPasteboardTypeLine, PDFAnnotationSubtypeLine},       {ZVPasteboardTypeCircle, PDFAnnotationSubtypeCircle},
+        {ZVPasteboardTypeSquare, PDFAnnotationSubtypeSquare},   {ZVPasteboardTypeFreeText, PDFAnnotationSubtypeFreeText},
+        {ZVPasteboardTypeText, PDFAnnotationSubtypeText},
+    };
+    const auto subtype = subtypes.constFind(type);
+    return subtype == subtypes.constEnd() ? nullptr : PDFAnnotationOfLayerClass(*subtype);
 }
 
 bool canReadAnnotation(const QMimeData& mime)

@@ -12,3 +12,8 @@
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFBorder.h"
+
+// A new, empty annotation of the layer's own class for a subtype (the markup class for
+// "Highlight", "Underline" and "StrikeOut"), on no page; null for subtypes without a class of
+// their own.
+std::shared_ptr<PDFAnnotation> PDFAnnotationOfLayerClass(const QString& subtype);

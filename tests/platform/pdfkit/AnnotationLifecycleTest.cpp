@@ -4,6 +4,7 @@
 #include "AnnotationTestSupport.h"
 #include "PdfTestSupport.h"
 
+#include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
@@ -318,6 +319,34 @@ TEST_F(AnnotationLifecycle, DamagedAnnotationDictionariesAreReadWithoutHarm)
     ASSERT_TRUE(reopened) << doc->lastError().toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(file("repaired.pdf")), QString());
     EXPECT_EQ(reopened->pageAtIndex(0)->annotations().size(), 8u);
+}
+
+// New annotations of the layer's own classes, as creation and paste make them when the program
+// gives none of its own.
+TEST(AnnotationLayerClasses, EachSubtypeGetsItsClassAndOthersNone)
+{
+    const struct {
+        const char* subtype;
+        bool (*isClass)(const PDFAnnotation*);
+    } cases[] = {
+        {"Highlight", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationMarkup*>(a) != nullptr; }},
+        {"StrikeOut", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationMarkup*>(a) != nullptr; }},
+        {"Ink", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationInk*>(a) != nullptr; }},
+        {"Line", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationLine*>(a) != nullptr; }},
+        {"Circle", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationCircle*>(a) != nullptr; }},
+        {"Square", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationSquare*>(a) != nullptr; }},
+        {"FreeText", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationFreeText*>(a) != nullptr; }},
+        {"Text", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationText*>(a) != nullptr; }},
+        {"Stamp", [](const PDFAnnotation* a) { return dynamic_cast<const PDFAnnotationStamp*>(a) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        const auto made = PDFAnnotationOfLayerClass(QString::fromLatin1(c.subtype));
+        ASSERT_TRUE(made) << c.subtype;
+        EXPECT_TRUE(c.isClass(made.get())) << c.subtype;
+        EXPECT_FALSE(made->page()) << c.subtype;
+    }
+    for (const char* other : {"Squiggly", "FileAttachment", "", "ink"})
+        EXPECT_FALSE(PDFAnnotationOfLayerClass(QString::fromLatin1(other))) << other;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The annotation model and the page objects: reading a page's annotations into the model,
 // bringing model changes into the objects (with regenerated appearances for the kinds the
 // program draws), and leaving hidden annotations out of page renders.
+#include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFAnnotationInk.h"
 #include "pdfkit/core/PDFAnnotationLine.h"
@@ -135,6 +136,38 @@ int skipHidden(pdf_obj* obj, void*)
     return r.hidden.count({pdf_get_bound_document(ctx(), obj), pdf_to_num(ctx(), obj)}) ? 1 : 0;
 }
 
+// The layer's own class for a kind; null for kinds without one.
+std::shared_ptr<PDFAnnotation> layerClassForKind(AnnotKind kind)
+{
+    switch (kind) {
+    case KindHighlight:
+    case KindUnderline:
+    case KindStrikeOut:
+        return std::make_shared<PDFAnnotationMarkup>();
+    case KindInk:
+        return std::make_shared<PDFAnnotationInk>();
+    case KindLine:
+        return std::make_shared<PDFAnnotationLine>();
+    case KindCircle:
+        return std::make_shared<PDFAnnotationCircle>();
+    case KindSquare:
+        return std::make_shared<PDFAnnotationSquare>();
+    case KindFreeText:
+        return std::make_shared<PDFAnnotationFreeText>();
+    case KindText:
+        return std::make_shared<PDFAnnotationText>();
+    case KindStamp:
+        return std::make_shared<PDFAnnotationStamp>();
+    case KindLink:
+        return std::make_shared<PDFAnnotationLink>();
+    case KindPopup:
+        return std::make_shared<PDFAnnotationPopup>();
+    case KindOther:
+        break;
+    }
+    return nullptr;
+}
+
 // A model object for a kind: the delegate's class when it gives one of the right kind.
 std::shared_ptr<PDFAnnotation> makeModel(const PDFPage* page, AnnotKind kind, const QString& subtype)
 {
@@ -172,36 +205,17 @@ std::shared_ptr<PDFAnnotation> makeModel(const PDFPage* page, AnnotKind kind, co
     };
     if (made && fits(made))
         return made;
-    switch (kind) {
-    case KindHighlight:
-    case KindUnderline:
-    case KindStrikeOut:
-        return std::make_shared<PDFAnnotationMarkup>();
-    case KindInk:
-        return std::make_shared<PDFAnnotationInk>();
-    case KindLine:
-        return std::make_shared<PDFAnnotationLine>();
-    case KindCircle:
-        return std::make_shared<PDFAnnotationCircle>();
-    case KindSquare:
-        return std::make_shared<PDFAnnotationSquare>();
-    case KindFreeText:
-        return std::make_shared<PDFAnnotationFreeText>();
-    case KindText:
-        return std::make_shared<PDFAnnotationText>();
-    case KindStamp:
-        return std::make_shared<PDFAnnotationStamp>();
-    case KindLink:
-        return std::make_shared<PDFAnnotationLink>();
-    case KindPopup:
-        return std::make_shared<PDFAnnotationPopup>();
-    case KindOther:
-        break;
-    }
+    if (auto own = layerClassForKind(kind))
+        return own;
     return std::make_shared<PDFAnnotation>(subtype);
 }
 
 } // namespace
+
+std::shared_ptr<PDFAnnotation> PDFAnnotationOfLayerClass(const QString& subtype)
+{
+    return layerClassForKind(kindForSubtype(subtype.toLatin1().constData()));
+}
 
 PDFAnnotationPrivate::~PDFAnnotationPrivate()
 {
