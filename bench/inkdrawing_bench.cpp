@@ -1,8 +1,8 @@
 // Freehand strokes: the cost of each pointer sample while drawing, of hit testing a finished
 // stroke, and of drawing it on a page-sized image.
-#include "engine/ZVAnnotationDrawing.h"
-#include "engine/ZVInkGeometry.h"
-#include "engine/ZVInkSmoothing.h"
+#include "engine/annotations/ZVAnnotationDrawing.h"
+#include "engine/annotations/ZVInkGeometry.h"
+#include "engine/annotations/ZVInkSmoothing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // appearance. Not a test: run it by hand (see bench/README.md).
 #include "BenchTiming.h"
 #include "document/ZVAnnotationClasses.h"
-#include "engine/ZVStartupImages.h"
+#include "graphics/ZVStartupImages.h"
 
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"

@@ -6,7 +6,7 @@
 #include "document/ZVDocumentNotifications.h"
 
 #include "VQNotificationCenter.h"
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVAnnotationMarkup.h"
 
-#include "engine/ZVAnnotationCreation.h"
-#include "engine/ZVAnnotationKindDrawing.h"
-#include "engine/ZVAnnotationPasteboard.h"
-#include "engine/ZVAnnotationProperties.h"
-#include "engine/ZVDrawnAppearance.h"
+#include "engine/annotations/ZVAnnotationCreation.h"
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "engine/annotations/ZVAnnotationPasteboard.h"
+#include "engine/annotations/ZVAnnotationProperties.h"
+#include "engine/annotations/ZVDrawnAppearance.h"
 
 #include "foundation/UserDefaults.h"
 

@@ -1,11 +1,11 @@
 #include "document/ZVAnnotationMarkup.h"
 
-#include "engine/ZVAnnotationKinds.h"
-#include "engine/ZVCharacterSets.h"
-#include "engine/ZVColorDefaults.h"
-#include "engine/ZVGeometry.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "support/ZVCharacterSets.h"
+#include "support/ZVColorDefaults.h"
+#include "support/ZVGeometry.h"
 #include "engine/ZVPageHelpers.h"
-#include "engine/ZVSettingsKeys.h"
+#include "engine/annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFDocument.h"

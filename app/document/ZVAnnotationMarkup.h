@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ZVAnnotationBehaviour.h"
+#include "engine/annotations/ZVAnnotationBehaviour.h"
 
 #include "pdfkit/core/PDFAnnotationMarkup.h"
 #include "pdfkit/core/PDFSelection.h"

@@ -1,6 +1,6 @@
 #include "document/ZVBookmarkMigration.h"
 
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "ZVDefaults.h"
 
-#include "engine/ZVColorDefaults.h"
-#include "engine/ZVSettingsKeys.h"
+#include "support/ZVColorDefaults.h"
+#include "engine/annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "engine/PDFToolMode.h"
 #include "engine/YPDFViewNotifications.h"
-#include "engine/ZVResizeHandle.h"
+#include "support/ZVResizeHandle.h"
 
 #include "foundation/UndoManager.h"
 #include "pdfkit/view/PDFView.h"

@@ -8,11 +8,11 @@
 #include "engine/YPDFView.h"
 
 #include "engine/YPDFViewGesture.h"
-#include "engine/ZVAnnotationKinds.h"
-#include "engine/ZVEventHelpers.h"
-#include "engine/ZVGeometry.h"
-#include "engine/ZVInkAnnotation.h"
-#include "engine/ZVInkGeometry.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "support/ZVEventHelpers.h"
+#include "support/ZVGeometry.h"
+#include "engine/annotations/ZVInkAnnotation.h"
+#include "engine/annotations/ZVInkGeometry.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"

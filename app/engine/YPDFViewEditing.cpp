@@ -3,13 +3,13 @@
 
 #include "engine/YPDFView.h"
 
-#include "engine/ZVAnnotationCreation.h"
-#include "engine/ZVAnnotationKinds.h"
-#include "engine/ZVInkAnnotation.h"
-#include "engine/ZVInkGeometry.h"
+#include "engine/annotations/ZVAnnotationCreation.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "engine/annotations/ZVInkAnnotation.h"
+#include "engine/annotations/ZVInkGeometry.h"
 #include "engine/ZVPageHelpers.h"
-#include "engine/ZVSettingsKeys.h"
-#include "engine/ZVViewLayout.h"
+#include "engine/annotations/ZVSettingsKeys.h"
+#include "support/ZVViewLayout.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ZVResizeHandle.h"
+#include "support/ZVResizeHandle.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -3,9 +3,9 @@
 #include "document/ZVBookmark.h"
 #include "document/ZVPage.h"
 #include "engine/YPDFViewNotifications.h"
-#include "engine/ZVAnnotationKindDrawing.h"
-#include "engine/ZVAnnotationKinds.h"
-#include "engine/ZVAnnotationProperties.h"
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "engine/annotations/ZVAnnotationProperties.h"
 #include "pdfview/ZVPDFView.h"
 #include "theme/ZVThemeProvider.h"
 

@@ -1,7 +1,7 @@
 #include "pdfview/ZVLastPosition.h"
 
 #include "document/ZVDocument.h"
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/view/PDFView.h"

@@ -1,8 +1,8 @@
 #include "pdfview/ZVToolCursors.h"
 
-#include "engine/ZVCursors.h"
-#include "engine/ZVNamedImages.h"
-#include "engine/ZVSystemCursorImages.h"
+#include "graphics/ZVCursors.h"
+#include "graphics/ZVNamedImages.h"
+#include "graphics/ZVSystemCursorImages.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ZVCursorImage.h"
-#include "engine/ZVDrawnImage.h"
+#include "graphics/ZVCursorImage.h"
+#include "graphics/ZVDrawnImage.h"
 
 #include <QCursor>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "desktop/OpenFileArguments.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
-#include "engine/ZVStartupImages.h"
+#include "graphics/ZVStartupImages.h"
 #include "foundation/MainQueue.h"
 #include "shell/CrashReportService.h"
 #include "shell/PDFWindowController.h"

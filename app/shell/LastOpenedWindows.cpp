@@ -5,7 +5,7 @@
 
 #include "desktop/OpenFileArguments.h"
 #include "document/ZVDefaults.h"
-#include "engine/ZVBookmarkData.h"
+#include "support/ZVBookmarkData.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"

@@ -2,7 +2,7 @@
 
 #include "document/ZVAtomicFileWrite.h"
 #include "document/ZVDocumentNotifications.h"
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 
 #include "TestSupport.h"
 #include "pdfkit/core/PDFAnnotationShape.h"

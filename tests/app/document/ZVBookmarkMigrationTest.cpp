@@ -2,7 +2,7 @@
 
 #include "document/ZVBookmarkMigration.h"
 #include "document/ZVDocumentNotifications.h"
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Notes are written into the file as the page overlay draws them: other readers show the
 // program's boxed, tinted icon where the screen shows it.
 #include "document/ZVAnnotationClasses.h"
-#include "engine/ZVAnnotationKindDrawing.h"
-#include "engine/ZVStartupImages.h"
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "graphics/ZVStartupImages.h"
 
 #include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFDocument.h"

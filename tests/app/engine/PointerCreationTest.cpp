@@ -2,8 +2,8 @@
 
 #include "PointerTestSupport.h"
 
-#include "engine/ZVAnnotationCreation.h"
-#include "engine/ZVAnnotationKinds.h"
+#include "engine/annotations/ZVAnnotationCreation.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 

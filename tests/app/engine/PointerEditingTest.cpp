@@ -3,8 +3,8 @@
 
 #include "PointerTestSupport.h"
 
-#include "engine/ZVCursors.h"
-#include "engine/ZVStartupImages.h"
+#include "graphics/ZVCursors.h"
+#include "graphics/ZVStartupImages.h"
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 

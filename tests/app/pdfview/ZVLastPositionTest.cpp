@@ -1,7 +1,7 @@
 #include "PDFViewTestFiles.h"
 #include "TestSupport.h"
 
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 #include "foundation/NonKeyedArchive.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/view/PDFView.h"

@@ -1,6 +1,6 @@
 #include "OverlayTestSupport.h"
 
-#include "engine/ZVStartupImages.h"
+#include "graphics/ZVStartupImages.h"
 #include "pdfview/ZVPageTint.h"
 #include "pdfview/ZVToolCursors.h"
 #include "theme/ZVThemeProvider.h"

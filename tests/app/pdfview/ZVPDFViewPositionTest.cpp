@@ -8,7 +8,7 @@
 
 #include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
-#include "engine/ZVXAttr.h"
+#include "support/ZVXAttr.h"
 #include "foundation/NonKeyedArchive.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVLastPositionRecord.h"

@@ -1,9 +1,9 @@
 #include "pdfview/ZVToolCursors.h"
 
-#include "engine/ZVCursors.h"
-#include "engine/ZVNamedImages.h"
-#include "engine/ZVSystemCursorImages.h"
-#include "engine/ZVStartupImages.h"
+#include "graphics/ZVCursors.h"
+#include "graphics/ZVNamedImages.h"
+#include "graphics/ZVSystemCursorImages.h"
+#include "graphics/ZVStartupImages.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include "VQNotificationCenter.h"
 #include "desktop/CrashReports.h"
-#include "engine/ZVNamedImages.h"
+#include "graphics/ZVNamedImages.h"
 #include "shell/CrashReportService.h"
 #include "shell/ShellNotifications.h"
 #include "foundation/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "engine/ZVBookmarkData.h"
+#include "support/ZVBookmarkData.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"

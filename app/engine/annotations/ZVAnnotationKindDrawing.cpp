@@ -1,0 +1,153 @@
+#include "ZVAnnotationKindDrawing.h"
+
+#include "ZVFreeTextDrawing.h"
+#include "graphics/ZVNamedImages.h"
+#include "support/ZVScreenMetrics.h"
+
+#include "VQBezierPath.h"
+
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationInk.h"
+#include "pdfkit/core/PDFAnnotationLine.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFAnnotationText.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNoteIconName = QStringLiteral("Ann_Text_18pt");
+// A note's box reaches this far beyond its bounds on every side.
+constexpr qreal kNoteBoxMargin = 2.0;
+
+} // namespace
+
+namespace YExtensions {
+
+ZVStrokeStyle strokeStyle(const PDFAnnotation& annotation)
+{
+    ZVStrokeStyle style{annotation.color(), 0.0, {}};
+    const auto border = annotation.border();
+    if (border && annotation.displaysBorder()) {
+        style.lineWidth = border->lineWidth();
+        if (border->style() == kPDFBorderStyleDashed)
+            style.dashPattern = border->dashPattern();
+    }
+    return style;
+}
+
+Qt::Alignment alignmentForTextAlignment(int alignment, const QString& text)
+{
+    switch (alignment) {
+    case NSTextAlignmentRight:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case NSTextAlignmentCenter:
+        return Qt::AlignHCenter;
+    case NSTextAlignmentJustified:
+        return Qt::AlignJustify;
+    case NSTextAlignmentNatural:
+        return (text.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    default:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    }
+}
+
+void draw(const PDFAnnotationLine& line, QPainter& painter)
+{
+    if (line.startPoint() == line.endPoint())
+        return;
+    const QPointF origin = line.bounds().topLeft();
+    ZVDrawLine(painter, origin + line.startPoint(), origin + line.endPoint(), line.startLineStyle(),
+               line.endLineStyle(), strokeStyle(line));
+}
+
+void draw(const PDFAnnotationShape& shape, QPainter& painter)
+{
+    const ZVShapeKind kind = shape.type() == PDFAnnotationSubtypeCircle ? ZVShapeKind::Circle : ZVShapeKind::Square;
+    ZVDrawShape(painter, kind, shape.bounds(), shape.interiorColor(), strokeStyle(shape));
+}
+
+void draw(const PDFAnnotationFreeText& freeText, QPainter& painter)
+{
+    ZVFreeTextStyle style;
+    style.font = freeText.font();
+    style.fontColor = freeText.fontColor();
+    style.alignment = alignmentForTextAlignment(freeText.alignment(), freeText.contents());
+    style.background = freeText.color();
+    style.border = strokeStyle(freeText);
+    // The box's colour is its background; its frame is drawn in the text's colour.
+    style.border.color = freeText.fontColor();
+    ZVDrawFreeText(painter, freeText.bounds(), freeText.contents(), style);
+}
+
+void draw(const PDFAnnotationInk& ink, QPainter& painter)
+{
+    const QRectF bounds = ink.bounds();
+    if (!(bounds.width() > 0) || !(bounds.height() > 0))
+        return;
+    ZVDrawInkPaths(painter, ink.paths(), bounds.topLeft(), strokeStyle(ink));
+}
+
+QRectF noteBox(const PDFAnnotationText& note)
+{
+    const QRectF bounds = note.bounds();
+    if (!(bounds.width() > 0) || !(bounds.height() > 0))
+        return {};
+    return bounds.adjusted(-kNoteBoxMargin, -kNoteBoxMargin, kNoteBoxMargin, kNoteBoxMargin);
+}
+
+void draw(const PDFAnnotationText& note, QPainter& painter)
+{
+    const QRectF bounds = note.bounds();
+    const QRectF box = noteBox(note);
+    if (box.isEmpty())
+        return;
+    // The icon bitmap for the density it lands at, the painter's scale included (a zoomed page,
+    // a dense PDF device).
+    const qreal density = std::max(painter.device() ? painter.device()->devicePixelRatioF() : 1.0,
+                                   1.0 / vq_devicePixelSize(&painter));
+    ZVDrawNoteBox(painter, bounds, box, note.color(), ZVNamedImages::imageNamed(kNoteIconName).representation(density));
+}
+
+void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText)
+{
+    const QFont font = freeText.font();
+    const qreal pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() : 12.0;
+    const QRectF adjusted = ZVFreeTextAdjustedBounds(freeText.bounds(), pointSize, ZVScreenPixelsPerInch());
+    if (adjusted != freeText.bounds())
+        freeText.setBounds(adjusted);
+}
+
+bool draw(const PDFAnnotation& annotation, QPainter& painter)
+{
+    if (const auto* line = dynamic_cast<const PDFAnnotationLine*>(&annotation))
+        draw(*line, painter);
+    else if (const auto* shape = dynamic_cast<const PDFAnnotationShape*>(&annotation))
+        draw(*shape, painter);
+    else if (const auto* freeText = dynamic_cast<const PDFAnnotationFreeText*>(&annotation))
+        draw(*freeText, painter);
+    else if (const auto* ink = dynamic_cast<const PDFAnnotationInk*>(&annotation))
+        draw(*ink, painter);
+    else if (const auto* note = dynamic_cast<const PDFAnnotationText*>(&annotation))
+        draw(*note, painter);
+    else
+        return false;
+    return true;
+}
+
+bool drawWithBox(const PDFAnnotation& annotation, PDFDisplayBox box, QPainter& painter)
+{
+    painter.save();
+    if (const auto page = annotation.page())
+        painter.setTransform(page->transformForBox(box), true);
+    const bool drawn = draw(annotation, painter);
+    painter.restore();
+    if (!drawn)
+        annotation.drawWithBox(box, &painter);
+    return drawn;
+}
+
+} // namespace YExtensions

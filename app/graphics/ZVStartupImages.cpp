@@ -1,0 +1,10 @@
+#include "graphics/ZVStartupImages.h"
+
+#include "graphics/ZVDrawnImage.h"
+#include "graphics/ZVTypeIconImages.h"
+
+void ZVRegisterStartupImages()
+{
+    ZVRegisterTypeIconImages();
+    ZVDrawnImage::makeImages();
+}
