@@ -1,7 +1,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVPage.h"
-#include "shell/PDFWindowController.h"
+#include "pdfview/ZVDocumentOpener.h"
 #include "theme/ZVThemeProvider.h"
 
 #include "desktop/ExternalURL.h"
@@ -194,10 +194,8 @@ void ZVPDFView::openPDFInWindow(const QUrl& url)
     TabWindowController* controller = TabWindowController::fromView(this);
     if (!controller)
         return;
-    if (auto* documentWindow = dynamic_cast<PDFWindowController*>(controller)) {
-        documentWindow->openPDFDocumentWithURL(url, true, true);
+    if (auto* opener = ZVDocumentOpener::installed(); opener && opener->openPDFDocument(*controller, url, true, true))
         return;
-    }
     VQNotificationCenter::post(PDFView_OpenPDFDocumentRequest, controller,
                                {{"URL", url}, {"ReuseNewTab", true}, {"Foreground", true}});
 }

@@ -8,6 +8,7 @@
 #include "foundation/MainQueue.h"
 #include "shell/CrashReportService.h"
 #include "shell/PDFWindowController.h"
+#include "shell/PDFWindowDocumentOpener.h"
 #include "shell/ShellNotifications.h"
 #include "shell/ZVRateUsService.h"
 #include "tabwin/TabStripModel.h"
@@ -61,6 +62,9 @@ GlobalService::GlobalService(LaunchServices services, QObject* parent)
     , m_quit([] { QCoreApplication::quit(); })
 {
     sharedInstance() = this;
+    // The views sit below the windows and open linked files through this; it stays installed
+    // for the rest of the run.
+    ZVDocumentOpener::install(&PDFWindowDocumentOpener::shared());
     connect(TabWindowRegistry::instance(), &TabWindowRegistry::lastWindowClosed, this,
             &GlobalService::onLastWindowClosed);
 }

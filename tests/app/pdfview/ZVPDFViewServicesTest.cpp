@@ -5,6 +5,7 @@
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVDocumentNotifications.h"
 #include "document/ZVPage.h"
+#include "pdfview/ZVDocumentOpener.h"
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
@@ -342,6 +343,56 @@ TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
     drainEvents();
     EXPECT_EQ(opens.posts.size(), 2u);
     EXPECT_FALSE(QFile::exists(notPDF + ".ran"));
+}
+
+// Installed for its lifetime in place of any opener before it; takes every window or none and
+// records what it is asked.
+class RecordingOpener : public ZVDocumentOpener {
+public:
+    explicit RecordingOpener(bool takesWindows)
+        : m_takesWindows(takesWindows)
+        , m_previous(ZVDocumentOpener::installed())
+    {
+        ZVDocumentOpener::install(this);
+    }
+    ~RecordingOpener() override { ZVDocumentOpener::install(m_previous); }
+
+    bool openPDFDocument(TabWindowController& window, const QUrl& url, bool reuseNewTab, bool foreground) override
+    {
+        calls.push_back({&window, url, reuseNewTab, foreground});
+        return m_takesWindows;
+    }
+
+    struct Call {
+        TabWindowController* window;
+        QUrl url;
+        bool reuseNewTab;
+        bool foreground;
+    };
+    std::vector<Call> calls;
+
+private:
+    bool m_takesWindows;
+    ZVDocumentOpener* m_previous;
+};
+
+TEST_F(LinkTest, LinksAskTheInstalledOpenerFirstAndPostOnlyWhenItDeclinesTheWindow)
+{
+    for (const bool takesWindows : {true, false}) {
+        SCOPED_TRACE(takesWindows ? "the opener takes the window" : "the opener declines the window");
+        RecordingOpener opener(takesWindows);
+        VQRecorder opens(PDFView_OpenPDFDocumentRequest);
+
+        view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
+        ASSERT_EQ(opener.calls.size(), 1u);
+        QUrl expected = QUrl::fromLocalFile(other);
+        expected.setFragment("3");
+        EXPECT_EQ(opener.calls[0].window, controller);
+        EXPECT_EQ(opener.calls[0].url, expected);
+        EXPECT_TRUE(opener.calls[0].reuseNewTab);
+        EXPECT_TRUE(opener.calls[0].foreground);
+        EXPECT_EQ(opens.posts.size(), takesWindows ? 0u : 1u);
+    }
 }
 
 TEST(ZVPDFViewLinks, WithoutAWindowControllerNothingOpens)

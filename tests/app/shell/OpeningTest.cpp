@@ -4,6 +4,8 @@
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
+#include "pdfkit/core/PDFAction.h"
+#include "pdfview/ZVPDFView.h"
 #include "tabwin/TabStripModel.h"
 
 #include <QFile>
@@ -115,4 +117,17 @@ TEST_F(OpeningTest, TheStartTabsCompressButtonPutsTheCompressTabInItsPlace)
     EXPECT_EQ(tabTitles(window), QStringList({"a", "Compress"}));
     EXPECT_TRUE(qobject_cast<CompressContents*>(window->tabStripModel()->getTabContentsAtIndex(1)));
     drainEvents();
+}
+
+TEST_F(OpeningTest, ALinkIntoAnotherFileOpensItInATabOfTheViewsWindow)
+{
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    ASSERT_TRUE(contents);
+    ZVPDFView* view = contents->primaryPDFView();
+    ASSERT_TRUE(view);
+
+    view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), pdfURL("b.pdf")));
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "b"}));
+    EXPECT_EQ(window->tabStripModel()->selectedIndex(), 1);
 }
