@@ -1,0 +1,3 @@
+#pragma once
+#include "annotations/Kind.h"
+#include "VQThing.h"

@@ -1,0 +1,2 @@
+#include "Kind.h"
+#include "engine/View.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "support/Helper.h"
+#include "graphics/Art.h" // a comment; with a semicolon

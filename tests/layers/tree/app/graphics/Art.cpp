@@ -1,0 +1,2 @@
+#include "Art.h"
+#include "engine/annotations/Kind.h"

@@ -1,0 +1,2 @@
+#include "foundation/Store.h"
+#include "engine/View.h"
