@@ -316,6 +316,15 @@ protected:
     ZVPDFView* view = nullptr;
     QString other;
     QString notPDF;
+
+    // Follows a link to the fourth page of the other file; answers what the window should open.
+    QUrl followLinkIntoOtherFile()
+    {
+        view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
+        QUrl expected = QUrl::fromLocalFile(other);
+        expected.setFragment("3");
+        return expected;
+    }
 };
 
 TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
@@ -323,10 +332,8 @@ TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
     ASSERT_EQ(TabWindowController::fromView(view), controller);
     VQRecorder opens(PDFView_OpenPDFDocumentRequest);
 
-    view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
+    const QUrl expected = followLinkIntoOtherFile();
     ASSERT_EQ(opens.posts.size(), 1u);
-    QUrl expected = QUrl::fromLocalFile(other);
-    expected.setFragment("3");
     EXPECT_EQ(opens.posts[0].object, controller);
     EXPECT_EQ(opens.posts[0].userInfo.value("URL").toUrl(), expected);
     EXPECT_TRUE(opens.posts[0].userInfo.value("ReuseNewTab").toBool());
@@ -383,10 +390,8 @@ TEST_F(LinkTest, LinksAskTheInstalledOpenerFirstAndPostOnlyWhenItDeclinesTheWind
         RecordingOpener opener(takesWindows);
         VQRecorder opens(PDFView_OpenPDFDocumentRequest);
 
-        view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
+        const QUrl expected = followLinkIntoOtherFile();
         ASSERT_EQ(opener.calls.size(), 1u);
-        QUrl expected = QUrl::fromLocalFile(other);
-        expected.setFragment("3");
         EXPECT_EQ(opener.calls[0].window, controller);
         EXPECT_EQ(opener.calls[0].url, expected);
         EXPECT_TRUE(opener.calls[0].reuseNewTab);
