@@ -258,6 +258,11 @@ TEST_F(FileLookTest, AFreeTextShownWithoutItsBorderIsSavedWithItWhenTheWorkerSta
         // An edit, so the program draws its look again.
         text->setColor(QColor(255, 255, 200));
         shown.settle();
+        // The screen shows the box without its frame: its left edge has the fill's colour.
+        const QImage screen = shown.shownPage(0);
+        const QPoint edge = shown.overlay(0)->pageTransform().map(QPointF(101, 340)).toPoint()
+            * shown.view->devicePixelRatioF();
+        EXPECT_TRUE(near(screen.pixel(edge), qRgb(255, 255, 200), 40)) << std::hex << screen.pixel(edge);
         ASSERT_TRUE(saveThroughService(shown, late));
 
         const QpdfObjects pdf(shown.path);
