@@ -10,6 +10,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -29,6 +30,9 @@
 #include <algorithm>
 
 namespace {
+
+// The most pixels the area selection's picture may have (16 million: 64 MB).
+constexpr qreal kAreaImageMaxPixels = 16'000'000;
 
 QVariant pageValue(const std::shared_ptr<PDFPage>& page)
 {
@@ -104,33 +108,8 @@ PDFToolMode YPDFView::toolMode() const
 void YPDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
 {
     cancelGesture();
-    sanitizeAnnotationsInDocument(document.get());
     clearAreaSelection();
     PDFView::setDocument(document);
-}
-
-void YPDFView::sanitizeAnnotationsInDocument(PDFDocument* document)
-{
-    if (!document)
-        return;
-    const int count = document->pageCount();
-    for (int i = 0; i < count; ++i) {
-        const auto page = document->pageAtIndex(i);
-        if (!page)
-            continue;
-        // Copy: changing an annotation must not disturb the walk.
-        const auto annotations = page->annotations();
-        for (const auto& annotation : annotations) {
-            // Only the kinds the program draws from their properties; the look of anything
-            // else (links, form fields, foreign stamps) is the file's and stays untouched.
-            if (!annotation || !annotation->appearanceFollowsProperties())
-                continue;
-            if (annotation->hasAppearanceStream())
-                annotation->removeAllAppearanceStreams();
-            if (!annotation->color().isValid())
-                annotation->setColor(YExtensions::clearColor());
-        }
-    }
 }
 
 void YPDFView::setDisplayMode(PDFDisplayMode mode)
@@ -277,14 +256,21 @@ std::unique_ptr<QMimeData> YPDFView::areaSelectionMimeData() const
         }
     }
 
-    const qreal scale = 2.0;
-    const QImage whole = page->imageForBox(kPDFDisplayBoxMediaBox, scale);
-    if (!whole.isNull()) {
-        const QRectF inImage = page->transformForBox(kPDFDisplayBoxMediaBox).mapRect(area);
-        const QRect pixels = QRectF(inImage.topLeft() * scale, inImage.size() * scale).toAlignedRect()
-                                 .intersected(whole.rect());
-        if (!pixels.isEmpty()) {
-            data->setImageData(whole.copy(pixels));
+    // The picture is the area alone, at twice its size in points, or less where that would pass
+    // the pixel cap: a large page at 2x is never drawn whole.
+    if (const auto list = page->displayList(true)) {
+        const QRectF inBox = list->transformForBox(kPDFDisplayBoxMediaBox).mapRect(area);
+        const qreal points = inBox.width() * inBox.height();
+        const qreal scale = points > 0 ? std::min(2.0, std::sqrt(kAreaImageMaxPixels / points)) : 0.0;
+        PDFRenderRequest request;
+        request.box = kPDFDisplayBoxMediaBox;
+        request.scale = scale;
+        request.tile = QRectF(inBox.topLeft() * scale, inBox.size() * scale)
+                           .toAlignedRect()
+                           .intersected(QRect(QPoint(0, 0), list->imageSize(kPDFDisplayBoxMediaBox, scale)));
+        const QImage picture = request.tile.isEmpty() ? QImage() : list->render(request);
+        if (!picture.isNull()) {
+            data->setImageData(picture);
             any = true;
         }
     }

@@ -72,10 +72,9 @@ public:
     void setPasteCounter(int counter) { m_pasteCounter = counter; }
 
     // ---- Document and display --------------------------------------------------------------
-    // Annotations that carry appearances are drawn from their properties from now on, and the
-    // area selection is dropped.
+    // The area selection is dropped. The document's annotations are left as the file has them:
+    // one that was never edited shows, and is written back with, the file's own appearance.
     void setDocument(const std::shared_ptr<PDFDocument>& document) override;
-    static void sanitizeAnnotationsInDocument(PDFDocument* document);
     // The current page stays current; page breaks show in the one-page modes only.
     void setDisplayMode(PDFDisplayMode mode) override;
     void setDisplayBox(PDFDisplayBox box) override;

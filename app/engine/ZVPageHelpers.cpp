@@ -32,17 +32,8 @@ QImage thumbnailWithMaxLength(PDFPage& page, qreal maxLength, PDFDisplayBox box)
     if (size.isEmpty())
         return QImage();
     const qreal scale = std::min(size.width() / shown.width(), size.height() / shown.height());
-
-    std::vector<std::pair<std::shared_ptr<PDFAnnotation>, bool>> shownByOverlay;
-    for (const auto& annotation : validAnnotations(page)) {
-        if (shouldDisplayOnOverlay(*annotation)) {
-            shownByOverlay.emplace_back(annotation, annotation->shouldDisplay());
-            annotation->setShouldDisplay(true);
-        }
-    }
+    // Renders hold every annotation, also those an overlay draws in the view.
     QImage image = page.imageForBox(box, scale, true);
-    for (const auto& [annotation, wasShown] : shownByOverlay)
-        annotation->setShouldDisplay(wasShown);
     if (!image.isNull() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;

@@ -54,6 +54,15 @@ QCborMap lookOf(const PDFAnnotation& annotation, const PDFPage& page)
     return look;
 }
 
+// Whether this layer draws the annotation, which the page render then leaves out: the program's
+// kinds, once the program draws their look. Until it is edited, an annotation from a file shows
+// the appearance the file gives it (rich text, opacity, blend modes), drawn by the page render
+// exactly as other readers draw it.
+bool drawnHere(const PDFAnnotation& annotation)
+{
+    return YExtensions::shouldDisplayOnOverlay(annotation) && !annotation.showsFileAppearance();
+}
+
 // Between the press that creates it and the first drag an annotation has no extent yet.
 bool hasEmptyGeometry(const PDFAnnotation& annotation)
 {
@@ -106,7 +115,7 @@ void VQOverlayView::handOverAnnotations()
     for (const auto& annotation : page->annotations()) {
         if (!annotation)
             continue;
-        annotation->setShouldDisplay(!YExtensions::shouldDisplayOnOverlay(*annotation));
+        annotation->setShouldDisplay(!drawnHere(*annotation));
         if (auto* popup = dynamic_cast<PDFAnnotationPopup*>(annotation.get())) {
             popup->setShouldDisplay(false);
             popup->setIsOpen(false);
@@ -199,8 +208,9 @@ void VQOverlayView::onAnnotationCUD(const Notification& notification)
     const auto annotation = annotationValue.value<std::shared_ptr<PDFAnnotation>>();
     if (!annotation)
         return;
-    if (notification.name == QLatin1String(kPDFViewAnnotationDidAddNotification))
-        annotation->setShouldDisplay(!YExtensions::shouldDisplayOnOverlay(*annotation));
+    // An edit makes the program draw an annotation from another file: it leaves the page render.
+    if (notification.name != QLatin1String(kPDFViewAnnotationDidRemoveNotification))
+        annotation->setShouldDisplay(!drawnHere(*annotation));
     update();
 }
 
@@ -300,11 +310,16 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
         else
             ++it;
     }
+    // An annotation edited without a notification (an undo, a change from elsewhere) is taken
+    // over here, so it is drawn once: by the page render or by this layer.
+    for (const auto& annotation : annotations)
+        if (YExtensions::shouldDisplayOnOverlay(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
+            annotation->setShouldDisplay(!drawnHere(*annotation));
 
     // The page's annotations in their order, each selected one followed by its frame, so the
     // frame is not hidden by the annotation itself but by those above it.
     for (const auto& annotation : annotations) {
-        if (YExtensions::shouldDisplayOnOverlay(*annotation)) {
+        if (drawnHere(*annotation)) {
             painter.save();
             painter.setTransform(displayToWidget);
             if (!drawnFromAppearance(*annotation))

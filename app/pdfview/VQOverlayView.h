@@ -33,7 +33,8 @@ class VQOverlayView : public QWidget {
 public:
     // Hands the page's annotations over (the kinds drawn here leave the page render, pop-ups are
     // closed and hidden, free text is shown without its border), watches the notifications and
-    // the pointer.
+    // the pointer. An annotation that still shows its file's own appearance stays in the page
+    // render until it is edited.
     VQOverlayView(const std::shared_ptr<PDFPage>& page, ZVPDFView* pdfView);
     ~VQOverlayView() override;
 

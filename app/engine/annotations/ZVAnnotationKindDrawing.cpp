@@ -67,7 +67,13 @@ void draw(const PDFAnnotationLine& line, QPainter& painter)
 void draw(const PDFAnnotationShape& shape, QPainter& painter)
 {
     const ZVShapeKind kind = shape.type() == PDFAnnotationSubtypeCircle ? ZVShapeKind::Circle : ZVShapeKind::Square;
-    ZVDrawShape(painter, kind, shape.bounds(), shape.interiorColor(), strokeStyle(shape));
+    // The colour's alpha is the annotation's opacity (/CA), which the file applies to the
+    // whole shape, the fill included.
+    QColor interior = shape.interiorColor();
+    const QColor color = shape.color();
+    if (interior.isValid() && color.isValid() && color.alpha() > 0)
+        interior.setAlphaF(interior.alphaF() * color.alphaF());
+    ZVDrawShape(painter, kind, shape.bounds(), interior, strokeStyle(shape));
 }
 
 void draw(const PDFAnnotationFreeText& freeText, QPainter& painter)

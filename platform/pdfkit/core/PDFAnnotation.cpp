@@ -107,12 +107,12 @@ void PDFAnnotation::setDisplaysBorder(bool display)
     if (display == m_displaysBorder)
         return;
     m_displaysBorder = display;
-    if (d->loading)
-        return;
-    d->dirty = true;
-    d->regenerate = d->regenerate || appearanceFollowsProperties();
-    zvannot::changed(this);
+    // Only drawWithBox reads it: the objects, and so the file, keep the real look.
+    if (auto page = this->page(); page && !d->loading)
+        page->invalidateDisplay();
 }
+
+bool PDFAnnotation::showsFileAppearance() const { return d->fileLook && !d->regenerate; }
 
 bool PDFAnnotation::hasAppearanceStream() const
 {

@@ -103,10 +103,12 @@ public:
     std::shared_ptr<PDFAnnotation> popup() const;
 
     // ---- Display-only state (never written) -------------------------------------------------
-    // False hides the annotation from page renders (an overlay draws it instead).
+    // False hides the annotation from what a view renders of its page (an overlay draws it
+    // instead); printing, copying and thumbnails still show it.
     bool shouldDisplay() const { return m_shouldDisplay; }
     void setShouldDisplay(bool display);
-    // False draws the annotation as if it had no border; the border itself stays.
+    // False makes drawWithBox draw an annotation whose look follows its properties as if it had
+    // no border; the border itself stays, in the model and in the file's appearance.
     bool displaysBorder() const { return m_displaysBorder; }
     void setDisplaysBorder(bool display);
 
@@ -118,6 +120,10 @@ public:
     void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
     // Whether the annotation carries an appearance (the file's, or one the layer made).
     bool hasAppearanceStream() const;
+    // Whether its look is still the appearance the file gave it: nothing drawn was changed since
+    // it was read, so the file's look (text layout, opacity, rich text) is what it shows and
+    // what is written back.
+    bool showsFileAppearance() const;
     // Drops the appearance so it is drawn from the properties again. Only kinds whose
     // appearance the layer regenerates are affected: form fields, signatures, image stamps,
     // links and other kinds keep their look.

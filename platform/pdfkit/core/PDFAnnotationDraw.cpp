@@ -1,6 +1,7 @@
 // Drawing one annotation on its own, for overlays that draw what page renders leave out.
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/AnnotationFormat.h"
 #include "pdfkit/core/internal/AnnotationIO.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
@@ -11,6 +12,18 @@
 #include <cmath>
 
 using namespace zvmu;
+
+namespace {
+
+// A look drawn for the screen only: the program's own look, shown without its border.
+bool drawsScreenOnlyLook(const PDFAnnotation& a)
+{
+    const auto border = a.border();
+    return !a.displaysBorder() && border && border->lineWidth() > 0 && a.appearanceFollowsProperties()
+        && !a.showsFileAppearance() && !a.customAppearance();
+}
+
+} // namespace
 
 void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
 {
@@ -25,10 +38,20 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     MuError e;
     fz_rect muBounds = fz_empty_rect;
     fz_display_list* list = nullptr;
+    // The borderless look is made from the properties on a scratch page: the document's objects
+    // hold only what the file gets.
+    zvannotformat::RawHolder shown;
+    const bool screenOnly = drawsScreenOnlyLook(*this);
+    if (screenOnly) {
+        zvannotformat::fillRaw(this, g, &shown);
+        shown.raw.hasBorder = 0;
+    }
     {
         std::lock_guard lock(s.core->mutex);
         const int number = pageNumber(c, s.core->doc, s.obj);
-        if (number >= 0)
+        if (number >= 0 && screenOnly)
+            list = zvannotio::recordScratchAnnot(c, s.core->doc, number, &shown.raw, &muBounds, &e);
+        else if (number >= 0)
             list = zvannotio::recordAnnot(c, s.core->doc, number, d->obj, &muBounds, &e);
     }
     if (!list)

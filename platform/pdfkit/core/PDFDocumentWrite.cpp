@@ -38,9 +38,10 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
     return writePageLabels(ctx(), d->core->doc, labels, e);
 }
 
-// Model changes reach the page objects as they are made; what is left is display-only state in
-// appearances, which is put back to the file's values here. The model itself is only read on
-// the main thread (writing may run on a saving thread).
+// Model changes reach the page objects as they are made; pages whose objects could not follow
+// then (a page outside the page tree) catch up here. Display-only state lives beside the objects,
+// never in them, so what is serialised is the model as it stands whatever runs in between. The
+// model itself is only read on the main thread (writing may run on a saving thread).
 bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
 {
     bool ok = true;
@@ -48,7 +49,7 @@ bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
         for (const auto& slot : d->pageSlots)
             if (slot.page)
                 ok = zvannot::syncPage(slot.page.get(), e) && ok;
-    return zvannot::settleDisplayOnlyAppearances(d->core, e) && ok;
+    return ok;
 }
 
 QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError* e)

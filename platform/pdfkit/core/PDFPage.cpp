@@ -50,8 +50,8 @@ void PDFPagePrivate::adoptBacking(DocCorePtr newCore, pdf_obj* keptObj)
 void PDFPagePrivate::dropCaches()
 {
     geometryValid = false;
-    lists[0].reset();
-    lists[1].reset();
+    for (auto& list : lists)
+        list.reset();
     text.reset();
     links.reset();
     ++generation;
@@ -171,10 +171,10 @@ PageGeometry geometry(const PDFPage* page)
     return g;
 }
 
-std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations)
+std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)
 {
     PDFPagePrivate* d = page->privateData();
-    const int slot = annotations ? 1 : 0;
+    const int slot = int(annotations);
     {
         std::lock_guard lock(d->mutex);
         if (d->lists[slot])
@@ -182,13 +182,14 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotatio
     }
     const quint64 generation = d->generation;
     auto data = std::make_shared<PDFDisplayListData>();
-    data->annotations = annotations;
+    data->annotations = annotations != RecordedAnnotations::None;
     bool same = false;
     withLoadedPage(page, [&](int number, const PageSnapshot& s) {
         MuError e;
         data->geometry = readPageGeometry(ctx(), s.obj);
-        data->list = annotations ? zvannot::recordPage(ctx(), s.core->doc, number, &e)
-                                 : recordPage(ctx(), s.core->doc, number, 0, &e);
+        data->list = annotations == RecordedAnnotations::None
+            ? recordPage(ctx(), s.core->doc, number, 0, &e)
+            : zvannot::recordPage(ctx(), s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
         std::lock_guard lock(d->mutex);
         same = sameBacking(d, s);
     });
@@ -622,7 +623,12 @@ void PDFPage::setDisplaysAnnotations(bool displays) { d->displaysAnnotations = d
 
 std::shared_ptr<const PDFDisplayList> PDFPage::displayList(bool withAnnotations) const
 {
-    return zvpage::record(this, withAnnotations);
+    return zvpage::record(this, withAnnotations ? zvpage::RecordedAnnotations::All : zvpage::RecordedAnnotations::None);
+}
+
+std::shared_ptr<const PDFDisplayList> PDFPage::displayListForView() const
+{
+    return zvpage::record(this, zvpage::RecordedAnnotations::Displayed);
 }
 
 quint64 PDFPage::displayGeneration() const { return d->generation; }

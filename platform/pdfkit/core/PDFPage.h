@@ -103,8 +103,13 @@ public:
 
     // ---- Drawing ---------------------------------------------------------------------------
     // The recorded page. Safe from any thread (takes the document's lock while recording);
-    // cached until the page changes. Null when the page cannot be drawn.
+    // cached until the page changes. Null when the page cannot be drawn. With annotations, every
+    // annotation is in it, also those whose shouldDisplay is off: this is what printing, copying
+    // and thumbnails show.
     std::shared_ptr<const PDFDisplayList> displayList(bool withAnnotations = true) const;
+    // The page as a view shows it under its overlays: the annotations whose shouldDisplay is off
+    // are left out (the overlay draws them).
+    std::shared_ptr<const PDFDisplayList> displayListForView() const;
     // Bumped whenever what the page draws changes (rotation, content, annotations).
     quint64 displayGeneration() const;
     // Call after changing what the page draws from outside (annotation edits): drops the

@@ -74,7 +74,7 @@ std::function<PDFTileRenderer::Result()> renderJob(const std::shared_ptr<PDFPage
         const auto page = weak.lock();
         if (!page)
             return {};
-        const auto list = page->displayList(true);
+        const auto list = page->displayListForView();
         if (!list)
             return {QImage(), page};
         PDFRenderRequest request;

@@ -289,15 +289,18 @@ TEST_F(YPDFViewTest, TheAreaIsOfferedToCopyAsPdfAndImage)
     EXPECT_EQ(clipboard->data("application/pdf"), data->data("application/pdf"));
 }
 
-TEST_F(YPDFViewTest, AnnotationsWithoutColourGetTheClearColour)
+// Showing a document changes nothing in it: an annotation without colour stays so (it is drawn
+// as clear), and one with an appearance keeps it.
+TEST_F(YPDFViewTest, ShowingADocumentLeavesItsAnnotationsAsTheyAre)
 {
     auto uncoloured = std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 30, 30));
     page->addAnnotation(uncoloured);
     uncoloured->setColor(QColor());
     ASSERT_FALSE(uncoloured->color().isValid());
+    ASSERT_TRUE(uncoloured->hasAppearanceStream());
     view->setDocument(document);
-    EXPECT_TRUE(uncoloured->color().isValid());
-    EXPECT_EQ(uncoloured->color().alpha(), 0);
+    EXPECT_FALSE(uncoloured->color().isValid());
+    EXPECT_TRUE(uncoloured->hasAppearanceStream());
 }
 
 TEST_F(YPDFViewTest, EditCommandsFollowSelectionAndMode)

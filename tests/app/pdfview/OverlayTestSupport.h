@@ -31,10 +31,11 @@ struct ShownCopy {
     QString path;
     std::unique_ptr<ZVPDFView> view;
 
+    // `fixture` names a fixture, or is the absolute path of another file (a corpus file).
     explicit ShownCopy(const QString& fixture, qreal scale = 1.5, QSize size = QSize(1000, 1300))
     {
         path = dir.filePath(QStringLiteral("shown.pdf"));
-        QFile::copy(zvtest::fixturePath(fixture), path);
+        QFile::copy(QDir::isAbsolutePath(fixture) ? fixture : zvtest::fixturePath(fixture), path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         view.reset(ZVPDFView::createStandalone(QUrl::fromLocalFile(path)));
         view->resize(size);

@@ -253,6 +253,7 @@ TEST_F(VQOverlayViewTest, AnnotationsReadFromAFileAreHandedOverWhenTheirPageIsSh
     ASSERT_TRUE(page);
     ASSERT_TRUE(reopened.overlay(0));
     int overlaid = 0;
+    std::shared_ptr<PDFAnnotation> squareRead;
     for (const auto& annotation : page->annotations()) {
         SCOPED_TRACE(annotation->type().toStdString());
         if (dynamic_cast<PDFAnnotationPopup*>(annotation.get())) {
@@ -260,16 +261,29 @@ TEST_F(VQOverlayViewTest, AnnotationsReadFromAFileAreHandedOverWhenTheirPageIsSh
             EXPECT_FALSE(static_cast<PDFAnnotationPopup*>(annotation.get())->isOpen());
             continue;
         }
-        EXPECT_EQ(annotation->shouldDisplay(), !YExtensions::shouldDisplayOnOverlay(*annotation));
+        // Until they are edited they show the file's appearance, which the page render draws.
+        EXPECT_TRUE(annotation->showsFileAppearance());
+        EXPECT_TRUE(annotation->shouldDisplay());
         overlaid += YExtensions::shouldDisplayOnOverlay(*annotation);
+        if (YExtensions::isSquare(*annotation))
+            squareRead = annotation;
         if (YExtensions::isFreeText(*annotation)) {
-            // Shown without its border, which stays in the document for the file.
+            // Shown without its border once the program draws it; the border stays in the
+            // document for the file.
             EXPECT_FALSE(annotation->displaysBorder());
             ASSERT_TRUE(annotation->border());
             EXPECT_EQ(annotation->border()->lineWidth(), 2);
         }
     }
     EXPECT_EQ(overlaid, 3);
+    // An edit hands it over to the overlay.
+    ASSERT_TRUE(squareRead);
+    squareRead->setColor(QColor(0, 0, 200));
+    VQNotificationCenter::post(QString::fromLatin1(kPDFViewAnnotationDidChangeNotification), reopened.view.get(),
+                               {{QStringLiteral("Annotation"), QVariant::fromValue(squareRead)},
+                                {QStringLiteral("Page"), QVariant::fromValue(page)}});
+    EXPECT_FALSE(squareRead->showsFileAppearance());
+    EXPECT_FALSE(squareRead->shouldDisplay());
 }
 
 // ---- What is seen is what is written -------------------------------------------------------------

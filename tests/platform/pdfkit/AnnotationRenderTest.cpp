@@ -3,6 +3,7 @@
 
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include <QPainter>
@@ -21,6 +22,19 @@ namespace {
 QColor pixelAt(const std::shared_ptr<PDFPage>& page, QPointF point, bool withAnnotations = true)
 {
     const QImage image = page->imageForBox(kPDFDisplayBoxMediaBox, 1.0, withAnnotations);
+    const QPointF device = page->transformForBox(kPDFDisplayBoxMediaBox).map(point);
+    return image.pixelColor(device.toPoint());
+}
+
+// The page as a view renders it under its overlays: annotations set not to display left out.
+QColor viewPixelAt(const std::shared_ptr<PDFPage>& page, QPointF point)
+{
+    const auto list = page->displayListForView();
+    if (!list)
+        return {};
+    PDFRenderRequest request;
+    request.box = kPDFDisplayBoxMediaBox;
+    const QImage image = list->render(request);
     const QPointF device = page->transformForBox(kPDFDisplayBoxMediaBox).map(point);
     return image.pixelColor(device.toPoint());
 }
@@ -65,17 +79,21 @@ TEST_F(AnnotationRender, AddedAnnotationsAreDrawnAndEditsShowAtOnce)
     EXPECT_THAT(pixelAt(page, outside), IsColour(QColor(0, 0, 255)));
 }
 
-TEST_F(AnnotationRender, HiddenAnnotationsAreLeftOutOfRendersOnly)
+// Hidden from display is hidden from what a view renders under its overlays; printing, copying
+// and thumbnails still show the annotation.
+TEST_F(AnnotationRender, HiddenAnnotationsAreLeftOutOfViewRendersOnly)
 {
     page->addAnnotation(box);
     box->setShouldDisplay(false);
-    EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(Qt::white)));
-    EXPECT_THAT(pixelAt(page, QPointF(200, 100)), IsColour(QColor(Qt::white))) << "border too";
+    EXPECT_THAT(viewPixelAt(page, inside), IsColour(QColor(Qt::white)));
+    EXPECT_THAT(viewPixelAt(page, QPointF(200, 100)), IsColour(QColor(Qt::white))) << "border too";
+    EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(255, 0, 0))) << "other renders show it";
     // Edits while hidden are kept, and show when it is displayed again.
     box->setInteriorColor(QColor(0, 160, 0));
-    EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(Qt::white)));
-    box->setShouldDisplay(true);
+    EXPECT_THAT(viewPixelAt(page, inside), IsColour(QColor(Qt::white)));
     EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(0, 160, 0)));
+    box->setShouldDisplay(true);
+    EXPECT_THAT(viewPixelAt(page, inside), IsColour(QColor(0, 160, 0)));
 }
 
 TEST_F(AnnotationRender, RemovedAnnotationsVanishAndComeBackWhenAddedAgain)
@@ -137,7 +155,7 @@ TEST_F(AnnotationRender, DrawingOneAnnotationMatchesThePageRender)
             EXPECT_THAT(drawn.pixelColor(d), IsColour(reference.pixelColor(d)))
                 << "rotation " << rotation << " at " << p.x() << "," << p.y();
         }
-        EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(Qt::white))) << "the page render leaves it out";
+        EXPECT_THAT(viewPixelAt(page, inside), IsColour(QColor(Qt::white))) << "the view's page render leaves it out";
     }
 }
 

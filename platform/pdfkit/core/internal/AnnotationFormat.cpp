@@ -151,7 +151,6 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
     r.rect = toUserRect(a->bounds(), g);
     copyText(a->contents(), &h->contents, &r.contents);
     colorToRaw(a->color(), &r.color, &r.opacity);
-    r.displayWithoutBorder = !a->displaysBorder();
     if (auto border = a->border()) {
         r.hasBorder = 1;
         r.borderWidth = clampCoord(border->lineWidth());

@@ -25,7 +25,7 @@ struct RawHolder {
 
 // A page-space rectangle in the page's raw user space, kept within what PDF readers accept.
 fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g);
-// The file's values; display-only state is only flagged (RawAnnot::displayWithoutBorder).
+// The model's values, as the file gets them.
 void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out);
 // Sets the model's properties from raw values (the annotation is loading: nothing is reported).
 void fillModel(PDFAnnotation* a, const zvannotio::RawAnnot& raw, const zvmu::PageGeometry& g);

@@ -520,20 +520,11 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
                 pdf_dict_del(ctx, o, PDF_NAME(CA));
             writeKindKeys(ctx, annot, o, a);
             pdf_dict_del(ctx, o, PDF_NAME(AP));
-            if (a->displayWithoutBorder) {
-                RawAnnot shown = *a;
-                shown.hasBorder = 0;
-                putBorder(ctx, o, &shown);
-            } else {
-                putBorder(ctx, o, a);
-            }
+            putBorder(ctx, o, a);
             pdf_dirty_annot(ctx, annot);
             pdf_update_annot(ctx, annot);
             settleRect(ctx, o, a);
-            if (a->displayWithoutBorder)
-                putBorder(ctx, o, a); // the file keeps the real border
-            else
-                dashAppearance(ctx, doc, o, a);
+            dashAppearance(ctx, doc, o, a);
         }
     }
     fz_always(ctx)
@@ -548,50 +539,6 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
         result = nullptr;
     }
     return result;
-}
-
-bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MuError* e)
-{
-    pdf_page* page = nullptr;
-    bool ok = true;
-    fz_var(page);
-    fz_var(ok);
-    fz_try(ctx)
-    {
-        // The page that holds it: its /P when that is right, else found by looking.
-        int number = -1;
-        pdf_obj* p = pdf_dict_get(ctx, obj, PDF_NAME(P));
-        if (pdf_is_dict(ctx, p) && pageHoldsAnnot(ctx, p, obj)) {
-            fz_try(ctx) number = pdf_lookup_page_number(ctx, doc, p);
-            fz_catch(ctx) number = -1;
-        }
-        for (int i = 0, n = pdf_count_pages(ctx, doc); number < 0 && i < n; ++i)
-            if (pageHoldsAnnot(ctx, pdf_lookup_page_obj(ctx, doc, i), obj))
-                number = i;
-        if (number >= 0) {
-            page = pdf_load_page(ctx, doc, number);
-            pdf_annot* annot = findAnnot(ctx, page, obj);
-            if (annot) {
-                RawAnnot raw;
-                fz_strlcpy(raw.subtype, pdf_to_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype))), sizeof raw.subtype);
-                raw.kind = kindForSubtype(raw.subtype);
-                raw.rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
-                readBorder(ctx, obj, &raw);
-                pdf_dict_del(ctx, obj, PDF_NAME(AP));
-                pdf_dirty_annot(ctx, annot);
-                pdf_update_annot(ctx, annot);
-                settleRect(ctx, obj, &raw);
-                dashAppearance(ctx, doc, obj, &raw);
-            }
-        }
-    }
-    fz_always(ctx) fz_drop_page(ctx, (fz_page*)page);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = false;
-    }
-    return ok;
 }
 
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)
@@ -717,6 +664,50 @@ fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf
         fz_drop_display_list(ctx, list);
         list = nullptr;
     }
+    return list;
+}
+
+fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int number, const RawAnnot* a, fz_rect* bounds,
+                                    MuError* e)
+{
+    pdf_document* scratch = nullptr;
+    pdf_obj* page = nullptr;
+    pdf_obj* made = nullptr;
+    fz_display_list* list = nullptr;
+    fz_var(scratch);
+    fz_var(page);
+    fz_var(made);
+    fz_var(list);
+    fz_try(ctx)
+    {
+        // The boxes, turn and unit that make MuPDF's page space, so the look lands where the
+        // real page would put it.
+        pdf_obj* source = pdf_lookup_page_obj(ctx, doc, number);
+        scratch = pdf_create_document(ctx);
+        const fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, source, PDF_NAME(MediaBox)));
+        const int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, source, PDF_NAME(Rotate)));
+        page = pdf_add_page(ctx, scratch, media, rotate, nullptr, nullptr);
+        pdf_obj* crop = pdf_dict_get_inheritable(ctx, source, PDF_NAME(CropBox));
+        if (pdf_is_array(ctx, crop))
+            pdf_dict_put_rect(ctx, page, PDF_NAME(CropBox), pdf_to_rect(ctx, crop));
+        pdf_obj* unit = pdf_dict_get(ctx, source, PDF_NAME(UserUnit));
+        if (pdf_is_number(ctx, unit))
+            pdf_dict_put_real(ctx, page, PDF_NAME(UserUnit), pdf_to_real(ctx, unit));
+        pdf_insert_page(ctx, scratch, 0, page);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        pdf_drop_obj(ctx, page);
+        pdf_drop_document(ctx, scratch);
+        return nullptr;
+    }
+    pdf_drop_obj(ctx, page);
+    made = writeAnnot(ctx, scratch, 0, nullptr, a, 1, e);
+    if (made)
+        list = recordAnnot(ctx, scratch, 0, made, bounds, e);
+    pdf_drop_obj(ctx, made);
+    pdf_drop_document(ctx, scratch);
     return list;
 }
 

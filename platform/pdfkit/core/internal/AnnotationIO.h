@@ -77,8 +77,6 @@ struct RawAnnot {
     const char* uri = nullptr;
     int hasAppearance = 0;
     int popupNum = 0; // object number of /Popup, 0 for none
-    // Display-only: the appearance is drawn as if there were no border; the dictionary keeps it.
-    int displayWithoutBorder = 0;
 };
 
 // Owned storage filled by readAnnot; freed by the destructor-less release call.
@@ -108,8 +106,6 @@ int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, zvm
 pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a,
                     int appearance, zvmu::MuError* e);
 
-// Draws the appearance again from the dictionary alone (for one drawn with display-only state).
-bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* annot, zvmu::MuError* e);
 
 // Puts an existing annotation object into the page's /Annots (and points its /P at the page).
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);
@@ -125,6 +121,12 @@ pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf
 // page space; `bounds` gets the area it covers there. Null when the page does not hold it.
 fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* annot, fz_rect* bounds,
                              zvmu::MuError* e);
+
+// Records the appearance MuPDF makes from `a` on page `number` of `doc`, in that page's MuPDF
+// space, without touching `doc`: the annotation is made on a scratch page of the same geometry.
+// For looks shown on screen only. `bounds` gets the area it covers.
+fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int number, const RawAnnot* a,
+                                    fz_rect* bounds, zvmu::MuError* e);
 
 // Makes page 1 of the PDF in `data` the annotation's normal appearance, drawn over `rect` (raw
 // user space), which becomes its /Rect; `bounds` (inside `rect`) is what readAnnot answers as the

@@ -21,6 +21,8 @@ struct PDFAnnotationPrivate {
     bool loading = false;
     // The /F flags read from the file (the model owns only the print flag).
     int fileFlags = 0;
+    // The object's appearance is the one read from the file: no appearance of ours replaced it.
+    bool fileLook = false;
     // The pop-up window that belongs to this annotation; it goes wherever the annotation goes.
     std::shared_ptr<PDFAnnotation> popup;
     // `obj` is registered as hidden from page renders.
@@ -51,13 +53,9 @@ void visibilityChanged(PDFAnnotation* annotation);
 // Brings every annotation of the page into its page object. False (with the reason) on failure.
 // Main thread.
 bool syncPage(const PDFPage* page, zvmu::MuError* e);
-// Draws the appearances that show display-only state again from the file's values, so the
-// document can be written; the display gets its state back on the main thread afterwards.
-// Any thread; takes the document's lock.
-bool settleDisplayOnlyAppearances(const zvmu::DocCorePtr& core, zvmu::MuError* e);
 
-// Records a page with its annotations, leaving out the hidden ones. Any thread; the caller
-// holds the document's lock.
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, zvmu::MuError* e);
+// Records a page with its annotations, leaving out those hidden from display when asked (what a
+// view shows under overlays that draw them). Any thread; the caller holds the document's lock.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, bool leaveOutHidden, zvmu::MuError* e);
 
 } // namespace zvannot

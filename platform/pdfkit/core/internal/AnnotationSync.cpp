@@ -18,9 +18,6 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
-#include "foundation/MainQueue.h"
-
-#include <map>
 #include <mutex>
 #include <set>
 
@@ -78,36 +75,6 @@ void updateHidden(PDFAnnotation* a)
     }
 }
 
-// Annotation objects whose appearance shows display-only state (drawn without their border).
-// Writing, on whatever thread, draws them again from their dictionaries first.
-struct DisplayOnlyRegistry {
-    std::mutex mutex;
-    std::map<std::pair<pdf_document*, int>, std::pair<pdf_obj*, std::weak_ptr<PDFAnnotation>>> entries;
-};
-
-DisplayOnlyRegistry& displayOnlyRegistry()
-{
-    static DisplayOnlyRegistry* registry = new DisplayOnlyRegistry;
-    return *registry;
-}
-
-void setDisplayOnly(PDFAnnotation* a, bool displayOnly)
-{
-    PDFAnnotationPrivate* p = a->privateData();
-    if (!p->obj)
-        return;
-    DisplayOnlyRegistry& r = displayOnlyRegistry();
-    std::lock_guard lock(r.mutex);
-    const auto key = hiddenKey(p->obj);
-    auto it = r.entries.find(key);
-    if (it != r.entries.end() && !displayOnly) {
-        pdf_drop_obj(ctx(), it->second.first);
-        r.entries.erase(it);
-    } else if (it == r.entries.end() && displayOnly) {
-        r.entries.emplace(key, std::make_pair(pdf_keep_obj(ctx(), p->obj), a->weak_from_this()));
-    }
-}
-
 // An annotation that goes away leaves no registrations behind.
 void forget(PDFAnnotationPrivate* p)
 {
@@ -117,15 +84,6 @@ void forget(PDFAnnotationPrivate* p)
         r.hidden.erase(hiddenKey(p->hiddenObj));
         pdf_drop_obj(ctx(), p->hiddenObj);
         p->hiddenObj = nullptr;
-    }
-    if (p->obj) {
-        DisplayOnlyRegistry& r = displayOnlyRegistry();
-        std::lock_guard lock(r.mutex);
-        auto it = r.entries.find(hiddenKey(p->obj));
-        if (it != r.entries.end() && it->second.second.expired()) {
-            pdf_drop_obj(ctx(), it->second.first);
-            r.entries.erase(it);
-        }
     }
 }
 
@@ -315,8 +273,10 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     pdf_drop_obj(c, written);
     p->dirty = false;
     p->regenerate = false;
-    if (appearance)
-        setDisplayOnly(a, !installCustomAppearance(a, look, s.core->doc, g) && holder.raw.displayWithoutBorder);
+    if (appearance) {
+        installCustomAppearance(a, look, s.core->doc, g);
+        p->fileLook = false;
+    }
     updateHidden(a);
     return true;
 }
@@ -372,6 +332,7 @@ void ensureLoaded(const PDFPage* page)
             p->bind(s.core, s.obj, obj);
             p->dirty = false;
             p->regenerate = false;
+            p->fileLook = raw.hasAppearance;
             PDFAnnotationReader::setPage(a.get(), page);
             if (raw.popupNum)
                 popups.emplace_back(a.get(), raw.popupNum);
@@ -451,50 +412,10 @@ bool syncPage(const PDFPage* page, MuError* e)
     return ok;
 }
 
-bool settleDisplayOnlyAppearances(const DocCorePtr& core, MuError* e)
-{
-    std::vector<std::pair<pdf_obj*, std::weak_ptr<PDFAnnotation>>> redrawn;
-    {
-        DisplayOnlyRegistry& r = displayOnlyRegistry();
-        std::lock_guard lock(r.mutex);
-        for (auto it = r.entries.begin(); it != r.entries.end();) {
-            if (it->first.first == core->doc) {
-                redrawn.push_back(it->second);
-                it = r.entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    if (redrawn.empty())
-        return true;
-    bool ok = true;
-    std::vector<std::weak_ptr<PDFAnnotation>> owners;
-    {
-        std::lock_guard lock(core->mutex);
-        for (auto& [obj, owner] : redrawn) {
-            ok = redrawFromDictionary(ctx(), core->doc, obj, e) && ok;
-            pdf_drop_obj(ctx(), obj);
-            owners.push_back(owner);
-        }
-    }
-    // The display shows its own state again once the file's bytes are taken.
-    MainQueue::async([owners] {
-        for (const auto& weak : owners) {
-            auto a = weak.lock();
-            if (!a || a->displaysBorder())
-                continue;
-            a->privateData()->dirty = a->privateData()->regenerate = true;
-            changed(a.get());
-        }
-    });
-    return ok;
-}
-
-fz_display_list* recordPage(fz_context* c, pdf_document* doc, int number, MuError* e)
+fz_display_list* recordPage(fz_context* c, pdf_document* doc, int number, bool leaveOutHidden, MuError* e)
 {
     bool any = false;
-    {
+    if (leaveOutHidden) {
         HiddenRegistry& r = hiddenRegistry();
         std::lock_guard lock(r.mutex);
         any = !r.hidden.empty();

@@ -46,7 +46,8 @@ struct PDFPagePrivate {
 
     bool geometryValid = false;
     zvmu::PageGeometry geometry;
-    std::shared_ptr<const PDFDisplayList> lists[2];
+    // Without annotations, with all of them, and without those hidden from display.
+    std::shared_ptr<const PDFDisplayList> lists[3];
     // The page's text geometry lives in a small process-wide cache (it is large); its search
     // text is kept by its document core (DocCore::searchTexts).
     std::weak_ptr<const zvmu::TextPage> text;
@@ -93,7 +94,8 @@ std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
 // reference to the page object. Null when the page cannot be read.
 std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber,
                                                      pdf_obj** pageObj = nullptr);
-std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, bool annotations);
+enum class RecordedAnnotations { None = 0, All = 1, Displayed = 2 };
+std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations);
 // The page at `index`, made on *obj (a kept reference to the page object at that index, found
 // earlier) when it has no page object yet, so no lookup under the document's lock is needed.
 // A page made here takes the reference over and *obj becomes null. Main thread.
