@@ -144,8 +144,11 @@ void PDFAnnotation::propertyDidChange(const QString& key)
     if (d->loading)
         return;
     d->dirty = true;
-    // Text, author, date and the print flag are not drawn: a look from another program stays.
-    if (key != kContents && key != kUserName && key != kModificationDate && key != kShouldPrint)
+    // Author, date and the print flag are never drawn, nor is the text of most kinds: a look from
+    // another program stays.
+    const bool drawn = key == kContents ? drawsContents()
+                                        : key != kUserName && key != kModificationDate && key != kShouldPrint;
+    if (drawn)
         d->regenerate = d->regenerate || appearanceFollowsProperties();
     // The file and the display follow before observers hear of the change (the author and the
     // date are not drawn: the objects follow, the page need not redraw).

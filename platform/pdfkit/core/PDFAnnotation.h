@@ -130,6 +130,8 @@ public:
     void removeAllAppearanceStreams();
     // Whether the layer draws this annotation's appearance from its properties.
     virtual bool appearanceFollowsProperties() const { return false; }
+    // Whether the look shows the text, so a change of text alone needs a new appearance.
+    virtual bool drawsContents() const { return false; }
     // The program's own look, written as the normal appearance wherever the layer would draw
     // the appearance from the properties (so only for kinds that follow their properties). The
     // file's /Rect then covers the look's rectangle and reading the file back gives the bounds

@@ -33,6 +33,7 @@ public:
     void setAlignment(int alignment);
 
     bool appearanceFollowsProperties() const override { return true; }
+    bool drawsContents() const override { return true; }
     QVariant valueForKeyPath(const QString& keyPath) const override;
     bool setValueForKeyPath(const QString& keyPath, const QVariant& value) override;
 

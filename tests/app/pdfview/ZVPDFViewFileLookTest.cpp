@@ -207,6 +207,31 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ForeignFiles,
                              return n;
                          });
 
+// A free text draws its text: a new text alone must give the file a new look, or other readers
+// would go on showing the old words.
+TEST_F(FileLookTest, ANewTextForAForeignFreeTextReachesItsLookInTheFile)
+{
+    const QString source = corpusFile("pdfjs-freetexts.pdf");
+    if (source.isEmpty())
+        GTEST_SKIP() << "corpus file missing";
+    ShownCopy shown(source);
+    ASSERT_TRUE(shown.view->document());
+    std::shared_ptr<PDFAnnotation> freeText;
+    for (const auto& a : shown.page(0)->annotations())
+        if (std::dynamic_pointer_cast<PDFAnnotationFreeText>(a)) {
+            freeText = a;
+            break;
+        }
+    ASSERT_TRUE(freeText);
+    freeText->setContents("Quokka words");
+    shown.settle();
+    ASSERT_TRUE(saveThroughService(shown));
+
+    QString text;
+    ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", shown.path, "1"}, &text), 0);
+    EXPECT_TRUE(text.contains("Quokka words")) << text.toStdString();
+}
+
 // ---- A look shown on screen only never reaches the file -----------------------------------------
 
 // A page with a free text framed 3 points wide, written by the layer.
