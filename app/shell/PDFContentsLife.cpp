@@ -9,6 +9,7 @@
 #include "document/ZVDefaults.h"
 #include "foundation/MainQueue.h"
 #include "pdfview/ZVPDFView.h"
+#include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 
 #include <QFileInfo>
@@ -145,6 +146,8 @@ bool PDFContents::hasChangesToPromptUser()
 
 bool PDFContents::shouldClose()
 {
+    // The prompts run the event loop; a file handed over meanwhile waits until this is decided.
+    const GlobalService::ClosingScope closing;
     struct Decision {
         std::shared_ptr<ZVDocument> document;
         CloseAnswer answer;

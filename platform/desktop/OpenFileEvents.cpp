@@ -86,8 +86,8 @@ OpenFileEvents::Launch OpenFileEvents::start(const QStringList& arguments, const
 
     Launch launch = Launch::Alone;
     // The receiver checks every path again, and tells the user of those it cannot read.
-    switch (InstanceClient::handOff(m_serverName, pathsForOneMessage(paths), OpenFileMessage::currentLaunchEnvironment(),
-                                    m_timeouts)) {
+    const QStringList environment = m_launchEnvironment.value_or(OpenFileMessage::currentLaunchEnvironment());
+    switch (InstanceClient::handOff(m_serverName, pathsForOneMessage(paths), environment, m_timeouts)) {
     case InstanceClient::HandOff::Delivered:
         return Launch::HandedOff;
     case InstanceClient::HandOff::Unconfirmed:

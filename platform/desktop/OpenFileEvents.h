@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 // Where files to open come from: the command line of this launch and, while this instance
 // runs, the command lines of later launches of the same user, which hand their files over and
 // exit. Every file is checked here (a readable regular file) before it is announced; local
@@ -39,6 +41,10 @@ public:
     Launch start(const QStringList& arguments, const QString& workingDirectory = QDir::currentPath());
 
     void setHandOffTimeouts(InstanceClient::Timeouts timeouts) { m_timeouts = timeouts; }
+    // The launch's activation tokens ("NAME=value") to pass on with the files. Qt takes them out
+    // of the environment when the application object is made, so the program reads them before
+    // (OpenFileMessage::currentLaunchEnvironment()); by default they are read in start().
+    void setLaunchEnvironment(const QStringList& entries) { m_launchEnvironment = entries; }
     bool isListening() const { return m_server.isListening(); }
     InstanceServer& server() { return m_server; }
     QString serverName() const { return m_serverName; }
@@ -58,4 +64,5 @@ private:
     QString m_serverName;
     InstanceServer m_server;
     InstanceClient::Timeouts m_timeouts;
+    std::optional<QStringList> m_launchEnvironment;
 };
