@@ -9,6 +9,7 @@
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
+#include "shell/PDFContentsNotifications.h"
 #include "shell/PDFWindowController.h"
 #include "tabwin/TabStripModel.h"
 
@@ -112,6 +113,37 @@ TEST_F(LaunchTest, FilesHandedOverBeforeLaunchOpenTogetherInOneNewWindow)
     EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
     // The repeated file only selected its tab.
     EXPECT_EQ(windows[0]->tabStripModel()->selectedIndex(), 1);
+}
+
+TEST_F(LaunchTest, AFileHandedOverWhileTheFirstWindowIsBeingMadeOpensWithTheOthers)
+{
+    const QString a = pdfFile("a.pdf");
+    const QString late = pdfFile("late.pdf");
+    service->openFiles({a});
+    // Setting up the launch window's tabs may run the event loop (a prompt), which delivers
+    // later launches' files; here the file comes with the first news from the new tab.
+    bool handedOver = false;
+    QObject observer;
+    for (const QString& name : {PDFContents_SidebarVisibilityDidChange, PDFContents_SelectedPDFViewDidChange,
+                                PDFContents_SplitModeDidChange, PDFContents_ToolModeDidChange})
+        NotificationCenter::defaultCenter().addObserver(
+            &observer,
+            [&](const Notification&) {
+                if (!std::exchange(handedOver, true))
+                    service->openFiles({late});
+            },
+            name, nullptr);
+
+    service->applicationDidFinishLaunching();
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    ASSERT_TRUE(handedOver);
+    drainEvents();
+
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"a", "late"}));
+    EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
+    EXPECT_TRUE(service->heldFiles().isEmpty());
 }
 
 TEST_F(LaunchTest, UnreadableFilesOfTheLaunchAreEachToldWithTheCantReadAlert)
