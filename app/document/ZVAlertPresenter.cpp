@@ -41,7 +41,9 @@ public:
         for (const QString& title : titles)
             buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
         box.setDefaultButton(buttons.front());
-        if (titles.size() == 1)
+        if (alert.escapeButton >= 0 && alert.escapeButton < int(buttons.size()))
+            box.setEscapeButton(buttons[size_t(alert.escapeButton)]);
+        else if (titles.size() == 1)
             box.setEscapeButton(buttons.front());
 
         box.exec();

@@ -17,6 +17,9 @@ struct ZVAlert {
     QString informativeText;
     // Titles from the default (rightmost) button on; none gives a single "OK" button.
     QStringList buttons;
+    // The index in `buttons` that Escape and the window's close button choose; -1: the single
+    // button of a one-button alert, else none (the alert then waits for a click).
+    int escapeButton = -1;
 };
 
 // Shows alerts. The program uses message boxes; tests install a presenter that records what would

@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "desktop/OpenFileEvents.h"
+#include "desktop/OpenFileMessage.h"
 #include "foundation/UserDefaults.h"
 #include "shell/GlobalService.h"
 #include "shell/QuitSignals.h"
@@ -8,8 +9,13 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int zelvadoMain(int argc, char** argv)
 {
+    // The desktop's token for this launch; the platform plugin consumes it when the
+    // application object is made, and a launch that hands its files over passes it on.
+    const QStringList launchEnvironment = OpenFileMessage::currentLaunchEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvado"));
     QApplication::setOrganizationName(QStringLiteral("Zelvado"));
@@ -21,11 +27,21 @@ int zelvadoMain(int argc, char** argv)
 
     GlobalService service;
     OpenFileEvents openFileEvents;
-    QObject::connect(&openFileEvents, &OpenFileEvents::openFiles, &service, &GlobalService::openFileURLs);
-    QObject::connect(&openFileEvents, &OpenFileEvents::activationRequested, &service, &GlobalService::activate);
+    service.listenTo(openFileEvents);
+    openFileEvents.setLaunchEnvironment(launchEnvironment);
     // The command line's files arrive inside start(), before launch has finished, and wait for it.
-    if (openFileEvents.start(QApplication::arguments().mid(1)) == OpenFileEvents::Launch::HandedOff)
+    switch (openFileEvents.start(QApplication::arguments().mid(1))) {
+    case OpenFileEvents::Launch::HandedOff:
         return 0;
+    case OpenFileEvents::Launch::Unconfirmed:
+        // Opening them here as well would give one file two editors that overwrite each other.
+        fprintf(stderr, "zelvado: the running Zelvado is busy and has not confirmed it received the files; "
+                        "they will open there when it responds\n");
+        return 1;
+    case OpenFileEvents::Launch::Primary:
+    case OpenFileEvents::Launch::Alone:
+        break;
+    }
 
     service.applicationDidFinishLaunching();
     QuitSignals quitSignals([&service] { service.terminate(); });

@@ -2,6 +2,7 @@
 
 #include "VQNotificationCenter.h"
 #include "desktop/OpenFileArguments.h"
+#include "desktop/OpenFileEvents.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
 #include "graphics/ZVStartupImages.h"
@@ -10,6 +11,7 @@
 #include "shell/PDFWindowController.h"
 #include "shell/PDFWindowDocumentOpener.h"
 #include "shell/ShellNotifications.h"
+#include "shell/UnreadableFileAlert.h"
 #include "shell/ZVRateUsService.h"
 #include "tabwin/TabStripModel.h"
 #include "theme/ZVThemeProvider.h"
@@ -101,8 +103,14 @@ void GlobalService::applicationDidFinishLaunching()
     runStep(m_services.createSavingService);
     runStep(m_services.startRateUs);
     runStep(m_services.registerDefaults);
-    openLaunchWindows();
+    {
+        QScopedValueRollback opening(m_openingLaunchWindows, true);
+        openLaunchWindows();
+    }
     m_finishedLaunching = true;
+    // Files that came while the first windows were being made (their set-up may run the event
+    // loop) missed the queue those windows were made from.
+    openHeldFiles();
 
     delete m_lastOpenedWindowsSavingTimer;
     auto* timer = new QTimer(this);
@@ -136,6 +144,13 @@ void GlobalService::openLaunchWindows()
 
 // ---- Files handed over by the desktop ----------------------------------------------------------
 
+void GlobalService::listenTo(OpenFileEvents& events)
+{
+    connect(&events, &OpenFileEvents::openFiles, this, &GlobalService::openFileURLs);
+    connect(&events, &OpenFileEvents::unreadableFiles, this, &GlobalService::reportUnreadableFiles);
+    connect(&events, &OpenFileEvents::activationRequested, this, &GlobalService::activate);
+}
+
 void GlobalService::openFiles(const QStringList& paths)
 {
     for (const QString& path : paths)
@@ -159,8 +174,23 @@ void GlobalService::openFileURLs(const QList<QUrl>& urls)
             openFile(url.toLocalFile());
 }
 
+void GlobalService::reportUnreadableFiles(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+        presentUnreadableFileAlert(url);
+}
+
 void GlobalService::openAcceptedFile(const QUrl& url)
 {
+    // While something closes, the frontmost window may be the one going away, and a quit under
+    // way would end the program with the file unseen; the file waits until the close is over.
+    if (m_closingDepth > 0 || m_openingLaunchWindows) {
+        if (!m_heldFiles.contains(url))
+            m_heldFiles.append(url);
+        if (m_isTerminating)
+            m_fileArrivedDuringQuit = true;
+        return;
+    }
     if (PDFWindowController* controller = PDFWindowController::main()) {
         controller->openPDFDocumentWithURL(url, true, true);
         return;
@@ -177,6 +207,32 @@ void GlobalService::openAcceptedFile(const QUrl& url)
     auto* controller = TabWindowController::create<PDFWindowController>();
     controller->openPDFDocumentWithURL(url, true, true);
     controller->showWindow();
+}
+
+void GlobalService::openHeldFiles()
+{
+    if (m_closingDepth > 0 || !m_finishedLaunching)
+        return;
+    const QList<QUrl> held = std::exchange(m_heldFiles, {});
+    for (const QUrl& url : held)
+        openAcceptedFile(url);
+}
+
+GlobalService::ClosingScope::ClosingScope()
+    : m_service(GlobalService::shared())
+{
+    if (m_service)
+        ++m_service->m_closingDepth;
+}
+
+GlobalService::ClosingScope::~ClosingScope()
+{
+    if (!m_service || --m_service->m_closingDepth > 0 || m_service->m_heldFiles.isEmpty())
+        return;
+    // One turn later: a window that agreed to close is closed by then, so the files go to one
+    // that stays, or to a new one.
+    GlobalService* service = m_service;
+    MainQueue::async([service] { service->openHeldFiles(); }, service);
 }
 
 void GlobalService::activate()
@@ -218,6 +274,14 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
     if (m_answeringTerminate)
         return TerminateReply::terminateCancel;
     QScopedValueRollback answering(m_answeringTerminate, true);
+    const ClosingScope closing;
+    m_fileArrivedDuringQuit = false;
+    // A file handed over while the last window was asking about its changes is waiting to
+    // open: the closing of that window is no reason to end the program.
+    if (!m_heldFiles.isEmpty()) {
+        cancelTermination();
+        return TerminateReply::terminateCancel;
+    }
 
     const bool isRetry = m_isTerminating;
     m_isTerminating = true;
@@ -233,6 +297,12 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
             if (!controller->close()) {
                 m_isTerminating = false;
                 m_isClosingWindowByUser = true;
+                return TerminateReply::terminateCancel;
+            }
+            // The user asked for a file while a window asked about its changes: they want to
+            // go on working, so the windows left stay and the file opens once this is over.
+            if (m_fileArrivedDuringQuit) {
+                cancelTermination();
                 return TerminateReply::terminateCancel;
             }
         }
@@ -260,6 +330,7 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
 
 void GlobalService::cancelTermination()
 {
+    m_fileArrivedDuringQuit = false;
     m_isTerminating = false;
     m_isClosingWindowByUser = true;
     m_terminateRetryPlanned = false;

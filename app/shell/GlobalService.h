@@ -10,6 +10,7 @@
 #include <functional>
 
 struct Notification;
+class OpenFileEvents;
 
 // The application's delegate: the one object that lives for the whole run. It starts the
 // program's services in a fixed order and opens the first windows, opens the files the desktop
@@ -68,13 +69,33 @@ public:
     bool hasFinishedLaunching() const { return m_finishedLaunching; }
 
     // ---- Files handed over by the desktop -------------------------------------------------
+    // Takes the files, the unreadable names and the activation requests that `events` announces.
+    void listenTo(OpenFileEvents& events);
     // Each path that names a readable regular file opens in the frontmost document window.
     // Before launch has finished the paths wait, to open together in the first window; after
     // it, with no document window, they open in a new one. Other paths are dropped.
     void openFiles(const QStringList& paths);
     bool openFile(const QString& path);
     void openFileURLs(const QList<QUrl>& urls);
+    // Files the desktop asked to open that cannot be read: one "Can't read file" alert each.
+    void reportUnreadableFiles(const QList<QUrl>& urls);
     QStringList pendingOpenFileNames() const { return m_pendingOpenFileNames; }
+    // Files that arrived while a window or the program was closing (a save prompt runs the
+    // event loop, which delivers them); they open once that is over, in a window that stays.
+    QList<QUrl> heldFiles() const { return m_heldFiles; }
+
+    // Held while a tab, a window or the program is closing. Files that arrive meanwhile wait,
+    // and one that arrives during a quit cancels it.
+    class ClosingScope {
+    public:
+        ClosingScope();
+        ~ClosingScope();
+        ClosingScope(const ClosingScope&) = delete;
+        ClosingScope& operator=(const ClosingScope&) = delete;
+
+    private:
+        QPointer<GlobalService> m_service;
+    };
     // A later launch with no files: show the frontmost window, or a new one when none is open.
     void activate();
 
@@ -106,6 +127,7 @@ public:
 private:
     void openLaunchWindows();
     void openAcceptedFile(const QUrl& url);
+    void openHeldFiles();
     void onLastWindowClosed();
     void cancelTermination();
 
@@ -122,5 +144,9 @@ private:
     bool m_answeringTerminate = false;
     quint64 m_terminateGeneration = 0;
     bool m_finishedLaunching = false;
+    bool m_openingLaunchWindows = false;
     QStringList m_pendingOpenFileNames;
+    int m_closingDepth = 0;
+    bool m_fileArrivedDuringQuit = false;
+    QList<QUrl> m_heldFiles;
 };

@@ -9,6 +9,7 @@
 #include "document/ZVDefaults.h"
 #include "foundation/MainQueue.h"
 #include "pdfview/ZVPDFView.h"
+#include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 
 #include <QFileInfo>
@@ -145,6 +146,8 @@ bool PDFContents::hasChangesToPromptUser()
 
 bool PDFContents::shouldClose()
 {
+    // The prompts run the event loop; a file handed over meanwhile waits until this is decided.
+    const GlobalService::ClosingScope closing;
     struct Decision {
         std::shared_ptr<ZVDocument> document;
         CloseAnswer answer;
@@ -183,6 +186,7 @@ PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document, QUrl
     alert.messageText = QStringLiteral("Do you want to save the changes made to the document \"%1\"?").arg(documentName(url));
     alert.informativeText = QStringLiteral("Your changes will be lost if you don't save them!");
     alert.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+    alert.escapeButton = 1;
     switch (ZVAlertPresenter::current().runModal(alert)) {
     case 0: {
         if (!url.isEmpty())
@@ -196,10 +200,11 @@ PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document, QUrl
         *chosenURL = chosen;
         return CloseAnswer::save;
     }
-    case 1:
-        return CloseAnswer::cancel;
-    default:
+    case 2:
         return CloseAnswer::dontSave;
+    default:
+        // Cancel, Escape, the alert's close button: only an explicit choice drops changes.
+        return CloseAnswer::cancel;
     }
 }
 

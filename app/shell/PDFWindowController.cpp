@@ -92,7 +92,9 @@ bool PDFWindowController::shouldCloseContentsAt(int index)
 
 bool PDFWindowController::windowShouldClose(QObject* sender)
 {
-    // A prompt runs an event loop; the window may be gone when it returns.
+    // A prompt runs an event loop; the window may be gone when it returns, and files handed
+    // over meanwhile must not land in it.
+    const GlobalService::ClosingScope closing;
     QPointer<PDFWindowController> self(this);
     m_isClosingTabByUser = false;
     if (!closeTabsForWindowClose()) {

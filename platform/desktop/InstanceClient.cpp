@@ -12,7 +12,8 @@
 
 namespace InstanceClient {
 
-HandOff handOff(const QString& serverName, const QStringList& paths, int connectTimeoutMs, int answerTimeoutMs)
+HandOff handOff(const QString& serverName, const QStringList& paths, const QStringList& launchEnvironment,
+                Timeouts timeouts)
 {
     // In a shared folder such as /tmp another user could have put a socket at our name to
     // collect the paths we open; only a socket we own is spoken to.
@@ -24,7 +25,7 @@ HandOff handOff(const QString& serverName, const QStringList& paths, int connect
         return HandOff::NoAnswer;
     }
 
-    const QByteArray message = OpenFileMessage::encode(paths);
+    const QByteArray message = OpenFileMessage::encode(paths, launchEnvironment);
     if (message.isEmpty()) {
         qWarning("Not handing files over: too many or too long paths");
         return HandOff::NoAnswer;
@@ -32,7 +33,7 @@ HandOff handOff(const QString& serverName, const QStringList& paths, int connect
 
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(connectTimeoutMs)) {
+    if (!socket.waitForConnected(timeouts.connectMs)) {
         switch (socket.error()) {
         case QLocalSocket::ConnectionRefusedError:
         case QLocalSocket::ServerNotFoundError:
@@ -45,14 +46,24 @@ HandOff handOff(const QString& serverName, const QStringList& paths, int connect
     socket.write(message);
     QElapsedTimer clock;
     clock.start();
+    const auto left = [&] { return qMax<qint64>(0, timeouts.answerMs - clock.elapsed()); };
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, answerTimeoutMs - clock.elapsed()))))
-            return HandOff::NoAnswer;
+        // Part of the message is still ours: the instance cannot complete it once this
+        // connection closes, so it never acts on it.
+        if (left() == 0 || !socket.waitForBytesWritten(int(left())))
+            return socket.bytesToWrite() > 0 ? HandOff::NoAnswer : HandOff::Unconfirmed;
     }
+    // From here the whole message is in the instance's socket and it may act on it at any time.
     while (socket.bytesAvailable() < 1) {
-        const qint64 left = answerTimeoutMs - clock.elapsed();
-        if (left <= 0 || !socket.waitForReadyRead(int(left)))
-            return HandOff::NoAnswer;
+        if (socket.state() != QLocalSocket::ConnectedState)
+            break;
+        if (left() == 0)
+            return HandOff::Unconfirmed;
+        socket.waitForReadyRead(int(left()));
+    }
+    if (socket.bytesAvailable() < 1) {
+        // Closed without an acknowledgement: the instance dropped the message unread.
+        return HandOff::NoAnswer;
     }
     char answer = 0;
     socket.read(&answer, 1);

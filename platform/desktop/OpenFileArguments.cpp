@@ -63,9 +63,9 @@ QString localPathFromArgument(const QString& argument, const QString& workingDir
     return path;
 }
 
-QList<QUrl> fileURLsFromArguments(const QStringList& arguments, const QString& workingDirectory)
+QStringList localPathsFromArguments(const QStringList& arguments, const QString& workingDirectory)
 {
-    QList<QUrl> urls;
+    QStringList paths;
     bool optionsEnded = false;
     for (const QString& argument : arguments) {
         if (!optionsEnded && argument == u"--") {
@@ -79,6 +79,16 @@ QList<QUrl> fileURLsFromArguments(const QStringList& arguments, const QString& w
             qWarning("Not opening %s: not a local file", qUtf8Printable(argument));
             continue;
         }
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+QList<QUrl> fileURLsFromArguments(const QStringList& arguments, const QString& workingDirectory)
+{
+    QList<QUrl> urls;
+    for (const QString& path : localPathsFromArguments(arguments, workingDirectory)) {
         const QUrl url = acceptedFileURL(path);
         if (!url.isEmpty() && !urls.contains(url))
             urls.append(url);

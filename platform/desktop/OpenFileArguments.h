@@ -20,6 +20,11 @@ QUrl acceptedFileURL(const QString& path);
 // schemes, file URIs naming another host, empty strings). The result is absolute and clean.
 QString localPathFromArgument(const QString& argument, const QString& workingDirectory);
 
+// The local paths that `arguments` (the program's name not included) name, in order, without
+// repeats, whether or not they are readable files. Arguments that look like options are
+// ignored up to a "--"; after it everything counts as a name.
+QStringList localPathsFromArguments(const QStringList& arguments, const QString& workingDirectory);
+
 // The accepted files among `arguments` (the program's name not included), in order, without
 // repeats. Arguments that look like options are ignored up to a "--"; after it everything
 // counts as a name.

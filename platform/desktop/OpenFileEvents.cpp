@@ -3,6 +3,7 @@
 #include "desktop/InstanceClient.h"
 #include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileMessage.h"
+#include "desktop/PrivateRuntimeFolder.h"
 
 #include <QFileInfo>
 #include <QLocalServer>
@@ -14,29 +15,32 @@
 
 namespace {
 
-bool isPrivateFolderOfThisUser(const QString& folder)
-{
-    struct stat st {};
-    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 // The paths to hand over, as many as one message carries.
-QStringList localPaths(const QList<QUrl>& urls)
+QStringList pathsForOneMessage(const QStringList& all)
 {
     QStringList paths;
     qsizetype bytes = 8;
-    for (const QUrl& url : urls) {
-        const QString path = url.toLocalFile();
+    for (const QString& path : all) {
         bytes += 4 + path.toUtf8().size();
         if (paths.size() >= qsizetype(OpenFileMessage::kMaxPaths) || bytes > OpenFileMessage::kMaxMessageBytes) {
-            qWarning("Handing over only the first %lld of %lld files", qint64(paths.size()), qint64(urls.size()));
+            qWarning("Handing over only the first %lld of %lld files", qint64(paths.size()), qint64(all.size()));
             break;
         }
         paths.append(path);
     }
     return paths;
+}
+
+// The launch's activation token becomes ours, so the window raised for its files may take the
+// focus (Qt's Wayland backend reads XDG_ACTIVATION_TOKEN when a window asks to be activated).
+void takeOverLaunchEnvironment(const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const qsizetype equals = entry.indexOf(u'=');
+        const QString name = entry.left(equals);
+        if (equals > 0 && OpenFileMessage::kLaunchEnvironmentNames.contains(name))
+            qputenv(qPrintable(name), entry.mid(equals + 1).toUtf8());
+    }
 }
 
 } // namespace
@@ -55,19 +59,23 @@ OpenFileEvents::OpenFileEvents(const QString& serverName, QObject* parent)
 
 QString OpenFileEvents::defaultServerName()
 {
-    const QString name = QStringLiteral("zelvado-%1.socket").arg(::geteuid());
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = isPrivateFolderOfThisUser(runtime) ? runtime : QDir::tempPath();
-    return QDir(folder).filePath(name);
+    const QString folder = PrivateRuntimeFolder::folder();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("zelvado-%1.socket").arg(::geteuid()));
 }
 
 OpenFileEvents::Launch OpenFileEvents::start(const QStringList& arguments, const QString& workingDirectory)
 {
-    const QList<QUrl> urls = OpenFileArguments::fileURLsFromArguments(arguments, workingDirectory);
+    const QStringList paths = OpenFileArguments::localPathsFromArguments(arguments, workingDirectory);
     if (m_server.isListening()) {
-        if (!urls.isEmpty())
-            emit openFiles(urls);
+        announce(paths);
         return Launch::Primary;
+    }
+    if (m_serverName.isEmpty()) {
+        qWarning("No private folder for the single-instance socket; running on its own");
+        announce(paths);
+        return Launch::Alone;
     }
 
     // Two launches at the same moment must not both find no instance, both clear the name and
@@ -77,9 +85,13 @@ OpenFileEvents::Launch OpenFileEvents::start(const QStringList& arguments, const
         qWarning("Could not lock %s; going on without it", qUtf8Printable(lock.fileName()));
 
     Launch launch = Launch::Alone;
-    switch (InstanceClient::handOff(m_serverName, localPaths(urls))) {
+    // The receiver checks every path again, and tells the user of those it cannot read.
+    const QStringList environment = m_launchEnvironment.value_or(OpenFileMessage::currentLaunchEnvironment());
+    switch (InstanceClient::handOff(m_serverName, pathsForOneMessage(paths), environment, m_timeouts)) {
     case InstanceClient::HandOff::Delivered:
         return Launch::HandedOff;
+    case InstanceClient::HandOff::Unconfirmed:
+        return Launch::Unconfirmed;
     case InstanceClient::HandOff::NotRunning:
         // Whatever is left at the name belongs to a run that ended without closing its server.
         QLocalServer::removeServer(m_serverName);
@@ -94,23 +106,35 @@ OpenFileEvents::Launch OpenFileEvents::start(const QStringList& arguments, const
     }
     lock.unlock();
 
-    if (!urls.isEmpty())
-        emit openFiles(urls);
+    announce(paths);
     return launch;
 }
 
-void OpenFileEvents::receivePaths(const QStringList& paths)
+void OpenFileEvents::announce(const QStringList& paths)
 {
+    QList<QUrl> accepted;
+    QList<QUrl> unreadable;
+    for (const QString& path : paths) {
+        const QUrl url = OpenFileArguments::acceptedFileURL(path);
+        if (url.isEmpty()) {
+            if (!path.isEmpty() && QDir::isAbsolutePath(path) && !path.contains(QChar(u'\0')))
+                unreadable.append(QUrl::fromLocalFile(path));
+        } else if (!accepted.contains(url)) {
+            accepted.append(url);
+        }
+    }
+    if (!accepted.isEmpty())
+        emit openFiles(accepted);
+    if (!unreadable.isEmpty())
+        emit unreadableFiles(unreadable);
+}
+
+void OpenFileEvents::receivePaths(const QStringList& paths, const QStringList& launchEnvironment)
+{
+    takeOverLaunchEnvironment(launchEnvironment);
     if (paths.isEmpty()) {
         emit activationRequested();
         return;
     }
-    QList<QUrl> urls;
-    for (const QString& path : paths) {
-        const QUrl url = OpenFileArguments::acceptedFileURL(path);
-        if (!url.isEmpty() && !urls.contains(url))
-            urls.append(url);
-    }
-    if (!urls.isEmpty())
-        emit openFiles(urls);
+    announce(paths);
 }

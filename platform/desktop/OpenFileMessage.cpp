@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace OpenFileMessage {
 
 namespace {
@@ -20,24 +22,78 @@ bool acceptablePath(const QString& path)
     return !path.isEmpty() && !path.contains(QChar(u'\0')) && QDir::isAbsolutePath(path);
 }
 
+// Tokens are opaque printable text; anything else (spaces, controls, other scripts) is not one.
+bool acceptableEntryValue(QStringView value)
+{
+    if (value.isEmpty() || value.size() > qsizetype(kMaxEntryBytes))
+        return false;
+    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+QString entryName(const QString& entry)
+{
+    const qsizetype equals = entry.indexOf(u'=');
+    return equals > 0 ? entry.left(equals) : QString();
+}
+
+bool acceptableEntry(const QString& entry)
+{
+    const QString name = entryName(entry);
+    return kLaunchEnvironmentNames.contains(name) && acceptableEntryValue(QStringView(entry).sliced(name.size() + 1))
+        && entry.toUtf8().size() <= qsizetype(kMaxEntryBytes);
+}
+
+void appendItem(QByteArray& out, const QByteArray& utf8)
+{
+    appendUInt32(out, quint32(utf8.size()));
+    out.append(utf8);
+}
+
 } // namespace
 
-QByteArray encode(const QStringList& paths)
+QByteArray encode(const QStringList& paths, const QStringList& launchEnvironment)
 {
     if (paths.size() > qsizetype(kMaxPaths))
         return {};
-    QByteArray out(kMagic, sizeof kMagic);
+    QStringList entries;
+    for (const QString& entry : launchEnvironment) {
+        if (!acceptableEntry(entry)) {
+            qWarning("Not passing on the launch variable %s: not a usable token", qUtf8Printable(entryName(entry)));
+            continue;
+        }
+        if (std::none_of(entries.begin(), entries.end(), [&](const QString& e) { return entryName(e) == entryName(entry); }))
+            entries.append(entry);
+    }
+    QByteArray out = entries.isEmpty() ? QByteArray(kMagic, sizeof kMagic)
+                                        : QByteArray(kMagicWithEnvironment, sizeof kMagicWithEnvironment);
     appendUInt32(out, quint32(paths.size()));
     for (const QString& path : paths) {
         const QByteArray utf8 = path.toUtf8();
         if (!acceptablePath(path) || utf8.size() > qsizetype(kMaxPathBytes))
             return {};
-        appendUInt32(out, quint32(utf8.size()));
-        out.append(utf8);
+        appendItem(out, utf8);
+        if (out.size() > kMaxMessageBytes)
+            return {};
+    }
+    if (!entries.isEmpty()) {
+        appendUInt32(out, quint32(entries.size()));
+        for (const QString& entry : entries)
+            appendItem(out, entry.toUtf8());
         if (out.size() > kMaxMessageBytes)
             return {};
     }
     return out;
+}
+
+QStringList currentLaunchEnvironment()
+{
+    QStringList entries;
+    for (const QString& name : kLaunchEnvironmentNames) {
+        const QString value = qEnvironmentVariable(qPrintable(name));
+        if (!value.isEmpty())
+            entries.append(name + u'=' + value);
+    }
+    return entries;
 }
 
 Reader::State Reader::fail(const QString& why)
@@ -47,6 +103,7 @@ Reader::State Reader::fail(const QString& why)
     m_buffer.clear();
     m_offset = 0;
     m_paths.clear();
+    m_environment.clear();
     return m_state;
 }
 
@@ -56,6 +113,31 @@ bool Reader::takeUInt32(quint32& value)
         return false;
     value = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
     m_offset += 4;
+    return true;
+}
+
+bool Reader::takeItem(quint32 maxBytes, QString& item)
+{
+    if (!m_pendingLength) {
+        quint32 length = 0;
+        if (!takeUInt32(length))
+            return false;
+        if (length == 0 || length > maxBytes) {
+            fail(QStringLiteral("item length out of range"));
+            return false;
+        }
+        m_pendingLength = length;
+    }
+    if (m_buffer.size() - m_offset < qsizetype(*m_pendingLength))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    item = utf8(QByteArrayView(m_buffer).sliced(m_offset, *m_pendingLength));
+    if (utf8.hasError()) {
+        fail(QStringLiteral("item is not valid UTF-8"));
+        return false;
+    }
+    m_offset += *m_pendingLength;
+    m_pendingLength.reset();
     return true;
 }
 
@@ -77,7 +159,9 @@ Reader::State Reader::append(const QByteArray& bytes)
     if (!m_headerRead) {
         if (m_buffer.size() < qsizetype(sizeof kMagic + 4))
             return m_state;
-        if (!m_buffer.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        if (m_buffer.startsWith(QByteArray(kMagicWithEnvironment, sizeof kMagicWithEnvironment)))
+            m_hasEnvironment = true;
+        else if (!m_buffer.startsWith(QByteArray(kMagic, sizeof kMagic)))
             return fail(QStringLiteral("not an open-files message"));
         m_offset = sizeof kMagic;
         takeUInt32(m_count);
@@ -87,25 +171,34 @@ Reader::State Reader::append(const QByteArray& bytes)
     }
 
     while (qsizetype(m_paths.size()) < qsizetype(m_count)) {
-        if (!m_pendingLength) {
-            quint32 length = 0;
-            if (!takeUInt32(length))
-                return m_state;
-            if (length == 0 || length > kMaxPathBytes)
-                return fail(QStringLiteral("path length out of range"));
-            m_pendingLength = length;
-        }
-        if (m_buffer.size() - m_offset < qsizetype(*m_pendingLength))
+        QString path;
+        if (!takeItem(kMaxPathBytes, path))
             return m_state;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString path = utf8(QByteArrayView(m_buffer).sliced(m_offset, *m_pendingLength));
-        if (utf8.hasError())
-            return fail(QStringLiteral("path is not valid UTF-8"));
         if (!acceptablePath(path))
             return fail(QStringLiteral("path is not absolute"));
-        m_offset += *m_pendingLength;
-        m_pendingLength.reset();
         m_paths.append(path);
+    }
+
+    if (m_hasEnvironment) {
+        if (!m_environmentCount) {
+            quint32 count = 0;
+            if (!takeUInt32(count))
+                return m_state;
+            if (count == 0 || count > quint32(kLaunchEnvironmentNames.size()))
+                return fail(QStringLiteral("launch environment count out of range"));
+            m_environmentCount = count;
+        }
+        while (qsizetype(m_environment.size()) < qsizetype(*m_environmentCount)) {
+            QString entry;
+            if (!takeItem(kMaxEntryBytes, entry))
+                return m_state;
+            if (!acceptableEntry(entry))
+                return fail(QStringLiteral("launch environment entry not accepted"));
+            const QString name = entryName(entry);
+            if (std::any_of(m_environment.begin(), m_environment.end(), [&](const QString& e) { return entryName(e) == name; }))
+                return fail(QStringLiteral("launch environment entry repeated"));
+            m_environment.append(entry);
+        }
     }
 
     if (m_offset != m_buffer.size())

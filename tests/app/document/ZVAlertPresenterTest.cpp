@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -135,5 +136,32 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ClosedWithoutAButton", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
                    [](QMessageBox* box) { box->done(12345); }, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageBoxPresenter, EscapeAndTheCloseButtonChooseTheAlertsEscapeButton)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> dismiss;
+    };
+    const std::vector<Case> cases = {
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"the window's close button", [](QMessageBox* box) { box->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVAlert alert;
+        alert.messageText = "Do you want to save the changes?";
+        alert.buttons = kSaveButtons;
+        alert.escapeButton = 1;
+        SeenBox seen;
+        const int answer = runAndAnswer(alert, &seen, [&c](QMessageBox* box) {
+            c.dismiss(box);
+            // A box that ignored the request would wait for a click for ever.
+            if (box->isVisible())
+                box->done(-1);
+        });
+        EXPECT_EQ(answer, 1);
+    }
+}
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "VQNotificationCenter.h"
 #include "desktop/CrashReports.h"
+#include "desktop/OpenFileEvents.h"
 #include "graphics/ZVNamedImages.h"
 #include "shell/CrashReportService.h"
 #include "shell/ShellNotifications.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
+#include "shell/PDFContentsNotifications.h"
 #include "shell/PDFWindowController.h"
 #include "tabwin/TabStripModel.h"
 
@@ -16,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace shelltest;
@@ -110,6 +113,61 @@ TEST_F(LaunchTest, FilesHandedOverBeforeLaunchOpenTogetherInOneNewWindow)
     EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
     // The repeated file only selected its tab.
     EXPECT_EQ(windows[0]->tabStripModel()->selectedIndex(), 1);
+}
+
+TEST_F(LaunchTest, AFileHandedOverWhileTheFirstWindowIsBeingMadeOpensWithTheOthers)
+{
+    const QString a = pdfFile("a.pdf");
+    const QString late = pdfFile("late.pdf");
+    service->openFiles({a});
+    // Setting up the launch window's tabs may run the event loop (a prompt), which delivers
+    // later launches' files; here the file comes with the first news from the new tab.
+    bool handedOver = false;
+    QObject observer;
+    for (const QString& name : {PDFContents_SidebarVisibilityDidChange, PDFContents_SelectedPDFViewDidChange,
+                                PDFContents_SplitModeDidChange, PDFContents_ToolModeDidChange})
+        NotificationCenter::defaultCenter().addObserver(
+            &observer,
+            [&](const Notification&) {
+                if (!std::exchange(handedOver, true))
+                    service->openFiles({late});
+            },
+            name, nullptr);
+
+    service->applicationDidFinishLaunching();
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    ASSERT_TRUE(handedOver);
+    drainEvents();
+
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"a", "late"}));
+    EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
+    EXPECT_TRUE(service->heldFiles().isEmpty());
+}
+
+TEST_F(LaunchTest, UnreadableFilesOfTheLaunchAreEachToldWithTheCantReadAlert)
+{
+    const QString a = pdfFile("a.pdf");
+    QDir(folder()).mkdir("folder.pdf");
+    QTemporaryDir sockets(QDir::tempPath() + "/zvsock-XXXXXX");
+    OpenFileEvents events(sockets.filePath("s"), nullptr);
+    service->listenTo(events);
+    ScriptedAlerts alerts;
+
+    ASSERT_EQ(events.start({"a.pdf", "missing file.pdf", "folder.pdf"}, folder()), OpenFileEvents::Launch::Primary);
+    // Told once the program runs, not inside the launch.
+    EXPECT_TRUE(alerts.shown.empty());
+    service->applicationDidFinishLaunching();
+    drainEvents();
+
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[0].messageText, QString("Can't read file: \"file://%1/missing file.pdf\"").arg(folder()));
+    EXPECT_EQ(alerts.shown[1].messageText, QString("Can't read file: \"file://%1/folder.pdf\"").arg(folder()));
+    // The readable file opens all the same, in the window made for the launch's files.
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"a"}));
 }
 
 TEST_F(LaunchTest, FilesHandedOverWhileRunningOpenInTheFrontWindowReplacingItsStartTab)

@@ -112,6 +112,7 @@ TEST_F(WindowCloseTest, WindowCloseAsksAboutChangedDocumentsFirstThenClosesTheRe
     EXPECT_EQ(alerts.shown[0].messageText, "Do you want to save the changes made to the document \"changed\"?");
     EXPECT_EQ(alerts.shown[0].informativeText, "Your changes will be lost if you don't save them!");
     EXPECT_EQ(alerts.shown[0].buttons, QStringList({"Save", "Cancel", "Don't Save"}));
+    EXPECT_EQ(alerts.shown[0].escapeButton, 1) << "Escape and the close button answer Cancel";
     EXPECT_EQ(alerts.selectedTitles, QStringList({"* changed"}));
     EXPECT_EQ(log.count(PDFWindow_ShouldClose), 1);
     EXPECT_TRUE(window->isClosed());
@@ -151,7 +152,8 @@ TEST_F(WindowCloseTest, CancelInAnyPromptKeepsTheWindowWithTheTabsLeft)
     const std::vector<Case> cases = {
         {"cancel at the first changed tab", {1}, 1, {"* a", "* b", "c"}},
         {"cancel at the second changed tab", {2, 1}, 2, {"* b"}},
-        {"alert dismissed without a button", {-1, -1}, 2, {}},
+        // Escape, the alert's close button: never taken for "Don't Save".
+        {"alert dismissed without a button", {-1}, 1, {"* a", "* b", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,4 +100,57 @@ TEST(OpenFileMessage, IncompleteMessageIsNotDecoded)
     EXPECT_FALSE(OpenFileMessage::decode(QByteArray()).has_value());
 }
 
+TEST(OpenFileMessage, CarriesTheLaunchTokenAndStillReadsMessagesWithoutOne)
+{
+    const QStringList paths = {"/home/u/a.pdf"};
+    const QStringList environment = {"XDG_ACTIVATION_TOKEN=kwin-12_ab.CD", "DESKTOP_STARTUP_ID=app-1-host_TIME42"};
+    const QByteArray message = OpenFileMessage::encode(paths, environment);
+    ASSERT_TRUE(message.startsWith("ZVO2"));
+    for (qsizetype chunk : {qsizetype(1), qsizetype(5), message.size()}) {
+        Reader reader;
+        for (qsizetype at = 0; at < message.size(); at += chunk)
+            reader.append(message.mid(at, chunk));
+        ASSERT_EQ(reader.state(), Reader::State::Complete) << chunk;
+        EXPECT_EQ(reader.paths(), paths);
+        EXPECT_EQ(reader.launchEnvironment(), environment);
+    }
+
+    // What an earlier version sends, and what a launch without a token sends.
+    Reader old;
+    EXPECT_EQ(old.append(header(1) + item("/home/u/a.pdf")), Reader::State::Complete);
+    EXPECT_EQ(old.paths(), paths);
+    EXPECT_TRUE(old.launchEnvironment().isEmpty());
+    EXPECT_TRUE(OpenFileMessage::encode(paths).startsWith("ZVOF"));
+
+    // A token the receiver would refuse is left out rather than costing the files.
+    const QByteArray withoutBadToken = OpenFileMessage::encode(paths, {"XDG_ACTIVATION_TOKEN=two words", "HOME=/root"});
+    EXPECT_EQ(withoutBadToken, OpenFileMessage::encode(paths));
+}
+
+TEST(OpenFileMessage, MalformedLaunchEnvironmentDropsTheMessage)
+{
+    const QByteArray start = QByteArray("ZVO2") + uint32(1) + item("/a.pdf");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"no entries announced", start + uint32(0)},
+        {"more entries than names", start + uint32(3)},
+        {"a name not passed on", start + uint32(1) + item("LD_PRELOAD=/x.so")},
+        {"no value", start + uint32(1) + item("XDG_ACTIVATION_TOKEN=")},
+        {"no equals sign", start + uint32(1) + item("XDG_ACTIVATION_TOKEN")},
+        {"a control character", start + uint32(1) + item("DESKTOP_STARTUP_ID=a\nb")},
+        {"a name given twice", start + uint32(2) + item("DESKTOP_STARTUP_ID=a") + item("DESKTOP_STARTUP_ID=b")},
+        {"entry over the limit", start + uint32(1) + uint32(OpenFileMessage::kMaxEntryBytes + 1)},
+        {"bytes after the entries", start + uint32(1) + item("DESKTOP_STARTUP_ID=a") + "X"},
+    };
+    for (const Case& c : cases) {
+        Reader reader;
+        EXPECT_EQ(reader.append(c.bytes), Reader::State::Malformed) << c.name;
+        EXPECT_TRUE(reader.paths().isEmpty()) << c.name;
+        EXPECT_TRUE(reader.launchEnvironment().isEmpty()) << c.name;
+    }
+}
+
 } // namespace

@@ -156,6 +156,44 @@ TEST_F(SingleInstanceTest, ReceiverChecksEveryPathAgainAndAskedForActivationWhen
     EXPECT_EQ(files.count(), 2) << "nothing acceptable arrived, so nothing is opened";
 }
 
+TEST_F(SingleInstanceTest, UnreadableNamesAreAnnouncedApartAtLaunchAndFromLaterLaunches)
+{
+    OpenFileEvents first(socketPath(), nullptr);
+    QSignalSpy files(&first, &OpenFileEvents::openFiles);
+    QSignalSpy unreadable(&first, &OpenFileEvents::unreadableFiles);
+    QSignalSpy activations(&first, &OpenFileEvents::activationRequested);
+    ASSERT_EQ(first.start({"a.pdf", "gone.pdf", "."}, dir.path()), OpenFileEvents::Launch::Primary);
+    ASSERT_EQ(files.count(), 1);
+    ASSERT_EQ(unreadable.count(), 1);
+    EXPECT_EQ(unreadable.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{file("gone.pdf"), QUrl::fromLocalFile(dir.path())}));
+
+    // A later launch names only a missing file: the running instance tells, and is not merely
+    // brought forward as for a launch without files.
+    const QString path = socketPath();
+    const QString cwd = dir.path();
+    EXPECT_EQ(runBeside([&] { return OpenFileEvents(path, nullptr).start({"missing.pdf"}, cwd); }),
+              OpenFileEvents::Launch::HandedOff);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unreadable.count() == 2; }, 5000));
+    EXPECT_EQ(unreadable.at(1).at(0).value<QList<QUrl>>(), QList<QUrl>{file("missing.pdf")});
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(activations.count(), 0);
+}
+
+TEST_F(SingleInstanceTest, TheLaunchTokenIsTakenOverByTheRunningInstance)
+{
+    OpenFileEvents first(socketPath(), nullptr);
+    QSignalSpy activations(&first, &OpenFileEvents::activationRequested);
+    ASSERT_EQ(first.start({}), OpenFileEvents::Launch::Primary);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+
+    const QString path = socketPath();
+    EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, {}, {"XDG_ACTIVATION_TOKEN=token-from-launch"}); }),
+              InstanceClient::HandOff::Delivered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count() == 1; }, 5000));
+    EXPECT_EQ(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), "token-from-launch");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 TEST_F(SingleInstanceTest, MalformedOrStalledConnectionsAreDroppedAndTheServerGoesOn)
 {
     OpenFileEvents first(socketPath(), nullptr);
@@ -232,10 +270,18 @@ TEST_F(SingleInstanceTest, DefaultNameIsPerUserInAPrivateRuntimeFolder)
     EXPECT_TRUE(name.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/")) << qPrintable(name);
 
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); // not private: group and others may enter
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    EXPECT_TRUE(OpenFileEvents::defaultServerName().startsWith(QDir::tempPath() + "/"));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    QTemporaryDir temp(zvtest::xattrCapableTempRoot() + "/tmpdir-XXXXXX");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); // not private: the group may write to it
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup);
+    const QString fallback = QDir(temp.path()).filePath(QString("zelvado-%1").arg(::geteuid()));
+    EXPECT_EQ(OpenFileEvents::defaultServerName(), fallback + QString("/zelvado-%1.socket").arg(::geteuid()));
     qputenv("XDG_RUNTIME_DIR", saved);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
 }
 
 // The second launch as a real process: this test binary run again with only the test below.
