@@ -109,6 +109,12 @@ void YPDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     PDFView::setDocument(document);
 }
 
+void YPDFView::documentDidUnlock()
+{
+    PDFView::documentDidUnlock();
+    sanitizeAnnotationsInDocument(document().get());
+}
+
 void YPDFView::sanitizeAnnotationsInDocument(PDFDocument* document)
 {
     if (!document)

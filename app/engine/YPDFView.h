@@ -204,6 +204,9 @@ public:
     int numberOfObservedAnnotations() const { return int(m_observedAnns.size()); }
 
 protected:
+    // The annotations of a document that was locked when it was set are made ready as those of
+    // any other document.
+    void documentDidUnlock() override;
     // A watched property of an annotation changed: recorded for undo (the value before the first
     // change in the undo group), counted and announced (kPDFViewAnnotationDidChangeNotification).
     virtual void annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
