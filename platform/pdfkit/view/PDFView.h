@@ -254,6 +254,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // While a password is asked for, the focus the view gets goes on to the password field.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class PDFPageView;

@@ -7,6 +7,7 @@
 #include "pdfkit/view/PDFView.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ void PDFView::updatePasswordPanel()
     m_passwordPanel->raise();
     // Typing goes straight into the field, also when the window is activated later.
     m_passwordPanel->passwordField()->setFocus(Qt::OtherFocusReason);
+}
+
+void PDFView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // The window, its tab or a click hands the focus to the view: there is only one thing
+    // to type while the document is locked.
+    if (m_passwordPanel && m_passwordPanel->isVisibleTo(this))
+        m_passwordPanel->passwordField()->setFocus(event->reason());
 }
 
 void PDFView::placePasswordPanel()

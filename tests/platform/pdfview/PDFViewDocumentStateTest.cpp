@@ -95,6 +95,12 @@ TEST_F(PDFViewDocumentState, ALockedFileAsksForItsPasswordOverTheView)
         EXPECT_FALSE(panel->unlockButton()->accessibleName().isEmpty());
         EXPECT_FALSE(panel->showsWrongPassword());
         EXPECT_EQ(view->currentPage(), nullptr);
+        // Focus given to the view goes on to the field: typing needs no click first.
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        view->clearFocus();
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        EXPECT_TRUE(field->hasFocus());
 
         // A wrong password: said so, the field emptied for the next try, nothing shown.
         typePassword(*view, "not the password");
