@@ -21,7 +21,16 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
     adoptDelegate(delegate);
     if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))
         m_pdfView = view->documentView();
-    loadBookmarks();
+    if (!isLocked()) {
+        loadBookmarks();
+        return true;
+    }
+    // Neither pages nor outline can be read before a password opens the document. Read now,
+    // the bookmarks folder would stay in the outline and a legacy attribute would be used up
+    // on no pages.
+    m_bookmarks.emplace();
+    m_unlockObservation = NotificationCenter::defaultCenter().addObserver(
+        PDFDocumentDidUnlockNotification, this, [this](const Notification&) { loadBookmarks(); });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
 
 #include <QByteArray>
@@ -176,6 +177,8 @@ private:
     std::weak_ptr<PDFOutline> m_attachedBookmarksFolder;
     QMetaObject::Connection m_delegateWatch;
     bool m_pageCountingSuspended = false;
+    // A document opened locked reads its bookmarks when a password opens it.
+    NotificationCenter::Token m_unlockObservation;
 };
 
 // What the program asks of any document, ours or not: a plain PDFDocument has no file URL and no

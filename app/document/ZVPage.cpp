@@ -1,5 +1,6 @@
 #include "document/ZVPage.h"
 
+#include "engine/annotations/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "theme/ZVThemeProvider.h"
 
@@ -79,13 +80,18 @@ QImage ZVPage::thumbnail(QSize size, PDFDisplayBox box) const
 
 std::shared_ptr<PDFAnnotation> ZVPage::annotationAtPoint(QPointF point) const
 {
+    // Each kind is hit where it is drawn: a line near its segment, a circle inside its ellipse,
+    // ink near a stroke; an annotation the file keeps off the screen is not there to be hit.
+    const auto hit = [point](const std::shared_ptr<PDFAnnotation>& annotation) {
+        return annotation && !annotation->isHiddenInFile() && YExtensions::hitTest(*annotation, point);
+    };
     const auto& all = annotations();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (*it && (*it)->shouldDisplay() && (*it)->bounds().contains(point))
+        if (*it && (*it)->shouldDisplay() && hit(*it))
             return *it;
     }
     for (const auto& annotation : all) {
-        if (annotation && !annotation->shouldDisplay() && annotation->bounds().contains(point))
+        if (annotation && !annotation->shouldDisplay() && hit(annotation))
             return annotation;
     }
     return nullptr;

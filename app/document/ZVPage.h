@@ -36,8 +36,9 @@ public:
     QImage thumbnail(QSize size, PDFDisplayBox box) const;
 
     // The topmost annotation the page draws under `point` (page space), else the first one the
-    // program draws over the page (hidden from renders) whose bounds hold the point; null when
-    // none. Links and pop-ups are part of the page's drawing and are found too.
+    // program draws over the page (hidden from renders) under it; null when none. Each kind is
+    // hit by its own shape (YExtensions::hitTest); annotations whose file flags hide them are
+    // skipped. Links and pop-ups are part of the page's drawing and are found too.
     std::shared_ptr<PDFAnnotation> annotationAtPoint(QPointF point) const;
 
 private:

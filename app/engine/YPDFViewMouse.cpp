@@ -147,7 +147,7 @@ std::shared_ptr<PDFAnnotation> YPDFView::annotationAtPoint(const std::shared_ptr
     if (!page)
         return nullptr;
     for (const auto& annotation : YExtensions::validAnnotations(*page)) {
-        if (YExtensions::isEditing(*annotation))
+        if (YExtensions::isEditing(*annotation) || annotation->isHiddenInFile())
             continue;
         // Notes are hit where they are drawn, like every other kind: their bounds are in the same
         // page space as the pointer, whatever the crop box.

@@ -35,7 +35,9 @@ QString leadingCharacters(const QString& text, int count)
 
 QString ZVBookmarkTitleFrom(const QString& source)
 {
-    const QString title = leadingCharacters(source, kBookmarkTitleLength);
+    // Selected text brings the page's line breaks and indents with it; a title is one line.
+    // A cut that lands just after a space leaves it dangling, so it goes too.
+    const QString title = leadingCharacters(source.simplified(), kBookmarkTitleLength).trimmed();
     return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 

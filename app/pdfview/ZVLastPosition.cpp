@@ -95,7 +95,8 @@ QByteArray currentRecord(const PDFView& view, const ZVScaleModeController& scali
 void saveStatus(PDFView* view, const ZVScaleModeController* scaling)
 {
     ZVDocument* document = applicationDocument(view);
-    if (!document || !scaling)
+    // A document never unlocked was never shown: the position it has is not the reader's.
+    if (!document || !scaling || document->isLocked())
         return;
     document->setXattrItemsToSave({{QString::fromLatin1(ZVLastPositionAttributeName), currentRecord(*view, *scaling)}});
 }

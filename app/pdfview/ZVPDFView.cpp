@@ -120,7 +120,11 @@ void ZVPDFView::loadPendingDocument()
         } else {
             loaded = ZVDocument::documentWithURL(file, this);
             if (!loaded) {
+                // The request is answered by the alert. Kept, it would be tried (and reported)
+                // again each time the view moves into a window, and the view would stay loading.
                 presentUnreadableFileAlert(m_pendingURL);
+                m_unreadableURL = std::exchange(m_pendingURL, QUrl());
+                m_isLoading = false;
                 return;
             }
         }
@@ -143,6 +147,7 @@ void ZVPDFView::loadPendingDocument()
 
     m_pendingNewDocument = false;
     m_pendingURL = QUrl();
+    m_unreadableURL = QUrl();
     if (!loaded)
         return;
 
@@ -185,6 +190,8 @@ QString ZVPDFView::title() const
     }
     if (!m_pendingURL.isEmpty())
         return ZVDocument::digestTitleFrom(m_pendingURL.adjusted(QUrl::RemoveFragment));
+    if (!m_unreadableURL.isEmpty() && !m_pendingNewDocument)
+        return ZVDocument::digestTitleFrom(m_unreadableURL.adjusted(QUrl::RemoveFragment));
     return m_pendingNewDocument ? QStringLiteral("Untitled") : QStringLiteral("(empty)");
 }
 
@@ -193,6 +200,18 @@ QUrl ZVPDFView::fileURL() const
     if (const auto shown = document())
         return PDFDocumentZelvado::fileURL(shown.get());
     return m_pendingURL;
+}
+
+void ZVPDFView::documentDidUnlock()
+{
+    YPDFView::documentDidUnlock();
+    // The outline can be read now.
+    noteOutlineChanged();
+    // As the load step would have done with the pages there.
+    if (ZVDefaults::rememberLastPosition() && hasSavedStatus())
+        restoreStatus();
+    else
+        m_scaling->refit();
 }
 
 // ---- Handing documents over -------------------------------------------------------------------

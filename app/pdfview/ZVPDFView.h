@@ -174,6 +174,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The load step had no pages to fit or to return to while the document was locked.
+    void documentDidUnlock() override;
     void didAddPageView(PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override;
     void keyPressEvent(QKeyEvent* event) override;
     void becomeFirstResponder() override;
@@ -188,6 +190,8 @@ private:
 
     bool m_isLoading = false;
     QUrl m_pendingURL;
+    // The file the last load step could not read: the view keeps its name as its title.
+    QUrl m_unreadableURL;
     bool m_pendingNewDocument = false;
     bool m_isPageNavigatorHidden = true;
     ZVScaleModeController* m_scaling = nullptr; // a child of the view

@@ -94,6 +94,11 @@ void PDFAnnotation::setUserName(const QString& name) { changeProperty(kUserName,
 
 void PDFAnnotation::setShouldPrint(bool print) { changeProperty(kShouldPrint, m_shouldPrint, print); }
 
+bool PDFAnnotation::isHiddenInFile() const
+{
+    return (d->fileFlags & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) != 0;
+}
+
 void PDFAnnotation::setShouldDisplay(bool display)
 {
     if (display == m_shouldDisplay)

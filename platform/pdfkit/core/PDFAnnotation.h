@@ -97,6 +97,10 @@ public:
     bool shouldPrint() const { return m_shouldPrint; }
     void setShouldPrint(bool print);
 
+    // Whether the file's flags keep the annotation off the screen (Hidden or NoView): it is
+    // neither drawn nor found under the pointer, and is written back as it was.
+    bool isHiddenInFile() const;
+
     std::shared_ptr<PDFPage> page() const { return m_page.lock(); }
     // The pop-up window of this annotation read from the file, or null. It is on the same page
     // and follows the annotation when that is removed, added again or moved.

@@ -81,12 +81,7 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
         NotificationCenter& center = NotificationCenter::defaultCenter();
         // A locked document shows no pages until it is unlocked; then it is laid out afresh.
         m_documentObservations.push_back(center.addObserver(
-            PDFDocumentDidUnlockNotification, document.get(), [this](const Notification&) {
-                const int old = m_currentPage;
-                relayout(false);
-                if (m_currentPage != old)
-                    NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
-            }));
+            PDFDocumentDidUnlockNotification, document.get(), [this](const Notification&) { onDocumentUnlocked(); }));
         // Pages inserted, removed, exchanged, turned or given new boxes: laid out at once, so
         // a go-to right after the change finds the page; the reader keeps their place.
         m_documentObservations.push_back(center.addObserver(
@@ -117,6 +112,10 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     m_backStack.clear();
     m_forwardStack.clear();
     m_drag = Drag::None;
+#ifdef ZV_PDFVIEW_HAS_UNDO_MANAGER
+    // What was done to the outgoing document must not be undone on the incoming one.
+    m_undoManager->removeAllActions();
+#endif
 
     m_document = document;
     m_currentRow = 0;
@@ -130,6 +129,7 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     syncPageViews();
     scheduleRenderUpdate();
     viewport()->update();
+    updatePasswordPanel();
 
     NotificationCenter::defaultCenter().post(PDFViewDocumentChangedNotification, this);
     if (hadSelection)
@@ -925,6 +925,7 @@ void PDFView::resizeEvent(QResizeEvent* event)
         if (m_clipViewFrozen)
             horizontalScrollBar()->setValue(frozenX);
     }
+    placePasswordPanel();
     updateGeometries();
     syncPageViews();
     scheduleRenderUpdate();

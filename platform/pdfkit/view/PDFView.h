@@ -23,6 +23,7 @@ class PDFAction;
 class PDFDocument;
 class PDFPage;
 class PDFPageView;
+class PDFPasswordPanel;
 class PDFTileCache;
 class PDFTileRenderer;
 class PDFView;
@@ -64,8 +65,13 @@ public:
 
     // ---- Document --------------------------------------------------------------------------
     std::shared_ptr<PDFDocument> document() const { return m_document; }
-    // Shows the first page at the top; posts "PDFViewDocumentChanged" (also for null).
+    // Shows the first page at the top and forgets the undo steps and the history of the
+    // previous document; posts "PDFViewDocumentChanged" (also for null). A locked document
+    // shows no pages but a password field over the view; once a password opens it, it is laid
+    // out and "PDFViewDocumentChanged" is posted again, as it now has pages, outline and text.
     virtual void setDocument(const std::shared_ptr<PDFDocument>& document);
+    // The password field over a locked document; null or hidden while none is needed.
+    PDFPasswordPanel* passwordPanel() const { return m_passwordPanel; }
 
     PDFViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(PDFViewDelegate* delegate) { m_delegate = delegate; }
@@ -229,6 +235,9 @@ protected:
     virtual void performAction(const std::shared_ptr<PDFAction>& action);
     // A page view was made; runs before the delegate is told.
     virtual void didAddPageView(PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) {}
+    // The shown document was unlocked and has just been laid out with its pages; runs before
+    // "PDFViewDocumentChanged" is posted again.
+    virtual void documentDidUnlock() {}
 
     // Number of presses in quick succession at one place (1, 2 for a double click, 3, ...).
     int clickCount() const { return m_clickCount; }
@@ -245,6 +254,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // While a password is asked for, the focus the view gets goes on to the password field.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class PDFPageView;
@@ -289,6 +300,11 @@ private:
     void continueSelectionDrag();
     void updateCursor(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     void applyAutoScale();
+    void onDocumentUnlocked();
+    // Shows the password field while the document is locked, hides it otherwise.
+    void updatePasswordPanel();
+    void placePasswordPanel();
+    void tryPassword(const QString& password);
     void setScaleFactorAnchored(double scale, QPointF viewAnchor);
 
     std::shared_ptr<PDFDocument> m_document;
@@ -349,4 +365,5 @@ private:
     std::vector<NotificationCenter::Token> m_documentObservations;
     // Wheel travel pushed against the end of a page in the paged modes, toward turning it.
     int m_wheelAtEdge = 0;
+    PDFPasswordPanel* m_passwordPanel = nullptr; // made for the first locked document
 };

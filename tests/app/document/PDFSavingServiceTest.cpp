@@ -127,6 +127,64 @@ TEST_F(SavingServiceTest, SavesBookmarksRotationAndAttributesInTheBackground)
     EXPECT_EQ(childLabels(reopened->outlineRoot()), visibleOutline);
 }
 
+TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
+{
+    const struct {
+        const char* file;
+        const char* userPassword;
+        const char* passwordTyped;
+    } cases[] = {
+        {"qpdf-enc-R2_V1_U=view_O=master.pdf", "view", "view"},
+        {"qpdf-enc-R3_V2_U=view_O=master.pdf", "view", "view"},
+        {"qpdf-c-r4.pdf", "user2", "user2"},
+        {"qpdf-enc-XI-R6_V5_U=view_O=master.pdf", "view", "view"},
+        {"qpdf-enc-XI-R6_V5_U=view_O=master.pdf", "view", "master"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " opened with " + c.passwordTyped);
+        const QString source = zvtest::corpusPath(c.file);
+        if (!QFileInfo::exists(source))
+            GTEST_SKIP() << "corpus missing";
+        const QString path = dir->path() + "/locked.pdf";
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(source, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+        auto document = open(path);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->isLocked());
+        EXPECT_TRUE(document->bookmarks() && document->bookmarks()->empty());
+        EXPECT_FALSE(document->unlockWithPassword("not it"));
+        ASSERT_TRUE(document->unlockWithPassword(c.passwordTyped));
+        ASSERT_EQ(document->pageCount(), 30);
+        // The outline became readable with the pages: the bookmarks are read from it then.
+        EXPECT_TRUE(document->bookmarks() && document->bookmarks()->empty());
+        ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(4), "Five"));
+        ASSERT_TRUE(document->save());
+        ASSERT_TRUE(waitUntilIdle(*service));
+        ASSERT_EQ(finishedFor(path), 1) << (finished.empty() ? std::string() : finished.back().second.toStdString());
+        finished.clear();
+
+        QString output;
+        EXPECT_EQ(zvtest::runTool("qpdf", {"--requires-password", path}, &output), 0) << "still encrypted";
+        EXPECT_EQ(zvtest::runTool("qpdf", {"--password=" + QString::fromLatin1(c.userPassword), "--check", path}, &output), 0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains("No syntax or stream encoding errors")) << output.toStdString();
+        EXPECT_NE(zvtest::runTool("qpdf", {"--password=wrong", "--check", path}, &output), 0);
+
+        FlaggedView otherView;
+        auto reopened = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &otherView);
+        ASSERT_TRUE(reopened);
+        ASSERT_TRUE(reopened->isLocked());
+        ASSERT_TRUE(reopened->unlockWithPassword(c.userPassword));
+        ASSERT_EQ(reopened->bookmarks()->size(), 1u);
+        EXPECT_EQ(reopened->bookmarks()->at(0)->title(), QString("Five"));
+        EXPECT_TRUE(isFlagged(reopened->pageAtIndex(4)));
+        EXPECT_FALSE(ZVBookmarksFolderLabel == childLabels(reopened->outlineRoot()).value(0))
+            << "the folder left the visible outline when it was read";
+    }
+}
+
 TEST_F(SavingServiceTest, SavesAnnotationsBesideThoseTheFileHad)
 {
     const QString path = copyFixture("links.pdf", dir->path(), "annotated.pdf");

@@ -57,9 +57,9 @@ TEST(ZVBookmarkRibbon, AClickOnTheRibbonTogglesThePagesBookmark)
     EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(onRibbon(view, page), page));
     EXPECT_TRUE(zvPage->isBookmarked());
     ASSERT_EQ(added.posts.size(), 1u);
-    // Without a selection the title is the first 30 characters of the page's text.
-    EXPECT_EQ(titleOfBookmarkOn(view, page), page->string().left(30));
+    // Without a selection the title is the first 30 characters of the page's text, on one line.
     EXPECT_EQ(page->string().left(30), QStringLiteral("Zelvado fixture page 1\nalpha b"));
+    EXPECT_EQ(titleOfBookmarkOn(view, page), QStringLiteral("Zelvado fixture page 1 alpha b"));
 
     EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(onRibbon(view, page), page));
     EXPECT_FALSE(zvPage->isBookmarked());
@@ -109,11 +109,13 @@ TEST(ZVBookmarkRibbon, BookmarkTitles)
     EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(onRibbon(view, shown.page(0)), shown.page(0)));
     EXPECT_EQ(titleOfBookmarkOn(view, shown.page(0)), QStringLiteral("delta epsilon"));
 
-    // A long selection is cut to 30 characters, white space and line breaks counted as they are.
+    // A long selection across lines becomes one line cut to 30 characters.
     const auto first = shown.page(0);
+    ASSERT_TRUE(first->string().contains('\n'));
     view.setCurrentSelection(first->selectionForRange(0, first->numberOfCharacters()));
     view.bookmarkPage(shown.page(2));
-    EXPECT_EQ(titleOfBookmarkOn(view, shown.page(2)), first->string().left(30));
+    EXPECT_EQ(titleOfBookmarkOn(view, shown.page(2)), first->string().simplified().left(30).trimmed());
+    EXPECT_FALSE(titleOfBookmarkOn(view, shown.page(2))->contains('\n'));
 
     // A page with no text at all and no selection: "Untitled".
     view.clearSelection();
@@ -140,7 +142,12 @@ TEST(ZVBookmarkRibbon, TitlesKeepThirtyWholeCharacters)
         {"short text stays whole", QStringLiteral("Intro"), QStringLiteral("Intro")},
         {"exactly thirty", thirty, thirty},
         {"longer text is cut", thirty + QStringLiteral("456"), thirty},
-        {"leading breaks and spaces count", QStringLiteral("\n\n  ") + thirty, QStringLiteral("\n\n  ") + thirty.left(26)},
+        {"leading and trailing white space goes", QStringLiteral("\n\n  ") + thirty + QStringLiteral(" \t\n"), thirty},
+        {"a line break becomes a space", QStringLiteral("Chapter 1\nIntroduction"), QStringLiteral("Chapter 1 Introduction")},
+        {"a run of white space becomes one space", QStringLiteral("Part\r\n\t \u00a0\u2028One"), QStringLiteral("Part One")},
+        {"collapsed before the cut", QStringLiteral("abc\n\n\n\n\n\n") + thirty, QStringLiteral("abc ") + thirty.left(26)},
+        {"no space left dangling by the cut", QString(29, QChar('a')) + QStringLiteral("  \nbc"), QString(29, QChar('a'))},
+        {"only white space", QStringLiteral(" \n\t "), QStringLiteral("Untitled")},
         {"a letter keeps its accent", QString(29, QChar('a')) + QStringLiteral("e\u0301x"),
          QString(29, QChar('a')) + QStringLiteral("e\u0301")},
         {"a flag is one character", QString(29, QChar('a')) + QStringLiteral("\U0001F1E9\U0001F1EAz"),

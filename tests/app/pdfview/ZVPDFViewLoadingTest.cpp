@@ -7,10 +7,14 @@
 #include "document/ZVPage.h"
 #include "desktop/RecentDocuments.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFPasswordPanel.h"
 
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -92,7 +96,7 @@ TEST_F(ZVPDFViewLoadingTest, TitleOfAViewWithNothing)
     EXPECT_TRUE(view.fileURL().isEmpty());
 }
 
-TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOncePerAttempt)
+TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
 {
     RecordingPresenter presenter;
     const QString broken = dir.filePath("broken 100%.pdf");
@@ -102,20 +106,40 @@ TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOncePerAttempt)
     file.close();
     const QUrl brokenURL = QUrl::fromLocalFile(broken);
 
-    ZVPDFView* view = placedView();
+    // A view in a pane that is not yet in the tab's window, as a new tab builds it.
+    QWidget pane;
+    auto* view = new ZVPDFView(&pane);
+    view->resize(600, 800);
     view->loadDocument(brokenURL);
     EXPECT_TRUE(presenter.alerts.empty()) << "shown on a later turn";
     drainEvents();
     ASSERT_EQ(presenter.alerts.size(), 1u);
     EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
-    EXPECT_TRUE(view->isLoading());
-    EXPECT_EQ(view->pendingURL(), brokenURL);
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_TRUE(view->pendingURL().isEmpty());
     EXPECT_EQ(view->document(), nullptr);
-    EXPECT_EQ(view->title(), "broken 100%");
+    EXPECT_TRUE(view->fileURL().isEmpty());
+    EXPECT_EQ(view->title(), "broken 100%") << "the tab still says which file it was";
 
-    view->loadPendingDocument();
+    // The pane joins the window and is shown: the answered request is not tried again.
+    pane.setParent(&window);
+    window.show();
+    drainEvents();
+    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_FALSE(view->isLoading());
+
+    // Asking again is a new attempt, reported again.
+    view->loadDocument(brokenURL);
     drainEvents();
     EXPECT_EQ(presenter.alerts.size(), 2u);
+    EXPECT_FALSE(view->isLoading());
+
+    // A file that reads names the view from then on.
+    view->loadDocument(url);
+    ASSERT_TRUE(view->document());
+    view->setDocument(nullptr);
+    EXPECT_EQ(view->title(), "(empty)");
+    window.hide();
 }
 
 TEST_F(ZVPDFViewLoadingTest, AFailedLoadKeepsThePreviousDocument)
@@ -217,6 +241,50 @@ TEST_F(ZVPDFViewLoadingTest, TheDefaultScaleModeIsApplied)
     EXPECT_EQ(other->scaleMode(), PDFViewScaleMode::none);
 }
 
+TEST_F(ZVPDFViewLoadingTest, ALockedFileOpensWhenItsPasswordIsTypedOverTheView)
+{
+    const QString source = zvtest::corpusPath("qpdf-c-r4.pdf");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "corpus missing";
+    const QString lockedPath = dir.filePath("Locked.pdf");
+    ASSERT_TRUE(QFile::copy(source, lockedPath));
+    ScopedDefault fit(ZVDefaults::DefaultScaleModeKey, 1);
+    ScopedDefault noPosition(ZVDefaults::RememberLastPositionKey, 0);
+
+    ZVPDFView* view = placedView();
+    view->loadDocument(QUrl::fromLocalFile(lockedPath));
+    drainEvents();
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->isLocked());
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->title(), "Locked");
+    ASSERT_TRUE(view->passwordPanel());
+    EXPECT_TRUE(view->passwordPanel()->isVisibleTo(view));
+
+    QLineEdit* field = view->passwordPanel()->passwordField();
+    QTest::keyClicks(field, "owner");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(document->isLocked());
+    EXPECT_TRUE(view->passwordPanel()->showsWrongPassword());
+
+    QTest::keyClicks(field, "user2");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_FALSE(document->isLocked());
+    EXPECT_FALSE(view->passwordPanel()->isVisibleTo(view));
+    ASSERT_EQ(document->pageCount(), 30);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(document->pageAtIndex(0)));
+    EXPECT_EQ(view->currentPage(), document->pageAtIndex(0));
+    // The load step's fit, now that there is a page to fit.
+    const double pageWidth = view->currentPage()->boundsForBox(view->displayBox()).width();
+    EXPECT_NEAR(view->scaleFactor(), (view->width() - view->scrollerWidth()) / pageWidth, 1e-6);
+    ASSERT_TRUE(document->bookmarks());
+    EXPECT_TRUE(document->bookmarks()->empty());
+    EXPECT_TRUE(document->outlineRoot()) << "the file's outline is readable now";
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    view->setDocument(nullptr);
+}
+
 TEST_F(ZVPDFViewLoadingTest, ADocumentStillBeingSavedIsTakenOver)
 {
     auto held = ZVDocument::documentWithURL(url, nullptr);
@@ -272,6 +340,45 @@ TEST_F(ZVPDFViewLoadingTest, LettingGoOfAChangedDocumentQueuesItForSaving)
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0], second);
     EXPECT_EQ(second->pdfView(), nullptr);
+    ZVDocument::setSaveHandler(previous);
+}
+
+TEST_F(ZVPDFViewLoadingTest, UndoDoesNotReachBackToTheDocumentShownBefore)
+{
+    std::vector<std::shared_ptr<ZVDocument>> queued;
+    const auto previous = ZVDocument::setSaveHandler([&](const std::shared_ptr<ZVDocument>& document) {
+        queued.push_back(document);
+        return true;
+    });
+    const QString otherPath = dir.filePath("Other.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), otherPath));
+
+    ZVPDFView* view = placedView();
+    view->loadDocument(url);
+    const auto first = view->zvDocument();
+    ASSERT_TRUE(first && view->undoManager());
+    view->rotatePageAtIndex(1, 90);
+    drainEvents();
+    ASSERT_TRUE(view->undoManager()->canUndo());
+
+    view->loadDocument(QUrl::fromLocalFile(otherPath));
+    const auto second = view->zvDocument();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first);
+    EXPECT_FALSE(view->undoManager()->canUndo());
+    EXPECT_FALSE(view->undoManager()->canRedo());
+    view->undoManager()->undo();
+    EXPECT_EQ(first->pageAtIndex(1)->rotation(), 90) << "the letting-go document keeps its change";
+    EXPECT_EQ(first->numberOfPageChanges(), 1);
+    EXPECT_EQ(second->numberOfChanges(), 0);
+
+    // Undo still works on the new document.
+    view->rotatePageAtIndex(0, 180);
+    drainEvents();
+    view->undoManager()->undo();
+    EXPECT_EQ(second->pageAtIndex(0)->rotation(), 0);
+
+    view->setDocument(nullptr);
     ZVDocument::setSaveHandler(previous);
 }
 

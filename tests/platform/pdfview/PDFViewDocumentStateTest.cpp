@@ -3,7 +3,15 @@
 
 #include "ViewFixture.h"
 
+#include "pdfkit/view/PDFPasswordPanel.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace pdfviewtest {
 namespace {
@@ -41,6 +49,100 @@ TEST_F(PDFViewDocumentState, ALockedDocumentShowsNothingUntilUnlocked)
     printer.setOutputFileName(tempPath() + "/forbidden.pdf");
     EXPECT_FALSE(view->printWithPrinter(&printer));
     EXPECT_FALSE(QFile::exists(tempPath() + "/forbidden.pdf"));
+}
+
+// Types into the panel's field as a user would and ends with Return.
+void typePassword(PDFView& view, const QString& password)
+{
+    QLineEdit* field = view.passwordPanel()->passwordField();
+    QTest::keyClicks(field, password);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+TEST_F(PDFViewDocumentState, ALockedFileAsksForItsPasswordOverTheView)
+{
+    const struct {
+        const char* file;
+        const char* password;
+        bool byButton;
+    } cases[] = {
+        {"qpdf-enc-R2_V1_U=view_O=master.pdf", "view", false},
+        {"qpdf-enc-R3_V2_U=view_O=master.pdf", "master", false},
+        {"qpdf-c-r3.pdf", "user2", true},
+        {"qpdf-c-r4.pdf", "owner2", false},
+        {"qpdf-enc-XI-R6_V5_U=view_O=master.pdf", "view", false},
+        {"qpdf-enc-XI-R6_V5_U=view_O=master.pdf", "master", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " with " + c.password);
+        const QString path = zvtest::corpusPath(c.file);
+        if (!QFileInfo::exists(path))
+            GTEST_SKIP() << "corpus missing";
+        document = PDFDocument::documentWithFile(path);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->isLocked());
+
+        NotificationCounter documentChanges(PDFViewDocumentChangedNotification, view.get());
+        view->setDocument(document);
+        documentChanges.take();
+        PDFPasswordPanel* panel = view->passwordPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isVisibleTo(view.get()));
+        EXPECT_TRUE(view->viewport()->rect().contains(panel->geometry())) << "the whole panel is over the view";
+        QLineEdit* field = panel->passwordField();
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(field->accessibleName(), QStringLiteral("Password"));
+        EXPECT_FALSE(panel->unlockButton()->accessibleName().isEmpty());
+        EXPECT_FALSE(panel->showsWrongPassword());
+        EXPECT_EQ(view->currentPage(), nullptr);
+        // Focus given to the view goes on to the field: typing needs no click first.
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        view->clearFocus();
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        EXPECT_TRUE(field->hasFocus());
+
+        // A wrong password: said so, the field emptied for the next try, nothing shown.
+        typePassword(*view, "not the password");
+        EXPECT_TRUE(document->isLocked());
+        EXPECT_TRUE(panel->showsWrongPassword());
+        const auto wrong = panel->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(wrong.begin(), wrong.end(), [](QLabel* label) {
+            return label->isVisibleTo(label->window()) && label->text() == QStringLiteral("Wrong password");
+        }));
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(panel->isVisibleTo(view.get()));
+        EXPECT_EQ(documentChanges.count(), 0);
+
+        // Return with nothing typed tries nothing.
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(document->isLocked());
+
+        // The user or the owner password opens it; the pages show and the field is gone.
+        if (c.byButton) {
+            QTest::keyClicks(field, c.password);
+            QTest::mouseClick(panel->unlockButton(), Qt::LeftButton);
+        } else {
+            typePassword(*view, c.password);
+        }
+        EXPECT_FALSE(document->isLocked());
+        EXPECT_FALSE(panel->isVisibleTo(view.get()));
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_EQ(documentChanges.count(), 1) << "told again, now that there is something to show";
+        ASSERT_EQ(document->pageCount(), 30);
+        EXPECT_EQ(view->currentPage(), document->pageAtIndex(0));
+        view->waitForRendering();
+        EXPECT_TRUE(view->isSharp());
+
+        // The next locked document starts afresh.
+        auto next = PDFDocument::documentWithFile(path);
+        ASSERT_TRUE(next);
+        view->setDocument(next);
+        EXPECT_TRUE(panel->isVisibleTo(view.get()));
+        EXPECT_FALSE(panel->showsWrongPassword());
+        view->setDocument(nullptr);
+        EXPECT_FALSE(panel->isVisibleTo(view.get()));
+    }
 }
 
 TEST_F(PDFViewDocumentState, PageEditsAreLaidOutAtOnceAndKeepTheReadersPlace)
