@@ -138,8 +138,8 @@ public:
 
     // For a writer, to run before it replaces a file: whether the file at `path` reads back as
     // what this document writes: MuPDF opens it without repairing it, every object in it parses
-    // and it has the document's page count (as of this call). Runs on any thread, also after
-    // the document is gone; false with the reason in *error when given.
+    // and it has as many pages as the document's PDF objects hold when it runs. Runs on any
+    // thread, also after the document is gone; false with the reason in *error when given.
     using WrittenFileCheck = std::function<bool(const QString& path, QString* error)>;
     WrittenFileCheck writtenFileCheck() const;
 

@@ -1,6 +1,7 @@
 // The file behind a document: whether it changed under the document, and whether a file that was
 // just written reads back whole.
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <QFile>
@@ -64,15 +65,26 @@ bool PDFDocument::isFileRewrittenSinceOpening() const
 
 PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
 {
-    const int expectedPages = pageCount();
     const QByteArray user = d->userPasswordKnown ? d->userPassword : QByteArray();
     const QByteArray owner = d->ownerPasswordKnown ? d->ownerPassword : QByteArray();
-    return [expectedPages, user, owner](const QString& path, QString* error) {
+    // The serialiser writes the PDF objects as they are when it runs, and page edits reach those
+    // objects at once: the count to expect is the one they hold now. (An edit in the moment
+    // between the write and this check makes the check fail, and the save is tried again.)
+    const DocCorePtr core = d->core;
+    return [core, user, owner](const QString& path, QString* error) {
         auto fail = [error](const QString& why) {
             if (error)
                 *error = why;
             return false;
         };
+        if (!core)
+            return fail(QStringLiteral("The document has no content."));
+        int expectedPages = -1;
+        {
+            std::lock_guard lock(core->mutex);
+            MuError countError;
+            expectedPages = countPages(ctx(), core->doc, &countError);
+        }
         const QByteArray nativePath = QFile::encodeName(path);
         ReadBack result;
         MuError e;
