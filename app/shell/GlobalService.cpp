@@ -7,6 +7,7 @@
 #include "engine/ZVStartupImages.h"
 #include "foundation/MainQueue.h"
 #include "shell/CrashReportService.h"
+#include "shell/FileChangeWatch.h"
 #include "shell/PDFWindowController.h"
 #include "shell/ShellNotifications.h"
 #include "shell/ZVRateUsService.h"
@@ -42,6 +43,7 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
     services.startCrashReports = [] { CrashReportService::shared().start(); };
     services.createSavingService = [] {
         PDFSavingService::shared().installAsSaveHandler();
+        FileChangeWatch::install();
         if (auto* global = GlobalService::shared())
             global->setPendingSavesCounter([] { return PDFSavingService::shared().numberOfTasks(); });
     };
