@@ -288,6 +288,8 @@ TEST(LegacyMigration, AnAttributeThatCannotBeMovedStillGivesItsBookmarksAndMoves
         {"read-only file", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther},
         {"another user's file", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
     };
+    // The migration's page change finds a file this user cannot save, and says so a moment later.
+    RecordingAlerts alerts;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSaver saver;
@@ -317,6 +319,9 @@ TEST(LegacyMigration, AnAttributeThatCannotBeMovedStillGivesItsBookmarksAndMoves
         auto again = ZVDocument::documentWithURL(file.url, &view);
         EXPECT_TRUE(again->bookmarks()->empty());
     }
+    EXPECT_TRUE(waitFor([&] { return alerts.shown.size() == 2; }, 5000));
+    for (const auto& alert : alerts.shown)
+        EXPECT_TRUE(alert.messageText.contains("permission")) << alert.messageText.toStdString();
 }
 
 TEST(LegacyMigration, AnEarlierCopyStillGivesItsBookmarksButNotTwice)
