@@ -77,15 +77,15 @@ void ZVAskAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileCha
     if (change == ZVFileChange::rewrittenInPlace) {
         alert.informativeText = QStringLiteral(
             "It was rewritten while it was open here, so this window can no longer read it, and its changes "
-            "cannot be saved. Nothing was written. Reload the file to see its new content.");
+            "cannot be saved. Reload the file to see its new content.");
         alert.buttons = {QStringLiteral("Reload"), QStringLiteral("Cancel")};
         if (ZVAlertPresenter::current().runModal(alert) == 0)
             reload(document);
         return;
     }
     alert.informativeText = QStringLiteral(
-        "Nothing was written. Reload shows the other program's version; Save As\u2026 keeps both versions; "
-        "Overwrite replaces the other program's version with this one.");
+        "Reload shows the other program's version; Save As\u2026 keeps both versions; Overwrite replaces "
+        "the other program's version with this one.");
     alert.buttons = {QStringLiteral("Reload"), QStringLiteral("Save As\u2026"), QStringLiteral("Overwrite"),
                      QStringLiteral("Cancel")};
     switch (ZVAlertPresenter::current().runModal(alert)) {
