@@ -304,3 +304,33 @@ TEST(AtomicFileWrite, RootKeepsTheOwnerAndEveryModeBitOfTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// A page whose key points at a list of 200,000 dictionaries: MuPDF's garbage collection follows
+// it link by link.
+QByteArray longChainPDF()
+{
+    constexpr int length = 200000;
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /PieceInfo 4 0 R >>"};
+    objects.reserve(size_t(length) + 3);
+    for (int i = 4; i < length + 4; ++i)
+        objects.push_back(i + 1 < length + 4 ? "<< /Next " + QByteArray::number(i + 1) + " 0 R >>" : QByteArray("<< >>"));
+    return zvtest::assemblePDF(objects);
+}
+
+TEST_F(SavingFileChangeTest, AFileWithALongChainOfObjectsIsSavedWithoutEndingTheProgram)
+{
+    ASSERT_TRUE(writeInPlace(path, longChainPDF()));
+    auto document = openChanged();
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service, 120000));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    // (The saver has parsed every object of the written file before it replaced the old one.)
+    EXPECT_EQ(pagesIn(path), 1);
+}
+
+} // namespace
