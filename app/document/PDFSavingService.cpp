@@ -4,6 +4,7 @@
 #include "document/ZVAtomicFileWrite.h"
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentNotifications.h"
+#include "document/ZVFileChangePrompt.h"
 
 #include "VQNotificationCenter.h"
 #include "support/ZVXAttr.h"
@@ -20,9 +21,16 @@ namespace {
 // objects under the document's lock, never on the document's model.
 struct WritePayload {
     PDFDocument::Serialiser serialise;
+    // Run on the written file before it replaces the old one.
+    PDFDocument::WrittenFileCheck check;
     QString error;
     QUrl target;
     std::vector<ZVXAttrItem> xattrItems;
+    // The file as the document knows it, to be found unchanged just before it is replaced;
+    // none: whatever is there is replaced.
+    std::optional<ZVFileIdentity> expectedFile;
+    // Another program changed the file already before the write began: nothing is produced.
+    ZVFileChange change = ZVFileChange::none;
 };
 
 // Brings the model into the PDF objects, with the bookmark folder in the outline for that moment
@@ -32,6 +40,11 @@ WritePayload producePayload(ZVDocument& document)
     WritePayload payload;
     payload.target = document.fileURL();
     payload.xattrItems = document.xattrItemsToSave();
+    payload.change = document.fileChange();
+    if (payload.change != ZVFileChange::none)
+        return payload;
+    payload.expectedFile = document.knownFileIdentity();
+    payload.check = document.writtenFileCheck();
     document.attachBookmarksToOutlineTree();
     payload.serialise = document.prepareDataRepresentation();
     if (!payload.serialise)
@@ -40,21 +53,55 @@ WritePayload producePayload(ZVDocument& document)
     return payload;
 }
 
-QString writePayload(const WritePayload& payload)
+QString fileChangeText(ZVFileChange change)
 {
-    if (payload.target.isEmpty() || !payload.target.isLocalFile())
-        return QStringLiteral("The document has no file to be saved into.");
+    return change == ZVFileChange::rewrittenInPlace
+               ? QStringLiteral("Another program rewrote the file while it was open; nothing was written.")
+               : QStringLiteral("Another program changed the file; nothing was written.");
+}
+
+PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
+{
+    PDFSavingService::WriteOutcome outcome;
+    if (payload.change != ZVFileChange::none) {
+        outcome.change = payload.change;
+        outcome.error = fileChangeText(payload.change);
+        return outcome;
+    }
+    if (payload.target.isEmpty() || !payload.target.isLocalFile()) {
+        outcome.error = QStringLiteral("The document has no file to be saved into.");
+        return outcome;
+    }
     QString error = payload.error;
     const QByteArray bytes = payload.serialise ? payload.serialise(&error) : QByteArray();
-    if (bytes.isEmpty())
-        return error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.") : error;
+    if (bytes.isEmpty()) {
+        outcome.error = error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.") : error;
+        return outcome;
+    }
     error.clear();
-    ZVWriteFileAtomically(payload.target.toLocalFile(), bytes, &error);
+    const QString path = payload.target.toLocalFile();
+    ZVAtomicWriteChecks checks;
+    checks.verify = payload.check;
+    // As late as can be: a file another program put there since the document last knew it is
+    // not replaced without the user's word.
+    checks.mayReplace = [&payload, &path] {
+        if (!payload.expectedFile)
+            return true;
+        const auto now = ZVFileIdentity::ofPath(path);
+        return !now || *now == *payload.expectedFile;
+    };
+    if (ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written) == ZVAtomicWriteResult::notReplaced) {
+        // The attributes are this document's, not the other program's file's.
+        outcome.change = ZVFileChange::replaced;
+        outcome.error = fileChangeText(outcome.change);
+        return outcome;
+    }
     // Also after a failed write: the attributes (the reading position) still belong to the file
     // that is there. Their failures are not the save's failure.
     for (const auto& item : payload.xattrItems)
         ZVSetXAttr(payload.target, item.name, item.data);
-    return error;
+    outcome.error = error;
+    return outcome;
 }
 
 void postChangeNotifications(const ZVDocument& document)
@@ -117,7 +164,7 @@ void PDFSavingService::installAsSaveHandler()
 
 qint64 PDFSavingService::numberOfTasks() const
 {
-    return m_fast->numberOfTasks() + m_slow->numberOfTasks();
+    return m_fast->numberOfTasks() + m_slow->numberOfTasks() + m_openQuestions;
 }
 
 bool PDFSavingService::addTask(const std::shared_ptr<ZVDocument>& document)
@@ -171,24 +218,33 @@ void PDFSavingService::schedulePendingTasks()
     m_slow->schedulePendingTasks();
 }
 
-void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const QString& error)
+void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const WriteOutcome& outcome)
 {
+    const QString& error = outcome.error;
     excutor.m_runningTasks.remove(task);
     task->runningFileKey.clear();
     bool givesUp = false;
+    const bool fileChanged = outcome.change != ZVFileChange::none;
+    ZVDocument& document = *task->document;
     if (!error.isEmpty()) {
-        ZVDocument& document = *task->document;
         // The changes are not in the file: the document counts them again, and says so.
         document.setNumberOfChanges(document.numberOfChanges() + task->numberOfChanges);
         task->numberOfChanges = 0;
         postChangeNotifications(document);
-        task->numberOfFailure += 1;
-        if (task->numberOfFailure < kMaxAttempts)
-            excutor.m_pendingTasks.push(task);
-        else
-            givesUp = true;
+        // Another program's file is never retried blindly: the user decides.
+        if (!fileChanged) {
+            task->numberOfFailure += 1;
+            if (task->numberOfFailure < kMaxAttempts)
+                excutor.m_pendingTasks.push(task);
+            else
+                givesUp = true;
+        }
+    } else if (outcome.written && ZVSavingFileKey(document.fileURL()) == ZVSavingFileKey(task->URL)) {
+        document.setKnownFileIdentity(outcome.written);
     }
     const QUrl url = task->URL;
+    if (fileChanged)
+        askAboutFileChange(task->document, outcome.change);
     // Other files go on being saved while the user reads the alert.
     schedulePendingTasks();
     emit taskDidFinish(url, error);
@@ -201,6 +257,21 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
     }
 }
 
+void PDFSavingService::askAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileChange change)
+{
+    // The task has ended; the question comes on a later turn of the main loop, and until it has
+    // been answered the service counts it, so quitting waits for the user's word instead of
+    // dropping the changes.
+    ++m_openQuestions;
+    QMetaObject::invokeMethod(
+        this,
+        [this, document, change] {
+            ZVAskAboutFileChange(document, change);
+            --m_openQuestions;
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- TaskExcutor ------------------------------------------------------------------------------
 
 PDFSavingService::TaskExcutor::TaskExcutor(PDFSavingService& service, int concurrency, const QString& label,
@@ -211,6 +282,7 @@ PDFSavingService::TaskExcutor::TaskExcutor(PDFSavingService& service, int concur
     m_queue.setObjectName(label);
     m_queue.setMaxThreadCount(concurrency);
     m_queue.setThreadPriority(priority);
+    m_queue.setStackSize(kWriterStackBytes);
 }
 
 PDFSavingService::TaskExcutor::~TaskExcutor()
@@ -285,11 +357,11 @@ void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
     m_queue.start([service, excutor, task, hook, payload = std::move(payload)] {
         if (hook && payload.target.isLocalFile())
             hook(payload.target.toLocalFile());
-        const QString error = writePayload(payload);
+        const WriteOutcome outcome = writePayload(payload);
         // The service outlives its workers (its destructor waits for them); a call queued to it
         // runs on the main thread, or not at all once the service is gone.
         QMetaObject::invokeMethod(
-            service, [service, excutor, task, error] { service->finishTask(*excutor, task, error); },
+            service, [service, excutor, task, outcome] { service->finishTask(*excutor, task, outcome); },
             Qt::QueuedConnection);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RefArray.h"
+#include "document/ZVFileIdentity.h"
 
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ZVDocument;
 
@@ -40,6 +42,10 @@ public:
     static constexpr int kBigFilePageCount = 1001;
     // Attempts per task before the user is told.
     static constexpr int kMaxAttempts = 3;
+    // The writers' stacks: MuPDF's garbage collection recurses once per link between objects,
+    // and a file's chains can be hundreds of thousands of links long. Only the pages a write
+    // touches are ever committed.
+    static constexpr uint kWriterStackBytes = 256u << 20;
 
     explicit PDFSavingService(QObject* parent = nullptr);
     // Waits for running writes.
@@ -52,7 +58,8 @@ public:
     // Makes this service the receiver of ZVDocument::save() (shared() does it for itself).
     void installAsSaveHandler();
 
-    // Tasks waiting and running, in both executors.
+    // Tasks waiting and running, in both executors, and saves that ended because another
+    // program changed the file while the user has not yet been asked what to do.
     qint64 numberOfTasks() const;
     // Nothing to do: the service works from its creation.
     void start() {}
@@ -72,6 +79,14 @@ public:
     using WriteHook = std::function<void(const QString& path)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
 
+    // What one attempt came to: an error (empty on success), whether it found that another
+    // program had changed the file (then nothing was written), and the written file.
+    struct WriteOutcome {
+        QString error;
+        ZVFileChange change = ZVFileChange::none;
+        std::optional<ZVFileIdentity> written;
+    };
+
 signals:
     // After each attempt, on the main thread; the error is empty on success.
     void taskDidFinish(const QUrl& url, const QString& error);
@@ -81,11 +96,13 @@ private:
     bool isFileBeingWritten(const QString& fileKey) const;
     qint64 takeOverWaitingTasks(const QString& fileKey, const ZVDocument* document);
     void schedulePendingTasks();
-    void finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const QString& error);
+    void finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const WriteOutcome& outcome);
+    void askAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileChange change);
 
     std::unique_ptr<TaskExcutor> m_fast;
     std::unique_ptr<TaskExcutor> m_slow;
     WriteHook m_writeHook;
+    qint64 m_openQuestions = 0;
 };
 
 // One save job: the document, the file it was queued for and the changes it has taken over.

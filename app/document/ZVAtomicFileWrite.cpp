@@ -1,14 +1,17 @@
 #include "document/ZVAtomicFileWrite.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -36,6 +39,15 @@ void copyExtendedAttributes(const QByteArray& from, int toFd)
     }
 }
 
+// Ownership first: a change of owner clears the set-user-ID and set-group-ID bits, so the mode
+// set after it is the one that stays. Only root may give the file away; for anyone else the owner
+// is already right.
+void takeOverOwnerAndMode(int fd, const struct stat& old)
+{
+    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
 void syncFolder(const QString& path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -46,16 +58,103 @@ void syncFolder(const QString& path)
     ::close(fd);
 }
 
-bool fail(QString* error, const QString& message)
+// Read without changing it: umask() can only be read by setting it, which would race with other
+// threads making files.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 022;
+}
+
+QString systemText(int errorNumber)
+{
+    return QString::fromStdString(std::generic_category().message(errorNumber));
+}
+
+// The new file beside the target, removed again unless it has been renamed over the target.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QString& target)
+    {
+        const QFileInfo info(target);
+        m_path = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                   + QStringLiteral(".zv-XXXXXX"));
+        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+        m_error = m_fd < 0 ? errno : 0;
+    }
+    ~TemporaryFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_renamed && m_error == 0)
+            ::unlink(m_path.constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return m_fd; }
+    int openError() const { return m_error; }
+    QString path() const { return QFile::decodeName(m_path); }
+    int renameOver(const QByteArray& target)
+    {
+        if (::rename(m_path.constData(), target.constData()) != 0)
+            return errno;
+        m_renamed = true;
+        return 0;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_renamed = false;
+};
+
+ZVAtomicWriteResult fail(QString* error, const QString& message)
 {
     if (error)
         *error = message;
-    return false;
+    return ZVAtomicWriteResult::failed;
 }
 
 } // namespace
 
-bool ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+int ZVWriteAllBytes(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        left -= n;
+    }
+    return 0;
+}
+
+QString ZVWriteErrorText(const QString& path, int errorNumber)
+{
+    return QStringLiteral("Cannot write \"%1\": %2").arg(path, systemText(errorNumber));
+}
+
+ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                                          const ZVAtomicWriteChecks& checks, std::optional<ZVFileIdentity>* written)
 {
     const QFileInfo info(path);
     // Renaming onto a link would replace the link by a plain file: write where it points.
@@ -66,27 +165,35 @@ bool ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString
     if (replacing && !S_ISREG(old.st_mode))
         return fail(error, QStringLiteral("\"%1\" is not a regular file.").arg(target));
 
-    QSaveFile file(target);
     // Never write into the target itself, even where no temporary file can be made beside it.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
-    const int fd = file.handle();
+    TemporaryFile file(target);
+    if (file.fd() < 0)
+        return fail(error, ZVWriteErrorText(target, file.openError()));
     if (replacing) {
-        ::fchmod(fd, old.st_mode & 07777);
-        // Only root may give the file away; for anyone else the owner is already right.
-        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
-        copyExtendedAttributes(nativeTarget, fd);
+        takeOverOwnerAndMode(file.fd(), old);
+        copyExtendedAttributes(nativeTarget, file.fd());
+    } else {
+        // A new file gets the modes any new file of this user gets.
+        ::fchmod(file.fd(), 0666 & ~processUmask());
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(fd) == 0;
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(target, reason));
+    if (const int failure = ZVWriteAllBytes(file.fd(), bytes))
+        return fail(error, ZVWriteErrorText(target, failure));
+    if (::fsync(file.fd()) != 0)
+        return fail(error, ZVWriteErrorText(target, errno));
+    const auto identity = ZVFileIdentity::ofDescriptor(file.fd());
+
+    QString why;
+    if (checks.verify && !checks.verify(file.path(), &why))
+        return fail(error, QStringLiteral("\"%1\" was not replaced: %2").arg(target, why));
+    if (checks.mayReplace && !checks.mayReplace()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" was not replaced.").arg(target);
+        return ZVAtomicWriteResult::notReplaced;
     }
-    if (!file.commit())
-        return fail(error, QStringLiteral("Cannot replace \"%1\": %2").arg(target, file.errorString()));
+    if (const int failure = file.renameOver(nativeTarget))
+        return fail(error, QStringLiteral("Cannot replace \"%1\": %2").arg(target, systemText(failure)));
     syncFolder(target);
-    return true;
+    if (written)
+        *written = identity;
+    return ZVAtomicWriteResult::written;
 }

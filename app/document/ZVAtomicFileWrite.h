@@ -1,12 +1,42 @@
 #pragma once
 
+#include "document/ZVFileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+// What a write must pass before its new file may replace the target.
+struct ZVAtomicWriteChecks {
+    // Runs on the complete, flushed new file (by its temporary path): false keeps the target,
+    // with the reason in *error.
+    std::function<bool(const QString& temporaryPath, QString* error)> verify;
+    // Runs last, right before the rename: false keeps the target, and the write answers
+    // notReplaced.
+    std::function<bool()> mayReplace;
+};
+
+enum class ZVAtomicWriteResult { written, failed, notReplaced };
+
 // Replaces the file at `path` with `bytes` so that, whatever happens meanwhile (a crash, a kill,
 // a full disk), the path holds either the old file or the new one, whole. The bytes go into a new
-// file beside the target, which takes over the target's permissions, owner and extended
-// attributes, is flushed to disk and then renamed over the target; the folder is flushed after.
-// A symbolic link is kept: the file it points to is replaced. On failure the target is untouched
-// and *error (when given) says why. Any thread.
-bool ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// file beside the target, which takes over the target's owner, permissions and extended
+// attributes, is flushed to disk, passes the checks and is then renamed over the target; the
+// folder is flushed after. A symbolic link is kept: the file it points to is replaced. On failure
+// the target is untouched and *error (when given) says why; on success *written (when given)
+// receives the identity of the new file. Any thread.
+ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                                          const ZVAtomicWriteChecks& checks,
+                                          std::optional<ZVFileIdentity>* written = nullptr);
+inline bool ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr)
+{
+    return ZVWriteFileAtomically(path, bytes, error, {}) == ZVAtomicWriteResult::written;
+}
+
+// Writes all of `bytes` to `fd`, going on after interruptions and short writes. Answers 0, or the
+// errno of the failure (ENOSPC for a full disk).
+int ZVWriteAllBytes(int fd, const QByteArray& bytes);
+// "Cannot write "path": " and the system's text for `errorNumber`.
+QString ZVWriteErrorText(const QString& path, int errorNumber);

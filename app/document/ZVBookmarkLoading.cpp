@@ -9,6 +9,9 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <set>
+#include <utility>
+
 namespace {
 
 // The page of the item's own destination when it is a page of this document.
@@ -27,11 +30,33 @@ void appendBookmark(ZVDocument& document, const QString& title, const std::share
     ZVSetPageBookmarked(page, true);
 }
 
+// The bookmarks the file's folder holds, by page index and title.
+std::set<std::pair<int, QString>> folderBookmarks(ZVDocument& document)
+{
+    std::set<std::pair<int, QString>> held;
+    if (!document.isBookmarksRootExisting())
+        return held;
+    const auto folder = document.outlineRoot()->childAtIndex(0);
+    for (int i = 0; i < folder->numberOfChildren(); ++i) {
+        const auto child = folder->childAtIndex(i);
+        if (!child || child->label().isNull())
+            continue;
+        if (const auto page = destinationPage(document, child))
+            held.insert({document.indexForPage(page), child->label()});
+    }
+    return held;
+}
+
 void loadLegacyBookmarks(ZVDocument& document)
 {
     const auto entries = ZVMigrateLegacyBookmarks(document.fileURL());
+    // An older attribute that could not be moved is read again at every opening; what an
+    // earlier run already saved into the folder is not added a second time.
+    const auto held = entries.empty() ? std::set<std::pair<int, QString>>() : folderBookmarks(document);
     for (const auto& entry : entries) {
         if (entry.pageIndex < 0 || entry.pageIndex >= document.pageCount())
+            continue;
+        if (held.count({entry.pageIndex, entry.title}))
             continue;
         if (auto page = document.pageAtIndex(entry.pageIndex))
             appendBookmark(document, entry.title, page);

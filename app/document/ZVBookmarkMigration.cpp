@@ -221,15 +221,14 @@ std::vector<ZVLegacyBookmark> ZVMigrateLegacyBookmarks(const QUrl& fileURL)
     const auto dictionaries = ZVDecodeKeyedStringDictionaryArray(*data);
     if (!dictionaries)
         return {};
-    // An earlier migration copied these very bytes but could not remove the original.
-    if (ZVGetXAttr(fileURL, ZVMigratedBookmarksXAttrName) == data) {
+    // The copy must be on the file before the original goes. An earlier run may have made it
+    // already and then failed to remove the original.
+    const bool copied = ZVGetXAttr(fileURL, ZVMigratedBookmarksXAttrName) == data
+                        || (ZVSetXAttr(fileURL, ZVMigratedBookmarksXAttrName, *data).ok()
+                            && ZVGetXAttr(fileURL, ZVMigratedBookmarksXAttrName) == data);
+    if (copied)
         ZVRemoveXAttr(fileURL, ZVLegacyBookmarksXAttrName);
-        return {};
-    }
-    // The copy must be on the file before the original goes.
-    if (!ZVSetXAttr(fileURL, ZVMigratedBookmarksXAttrName, *data).ok()
-        || ZVGetXAttr(fileURL, ZVMigratedBookmarksXAttrName) != data)
-        return {};
-    ZVRemoveXAttr(fileURL, ZVLegacyBookmarksXAttrName);
+    // Whether or not the move worked (a file this user may not change keeps its attributes as
+    // they are), the bookmarks count for this run; the move is tried again at the next reading.
     return ZVLegacyBookmarksFromDictionaries(*dictionaries);
 }

@@ -29,8 +29,8 @@ std::vector<ZVLegacyBookmark> ZVLegacyBookmarksFromDictionaries(const std::vecto
 
 // The one-time migration of the file's older bookmark attribute. When the file carries one that
 // decodes, its bytes are written under the ".migrated" name, read back and compared, and only
-// then is the older attribute removed; the answer is its usable entries. Nothing (and the older
-// attribute left in place) when there is none, it does not decode, or the copy cannot be made.
-// A file whose older attribute was copied before but could not be removed then loses it now and
-// answers nothing, so its bookmarks are not added twice.
+// then is the older attribute removed; the answer is its usable entries, also when the copy
+// cannot be made or the original cannot be removed (a read-only file, another user's file): the
+// older attribute then stays, and the move is tried again at the next reading. Nothing when there
+// is no attribute or it does not decode.
 std::vector<ZVLegacyBookmark> ZVMigrateLegacyBookmarks(const QUrl& fileURL);

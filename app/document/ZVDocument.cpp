@@ -14,9 +14,12 @@ ZVDocument::~ZVDocument() = default;
 
 bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
 {
+    // Taken before reading, so that a change made while the file is read counts as a change.
+    const auto identity = url.isLocalFile() ? ZVFileIdentity::ofPath(url.toLocalFile()) : std::nullopt;
     if (!url.isEmpty() && !PDFDocument::initWithURL(url))
         return false;
     m_fileURL = url;
+    m_knownFileIdentity = identity;
     // Pages are made by the delegate, and the bookmarks reach pages: the delegate comes first.
     adoptDelegate(delegate);
     if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ZVFileIdentity.h"
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
 
@@ -75,7 +76,8 @@ public:
     // None for a new, untitled document. Setting it only stores it: nothing is posted and the
     // write permission is not checked again.
     QUrl fileURL() const { return m_fileURL; }
-    void setFileURL(const QUrl& url) { m_fileURL = url; }
+    // A new URL also forgets what the document knew of the old file (see fileChange).
+    void setFileURL(const QUrl& url);
 
     // The view that shows the document (weak); none when no view shows it.
     QObject* pdfView() const { return m_pdfView.data(); }
@@ -136,6 +138,24 @@ public:
     const std::vector<ZVXAttrItem>& xattrItemsToSave() const { return m_xattrItemsToSave; }
     void setXattrItemsToSave(std::vector<ZVXAttrItem> items) { m_xattrItemsToSave = std::move(items); }
 
+    // ---- The file on disk (ZVDocumentFileChange.cpp) ------------------------------------------
+    // The file at the document's URL as the document last knew it: as it was read, or as the
+    // last save left it. None for a new document and after the URL changed: then nothing is
+    // compared.
+    const std::optional<ZVFileIdentity>& knownFileIdentity() const { return m_knownFileIdentity; }
+    void setKnownFileIdentity(const std::optional<ZVFileIdentity>& identity) { m_knownFileIdentity = identity; }
+    // Whether another program changed the file since: the file the document reads from rewritten
+    // in place, or other content at the path (a file that has gone away is no change: saving
+    // writes it anew).
+    ZVFileChange fileChange() const;
+    // The user chose to overwrite what another program wrote: the file as it is now becomes the
+    // one the document knows.
+    void acceptFileOnDisk();
+    // The file state the user was last asked about, so that one change is asked about once when
+    // windows come forward (saving always asks).
+    const std::optional<ZVFileIdentity>& fileChangeAskedAbout() const { return m_fileChangeAskedAbout; }
+    void setFileChangeAskedAbout(const std::optional<ZVFileIdentity>& identity) { m_fileChangeAskedAbout = identity; }
+
     // ---- Saving --------------------------------------------------------------------------
     // More than 1000 pages: saved one at a time by the slow writer.
     bool isBigFile() const { return pageCount() > 1000; }
@@ -166,6 +186,8 @@ private:
     void checkWritePermission();
 
     QUrl m_fileURL;
+    std::optional<ZVFileIdentity> m_knownFileIdentity;
+    std::optional<ZVFileIdentity> m_fileChangeAskedAbout;
     QPointer<QObject> m_pdfView;
     bool m_hasCheckedWritePermission = false;
     std::vector<ZVXAttrItem> m_xattrItemsToSave;

@@ -8,6 +8,7 @@
 #include "graphics/ZVStartupImages.h"
 #include "foundation/MainQueue.h"
 #include "shell/CrashReportService.h"
+#include "shell/FileChangeWatch.h"
 #include "shell/PDFWindowController.h"
 #include "shell/PDFWindowDocumentOpener.h"
 #include "shell/ShellNotifications.h"
@@ -45,6 +46,7 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
     services.startCrashReports = [] { CrashReportService::shared().start(); };
     services.createSavingService = [] {
         PDFSavingService::shared().installAsSaveHandler();
+        FileChangeWatch::install();
         if (auto* global = GlobalService::shared())
             global->setPendingSavesCounter([] { return PDFSavingService::shared().numberOfTasks(); });
     };

@@ -100,9 +100,13 @@ bool PDFDocument::initWithFile(const QString& path)
         return false;
     }
     MuError e;
-    pdf_document* doc = openFile(ctx(), QFile::encodeName(info.absoluteFilePath()).constData(), &e);
+    const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
+    // Opened before MuPDF opens it, so a change in between shows as a change.
+    auto backingFile = BackingFile::open(nativePath.constData());
+    pdf_document* doc = openFile(ctx(), nativePath.constData(), &e);
     if (!openInto(d.get(), doc, e))
         return false;
+    d->core->backingFile = std::move(backingFile);
     d->url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (!d->locked && !loadPages(d.get())) {
         d->core.reset();

@@ -129,6 +129,20 @@ public:
     bool writeToURL(const QUrl& url);
     bool writeToFile(const QString& path);
 
+    // Whether another program rewrote the file the document was opened from in place since
+    // then. The document reads that file lazily at the offsets it found when opening it, so
+    // what it would read now is not its content: the serialiser refuses to write from it, and
+    // the file should be opened anew. A file replaced by renaming another over it does not
+    // count: the document goes on reading the one it opened. False for documents from data.
+    bool isFileRewrittenSinceOpening() const;
+
+    // For a writer, to run before it replaces a file: whether the file at `path` reads back as
+    // what this document writes: MuPDF opens it without repairing it, every object in it parses
+    // and it has as many pages as the document's PDF objects hold when it runs. Runs on any
+    // thread, also after the document is gone; false with the reason in *error when given.
+    using WrittenFileCheck = std::function<bool(const QString& path, QString* error)>;
+    WrittenFileCheck writtenFileCheck() const;
+
     // Internal: the layer's private state.
     PDFDocumentPrivate* privateData() const { return d.get(); }
 

@@ -89,6 +89,9 @@ struct SerialiseJob {
         };
         MuError e;
         std::lock_guard lock(core->mutex);
+        if (core->backingFile && core->backingFile->isRewritten())
+            return fail(QStringLiteral("Another program rewrote the file while it was open here, so the document "
+                                       "can no longer be read from it. Open the file again to see its new content."));
         QByteArray bytes = serialise(core.get(), nullptr, &e);
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));

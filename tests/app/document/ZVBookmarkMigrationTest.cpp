@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <unistd.h>
 
 #include "QtPrinters.h"
 
@@ -261,19 +262,101 @@ TEST(LegacyMigration, UnreadableAttributesStayAndAnEarlierCopyIsNotMigratedTwice
         EXPECT_EQ(ZVGetXAttr(file.url, ZVLegacyBookmarksXAttrName), junk);
         EXPECT_FALSE(ZVGetXAttr(file.url, ZVMigratedBookmarksXAttrName));
     }
-    {
-        // A migration that copied the bytes but could not remove the original.
+    QTest::qWait(20);
+    EXPECT_TRUE(saver.tasks.empty());
+}
+
+QStringList titles(const ZVDocument& document)
+{
+    QStringList list;
+    for (const auto& bookmark : *document.bookmarks())
+        list << bookmark->title().value_or(QString());
+    return list;
+}
+
+const QStringList kTwoTitles = {"Intro", "\u00dcn\u00efcode \u2713"};
+
+TEST(LegacyMigration, AnAttributeThatCannotBeMovedStillGivesItsBookmarksAndMovesOnceWritingWorks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to act as another user";
+    struct Case {
+        const char* name;
+        QFile::Permissions modes;
+    };
+    const Case cases[] = {
+        {"read-only file", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther},
+        {"another user's file", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+    };
+    // The migration's page change finds a file this user cannot save, and says so a moment later.
+    RecordingAlerts alerts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSaver saver;
+        FlaggedView view;
         LegacyFile file;
         const QByteArray archive = keyedArchive(kTwoEntries);
         ASSERT_TRUE(ZVSetXAttr(file.url, ZVLegacyBookmarksXAttrName, archive).ok());
-        ASSERT_TRUE(ZVSetXAttr(file.url, ZVMigratedBookmarksXAttrName, archive).ok());
+        QFile::setPermissions(file.dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(file.path, c.modes);
+        {
+            AsOrdinaryUser ordinary;
+            auto document = ZVDocument::documentWithURL(file.url, &view);
+            ASSERT_TRUE(document);
+            EXPECT_EQ(titles(*document), kTwoTitles);
+            EXPECT_EQ(document->numberOfPageChanges(), 1);
+            EXPECT_EQ(ZVGetXAttr(file.url, ZVLegacyBookmarksXAttrName), archive);
+            EXPECT_FALSE(ZVGetXAttr(file.url, ZVMigratedBookmarksXAttrName));
+            QTest::qWait(20);
+            EXPECT_EQ(saver.tasks.size(), 1u);
+        }
+        // Once the attributes can be written, the move happens, once.
         auto document = ZVDocument::documentWithURL(file.url, &view);
-        EXPECT_TRUE(document->bookmarks()->empty());
+        EXPECT_EQ(titles(*document), kTwoTitles);
         EXPECT_FALSE(ZVGetXAttr(file.url, ZVLegacyBookmarksXAttrName));
         EXPECT_EQ(ZVGetXAttr(file.url, ZVMigratedBookmarksXAttrName), archive);
+        auto again = ZVDocument::documentWithURL(file.url, &view);
+        EXPECT_TRUE(again->bookmarks()->empty());
     }
+    EXPECT_TRUE(waitFor([&] { return alerts.shown.size() == 2; }, 5000));
+    for (const auto& alert : alerts.shown)
+        EXPECT_TRUE(alert.messageText.contains("permission")) << alert.messageText.toStdString();
+}
+
+TEST(LegacyMigration, AnEarlierCopyStillGivesItsBookmarksButNotTwice)
+{
+    RecordingSaver saver;
+    FlaggedView view;
+    LegacyFile file;
+    const QByteArray archive = keyedArchive(kTwoEntries);
+    // A migration that copied the bytes but could not remove the original, and whose save never
+    // happened: the bookmarks are only in the attribute.
+    ASSERT_TRUE(ZVSetXAttr(file.url, ZVLegacyBookmarksXAttrName, archive).ok());
+    ASSERT_TRUE(ZVSetXAttr(file.url, ZVMigratedBookmarksXAttrName, archive).ok());
+    auto document = ZVDocument::documentWithURL(file.url, &view);
+    EXPECT_EQ(titles(*document), kTwoTitles);
+    EXPECT_FALSE(ZVGetXAttr(file.url, ZVLegacyBookmarksXAttrName));
+    EXPECT_EQ(ZVGetXAttr(file.url, ZVMigratedBookmarksXAttrName), archive);
+
+    // Its save did happen, the original stayed: the folder holds them, and they come once.
+    document->attachBookmarksToOutlineTree();
+    const QByteArray saved = document->dataRepresentation();
+    document->detachBookmarksFromOutlineTree();
+    ASSERT_FALSE(saved.isEmpty());
+    QFile out(file.path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(saved);
+    out.close();
+    ASSERT_TRUE(ZVSetXAttr(file.url, ZVLegacyBookmarksXAttrName, archive).ok());
     QTest::qWait(20);
-    EXPECT_TRUE(saver.tasks.empty());
+    const size_t savesBefore = saver.tasks.size();
+    auto reread = ZVDocument::documentWithURL(file.url, &view);
+    EXPECT_EQ(titles(*reread), kTwoTitles);
+    EXPECT_EQ(reread->numberOfChanges(), 0);
+    EXPECT_FALSE(ZVGetXAttr(file.url, ZVLegacyBookmarksXAttrName));
+    QTest::qWait(20);
+    EXPECT_EQ(saver.tasks.size(), savesBefore);
 }
 
 } // namespace

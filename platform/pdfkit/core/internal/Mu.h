@@ -14,6 +14,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "pdfkit/core/internal/BackingFile.h"
+
 #include <QString>
 
 #include <memory>
@@ -53,6 +55,9 @@ struct DocCore {
     // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by
     // index can tell that the indexes it meant to visit moved.
     quint64 pageTreeGeneration = 0;
+    // The file the document was opened from (null for data): tells whether it was rewritten in
+    // place since.
+    std::unique_ptr<BackingFile> backingFile;
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

@@ -1,5 +1,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 
+#include "pdfkit/core/internal/CollectionDepth.h"
+
 namespace zvmu {
 
 pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
@@ -546,6 +548,10 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const E
 {
     fz_buffer* buf = nullptr;
     fz_output* out = nullptr;
+    // The collection recurses once per link between objects: where a chain is too long for this
+    // thread's stack, the file is written without it (unused objects stay in it) rather than
+    // ending the program.
+    const int collect = collectionFitsStack(ctx, doc) ? 1 : 0;
     fz_var(buf);
     fz_var(out);
     fz_try(ctx)
@@ -553,7 +559,7 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const E
         pdf_write_options opts = pdf_default_write_options;
         // Mark-and-sweep only: unreferenced objects (removed pages) stay out of the file, and
         // the open document's object numbers are left alone (higher levels renumber them).
-        opts.do_garbage = 1;
+        opts.do_garbage = collect;
         opts.do_compress = 1;
         if (encryption && encryption->method != PDF_ENCRYPT_KEEP) {
             opts.do_encrypt = encryption->method;

@@ -1,0 +1,104 @@
+#include "document/ZVFileChangePrompt.h"
+
+#include "document/ZVAlertPresenter.h"
+#include "document/ZVDocument.h"
+
+#include <QFileInfo>
+
+namespace {
+
+ZVFileChangeActions& installedActions()
+{
+    static ZVFileChangeActions actions;
+    return actions;
+}
+
+QString fileName(const ZVDocument& document)
+{
+    const QUrl url = document.fileURL();
+    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+}
+
+bool confirmDroppingChanges(const ZVDocument& document)
+{
+    if (document.numberOfChanges() <= 0)
+        return true;
+    ZVAlert alert;
+    alert.style = ZVAlert::Style::warning;
+    alert.messageText = QStringLiteral("Reload \u201C%1\u201D and lose the changes made here?").arg(fileName(document));
+    alert.informativeText = QStringLiteral("The changes made in this window since it was last saved cannot be "
+                                           "brought back.");
+    alert.buttons = {QStringLiteral("Reload"), QStringLiteral("Cancel")};
+    return ZVAlertPresenter::current().runModal(alert) == 0;
+}
+
+void reload(const std::shared_ptr<ZVDocument>& document)
+{
+    if (!confirmDroppingChanges(*document))
+        return;
+    // Counted as unchanged first, so that letting the document go does not save it.
+    document->setNumberOfChanges(0);
+    if (const auto& action = installedActions().reload)
+        action(document);
+}
+
+void saveAs(const std::shared_ptr<ZVDocument>& document)
+{
+    const auto& choose = installedActions().chooseSaveAsURL;
+    const QUrl url = choose ? choose(document) : QUrl();
+    if (!url.isEmpty())
+        document->saveAs(url);
+}
+
+void overwrite(const std::shared_ptr<ZVDocument>& document)
+{
+    document->acceptFileOnDisk();
+    document->save();
+}
+
+} // namespace
+
+void ZVSetFileChangeActions(ZVFileChangeActions actions)
+{
+    installedActions() = std::move(actions);
+}
+
+void ZVAskAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileChange change)
+{
+    if (!document || change == ZVFileChange::none)
+        return;
+    const QUrl url = document->fileURL();
+    if (url.isLocalFile())
+        document->setFileChangeAskedAbout(ZVFileIdentity::ofPath(url.toLocalFile()));
+
+    ZVAlert alert;
+    alert.style = ZVAlert::Style::warning;
+    alert.messageText = QStringLiteral("The file \u201C%1\u201D was changed by another program.").arg(fileName(*document));
+    if (change == ZVFileChange::rewrittenInPlace) {
+        alert.informativeText = QStringLiteral(
+            "It was rewritten while it was open here, so this window can no longer read it, and its changes "
+            "cannot be saved. Reload the file to see its new content.");
+        alert.buttons = {QStringLiteral("Reload"), QStringLiteral("Cancel")};
+        if (ZVAlertPresenter::current().runModal(alert) == 0)
+            reload(document);
+        return;
+    }
+    alert.informativeText = QStringLiteral(
+        "Reload shows the other program's version; Save As\u2026 keeps both versions; Overwrite replaces "
+        "the other program's version with this one.");
+    alert.buttons = {QStringLiteral("Reload"), QStringLiteral("Save As\u2026"), QStringLiteral("Overwrite"),
+                     QStringLiteral("Cancel")};
+    switch (ZVAlertPresenter::current().runModal(alert)) {
+    case 0:
+        reload(document);
+        break;
+    case 1:
+        saveAs(document);
+        break;
+    case 2:
+        overwrite(document);
+        break;
+    default:
+        break;
+    }
+}

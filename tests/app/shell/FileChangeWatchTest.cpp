@@ -1,0 +1,113 @@
+#include "ShellTestSupport.h"
+
+#include "TestSupport.h"
+#include "shell/FileChangeWatch.h"
+#include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace shelltest;
+
+namespace {
+
+class FileChangeWatchTest : public ShellTest {
+protected:
+    // Another program saves a version of `pages` pages the way most do: a new file renamed over
+    // the old one.
+    void replaceByRename(const QString& path, int pages)
+    {
+        std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+        QByteArray kids;
+        for (int i = 0; i < pages; ++i)
+            kids += QByteArray::number(i + 3) + " 0 R ";
+        objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+        for (int i = 0; i < pages; ++i)
+            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>");
+        QFile fresh(path + ".fresh");
+        ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+        fresh.write(zvtest::assemblePDF(objects));
+        fresh.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    }
+};
+
+TEST_F(FileChangeWatchTest, AWindowComingForwardAsksOncePerChangeAndReloadShowsTheOtherVersion)
+{
+    FileChangeWatch::install();
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    drainEvents();
+    const auto opened = contents->primaryPDFView()->zvDocument();
+    ASSERT_TRUE(opened);
+    ScriptedAlerts alerts;
+
+    // Nothing changed: nothing is asked.
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    EXPECT_TRUE(alerts.shown.empty());
+
+    replaceByRename(pdfFile("a.pdf"), 4);
+    alerts.answers = {3}; // Cancel
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Reload", "Save As\u2026", "Overwrite", "Cancel"}));
+    EXPECT_TRUE(alerts.shown[0].messageText.contains("a.pdf"));
+    // The same change is not asked about again.
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(contents->primaryPDFView()->zvDocument(), opened);
+
+    // A new change is; Reload (with no changes here, nothing to confirm) shows the new version.
+    replaceByRename(pdfFile("a.pdf"), 5);
+    alerts.answers = {0};
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    const auto reloaded = contents->primaryPDFView()->zvDocument();
+    ASSERT_TRUE(reloaded);
+    EXPECT_NE(reloaded, opened);
+    EXPECT_EQ(reloaded->pageCount(), 5);
+    EXPECT_EQ(reloaded->fileChange(), ZVFileChange::none);
+}
+
+TEST_F(FileChangeWatchTest, ReloadOfAChangedDocumentIsConfirmedAndSaveAsUsesTheSavePanel)
+{
+    FileChangeWatch::install();
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("b.pdf"), true, true);
+    drainEvents();
+    const auto document = contents->primaryPDFView()->zvDocument();
+    ASSERT_TRUE(document);
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 2);
+    replaceByRename(pdfFile("b.pdf"), 2);
+
+    ScriptedAlerts alerts;
+    ScriptedPanels panels;
+    alerts.answers = {0, 1}; // Reload, then Cancel at the confirmation
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1].buttons, (QStringList{"Reload", "Cancel"}));
+    EXPECT_EQ(contents->primaryPDFView()->zvDocument(), document);
+    EXPECT_EQ(document->numberOfChanges(), 2);
+
+    // Asked again only for a new change; this time: Save As…
+    replaceByRename(pdfFile("b.pdf"), 3);
+    const QUrl mine = QUrl::fromLocalFile(folder() + "/mine.pdf");
+    panels.answers = {mine};
+    alerts.answers = {1};
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    ASSERT_EQ(panels.saveRequests.size(), 1u);
+    EXPECT_EQ(panels.saveRequests[0].allowedFileTypes, (QStringList{"pdf", "PDF"}));
+    EXPECT_EQ(document->fileURL(), mine);
+}
+
+} // namespace

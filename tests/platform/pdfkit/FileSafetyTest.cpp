@@ -1,0 +1,191 @@
+// Writing never takes the program down, never writes from a file that changed under the
+// document, and a written file can be checked before it replaces anything.
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFDocument.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kChainLength = 200000;
+
+QByteArray pageObject(const QByteArray& extra = {})
+{
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] " + extra + ">>";
+}
+
+// Objects 1-3 are the catalog, the page tree and its page; object 4 is used by nobody, so a file
+// written with garbage collection leaves it out; the chain starts at object 5.
+QByteArray outlineChainPDF(int length)
+{
+    std::vector<QByteArray> objects;
+    objects.reserve(size_t(length) + 4);
+    const QByteArray last = QByteArray::number(length + 4) + " 0 R";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    objects.push_back(pageObject());
+    objects.push_back("(UNUSED-MARKER)");
+    objects.push_back("<< /Type /Outlines /First 6 0 R /Last " + last + " /Count " + QByteArray::number(length - 1)
+                      + " >>");
+    // Object 5 is the outline root; items are 6...length+4.
+    for (int i = 6; i <= length + 4; ++i) {
+        QByteArray item = "<< /Title (Item " + QByteArray::number(i) + ") /Parent 5 0 R /Dest [3 0 R /Fit]";
+        if (i > 6)
+            item += " /Prev " + QByteArray::number(i - 1) + " 0 R";
+        if (i < length + 4)
+            item += " /Next " + QByteArray::number(i + 1) + " 0 R";
+        objects.push_back(item + " >>");
+    }
+    return zvtest::assemblePDF(objects);
+}
+
+// A key of the page points at a long list of dictionaries.
+QByteArray pageKeyChainPDF(int length)
+{
+    std::vector<QByteArray> objects;
+    objects.reserve(size_t(length) + 4);
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    objects.push_back(pageObject("/PieceInfo 5 0 R "));
+    objects.push_back("(UNUSED-MARKER)");
+    for (int i = 5; i < length + 5; ++i)
+        objects.push_back(i + 1 < length + 5 ? "<< /Next " + QByteArray::number(i + 1) + " 0 R >>" : QByteArray("<< >>"));
+    return zvtest::assemblePDF(objects);
+}
+
+// Runs `work` on a thread with the given stack size and waits for it.
+void runOnThread(size_t stackBytes, const std::function<void()>& work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(uint(stackBytes));
+    thread->start();
+    thread->wait();
+}
+
+struct ChainCase {
+    const char* name;
+    QByteArray (*make)(int);
+};
+
+class LongChains : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(LongChains, WriteOnAnyStackAndReadBack)
+{
+    auto document = PDFDocument::documentWithData(GetParam().make(kChainLength));
+    ASSERT_TRUE(document);
+
+    // The main thread's stack is too small for the collection: the file is written without it.
+    const QByteArray onMainThread = document->dataRepresentation();
+    ASSERT_FALSE(onMainThread.isEmpty()) << document->lastError().toStdString();
+    auto reread = PDFDocument::documentWithData(onMainThread);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pageCount(), 1);
+
+    // A thread with room for the chain collects: the unused object is left out.
+    QByteArray onBigStack;
+    const PDFDocument::Serialiser serialise = document->prepareDataRepresentation();
+    ASSERT_TRUE(serialise);
+    runOnThread(size_t(256) << 20, [&] { onBigStack = serialise(nullptr); });
+    ASSERT_FALSE(onBigStack.isEmpty());
+    EXPECT_FALSE(onBigStack.contains("UNUSED-MARKER"));
+    EXPECT_TRUE(onMainThread.contains("UNUSED-MARKER"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PDFDocumentWrite, LongChains,
+                         ::testing::Values(ChainCase{"Outline", &outlineChainPDF}, ChainCase{"PageKey", &pageKeyChainPDF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PDFDocumentWrite, OutlineOfALongChainLoadsWithoutCrashing)
+{
+    auto document = PDFDocument::documentWithData(outlineChainPDF(kChainLength));
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->outlineRoot());
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
+{
+    auto dir = pdftest::tempDir();
+    const QByteArray original = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", pageObject(),
+                                                     pageObject()});
+    const QByteArray other = zvtest::assemblePDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageObject("/Rotate 90 ")});
+
+    // Replaced by rename: the document keeps reading the file it opened, and writes it whole.
+    const QString renamed = dir->filePath(QStringLiteral("renamed.pdf"));
+    ASSERT_TRUE(writeFile(renamed, original));
+    auto document = PDFDocument::documentWithFile(renamed);
+    ASSERT_TRUE(document);
+    const QString replacement = dir->filePath(QStringLiteral("replacement.pdf"));
+    ASSERT_TRUE(writeFile(replacement, other));
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(renamed).constData()), 0);
+    EXPECT_FALSE(document->isFileRewrittenSinceOpening());
+    const QByteArray bytes = document->dataRepresentation();
+    ASSERT_FALSE(bytes.isEmpty()) << document->lastError().toStdString();
+    auto copy = PDFDocument::documentWithData(bytes);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->pageCount(), 2);
+
+    // Rewritten in place (as cp does): nothing more is written from it.
+    const QString inPlace = dir->filePath(QStringLiteral("in-place.pdf"));
+    ASSERT_TRUE(writeFile(inPlace, original));
+    auto document2 = PDFDocument::documentWithFile(inPlace);
+    ASSERT_TRUE(document2);
+    EXPECT_FALSE(document2->isFileRewrittenSinceOpening());
+    ASSERT_TRUE(writeFile(inPlace, other));
+    EXPECT_TRUE(document2->isFileRewrittenSinceOpening());
+    EXPECT_TRUE(document2->dataRepresentation().isEmpty());
+    EXPECT_TRUE(document2->lastError().contains(QStringLiteral("rewrote the file"))) << document2->lastError().toStdString();
+}
+
+TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
+{
+    auto dir = pdftest::tempDir();
+    const QByteArray twoPages = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", pageObject(),
+                                                     pageObject()});
+    auto document = PDFDocument::documentWithData(twoPages);
+    ASSERT_TRUE(document);
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QByteArray written = document->dataRepresentation();
+
+    QByteArray shifted = written;
+    shifted.insert(shifted.indexOf("1 0 obj"), "          "); // offsets no longer hold: repair
+    const QByteArray onePage = zvtest::assemblePDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageObject()});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"whole copy", written, true},
+        {"truncated", written.left(written.size() / 2), false},
+        {"needs repair", shifted, false},
+        {"other page count", onePage, false},
+        {"no PDF (172 bytes)", QByteArray(172, 'x'), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir->filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        QString error;
+        EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.passes) << c.name;
+    }
+}
+
+} // namespace
