@@ -10,7 +10,7 @@
 
 ZVButton::ZVButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_tracker(new ZVWindowTracker(this, [this](QWidget* window) {
+    , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) {
         const QString name = QString::fromLatin1(Global_ThemeDidChange);
         if (!window) {
             VQNotificationCenter::removeObserver(this, name, nullptr);
@@ -103,3 +103,5 @@ void ZVButton::leaveEvent(QEvent* event)
     m_hovered = false;
     update();
 }
+
+ZVButton::~ZVButton() = default;

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPixmap>
 
+#include <memory>
+
 class ZVWindowTracker;
 
 // The program's themed image button (tool buttons, preference tabs, buttons that anchor
@@ -34,6 +36,7 @@ class ZVButton : public QAbstractButton {
 
 public:
     explicit ZVButton(QWidget* parent = nullptr);
+    ~ZVButton() override;
 
     bool canToggle() const { return m_canToggle; }
     void setCanToggle(bool canToggle) { m_canToggle = canToggle; }
@@ -76,5 +79,5 @@ private:
     QPixmap m_image;
     QPixmap m_alternateImage;
     bool m_hovered = false;
-    ZVWindowTracker* m_tracker;
+    std::unique_ptr<ZVWindowTracker> m_tracker;
 };

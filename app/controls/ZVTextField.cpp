@@ -12,7 +12,7 @@ ZVTextField::ZVTextField(QWidget* parent)
 
 ZVTextField::ZVTextField(const QString& text, QWidget* parent)
     : QLabel(text, parent)
-    , m_tracker(new ZVWindowTracker(this, [this](QWidget* window) {
+    , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) {
         const QString name = QString::fromLatin1(Global_ThemeDidChange);
         if (!window) {
             VQNotificationCenter::removeObserver(this, name, nullptr);
@@ -102,3 +102,5 @@ void ZVTextFieldCell::applyColours()
     }
     setPalette(colours);
 }
+
+ZVTextField::~ZVTextField() = default;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include <memory>
+
 class ZVWindowTracker;
 
 // A label whose text colour follows the current theme at one of four emphasis levels:
@@ -17,6 +19,7 @@ class ZVTextField : public QLabel {
 
 public:
     explicit ZVTextField(QWidget* parent = nullptr);
+    ~ZVTextField() override;
     explicit ZVTextField(const QString& text, QWidget* parent = nullptr);
 
     // Free for the owner, which ties the label to a model item with it; never read here.
@@ -36,7 +39,7 @@ private:
 
     QVariant m_representedObject;
     int m_labelLevel = 1;
-    ZVWindowTracker* m_tracker;
+    std::unique_ptr<ZVWindowTracker> m_tracker;
 };
 
 // An editable field that keeps the theme's colours while its text is being edited: the text is

@@ -8,7 +8,7 @@
 
 ZVView::ZVView(QWidget* parent)
     : VQView(parent)
-    , m_tracker(new ZVWindowTracker(this, [this](QWidget* window) { viewDidMoveToWindow(window); }))
+    , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) { viewDidMoveToWindow(window); }))
 {
 }
 
@@ -54,3 +54,5 @@ void zv_recursivelySetNeedsDisplay(QWidget* widget)
     widget->update();
     vq_forEachSubview(widget, [](QWidget* child) { child->update(); });
 }
+
+ZVView::~ZVView() = default;

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <memory>
+
 class ZVWindowTracker;
 
 // The base of the program's themed container views. It fills itself with the current theme's
@@ -23,6 +25,7 @@ class ZVView : public VQView {
 
 public:
     explicit ZVView(QWidget* parent = nullptr);
+    ~ZVView() override;
 
     bool hasInited() const { return m_hasInited; }
     void setHasInited(bool inited) { m_hasInited = inited; }
@@ -36,14 +39,14 @@ protected:
     virtual void onViewWillShow();
     virtual void onViewWillHide();
 
-    ZVWindowTracker* windowTracker() const { return m_tracker; }
+    ZVWindowTracker* windowTracker() const { return m_tracker.get(); }
 
 private:
     void viewDidMoveToWindow(QWidget* window);
     void onThemeChangedNotification(const Notification& notification);
 
     bool m_hasInited = false;
-    ZVWindowTracker* m_tracker;
+    std::unique_ptr<ZVWindowTracker> m_tracker;
 };
 
 // Marks the widget and every widget below it for repainting.

@@ -3,20 +3,29 @@
 #include <QEvent>
 
 ZVWindowTracker::ZVWindowTracker(QWidget* widget, MoveHandler moved)
-    : QObject(widget)
-    , m_widget(widget)
+    : m_widget(widget)
     , m_moved(std::move(moved))
 {
     watchAncestors();
 }
 
-void ZVWindowTracker::watchAncestors()
+ZVWindowTracker::~ZVWindowTracker()
+{
+    unwatch();
+}
+
+void ZVWindowTracker::unwatch()
 {
     for (const QPointer<QWidget>& watched : std::as_const(m_watched)) {
         if (watched)
             watched->removeEventFilter(this);
     }
     m_watched.clear();
+}
+
+void ZVWindowTracker::watchAncestors()
+{
+    unwatch();
     for (QWidget* widget = m_widget; widget; widget = widget->parentWidget()) {
         widget->installEventFilter(this);
         m_watched.append(widget);

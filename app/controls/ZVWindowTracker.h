@@ -13,17 +13,21 @@
 // hiding (closing hides it), and calls `moved` with the new window (null when the widget left
 // its window) whenever that window changes, also straight from one window to another.
 //
-// Every themed view and control uses one of these rather than its own event handling.
+// Every themed view and control uses one of these rather than its own event handling, and holds
+// it as a member: it must go with the widget's own members, before the QWidget part is
+// destroyed, because destroying a shown window hides it and that hide must not be reported to a
+// half-destroyed widget.
 class ZVWindowTracker : public QObject {
     Q_OBJECT
 
 public:
     using MoveHandler = std::function<void(QWidget* newWindow)>;
 
-    // The tracker becomes a child of `widget`. Nothing is reported from the constructor: a
+    // Nothing is reported from the constructor: a
     // widget that is created inside a shown window is reported when it is itself shown or
     // reparented, or when `refresh` is called.
     ZVWindowTracker(QWidget* widget, MoveHandler moved);
+    ~ZVWindowTracker() override;
 
     // The window the widget was last reported in; null when it is in none.
     QWidget* window() const { return m_window; }
@@ -36,6 +40,7 @@ protected:
 
 private:
     void watchAncestors();
+    void unwatch();
     void report(QWidget* window);
 
     QWidget* m_widget;

@@ -1,4 +1,6 @@
 #include "controls/ZVBars.h"
+#include "controls/ZVButton.h"
+#include "controls/ZVTextField.h"
 #include "controls/ZVView.h"
 #include "controls/ZVWindowTracker.h"
 
@@ -184,6 +186,54 @@ TEST(ZVVerticalTabBar, DrawsOneDevicePixelStripAlongTheRightEdge)
         EXPECT_EQ(image.pixel(right, image.height() - 1), ZVThemeProvider::blue()->borderColor().rgba()) << ratio;
         EXPECT_EQ(qAlpha(image.pixel(right - 1, 5)), 0) << ratio;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZVViewLifetime, ThemedWidgetsShownAsTheirOwnWindowsCanBeDeletedWhileShown)
+{
+    auto* view = new RecordingView;
+    view->show();
+    EXPECT_EQ(view->log, (QStringList{"init", "show", "theme"}));
+    delete view;
+
+    auto* label = new ZVTextField("Alone");
+    label->show();
+    delete label;
+
+    auto* button = new ZVButton;
+    button->show();
+    delete button;
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+}
+
+} // namespace
+
+namespace {
+
+// Destroying a shown window hides it from inside ~QWidget; a tracker held as a member is gone by
+// then, so the half-destroyed owner hears nothing.
+class TrackedWindow : public QWidget {
+public:
+    explicit TrackedWindow(int* reports)
+        : tracker(this, [reports](QWidget*) { ++*reports; })
+    {
+    }
+    ZVWindowTracker tracker;
+};
+
+TEST(ZVWindowTracker, ReportsNothingWhileItsOwnerIsBeingDestroyed)
+{
+    int reports = 0;
+    auto* window = new TrackedWindow(&reports);
+    window->show();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(window->tracker.window(), window);
+    delete window;
+    EXPECT_EQ(reports, 1);
 }
 
 } // namespace
