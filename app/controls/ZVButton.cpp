@@ -55,7 +55,9 @@ void ZVButton::updateImages()
         m_alternateImage = vq_imageTintedWith(m_image, m_alternateTintColor);
     } else {
         ZVTheme* theme = ZVThemeProvider::current();
-        m_image = theme->isDark() ? vq_imageTintedWith(m_rawImage, QColor(Qt::white)) : m_rawImage;
+        // Raw images are drawn as shapes (in any grey) to be shown in the theme's text colour:
+        // opaque white on dark themes, the label colour on light ones.
+        m_image = vq_imageTintedWith(m_rawImage, theme->isDark() ? QColor(Qt::white) : theme->labelColor());
         m_alternateImage = vq_imageTintedWith(m_image, theme->primaryColor());
     }
     updateGeometry();

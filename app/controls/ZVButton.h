@@ -17,8 +17,8 @@ class ZVWindowTracker;
 // so recolouring for a theme never tints an already tinted image:
 //  - with both fixed tints set, the image in `tintColor` and the alternate image in
 //    `alternateTintColor`, whatever the theme;
-//  - otherwise, in a dark theme the image tinted white, in a light one the raw image; the
-//    alternate image is that image in the theme's primary colour.
+//  - otherwise, in a dark theme the image tinted white, in a light one tinted with the theme's
+//    label colour; the alternate image is that image in the theme's primary colour.
 // The alternate image shows while the pointer is over an enabled button and while a toggle
 // button (`canToggle`) is on, even a disabled one.
 //

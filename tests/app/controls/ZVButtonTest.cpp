@@ -57,7 +57,7 @@ TEST_F(ZVButtonTest, RecoloursForTheThemeFromTheRawImage)
     const QImage nightImage = button->image().toImage();
 
     ZVThemeProvider::setCurrent(ZVThemeProvider::red());
-    EXPECT_EQ(colourOf(button->image()), qRgb(0, 0, 0)) << "light themes show the raw image";
+    EXPECT_EQ(colourOf(button->image()), qRgb(0, 0, 0)) << "light themes show the shape in the label colour";
     EXPECT_EQ(colourOf(button->alternateImage()), qRgb(255, 68, 60));
 
     ZVThemeProvider::setCurrent(ZVThemeProvider::night());
@@ -66,6 +66,20 @@ TEST_F(ZVButtonTest, RecoloursForTheThemeFromTheRawImage)
 
     button->setImage(rawSquare());
     EXPECT_EQ(colourOf(button->image()), qRgb(255, 255, 255)) << "a new image is tinted at once";
+}
+
+TEST_F(ZVButtonTest, ImagesDrawnInGreyShowInTheThemesTextColour)
+{
+    QImage grey(8, 8, QImage::Format_ARGB32_Premultiplied);
+    grey.fill(qRgb(128, 128, 128));
+    auto* button = new ZVButton(&window);
+    button->setImage(QPixmap::fromImage(grey));
+    // The label colour is black at 85 %, laid over the grey shape.
+    EXPECT_NEAR(qRed(colourOf(button->image())), 19, 2);
+    EXPECT_EQ(qAlpha(colourOf(button->image())), 255);
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    button->updateImages();
+    EXPECT_EQ(colourOf(button->image()), qRgb(255, 255, 255));
 }
 
 TEST_F(ZVButtonTest, FixedTintsNeedBothColours)
