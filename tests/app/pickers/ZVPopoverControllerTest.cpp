@@ -288,6 +288,20 @@ TEST_F(PopoverControllerTest, ClosesWhenAnotherWindowTakesTheFocus)
     EXPECT_EQ(popover.hooks.count("willClose"), 1);
 }
 
+// The window system says so through the application's state; this stands in for a switch to
+// another program, which the offscreen platform cannot make.
+TEST_F(PopoverControllerTest, ClosesWhenTheApplicationLosesFocus)
+{
+    ButtonWindow window = middleWindow();
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(popover.isShown());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    expectHidden();
+    EXPECT_EQ(popover.hooks.count("willClose"), 1);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
 TEST_F(PopoverControllerTest, ClosesWhenItsViewGoesAway)
 {
     auto window = std::make_unique<ButtonWindow>(middleWindow());
