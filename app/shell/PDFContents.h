@@ -2,6 +2,7 @@
 
 #include "engine/YPDFView.h"
 #include "pdfkit/view/PDFView.h"
+#include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsNotifications.h"
 #include "shell/ZVContents.h"
@@ -50,7 +51,7 @@ std::optional<PDFSidebarMode> PDFSidebarModeFromRaw(qint64 raw);
 //
 // State: PDFContentsState.cpp; life and closing: PDFContentsLife.cpp; the view: this file's
 // .cpp.
-class PDFContents : public ZVContents, public PDFViewDelegate2, public PDFViewDelegate {
+class PDFContents : public ZVContents, public ZVDocumentTab, public PDFViewDelegate2, public PDFViewDelegate {
     Q_OBJECT
     // What the searchers read when the query changes (a null string: no query).
     Q_PROPERTY(QString queryString READ queryString)
@@ -78,7 +79,7 @@ public:
     QWidget* pdfAreaView() const { return m_pdfAreaView; }
 
     // ---- State ---------------------------------------------------------------------------
-    ZVPDFView* selectedPDFView() const { return m_selectedPDFView; }
+    ZVPDFView* selectedPDFView() const override { return m_selectedPDFView; }
     // Deselects the annotation of the view selected so far, stores, posts.
     void setSelectedPDFView(ZVPDFView* view);
 

@@ -1,0 +1,144 @@
+#include "pickers/ZVPopover.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// Screen readers should meet a popover as a small dialog, not as an anonymous pane.
+QAccessibleInterface* popoverAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("ZVPopover") || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+}
+
+void installAccessibleFactoryOnce()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(popoverAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QPalette paletteFor(ZVPopover::Appearance appearance)
+{
+    QPalette palette = QApplication::palette();
+    const bool dark = appearance == ZVPopover::Appearance::vibrantDark;
+    const QColor background = dark ? QColor(43, 43, 45) : QColor(246, 246, 246);
+    const QColor text = dark ? QColor(235, 235, 235) : QColor(28, 28, 30);
+    for (const auto role : {QPalette::Window, QPalette::Button})
+        palette.setColor(role, background);
+    palette.setColor(QPalette::Base, dark ? QColor(30, 30, 32) : QColor(255, 255, 255));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    return palette;
+}
+
+} // namespace
+
+ZVPopover::ZVPopover()
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+{
+    installAccessibleFactoryOnce();
+    setObjectName(QStringLiteral("ZVPopover"));
+    setAutoFillBackground(true);
+    setPalette(paletteFor(m_appearance));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (m_shown && state != Qt::ApplicationActive)
+            close();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ZVPopover::closeUnlessFocusStaysWith);
+}
+
+ZVPopover::~ZVPopover() = default;
+
+void ZVPopover::setContentView(QWidget* view)
+{
+    if (view == m_contentView)
+        return;
+    if (m_contentView) {
+        layout()->removeWidget(m_contentView);
+        m_contentView->hide();
+        m_contentView->setParent(nullptr);
+    }
+    m_contentView = view;
+    if (view) {
+        layout()->addWidget(view);
+        view->show();
+    }
+}
+
+void ZVPopover::setAppearance(Appearance appearance)
+{
+    m_appearance = appearance;
+    setPalette(paletteFor(appearance));
+    update();
+}
+
+void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge preferredEdge)
+{
+    if (!view)
+        return;
+    if (m_anchorView != view) {
+        disconnect(m_anchorGone);
+        m_anchorView = view;
+        m_anchorGone = connect(view, &QObject::destroyed, this, [this] {
+            if (m_shown)
+                close();
+        });
+    }
+
+    layout()->activate();
+    adjustSize();
+    const QRect anchor(view->mapToGlobal(rect.topLeft()), rect.size());
+    QScreen* screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+    const PopoverPlacement placement =
+        placePopover(size(), anchor, preferredEdge, screen ? screen->availableGeometry() : QRect(), kGap);
+    m_shownEdge = placement.edge;
+    move(placement.frame.topLeft());
+    m_shown = true;
+    show();
+    raise();
+}
+
+void ZVPopover::closeEvent(QCloseEvent* event)
+{
+    announceClose();
+    QWidget::closeEvent(event);
+}
+
+void ZVPopover::hideEvent(QHideEvent* event)
+{
+    announceClose();
+    QWidget::hideEvent(event);
+}
+
+void ZVPopover::announceClose()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    emit willClose();
+}
+
+void ZVPopover::closeUnlessFocusStaysWith(QWindow* focusWindow)
+{
+    if (!m_shown || !focusWindow || focusWindow == windowHandle())
+        return;
+    const QWidget* anchorWindow = m_anchorView ? m_anchorView->window() : nullptr;
+    if (anchorWindow && anchorWindow->windowHandle() == focusWindow)
+        return;
+    close();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "pickers/PopoverPlacement.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+// A frameless popup shown beside a rectangle of a view: it opens at the preferred edge of the
+// rectangle, or at the opposite one when the screen has no room there, and always lies wholly
+// on the view's screen. It closes on a click outside it, on Escape, on close(), when the
+// application loses focus or another window takes it, and when the view it was shown from goes
+// away. Whatever closes it, `willClose` is emitted once, before it hides.
+//
+// It holds one content view, which it sizes itself to. Accessibility tools see it as a dialog
+// named by its accessible name.
+class ZVPopover : public QWidget {
+    Q_OBJECT
+public:
+    // The two looks it takes, following the colour theme.
+    enum class Appearance { vibrantLight, vibrantDark };
+
+    // Between the anchor and the popover.
+    static constexpr int kGap = 4;
+
+    ZVPopover();
+    ~ZVPopover() override;
+
+    QWidget* contentView() const { return m_contentView; }
+    // The popover takes `view` as its child (null: none).
+    void setContentView(QWidget* view);
+
+    Appearance appearance() const { return m_appearance; }
+    void setAppearance(Appearance appearance);
+
+    // Shows the popover beside `rect` (in `view`'s coordinates) at `preferredEdge`. A shown
+    // popover is moved there.
+    void showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge preferredEdge);
+    bool isShown() const { return m_shown; }
+    // The edge the popover opened at last (after any flip).
+    PopoverEdge shownEdge() const { return m_shownEdge; }
+
+signals:
+    void willClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void announceClose();
+    void closeUnlessFocusStaysWith(QWindow* focusWindow);
+
+    QPointer<QWidget> m_contentView;
+    QPointer<QWidget> m_anchorView;
+    QMetaObject::Connection m_anchorGone;
+    Appearance m_appearance = Appearance::vibrantLight;
+    PopoverEdge m_shownEdge = PopoverEdge::bottom;
+    bool m_shown = false;
+};
