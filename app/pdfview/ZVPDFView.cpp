@@ -2,6 +2,7 @@
 
 #include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
+#include "document/ZVUnreadableFileAlert.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVPage.h"
 #include "pdfview/ZVScaleModeController.h"
@@ -169,17 +170,6 @@ void ZVPDFView::loadPendingDocument()
     } else {
         m_isLoading = false;
     }
-}
-
-void ZVPDFView::presentUnreadableFileAlert(const QUrl& url)
-{
-    const QByteArray encoded = url.toEncoded();
-    QString text = QUrl::fromPercentEncoding(encoded);
-    if (text.isEmpty())
-        text = QString::fromUtf8(encoded);
-    ZVAlert alert;
-    alert.messageText = QStringLiteral("Can't read file: \"%1\"").arg(text);
-    MainQueue::async([alert] { ZVAlertPresenter::current().runModal(alert); });
 }
 
 QString ZVPDFView::title() const

@@ -186,7 +186,6 @@ private:
     void handOverDocument(const std::shared_ptr<PDFDocument>& outgoing);
     void buildOutlineMap();
     void openPDFInWindow(const QUrl& url);
-    void presentUnreadableFileAlert(const QUrl& url);
 
     bool m_isLoading = false;
     QUrl m_pendingURL;

@@ -12,7 +12,7 @@
 #include "shell/PDFWindowController.h"
 #include "shell/PDFWindowDocumentOpener.h"
 #include "shell/ShellNotifications.h"
-#include "shell/UnreadableFileAlert.h"
+#include "document/ZVUnreadableFileAlert.h"
 #include "shell/ZVRateUsService.h"
 #include "tabwin/TabStripModel.h"
 #include "theme/ZVThemeProvider.h"

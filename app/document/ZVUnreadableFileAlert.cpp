@@ -1,4 +1,4 @@
-#include "shell/UnreadableFileAlert.h"
+#include "document/ZVUnreadableFileAlert.h"
 
 #include "document/ZVAlertPresenter.h"
 #include "foundation/MainQueue.h"
