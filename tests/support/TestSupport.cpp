@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <cctype>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +90,15 @@ int runTool(const QString& program, const QStringList& arguments, QString* outpu
     if (output)
         *output = QString::fromUtf8(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+std::string testNameForFile(const char* fileName)
+{
+    std::string name = fileName;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 } // namespace zvtest

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
 #include <vector>
 
 namespace zvtest {
@@ -26,5 +27,8 @@ QByteArray assemblePDF(const std::vector<QByteArray>& objects);
 
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// A parameterised test's name for a file name: letters and digits kept, anything else '_'.
+std::string testNameForFile(const char* fileName);
 
 } // namespace zvtest

@@ -199,13 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ForeignFiles,
                                          "pdfjs-freetexts.pdf", "pdfjs-annotation-square-circle.pdf",
                                          "pdfjs-annotation-stamp.pdf", "pdfjs-annotation-text-widget.pdf",
                                          "pdfjs-highlight.pdf", "pdfjs-annotation-ink-without-appearance.pdf"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+                         [](const auto& info) { return zvtest::testNameForFile(info.param); });
 
 // A free text draws its text: a new text alone must give the file a new look, or other readers
 // would go on showing the old words.

@@ -2,6 +2,7 @@
 // saves; our own kinds from other programs keep their look until they are changed.
 #include "AnnotationTestSupport.h"
 #include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -87,13 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, AnnotationPreservation,
                          ::testing::Values("qpdf-form-fields-and-annotations.pdf", "pdfjs-stamps.pdf",
                                            "pdfjs-annotation-button-widget.pdf", "pdfjs-annotation-text-widget.pdf",
                                            "pdfjs-annotation-link-text-popup.pdf", "pdfjs-annotation-stamp.pdf"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+                         [](const auto& info) { return zvtest::testNameForFile(info.param); });
 
 // An annotation of a kind we draw, from another program, keeps its appearance until it changes.
 TEST(AnnotationPreservationOwnKinds, UntouchedAnnotationsKeepTheirAppearanceAndChangedOnesAreRedrawn)
