@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/MuOps.h"
 
 #include <cstring>
 
@@ -565,9 +566,13 @@ bool redrawFromDictionary(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MuEr
             fz_try(ctx) number = pdf_lookup_page_number(ctx, doc, p);
             fz_catch(ctx) number = -1;
         }
-        for (int i = 0, n = pdf_count_pages(ctx, doc); number < 0 && i < n; ++i)
-            if (pageHoldsAnnot(ctx, pdf_lookup_page_obj(ctx, doc, i), obj))
+        for (int i = 0, n = pdf_count_pages(ctx, doc); number < 0 && i < n; ++i) {
+            pdf_obj* candidate = zvmu::lookupPageObject(ctx, doc, i);
+            const int holds = pageHoldsAnnot(ctx, candidate, obj);
+            pdf_drop_obj(ctx, candidate);
+            if (holds)
                 number = i;
+        }
         if (number >= 0) {
             page = pdf_load_page(ctx, doc, number);
             pdf_annot* annot = findAnnot(ctx, page, obj);
