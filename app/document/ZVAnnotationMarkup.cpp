@@ -157,12 +157,19 @@ std::optional<PDFSelection> ZVAnnotationMarkup::selection() const
         return std::nullopt;
     const QList<QRectF> rects = rectsInPageCoordinate();
     if (m_selection && m_selection->rects == rects && m_selection->page.lock() == page
-        && m_selection->document.lock() == document)
-        return m_selection->selection;
+        && m_selection->document.lock() == document) {
+        PDFSelection kept(document);
+        for (const auto& [location, length] : m_selection->ranges)
+            kept.addSelection(PDFSelection(page, location, length));
+        return kept;
+    }
     PDFSelection covered(document);
     for (const QRectF& r : rects)
         covered.addSelection(page->selectionForRect(r.adjusted(-1, -1, 1, 1)));
-    m_selection = SelectionCache{rects, page, document, covered};
+    std::vector<std::pair<int, int>> ranges;
+    for (const PDFTextRange& range : covered.ranges())
+        ranges.emplace_back(range.location, range.length);
+    m_selection = SelectionCache{rects, page, document, std::move(ranges)};
     return covered;
 }
 

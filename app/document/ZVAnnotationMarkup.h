@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class PDFDocument;
 class PDFPage;
@@ -69,11 +71,14 @@ private:
         QString type;
         QPainterPath path;
     };
+    // The covered text as character ranges of the page, not as a selection: a selection holds
+    // its pages, and the page holds this annotation, so a kept selection would keep the page,
+    // its document's file and everything on it alive for ever.
     struct SelectionCache {
         QList<QRectF> rects;
         std::weak_ptr<PDFPage> page;
         std::weak_ptr<PDFDocument> document;
-        PDFSelection selection;
+        std::vector<std::pair<int, int>> ranges; // location, length
     };
 
     mutable std::optional<RectsCache> m_rects;

@@ -53,15 +53,15 @@ std::optional<qint64> integerFromVariant(const QVariant& v)
     }
 }
 
-// The stored integer when it is one, else the registered one, else 0.
+// The stored value read as an integer, as settings readers always have: a stored value that is
+// no number (text, a list) reads as 0, so a Boolean stored as "yes" is false, not the registered
+// default. Without a stored value, the registered one; without either, 0.
 qint64 integerForKey(const QString& key)
 {
     const UserDefaults& defaults = UserDefaults::standard();
-    if (defaults.hasStoredValue(key)) {
-        if (std::optional<qint64> stored = integerFromVariant(defaults.value(key)))
-            return *stored;
-    }
-    return integerFromVariant(defaults.registeredDefaults().value(key)).value_or(0);
+    const QVariant value =
+        defaults.hasStoredValue(key) ? defaults.value(key) : defaults.registeredDefaults().value(key);
+    return integerFromVariant(value).value_or(0);
 }
 
 QString loginName(const passwd* entry)

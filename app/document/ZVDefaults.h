@@ -19,8 +19,9 @@ enum class ZVSavingPrompt : int {
 
 // The program's settings: their names, the defaults registered at every launch, and readers that
 // apply the settings' rules. Booleans are stored as integers and only 1 counts as true; colours
-// are stored as described in ZVColorDefaults.h. A stored value that cannot be read as its kind
-// (text where a number belongs, a list, ...) reads as the registered default, never as garbage.
+// are stored as described in ZVColorDefaults.h. A stored value that is no number (text where a
+// number belongs, a list, ...) reads as 0, as a missing integer does; the registered default
+// counts only while nothing is stored.
 class ZVDefaults {
 public:
     ZVDefaults() = delete;

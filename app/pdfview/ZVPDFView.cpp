@@ -5,6 +5,7 @@
 #include "document/ZVUnreadableFileAlert.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVPage.h"
+#include "pdfview/VQOverlayView.h"
 #include "pdfview/ZVScaleModeController.h"
 #include "theme/ZVThemeProvider.h"
 
@@ -42,6 +43,13 @@ ZVPDFView::ZVPDFView(QWidget* parent)
 
 ZVPDFView::~ZVPDFView()
 {
+    // The scale controller and the page overlays watch this view's events. Once this destructor
+    // is done the object is no ZVPDFView any more, but its base classes still send events while
+    // they tear down (hiding, leaving); a filter looking at the view then would reach into half
+    // of an object.
+    removeEventFilter(m_scaling);
+    for (VQOverlayView* overlay : findChildren<VQOverlayView*>())
+        viewport()->removeEventFilter(overlay);
     if (const auto document = zvDocument()) {
         // A view can go without its document having been taken from it first; its changes
         // still reach the file.

@@ -14,6 +14,7 @@
 
 #include "VQNotificationCenter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
@@ -200,10 +201,34 @@ void ZVPDFView::openPDFInWindow(const QUrl& url)
                                {{"URL", url}, {"ReuseNewTab", true}, {"Foreground", true}});
 }
 
+namespace {
+
+// A go-to into another file names it by a file specification, whose relative paths are relative
+// to the folder of the file holding the link, never to the program's working folder. Links
+// give them as "file:name", the outline as a bare path. Null for a relative path in a document
+// that has no folder.
+QUrl remoteFileURL(const QUrl& target, const QUrl& documentURL)
+{
+    QString path;
+    if (target.isLocalFile())
+        path = target.toLocalFile();
+    else if (target.scheme().isEmpty() && !target.path().isEmpty())
+        path = target.path();
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return target;
+    if (!documentURL.isLocalFile())
+        return QUrl();
+    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(documentURL.toLocalFile()).dir().absoluteFilePath(path)));
+}
+
+} // namespace
+
 void ZVPDFView::performAction(const std::shared_ptr<PDFAction>& action)
 {
     if (const auto* remote = dynamic_cast<const PDFActionRemoteGoTo*>(action.get())) {
-        const QUrl url = remote->url();
+        const QUrl url = remoteFileURL(remote->url(), fileURL());
+        if (url.isEmpty())
+            return;
         // Only PDF files open here; anything else goes to the desktop, which opens web and mail
         // addresses only and never runs a local file.
         if (!url.isLocalFile() || !isPDFFile(url.toLocalFile())) {

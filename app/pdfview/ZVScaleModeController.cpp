@@ -13,6 +13,7 @@
 ZVScaleModeController::ZVScaleModeController(PDFView* view)
     : QObject(view)
     , m_view(view)
+    , m_watched(view)
 {
     if (!view)
         return;
@@ -131,7 +132,7 @@ void ZVScaleModeController::zoomOut()
 
 bool ZVScaleModeController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view.data() && event->type() == QEvent::Resize && !m_forwardingResize) {
+    if (watched == m_watched && event->type() == QEvent::Resize && !m_forwardingResize) {
         // The view handles the resize first (its layout and scroll ranges), then the fit follows.
         m_forwardingResize = true;
         QCoreApplication::sendEvent(watched, event);

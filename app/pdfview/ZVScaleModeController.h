@@ -59,6 +59,9 @@ private:
     void applyFittedFactor(double factor);
 
     QPointer<PDFView> m_view;
+    // The same object, for telling its events apart without a downcast: the view's base classes
+    // still send events while they are torn down, when it is no PDFView any more.
+    const QObject* m_watched = nullptr;
     PDFViewScaleMode m_scaleMode = PDFViewScaleMode::none;
     double m_scaleFactorByMode = 1.0;
     bool m_forwardingResize = false;

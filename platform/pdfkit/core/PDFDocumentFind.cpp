@@ -231,6 +231,9 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 center.post(PDFDocumentDidBeginPageFindNotification, this, {{PDFDocumentPageIndexKey, index}});
                 if (!live())
                     return; // an observer cancelled the search
+            } else if (d->pageListGeneration != state->pageListGeneration && indexForPage(state->currentPage) < 0) {
+                // The page left the document while its matches were being handed out.
+                state->nextRange = hits.ranges.size();
             }
             while (state->nextRange < hits.ranges.size() && posted < kMatchesPerTurn) {
                 const auto [first, end] = hits.ranges[state->nextRange++];

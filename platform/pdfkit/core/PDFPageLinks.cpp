@@ -5,7 +5,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/Private.h"
 
-#include <QUrlQuery>
+#include <QUrl>
 
 using namespace zvmu;
 
@@ -20,6 +20,29 @@ struct RawLink {
 };
 
 constexpr int kMaxLinks = 2000;
+
+// MuPDF spells a go-to into another file as "file://" + the file specification's path as the
+// file has it (neither escaped nor made absolute) + "#page=N". Gives the file (a local file URL
+// for an absolute path, a relative URL holding just the path otherwise, as the outline gives it)
+// and the 1-based page; false for any other link.
+bool parseRemoteGoTo(const QString& uri, QUrl* file, int* page)
+{
+    static const QLatin1String scheme("file://"), fragment("#page=");
+    const qsizetype at = uri.lastIndexOf(fragment);
+    if (!uri.startsWith(scheme) || at < scheme.size())
+        return false;
+    const QString path = uri.mid(scheme.size(), at - scheme.size());
+    if (path.isEmpty())
+        return false;
+    if (path.startsWith(QLatin1Char('/'))) {
+        *file = QUrl::fromLocalFile(path);
+    } else {
+        *file = QUrl();
+        file->setPath(path);
+    }
+    *page = uri.mid(at + fragment.size()).toInt();
+    return true;
+}
 
 int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, int cap)
 {
@@ -119,19 +142,16 @@ std::vector<PDFLink> PDFPage::links() const
             const QPointF point = zvpage::geometry(target.get()).muToPage.map(QPointF(r.x, r.y));
             link.action = std::make_shared<PDFActionGoTo>(std::make_shared<PDFDestination>(target, point));
         } else {
-            const QUrl url(QString::fromUtf8(r.uri));
-            // MuPDF spells a go-to in another file as file:name#page=N.
-            const QString fragment = url.fragment();
-            if (url.scheme() == QLatin1String("file") && fragment.startsWith(QLatin1String("page="))) {
-                QUrl file = url;
-                file.setFragment(QString());
-                const int page = QUrlQuery(fragment).queryItemValue(QStringLiteral("page")).toInt();
+            const QString uri = QString::fromUtf8(r.uri);
+            QUrl file;
+            int page = 0;
+            if (parseRemoteGoTo(uri, &file, &page)) {
                 link.action = std::make_shared<PDFActionRemoteGoTo>(std::max(page - 1, 0),
                                                                     QPointF(kPDFDestinationUnspecifiedValue,
                                                                             kPDFDestinationUnspecifiedValue),
                                                                     file);
             } else {
-                link.action = std::make_shared<PDFActionURL>(url);
+                link.action = std::make_shared<PDFActionURL>(QUrl(uri));
             }
         }
         out.push_back(std::move(link));

@@ -13,7 +13,9 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -430,6 +432,68 @@ TEST_F(ZVAnnotationMarkupTest, PasteAndCloneKeepClassKindAndLines)
         EXPECT_EQ(markup->contents(), original->contents());
         EXPECT_FALSE(markup->page());
     }
+}
+
+// Descriptors of this process open on `path`.
+int openDescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == target;
+    return count;
+}
+
+// Reads annotations of the program's classes, as a view does.
+class MarkupDelegate : public PDFDocumentDelegate {
+public:
+    std::shared_ptr<PDFAnnotation> makeAnnotation(const QString& subtype) override
+    {
+        return subtype == "Highlight" ? std::make_shared<ZVAnnotationMarkup>() : nullptr;
+    }
+};
+
+TEST_F(ZVAnnotationMarkupTest, ReadingCoveredTextKeepsNeitherDocumentNorFileAlive)
+{
+    // A highlight without contents over the second of the three lines, in a file.
+    const QByteArray content = "BT /F1 12 Tf 72 700 Td (First line of the text) Tj ET\n"
+                               "BT /F1 12 Tf 72 680 Td (the second one) Tj ET\n";
+    const QByteArray file = zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 5 0 R /Annots [6 0 R] >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Annot /Subtype /Highlight /Rect [72 676 160 692] /C [1 1 0] "
+        "/QuadPoints [72 692 160 692 72 676 160 676] >>",
+    });
+    const QString path = dir.filePath("highlight.pdf");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file), file.size());
+    }
+
+    MarkupDelegate delegate;
+    std::weak_ptr<PDFDocument> weakDocument;
+    std::weak_ptr<PDFPage> weakPage;
+    {
+        auto document = std::make_shared<PDFDocument>();
+        document->setDelegate(&delegate);
+        ASSERT_TRUE(document->initWithFile(path)) << document->lastError().toStdString();
+        const auto page = document->pageAtIndex(0);
+        ASSERT_EQ(page->annotations().size(), 1u);
+        const auto markup = std::dynamic_pointer_cast<ZVAnnotationMarkup>(page->annotations().front());
+        ASSERT_TRUE(markup);
+        EXPECT_EQ(markup->contents().trimmed(), "the second one") << "what a save reads";
+        EXPECT_EQ(markup->contents().trimmed(), "the second one") << "and again, from what was kept";
+        weakDocument = document;
+        weakPage = page;
+    }
+    EXPECT_TRUE(weakDocument.expired());
+    EXPECT_TRUE(weakPage.expired()) << "the page is held by the text its own annotation covers";
+    EXPECT_EQ(openDescriptorsOn(path), 0) << "the closed document's file is still open";
 }
 
 } // namespace

@@ -117,7 +117,8 @@ TEST_F(ZVDefaultsTest, StoredValuesAndTheirFallbacks)
         {"LaunchWith", 1, int(ZVLaunchWith::lastOpenedWindows), -1},
         {"LaunchWith", 5, int(ZVLaunchWith::lastOpenedWindows), -1},
         {"LaunchWith", -1, int(ZVLaunchWith::lastOpenedWindows), -1},
-        {"LaunchWith", "soon", int(ZVLaunchWith::lastOpenedWindows), -1}, // malformed: the default
+        {"LaunchWith", "soon", int(ZVLaunchWith::none), -1}, // no number: 0, not the registered 1
+        {"LaunchWith", QVariantList{1}, int(ZVLaunchWith::none), -1},
         {"LaunchWith", "0", int(ZVLaunchWith::none), -1},
         {"DefaultScaleMode", 2, -1, int(PDFViewScaleMode::fitPage)},
         {"DefaultScaleMode", 1, -1, int(PDFViewScaleMode::fitWidth)},
@@ -142,14 +143,18 @@ TEST_F(ZVDefaultsTest, StoredValuesAndTheirFallbacks)
         bool rememberLastPosition; // registered default: true
     } boolCases[] = {
         {1, true}, {2, false}, {0, false}, {-1, false}, {"1", true}, {1.0, true},
-        {"yes", true}, // not an integer at all: the registered default
-        {QVariantList{1}, true},
+        {"yes", false}, // no number: 0, so false, not the registered true
+        {"", false},
+        {QVariantList{1}, false},
+        {" 1 ", true},
     };
     for (const auto& c : boolCases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         storeAndReload(ZVDefaults::RememberLastPositionKey, c.stored);
         EXPECT_EQ(ZVDefaults::rememberLastPosition(), c.rememberLastPosition);
     }
+    defaults().removeValue(ZVDefaults::RememberLastPositionKey);
+    EXPECT_TRUE(ZVDefaults::rememberLastPosition()) << "nothing stored: the registered default";
 }
 
 TEST_F(ZVDefaultsTest, RegistrationKeepsTheUsersValues)

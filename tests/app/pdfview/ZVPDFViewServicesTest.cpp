@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -397,6 +398,61 @@ TEST_F(LinkTest, LinksAskTheInstalledOpenerFirstAndPostOnlyWhenItDeclinesTheWind
         EXPECT_TRUE(opener.calls[0].reuseNewTab);
         EXPECT_TRUE(opener.calls[0].foreground);
         EXPECT_EQ(opens.posts.size(), takesWindows ? 0u : 1u);
+    }
+}
+
+TEST_F(LinkTest, RelativeRemoteGoToIsRelativeToTheDocumentsFolder)
+{
+    // A document with a link to page 3 of "other.pdf" beside it, read while the working folder
+    // is elsewhere (and holds no such file).
+    QDir(dir.path()).mkdir("sub");
+    QFile::copy(other, dir.filePath("sub/third.pdf"));
+    const QString linking = dir.filePath("linking.pdf");
+    {
+        QFile out(linking);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /Link /Rect [72 72 200 100] /Border [0 0 0] "
+            "/A << /S /GoToR /F (other.pdf) /D [2 /Fit] >> >>",
+        }));
+    }
+    view->loadDocument(QUrl::fromLocalFile(linking));
+    ASSERT_TRUE(view->document());
+    const std::vector<PDFLink> links = view->document()->pageAtIndex(0)->links();
+    ASSERT_EQ(links.size(), 1u);
+    ASSERT_TRUE(std::dynamic_pointer_cast<PDFActionRemoteGoTo>(links[0].action));
+    QTemporaryDir elsewhere;
+    struct WorkingFolder {
+        const QString previous = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(previous); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+
+    struct Row {
+        const char* what;
+        std::shared_ptr<PDFAction> action;
+        QString file;
+        int page;
+    };
+    const Row rows[] = {
+        {"a link in the file", links[0].action, other, 2},
+        {"a bare path, as the outline gives it",
+         std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl("other.pdf")), other, 1},
+        {"into a subfolder", std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl("file:sub/./third.pdf")),
+         dir.filePath("sub/third.pdf"), 0},
+    };
+    VQRecorder opens(PDFView_OpenPDFDocumentRequest);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        opens.posts.clear();
+        view->performAction(row.action);
+        ASSERT_EQ(opens.posts.size(), 1u);
+        QUrl expected = QUrl::fromLocalFile(row.file);
+        expected.setFragment(QString::number(row.page));
+        EXPECT_EQ(opens.posts[0].userInfo.value("URL").toUrl(), expected);
     }
 }
 

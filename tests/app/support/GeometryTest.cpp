@@ -6,7 +6,17 @@
 
 #include <QtTest/QTest>
 
+#include <memory>
+#include <string>
+
 namespace {
+
+// QTest::toString hands over a new[]'d string.
+std::string text(char* owned)
+{
+    const std::unique_ptr<char[]> held(owned);
+    return held ? std::string(held.get()) : std::string();
+}
 
 void expectRect(const QRectF& actual, const QRectF& expected)
 {
@@ -28,7 +38,7 @@ TEST(Geometry, ClampPointToRect)
         {{40, 60}, {40, 60}}, {{5, 70}, {10, 60}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.p));
+        SCOPED_TRACE(text(QTest::toString(c.p)));
         EXPECT_EQ(ZVClampPointToRect(c.p, r), c.expected);
     }
     // An inverted rectangle gives a defined answer instead of tripping std::clamp's precondition.
@@ -51,7 +61,7 @@ TEST(Geometry, ConstrainAndClampRectToRect)
         {{-50, 40, 10, 10}, {0, 40, 10, 10}, {0, 40, 0, 10}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.r));
+        SCOPED_TRACE(text(QTest::toString(c.r)));
         expectRect(ZVConstrainRectToRect(c.r, page), c.constrained);
         expectRect(ZVClampRectToRect(c.r, page), c.clamped);
     }
@@ -84,7 +94,7 @@ TEST(Geometry, PointNearSegment)
         {{50, 0}, 0, false},    // no tolerance, nothing is near
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.p));
+        SCOPED_TRACE(text(QTest::toString(c.p)));
         EXPECT_EQ(ZVPointNearSegment(c.p, a, b, c.tolerance), c.near);
     }
     // A diagonal and a zero-length segment.
@@ -115,7 +125,7 @@ TEST(Geometry, ResizeHandleForPoint)
         {{25, 0}, ZVResizeHandleNone},   // on an edge, away from every handle
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.p));
+        SCOPED_TRACE(text(QTest::toString(c.p)));
         EXPECT_EQ(ZVResizeHandleForPoint(c.p, z, r), c.handle);
     }
     // In a rectangle smaller than the zone every square overlaps: the bottom-right corner wins.
@@ -136,7 +146,7 @@ TEST(Geometry, CompareRectsTopDown)
         {{5, 40, 10, 10}, {5, 45, 10, 5}, 0}, // same top edge and left edge
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.a));
+        SCOPED_TRACE(text(QTest::toString(c.a)));
         EXPECT_EQ(ZVCompareRectsTopDown(c.a, c.b), c.order);
     }
 }

@@ -1,4 +1,5 @@
 #include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
@@ -34,6 +35,40 @@ TEST(PDFPageLinks, InternalAndWebLinksInPageSpace)
     EXPECT_EQ(web->url(), QUrl("https://example.org/"));
     EXPECT_FALSE(page->linkAtPoint(QPointF(400, 400), &link));
     EXPECT_TRUE(doc->pageAtIndex(1)->links().empty());
+}
+
+TEST(PDFPageLinks, GoToInAnotherFileKeepsItsPathAsTheFileGivesIt)
+{
+    struct Row {
+        QByteArray fileSpec;
+        QUrl url;
+    };
+    QUrl relative, withSpaces;
+    relative.setPath("../other files/b.pdf");
+    withSpaces.setPath("a #1 100%.pdf");
+    const Row rows[] = {
+        {"(/srv/docs/a.pdf)", QUrl::fromLocalFile("/srv/docs/a.pdf")},
+        {"(../other files/b.pdf)", relative},
+        {"<< /Type /Filespec /F (a #1 100%.pdf) >>", withSpaces},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fileSpec.toStdString());
+        const auto doc = PDFDocument::documentWithData(zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /Link /Rect [72 72 200 100] /A << /S /GoToR /F " + row.fileSpec
+                + " /D [4 /Fit] >> >>",
+        }));
+        ASSERT_TRUE(doc);
+        const auto links = doc->pageAtIndex(0)->links();
+        ASSERT_EQ(links.size(), 1u);
+        const auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(links[0].action);
+        ASSERT_TRUE(remote);
+        EXPECT_EQ(remote->url(), row.url);
+        EXPECT_EQ(remote->url().isRelative(), !row.url.isLocalFile());
+        EXPECT_EQ(remote->pageIndex(), 4);
+    }
 }
 
 TEST(PDFPageLinks, DestinationsCompareInReadingOrder)

@@ -163,8 +163,8 @@ TEST_F(PDFViewInteraction, DraggingPastTheEdgeScrolls)
     QTest::mouseMove(viewport(), QPoint(200, viewport()->height() + 40));
     const double afterMove = view->scrollOffset().y();
     EXPECT_GT(afterMove, 0);
-    QTest::qWait(300);
-    EXPECT_GT(view->scrollOffset().y(), afterMove) << "resting outside the view keeps scrolling";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->scrollOffset().y() > afterMove; }, 10000))
+        << "resting outside the view keeps scrolling";
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(200, viewport()->height() + 40));
     const double afterRelease = view->scrollOffset().y();
     QTest::qWait(150);

@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/MuOps.h"
 
 #include <cstring>
 

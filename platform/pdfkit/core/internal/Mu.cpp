@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/Mu.h"
+#include "pdfkit/core/internal/MuOps.h"
 
 #include <QLoggingCategory>
 
@@ -104,6 +105,8 @@ fz_context* ctx()
 DocCore::~DocCore()
 {
     std::lock_guard lock(mutex);
+    // The maps ensurePageMaps built are MuPDF's to free only when their load is matched.
+    dropPageMaps(ctx(), doc);
     pdf_drop_document(ctx(), doc);
 }
 

@@ -70,24 +70,40 @@ void ensurePageMaps(fz_context* ctx, DocCore* core)
     fz_catch(ctx)
     {
         fz_warn(ctx, "cannot map the page tree: %s", fz_caught_message(ctx));
-        pdf_drop_page_tree(ctx, core->doc);
+        dropPageMaps(ctx, core->doc);
         failed = 1;
     }
     core->pageMapsFailed = failed;
 }
 
+void dropPageMaps(fz_context* ctx, pdf_document* doc)
+{
+    if (doc && doc->fwd_page_map)
+        pdf_drop_page_tree(ctx, doc);
+}
+
+pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index)
+{
+    const bool kept = doc->fwd_page_map && index >= 0 && index < doc->map_page_count && doc->fwd_page_map[index] != 0;
+    pdf_obj* found = pdf_lookup_page_obj(ctx, doc, index);
+    return kept ? found : pdf_keep_obj(ctx, found);
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;
+    pdf_obj* found = nullptr;
     fz_var(obj);
+    fz_var(found);
     fz_try(ctx)
     {
-        pdf_obj* found = pdf_lookup_page_obj(ctx, doc, index);
+        found = lookupPageObject(ctx, doc, index);
         // With page maps loaded MuPDF answers the resolved dictionary; everything here (page
         // identity, tree edits) needs the indirect reference.
         const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
         obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
     }
+    fz_always(ctx) pdf_drop_obj(ctx, found);
     fz_catch(ctx)
     {
         e->set(ctx);
@@ -126,7 +142,7 @@ bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page,
     fz_try(ctx)
     {
         pdf_insert_page(ctx, doc, at, page);
-        pdf_drop_page_tree(ctx, doc);
+        dropPageMaps(ctx, doc);
     }
     fz_catch(ctx)
     {
@@ -139,13 +155,16 @@ bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page,
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e)
 {
     int ok = 1;
+    pdf_obj* page = nullptr;
+    fz_var(page);
     fz_try(ctx)
     {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, at);
+        page = lookupPageObject(ctx, doc, at);
         pdf_delete_page(ctx, doc, at);
         pdf_dict_del(ctx, page, PDF_NAME(Parent));
-        pdf_drop_page_tree(ctx, doc);
+        dropPageMaps(ctx, doc);
     }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
     fz_catch(ctx)
     {
         e->set(ctx);

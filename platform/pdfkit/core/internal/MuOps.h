@@ -12,6 +12,13 @@ pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
 // Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
 void ensurePageMaps(fz_context* ctx, DocCore* core);
+// Drops the page maps when they are built (MuPDF counts loads and drops: one without the other
+// leaves the maps for ever, or never builds them again).
+void dropPageMaps(fz_context* ctx, pdf_document* doc);
+// pdf_lookup_page_obj, always as a kept reference (drop it): while the page maps are built,
+// MuPDF 1.21 answers the page object loaded anew and kept; without them, borrowed from the tree.
+// Throws as MuPDF does, so only inside fz_try.
+pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
