@@ -1,4 +1,6 @@
 // The outline: read from the file into PDFOutline items on first request, written back whole.
+// An outline too large or too deep to read in full is written back as the model followed by the
+// file's unread items, each where it was.
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -11,7 +13,9 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 using namespace zvmu;
 
@@ -98,6 +102,7 @@ struct Reader {
     DocCorePtr core;
     std::unordered_set<int> visited;
     int budget = kMaxItems;
+    std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
 
     std::shared_ptr<PDFDestination> destination(const RawDest& d)
     {
@@ -139,8 +144,11 @@ struct Reader {
 
     void build(const std::shared_ptr<PDFOutline>& parent, pdf_obj* first, int depth)
     {
-        if (depth > kMaxDepth)
+        if (depth > kMaxDepth) {
+            if (first)
+                unread.emplace_back(parent, std::make_shared<ObjHandle>(core, first));
             return;
+        }
         auto raw = std::make_unique<RawItem>();
         pdf_obj* obj = first;
         while (obj && budget > 0) {
@@ -170,6 +178,8 @@ struct Reader {
             build(item, raw->first, depth + 1);
             obj = next;
         }
+        if (obj && budget == 0)
+            unread.emplace_back(parent, std::make_shared<ObjHandle>(core, obj));
     }
 };
 
@@ -258,6 +268,7 @@ bool linkChildren(fz_context* ctx, pdf_obj* parent, pdf_obj* const* children, in
                 pdf_dict_put(ctx, children[i], PDF_NAME(Next), children[i + 1]);
         }
         if (n > 0) {
+            pdf_dict_del(ctx, children[n - 1], PDF_NAME(Next));
             pdf_dict_put(ctx, parent, PDF_NAME(First), children[0]);
             pdf_dict_put(ctx, parent, PDF_NAME(Last), children[n - 1]);
         }
@@ -283,11 +294,62 @@ int openCount(const PDFOutline& item)
     return n;
 }
 
+// The item after `item` in the file's chain, kept, or null.
+pdf_obj* nextItem(fz_context* ctx, pdf_obj* item)
+{
+    pdf_obj* next = nullptr;
+    fz_var(next);
+    fz_try(ctx)
+    {
+        next = pdf_dict_get(ctx, item, PDF_NAME(Next));
+        next = pdf_is_dict(ctx, next) ? pdf_keep_obj(ctx, next) : nullptr;
+    }
+    fz_catch(ctx) next = nullptr;
+    return next;
+}
+
+// The file's chain of items from `first` on, each kept; a loop ends it.
+std::vector<pdf_obj*> unreadChain(fz_context* ctx, pdf_obj* first)
+{
+    std::vector<pdf_obj*> chain;
+    std::unordered_set<int> seen;
+    for (pdf_obj* obj = pdf_keep_obj(ctx, first); obj; obj = nextItem(ctx, obj)) {
+        const int num = pdf_to_num(ctx, obj);
+        if (num > 0 && !seen.insert(num).second) {
+            pdf_drop_obj(ctx, obj);
+            break;
+        }
+        chain.push_back(obj);
+    }
+    return chain;
+}
+
 struct Writer {
     PDFDocument* doc;
     DocCorePtr core;
     MuError error;
     bool failed = false;
+    std::unordered_map<const PDFOutline*, pdf_obj*> unread;
+
+    // Links `written` (owned, dropped here) and the file's unread items of `item` under `obj`.
+    bool link(const PDFOutline& item, pdf_obj* obj, std::vector<pdf_obj*> written, bool isRoot)
+    {
+        const size_t ownCount = written.size();
+        if (const auto rest = unread.find(&item); rest != unread.end()) {
+            const std::vector<pdf_obj*> chain = unreadChain(ctx(), rest->second);
+            written.insert(written.end(), chain.begin(), chain.end());
+        }
+        const int visible = openCount(item) + int(written.size() - ownCount);
+        int count = visible;
+        if (!isRoot)
+            count = written.empty() ? 0 : (item.isOpen() ? visible : -visible);
+        const bool ok = !failed && linkChildren(ctx(), obj, written.data(), int(written.size()), count, &error);
+        for (pdf_obj* child : written)
+            pdf_drop_obj(ctx(), child);
+        if (!ok)
+            failed = true;
+        return ok;
+    }
 
     pdf_obj* pageObj(const std::shared_ptr<PDFPage>& page)
     {
@@ -393,12 +455,7 @@ struct Writer {
                 failed = true;
                 break;
             }
-            std::vector<pdf_obj*> grandChildren = writeChildren(*child, depth + 1);
-            const int count = child->numberOfChildren() == 0 ? 0 : (child->isOpen() ? openCount(*child) : -openCount(*child));
-            if (!failed && !linkChildren(ctx(), obj, grandChildren.data(), int(grandChildren.size()), count, &error))
-                failed = true;
-            for (pdf_obj* g : grandChildren)
-                pdf_drop_obj(ctx(), g);
+            link(*child, obj, writeChildren(*child, depth + 1), false);
             out.push_back(obj);
         }
         return out;
@@ -443,8 +500,9 @@ std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
     if (!first)
         return nullptr;
     auto root = std::make_shared<PDFOutline>();
-    Reader reader{this, d->core, {}, kMaxItems};
+    Reader reader{this, d->core, {}, kMaxItems, {}};
     reader.build(root, first, 0);
+    d->outlineUnread = std::move(reader.unread);
     root->m_document = weak_from_this();
     root->setIsOpen(true);
     d->outline = root;
@@ -470,18 +528,20 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
         return true; // untouched: the file's own outline stays as it is
     auto root = document->outlineRoot();
     fz_context* c = ctx();
-    const bool empty = !root || root->numberOfChildren() == 0;
+    bool rootHasUnread = false;
+    for (const auto& entry : d->outlineUnread)
+        rootHasUnread = rootHasUnread || (root && entry.first.lock() == root);
+    const bool empty = !root || (root->numberOfChildren() == 0 && !rootHasUnread);
     pdf_obj* outlines = nullptr;
     if (!replaceOutlines(c, d->core->doc, empty, &outlines, e))
         return false;
     if (empty)
         return true;
-    Writer writer{document, d->core, {}, false};
-    std::vector<pdf_obj*> children = writer.writeChildren(*root, 0);
-    bool ok = !writer.failed
-              && linkChildren(c, outlines, children.data(), int(children.size()), openCount(*root), &writer.error);
-    for (pdf_obj* child : children)
-        pdf_drop_obj(c, child);
+    Writer writer{document, d->core, {}, false, {}};
+    for (const auto& [item, rest] : d->outlineUnread)
+        if (const auto held = item.lock())
+            writer.unread[held.get()] = rest->obj;
+    const bool ok = writer.link(*root, outlines, writer.writeChildren(*root, 0), true);
     pdf_drop_obj(c, outlines);
     if (!ok)
         *e = writer.error;

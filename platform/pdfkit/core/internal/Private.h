@@ -130,6 +130,10 @@ struct PDFDocumentPrivate {
 
     bool outlineLoaded = false;
     std::shared_ptr<PDFOutline> outline;
+    // Where reading the outline stopped early (too many items, too deep): per item of the model,
+    // the first of the file's items below it that were never read. The writer hangs that rest
+    // of the file's chain after the item's written children, so a save loses none of it.
+    std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<zvmu::ObjHandle>>> outlineUnread;
     bool pagesEdited = false;
 
     PDFDocumentDelegate* delegate = nullptr;
