@@ -5,7 +5,13 @@
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 
+#include "document/ZVPage.h"
+#include "pdfview/VQOverlayView.h"
+#include "pdfview/ZVPDFView.h"
+
 #include <QFile>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +114,53 @@ TEST_F(FileChangeWatchTest, ReloadOfAChangedDocumentIsConfirmedAndSaveAsUsesTheS
     ASSERT_EQ(panels.saveRequests.size(), 1u);
     EXPECT_EQ(panels.saveRequests[0].allowedFileTypes, (QStringList{"pdf", "PDF"}));
     EXPECT_EQ(document->fileURL(), mine);
+}
+
+TEST_F(FileChangeWatchTest, AClickOnTheRibbonBookmarksAPageOfTheReloadedDocument)
+{
+    FileChangeWatch::install();
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("c.pdf"), true, true);
+    drainEvents();
+    ZVPDFView* view = contents->primaryPDFView();
+    const auto opened = view->zvDocument();
+    ASSERT_TRUE(opened);
+    const auto clickRibbon = [view](const std::shared_ptr<PDFPage>& page) {
+        view->goToPage(page);
+        drainEvents();
+        const QSizeF size = page->boundsForBox(view->displayBox()).size();
+        const QPointF onRibbon = view->convertPointFromPage(QPointF(size.width() - 20, size.height() - 8), page.get());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onRibbon.toPoint());
+        drainEvents();
+    };
+    // A bookmark made before the other program's change.
+    clickRibbon(opened->pageAtIndex(1));
+    ASSERT_TRUE(opened->bookmarkFor(opened->pageAtIndex(1)));
+
+    // The other program's version is the same text, written anew.
+    const QString path = pdfFile("c.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path + ".fresh"));
+    ASSERT_EQ(std::rename(QFile::encodeName(path + ".fresh").constData(), QFile::encodeName(path).constData()), 0);
+    ScriptedAlerts alerts;
+    alerts.answers = {0, 0}; // Reload, and drop the changes made here
+    FileChangeWatch::checkDocumentsOf(window);
+    drainEvents();
+    ASSERT_GE(alerts.shown.size(), 1u);
+    const auto reloaded = view->zvDocument();
+    ASSERT_TRUE(reloaded);
+    ASSERT_NE(reloaded, opened);
+
+    const auto page = reloaded->pageAtIndex(0);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    clickRibbon(page);
+    EXPECT_TRUE(reloaded->bookmarkFor(page));
+    EXPECT_TRUE(dynamic_cast<ZVPage&>(*page).isBookmarked());
+    EXPECT_FALSE(opened->bookmarkFor(opened->pageAtIndex(0)));
+    // The ribbon shown over the page is the reloaded page's.
+    VQOverlayView* overlay = view->overlayForPage(page.get());
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->page(), page);
+    EXPECT_EQ(reloaded->pdfView(), view);
 }
 
 } // namespace
