@@ -15,7 +15,8 @@ using namespace savetest;
 
 namespace {
 
-constexpr int kFlatItems = 150000;
+// Just past what the reader takes in (100,000 items), to keep the run short.
+constexpr int kFlatItems = 100100;
 constexpr int kDeepLevels = 70;
 
 // Two pages; a top-level bookmarks folder holding one bookmark, then a chain of kDeepLevels
