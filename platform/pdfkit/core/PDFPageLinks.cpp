@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <QUrl>
@@ -54,7 +55,7 @@ int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, i
     fz_var(n);
     fz_try(ctx)
     {
-        page = pdf_load_page(ctx, doc, number);
+        page = loadPage(ctx, doc, number);
         links = pdf_load_links(ctx, page);
         for (fz_link* l = links; l && n < cap; l = l->next) {
             if (!l->uri)

@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 
+#include <functional>
+
 using zvcontrols::paintedImage;
 
 namespace {
@@ -62,7 +64,8 @@ TEST_F(CommonImageProviderTest, DrawsEachIconInItsThemeColour)
     for (const IconCase& c : cases) {
         ZVTheme* theme = c.theme();
         ZVThemeProvider::setCurrent(theme);
-        EXPECT_EQ(badgeFill((icons->*c.icon)()), c.expected(theme)) << c.name;
+        const ZVDrawnImage icon = std::invoke(c.icon, icons);
+        EXPECT_EQ(badgeFill(icon), c.expected(theme)) << c.name;
     }
 }
 

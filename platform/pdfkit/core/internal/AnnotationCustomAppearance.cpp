@@ -75,11 +75,13 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
     pdf_document* source = zvmu::openMemory(ctx, data, size, e);
     if (!source)
         return false;
+    pdf_obj* page = nullptr;
     pdf_graft_map* graft = nullptr;
     fz_buffer* contents = nullptr;
     pdf_obj* resources = nullptr;
     pdf_obj* form = nullptr;
     bool ok = true;
+    fz_var(page);
     fz_var(graft);
     fz_var(contents);
     fz_var(resources);
@@ -89,7 +91,7 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
     {
         if (pdf_count_pages(ctx, source) < 1)
             fz_throw(ctx, FZ_ERROR_GENERIC, "the appearance document has no page");
-        pdf_obj* page = pdf_lookup_page_obj(ctx, source, 0);
+        page = zvmu::lookupPageObject(ctx, source, 0);
         fz_rect box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)));
         if (!usable(box))
             box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
@@ -120,6 +122,7 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
         pdf_drop_obj(ctx, resources);
         fz_drop_buffer(ctx, contents);
         pdf_drop_graft_map(ctx, graft);
+        pdf_drop_obj(ctx, page);
         pdf_drop_document(ctx, source);
     }
     fz_catch(ctx)

@@ -489,7 +489,7 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
     fz_var(result);
     fz_try(ctx)
     {
-        page = pdf_load_page(ctx, doc, number);
+        page = zvmu::loadPage(ctx, doc, number);
         pdf_annot* annot = nullptr;
         if (obj) {
             annot = findAnnot(ctx, page, obj);
@@ -644,7 +644,7 @@ fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf
     fz_var(dev);
     fz_try(ctx)
     {
-        page = pdf_load_page(ctx, doc, number);
+        page = zvmu::loadPage(ctx, doc, number);
         pdf_annot* annot = findAnnot(ctx, page, obj);
         if (annot) {
             *bounds = pdf_bound_annot(ctx, annot);
@@ -672,10 +672,12 @@ fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int numb
                                     MuError* e)
 {
     pdf_document* scratch = nullptr;
+    pdf_obj* source = nullptr;
     pdf_obj* page = nullptr;
     pdf_obj* made = nullptr;
     fz_display_list* list = nullptr;
     fz_var(scratch);
+    fz_var(source);
     fz_var(page);
     fz_var(made);
     fz_var(list);
@@ -683,7 +685,7 @@ fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int numb
     {
         // The boxes, turn and unit that make MuPDF's page space, so the look lands where the
         // real page would put it.
-        pdf_obj* source = pdf_lookup_page_obj(ctx, doc, number);
+        source = zvmu::lookupPageObject(ctx, doc, number);
         scratch = pdf_create_document(ctx);
         const fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, source, PDF_NAME(MediaBox)));
         const int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, source, PDF_NAME(Rotate)));
@@ -696,6 +698,7 @@ fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int numb
             pdf_dict_put_real(ctx, page, PDF_NAME(UserUnit), pdf_to_real(ctx, unit));
         pdf_insert_page(ctx, scratch, 0, page);
     }
+    fz_always(ctx) pdf_drop_obj(ctx, source);
     fz_catch(ctx)
     {
         e->set(ctx);
@@ -745,7 +748,7 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
     fz_var(dev);
     fz_try(ctx)
     {
-        page = pdf_load_page(ctx, doc, number);
+        page = zvmu::loadPage(ctx, doc, number);
         list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_list_device(ctx, list);
         pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);

@@ -89,6 +89,20 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index)
     return kept ? found : pdf_keep_obj(ctx, found);
 }
 
+pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
+{
+    // With the forward map built, MuPDF 1.21's page loader keeps the page object it looked up
+    // and keeps it again for the page, so every load leaves one reference behind. Hidden, the
+    // lookup walks the tree and answers a borrowed reference, which the loader keeps once.
+    int* forward = doc->fwd_page_map;
+    doc->fwd_page_map = nullptr;
+    pdf_page* page = nullptr;
+    fz_try(ctx) page = pdf_load_page(ctx, doc, index);
+    fz_always(ctx) doc->fwd_page_map = forward;
+    fz_catch(ctx) fz_rethrow(ctx);
+    return page;
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;
@@ -386,7 +400,7 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
     fz_var(dev);
     fz_try(ctx)
     {
-        page = pdf_load_page(ctx, doc, number);
+        page = loadPage(ctx, doc, number);
         list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_list_device(ctx, list);
         if (annotations)
@@ -441,7 +455,7 @@ fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, M
         fz_stext_options opts;
         memset(&opts, 0, sizeof opts);
         opts.flags = FZ_STEXT_MEDIABOX_CLIP;
-        page = pdf_load_page(ctx, doc, number);
+        page = loadPage(ctx, doc, number);
         text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_stext_device(ctx, text, &opts);
         pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);

@@ -19,6 +19,9 @@ void dropPageMaps(fz_context* ctx, pdf_document* doc);
 // MuPDF 1.21 answers the page object loaded anew and kept; without them, borrowed from the tree.
 // Throws as MuPDF does, so only inside fz_try.
 pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index);
+// pdf_load_page without the reference MuPDF 1.21 leaves behind while the page maps are built.
+// Throws as MuPDF does, so only inside fz_try.
+pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
