@@ -2,9 +2,9 @@
 
 #include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
-#include "document/ZVUnreadableFileAlert.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVPage.h"
+#include "document/ZVUnreadableFileAlert.h"
 #include "pdfview/VQOverlayView.h"
 #include "pdfview/ZVScaleModeController.h"
 #include "theme/ZVThemeProvider.h"

@@ -203,7 +203,7 @@ void ZVPDFView::openPDFInWindow(const QUrl& url)
 
 namespace {
 
-// A go-to into another file names it by a file specification, whose relative paths are relative
+// A go-to into another file names it by its /F path; a relative path is relative
 // to the folder of the file holding the link, never to the program's working folder. Links
 // give them as "file:name", the outline as a bare path. Null for a relative path in a document
 // that has no folder.

@@ -22,7 +22,7 @@ struct RawLink {
 
 constexpr int kMaxLinks = 2000;
 
-// MuPDF spells a go-to into another file as "file://" + the file specification's path as the
+// MuPDF spells a go-to into another file as "file://" + the link's /F path as the
 // file has it (neither escaped nor made absolute) + "#page=N". Gives the file (a local file URL
 // for an absolute path, a relative URL holding just the path otherwise, as the outline gives it)
 // and the 1-based page; false for any other link.
