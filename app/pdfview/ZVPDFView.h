@@ -119,6 +119,10 @@ public:
     // The first dropped file opens as a tab of this view's window.
     bool performDragOperation(const QMimeData* data) override;
 
+    // ---- Printing (ZVPDFViewPrinting.cpp) ------------------------------------------------
+    // Prints the document, with or without its annotations.
+    void printWithAnnotations(bool withAnnotations);
+
     // ---- Page navigator ------------------------------------------------------------------
     bool isPageNavigatorHidden() const { return m_isPageNavigatorHidden; }
     // Posts PDFView_PageNavigatorVisibilityDidChange on every set.

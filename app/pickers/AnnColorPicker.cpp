@@ -1,0 +1,6 @@
+#include "pickers/AnnColorPicker.h"
+
+AnnColorPicker::AnnColorPicker()
+{
+    setTitle(tr("Colour"));
+}

@@ -1,0 +1,6 @@
+#include "pickers/AnnFontPicker.h"
+
+AnnFontPicker::AnnFontPicker()
+{
+    setTitle(tr("Font"));
+}

@@ -1,0 +1,6 @@
+#include "pickers/AnnLineAspectPicker.h"
+
+AnnLineAspectPicker::AnnLineAspectPicker()
+{
+    setTitle(tr("Line"));
+}

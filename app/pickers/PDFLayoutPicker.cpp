@@ -1,0 +1,6 @@
+#include "pickers/PDFLayoutPicker.h"
+
+PDFLayoutPicker::PDFLayoutPicker()
+{
+    setTitle(tr("Layout"));
+}

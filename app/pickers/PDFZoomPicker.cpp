@@ -1,0 +1,6 @@
+#include "pickers/PDFZoomPicker.h"
+
+PDFZoomPicker::PDFZoomPicker()
+{
+    setTitle(tr("Zoom"));
+}

@@ -1,0 +1,6 @@
+#include "pickers/ZVThemePicker.h"
+
+ZVThemePicker::ZVThemePicker()
+{
+    setTitle(tr("Theme"));
+}
