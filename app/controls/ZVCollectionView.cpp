@@ -1,0 +1,56 @@
+#include "ZVCollectionView.h"
+
+#include "ZVWindowTracker.h"
+
+#include "VQNotificationCenter.h"
+#include "theme/ZVThemeProvider.h"
+
+ZVCollectionView::ZVCollectionView(QWidget* parent)
+    : QListView(parent)
+    , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) { viewDidMoveToWindow(window); }))
+{
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setFrameShape(QFrame::NoFrame);
+    setAccessibleName(tr("Page grid"));
+}
+
+ZVCollectionView::~ZVCollectionView() = default;
+
+QColor ZVCollectionView::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void ZVCollectionView::applyTheme()
+{
+    ZVTheme* theme = ZVThemeProvider::current();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, theme->tableViewBackgroundColor());
+    colours.setColor(QPalette::Window, theme->tableViewBackgroundColor());
+    colours.setColor(QPalette::Text, theme->labelColor());
+    colours.setColor(QPalette::WindowText, theme->labelColor());
+    setPalette(colours);
+    viewport()->update();
+}
+
+void ZVCollectionView::onThemeChanged(const Notification&)
+{
+    applyTheme();
+}
+
+void ZVCollectionView::viewDidMoveToWindow(QWidget* window)
+{
+    const QString name = QString::fromLatin1(Global_ThemeDidChange);
+    if (!window) {
+        VQNotificationCenter::removeObserver(this, name, nullptr);
+        return;
+    }
+    VQNotificationCenter::addObserver(this, &ZVCollectionView::onThemeChanged, name, nullptr);
+    applyTheme();
+}

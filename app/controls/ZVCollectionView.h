@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/NotificationCenter.h"
+
+#include <QListView>
+
+#include <memory>
+
+class ZVWindowTracker;
+
+// The themed grid of the pages editor: a QListView in icon mode (items laid out in rows that
+// wrap with the width, all items of one size, several selectable) whose background is the
+// theme's table colour. It takes the colour on every move into a window and every theme switch
+// while it is in one.
+class ZVCollectionView : public QListView {
+    Q_OBJECT
+
+public:
+    explicit ZVCollectionView(QWidget* parent = nullptr);
+    ~ZVCollectionView() override;
+
+    // The colour the grid's background is painted in.
+    QColor backgroundColor() const;
+
+    virtual void applyTheme();
+
+protected:
+    virtual void onThemeChanged(const Notification& notification);
+
+private:
+    void viewDidMoveToWindow(QWidget* window);
+
+    std::unique_ptr<ZVWindowTracker> m_tracker;
+};

@@ -1,0 +1,357 @@
+#include "ZVTableView.h"
+
+#include "ZVTableCellView.h"
+#include "ZVWindowTracker.h"
+
+#include "VQNotificationCenter.h"
+#include "VQViewHelpers.h"
+#include "theme/ZVThemeProvider.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPointer>
+
+// Posts the will-change notification before every selection change that does not come through
+// selectRowIndexes (which has posted already): clicks, keys and the lists' own calls.
+class ZVTableSelectionModel : public QItemSelectionModel {
+public:
+    ZVTableSelectionModel(QAbstractItemModel* model, ZVTableView* table)
+        : QItemSelectionModel(model, table)
+        , m_table(table)
+    {
+    }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (command != QItemSelectionModel::NoUpdate && m_table && !m_table->m_selectingPosted)
+            m_table->postSelectionWillChange();
+        QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    QPointer<ZVTableView> m_table;
+};
+
+ZVTableView::ZVTableView(QWidget* parent)
+    : QTreeView(parent)
+    , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) { viewDidMoveToWindow(window); }))
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setHeaderHidden(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    setItemDelegate(new ZVTableCellView(this));
+    setAccessibleName(tr("List"));
+}
+
+ZVTableView::~ZVTableView() = default;
+
+void ZVTableView::setModel(QAbstractItemModel* model)
+{
+    if (m_rowsMovedConnection)
+        disconnect(m_rowsMovedConnection);
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    QItemSelectionModel* previous = selectionModel();
+    setSelectionModel(new ZVTableSelectionModel(model, this));
+    if (previous && previous->parent() == this)
+        previous->deleteLater();
+    // A move changes the neighbours at two places; the view lays all rows out again anyway.
+    m_rowsMovedConnection = connect(model, &QAbstractItemModel::rowsMoved, viewport(), qOverload<>(&QWidget::update));
+}
+
+std::unique_ptr<ZVTableRowView> ZVTableView::makeRowView(const QModelIndex& index) const
+{
+    std::unique_ptr<ZVTableRowView> rowView;
+    if (m_rowViewProvider)
+        rowView = m_rowViewProvider(index);
+    if (!rowView)
+        rowView = std::make_unique<ZVTableRowView>();
+    return rowView;
+}
+
+void ZVTableView::setRowHeight(int height)
+{
+    m_rowHeight = std::max(0, height);
+    setUniformRowHeights(m_rowHeight > 0);
+    reloadData();
+}
+
+void ZVTableView::setSelectionHighlightStyle(ZVSelectionHighlightStyle style)
+{
+    m_highlightStyle = style;
+    viewport()->update();
+}
+
+QColor ZVTableView::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+int ZVTableView::numberOfRows() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+QModelIndex ZVTableView::rowIndex(int row) const
+{
+    return model() ? model()->index(row, 0, rootIndex()) : QModelIndex();
+}
+
+int ZVTableView::selectedRow() const
+{
+    if (!selectionModel())
+        return -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.parent() == rootIndex() && selectionModel()->isRowSelected(current.row(), rootIndex()))
+        return current.row();
+    int last = -1;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        if (index.parent() == rootIndex())
+            last = std::max(last, index.row());
+    }
+    return last;
+}
+
+void ZVTableView::selectRowIndexes(const QList<int>& rows, bool extend)
+{
+    postSelectionWillChange();
+    if (!selectionModel())
+        return;
+    QItemSelection selection;
+    QModelIndex last;
+    for (int row : rows) {
+        const QModelIndex index = rowIndex(row);
+        if (!index.isValid())
+            continue;
+        selection.select(index, index);
+        last = index;
+    }
+    const auto command = (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
+        | QItemSelectionModel::Rows;
+    m_selectingPosted = true;
+    selectionModel()->select(selection, command);
+    if (last.isValid())
+        selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    m_selectingPosted = false;
+}
+
+int ZVTableView::fixedRowHeight(const QStyleOptionViewItem& option)
+{
+    const auto* table = qobject_cast<const ZVTableView*>(option.widget);
+    return table ? table->rowHeight() : 0;
+}
+
+bool ZVTableView::isEmphasized() const
+{
+    return hasFocus() && isActiveWindow();
+}
+
+void ZVTableView::applyTheme()
+{
+    ZVTheme* theme = ZVThemeProvider::current();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, theme->tableViewBackgroundColor());
+    colours.setColor(QPalette::Window, theme->tableViewBackgroundColor());
+    colours.setColor(QPalette::Text, theme->labelColor());
+    colours.setColor(QPalette::WindowText, theme->labelColor());
+    colours.setColor(QPalette::ButtonText, theme->labelColor());
+    colours.setColor(QPalette::Highlight, theme->selectedBackgroundColor());
+    colours.setColor(QPalette::HighlightedText, theme->selectedTextColor());
+    setPalette(colours);
+    reloadData();
+}
+
+void ZVTableView::reloadData()
+{
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void ZVTableView::viewDidMoveToWindow(QWidget* window)
+{
+    const QString themeName = QString::fromLatin1(Global_ThemeDidChange);
+    if (!window) {
+        VQNotificationCenter::removeObserver(this, NSTableViewSelectionWillChange, this);
+        VQNotificationCenter::removeObserver(this, themeName, nullptr);
+        return;
+    }
+    VQNotificationCenter::addObserver(this, &ZVTableView::onSelectionWillChange, NSTableViewSelectionWillChange, this);
+    VQNotificationCenter::addObserver(this, &ZVTableView::onThemeChanged, themeName, nullptr);
+    applyTheme();
+}
+
+void ZVTableView::onThemeChanged(const Notification&)
+{
+    applyTheme();
+}
+
+void ZVTableView::postSelectionWillChange()
+{
+    VQNotificationCenter::post(NSTableViewSelectionWillChange, this);
+}
+
+void ZVTableView::onSelectionWillChange(const Notification&)
+{
+    redrawAboveSelectedRow();
+}
+
+void ZVTableView::redrawAboveSelectedRow()
+{
+    const int row = selectedRow();
+    if (row >= 1)
+        setRowNeedsDisplay(rowIndex(row - 1));
+}
+
+void ZVTableView::setRowNeedsDisplay(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QRect area = visualRect(index);
+    if (!area.isValid() || !area.intersects(viewport()->rect()))
+        return;
+    viewport()->update(QRect(0, area.top(), viewport()->width(), area.height()));
+}
+
+void ZVTableView::setRowAboveNeedsDisplay(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    if (index.row() > 0) {
+        setRowNeedsDisplay(indexAbove(index));
+        return;
+    }
+    if (index.parent() != rootIndex())
+        setRowNeedsDisplay(index.parent());
+}
+
+void ZVTableView::redrawAboveRanges(const QItemSelection& selection)
+{
+    for (const QItemSelectionRange& range : selection)
+        setRowAboveNeedsDisplay(QModelIndex(range.topLeft()).siblingAtColumn(0));
+}
+
+void ZVTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTreeView::selectionChanged(selected, deselected);
+    // The rows above every place whose selection changed draw or drop their separator.
+    redrawAboveRanges(deselected);
+    redrawAboveRanges(selected);
+}
+
+void ZVTableView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTreeView::rowsInserted(parent, start, end);
+    if (model())
+        setRowAboveNeedsDisplay(model()->index(start, 0, parent));
+}
+
+void ZVTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    if (model())
+        setRowAboveNeedsDisplay(model()->index(start, 0, parent));
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ZVTableView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ZVTableView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ZVTableView::changeEvent(QEvent* event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        viewport()->update();
+}
+
+ZVRowDrawState ZVTableView::rowDrawState(const QModelIndex& index, const QRect& rowRect) const
+{
+    ZVRowDrawState state;
+    state.bounds = rowRect;
+    state.isGroupRowStyle = index.data(GroupRowRole).toBool();
+    QItemSelectionModel* selection = selectionModel();
+    state.isSelected = selection && selection->isSelected(index);
+    const QModelIndex below = indexBelow(index);
+    state.isNextRowSelected = selection && below.isValid() && selection->isSelected(below);
+    state.isEmphasized = isEmphasized();
+    state.selectionHighlightStyle = m_highlightStyle;
+    state.lineWidth = vq_lineWidth(this);
+    const QHeaderView* columns = header();
+    const int count = model() ? model()->columnCount(index.parent()) : 0;
+    state.columnRects.resize(count);
+    for (int column = 0; column < count; ++column) {
+        if (columns->isSectionHidden(column))
+            continue;
+        state.columnRects[column] = QRectF(columns->sectionViewportPosition(column), rowRect.top(),
+                                           columns->sectionSize(column), rowRect.height());
+    }
+    return state;
+}
+
+void ZVTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QHeaderView* columns = header();
+    const QRect rowRect(0, option.rect.top(), std::max(viewport()->width(), columns->length() - columns->offset()),
+                        option.rect.height());
+    const ZVRowDrawState state = rowDrawState(index, rowRect);
+    const std::unique_ptr<ZVTableRowView> rowView = makeRowView(index);
+    rowView->setBackgroundColor(backgroundColor());
+
+    painter->save();
+    rowView->drawBackground(*painter, state);
+    if (state.isSelected)
+        rowView->drawSelection(*painter, state);
+    rowView->drawAccessories(*painter, state);
+    painter->restore();
+
+    ZVTheme* theme = ZVThemeProvider::current();
+    const bool spanned = state.isGroupRowStyle || isFirstColumnSpanned(index.row(), index.parent());
+    int level = 0;
+    for (QModelIndex parent = index.parent(); parent.isValid() && parent != rootIndex(); parent = parent.parent())
+        ++level;
+    const int indent = indentation() * (level + (rootIsDecorated() ? 1 : 0));
+
+    for (int visual = 0; visual < columns->count(); ++visual) {
+        const int column = columns->logicalIndex(visual);
+        if (columns->isSectionHidden(column))
+            continue;
+        QRect cellRect = state.columnRects.value(column).toRect();
+        if (spanned)
+            cellRect = rowRect;
+        if (cellRect.isEmpty())
+            continue;
+        if (column == treePosition() && indent > 0) {
+            drawBranches(painter, QRect(cellRect.left(), cellRect.top(), indent, cellRect.height()), index);
+            cellRect.setLeft(cellRect.left() + indent);
+        }
+        const QModelIndex cell = index.siblingAtColumn(column);
+        QStyleOptionViewItem cellOption = option;
+        cellOption.rect = cellRect;
+        cellOption.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        if (rowView->backgroundStyleForColumn(column, state) == ZVBackgroundStyle::Dark)
+            cellOption.state |= QStyle::State_Selected;
+        // The row view has painted the selection: cells show only their content.
+        cellOption.palette.setBrush(QPalette::Highlight, Qt::transparent);
+        cellOption.palette.setColor(QPalette::Text, theme->labelColor());
+        cellOption.palette.setColor(QPalette::HighlightedText, theme->selectedTextColor());
+        cellOption.showDecorationSelected = false;
+        itemDelegateForIndex(cell)->paint(painter, cellOption, cell);
+        if (spanned)
+            break;
+    }
+}

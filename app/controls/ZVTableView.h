@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ZVTableRowView.h"
+
+#include "foundation/NotificationCenter.h"
+
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+class ZVWindowTracker;
+
+// Posted (object: the table, no userInfo) before a ZVTableView's selection changes; each table
+// observes it for itself only, and the lists post it too when they are asked about a selection.
+inline const QString NSTableViewSelectionWillChange = QStringLiteral("NSTableViewSelectionWillChange");
+
+// The themed list of the sidebars and the search results: a flat QTreeView (no root decoration,
+// no header, whole rows selected) that paints itself in the theme's table colour and each row
+// through a row view (ZVTableRowView), its cells through item delegates (by default the themed
+// ZVTableCellView). It follows the theme while it is in a window: on every move into one and
+// every switch it takes the theme's colours and lays its rows out again, which repaints every
+// row and cell and measures rows again, keeping the model, selection and scroll position.
+//
+// Rows: a row whose first item answers true for GroupRowRole is a group row (the group fill, a
+// full-width separator, its first cell across the whole row). Heights: setRowHeight for one
+// height for all rows (the fastest: rows are never measured), else each row's delegate sizeHint,
+// which takes Qt::SizeHintRole from the model.
+//
+// Separators depend on the rows around them, so whenever the selection changes, rows are inserted,
+// removed or moved, the table repaints the rows above the changed places (only rows on screen).
+// Every selection change, by code or by the user, first posts "NSTableViewSelectionWillChange".
+class ZVTableView : public QTreeView {
+    Q_OBJECT
+
+public:
+    enum Role { GroupRowRole = Qt::UserRole + 0x5A10 };
+
+    // Makes the row view for the row of `index` (column 0). Called while painting; the table
+    // keeps nothing. Without a provider rows get a plain ZVTableRowView.
+    using RowViewProvider = std::function<std::unique_ptr<ZVTableRowView>(const QModelIndex& index)>;
+
+    explicit ZVTableView(QWidget* parent = nullptr);
+    ~ZVTableView() override;
+
+    void setRowViewProvider(RowViewProvider provider) { m_rowViewProvider = std::move(provider); }
+    std::unique_ptr<ZVTableRowView> makeRowView(const QModelIndex& index) const;
+
+    // 0 (the default) lets each row's delegate decide; above 0, every row is this high.
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int height);
+    // The fixed row height of the table a cell is painted for, 0 for none. The row height is
+    // the delegates' answer, so every delegate of a ZVTableView answers this one when it is set.
+    static int fixedRowHeight(const QStyleOptionViewItem& option);
+
+    ZVSelectionHighlightStyle selectionHighlightStyle() const { return m_highlightStyle; }
+    void setSelectionHighlightStyle(ZVSelectionHighlightStyle style);
+
+    // The table's own background colour (the theme's table colour once it is in a window).
+    QColor backgroundColor() const;
+
+    // The rows of the root, and the row's first item.
+    int numberOfRows() const;
+    QModelIndex rowIndex(int row) const;
+    // The last selected row of the root (the current one when it is selected), -1 for none.
+    int selectedRow() const;
+
+    // Posts "NSTableViewSelectionWillChange" (on every call), then selects whole rows of the
+    // root; without `extend` only those. The last row becomes the current one.
+    void selectRowIndexes(const QList<int>& rows, bool extend);
+
+    // The selection is drawn as focused: the list has the focus in the active window.
+    bool isEmphasized() const;
+
+    // Takes the current theme's colours and repaints and measures every row again.
+    virtual void applyTheme();
+    // Lays the rows out and paints them again, as after a change of everything but the model.
+    void reloadData();
+
+    // What a row's painting is given; public for the lists' own hit tests and for tests.
+    ZVRowDrawState rowDrawState(const QModelIndex& index, const QRect& rowRect) const;
+
+    void setModel(QAbstractItemModel* model) override;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Repaints the row of `index` when it is on screen; nothing for an invalid index.
+    virtual void setRowNeedsDisplay(const QModelIndex& index);
+    virtual void onThemeChanged(const Notification& notification);
+    // The row above the one of `index` (the parent for a first child), repainted.
+    void setRowAboveNeedsDisplay(const QModelIndex& index);
+
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class ZVTableSelectionModel;
+    void viewDidMoveToWindow(QWidget* window);
+    void onSelectionWillChange(const Notification& notification);
+    void postSelectionWillChange();
+    void redrawAboveSelectedRow();
+    void redrawAboveRanges(const QItemSelection& selection);
+
+    RowViewProvider m_rowViewProvider;
+    int m_rowHeight = 0;
+    ZVSelectionHighlightStyle m_highlightStyle = ZVSelectionHighlightStyle::Regular;
+    // Set while selectRowIndexes selects, which has posted already.
+    bool m_selectingPosted = false;
+    QMetaObject::Connection m_rowsMovedConnection;
+    std::unique_ptr<ZVWindowTracker> m_tracker;
+};

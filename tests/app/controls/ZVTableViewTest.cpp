@@ -1,0 +1,381 @@
+#include "controls/ZVNumberBubble.h"
+#include "controls/ZVTableCellView.h"
+#include "controls/ZVTableView.h"
+
+#include "ControlsTestSupport.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+using zvcontrols::paintedImage;
+
+namespace {
+
+// Records the rows it is asked to repaint, in order.
+class RecordingTable : public ZVTableView {
+public:
+    using ZVTableView::ZVTableView;
+    QList<int> redrawn;
+
+protected:
+    void setRowNeedsDisplay(const QModelIndex& index) override
+    {
+        if (index.isValid())
+            redrawn << index.row();
+        ZVTableView::setRowNeedsDisplay(index);
+    }
+};
+
+// Records the background style each cell was painted with, by row and column.
+class RecordingCell : public ZVTableCellView {
+public:
+    using ZVTableCellView::ZVTableCellView;
+    mutable QMap<QPair<int, int>, ZVBackgroundStyle> styles;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        styles[{index.row(), index.column()}] = backgroundStyle(option);
+        ZVTableCellView::paint(painter, option, index);
+    }
+};
+
+constexpr int rowHeight = 20;
+constexpr int tableWidth = 200;
+
+// A shown window holding a table of 12 rows of 20 points, all on screen.
+class ZVTableViewTest : public zvcontrols::ThemedTest {
+protected:
+    void SetUp() override
+    {
+        ThemedTest::SetUp();
+        for (int row = 0; row < 12; ++row)
+            model.appendRow(new QStandardItem(QStringLiteral("Row %1").arg(row)));
+        window.resize(tableWidth, 12 * rowHeight + 40);
+        table = new RecordingTable(&window);
+        table->setGeometry(0, 0, tableWidth, 12 * rowHeight + 40);
+        table->setModel(&model);
+        table->setRowHeight(rowHeight);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QImage viewportImage() { return paintedImage(table->viewport()); }
+    // The colour of the row's last pixel line at x.
+    QRgb separatorPixel(const QImage& image, int row, int x) { return image.pixel(x, (row + 1) * rowHeight - 1); }
+
+    QStandardItemModel model;
+    QWidget window;
+    RecordingTable* table = nullptr;
+};
+
+TEST_F(ZVTableViewTest, SelectionChangesRepaintTheRowsAboveTheOldAndNewSelection)
+{
+    struct Case {
+        const char* name;
+        QList<int> before;
+        QList<int> select;
+        QList<int> redrawn;
+    };
+    const Case cases[] = {
+        {"first row from none", {}, {0}, {}},
+        {"row 5 to row 2", {5}, {2}, {4, 4, 1}},
+        {"row 5 again", {5}, {5}, {4}},
+        // The row above a cleared selection shows its separator again.
+        {"clearing row 3", {3}, {}, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        table->selectRowIndexes(c.before, false);
+        table->redrawn.clear();
+        table->selectRowIndexes(c.select, false);
+        EXPECT_EQ(table->redrawn, c.redrawn) << c.name;
+    }
+}
+
+TEST_F(ZVTableViewTest, EverySelectionPostsWillChangeForItselfOnly)
+{
+    int posts = 0;
+    QObject observer;
+    VQNotificationCenter::addObserver(&observer, [&](const Notification&) { ++posts; },
+                                      NSTableViewSelectionWillChange, table);
+    table->selectRowIndexes({4}, false);
+    table->selectRowIndexes({4}, false);
+    EXPECT_EQ(posts, 2);
+
+    // A click selects through the selection model; it posts as well, before the change.
+    table->redrawn.clear();
+    const QRect row7 = table->visualRect(table->rowIndex(7));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row7.center());
+    EXPECT_EQ(table->selectedRow(), 7);
+    EXPECT_GE(posts, 3);
+    ASSERT_FALSE(table->redrawn.isEmpty());
+    EXPECT_EQ(table->redrawn.first(), 3);
+
+    // Another table's notification is not this table's business.
+    ZVTableView other;
+    table->redrawn.clear();
+    VQNotificationCenter::post(NSTableViewSelectionWillChange, &other);
+    EXPECT_TRUE(table->redrawn.isEmpty());
+}
+
+TEST_F(ZVTableViewTest, InsertingAndRemovingRowsRepaintsTheRowAbove)
+{
+    model.insertRow(3, new QStandardItem("new"));
+    EXPECT_EQ(table->redrawn, QList<int>{2});
+    table->redrawn.clear();
+    model.insertRow(7, new QStandardItem("new"));
+    EXPECT_EQ(table->redrawn, QList<int>{6});
+    table->redrawn.clear();
+    model.removeRow(4);
+    EXPECT_EQ(table->redrawn, QList<int>{3});
+    table->redrawn.clear();
+    // A block removed at once changes the neighbour of the row above it as much.
+    model.removeRows(4, 2);
+    EXPECT_EQ(table->redrawn, QList<int>{3});
+}
+
+TEST_F(ZVTableViewTest, TheRowAboveASelectedRowDrawsNoSeparator)
+{
+    table->selectRowIndexes({5}, false);
+    QImage image = viewportImage();
+    const QRgb border = ZVThemeProvider::current()->borderColor().rgba();
+    EXPECT_NE(separatorPixel(image, 4, 100), border);
+    EXPECT_EQ(separatorPixel(image, 1, 100), border);
+
+    table->selectRowIndexes({2}, false);
+    image = viewportImage();
+    EXPECT_EQ(separatorPixel(image, 4, 100), border);
+    EXPECT_NE(separatorPixel(image, 1, 100), border);
+    // The selection covers the selected row's own separator.
+    EXPECT_NE(separatorPixel(image, 2, 100), border);
+}
+
+TEST_F(ZVTableViewTest, RowViewsDrawSeparatorsAsTheirListsSetThem)
+{
+    model.item(6)->setData(true, ZVTableView::GroupRowRole);
+    table->setRowViewProvider([this](const QModelIndex& index) {
+        auto row = std::make_unique<ZVTableRowView>();
+        row->setIsNextGroupRow(index.row() == 5);
+        row->setShouldDrawSeparators(index.row() != 8);
+        return row;
+    });
+    const QImage image = viewportImage();
+    const QRgb border = ZVThemeProvider::current()->borderColor().rgba();
+    struct Case {
+        const char* name;
+        int row;
+        bool atEdges;
+        bool inMiddle;
+    };
+    const Case cases[] = {
+        {"ordinary row, inset 6 at both ends", 2, false, true},
+        {"above a group row, full width", 5, true, true},
+        {"group row, full width", 6, true, true},
+        {"separators turned off", 8, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(separatorPixel(image, c.row, 0) == border, c.atEdges) << c.name;
+        EXPECT_EQ(separatorPixel(image, c.row, 5) == border, c.atEdges) << c.name;
+        EXPECT_EQ(separatorPixel(image, c.row, tableWidth - 6) == border, c.atEdges) << c.name;
+        EXPECT_EQ(separatorPixel(image, c.row, 6) == border, c.inMiddle) << c.name;
+        EXPECT_EQ(separatorPixel(image, c.row, tableWidth - 7) == border, c.inMiddle) << c.name;
+        EXPECT_EQ(separatorPixel(image, c.row, 100) == border, c.inMiddle) << c.name;
+    }
+    // A group row is filled with the group colour.
+    EXPECT_EQ(image.pixel(100, 6 * rowHeight + 5), ZVThemeProvider::current()->tableViewGroupBackgroundColor().rgba());
+}
+
+TEST_F(ZVTableViewTest, AGroupRowDrawsItsSeparatorAboveASelectedRow)
+{
+    ZVTableRowView row;
+    ZVRowDrawState state;
+    state.bounds = QRectF(0, 0, 100, 20);
+    state.isNextRowSelected = true;
+    for (bool group : {false, true}) {
+        state.isGroupRowStyle = group;
+        QImage image(100, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        row.drawBackground(painter, state);
+        painter.end();
+        EXPECT_EQ(image.pixel(50, 19) == ZVThemeProvider::current()->borderColor().rgba(), group) << group;
+    }
+}
+
+TEST_F(ZVTableViewTest, SelectionFillFollowsFocusHighlightStyleAndTheme)
+{
+    struct Case {
+        const char* name;
+        bool emphasized;
+        ZVSelectionHighlightStyle style;
+    };
+    const Case cases[] = {
+        {"focused", true, ZVSelectionHighlightStyle::Regular},
+        {"not focused", false, ZVSelectionHighlightStyle::Regular},
+        {"no highlight", true, ZVSelectionHighlightStyle::None},
+    };
+    for (ZVTheme* theme : {ZVThemeProvider::red(), ZVThemeProvider::green(), ZVThemeProvider::blue(),
+                           ZVThemeProvider::sunset(), ZVThemeProvider::night()}) {
+        ZVThemeProvider::setCurrent(theme);
+        for (const Case& c : cases) {
+            ZVTableRowView row;
+            row.setBackgroundColor(Qt::white);
+            ZVRowDrawState state;
+            state.bounds = QRectF(0, 0, 100, 20);
+            state.isSelected = true;
+            state.isEmphasized = c.emphasized;
+            state.selectionHighlightStyle = c.style;
+            QImage image(100, 20, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            row.drawBackground(painter, state);
+            row.drawSelection(painter, state);
+            painter.end();
+            const QColor expected = c.style == ZVSelectionHighlightStyle::None ? QColor(Qt::white)
+                : c.emphasized                                          ? theme->selectedBackgroundColor()
+                                                                        : theme->secondarySelectedBackgroundColor();
+            EXPECT_EQ(image.pixel(50, 10), expected.rgba()) << c.name << " theme " << theme->id();
+        }
+    }
+    EXPECT_EQ(ZVThemeProvider::night()->secondarySelectedBackgroundColor().rgba(), QColor::fromRgbF(0.4, 0.4, 0.4).rgba());
+
+    // In a shown but unfocused list the selected row takes the secondary colour.
+    table->clearFocus();
+    table->selectRowIndexes({3}, false);
+    ASSERT_FALSE(table->isEmphasized());
+    EXPECT_EQ(viewportImage().pixel(100, 3 * rowHeight + 10),
+              ZVThemeProvider::current()->secondarySelectedBackgroundColor().rgba());
+}
+
+TEST_F(ZVTableViewTest, CellsTakeTheSelectedStyleOnlyOnAFocusedSelection)
+{
+    auto* cells = new RecordingCell(table);
+    table->setItemDelegate(cells);
+    table->clearFocus();
+    table->selectRowIndexes({3}, false);
+    ASSERT_FALSE(table->isEmphasized());
+    viewportImage();
+    EXPECT_EQ(cells->styles.value({3, 0}), ZVBackgroundStyle::Light);
+    EXPECT_EQ(cells->styles.value({2, 0}), ZVBackgroundStyle::Light);
+
+    QApplication::setActiveWindow(&window);
+    table->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isEmphasized(); }));
+    cells->styles.clear();
+    viewportImage();
+    EXPECT_EQ(cells->styles.value({3, 0}), ZVBackgroundStyle::Dark);
+    EXPECT_EQ(cells->styles.value({4, 0}), ZVBackgroundStyle::Light);
+    EXPECT_EQ(ZVTableCellView::textColor(ZVBackgroundStyle::Dark), ZVThemeProvider::current()->selectedTextColor());
+    EXPECT_EQ(ZVTableCellView::textColor(ZVBackgroundStyle::Light), ZVThemeProvider::current()->secondaryLabelColor());
+}
+
+TEST_F(ZVTableViewTest, TwoColumnRowsKeepTheirSecondColumnSelectedAndShowAnAccent)
+{
+    QStandardItemModel twoColumns(3, 2);
+    table->setModel(&twoColumns);
+    table->header()->setStretchLastSection(false);
+    table->header()->resizeSection(0, tableWidth - 120);
+    table->header()->resizeSection(1, 120);
+    auto* cells = new RecordingCell(table);
+    table->setItemDelegate(cells);
+    table->setRowViewProvider([](const QModelIndex&) { return std::make_unique<ZVTwoColumnsRowView>(); });
+    table->clearFocus();
+    table->selectRowIndexes({1}, false);
+
+    const ZVRowDrawState state = table->rowDrawState(table->rowIndex(1), QRect(0, rowHeight, tableWidth, rowHeight));
+    ASSERT_EQ(state.columnRects.size(), 2);
+    EXPECT_EQ(ZVTwoColumnsRowView().reightCellRect(state).width(), 124.0);
+
+    const QImage image = viewportImage();
+    EXPECT_EQ(cells->styles.value({1, 1}), ZVBackgroundStyle::Dark);
+    EXPECT_EQ(cells->styles.value({1, 0}), ZVBackgroundStyle::Light);
+    EXPECT_EQ(cells->styles.value({0, 1}), ZVBackgroundStyle::Light);
+    ZVTheme* theme = ZVThemeProvider::current();
+    EXPECT_EQ(image.pixel(tableWidth - 122, rowHeight + 2), theme->selectedBackgroundTintColor().rgba());
+    EXPECT_EQ(image.pixel(tableWidth - 126, rowHeight + 2), theme->secondarySelectedBackgroundColor().rgba());
+    EXPECT_NE(image.pixel(tableWidth - 122, 2), theme->selectedBackgroundTintColor().rgba());
+    table->setModel(&model);
+}
+
+TEST_F(ZVTableViewTest, SingleColumnRowsAnswerTheThemeRowColourAndShowAPromptWhenSelected)
+{
+    ZVSingleColumnRowView row;
+    row.setBackgroundColor(Qt::magenta);
+    EXPECT_EQ(row.backgroundColor(), ZVThemeProvider::current()->tableRowViewBackgroundColor());
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    EXPECT_EQ(row.backgroundColor(), ZVThemeProvider::night()->tableRowViewBackgroundColor());
+
+    table->setRowViewProvider([](const QModelIndex&) { return std::make_unique<ZVSingleColumnRowView>(); });
+    table->selectRowIndexes({2}, false);
+    const QImage image = viewportImage();
+    ZVTheme* theme = ZVThemeProvider::current();
+    EXPECT_EQ(image.pixel(1, 2 * rowHeight + 10), theme->selectedBackgroundTintColor().rgba());
+    EXPECT_EQ(image.pixel(1, 1 * rowHeight + 10), theme->tableRowViewBackgroundColor().rgba());
+    EXPECT_EQ(image.pixel(100, 1 * rowHeight + 10), theme->tableRowViewBackgroundColor().rgba());
+}
+
+TEST_F(ZVTableViewTest, FollowsTheThemeWhileInAWindow)
+{
+    for (ZVTheme* theme : {ZVThemeProvider::night(), ZVThemeProvider::red(), ZVThemeProvider::green(),
+                           ZVThemeProvider::sunset(), ZVThemeProvider::blue()}) {
+        ZVThemeProvider::setCurrent(theme);
+        EXPECT_EQ(table->backgroundColor(), theme->tableViewBackgroundColor()) << theme->id();
+        const QImage image = viewportImage();
+        // Below the last row: the table's own background; a row: its row view's fill.
+        EXPECT_EQ(image.pixel(100, image.height() - 5), theme->tableViewBackgroundColor().rgba()) << theme->id();
+        EXPECT_EQ(image.pixel(100, 10), theme->tableViewBackgroundColor().rgba()) << theme->id();
+        EXPECT_EQ(separatorPixel(image, 0, 100), theme->borderColor().rgba()) << theme->id();
+    }
+
+    table->setParent(nullptr);
+    EXPECT_EQ(VQNotificationCenter::recordedCount(table), 0);
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    EXPECT_EQ(table->backgroundColor(), ZVThemeProvider::blue()->tableViewBackgroundColor());
+    table->setParent(&window);
+    table->show();
+    EXPECT_EQ(table->backgroundColor(), ZVThemeProvider::night()->tableViewBackgroundColor());
+    EXPECT_EQ(VQNotificationCenter::recordedCount(table), 2);
+}
+
+TEST_F(ZVTableViewTest, AThemeSwitchKeepsSelectionAndScrollPosition)
+{
+    for (int row = 0; row < 100; ++row)
+        model.appendRow(new QStandardItem(QStringLiteral("More %1").arg(row)));
+    table->selectRowIndexes({40}, false);
+    table->scrollTo(table->rowIndex(40), QAbstractItemView::PositionAtTop);
+    const int scrolled = table->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    QApplication::processEvents();
+    EXPECT_EQ(table->selectedRow(), 40);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(ZVTableViewTest, GroupCellsShowThePageNumberBadge)
+{
+    auto* groupCell = new ZVPageNumberGroupCellView(table);
+    table->setItemDelegateForColumn(0, groupCell);
+    QStandardItemModel pages;
+    auto* group = new QStandardItem;
+    group->setData(7, Qt::DisplayRole);
+    group->setData(true, ZVTableView::GroupRowRole);
+    pages.appendRow(group);
+    table->setModel(&pages);
+    table->setRowHeight(48);
+    const QImage image = viewportImage();
+    EXPECT_EQ(groupCell->numberBubble()->number(), 7);
+    const QRect bubble = groupCell->bubbleRect(QRect(0, 0, tableWidth, 48));
+    EXPECT_EQ(bubble.left(), ZVPageNumberGroupCellView::leadingMargin);
+    // The badge's number part is drawn over the group fill.
+    const QRgb groupFill = ZVThemeProvider::current()->tableViewGroupBackgroundColor().rgba();
+    EXPECT_EQ(image.pixel(bubble.right() + 4, 24), groupFill);
+    EXPECT_NE(image.pixel(bubble.right() - 2, bubble.top() + 2), groupFill);
+    table->setModel(&model);
+}
+
+} // namespace
