@@ -12,6 +12,7 @@
 
 #include "foundation/UserDefaults.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 
@@ -310,9 +311,19 @@ void AnnLineAspectPicker::onWillShow()
     // A style or arrow the grids do not offer (read from a file or a hand-edited setting)
     // marks no button.
     mark(typeGrid(), type >= 0 && type < kTypeCount ? int(type) : -1);
-    m_arrowLabel->setEnabled(arrowsEnabled);
+    // The samples do not grey out by themselves: a disabled grid is drawn faded.
+    QList<QWidget*> arrowGridWidgets{m_arrowLabel};
     for (ZVButton* button : std::as_const(m_arrowButtons))
-        button->setEnabled(arrowsEnabled);
+        arrowGridWidgets << button;
+    for (QWidget* widget : arrowGridWidgets) {
+        widget->setEnabled(arrowsEnabled);
+        if (!widget->graphicsEffect()) {
+            auto* faded = new QGraphicsOpacityEffect(widget);
+            faded->setOpacity(0.35);
+            widget->setGraphicsEffect(faded);
+        }
+        widget->graphicsEffect()->setEnabled(!arrowsEnabled);
+    }
     if (arrowsEnabled) {
         mark(arrowGrid(), arrow >= 0 && arrow < kArrowCount ? int(arrow) : -1);
     } else {

@@ -15,6 +15,7 @@
 #include "pickers/AnnFontPicker.h"
 #include "pickers/AnnLineAspectPicker.h"
 #include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
 #include "support/ZVColorDefaults.h"
 
 #include <QColorDialog>
@@ -174,6 +175,30 @@ TEST_F(AnnotationPickersTest, LineAspectWithNothingSelectedStoresTheToolsDefault
     picker.widthButtons()[0]->click();
     EXPECT_EQ(setting(ZVAnnInkLineWidthKey), 8);
     EXPECT_EQ(setting(ZVAnnLineLineWidthKey), 5);
+}
+
+TEST_F(AnnotationPickersTest, AnnotationPickersShownFromAStartTabChangeNothing)
+{
+    const auto circle = addSelected(QStringLiteral("Circle"));
+    const QColor stroke = circle->color();
+    const qreal width = circle->border()->lineWidth();
+    window->openNewTab();
+    const UserDefaults& defaults = UserDefaults::standard();
+
+    AnnFontPicker& font = show<AnnFontPicker>();
+    font.fontSizeComboBox()->setEditText(QStringLiteral("30"));
+    emit font.fontSizeComboBox()->lineEdit()->returnPressed();
+    font.selectFontNameItem(QStringLiteral("Courier"));
+    font.onFontNameChosen(font.fontNamePopupButton()->findText(QStringLiteral("Courier")));
+    EXPECT_FALSE(defaults.hasStoredValue(QString::fromLatin1(ZVAnnFreeTextFontSizeKey)));
+    EXPECT_FALSE(defaults.hasStoredValue(QString::fromLatin1(ZVAnnFreeTextFontNameKey)));
+
+    AnnLineAspectPicker& lineAspect = show<AnnLineAspectPicker>();
+    lineAspect.widthButtons()[8]->click();
+    AnnColorPicker& colour = show<AnnColorPicker>();
+    colour.paletteButton(2)->click();
+    EXPECT_EQ(circle->color(), stroke);
+    EXPECT_DOUBLE_EQ(circle->border()->lineWidth(), width);
 }
 
 // ---- Font ------------------------------------------------------------------------------------------

@@ -165,6 +165,16 @@ TEST_F(PickerControlsTest, LayoutPickerSplitsSwapsAndOpensAFileInTheRightView)
     EXPECT_EQ(contents->primaryPDFView(), secondary);
     EXPECT_EQ(contents->secondaryPDFView(), primary);
 
+    // A file opened in the left view names the tab.
+    const QString third = copyFixture(QStringLiteral("labels.pdf"), QStringLiteral("c.pdf"));
+    panels.answers.push_back(QUrl::fromLocalFile(third));
+    picker.docChangeButton(0)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contents->primaryPDFView()->document() != nullptr; }, 10000));
+    EXPECT_EQ(contents->primaryPDFView()->fileURL().toLocalFile(), third);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents->title().contains(QStringLiteral("c")); }, 5000))
+        << contents->title().toStdString();
+
+    show<PDFLayoutPicker>();
     picker.splitButton(PDFSplitViewMode::none)->click();
     EXPECT_EQ(contents->splitMode(), PDFSplitViewMode::none);
     EXPECT_EQ(picker.view()->height(), total - PDFLayoutPicker::kDocumentPartHeight);
