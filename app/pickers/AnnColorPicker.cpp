@@ -365,6 +365,10 @@ void AnnColorPicker::onMoreButtonClicked(int column)
                                  QColorDialog::ShowAlphaChannel);
         connect(m_colorPanel, &QColorDialog::currentColorChanged, this, &AnnColorPicker::onPanelColorChanged);
     }
+    // Kept above the window the picker was shown from.
+    QWidget* owner = positioningView() ? positioningView()->window() : nullptr;
+    if (m_colorPanel->parentWidget() != owner)
+        m_colorPanel->setParent(owner, Qt::Dialog);
     // The dialog takes the focus, which closes the popover; it goes on applying to what the
     // popover was showing.
     close();

@@ -179,7 +179,8 @@ void AnnLineAspectPicker::click(const Grid& grid, int tag)
         buttons[*grid.index]->setImage((*grid.plain)[*grid.index]);
     }
     *grid.index = tag;
-    // The toggle of the click decides the new button's state; its image shows the choice.
+    // A click on the marked button toggled it off; it stays the marked one.
+    buttons[tag]->setChecked(true);
     buttons[tag]->setImage((*grid.selected)[tag]);
 }
 

@@ -100,6 +100,11 @@ TEST_F(AnnotationPickersTest, LineAspectChangesTheSelectedCircleAndReachesTheFil
 
     picker.typeButtons()[1]->click();
     EXPECT_EQ(circle->border()->style(), kPDFBorderStyleDashed);
+    // Clicking the marked button again keeps it marked.
+    picker.typeButtons()[1]->click();
+    EXPECT_TRUE(picker.typeButtons()[1]->isChecked());
+    EXPECT_FALSE(picker.typeButtons()[0]->isChecked());
+    EXPECT_EQ(picker.typeIndex(), 1);
     drainEvents();
 
     ASSERT_TRUE(save());
@@ -249,6 +254,29 @@ TEST_F(AnnotationPickersTest, FontPickerSetsTheSelectedFreeTextsFontAndReachesTh
     const QString da = saved.value("/DA").toString();
     EXPECT_TRUE(da.contains(QStringLiteral(" 20 Tf"))) << da.toStdString();
     EXPECT_TRUE(saved.value("/DS").toString().contains(QStringLiteral("Courier")))
+        << saved.value("/DS").toString().toStdString();
+}
+
+TEST_F(AnnotationPickersTest, AFamilyTheSystemLacksStaysNamedAfterThePickerShowedIt)
+{
+    const auto annotation = addSelected(QStringLiteral("FreeText"));
+    auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+    ASSERT_TRUE(freeText);
+    QFont missing(QStringLiteral("Zelvado Missing Sans"));
+    missing.setPointSizeF(11);
+    freeText->setFont(missing);
+    drainEvents();
+
+    AnnFontPicker& picker = show<AnnFontPicker>();
+    EXPECT_EQ(picker.selectedFamily(), QStringLiteral("Zelvado Missing Sans"));
+    EXPECT_EQ(picker.fontNamePopupButton()->currentText(), QStringLiteral("Zelvado Missing Sans"));
+    picker.close();
+    drainEvents();
+    EXPECT_EQ(freeText->font().family(), QStringLiteral("Zelvado Missing Sans"));
+
+    ASSERT_TRUE(save());
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/FreeText"));
+    EXPECT_TRUE(saved.value("/DS").toString().contains(QStringLiteral("Zelvado Missing Sans")))
         << saved.value("/DS").toString().toStdString();
 }
 
