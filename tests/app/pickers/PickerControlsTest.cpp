@@ -196,6 +196,8 @@ TEST_F(PickerControlsTest, ThemePickerMakesTheChosenThemeCurrentAndChecksIt)
     picker.themeButtons()[4]->click();
     EXPECT_EQ(ZVThemeProvider::current(), ZVThemeProvider::night());
     EXPECT_TRUE(picker.isShown());
+    // The open window takes the theme at once.
+    EXPECT_EQ(view->backgroundColor(), ZVThemeProvider::night()->contentViewBackgroundColor());
     EXPECT_EQ(picker.popover()->appearance(), ZVPopover::Appearance::vibrantDark);
     EXPECT_EQ(checked(), QList<int>{4});
 

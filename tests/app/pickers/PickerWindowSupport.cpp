@@ -99,6 +99,7 @@ void PickerWindowTest::TearDown()
     }
     m_service.reset();
     drainEvents();
+    UserDefaults::standard().synchronize();
     m_dir.reset();
 }
 
