@@ -45,10 +45,12 @@ protected:
         T& picker = ZVPopoverController::shared<T>();
         picker.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
         drainEvents();
+        changesWhenShown = contents->selectedPDFView()->zvDocument()->numberOfChanges();
         return picker;
     }
 
     UndoManager* undo() const { return contents->selectedPDFView()->undoManager(); }
+    qint64 changesWhenShown = 0;
 
     // The picker's change is one undo step of its own, named as the engine names property edits.
     void expectOneUndoStep(const std::function<void()>& check)
@@ -56,7 +58,7 @@ protected:
         drainEvents();
         ASSERT_TRUE(undo()->canUndo());
         EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Edit Note"));
-        EXPECT_GT(contents->selectedPDFView()->zvDocument()->numberOfChanges(), 0);
+        EXPECT_GT(contents->selectedPDFView()->zvDocument()->numberOfChanges(), changesWhenShown);
         undo()->undo();
         check();
         undo()->redo();
