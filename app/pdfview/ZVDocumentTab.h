@@ -1,5 +1,10 @@
 #pragma once
 
+#include "engine/PDFToolMode.h"
+#include "pdfview/PDFSplitViewMode.h"
+
+#include <QUrl>
+
 class ZVPDFView;
 
 // What the panels and popovers below the shell may ask of a document tab. The tab's class
@@ -12,4 +17,22 @@ public:
 
     // The PDF view of the tab that last became first responder; null until one has.
     virtual ZVPDFView* selectedPDFView() const = 0;
+
+    // The tab's two views, both always there once the tab's view is built; the secondary one
+    // shows only in a split.
+    virtual ZVPDFView* primaryPDFView() const = 0;
+    virtual ZVPDFView* secondaryPDFView() const = 0;
+
+    // What a press in the tab's views makes; pickers store the chosen style as the defaults of
+    // this tool when no annotation is selected.
+    virtual PDFToolMode toolMode() const = 0;
+
+    virtual PDFSplitViewMode splitMode() const = 0;
+    // Applies the split with the tab's rules and announces it.
+    virtual void setSplitMode(PDFSplitViewMode mode) = 0;
+    // Exchanges the two views; each keeps its document.
+    virtual void swapPDFViews() = 0;
+
+    // Asks the user for a PDF file to show in one of the tab's views; empty when cancelled.
+    virtual QUrl chooseDocumentFile() = 0;
 };

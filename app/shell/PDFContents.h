@@ -2,6 +2,7 @@
 
 #include "engine/YPDFView.h"
 #include "pdfkit/view/PDFView.h"
+#include "pdfview/PDFSplitViewMode.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsNotifications.h"
@@ -18,12 +19,6 @@ class PDFViewSearcher;
 class ZVDocument;
 struct Notification;
 
-// How the two PDF views of a tab are arranged; the raw values are kept in the window list.
-enum class PDFSplitViewMode : int {
-    none = 0,
-    horizontal = 1, // side by side
-    vertical = 2,   // one above the other
-};
 // None for a raw value outside 0…2.
 std::optional<PDFSplitViewMode> PDFSplitViewModeFromRaw(qint64 raw);
 
@@ -66,8 +61,8 @@ public:
     QString nibName() const override;
 
     // ---- Views (made with the tab's view, which the constructor builds) ----------------------
-    ZVPDFView* primaryPDFView() const { return m_primaryPDFView; }
-    ZVPDFView* secondaryPDFView() const { return m_secondaryPDFView; }
+    ZVPDFView* primaryPDFView() const override { return m_primaryPDFView; }
+    ZVPDFView* secondaryPDFView() const override { return m_secondaryPDFView; }
     ZVPDFView* pdfView(Pane pane) const { return pane == Pane::primary ? primaryPDFView() : secondaryPDFView(); }
     // Searches of the primary and the secondary view; they change places with the views.
     PDFViewSearcher* primarySearcher() const { return m_primarySearcher; }
@@ -102,9 +97,9 @@ public:
     // Choosing a sidebar tab shows the sidebar.
     void setSidebarMode(PDFSidebarMode mode);
 
-    PDFSplitViewMode splitMode() const { return m_splitMode; }
+    PDFSplitViewMode splitMode() const override { return m_splitMode; }
     // A split hides the sidebar; going back to none does not show it again.
-    void setSplitMode(PDFSplitViewMode mode);
+    void setSplitMode(PDFSplitViewMode mode) override;
 
     bool isPagesEditingMode() const { return m_isPagesEditingMode; }
     void setIsPagesEditingMode(bool editing);
@@ -124,7 +119,7 @@ public:
 
     // Exchanges the two views (each keeps its document) and their searchers, so the primary
     // view, its searcher and the tab's URL stay together.
-    void swapPDFViews();
+    void swapPDFViews() override;
 
     // Whether the split view's divider is hidden (and cannot be dragged) in the current state.
     bool shouldHideDivider(const QSplitter* splitView) const;
@@ -136,6 +131,8 @@ public:
     bool paneHasDocument(Pane pane) const;
     // Loads `url` into the secondary view (an empty URL: a new untitled document).
     void loadSecondaryDocument(const QUrl& url);
+    // The open panel for a PDF file to show in one of the views.
+    QUrl chooseDocumentFile() override;
     // Unsaved changes of the pane's document; 0 for an empty pane.
     qint64 numberOfChanges(Pane pane) const;
     // Sets the pane's document's change count (0 resets every counter) and the title.

@@ -106,6 +106,14 @@ void PDFContents::loadSecondaryDocument(const QUrl& url)
         m_secondaryPDFView->loadDocument(url);
 }
 
+QUrl PDFContents::chooseDocumentFile()
+{
+    ZVFilePanel panel;
+    panel.title = tr("Open");
+    panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
+    return ZVPanelPresenter::current().runOpenPanel(panel);
+}
+
 qint64 PDFContents::numberOfChanges(Pane pane) const
 {
     const auto document = documentOf(pdfView(pane));

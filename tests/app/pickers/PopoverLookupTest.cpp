@@ -24,6 +24,13 @@ namespace {
 class DocumentTab : public TabContents, public ZVDocumentTab {
 public:
     ZVPDFView* selectedPDFView() const override { return selected; }
+    ZVPDFView* primaryPDFView() const override { return pdfView; }
+    ZVPDFView* secondaryPDFView() const override { return nullptr; }
+    PDFToolMode toolMode() const override { return PDFToolModeSelect; }
+    PDFSplitViewMode splitMode() const override { return PDFSplitViewMode::none; }
+    void setSplitMode(PDFSplitViewMode) override {}
+    void swapPDFViews() override {}
+    QUrl chooseDocumentFile() override { return {}; }
     QPointer<ZVPDFView> selected;
 
 protected:

@@ -38,6 +38,9 @@ protected:
     {
         popover.close();
         ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+        // Written now, or the next test's switch of folder writes it into this one once it is
+        // gone, leaving the folder behind.
+        UserDefaults::standard().synchronize();
     }
 
     // A window of 600 x 400 in the middle of the screen with one 100 x 20 button at its centre.

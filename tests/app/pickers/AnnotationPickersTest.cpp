@@ -1,0 +1,434 @@
+// Font, line-aspect and colour pickers on the selected annotation of a real document window,
+// or on the tool's defaults with nothing selected; changes checked in the saved file.
+
+#include "PickerWindowSupport.h"
+
+#include "controls/ZVButton.h"
+#include "engine/annotations/ZVSettingsKeys.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFAnnotations.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfview/ZVPDFView.h"
+#include "pickers/AnnColorPicker.h"
+#include "pickers/AnnFontPicker.h"
+#include "pickers/AnnLineAspectPicker.h"
+#include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
+#include "support/ZVColorDefaults.h"
+
+#include <QColorDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace pickertest;
+
+namespace {
+
+class AnnotationPickersTest : public PickerWindowTest {
+protected:
+    void TearDown() override
+    {
+        ZVPopoverController::shared<AnnFontPicker>().close();
+        ZVPopoverController::shared<AnnLineAspectPicker>().close();
+        ZVPopoverController::shared<AnnColorPicker>().close();
+        if (QColorDialog* panel = ZVPopoverController::shared<AnnColorPicker>().colorPanel())
+            panel->hide();
+        PickerWindowTest::TearDown();
+    }
+
+    template <class T>
+    T& show()
+    {
+        T& picker = ZVPopoverController::shared<T>();
+        picker.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
+        drainEvents();
+        changesWhenShown = contents->selectedPDFView()->zvDocument()->numberOfChanges();
+        return picker;
+    }
+
+    UndoManager* undo() const { return contents->selectedPDFView()->undoManager(); }
+    qint64 changesWhenShown = 0;
+
+    // The picker's change is one undo step of its own, named as the engine names property edits.
+    void expectOneUndoStep(const std::function<void()>& check)
+    {
+        drainEvents();
+        ASSERT_TRUE(undo()->canUndo());
+        EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Edit Note"));
+        EXPECT_GT(contents->selectedPDFView()->zvDocument()->numberOfChanges(), changesWhenShown);
+        undo()->undo();
+        check();
+        undo()->redo();
+    }
+
+    static qint64 setting(const char* key) { return UserDefaults::standard().integer(QString::fromLatin1(key)); }
+    static QColor colorSetting(const char* key)
+    {
+        return YExtensions::colorForKey(UserDefaults::standard(), QString::fromLatin1(key));
+    }
+    static QJsonArray rgbArray(const QColor& c)
+    {
+        return QJsonArray{c.redF(), c.greenF(), c.blueF()};
+    }
+    static void expectColor(const QJsonValue& value, const QColor& expected)
+    {
+        const QJsonArray array = value.toArray();
+        ASSERT_EQ(array.size(), 3) << "colour array";
+        EXPECT_NEAR(array[0].toDouble(), expected.redF(), 0.01);
+        EXPECT_NEAR(array[1].toDouble(), expected.greenF(), 0.01);
+        EXPECT_NEAR(array[2].toDouble(), expected.blueF(), 0.01);
+    }
+};
+
+// ---- Line aspect ----------------------------------------------------------------------------------
+
+TEST_F(AnnotationPickersTest, LineAspectChangesTheSelectedCircleAndReachesTheFile)
+{
+    const auto circle = addSelected(QStringLiteral("Circle"));
+    circle->border()->setLineWidth(2.6);
+    drainEvents();
+    AnnLineAspectPicker& picker = show<AnnLineAspectPicker>();
+    EXPECT_EQ(picker.widthIndex(), 1);
+    EXPECT_FALSE(picker.arrowLabel()->isEnabled());
+    EXPECT_FALSE(picker.arrowButtons()[1]->isEnabled());
+
+    picker.widthButtons()[6]->click();
+    EXPECT_DOUBLE_EQ(circle->border()->lineWidth(), 7.0);
+    expectOneUndoStep([&] { EXPECT_DOUBLE_EQ(circle->border()->lineWidth(), 2.6); });
+    EXPECT_DOUBLE_EQ(circle->border()->lineWidth(), 7.0);
+
+    picker.typeButtons()[1]->click();
+    EXPECT_EQ(circle->border()->style(), kPDFBorderStyleDashed);
+    // Clicking the marked button again keeps it marked.
+    picker.typeButtons()[1]->click();
+    EXPECT_TRUE(picker.typeButtons()[1]->isChecked());
+    EXPECT_FALSE(picker.typeButtons()[0]->isChecked());
+    EXPECT_EQ(picker.typeIndex(), 1);
+    drainEvents();
+
+    ASSERT_TRUE(save());
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/Circle"));
+    const QJsonObject bs = saved.value("/BS").toObject();
+    EXPECT_EQ(bs.value("/W").toDouble(), 7);
+    EXPECT_EQ(bs.value("/S").toString(), QStringLiteral("/D"));
+}
+
+TEST_F(AnnotationPickersTest, LineAspectSetsTheArrowsOfASelectedLine)
+{
+    const auto annotation = addSelected(QStringLiteral("Line"));
+    auto* line = dynamic_cast<PDFAnnotationLine*>(annotation.get());
+    ASSERT_TRUE(line);
+    line->setStartLineStyle(kPDFLineStyleCircle);
+    line->setEndLineStyle(kPDFLineStyleNone);
+    drainEvents();
+    AnnLineAspectPicker& picker = show<AnnLineAspectPicker>();
+    EXPECT_TRUE(picker.arrowLabel()->isEnabled());
+    EXPECT_EQ(picker.arrowIndex(), 3);
+
+    picker.arrowButtons()[1]->click();
+    EXPECT_EQ(line->startLineStyle(), kPDFLineStyleOpenArrow);
+    EXPECT_EQ(line->endLineStyle(), kPDFLineStyleOpenArrow);
+    expectOneUndoStep([&] { EXPECT_EQ(line->startLineStyle(), kPDFLineStyleCircle); });
+
+    ASSERT_TRUE(save());
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/Line"));
+    EXPECT_EQ(saved.value("/LE").toArray(), (QJsonArray{"/OpenArrow", "/OpenArrow"}));
+
+    // Outside the grid's table: changes nothing.
+    picker.arrowTypeDidChange(7);
+    picker.lineTypeDidChange(4);
+    EXPECT_EQ(line->startLineStyle(), kPDFLineStyleOpenArrow);
+    EXPECT_EQ(line->border() ? int(line->border()->style()) : 0, int(kPDFBorderStyleSolid));
+}
+
+TEST_F(AnnotationPickersTest, LineAspectWithNothingSelectedStoresTheToolsDefaults)
+{
+    contents->setToolMode(PDFToolModeLine);
+    AnnLineAspectPicker& picker = show<AnnLineAspectPicker>();
+    EXPECT_TRUE(picker.arrowLabel()->isEnabled());
+    EXPECT_EQ(picker.arrowIndex(), 2);
+    EXPECT_EQ(picker.widthIndex(), 2);
+
+    picker.widthButtons()[4]->click();
+    picker.arrowButtons()[1]->click();
+    EXPECT_EQ(setting(ZVAnnLineLineWidthKey), 5);
+    EXPECT_EQ(setting(ZVAnnLineArrowTypeKey), 1);
+    picker.close();
+
+    // The next line the tool makes has them.
+    const auto page = view->document()->pageAtIndex(0);
+    const auto made = view->addAnnotationWithType(QStringLiteral("Line"), page, QRectF(50, 50, 100, 100));
+    auto* line = dynamic_cast<PDFAnnotationLine*>(made.get());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->startLineStyle(), kPDFLineStyleOpenArrow);
+    EXPECT_EQ(line->endLineStyle(), kPDFLineStyleOpenArrow);
+    ASSERT_TRUE(line->border());
+    EXPECT_DOUBLE_EQ(line->border()->lineWidth(), 5.0);
+
+    // The ink tool has a width only; the select tool nothing.
+    view->setSelectedAnn(nullptr);
+    contents->setToolMode(PDFToolModeInk);
+    show<AnnLineAspectPicker>();
+    EXPECT_FALSE(picker.arrowLabel()->isEnabled());
+    picker.widthButtons()[7]->click();
+    picker.typeButtons()[1]->click();
+    EXPECT_EQ(setting(ZVAnnInkLineWidthKey), 8);
+    contents->setToolMode(PDFToolModeSelect);
+    show<AnnLineAspectPicker>();
+    EXPECT_EQ(picker.widthIndex(), 2);
+    picker.widthButtons()[0]->click();
+    EXPECT_EQ(setting(ZVAnnInkLineWidthKey), 8);
+    EXPECT_EQ(setting(ZVAnnLineLineWidthKey), 5);
+}
+
+TEST_F(AnnotationPickersTest, AnnotationPickersShownFromAStartTabChangeNothing)
+{
+    const auto circle = addSelected(QStringLiteral("Circle"));
+    const QColor stroke = circle->color();
+    const qreal width = circle->border()->lineWidth();
+    window->openNewTab();
+    const UserDefaults& defaults = UserDefaults::standard();
+
+    AnnFontPicker& font = show<AnnFontPicker>();
+    font.fontSizeComboBox()->setEditText(QStringLiteral("30"));
+    emit font.fontSizeComboBox()->lineEdit()->returnPressed();
+    font.selectFontNameItem(QStringLiteral("Courier"));
+    font.onFontNameChosen(font.fontNamePopupButton()->findText(QStringLiteral("Courier")));
+    EXPECT_FALSE(defaults.hasStoredValue(QString::fromLatin1(ZVAnnFreeTextFontSizeKey)));
+    EXPECT_FALSE(defaults.hasStoredValue(QString::fromLatin1(ZVAnnFreeTextFontNameKey)));
+
+    AnnLineAspectPicker& lineAspect = show<AnnLineAspectPicker>();
+    lineAspect.widthButtons()[8]->click();
+    AnnColorPicker& colour = show<AnnColorPicker>();
+    colour.paletteButton(2)->click();
+    EXPECT_EQ(circle->color(), stroke);
+    EXPECT_DOUBLE_EQ(circle->border()->lineWidth(), width);
+}
+
+// ---- Font ------------------------------------------------------------------------------------------
+
+TEST_F(AnnotationPickersTest, FontPickerSetsTheSelectedFreeTextsFontAndReachesTheFile)
+{
+    const auto annotation = addSelected(QStringLiteral("FreeText"));
+    auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+    ASSERT_TRUE(freeText);
+    QFont start(QStringLiteral("Helvetica"));
+    start.setPointSizeF(14.7);
+    start.setBold(true);
+    freeText->setFont(start);
+    drainEvents();
+
+    AnnFontPicker& picker = show<AnnFontPicker>();
+    EXPECT_EQ(picker.selectedFamily(), QStringLiteral("Helvetica"));
+    EXPECT_EQ(picker.fontSizeComboBox()->currentText(), QStringLiteral("14"));
+    EXPECT_EQ(picker.selectedStyle(), ZVFontStyle::bold);
+
+    // A typed size applies on Return; sizes that are not whole or out of range do nothing.
+    for (const char* refused : {"20.5", "abc", "0", "5000"}) {
+        picker.fontSizeComboBox()->setEditText(QString::fromLatin1(refused));
+        emit picker.fontSizeComboBox()->lineEdit()->returnPressed();
+        EXPECT_DOUBLE_EQ(freeText->font().pointSizeF(), 14.7) << refused;
+    }
+    picker.fontSizeComboBox()->setEditText(QStringLiteral("20"));
+    emit picker.fontSizeComboBox()->lineEdit()->returnPressed();
+    EXPECT_DOUBLE_EQ(freeText->font().pointSizeF(), 20.0);
+    EXPECT_TRUE(freeText->font().bold());
+    expectOneUndoStep([&] { EXPECT_DOUBLE_EQ(freeText->font().pointSizeF(), 14.7); });
+
+    // Choosing a family from the menu gives its plain face.
+    picker.selectFontNameItem(QStringLiteral("Courier"));
+    const int recent = picker.recentFamilyCount();
+    picker.onFontNameChosen(picker.fontNamePopupButton()->findText(QStringLiteral("Courier")));
+    EXPECT_EQ(picker.recentFamilyCount(), recent);
+    EXPECT_EQ(freeText->font().family(), QStringLiteral("Courier"));
+    EXPECT_FALSE(freeText->font().bold());
+    EXPECT_DOUBLE_EQ(freeText->font().pointSizeF(), 20.0);
+
+    picker.onFontStyleChosen(picker.fontStylePopupButton()->findData(int(ZVFontStyle::italic)));
+    EXPECT_TRUE(freeText->font().italic());
+    drainEvents();
+
+    ASSERT_TRUE(save());
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/FreeText"));
+    const QString da = saved.value("/DA").toString();
+    EXPECT_TRUE(da.contains(QStringLiteral(" 20 Tf"))) << da.toStdString();
+    EXPECT_TRUE(saved.value("/DS").toString().contains(QStringLiteral("Courier")))
+        << saved.value("/DS").toString().toStdString();
+}
+
+TEST_F(AnnotationPickersTest, AFamilyTheSystemLacksStaysNamedAfterThePickerShowedIt)
+{
+    const auto annotation = addSelected(QStringLiteral("FreeText"));
+    auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+    ASSERT_TRUE(freeText);
+    QFont missing(QStringLiteral("Zelvado Missing Sans"));
+    missing.setPointSizeF(11);
+    freeText->setFont(missing);
+    drainEvents();
+
+    AnnFontPicker& picker = show<AnnFontPicker>();
+    EXPECT_EQ(picker.selectedFamily(), QStringLiteral("Zelvado Missing Sans"));
+    EXPECT_EQ(picker.fontNamePopupButton()->currentText(), QStringLiteral("Zelvado Missing Sans"));
+    picker.close();
+    drainEvents();
+    EXPECT_EQ(freeText->font().family(), QStringLiteral("Zelvado Missing Sans"));
+
+    ASSERT_TRUE(save());
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/FreeText"));
+    EXPECT_TRUE(saved.value("/DS").toString().contains(QStringLiteral("Zelvado Missing Sans")))
+        << saved.value("/DS").toString().toStdString();
+}
+
+TEST_F(AnnotationPickersTest, FontPickerWithNothingSelectedStoresTheFreeTextDefaults)
+{
+    contents->setToolMode(PDFToolModeInk);
+    AnnFontPicker& picker = show<AnnFontPicker>();
+    EXPECT_EQ(picker.selectedFamily(), QStringLiteral("Helvetica"));
+    EXPECT_EQ(picker.fontSizeComboBox()->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(picker.selectedStyle(), ZVFontStyle::regular);
+
+    picker.fontSizeComboBox()->setEditText(QStringLiteral("18"));
+    emit picker.fontSizeComboBox()->lineEdit()->returnPressed();
+    picker.selectFontNameItem(QStringLiteral("Courier"));
+    picker.onFontNameChosen(picker.fontNamePopupButton()->findText(QStringLiteral("Courier")));
+    picker.onFontStyleChosen(picker.fontStylePopupButton()->findData(int(ZVFontStyle::bold)));
+    const UserDefaults& defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults.string(QString::fromLatin1(ZVAnnFreeTextFontNameKey)), QStringLiteral("Courier"));
+    EXPECT_EQ(defaults.integer(QString::fromLatin1(ZVAnnFreeTextFontSizeKey)), 18);
+
+    // The family list fills in over the following turns of the main loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.fontNamePopupButton()->count() > picker.recentFamilyCount() + 1; },
+                                5000));
+
+    // The next free text gets them.
+    picker.close();
+    const auto made = view->addAnnotationWithType(QStringLiteral("FreeText"), view->document()->pageAtIndex(0),
+                                                  QRectF(50, 50, 100, 40));
+    auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(made.get());
+    ASSERT_TRUE(freeText);
+    EXPECT_EQ(freeText->font().family(), QStringLiteral("Courier"));
+    EXPECT_DOUBLE_EQ(freeText->font().pointSizeF(), 18.0);
+}
+
+// ---- Colour ----------------------------------------------------------------------------------------
+
+TEST_F(AnnotationPickersTest, ColourPickerShowsWithoutWritingAndColoursTheSelectedCircle)
+{
+    const auto annotation = addSelected(QStringLiteral("Circle"));
+    auto* circle = dynamic_cast<PDFAnnotationCircle*>(annotation.get());
+    ASSERT_TRUE(circle);
+    circle->setInteriorColor(QColor());
+    drainEvents();
+    const bool couldUndo = undo()->canUndo();
+    const QString undoName = undo()->undoActionName();
+    const QColor stroke = circle->color();
+
+    AnnColorPicker& picker = show<AnnColorPicker>();
+    EXPECT_TRUE(picker.isDouble());
+    EXPECT_EQ(picker.leftLabelTextField()->text(), QStringLiteral("STROKE"));
+    EXPECT_EQ(picker.rightLabelTextField()->text(), QStringLiteral("FILL"));
+    EXPECT_EQ(picker.view()->width(), AnnColorPicker::kDoubleWidth);
+    picker.close();
+    drainEvents();
+    // Opening and closing wrote nothing.
+    EXPECT_FALSE(circle->interiorColor().isValid());
+    EXPECT_EQ(circle->color(), stroke);
+    EXPECT_EQ(undo()->canUndo(), couldUndo);
+    EXPECT_EQ(undo()->undoActionName(), undoName);
+
+    show<AnnColorPicker>();
+    picker.paletteButton(103)->click();
+    const QColor yellow = AnnColorPicker::palette()[3].color;
+    EXPECT_EQ(circle->interiorColor(), yellow);
+    expectOneUndoStep([&] { EXPECT_FALSE(circle->interiorColor().isValid()); });
+    picker.paletteButton(7)->click();
+    const QColor pink = AnnColorPicker::palette()[7].color;
+    EXPECT_EQ(circle->color(), pink);
+    drainEvents();
+
+    ASSERT_TRUE(save());
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/Circle"));
+    expectColor(saved.value("/C"), pink);
+    expectColor(saved.value("/IC"), yellow);
+}
+
+TEST_F(AnnotationPickersTest, ColourPickerLeavesANoteAsItIsUntilAColourIsChosen)
+{
+    const auto note = addSelected(QStringLiteral("Text"), QRectF(100, 100, 0, 0));
+    const QColor before = note->color();
+    AnnColorPicker& picker = show<AnnColorPicker>();
+    EXPECT_FALSE(picker.isDouble());
+    EXPECT_EQ(picker.view()->width(), AnnColorPicker::kSingleWidth);
+    EXPECT_EQ(picker.leftLabelTextField()->text(), QStringLiteral("COLOR"));
+    picker.close();
+    drainEvents();
+    EXPECT_EQ(note->color(), before);
+
+    // The first colour is never made clear.
+    show<AnnColorPicker>();
+    EXPECT_FALSE(picker.paletteButton(0)->isEnabled());
+    picker.onColorButtonClicked(0);
+    EXPECT_EQ(note->color(), before);
+    picker.paletteButton(4)->click();
+    EXPECT_EQ(note->color(), AnnColorPicker::palette()[4].color);
+}
+
+TEST_F(AnnotationPickersTest, ColourPickerWithNothingSelectedStoresTheToolsColours)
+{
+    contents->setToolMode(PDFToolModeInk);
+    AnnColorPicker& picker = show<AnnColorPicker>();
+    EXPECT_FALSE(picker.isDouble());
+    picker.paletteButton(4)->click();
+    EXPECT_EQ(colorSetting(ZVAnnInkColorKey).rgb(), QColor(188, 246, 73).rgb());
+
+    contents->setToolMode(PDFToolModeSquare);
+    show<AnnColorPicker>();
+    EXPECT_TRUE(picker.isDouble());
+    picker.paletteButton(101)->click();
+    EXPECT_EQ(colorSetting(ZVAnnSquareInteriorColorKey).rgb(), AnnColorPicker::palette()[1].color.rgb());
+
+    // A tool without colours stores nothing.
+    contents->setToolMode(PDFToolModeText);
+    show<AnnColorPicker>();
+    EXPECT_EQ(picker.leftColor(), QColor(Qt::red));
+    const QColor ink = colorSetting(ZVAnnInkColorKey);
+    picker.paletteButton(10)->click();
+    EXPECT_EQ(colorSetting(ZVAnnInkColorKey), ink);
+
+    // The next square the tool makes is filled with the stored colour.
+    picker.close();
+    const auto made = view->addAnnotationWithType(QStringLiteral("Square"), view->document()->pageAtIndex(0),
+                                                  QRectF(50, 50, 100, 40));
+    auto* square = dynamic_cast<PDFAnnotationSquare*>(made.get());
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->interiorColor().rgb(), AnnColorPicker::palette()[1].color.rgb());
+}
+
+TEST_F(AnnotationPickersTest, ColourPanelAppliesToWhatItWasOpenedForOnly)
+{
+    const auto annotation = addSelected(QStringLiteral("Circle"));
+    auto* circle = dynamic_cast<PDFAnnotationCircle*>(annotation.get());
+    AnnColorPicker& picker = show<AnnColorPicker>();
+    picker.moreButton(1)->click();
+    QColorDialog* panel = picker.colorPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    panel->setCurrentColor(QColor(10, 20, 30));
+    EXPECT_EQ(circle->interiorColor().rgb(), QColor(10, 20, 30).rgb());
+    panel->setCurrentColor(QColor(40, 50, 60));
+    EXPECT_EQ(circle->interiorColor().rgb(), QColor(40, 50, 60).rgb());
+
+    // Once the circle is no longer selected, the panel changes nothing.
+    view->setSelectedAnn(nullptr);
+    contents->setToolMode(PDFToolModeSquare);
+    const QColor fill = colorSetting(ZVAnnSquareInteriorColorKey);
+    panel->setCurrentColor(QColor(70, 80, 90));
+    EXPECT_EQ(circle->interiorColor().rgb(), QColor(40, 50, 60).rgb());
+    EXPECT_EQ(colorSetting(ZVAnnSquareInteriorColorKey), fill);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+} // namespace
