@@ -212,7 +212,10 @@ void NewTabContents::setUpContents()
     if (!m_contentsContainer || !m_recentsView || !m_dragAndDropView || !m_recentsCollectionView)
         return;
     static_cast<ContentsContainer*>(m_contentsContainer.data())->sliding = false;
-    if (!RecentDocuments::shared().recentDocumentURLs().isEmpty()) {
+    const bool hasRecents = !RecentDocuments::shared().recentDocumentURLs().isEmpty();
+    if (m_recentLabel)
+        m_recentLabel->setVisible(hasRecents);
+    if (hasRecents) {
         showInContainer(m_recentsView);
         loadRecents();
     } else {

@@ -214,6 +214,7 @@ TEST_F(StartTabTest, AnEmptyListShowsTheDropHintAndNoGrid)
     EXPECT_FALSE(tab->clearButton()->isEnabled());
     EXPECT_TRUE(tab->recentItems().isEmpty());
     EXPECT_EQ(tab->dragAndDropView()->accessibleName(), "Drop PDF here");
+    EXPECT_TRUE(tab->view()->findChild<QLabel*>("recentLabel")->isHidden());
 }
 
 TEST_F(StartTabTest, ClearingEmptiesOurEntriesOfTheListFileAndShowsTheDropHint)
