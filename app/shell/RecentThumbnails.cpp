@@ -117,8 +117,9 @@ void RecentThumbnails::request(const QUrl& url)
     const Renderer render = renderer();
     workers()->start([path, render, onMain = std::move(onMain)]() mutable {
         const QImage image = thumbnailFor(path, render);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [onMain = std::move(onMain), image] { onMain(image); }, Qt::QueuedConnection);
+        // A picture finished while the program ends has nowhere to go.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [onMain = std::move(onMain), image] { onMain(image); }, Qt::QueuedConnection);
     });
 
     const int limit = timeLimit();

@@ -86,14 +86,16 @@ void ZVRateUsService::showBanners()
 {
     m_isHidden = false;
     for (PDFWindowController* controller : PDFWindowController::all())
-        controller->showInfoBanner(makeBanner());
+        if (controller->infoBannerContainer())
+            controller->showInfoBanner(makeBanner());
 }
 
 void ZVRateUsService::onNewWindowCreated(const Notification& notification)
 {
     if (m_isHidden)
         return;
-    if (auto* controller = qobject_cast<PDFWindowController*>(notification.object))
+    auto* controller = qobject_cast<PDFWindowController*>(notification.object);
+    if (controller && controller->infoBannerContainer())
         controller->showInfoBanner(makeBanner());
 }
 
