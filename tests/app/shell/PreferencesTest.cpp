@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QApplication>
+#include <QMainWindow>
 #include <QTest>
 
 using namespace shelltest;
@@ -158,9 +160,15 @@ TEST_F(PreferencesTest, TheTabsSwitchAndTheWindowComesBackOnTheLastOne)
     EXPECT_EQ(prefs.advancedLabel()->palette().color(QPalette::WindowText), theme->secondaryLabelColor());
     EXPECT_EQ(prefs.generalLabel()->palette().color(QPalette::WindowText), theme->tertiaryLabelColor());
 
-    // Hidden by its close command, shown again on the same tab.
-    prefs.performCloseTabAction();
+    // Hidden by its close command, shown again on the same tab; document windows stay.
+    PDFWindowController* documents = newWindow();
+    documents->openNewTab();
+    prefs.showWindow();
+    QApplication::setActiveWindow(window);
+    QTest::keySequence(window, QKeySequence::Close);
     EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(documents->window()->isVisible());
+    EXPECT_EQ(documents->tabStripModel()->count(), 1);
     prefs.showWindow();
     EXPECT_EQ(prefs.window(), window);
     EXPECT_TRUE(window->isVisible());
