@@ -3,6 +3,7 @@
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
 #include "foundation/UserDefaults.h"
+#include "shell/ConsoleLogFile.h"
 #include "shell/GlobalService.h"
 #include "shell/QuitSignals.h"
 
@@ -24,6 +25,8 @@ int zelvadoMain(int argc, char** argv)
     // Quitting waits for the windows' prompts and for documents still being written, so the
     // application delegate decides when the last window closing ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Kept for reports; a state folder that cannot be written only means no file.
+    ConsoleLogFile::install();
 
     GlobalService service;
     OpenFileEvents openFileEvents;

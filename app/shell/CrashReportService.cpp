@@ -2,6 +2,9 @@
 
 #include "desktop/CrashReports.h"
 #include "foundation/MainQueue.h"
+#include "foundation/UserDefaults.h"
+
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -11,12 +14,22 @@ CrashReportService& CrashReportService::shared()
     return service;
 }
 
+QString CrashReportService::appIdentifier()
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}$"));
+    const QVariant stored = UserDefaults::standard().value(kAppIdentifierKey);
+    if (stored.typeId() == QMetaType::QString && form.match(stored.toString()).hasMatch())
+        return stored.toString();
+    return kAppIdentifier;
+}
+
 void CrashReportService::start()
 {
     if (m_started)
         return;
     m_started = true;
-    CrashReports::shared().start(kAppIdentifier);
+    UserDefaults::standard().registerDefaults({{kAppIdentifierKey, kAppIdentifier}});
+    CrashReports::shared().start(appIdentifier());
     trackEvent(QStringLiteral("Start"));
 
     static const std::pair<int, const char*> stays[] = {

@@ -8,6 +8,7 @@
 #include "document/ZVUnreadableFileAlert.h"
 #include "foundation/MainQueue.h"
 #include "graphics/ZVStartupImages.h"
+#include "shell/AuxiliaryWindows.h"
 #include "shell/CrashReportService.h"
 #include "shell/FileChangeWatch.h"
 #include "shell/PDFWindowController.h"
@@ -287,6 +288,7 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
 
     const bool isRetry = m_isTerminating;
     m_isTerminating = true;
+    closeAuxiliaryWindows();
 
     if (!PDFWindowController::all().isEmpty()) {
         // Written before any window closes, so the list holds every window and tab.

@@ -73,6 +73,30 @@ QString CrashReports::defaultFolder()
 
 QString CrashReports::logFilePath() const { return m_folder + "/events.log"; }
 
+QStringList CrashReports::reportFilePaths() const
+{
+    QStringList paths;
+    // Oldest first: the names carry the time of the crash.
+    const QFileInfoList reports =
+        QDir(m_folder).entryInfoList({QStringLiteral("crash-*.txt")}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& report : reports)
+        paths << report.filePath();
+    return paths;
+}
+
+void CrashReports::pruneReports()
+{
+    QStringList reports = reportFilePaths();
+    while (reports.size() > kMaxReports)
+        QFile::remove(reports.takeFirst());
+}
+
+bool CrashReports::installSignalLog()
+{
+    return FatalSignalLog::install(QFile::encodeName(logFilePath()), crashLinePrefix(m_appIdentifier),
+                                   QFile::encodeName(m_folder));
+}
+
 QString CrashReports::markerPath(qint64 pid) const { return QStringLiteral("%1/running.%2").arg(m_folder).arg(pid); }
 
 bool CrashReports::isStarted() const
@@ -102,13 +126,14 @@ void CrashReports::start(const QString& appIdentifier, bool catchFatalSignals)
     }
 
     noteRunsThatDidNotStop();
+    pruneReports();
     QFile marker(markerPath(QCoreApplication::applicationPid()));
     if (marker.open(QIODevice::WriteOnly))
         marker.close();
 
     if (catchFatalSignals) {
         std::lock_guard lock(m_mutex);
-        m_catchingSignals = FatalSignalLog::install(QFile::encodeName(logFilePath()), crashLinePrefix(m_appIdentifier));
+        m_catchingSignals = installSignalLog();
     }
     if (QCoreApplication* app = QCoreApplication::instance())
         m_quitConnection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { stop(); });
@@ -166,7 +191,7 @@ void CrashReports::appendLine(const QByteArray& line)
         QFile::rename(path, path + ".1");
         if (m_catchingSignals) {
             // The crash handler writes through a descriptor of its own: point it at the new log.
-            m_catchingSignals = FatalSignalLog::install(QFile::encodeName(path), crashLinePrefix(m_appIdentifier));
+            m_catchingSignals = installSignalLog();
         }
     }
     QFile log(path);

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <mutex>
@@ -11,7 +12,9 @@
 // (killed, or lost with the machine). Nothing is ever sent anywhere.
 //
 // The log is $XDG_STATE_HOME/Zelvado/events.log, one JSON object per line, readable by the
-// user only; past kMaxLogBytes it moves to events.log.1, so at most twice that is kept.
+// user only; past kMaxLogBytes it moves to events.log.1, so at most twice that is kept. A run
+// that dies of a fatal signal also leaves a report with its stack beside it (crash-*.txt); the
+// newest kMaxReports are kept.
 class CrashReports {
 public:
     static CrashReports& shared();
@@ -20,6 +23,8 @@ public:
 
     static QString defaultFolder();
     QString logFilePath() const;
+    // The crash reports in the folder, oldest first.
+    QStringList reportFilePaths() const;
 
     // Begins this run's log under `appIdentifier` and watches for fatal signals when
     // `catchFatalSignals` (only one CrashReports in a process should). Later calls are
@@ -37,11 +42,14 @@ public:
 
     static constexpr qint64 kMaxLogBytes = 512 * 1024;
     static constexpr qsizetype kMaxLineBytes = 4096;
+    static constexpr int kMaxReports = 10;
     static inline const QString kUnexpectedEndEvent = QStringLiteral("PreviousRunEndedUnexpectedly");
 
 private:
     void appendLine(const QByteArray& line);
     void noteRunsThatDidNotStop();
+    void pruneReports();
+    bool installSignalLog();
     QString markerPath(qint64 pid) const;
 
     mutable std::mutex m_mutex;

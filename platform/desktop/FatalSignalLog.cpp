@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 int g_fd = -1;
 char g_prefix[512];
 size_t g_prefixLength = 0;
+char g_reportFolder[1024];
+size_t g_reportFolderLength = 0;
 struct sigaction g_previous[kSignalCount];
 volatile sig_atomic_t g_installed = 0;
 
@@ -36,15 +39,57 @@ size_t formatNumber(long long value, char* out)
     return n;
 }
 
-void writeAll(const char* data, size_t length)
+void writeAll(int fd, const char* data, size_t length)
 {
     while (length > 0) {
-        const ssize_t written = ::write(g_fd, data, length);
+        const ssize_t written = ::write(fd, data, length);
         if (written <= 0)
             return;
         data += written;
         length -= size_t(written);
     }
+}
+
+void writeText(int fd, const char* text) { writeAll(fd, text, strlen(text)); }
+
+void writeNumber(int fd, long long value)
+{
+    char digits[24];
+    writeAll(fd, digits, formatNumber(value, digits));
+}
+
+// The signal, the time, the process and the stack, symbolised as far as the dynamic symbol
+// tables allow (backtrace_symbols_fd writes straight to the descriptor, without allocating).
+void writeReport(int signal, long long seconds)
+{
+    if (g_reportFolderLength == 0)
+        return;
+    char path[sizeof g_reportFolder + 64];
+    size_t n = 0;
+    memcpy(path, g_reportFolder, g_reportFolderLength);
+    n += g_reportFolderLength;
+    static const char name[] = "/crash-";
+    memcpy(path + n, name, sizeof name - 1);
+    n += sizeof name - 1;
+    n += formatNumber(seconds, path + n);
+    path[n++] = '-';
+    n += formatNumber(::getpid(), path + n);
+    static const char extension[] = ".txt";
+    memcpy(path + n, extension, sizeof extension); // with its terminating zero
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    writeText(fd, "signal: ");
+    writeNumber(fd, signal);
+    writeText(fd, "\nepochSeconds: ");
+    writeNumber(fd, seconds);
+    writeText(fd, "\npid: ");
+    writeNumber(fd, ::getpid());
+    writeText(fd, "\nstack:\n");
+    void* frames[kMaxReportFrames];
+    const int count = ::backtrace(frames, kMaxReportFrames);
+    ::backtrace_symbols_fd(frames, count, fd);
+    ::close(fd);
 }
 
 void onFatalSignal(int signal)
@@ -67,7 +112,8 @@ void onFatalSignal(int signal)
     line[n++] = '}';
     line[n++] = '\n';
     if (g_fd >= 0)
-        writeAll(line, n);
+        writeAll(g_fd, line, n);
+    writeReport(signal, now.tv_sec);
 
     // Hand the signal on: to whoever handled it before us, or to the default action.
     for (int i = 0; i < kSignalCount; ++i) {
@@ -81,16 +127,21 @@ void onFatalSignal(int signal)
 
 } // namespace
 
-bool install(const QByteArray& logPath, const QByteArray& prefix)
+bool install(const QByteArray& logPath, const QByteArray& prefix, const QByteArray& reportFolder)
 {
     uninstall();
-    if (size_t(prefix.size()) >= sizeof g_prefix)
+    if (size_t(prefix.size()) >= sizeof g_prefix || size_t(reportFolder.size()) >= sizeof g_reportFolder)
         return false;
     g_fd = ::open(logPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (g_fd < 0)
         return false;
     memcpy(g_prefix, prefix.constData(), size_t(prefix.size()));
     g_prefixLength = size_t(prefix.size());
+    memcpy(g_reportFolder, reportFolder.constData(), size_t(reportFolder.size()));
+    g_reportFolderLength = size_t(reportFolder.size());
+    // The first backtrace() loads the unwinder, which allocates: done here, never in the handler.
+    void* warmUp[1];
+    ::backtrace(warmUp, 1);
 
     struct sigaction action {};
     action.sa_handler = onFatalSignal;

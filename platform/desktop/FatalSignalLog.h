@@ -3,14 +3,20 @@
 #include <QByteArray>
 
 // Writes one line to a log when the process dies of a fatal signal (segmentation fault, bus
-// error, illegal instruction, arithmetic error, abort), then lets the signal take its course:
-// the previous handler runs or the default action ends the process. The handler only calls
-// async-signal-safe functions on a descriptor opened beforehand.
+// error, illegal instruction, arithmetic error, abort), and a report file with the signal and
+// the stack of the thread that died, then lets the signal take its course: the previous handler
+// runs or the default action ends the process. The handler only calls async-signal-safe
+// functions, on a log descriptor opened beforehand and a report file named from fixed parts.
 namespace FatalSignalLog {
 
 // Opens `logPath` for appending and installs the handlers; `prefix` starts each crash line
-// (a JSON object's opening members, ending with a comma). False when the log cannot be opened.
-bool install(const QByteArray& logPath, const QByteArray& prefix);
+// (a JSON object's opening members, ending with a comma). With `reportFolder`, a crash also
+// writes "<reportFolder>/crash-<seconds>-<pid>.txt" (readable by the user only). False when
+// the log cannot be opened.
+bool install(const QByteArray& logPath, const QByteArray& prefix, const QByteArray& reportFolder = {});
 void uninstall();
+
+// The most stack frames a report holds.
+inline constexpr int kMaxReportFrames = 64;
 
 } // namespace FatalSignalLog

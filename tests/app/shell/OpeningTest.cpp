@@ -111,7 +111,7 @@ TEST_F(OpeningTest, TheStartTabsCompressButtonPutsTheCompressTabInItsPlace)
     window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
     window->openNewTab();
     TabContents* start = window->tabStripModel()->getSelectedTabContents();
-    auto* button = start->view()->findChild<QPushButton*>(QStringLiteral("compressButton"));
+    auto* button = start->view()->findChild<QAbstractButton*>(QStringLiteral("compressButton"));
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(tabTitles(window), QStringList({"a", "Compress"}));

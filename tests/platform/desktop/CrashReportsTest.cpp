@@ -1,6 +1,7 @@
 #include "desktop/CrashReports.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,12 +173,46 @@ TEST_F(CrashReportsTest, FatalSignalIsLoggedAndNotedAtTheNextStart)
         EXPECT_EQ(before[1]["pid"].toInteger(), childPid);
         EXPECT_EQ(before[1]["properties"].toObject()["signal"].toInt(), signal);
 
+        // One report with the signal and the stack of the thread that died.
+        const QStringList reportFiles = reports.reportFilePaths();
+        ASSERT_EQ(reportFiles.size(), 1);
+        EXPECT_TRUE(QFileInfo(reportFiles[0]).fileName().endsWith(QString("-%1.txt").arg(childPid)));
+        EXPECT_EQ(QFile(reportFiles[0]).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+        QFile report(reportFiles[0]);
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        EXPECT_TRUE(text.startsWith(QString("signal: %1\n").arg(signal))) << qPrintable(text);
+        const QString stack = text.section("stack:\n", 1);
+        EXPECT_GE(stack.count('\n'), 3) << qPrintable(text);
+        EXPECT_TRUE(stack.contains("test_platform_desktop")) << qPrintable(text);
+
         reports.start(kIdentifier, false);
         reports.stop();
         const QList<QJsonObject> after = readEvents(reports.logFilePath());
         ASSERT_EQ(after.size(), 3);
         EXPECT_EQ(after[2]["event"].toString(), CrashReports::kUnexpectedEndEvent);
     }
+}
+
+TEST_F(CrashReportsTest, KeepsOnlyTheNewestReports)
+{
+    QDir().mkpath(folder());
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < CrashReports::kMaxReports + 3; ++i) {
+        QFile report(folder() + QString("/crash-%1-100.txt").arg(i));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("signal: 11\n");
+        report.close();
+        ASSERT_TRUE(report.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(report.setFileTime(base.addSecs(i), QFileDevice::FileModificationTime));
+    }
+    CrashReports reports(folder());
+    reports.start(kIdentifier, false);
+    reports.stop();
+    const QStringList kept = reports.reportFilePaths();
+    ASSERT_EQ(kept.size(), CrashReports::kMaxReports);
+    EXPECT_TRUE(kept.first().endsWith("/crash-3-100.txt")) << qPrintable(kept.first());
+    EXPECT_TRUE(kept.last().endsWith(QString("/crash-%1-100.txt").arg(CrashReports::kMaxReports + 2)));
 }
 
 TEST(CrashingRun, DiesOfASignal)
