@@ -24,14 +24,16 @@ constexpr qreal kBoxCornerRadius = 4.0;
 constexpr QSize kBoxSize(200, 44);
 constexpr int kRightCellWidth = 80;
 
-// An optional sign and digits, nothing else.
+// An optional sign and digits, nothing else; the blanks the field lets through around them do
+// not count.
 std::optional<qint64> pageNumberFrom(const QString& text)
 {
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!integer.match(text).hasMatch())
+    const QString trimmed = text.trimmed();
+    if (!integer.match(trimmed).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
+    const qint64 n = trimmed.toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
@@ -41,7 +43,6 @@ std::optional<qint64> pageNumberFrom(const QString& text)
 
 bool PageNavigatorTextField::focusNextPrevChild(bool)
 {
-    insert(QStringLiteral("\t"));
     return true;
 }
 

@@ -8,8 +8,8 @@
 class QLabel;
 class ZVPDFView;
 
-// The page-number field of the page navigator. Tab is typed into the field (where the integer
-// check refuses it) rather than moving the focus out of the panel.
+// The page-number field of the page navigator. Tab and Shift+Tab do nothing: the focus stays in
+// the panel, which would close if it left.
 class PageNavigatorTextField : public QLineEdit {
     Q_OBJECT
 public:
