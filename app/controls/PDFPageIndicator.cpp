@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QScrollBar>
 
 namespace {
 
@@ -62,7 +61,8 @@ PDFPageIndicator* PDFPageIndicator::attachTo(ZVPDFView* view)
 {
     auto* indicator = new PDFPageIndicator(view);
     indicator->setPdfView(view);
-    view->installEventFilter(indicator);
+    // The visible area is laid out after the view itself is resized: follow the area.
+    view->viewport()->installEventFilter(indicator);
     indicator->place();
     indicator->show();
     indicator->raise();
@@ -203,7 +203,7 @@ void PDFPageIndicator::paintEvent(QPaintEvent*)
 
 bool PDFPageIndicator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pdfView && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if (m_pdfView && watched == m_pdfView->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     return QWidget::eventFilter(watched, event);
 }

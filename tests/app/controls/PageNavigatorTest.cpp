@@ -77,7 +77,15 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Page indicator"));
     EXPECT_EQ(indicator->alpha(), 0.0) << "hidden until the page changes";
     EXPECT_TRUE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a hidden badge lets clicks through";
-    EXPECT_TRUE(shown.view->viewport()->geometry().contains(indicator->geometry()));
+    // At the bottom middle of the visible area, also after the view was resized.
+    for (QSize size : {QSize(800, 900), QSize(500, 600)}) {
+        shown.view->resize(size);
+        drain();
+        const QRect area = shown.view->viewport()->geometry();
+        EXPECT_TRUE(area.contains(indicator->geometry()));
+        EXPECT_NEAR(indicator->geometry().center().x(), area.center().x(), 1);
+        EXPECT_NEAR(indicator->geometry().bottom(), area.bottom() - 20, 2);
+    }
 
     shown.view->goToPage(shown.page(2));
     EXPECT_EQ(indicator->alpha(), 1.0);
