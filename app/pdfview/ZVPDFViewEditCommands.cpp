@@ -4,7 +4,6 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVAnnotationClasses.h"
-#include "document/ZVPage.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVAnnotationPasteboard.h"
 
