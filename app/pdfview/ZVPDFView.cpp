@@ -16,6 +16,7 @@
 #include "VQNotificationCenter.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -246,6 +247,11 @@ bool ZVPDFView::isInWindow() const
 
 bool ZVPDFView::event(QEvent* event)
 {
+    // The view's own edit keys win over the window's shortcuts while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride && performEditKey(static_cast<QKeyEvent*>(event), false)) {
+        event->accept();
+        return true;
+    }
     const bool handled = YPDFView::event(event);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         viewDidMoveToWindow();

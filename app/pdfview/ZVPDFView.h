@@ -15,6 +15,7 @@
 #include <vector>
 
 class PDFOutline;
+class QAction;
 class VQOverlayView;
 class ZVScaleModeController;
 
@@ -123,6 +124,44 @@ public:
     // Prints the document, with or without its annotations.
     void printWithAnnotations(bool withAnnotations);
 
+    // ---- Context menu and edit commands (ZVPDFViewContextMenu.cpp, ZVPDFViewEditCommands.cpp) ---
+    // Commands take the menu item that sent them, when one did. An item of the context menu
+    // carries the place of the click (QPointF, view space) or a link's address (QUrl) as its
+    // data, and the command's name ("copy:", "onAddBookmark:", ...) as its object name.
+    struct InsertionPoint {
+        std::shared_ptr<PDFPage> page; // null: nowhere to put anything
+        QPointF point;                 // page space
+    };
+    // Where a command puts something: at the place the sender carries, else at the pointer, on
+    // the page under or nearest to it (else the middle of the current page), 10 points left of
+    // and above it. A pointer that moved since the last time starts the paste offsets again.
+    InsertionPoint insertionPoint(const QObject* sender = nullptr);
+    QPointF lastPasteMouseLocation() const { return m_lastPasteMouseLocation; }
+    // A new menu for a secondary click at a view point (the caller owns it). Clicking an
+    // annotation selects it.
+    QMenu* menuForLocation(QPointF viewPoint);
+    bool validateMenuItem(const QAction* item);
+    void onAddHighlight();
+    void onAddUnderline();
+    void onAddStrikeout();
+    void onAddFreeText(const QObject* sender = nullptr);
+    void onAddText(const QObject* sender = nullptr);
+    void onAddBookmark(const QObject* sender = nullptr);
+    void onAddOutline(const QObject* sender = nullptr);
+    // Web and mail addresses only; other links can only be copied.
+    void openLink(const QObject* sender);
+    void copyLink(const QObject* sender);
+    // The selected annotation, else the selected text, else the area selection.
+    void copy(const QObject* sender);
+    void copyToPasteboard(const std::shared_ptr<PDFAnnotation>& annotation);
+    // An annotation from the clipboard, else its text as a free text, at the insertion point;
+    // pastes in a row without moving the pointer land 10 points further right and down.
+    void paste(const QObject* sender = nullptr);
+    void cut(const QObject* sender = nullptr);
+    // Removes the selected annotation, with undo (the edit command "delete:").
+    void deleteSelection(const QObject* sender = nullptr);
+    QStringList pasteboardAnnTypes() const override;
+
     // ---- Page navigator ------------------------------------------------------------------
     bool isPageNavigatorHidden() const { return m_isPageNavigatorHidden; }
     // Posts PDFView_PageNavigatorVisibilityDidChange on every set.
@@ -183,6 +222,8 @@ protected:
     void didAddPageView(PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override;
     void keyPressEvent(QKeyEvent* event) override;
     void becomeFirstResponder() override;
+    QMenu* menuForEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool isInWindow() const;
@@ -190,6 +231,9 @@ private:
     void handOverDocument(const std::shared_ptr<PDFDocument>& outgoing);
     void buildOutlineMap();
     void openPDFInWindow(const QUrl& url);
+    // Whether the key is one of the edit commands' keys; runs the command when `run`.
+    bool performEditKey(const QKeyEvent* event, bool run);
+    void showContextMenu(QPointF viewPoint);
 
     bool m_isLoading = false;
     QUrl m_pendingURL;
@@ -202,4 +246,5 @@ private:
 
     std::optional<std::map<int, std::weak_ptr<PDFOutline>>> m_mapPagesToOutlines;
     int m_screenUpdateHolds = 0;
+    QPointF m_lastPasteMouseLocation;
 };

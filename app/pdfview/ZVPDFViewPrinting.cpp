@@ -1,7 +1,60 @@
+// Printing the view's document, with every annotation or with none. The print is made from a
+// copy of the document's current bytes on a worker thread, so the document being edited is not
+// touched (no change, no undo step) and the window keeps answering during a long print.
+
 #include "pdfview/ZVPDFView.h"
+
+#include "document/ZVAlertPresenter.h"
+#include "pdfview/ZVPrintPresenter.h"
+
+#include "foundation/MainQueue.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/view/PDFPrinting.h"
+
+#include <QCoreApplication>
+#include <QPrinter>
+
+namespace {
+
+void reportPrintFailure(const QString& title, const QString& reason)
+{
+    ZVAlert alert;
+    alert.style = ZVAlert::Style::warning;
+    alert.messageText = QObject::tr("\"%1\" could not be printed.").arg(title);
+    alert.informativeText = reason;
+    MainQueue::async([alert] { ZVAlertPresenter::current().runModal(alert); });
+}
+
+} // namespace
 
 void ZVPDFView::printWithAnnotations(bool withAnnotations)
 {
-    // Printing is not there yet.
-    Q_UNUSED(withAnnotations);
+    const auto document = this->document();
+    if (!document)
+        return;
+    ZVPrintPresenter& presenter = ZVPrintPresenter::current();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(title());
+    if (!presenter.runPrintPanel(*printer, this, document->pageCount(), currentPageIndex() + 1))
+        return;
+    PDFPrintOptions options;
+    options.box = displayBox();
+    options.autoRotate = true;
+    options.withAnnotations = withAnnotations;
+    options.currentPageIndex = currentPageIndex();
+    // The job outlives a view closed during the print; the application ends it at the latest.
+    auto* job = new PDFPrintJob(*document, std::move(printer), options, QCoreApplication::instance());
+    if (!job->isValid()) {
+        reportPrintFailure(title(), job->errorString());
+        delete job;
+        return;
+    }
+    const QString name = title();
+    connect(job, &PDFPrintJob::finished, job, [job, name](bool ok) {
+        if (!ok && !job->wasCancelled())
+            reportPrintFailure(name, job->errorString());
+        job->deleteLater();
+    });
+    job->start();
+    presenter.showProgress(*job, this);
 }

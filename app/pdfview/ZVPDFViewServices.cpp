@@ -170,6 +170,10 @@ void ZVPDFView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (performEditKey(event, true)) {
+        event->accept();
+        return;
+    }
     YPDFView::keyPressEvent(event);
 }
 

@@ -5,6 +5,8 @@
 
 #include "VQNotificationCenter.h"
 #include "VQViewHelpers.h"
+#include "controls/PDFPageIndicator.h"
+#include "controls/PageNavigatorController.h"
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsSplitViews.h"
@@ -127,6 +129,12 @@ QWidget* PDFContents::loadView()
     vq_addSubview(m_primaryPane, m_primaryPDFView);
     m_secondaryPDFView = new ZVPDFView;
     vq_addSubview(m_secondaryPane, m_secondaryPDFView);
+    // Each view shows its page number in a badge and opens its page navigator over its pane.
+    for (auto [pdfView, pane] : {std::pair{m_primaryPDFView.data(), m_primaryPane.data()},
+                                 std::pair{m_secondaryPDFView.data(), m_secondaryPane.data()}}) {
+        PDFPageIndicator::attachTo(pdfView);
+        new PageNavigatorHost(pdfView, pane);
+    }
 
     m_primarySearcher = new PDFViewSearcher(this);
     m_secondarySearcher = new PDFViewSearcher(this);

@@ -1,75 +1,257 @@
 #include "pdfkit/view/PDFPrinting.h"
 
+#include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
-#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFPrintCopy.h"
 #include "pdfkit/view/PDFView.h"
 
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
-// Above this, rendering costs memory without a visible gain on paper.
+
+// Above this, rendering costs time and memory without a visible gain on paper.
 constexpr double kMaxPrintDpi = 300.0;
-// A page image is never larger than this many pixels; larger pages print at a lower resolution.
+// A page image is never larger than this many pixels; larger ones print at a lower resolution.
 constexpr double kMaxPixels = 60.0e6;
+// Pages are rendered in tiles of at most this size, so memory stays bounded on any page.
+constexpr int kTileWidth = 4096;
+constexpr int kTileHeight = 2048;
+
+using Progress = std::function<void(int printed, int total)>;
+
+// The page indexes to print, in the order and number the printer's choices ask for.
+std::vector<int> pageSequence(const QPrinter& printer, int pageCount, int currentPageIndex)
+{
+    std::vector<int> pages;
+    auto addRange = [&](int from, int to) { // 1-based, inclusive
+        for (int page = std::max(from, 1); page <= std::min(to, pageCount); ++page)
+            pages.push_back(page - 1);
+    };
+    if (printer.printRange() == QPrinter::CurrentPage) {
+        if (currentPageIndex >= 0 && currentPageIndex < pageCount)
+            pages.push_back(currentPageIndex);
+    } else if (const QPageRanges ranges = printer.pageRanges(); !ranges.isEmpty()) {
+        for (const QPageRanges::Range& range : ranges.toRangeList())
+            addRange(range.from, range.to);
+    } else if (printer.fromPage() > 0) {
+        addRange(printer.fromPage(), printer.toPage() > 0 ? printer.toPage() : pageCount);
+    } else {
+        addRange(1, pageCount);
+    }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+    // A printer that cannot make copies itself gets each sheet as often as asked.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (copies > 1) {
+        std::vector<int> repeated;
+        if (printer.collateCopies()) {
+            for (int copy = 0; copy < copies; ++copy)
+                repeated.insert(repeated.end(), pages.begin(), pages.end());
+        } else {
+            for (int page : pages)
+                repeated.insert(repeated.end(), size_t(copies), page);
+        }
+        pages = std::move(repeated);
+    }
+    return pages;
+}
+
+// Puts one page on the sheet the painter is on. False when cancelled.
+bool printPage(QPainter& painter, const QPrinter& printer, const PDFDisplayList& list, const PDFPrintOptions& options,
+               const std::atomic<bool>* cancel)
+{
+    const QRectF sheet = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSizeF size = list.displaySize(options.box);
+    if (size.isEmpty() || sheet.isEmpty())
+        return true;
+    const bool sheetLandscape = sheet.width() > sheet.height();
+    const bool pageLandscape = size.width() > size.height();
+    const bool turn = options.autoRotate && sheetLandscape != pageLandscape && std::abs(size.width() - size.height()) > 1;
+    const QSizeF fitted = turn ? size.transposed() : size;
+    // Printer pixels per point, shrunk or grown to fit the printable area.
+    const double fit = std::min(sheet.width() / fitted.width(), sheet.height() / fitted.height());
+    // Image pixels per point: the printer's own, up to the cap.
+    double scale = fit * std::min(1.0, kMaxPrintDpi / std::max(1, printer.resolution()));
+    scale = std::min(scale, std::sqrt(kMaxPixels / (size.width() * size.height())));
+    const QSize whole = list.imageSize(options.box, scale);
+    const QSizeF target = size * fit;
+    const double sx = target.width() / whole.width();
+    const double sy = target.height() / whole.height();
+
+    painter.save();
+    // The painter's origin is the printable area's top-left.
+    const QSizeF placed = fitted * fit;
+    painter.translate((sheet.width() - placed.width()) / 2, (sheet.height() - placed.height()) / 2);
+    if (turn) {
+        painter.translate(placed.width(), 0);
+        painter.rotate(90);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    bool ok = true;
+    for (int y = 0; ok && y < whole.height(); y += kTileHeight) {
+        for (int x = 0; ok && x < whole.width(); x += kTileWidth) {
+            PDFRenderRequest request;
+            request.box = options.box;
+            request.scale = scale;
+            request.tile = QRect(x, y, std::min(kTileWidth, whole.width() - x), std::min(kTileHeight, whole.height() - y));
+            const QImage image = list.render(request, cancel);
+            if (cancel && cancel->load()) {
+                ok = false;
+                break;
+            }
+            // A tile MuPDF cannot draw stays blank; the rest of the page still prints.
+            if (image.isNull())
+                continue;
+            const QRect& t = request.tile;
+            painter.drawImage(QRectF(t.x() * sx, t.y() * sy, t.width() * sx, t.height() * sy), image);
+        }
+    }
+    painter.restore();
+    return ok;
+}
+
+bool printCopy(PDFPrintCopy& copy, QPrinter* printer, const PDFPrintOptions& options, const std::atomic<bool>* cancel,
+               const Progress& progress, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const std::vector<int> pages = pageSequence(*printer, copy.pageCount(), options.currentPageIndex);
+    if (pages.empty())
+        return fail(QObject::tr("The pages chosen are not in the document."));
+    QPainter painter;
+    if (!painter.begin(printer))
+        return fail(QObject::tr("The printer cannot be used."));
+    int printed = 0;
+    for (int index : pages) {
+        if (printed > 0 && !printer->newPage()) {
+            painter.end();
+            return fail(QObject::tr("The printer stopped taking pages."));
+        }
+        // Each page is recorded anew and let go at once: nothing piles up over a long file.
+        if (const auto list = copy.displayListAtIndex(index); list && !printPage(painter, *printer, *list, options, cancel)) {
+            printer->abort();
+            painter.end();
+            return fail(QString());
+        }
+        if (cancel && cancel->load()) {
+            printer->abort();
+            painter.end();
+            return fail(QString());
+        }
+        ++printed;
+        if (progress)
+            progress(printed, int(pages.size()));
+    }
+    if (!painter.end())
+        return fail(QObject::tr("The printer could not finish the document."));
+    return true;
+}
+
 } // namespace
 
 bool PDFPrintDocument(PDFDocument& document, QPrinter* printer, PDFDisplayBox box, bool autoRotate,
-                      bool withAnnotations)
+                      bool withAnnotations, QString* error)
 {
-    // The document's own restriction is honoured: a file that forbids printing is not printed.
-    if (!printer || document.isLocked() || !document.allowsPrinting() || document.pageCount() == 0)
+    if (!printer) {
+        if (error)
+            *error = QObject::tr("There is no printer.");
         return false;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return false;
-    const int from = printer->fromPage() > 0 ? printer->fromPage() - 1 : 0;
-    const int to = printer->toPage() > 0 ? std::min(printer->toPage(), document.pageCount()) - 1 : document.pageCount() - 1;
-    bool first = true;
-    for (int index = from; index <= to; ++index) {
-        const auto page = document.pageAtIndex(index);
-        if (!page)
-            continue;
-        if (!first && !printer->newPage()) {
-            painter.end();
-            return false;
-        }
-        first = false;
-
-        const QRectF sheet = printer->pageLayout().paintRectPixels(printer->resolution());
-        const QSizeF size = page->displaySize(box);
-        if (size.isEmpty())
-            continue;
-        const bool sheetLandscape = sheet.width() > sheet.height();
-        const bool pageLandscape = size.width() > size.height();
-        const bool turn = autoRotate && sheetLandscape != pageLandscape && std::abs(size.width() - size.height()) > 1;
-        const QSizeF fitted = turn ? size.transposed() : size;
-        // Points to printer pixels, shrunk to fit the printable area.
-        const double fit = std::min(sheet.width() / fitted.width(), sheet.height() / fitted.height());
-        double dpi = std::min<double>(printer->resolution(), kMaxPrintDpi);
-        dpi = std::min(dpi, 72.0 * std::sqrt(kMaxPixels / (size.width() * size.height())));
-        const QImage image = page->imageForBox(box, dpi / 72.0, withAnnotations);
-        if (image.isNull())
-            continue;
-
-        painter.save();
-        const QSizeF target = fitted * fit;
-        // The painter's origin is the printable area's top-left.
-        painter.translate((sheet.width() - target.width()) / 2, (sheet.height() - target.height()) / 2);
-        if (turn) {
-            painter.translate(target.width(), 0);
-            painter.rotate(90);
-        }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), size * fit), image);
-        painter.restore();
     }
-    return painter.end();
+    const auto maker = PDFPrintCopy::prepare(document, withAnnotations, error);
+    if (!maker)
+        return false;
+    const auto copy = maker(error);
+    if (!copy)
+        return false;
+    PDFPrintOptions options;
+    options.box = box;
+    options.autoRotate = autoRotate;
+    options.withAnnotations = withAnnotations;
+    return printCopy(*copy, printer, options, nullptr, {}, error);
 }
+
+// ---- Print job --------------------------------------------------------------------------------
+
+PDFPrintJob::PDFPrintJob(PDFDocument& document, std::unique_ptr<QPrinter> printer, const PDFPrintOptions& options,
+                         QObject* parent)
+    : QObject(parent)
+    , m_printer(std::move(printer))
+    , m_options(options)
+{
+    if (!m_printer)
+        m_error = tr("There is no printer.");
+    else
+        m_maker = PDFPrintCopy::prepare(document, options.withAnnotations, &m_error);
+}
+
+PDFPrintJob::~PDFPrintJob()
+{
+    if (m_thread) {
+        m_cancel = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool PDFPrintJob::isValid() const
+{
+    return bool(m_maker);
+}
+
+QString PDFPrintJob::errorString() const
+{
+    return m_error;
+}
+
+bool PDFPrintJob::isRunning() const
+{
+    return m_thread && !m_finished;
+}
+
+void PDFPrintJob::start()
+{
+    if (!m_maker || m_thread || m_finished)
+        return;
+    m_thread = QThread::create([this] {
+        const Progress progress = [this](int printed, int total) { emit progressed(printed, total); };
+        QString error;
+        const auto copy = m_maker(&error);
+        m_workerOk = copy && printCopy(*copy, m_printer.get(), m_options, &m_cancel, progress, &error);
+        m_workerError = error;
+    });
+    m_thread->setObjectName(QStringLiteral("PDFPrintJob"));
+    connect(m_thread, &QThread::finished, this, &PDFPrintJob::onThreadFinished);
+    m_thread->start(QThread::LowPriority);
+}
+
+void PDFPrintJob::cancel()
+{
+    m_cancel = true;
+}
+
+void PDFPrintJob::onThreadFinished()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_succeeded = m_workerOk && !m_cancel.load();
+    m_error = m_cancel.load() ? QString() : m_workerError;
+    emit finished(m_succeeded);
+}
+
+// ---- The view's print commands ----------------------------------------------------------------
 
 bool PDFView::printWithPrinter(QPrinter* printer, bool autoRotate, bool withAnnotations)
 {

@@ -1,0 +1,244 @@
+#include "controls/PageNavigatorController.h"
+
+#include "controls/OnlyIntegerValueFormatter.h"
+#include "pdfview/ZVPDFView.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "foundation/MainQueue.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "VQNotificationCenter.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qreal kBoxCornerRadius = 4.0;
+constexpr QSize kBoxSize(200, 44);
+constexpr int kRightCellWidth = 80;
+
+// An optional sign and digits, nothing else; the blanks the field lets through around them do
+// not count.
+std::optional<qint64> pageNumberFrom(const QString& text)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!integer.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = trimmed.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+} // namespace
+
+// ---- Views ------------------------------------------------------------------------------------
+
+bool PageNavigatorTextField::focusNextPrevChild(bool)
+{
+    return true;
+}
+
+void PageNavigatorOuterContainer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.7));
+}
+
+void PageNavigatorOuterContainer::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit clicked();
+}
+
+void PageNavigatorInnerContainer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), kBoxCornerRadius, kBoxCornerRadius);
+    painter.setClipPath(clip);
+    const ZVTheme* theme = ZVThemeProvider::current();
+    painter.fillRect(rect(), theme->primaryColor());
+    if (m_rightCell)
+        painter.fillRect(m_rightCell->geometry(), theme->secondaryColor());
+}
+
+// ---- Controller -------------------------------------------------------------------------------
+
+PageNavigatorController::PageNavigatorController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PageNavigatorController::~PageNavigatorController() = default;
+
+QWidget* PageNavigatorController::view()
+{
+    if (!m_view) {
+        loadView();
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+void PageNavigatorController::loadView()
+{
+    auto* outer = new PageNavigatorOuterContainer;
+    outer->setObjectName(QStringLiteral("PageNavigator"));
+    outer->setAccessibleName(tr("Page navigator"));
+    connect(outer, &PageNavigatorOuterContainer::clicked, this, &PageNavigatorController::close);
+
+    auto* box = new PageNavigatorInnerContainer(outer);
+    box->setFixedSize(kBoxSize);
+    auto* centring = new QHBoxLayout(outer);
+    centring->addWidget(box, 0, Qt::AlignCenter);
+
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(8, 6, 0, 6);
+    row->setSpacing(8);
+    m_pageField = new PageNavigatorTextField(box);
+    m_pageField->setObjectName(QStringLiteral("pageField"));
+    m_pageField->setAccessibleName(tr("Page number"));
+    m_pageField->setToolTip(tr("Type a page number and press Return"));
+    m_pageField->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_pageField, 1);
+
+    auto* rightCell = new QWidget(box);
+    rightCell->setFixedWidth(kRightCellWidth);
+    box->setRightCell(rightCell);
+    auto* cellRow = new QHBoxLayout(rightCell);
+    m_totalLabel = new QLabel(rightCell);
+    m_totalLabel->setObjectName(QStringLiteral("totalLabel"));
+    m_totalLabel->setAccessibleName(tr("Number of pages"));
+    m_totalLabel->setAlignment(Qt::AlignCenter);
+    cellRow->addWidget(m_totalLabel);
+    row->addWidget(rightCell);
+
+    m_view = outer;
+}
+
+void PageNavigatorController::viewDidLoad()
+{
+    const QColor labelColor = ZVThemeProvider::current()->selectedTextColor();
+    for (QLabel* label : m_view->findChildren<QLabel*>()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, labelColor);
+        label->setPalette(palette);
+    }
+    m_pageField->setValidator(new OnlyIntegerValueFormatter(m_pageField));
+    if (m_pdfView && m_pdfView->currentPage() && m_pdfView->document()) {
+        m_pageField->setText(QString::number(m_pdfView->currentPage()->pageIndex() + 1));
+        m_totalLabel->setText(QString::number(m_pdfView->document()->pageCount()));
+    }
+    const QPointer<PageNavigatorController> self(this);
+    MainQueue::async([self] {
+        if (self && self->m_view && self->m_view->window() && self->m_view->window()->isVisible()) {
+            self->m_pageField->setFocus(Qt::OtherFocusReason);
+            self->m_pageField->selectAll();
+        }
+    });
+    m_pageField->installEventFilter(this);
+}
+
+bool PageNavigatorController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_pageField)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            goToTypedPage();
+            close();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Editing ends when the focus goes elsewhere in the window; a menu of the field or the
+        // window going to the background leave it open.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            close();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PageNavigatorController::goToTypedPage()
+{
+    const auto n = m_pageField ? pageNumberFrom(m_pageField->text()) : std::nullopt;
+    if (!n || !m_pdfView)
+        return;
+    const auto document = m_pdfView->document();
+    if (!document || *n < 1 || *n > document->pageCount())
+        return;
+    if (const auto page = document->pageAtIndex(int(*n - 1)))
+        m_pdfView->goToPage(page);
+}
+
+void PageNavigatorController::close()
+{
+    if (m_closed || !m_pdfView)
+        return;
+    m_closed = true;
+    m_pdfView->setIsPageNavigatorHidden(true);
+}
+
+// ---- Host -------------------------------------------------------------------------------------
+
+PageNavigatorHost::PageNavigatorHost(ZVPDFView* view, QWidget* host)
+    : QObject(host)
+    , m_view(view)
+    , m_host(host)
+{
+    VQNotificationCenter::addObserver(this, &PageNavigatorHost::onVisibilityChanged, PDFView_PageNavigatorVisibilityDidChange, view);
+    host->installEventFilter(this);
+}
+
+PageNavigatorHost::~PageNavigatorHost()
+{
+    VQNotificationCenter::removeObserver(this);
+}
+
+void PageNavigatorHost::onVisibilityChanged()
+{
+    if (!m_view || !m_host)
+        return;
+    if (m_view->isPageNavigatorHidden()) {
+        if (m_controller) {
+            // The close may come from inside the panel's own event handling.
+            if (QWidget* panel = m_controller->isViewLoaded() ? m_controller->view() : nullptr) {
+                panel->hide();
+                panel->deleteLater();
+            }
+            m_controller->deleteLater();
+            m_controller = nullptr;
+        }
+        return;
+    }
+    if (m_controller)
+        return;
+    m_controller = new PageNavigatorController(this);
+    m_controller->setPdfView(m_view);
+    QWidget* panel = m_controller->view();
+    panel->setParent(m_host);
+    panel->setGeometry(m_host->rect());
+    panel->show();
+    panel->raise();
+}
+
+bool PageNavigatorHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize && m_controller && m_controller->isViewLoaded())
+        m_controller->view()->setGeometry(m_host->rect());
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,250 @@
+#include "ControlsTestSupport.h"
+
+#include "controls/PDFPageIndicator.h"
+#include "controls/PageNavigatorController.h"
+#include "pdfview/ZVPDFView.h"
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "TestSupport.h"
+#include "VQNotificationCenter.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void drain()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A shown view of a copy of the four-page text fixture.
+struct ShownView {
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + QStringLiteral("/navXXXXXX")};
+    std::unique_ptr<ZVPDFView> view;
+
+    ShownView()
+    {
+        const QString path = dir.filePath(QStringLiteral("shown.pdf"));
+        QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        view.reset(ZVPDFView::createStandalone(QUrl::fromLocalFile(path)));
+        view->resize(800, 900);
+        view->show();
+        view->activateWindow();
+        QTest::qWaitForWindowActive(view.get());
+        drain();
+    }
+    ~ShownView()
+    {
+        if (const auto document = view ? view->zvDocument() : nullptr)
+            document->setNumberOfChanges(0);
+    }
+    std::shared_ptr<PDFPage> page(int index) const { return view->document()->pageAtIndex(index); }
+};
+
+// Posts of the navigator notification for one view, with the flag at each post.
+struct NavigatorPosts : QObject {
+    std::vector<bool> hidden;
+    explicit NavigatorPosts(ZVPDFView* view)
+    {
+        VQNotificationCenter::addObserver(
+            this, [this, view](const Notification&) { hidden.push_back(view->isPageNavigatorHidden()); },
+            PDFView_PageNavigatorVisibilityDidChange, view);
+    }
+    ~NavigatorPosts() override { VQNotificationCenter::removeObserver(this); }
+};
+
+class PageIndicatorTest : public zvcontrols::ThemedTest {};
+class PageNavigatorTest : public zvcontrols::ThemedTest {};
+
+} // namespace
+
+TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
+{
+    ShownView shown;
+    PDFPageIndicator* indicator = PDFPageIndicator::attachTo(shown.view.get());
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Page indicator"));
+    EXPECT_EQ(indicator->alpha(), 0.0) << "hidden until the page changes";
+    EXPECT_TRUE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a hidden badge lets clicks through";
+    // At the bottom middle of the visible area, also after the view was resized.
+    for (QSize size : {QSize(800, 900), QSize(500, 600)}) {
+        shown.view->resize(size);
+        drain();
+        const QRect area = shown.view->viewport()->geometry();
+        EXPECT_TRUE(area.contains(indicator->geometry()));
+        EXPECT_NEAR(indicator->geometry().center().x(), area.center().x(), 1);
+        EXPECT_NEAR(indicator->geometry().bottom(), area.bottom() - 20, 2);
+    }
+
+    shown.view->goToPage(shown.page(2));
+    EXPECT_EQ(indicator->alpha(), 1.0);
+    EXPECT_EQ(indicator->text(), QStringLiteral("3 / 4"));
+    EXPECT_EQ(indicator->accessibleDescription(), QStringLiteral("3 / 4"));
+    EXPECT_TRUE(indicator->timer()->isActive());
+    EXPECT_EQ(indicator->timer()->interval(), 3000);
+    EXPECT_FALSE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // The timer's end fades the badge out over a second.
+    indicator->onTimeOut();
+    ASSERT_TRUE(indicator->fadeAnimation());
+    EXPECT_EQ(indicator->fadeAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(indicator->fadeAnimation()->duration(), 1000);
+    EXPECT_EQ(indicator->fadeAnimation()->endValue().toDouble(), 0.0);
+    // A page change meanwhile shows it again and starts the three seconds anew.
+    shown.view->goToPage(shown.page(3));
+    EXPECT_EQ(indicator->fadeAnimation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(indicator->alpha(), 1.0);
+    EXPECT_EQ(indicator->text(), QStringLiteral("4 / 4"));
+
+    // With the pointer on it the timer does nothing; leaving fades it at once.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), indicator->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(indicator, &enter);
+    EXPECT_TRUE(indicator->isMouseInside());
+    indicator->onTimeOut();
+    EXPECT_EQ(indicator->fadeAnimation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(indicator->alpha(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(indicator, &leave);
+    EXPECT_FALSE(indicator->isMouseInside());
+    EXPECT_EQ(indicator->fadeAnimation()->state(), QAbstractAnimation::Running);
+
+    // While a document loads, page changes do not show it.
+    indicator->fadeAnimation()->stop();
+    indicator->setAlpha(0.0);
+    shown.view->setIsLoading(true);
+    shown.view->goToPage(shown.page(0));
+    EXPECT_EQ(indicator->alpha(), 0.0);
+    shown.view->setIsLoading(false);
+}
+
+TEST_F(PageIndicatorTest, AClickOpensTheNavigatorEveryTime)
+{
+    ShownView shown;
+    PDFPageIndicator* indicator = PDFPageIndicator::attachTo(shown.view.get());
+    NavigatorPosts posts(shown.view.get());
+    shown.view->goToPage(shown.page(1));
+    QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+    QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+    EXPECT_EQ(posts.hidden, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(shown.view->isPageNavigatorHidden());
+
+    // Without a view there is nothing to show or open.
+    PDFPageIndicator alone;
+    EXPECT_TRUE(alone.text().isEmpty());
+    alone.onPageChanged();
+    EXPECT_EQ(alone.alpha(), 0.0);
+}
+
+TEST_F(PageNavigatorTest, ReturnGoesToTheTypedPageOfTheDocumentAndCloses)
+{
+    ShownView shown;
+    ZVPDFView& view = *shown.view;
+    PageNavigatorHost host(&view, &view);
+    view.goToPage(shown.page(1));
+
+    struct Case {
+        const char* typed;
+        int expectedPage; // 0-based, after Return
+    } cases[] = {{"4", 3}, {"1", 0}, {"5", 0}, {"0", 0}, {"-2", 0}, {"", 0}, {"+3", 2}, {" 2 ", 1}, {"99999999999999999999", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int before = view.currentPageIndex();
+        view.setIsPageNavigatorHidden(false);
+        PageNavigatorController* navigator = host.controller();
+        ASSERT_TRUE(navigator);
+        ASSERT_TRUE(navigator->view()->isVisible());
+        EXPECT_EQ(navigator->pageField()->text(), QString::number(before + 1));
+        EXPECT_EQ(navigator->totalLabel()->text(), QStringLiteral("4"));
+        drain();
+        EXPECT_TRUE(navigator->pageField()->hasFocus()) << "the field takes the focus";
+        navigator->pageField()->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(navigator->pageField(), Qt::Key_Return);
+        EXPECT_TRUE(view.isPageNavigatorHidden());
+        EXPECT_FALSE(host.controller());
+        drain();
+        EXPECT_EQ(view.currentPageIndex(), c.expectedPage);
+    }
+}
+
+TEST_F(PageNavigatorTest, TheFieldTakesIntegersOnlyAndTabStaysInIt)
+{
+    ShownView shown;
+    ZVPDFView& view = *shown.view;
+    PageNavigatorHost host(&view, &view);
+    view.setIsPageNavigatorHidden(false);
+    PageNavigatorController* navigator = host.controller();
+    ASSERT_TRUE(navigator);
+    drain();
+    QLineEdit* field = navigator->pageField();
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Page number"));
+    EXPECT_FALSE(navigator->totalLabel()->accessibleName().isEmpty());
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("2a.x3"));
+    EXPECT_EQ(field->text(), QStringLiteral("23"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("23"));
+    EXPECT_EQ(host.controller(), navigator);
+
+    // Opening it again keeps the open navigator and what was typed.
+    view.setIsPageNavigatorHidden(false);
+    EXPECT_EQ(host.controller(), navigator);
+    EXPECT_EQ(field->text(), QStringLiteral("23"));
+
+    // The label takes the theme's colour for selected text.
+    EXPECT_EQ(navigator->totalLabel()->palette().color(QPalette::WindowText),
+              ZVThemeProvider::current()->selectedTextColor());
+}
+
+TEST_F(PageNavigatorTest, EscapeFocusLossAndAClickBesideTheBoxCloseWithoutMoving)
+{
+    ShownView shown;
+    ZVPDFView& view = *shown.view;
+    PageNavigatorHost host(&view, &view);
+    view.goToPage(shown.page(2));
+    NavigatorPosts posts(&view);
+    QLineEdit elsewhere(&view);
+    elsewhere.setGeometry(0, 0, 10, 10);
+    elsewhere.show();
+
+    enum class Close { escape, focusLoss, backdropClick };
+    for (Close how : {Close::escape, Close::focusLoss, Close::backdropClick}) {
+        SCOPED_TRACE(int(how));
+        posts.hidden.clear();
+        view.setIsPageNavigatorHidden(false);
+        PageNavigatorController* navigator = host.controller();
+        ASSERT_TRUE(navigator);
+        drain();
+        ASSERT_TRUE(navigator->pageField()->hasFocus());
+        navigator->pageField()->setText(QStringLiteral("1"));
+        switch (how) {
+        case Close::escape:
+            QTest::keyClick(navigator->pageField(), Qt::Key_Escape);
+            break;
+        case Close::focusLoss:
+            elsewhere.setFocus(Qt::MouseFocusReason);
+            break;
+        case Close::backdropClick:
+            QTest::mouseClick(navigator->view(), Qt::LeftButton, {}, QPoint(5, 5));
+            break;
+        }
+        EXPECT_TRUE(view.isPageNavigatorHidden());
+        EXPECT_FALSE(host.controller());
+        // Opened once, closed once.
+        EXPECT_EQ(posts.hidden, (std::vector<bool>{false, true}));
+        drain();
+        EXPECT_EQ(view.currentPageIndex(), 2);
+    }
+}

@@ -1,0 +1,334 @@
+#include "OverlayTestSupport.h"
+
+#include "document/ZVAnnotationClasses.h"
+#include "pdfview/ZVPrintPresenter.h"
+
+#include "foundation/UndoManager.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/view/PDFPrinting.h"
+
+#include <QEventLoop>
+#include <QPageRanges>
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace overlaytest;
+
+namespace {
+
+// Answers the print panel as scripted (printing to a PDF file) and waits for each job.
+class ScriptedPrintPresenter : public ZVPrintPresenter {
+public:
+    explicit ScriptedPrintPresenter(QString output) : m_output(std::move(output))
+    {
+        m_previous = ZVPrintPresenter::setCurrent(this);
+    }
+    ~ScriptedPrintPresenter() override { ZVPrintPresenter::setCurrent(m_previous); }
+
+    bool accept = true;
+    std::function<void(QPrinter&)> choose;
+    int panels = 0;
+    int jobs = 0;
+    bool lastSucceeded = false;
+    int lastPageCount = 0;
+    int lastCurrentPage = 0;
+
+    bool runPrintPanel(QPrinter& printer, QWidget*, int pageCount, int currentPage) override
+    {
+        ++panels;
+        lastPageCount = pageCount;
+        lastCurrentPage = currentPage;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_output);
+        printer.setResolution(150);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        if (choose)
+            choose(printer);
+        return accept;
+    }
+
+    void showProgress(PDFPrintJob& job, QWidget*) override
+    {
+        ++jobs;
+        QEventLoop loop;
+        QObject::connect(&job, &PDFPrintJob::finished, &loop, [&](bool ok) {
+            lastSucceeded = ok;
+            loop.quit();
+        });
+        if (!job.isFinished())
+            loop.exec();
+        else
+            lastSucceeded = job.succeeded();
+    }
+
+private:
+    QString m_output;
+    ZVPrintPresenter* m_previous = nullptr;
+};
+
+int pagesOf(const QString& pdf, QString* info = nullptr)
+{
+    QString out;
+    if (zvtest::runTool("pdfinfo", {"-f", "1", "-l", "99", pdf}, &out) != 0)
+        return -1;
+    if (info)
+        *info = out;
+    const auto match = QRegularExpression("Pages:\\s+(\\d+)").match(out);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QImage printedPageImage(const QString& pdf, int page)
+{
+    const QString prefix = pdf + QStringLiteral(".p%1").arg(page);
+    if (zvtest::runTool("pdftoppm", {"-r", "40", "-png", "-singlefile", "-f", QString::number(page), "-l",
+                                     QString::number(page), pdf, prefix}) != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+int redPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += near(image.pixel(x, y), qRgb(230, 0, 0), 80);
+    return n;
+}
+
+// Where the dark (text) pixels of a page image lie: their mean position, as a fraction of the
+// image's size.
+QPointF darkCentre(const QImage& image)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n ? QPointF(sx / n / image.width(), sy / n / image.height()) : QPointF(-1, -1);
+}
+
+std::shared_ptr<PDFAnnotation> addRedSquare(ZVPDFView& view, int pageIndex)
+{
+    auto square = ZVAnnotationSquare::create(QRectF(100, 300, 200, 150));
+    square->setColor(QColor(230, 0, 0));
+    square->setInteriorColor(QColor(230, 0, 0));
+    view.addAnnotation(square, view.document()->pageAtIndex(pageIndex));
+    view.setSelectedAnn(nullptr);
+    zvpdfviewtest::drainEvents();
+    return square;
+}
+
+} // namespace
+
+TEST(ZVPDFViewPrinting, PrintsTheUnsavedDocumentWithOrWithoutItsAnnotationsAndLeavesItAlone)
+{
+    ShownCopy shown("text.pdf");
+    ZVPDFView& view = *shown.view;
+    const auto square = addRedSquare(view, 0);
+    const auto document = view.zvDocument();
+    const int changes = document->numberOfAnnotationChanges();
+    const bool couldUndo = view.undoManager()->canUndo();
+    const QString with = shown.dir.filePath("with.pdf");
+    const QString without = shown.dir.filePath("without.pdf");
+
+    {
+        ScriptedPrintPresenter presenter(with);
+        view.printWithAnnotations(true);
+        EXPECT_EQ(presenter.panels, 1);
+        EXPECT_EQ(presenter.lastPageCount, 4);
+        EXPECT_EQ(presenter.lastCurrentPage, 1);
+        EXPECT_TRUE(presenter.lastSucceeded);
+    }
+    {
+        ScriptedPrintPresenter presenter(without);
+        view.printWithAnnotations(false);
+        EXPECT_TRUE(presenter.lastSucceeded);
+    }
+    QString info;
+    EXPECT_EQ(pagesOf(with, &info), 4) << info.toStdString();
+    EXPECT_EQ(info.count(QRegularExpression("Page\\s+\\d size:\\s+612 x 792")), 4) << info.toStdString();
+    EXPECT_EQ(pagesOf(without), 4);
+    EXPECT_GT(redPixels(printedPageImage(with, 1)), 200) << "the unsaved square is printed";
+    EXPECT_EQ(redPixels(printedPageImage(without, 1)), 0) << "printed without annotations";
+    // Text is there in both.
+    EXPECT_GT(darkCentre(printedPageImage(without, 1)).x(), 0);
+
+    // The document on screen is as it was.
+    EXPECT_EQ(square->page(), shown.page(0));
+    EXPECT_EQ(document->numberOfAnnotationChanges(), changes);
+    EXPECT_EQ(view.undoManager()->canUndo(), couldUndo);
+    EXPECT_GT(redPixels(shown.shownPage(0)), 1000);
+}
+
+TEST(ZVPDFViewPrinting, WithAnnotationsEvenHiddenAndNonPrintingOnesArePrinted)
+{
+    // Two red squares with their own appearance: one hidden by its flags, one without the print flag.
+    QTemporaryDir dir(zvtest::xattrCapableTempRoot() + QStringLiteral("/printXXXXXX"));
+    const QString path = dir.filePath("flags.pdf");
+    {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        const QByteArray look = "0.9 0 0 rg 0 0 100 100 re f";
+        const QByteArray stream = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length "
+            + QByteArray::number(look.size()) + " >>\nstream\n" + look + "\nendstream";
+        out.write(zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+            "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R] >>",
+            "<< /Type /Annot /Subtype /Square /Rect [100 500 200 600] /F 2 /C [0.9 0 0] /AP << /N 6 0 R >> >>",
+            "<< /Type /Annot /Subtype /Square /Rect [100 200 200 300] /F 0 /C [0.9 0 0] /AP << /N 6 0 R >> >>",
+            stream,
+        }));
+    }
+    ShownCopy shown(path);
+    ZVPDFView& view = *shown.view;
+    const QString with = dir.filePath("with.pdf");
+    const QString without = dir.filePath("without.pdf");
+    {
+        ScriptedPrintPresenter presenter(with);
+        view.printWithAnnotations(true);
+    }
+    {
+        ScriptedPrintPresenter presenter(without);
+        view.printWithAnnotations(false);
+    }
+    const QImage withImage = printedPageImage(with, 1);
+    ASSERT_FALSE(withImage.isNull());
+    // Both squares: one in the upper half of the sheet, one in the lower.
+    int upper = 0, lower = 0;
+    for (int y = 0; y < withImage.height(); ++y)
+        for (int x = 0; x < withImage.width(); ++x)
+            if (near(withImage.pixel(x, y), qRgb(230, 0, 0), 80))
+                ++(y < withImage.height() / 2 ? upper : lower);
+    EXPECT_GT(upper, 100);
+    EXPECT_GT(lower, 100);
+    EXPECT_EQ(redPixels(printedPageImage(without, 1)), 0);
+    // The file keeps its flags.
+    QString flags;
+    zvtest::runTool("qpdf", {"--show-object=4", path}, &flags);
+    EXPECT_TRUE(flags.contains("/F 2")) << flags.toStdString();
+}
+
+TEST(ZVPDFViewPrinting, ThePanelsChoicesOfPagesOrderAndCopiesAreFollowed)
+{
+    ShownCopy shown("rotated.pdf");
+    ZVPDFView& view = *shown.view;
+    ASSERT_EQ(view.document()->pageCount(), 7);
+    view.goToPage(shown.page(2));
+    shown.settle();
+    struct Case {
+        const char* name;
+        std::function<void(QPrinter&)> choose;
+        int pages;
+    } cases[] = {
+        {"all", [](QPrinter&) {}, 7},
+        {"from 2 to 3", [](QPrinter& p) { p.setFromTo(2, 3); }, 2},
+        {"ranges 1,3-4", [](QPrinter& p) { p.setPrintRange(QPrinter::PageRange); p.setPageRanges(QPageRanges::fromString("1,3-4")); }, 3},
+        {"current page", [](QPrinter& p) { p.setPrintRange(QPrinter::CurrentPage); }, 1},
+        {"two copies of page 1", [](QPrinter& p) { p.setFromTo(1, 1); p.setCopyCount(2); }, 2},
+        {"beyond the last page", [](QPrinter& p) { p.setFromTo(9, 12); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = shown.dir.filePath(QStringLiteral("%1.pdf").arg(c.name));
+        ScriptedPrintPresenter presenter(out);
+        presenter.choose = c.choose;
+        zvpdfviewtest::RecordingPresenter alerts;
+        view.printWithAnnotations(true);
+        zvpdfviewtest::drainEvents();
+        EXPECT_EQ(pagesOf(out), c.pages);
+        EXPECT_EQ(presenter.lastSucceeded, c.pages > 0);
+        EXPECT_EQ(alerts.alerts.size(), c.pages > 0 ? 0u : 1u);
+    }
+
+    // Each page keeps its own turn: "Rotate 0" reads from the top of the sheet, "Rotate 180"
+    // from the bottom; a page turned to landscape is turned back to fill the portrait sheet.
+    const QString all = shown.dir.filePath("all.pdf");
+    QString info;
+    pagesOf(all, &info);
+    EXPECT_EQ(info.count(QRegularExpression("size:\\s+612 x 792")), 7) << info.toStdString();
+    const QPointF upright = darkCentre(printedPageImage(all, 1));
+    const QPointF upsideDown = darkCentre(printedPageImage(all, 3));
+    EXPECT_LT(upright.y(), 0.3);
+    EXPECT_LT(upright.x(), 0.5);
+    EXPECT_GT(upsideDown.y(), 0.7);
+    EXPECT_GT(upsideDown.x(), 0.5);
+}
+
+TEST(ZVPDFViewPrinting, ACancelledPanelPrintsNothingAndAFailureIsReported)
+{
+    ShownCopy shown("text.pdf");
+    ZVPDFView& view = *shown.view;
+    const QString out = shown.dir.filePath("cancelled.pdf");
+    {
+        ScriptedPrintPresenter presenter(out);
+        presenter.accept = false;
+        view.printWithAnnotations(true);
+        EXPECT_EQ(presenter.panels, 1);
+        EXPECT_EQ(presenter.jobs, 0);
+    }
+    EXPECT_FALSE(QFile::exists(out));
+
+    // A locked document has no data to print: the user is told, nothing is printed.
+    ShownCopy locked("encrypted.pdf");
+    ASSERT_TRUE(locked.view->document());
+    ASSERT_TRUE(locked.view->document()->isLocked());
+    {
+        ScriptedPrintPresenter presenter(out);
+        zvpdfviewtest::RecordingPresenter alerts;
+        locked.view->printWithAnnotations(true);
+        zvpdfviewtest::drainEvents();
+        EXPECT_EQ(presenter.jobs, 0);
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed")) << alerts.alerts[0].messageText.toStdString();
+        EXPECT_FALSE(alerts.alerts[0].informativeText.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(ZVPDFViewPrinting, AJobCancelledBeforeItsFirstPageEndsWithoutSuccessOrAlert)
+{
+    ShownCopy shown("text.pdf");
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(shown.dir.filePath("job.pdf"));
+    PDFPrintJob job(*shown.view->document(), std::move(printer), PDFPrintOptions());
+    ASSERT_TRUE(job.isValid());
+    std::vector<int> progress;
+    QEventLoop loop;
+    QObject::connect(&job, &PDFPrintJob::progressed, &loop, [&](int printed, int) { progress.push_back(printed); });
+    job.cancel();
+    QObject::connect(&job, &PDFPrintJob::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    EXPECT_TRUE(job.isFinished());
+    EXPECT_FALSE(job.succeeded());
+    EXPECT_TRUE(job.wasCancelled());
+    EXPECT_TRUE(job.errorString().isEmpty());
+    EXPECT_TRUE(progress.empty());
+
+    // Run to the end, the job reports every page.
+    auto again = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    again->setOutputFormat(QPrinter::PdfFormat);
+    again->setOutputFileName(shown.dir.filePath("job2.pdf"));
+    PDFPrintJob whole(*shown.view->document(), std::move(again), PDFPrintOptions());
+    progress.clear();
+    QObject::connect(&whole, &PDFPrintJob::progressed, &loop, [&](int printed, int total) {
+        progress.push_back(printed);
+        EXPECT_EQ(total, 4);
+    });
+    QObject::connect(&whole, &PDFPrintJob::finished, &loop, &QEventLoop::quit);
+    whole.start();
+    loop.exec();
+    EXPECT_TRUE(whole.succeeded());
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(pagesOf(shown.dir.filePath("job2.pdf")), 4);
+}
