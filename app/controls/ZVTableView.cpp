@@ -166,7 +166,9 @@ void ZVTableView::applyTheme()
     colours.setColor(QPalette::Highlight, theme->selectedBackgroundColor());
     colours.setColor(QPalette::HighlightedText, theme->selectedTextColor());
     setPalette(colours);
-    reloadData();
+    // Rows and cells are painted from the theme of the moment and their heights do not depend
+    // on it: a repaint is all a switch needs, whatever the length of the list.
+    viewport()->update();
 }
 
 void ZVTableView::reloadData()

@@ -19,8 +19,9 @@ inline const QString NSTableViewSelectionWillChange = QStringLiteral("NSTableVie
 // no header, whole rows selected) that paints itself in the theme's table colour and each row
 // through a row view (ZVTableRowView), its cells through item delegates (by default the themed
 // ZVTableCellView). It follows the theme while it is in a window: on every move into one and
-// every switch it takes the theme's colours and lays its rows out again, which repaints every
-// row and cell and measures rows again, keeping the model, selection and scroll position.
+// every switch it takes the theme's colours and repaints, and since rows and cells read the
+// theme while they paint, that remakes every row in the new colours, keeping the model,
+// selection and scroll position.
 //
 // Rows: a row whose first item answers true for GroupRowRole is a group row (the group fill, a
 // full-width separator, its first cell across the whole row). Heights: setRowHeight for one
@@ -72,9 +73,10 @@ public:
     // The selection is drawn as focused: the list has the focus in the active window.
     bool isEmphasized() const;
 
-    // Takes the current theme's colours and repaints and measures every row again.
+    // Takes the current theme's colours and repaints every row.
     virtual void applyTheme();
-    // Lays the rows out and paints them again, as after a change of everything but the model.
+    // Measures and lays the rows out again and repaints them, as after a change of everything
+    // but the model (a new width for wrapped text, say).
     void reloadData();
 
     // What a row's painting is given; public for the lists' own hit tests and for tests.
