@@ -105,19 +105,21 @@ QModelIndex ZVTableView::rowIndex(int row) const
     return model() ? model()->index(row, 0, rootIndex()) : QModelIndex();
 }
 
-int ZVTableView::selectedRow() const
+QModelIndex ZVTableView::selectedRowIndex() const
 {
     if (!selectionModel())
-        return -1;
+        return QModelIndex();
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.parent() == rootIndex() && selectionModel()->isRowSelected(current.row(), rootIndex()))
-        return current.row();
-    int last = -1;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        if (index.parent() == rootIndex())
-            last = std::max(last, index.row());
-    }
-    return last;
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return current.siblingAtColumn(0);
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.last();
+}
+
+int ZVTableView::selectedRow() const
+{
+    const QModelIndex selected = selectedRowIndex();
+    return selected.isValid() && selected.parent() == rootIndex() ? selected.row() : -1;
 }
 
 void ZVTableView::selectRowIndexes(const QList<int>& rows, bool extend)
@@ -207,9 +209,7 @@ void ZVTableView::onSelectionWillChange(const Notification&)
 
 void ZVTableView::redrawAboveSelectedRow()
 {
-    const int row = selectedRow();
-    if (row >= 1)
-        setRowNeedsDisplay(rowIndex(row - 1));
+    setRowAboveNeedsDisplay(selectedRowIndex());
 }
 
 void ZVTableView::setRowNeedsDisplay(const QModelIndex& index)
@@ -246,6 +246,15 @@ void ZVTableView::selectionChanged(const QItemSelection& selected, const QItemSe
     // The rows above every place whose selection changed draw or drop their separator.
     redrawAboveRanges(deselected);
     redrawAboveRanges(selected);
+}
+
+QItemSelectionModel::SelectionFlags ZVTableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    const bool selects = command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle);
+    if (selects && index.isValid() && m_shouldSelectRow && !m_shouldSelectRow(index.siblingAtColumn(0)))
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 void ZVTableView::rowsInserted(const QModelIndex& parent, int start, int end)

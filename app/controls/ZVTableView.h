@@ -40,16 +40,21 @@ public:
     // Makes the row view for the row of `index` (column 0). Called while painting; the table
     // keeps nothing. Without a provider rows get a plain ZVTableRowView.
     using RowViewProvider = std::function<std::unique_ptr<ZVTableRowView>(const QModelIndex& index)>;
+    // Asked before the user selects the row of `index` (a click, a drag, the arrow keys); false
+    // leaves the selection as it is. Selections made in code are not asked about.
+    using ShouldSelectRow = std::function<bool(const QModelIndex& index)>;
 
     explicit ZVTableView(QWidget* parent = nullptr);
     ~ZVTableView() override;
 
     void setRowViewProvider(RowViewProvider provider) { m_rowViewProvider = std::move(provider); }
+    void setShouldSelectRow(ShouldSelectRow shouldSelect) { m_shouldSelectRow = std::move(shouldSelect); }
     std::unique_ptr<ZVTableRowView> makeRowView(const QModelIndex& index) const;
 
     // 0 (the default) lets each row's delegate decide; above 0, every row is this high.
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
+    using QTreeView::rowHeight;
     // The fixed row height of the table a cell is painted for, 0 for none. The row height is
     // the delegates' answer, so every delegate of a ZVTableView answers this one when it is set.
     static int fixedRowHeight(const QStyleOptionViewItem& option);
@@ -63,7 +68,10 @@ public:
     // The rows of the root, and the row's first item.
     int numberOfRows() const;
     QModelIndex rowIndex(int row) const;
-    // The last selected row of the root (the current one when it is selected), -1 for none.
+    // The selected row's first item: the current one when it is selected, else the last
+    // selected; invalid for none.
+    QModelIndex selectedRowIndex() const;
+    // Its row when it is a row of the root, else -1.
     int selectedRow() const;
 
     // Posts "NSTableViewSelectionWillChange" (on every call), then selects whole rows of the
@@ -93,6 +101,7 @@ protected:
     void setRowAboveNeedsDisplay(const QModelIndex& index);
 
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -108,6 +117,7 @@ private:
     void redrawAboveRanges(const QItemSelection& selection);
 
     RowViewProvider m_rowViewProvider;
+    ShouldSelectRow m_shouldSelectRow;
     int m_rowHeight = 0;
     ZVSelectionHighlightStyle m_highlightStyle = ZVSelectionHighlightStyle::Regular;
     // Set while selectRowIndexes selects, which has posted already.
