@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 // Posts the will-change notification before every selection change that does not come through
 // selectRowIndexes (which has posted already): clicks, keys and the lists' own calls.
 class ZVTableSelectionModel : public QItemSelectionModel {
@@ -21,6 +23,8 @@ public:
         , m_table(table)
     {
     }
+
+    void forgetTable() { m_table = nullptr; }
 
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
@@ -50,7 +54,13 @@ ZVTableView::ZVTableView(QWidget* parent)
     setAccessibleName(tr("List"));
 }
 
-ZVTableView::~ZVTableView() = default;
+ZVTableView::~ZVTableView()
+{
+    // The selection model outlives this part of the table; it must not post for it any more.
+    if (auto* selection = dynamic_cast<ZVTableSelectionModel*>(selectionModel()))
+        selection->forgetTable();
+    VQNotificationCenter::removeObserver(this);
+}
 
 void ZVTableView::setModel(QAbstractItemModel* model)
 {
@@ -216,6 +226,17 @@ void ZVTableView::setRowNeedsDisplay(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
+    if (m_deferRedraws) {
+        if (m_deferredRedraws.isEmpty())
+            QMetaObject::invokeMethod(this, &ZVTableView::flushDeferredRedraws, Qt::QueuedConnection);
+        m_deferredRedraws.append(QPersistentModelIndex(index));
+        return;
+    }
+    updateRow(index);
+}
+
+void ZVTableView::updateRow(const QModelIndex& index)
+{
     const QRect area = visualRect(index);
     if (!area.isValid() || !area.intersects(viewport()->rect()))
         return;
@@ -232,6 +253,24 @@ void ZVTableView::setRowAboveNeedsDisplay(const QModelIndex& index)
     }
     if (index.parent() != rootIndex())
         setRowNeedsDisplay(index.parent());
+}
+
+void ZVTableView::flushDeferredRedraws()
+{
+    const QList<QPersistentModelIndex> rows = std::exchange(m_deferredRedraws, {});
+    for (const QPersistentModelIndex& row : rows) {
+        if (row.isValid())
+            updateRow(row);
+    }
+}
+
+QModelIndex ZVTableView::modelRowAbove(const QModelIndex& parent, int row) const
+{
+    if (!model())
+        return QModelIndex();
+    if (row > 0)
+        return model()->index(row - 1, 0, parent);
+    return parent != rootIndex() ? parent : QModelIndex();
 }
 
 void ZVTableView::redrawAboveRanges(const QItemSelection& selection)
@@ -260,14 +299,18 @@ QItemSelectionModel::SelectionFlags ZVTableView::selectionCommand(const QModelIn
 void ZVTableView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     QTreeView::rowsInserted(parent, start, end);
-    if (model())
-        setRowAboveNeedsDisplay(model()->index(start, 0, parent));
+    // Qt lays the rows out again after the change, which repaints them all; asking the view
+    // for the row now would lay them out once more for every inserted row.
+    m_deferRedraws = true;
+    setRowNeedsDisplay(modelRowAbove(parent, start));
+    m_deferRedraws = false;
 }
 
 void ZVTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    if (model())
-        setRowAboveNeedsDisplay(model()->index(start, 0, parent));
+    m_deferRedraws = true;
+    setRowNeedsDisplay(modelRowAbove(parent, start));
+    m_deferRedraws = false;
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 

@@ -94,7 +94,8 @@ public:
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Repaints the row of `index` when it is on screen; nothing for an invalid index.
+    // Repaints the row of `index` when it is on screen; nothing for an invalid index. Asked
+    // while the model changes, it repaints once the change is over.
     virtual void setRowNeedsDisplay(const QModelIndex& index);
     virtual void onThemeChanged(const Notification& notification);
     // The row above the one of `index` (the parent for a first child), repainted.
@@ -115,6 +116,10 @@ private:
     void postSelectionWillChange();
     void redrawAboveSelectedRow();
     void redrawAboveRanges(const QItemSelection& selection);
+    // The row above `row` of `parent` as the model has it, without asking the view's layout.
+    QModelIndex modelRowAbove(const QModelIndex& parent, int row) const;
+    void flushDeferredRedraws();
+    void updateRow(const QModelIndex& index);
 
     RowViewProvider m_rowViewProvider;
     ShouldSelectRow m_shouldSelectRow;
@@ -122,6 +127,10 @@ private:
     ZVSelectionHighlightStyle m_highlightStyle = ZVSelectionHighlightStyle::Regular;
     // Set while selectRowIndexes selects, which has posted already.
     bool m_selectingPosted = false;
+    // While the model changes, the view's layout is out of date: rows to repaint are kept until
+    // the change is over.
+    bool m_deferRedraws = false;
+    QList<QPersistentModelIndex> m_deferredRedraws;
     QMetaObject::Connection m_rowsMovedConnection;
     std::unique_ptr<ZVWindowTracker> m_tracker;
 };
