@@ -10,7 +10,8 @@ class ZVWindowTracker;
 
 // The themed grid of the pages editor: a QListView in icon mode (items laid out in rows that
 // wrap with the width, all items of one size, several selectable) whose background is the
-// theme's table colour. It takes the colour on every move into a window and every theme switch
+// theme's table colour. Items stay where the layout puts them: a drag and drop within the grid
+// goes through the model, which moves the pages. It takes the colour on every move into a window and every theme switch
 // while it is in one.
 class ZVCollectionView : public QListView {
     Q_OBJECT

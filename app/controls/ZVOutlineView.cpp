@@ -8,21 +8,10 @@ ZVOutlineView::ZVOutlineView(QWidget* parent)
     setAccessibleName(tr("Outline"));
 }
 
-QModelIndex ZVOutlineView::selectedIndex() const
-{
-    if (!selectionModel())
-        return QModelIndex();
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && selectionModel()->isSelected(current))
-        return current.siblingAtColumn(0);
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? QModelIndex() : rows.last();
-}
-
 void ZVOutlineView::applyTheme()
 {
     ZVTableView::applyTheme();
-    const QModelIndex selected = selectedIndex();
+    const QModelIndex selected = selectedRowIndex();
     if (selected.isValid())
         setRowNeedsDisplay(selected);
 }

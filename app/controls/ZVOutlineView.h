@@ -13,7 +13,4 @@ public:
     explicit ZVOutlineView(QWidget* parent = nullptr);
 
     void applyTheme() override;
-
-    // The selected item (the current one when it is selected), invalid for none.
-    QModelIndex selectedIndex() const;
 };

@@ -45,7 +45,6 @@ ZVSplitView::ZVSplitView(Qt::Orientation orientation, QWidget* parent)
     : QSplitter(orientation, parent)
     , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) { viewDidMoveToWindow(window); }))
 {
-    setChildrenCollapsible(false);
     setDividerStyle(ZVDividerStyle::Thick);
     setAccessibleName(tr("Split view"));
 }

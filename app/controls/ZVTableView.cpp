@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 // Posts the will-change notification before every selection change that does not come through
 // selectRowIndexes (which has posted already): clicks, keys and the lists' own calls.
 class ZVTableSelectionModel : public QItemSelectionModel {
@@ -21,6 +23,8 @@ public:
         , m_table(table)
     {
     }
+
+    void forgetTable() { m_table = nullptr; }
 
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
@@ -50,7 +54,13 @@ ZVTableView::ZVTableView(QWidget* parent)
     setAccessibleName(tr("List"));
 }
 
-ZVTableView::~ZVTableView() = default;
+ZVTableView::~ZVTableView()
+{
+    // The selection model outlives this part of the table; it must not post for it any more.
+    if (auto* selection = dynamic_cast<ZVTableSelectionModel*>(selectionModel()))
+        selection->forgetTable();
+    VQNotificationCenter::removeObserver(this);
+}
 
 void ZVTableView::setModel(QAbstractItemModel* model)
 {
@@ -105,19 +115,21 @@ QModelIndex ZVTableView::rowIndex(int row) const
     return model() ? model()->index(row, 0, rootIndex()) : QModelIndex();
 }
 
-int ZVTableView::selectedRow() const
+QModelIndex ZVTableView::selectedRowIndex() const
 {
     if (!selectionModel())
-        return -1;
+        return QModelIndex();
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.parent() == rootIndex() && selectionModel()->isRowSelected(current.row(), rootIndex()))
-        return current.row();
-    int last = -1;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        if (index.parent() == rootIndex())
-            last = std::max(last, index.row());
-    }
-    return last;
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return current.siblingAtColumn(0);
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.last();
+}
+
+int ZVTableView::selectedRow() const
+{
+    const QModelIndex selected = selectedRowIndex();
+    return selected.isValid() && selected.parent() == rootIndex() ? selected.row() : -1;
 }
 
 void ZVTableView::selectRowIndexes(const QList<int>& rows, bool extend)
@@ -166,7 +178,9 @@ void ZVTableView::applyTheme()
     colours.setColor(QPalette::Highlight, theme->selectedBackgroundColor());
     colours.setColor(QPalette::HighlightedText, theme->selectedTextColor());
     setPalette(colours);
-    reloadData();
+    // Rows and cells are painted from the theme of the moment and their heights do not depend
+    // on it: a repaint is all a switch needs, whatever the length of the list.
+    viewport()->update();
 }
 
 void ZVTableView::reloadData()
@@ -205,15 +219,24 @@ void ZVTableView::onSelectionWillChange(const Notification&)
 
 void ZVTableView::redrawAboveSelectedRow()
 {
-    const int row = selectedRow();
-    if (row >= 1)
-        setRowNeedsDisplay(rowIndex(row - 1));
+    setRowAboveNeedsDisplay(selectedRowIndex());
 }
 
 void ZVTableView::setRowNeedsDisplay(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
+    if (m_deferRedraws) {
+        if (m_deferredRedraws.isEmpty())
+            QMetaObject::invokeMethod(this, &ZVTableView::flushDeferredRedraws, Qt::QueuedConnection);
+        m_deferredRedraws.append(QPersistentModelIndex(index));
+        return;
+    }
+    updateRow(index);
+}
+
+void ZVTableView::updateRow(const QModelIndex& index)
+{
     const QRect area = visualRect(index);
     if (!area.isValid() || !area.intersects(viewport()->rect()))
         return;
@@ -232,6 +255,24 @@ void ZVTableView::setRowAboveNeedsDisplay(const QModelIndex& index)
         setRowNeedsDisplay(index.parent());
 }
 
+void ZVTableView::flushDeferredRedraws()
+{
+    const QList<QPersistentModelIndex> rows = std::exchange(m_deferredRedraws, {});
+    for (const QPersistentModelIndex& row : rows) {
+        if (row.isValid())
+            updateRow(row);
+    }
+}
+
+QModelIndex ZVTableView::modelRowAbove(const QModelIndex& parent, int row) const
+{
+    if (!model())
+        return QModelIndex();
+    if (row > 0)
+        return model()->index(row - 1, 0, parent);
+    return parent != rootIndex() ? parent : QModelIndex();
+}
+
 void ZVTableView::redrawAboveRanges(const QItemSelection& selection)
 {
     for (const QItemSelectionRange& range : selection)
@@ -246,17 +287,30 @@ void ZVTableView::selectionChanged(const QItemSelection& selected, const QItemSe
     redrawAboveRanges(selected);
 }
 
+QItemSelectionModel::SelectionFlags ZVTableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    const bool selects = command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle);
+    if (selects && index.isValid() && m_shouldSelectRow && !m_shouldSelectRow(index.siblingAtColumn(0)))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 void ZVTableView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     QTreeView::rowsInserted(parent, start, end);
-    if (model())
-        setRowAboveNeedsDisplay(model()->index(start, 0, parent));
+    // Qt lays the rows out again after the change, which repaints them all; asking the view
+    // for the row now would lay them out once more for every inserted row.
+    m_deferRedraws = true;
+    setRowNeedsDisplay(modelRowAbove(parent, start));
+    m_deferRedraws = false;
 }
 
 void ZVTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    if (model())
-        setRowAboveNeedsDisplay(model()->index(start, 0, parent));
+    m_deferRedraws = true;
+    setRowNeedsDisplay(modelRowAbove(parent, start));
+    m_deferRedraws = false;
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 

@@ -19,8 +19,9 @@ inline const QString NSTableViewSelectionWillChange = QStringLiteral("NSTableVie
 // no header, whole rows selected) that paints itself in the theme's table colour and each row
 // through a row view (ZVTableRowView), its cells through item delegates (by default the themed
 // ZVTableCellView). It follows the theme while it is in a window: on every move into one and
-// every switch it takes the theme's colours and lays its rows out again, which repaints every
-// row and cell and measures rows again, keeping the model, selection and scroll position.
+// every switch it takes the theme's colours and repaints, and since rows and cells read the
+// theme while they paint, that remakes every row in the new colours, keeping the model,
+// selection and scroll position.
 //
 // Rows: a row whose first item answers true for GroupRowRole is a group row (the group fill, a
 // full-width separator, its first cell across the whole row). Heights: setRowHeight for one
@@ -39,16 +40,21 @@ public:
     // Makes the row view for the row of `index` (column 0). Called while painting; the table
     // keeps nothing. Without a provider rows get a plain ZVTableRowView.
     using RowViewProvider = std::function<std::unique_ptr<ZVTableRowView>(const QModelIndex& index)>;
+    // Asked before the user selects the row of `index` (a click, a drag, the arrow keys); false
+    // leaves the selection as it is. Selections made in code are not asked about.
+    using ShouldSelectRow = std::function<bool(const QModelIndex& index)>;
 
     explicit ZVTableView(QWidget* parent = nullptr);
     ~ZVTableView() override;
 
     void setRowViewProvider(RowViewProvider provider) { m_rowViewProvider = std::move(provider); }
+    void setShouldSelectRow(ShouldSelectRow shouldSelect) { m_shouldSelectRow = std::move(shouldSelect); }
     std::unique_ptr<ZVTableRowView> makeRowView(const QModelIndex& index) const;
 
     // 0 (the default) lets each row's delegate decide; above 0, every row is this high.
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
+    using QTreeView::rowHeight;
     // The fixed row height of the table a cell is painted for, 0 for none. The row height is
     // the delegates' answer, so every delegate of a ZVTableView answers this one when it is set.
     static int fixedRowHeight(const QStyleOptionViewItem& option);
@@ -62,7 +68,10 @@ public:
     // The rows of the root, and the row's first item.
     int numberOfRows() const;
     QModelIndex rowIndex(int row) const;
-    // The last selected row of the root (the current one when it is selected), -1 for none.
+    // The selected row's first item: the current one when it is selected, else the last
+    // selected; invalid for none.
+    QModelIndex selectedRowIndex() const;
+    // Its row when it is a row of the root, else -1.
     int selectedRow() const;
 
     // Posts "NSTableViewSelectionWillChange" (on every call), then selects whole rows of the
@@ -72,9 +81,10 @@ public:
     // The selection is drawn as focused: the list has the focus in the active window.
     bool isEmphasized() const;
 
-    // Takes the current theme's colours and repaints and measures every row again.
+    // Takes the current theme's colours and repaints every row.
     virtual void applyTheme();
-    // Lays the rows out and paints them again, as after a change of everything but the model.
+    // Measures and lays the rows out again and repaints them, as after a change of everything
+    // but the model (a new width for wrapped text, say).
     void reloadData();
 
     // What a row's painting is given; public for the lists' own hit tests and for tests.
@@ -84,13 +94,15 @@ public:
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Repaints the row of `index` when it is on screen; nothing for an invalid index.
+    // Repaints the row of `index` when it is on screen; nothing for an invalid index. Asked
+    // while the model changes, it repaints once the change is over.
     virtual void setRowNeedsDisplay(const QModelIndex& index);
     virtual void onThemeChanged(const Notification& notification);
     // The row above the one of `index` (the parent for a first child), repainted.
     void setRowAboveNeedsDisplay(const QModelIndex& index);
 
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -104,12 +116,21 @@ private:
     void postSelectionWillChange();
     void redrawAboveSelectedRow();
     void redrawAboveRanges(const QItemSelection& selection);
+    // The row above `row` of `parent` as the model has it, without asking the view's layout.
+    QModelIndex modelRowAbove(const QModelIndex& parent, int row) const;
+    void flushDeferredRedraws();
+    void updateRow(const QModelIndex& index);
 
     RowViewProvider m_rowViewProvider;
+    ShouldSelectRow m_shouldSelectRow;
     int m_rowHeight = 0;
     ZVSelectionHighlightStyle m_highlightStyle = ZVSelectionHighlightStyle::Regular;
     // Set while selectRowIndexes selects, which has posted already.
     bool m_selectingPosted = false;
+    // While the model changes, the view's layout is out of date: rows to repaint are kept until
+    // the change is over.
+    bool m_deferRedraws = false;
+    QList<QPersistentModelIndex> m_deferredRedraws;
     QMetaObject::Connection m_rowsMovedConnection;
     std::unique_ptr<ZVWindowTracker> m_tracker;
 };

@@ -69,8 +69,19 @@ TEST_F(ZVOutlineViewTest, AThemeSwitchRepaintsTheSelectedRowAndKeepsTheTreeAsItW
     ZVThemeProvider::setCurrent(ZVThemeProvider::green());
     EXPECT_EQ(outline->redrawn, QList<QModelIndex>{row3});
     EXPECT_TRUE(outline->isExpanded(model.index(0, 0)));
-    EXPECT_EQ(outline->selectedIndex(), row3);
+    EXPECT_EQ(outline->selectedRowIndex(), row3);
     EXPECT_EQ(outline->backgroundColor(), ZVThemeProvider::green()->tableViewBackgroundColor());
+}
+
+TEST_F(ZVOutlineViewTest, SelectingANestedItemRepaintsTheRowsAboveTheOldAndNewOne)
+{
+    const QModelIndex chapter = model.index(0, 0);
+    outline->selectionModel()->select(model.index(2, 0, chapter), QItemSelectionModel::ClearAndSelect);
+    outline->redrawn.clear();
+    outline->selectionModel()->setCurrentIndex(model.index(0, 0, chapter), QItemSelectionModel::ClearAndSelect);
+    // Above the last section: the second; above the first section: its chapter.
+    EXPECT_TRUE(outline->redrawn.contains(model.index(1, 0, chapter)));
+    EXPECT_TRUE(outline->redrawn.contains(chapter));
 }
 
 TEST_F(ZVOutlineViewTest, RowsWithoutSeparatorsAndChildrenIndented)

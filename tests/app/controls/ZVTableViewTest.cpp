@@ -123,6 +123,31 @@ TEST_F(ZVTableViewTest, EverySelectionPostsWillChangeForItselfOnly)
     EXPECT_TRUE(table->redrawn.isEmpty());
 }
 
+TEST_F(ZVTableViewTest, TheUserSelectsOnlyRowsTheListAllows)
+{
+    QList<int> asked;
+    table->setShouldSelectRow([&](const QModelIndex& index) {
+        asked << index.row();
+        return index.row() != 6;
+    });
+    table->selectRowIndexes({5}, false);
+    EXPECT_TRUE(asked.isEmpty());
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->rowIndex(6)).center());
+    EXPECT_TRUE(asked.contains(6));
+    EXPECT_EQ(table->selectedRow(), 5);
+
+    // The keys move on from the clicked row, as Qt's views do, and are asked as well.
+    asked.clear();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(asked.value(0), 7);
+    EXPECT_EQ(table->selectedRow(), 7);
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(asked.value(1), 6);
+    EXPECT_EQ(table->selectedRow(), 7);
+}
+
 TEST_F(ZVTableViewTest, InsertingAndRemovingRowsRepaintsTheRowAbove)
 {
     model.insertRow(3, new QStandardItem("new"));
