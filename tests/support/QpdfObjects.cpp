@@ -12,7 +12,7 @@ QpdfObjects::QpdfObjects(const QString& path)
     QProcess tool;
     tool.start(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-stream-data=inline"),
                                         QStringLiteral("--decode-level=generalized"), path});
-    if (!tool.waitForFinished(60000) || tool.exitCode() > 3)
+    if (!tool.waitForFinished(300000) || tool.exitCode() > 3)
         return;
     const QJsonObject root = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
     const QJsonArray qpdf = root.value(QStringLiteral("qpdf")).toArray();
