@@ -1,5 +1,5 @@
 // The document tab's view: the two PDF views with their searchers, the split views that hold
-// them, and plain stand-ins for the sidebar, the search results and the pages editor.
+// them, the sidebar, and plain stand-ins for the search results and the pages editor.
 
 #include "shell/PDFContents.h"
 
@@ -8,6 +8,7 @@
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsSplitViews.h"
+#include "sidebar/PDFSidebarContainer.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,21 +25,6 @@ QWidget* placeholder(const QString& name, const QString& text)
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(120);
     return label;
-}
-
-QString sidebarTitle(PDFSidebarMode mode)
-{
-    switch (mode) {
-    case PDFSidebarMode::thumbnails:
-        return QObject::tr("Thumbnails");
-    case PDFSidebarMode::toc:
-        return QObject::tr("Table of Contents");
-    case PDFSidebarMode::annotations:
-        return QObject::tr("Annotations");
-    case PDFSidebarMode::bookmarks:
-        return QObject::tr("Bookmarks");
-    }
-    return {};
 }
 
 } // namespace
@@ -90,7 +76,7 @@ QWidget* PDFContents::loadView()
     m_searchSplitView->addWidget(m_searchResultsView);
     m_searchSplitView->setStretchFactor(0, 1);
 
-    m_sidebarView = placeholder(QStringLiteral("sidebar"), sidebarTitle(m_sidebarMode));
+    m_sidebarView = new PDFSidebarContainer(this);
     m_sidebarSplitView->addWidget(m_sidebarView);
     m_contentStack = new QStackedWidget;
     m_sidebarSplitView->addWidget(m_contentStack);
@@ -184,8 +170,6 @@ void PDFContents::updateLayout()
         return;
     placeSecondaryPane();
     showInSplit(m_sidebarSplitView, m_sidebarSplitView->indexOf(m_sidebarView), !m_isSidebarHidden, 0.2);
-    if (auto* label = qobject_cast<QLabel*>(m_sidebarView.data()))
-        label->setText(sidebarTitle(m_sidebarMode));
     showInSplit(m_searchSplitView, m_searchSplitView->indexOf(m_searchResultsView), !m_queryString.isNull(), 0.25);
     m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
     applyDividerRules();
