@@ -144,12 +144,13 @@ void PDFSidebarTabContents::followUserSelection(QAbstractItemView* list)
     connect(filter, &QObject::destroyed, [pressedSelectedRow] { delete pressedSelectedRow; });
     list->viewport()->installEventFilter(filter);
 
-    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, list](const QModelIndex& current) {
-                if (m_selectingInCode || !current.isValid())
+    // The selection changes before the current index does, and only the rows newly selected
+    // tell which one the user went to.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (m_selectingInCode || selected.isEmpty() || selected.indexes().isEmpty())
                     return;
-                if (list->selectionModel()->isRowSelected(current.row(), current.parent()))
-                    userDidSelectRow(current.row());
+                userDidSelectRow(selected.indexes().front().row());
             });
     connect(list, &QAbstractItemView::clicked, this, [this, pressedSelectedRow](const QModelIndex& index) {
         if (*pressedSelectedRow && index.isValid())
