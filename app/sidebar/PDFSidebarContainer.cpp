@@ -8,7 +8,8 @@ PDFSidebarContainer::PDFSidebarContainer(ZVDocumentTab* contents, QWidget* paren
     : ZVView(parent), m_contents(contents), m_controller(std::make_unique<PDFSidebarController>())
 {
     setObjectName(QStringLiteral("sidebar"));
-    setMinimumWidth(120);
+    // The tab bar and a list wide enough for a thumbnail and a bookmark title.
+    setMinimumWidth(200);
 }
 
 PDFSidebarContainer::~PDFSidebarContainer()

@@ -17,10 +17,12 @@
 #include "theme/ZVThemeProvider.h"
 
 #include <QAbstractListModel>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 // The rows: one per page of the selected view's document, read afresh at every request.
@@ -94,7 +96,7 @@ public:
         ZVPDFView* view = m_tab->selectedPDFView();
         ZVTheme* theme = ZVThemeProvider::current();
         const QRect cell = option.rect;
-        const int size = int(PDFSidebarThumbContents::thumbnailSize);
+        const int size = std::max(1, cell.height() - PDFSidebarThumbContents::rowExtraHeight);
         const QRectF area(cell.left() + sideMargin, cell.top() + topMargin, std::max(1, cell.width() - 2 * sideMargin),
                           size);
 
@@ -169,6 +171,7 @@ QWidget* PDFSidebarThumbContents::loadView()
     m_tableView->setAccessibleName(tr("Page thumbnails"));
     m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView->viewport()->installEventFilter(this);
     m_model = new PDFSidebarThumbModel(this);
     m_tableView->setModel(m_model);
     m_tableView->setItemDelegate(new PDFSidebarThumbCellView(this));
@@ -184,7 +187,6 @@ void PDFSidebarThumbContents::viewDidLoad()
 {
     PDFSidebarTabContents::viewDidLoad();
     setTitle(tr("Thumbnails"));
-    m_tableView->setRowHeight(rowHeight);
     reloadData();
     selectCurrentPageRow();
 }
@@ -237,7 +239,35 @@ void PDFSidebarThumbContents::reloadData()
     if (!m_model)
         return;
     m_model->reload();
+    updateRowHeight();
     scheduleRenderRequest();
+}
+
+void PDFSidebarThumbContents::updateRowHeight()
+{
+    if (!m_tableView)
+        return;
+    int height = maxRowHeight;
+    const auto first = pageAtRow(0);
+    ZVPDFView* view = selectedPDFView();
+    if (first && view) {
+        const QSizeF size = first->displaySize(view->displayBox());
+        const int width = m_tableView->viewport()->width() - 2 * PDFSidebarThumbCellView::sideMargin;
+        if (size.width() > 0 && size.height() > 0 && width > 0) {
+            const double fitted = std::min(thumbnailSize, std::min(width * size.height() / size.width(),
+                                                                   thumbnailSize * size.height() / size.width()));
+            height = std::clamp(int(std::ceil(fitted)), 24, int(thumbnailSize)) + rowExtraHeight;
+        }
+    }
+    if (height != m_tableView->rowHeight())
+        m_tableView->setRowHeight(height);
+}
+
+bool PDFSidebarThumbContents::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_tableView && watched == m_tableView->viewport() && event->type() == QEvent::Resize)
+        updateRowHeight();
+    return PDFSidebarTabContents::eventFilter(watched, event);
 }
 
 void PDFSidebarThumbContents::selectCurrentPageRow()

@@ -25,7 +25,10 @@ class PDFSidebarThumbContents : public PDFSidebarTabContents {
     Q_OBJECT
 public:
     static constexpr qreal thumbnailSize = 240.0;
-    static constexpr int rowHeight = 282; // the thumbnail, the number line and a margin
+    // Below the thumbnail: the number line and a margin. In a sidebar too narrow for the whole
+    // thumbnail, rows take the height of the first page's thumbnail at the width there is.
+    static constexpr int rowExtraHeight = 42;
+    static constexpr int maxRowHeight = int(thumbnailSize) + rowExtraHeight;
 
     explicit PDFSidebarThumbContents(QObject* parent = nullptr);
     ~PDFSidebarThumbContents() override;
@@ -45,11 +48,13 @@ protected:
     void onPDFViewChanged() override;
     void onResetObservers() override;
     void userDidSelectRow(int row) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PDFSidebarThumbCellView;
 
     void reloadData();
+    void updateRowHeight();
     void selectCurrentPageRow();
     void reloadRowOfPage(const PDFPage* page);
     void onPageChanged(const Notification& notification);

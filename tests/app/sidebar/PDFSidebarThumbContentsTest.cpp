@@ -64,7 +64,9 @@ TEST_F(PDFSidebarThumbContentsTest, OneRowPerPageNumberedFromOneWhateverTheLabel
     EXPECT_EQ(sidebar()->titleTextField()->text(), QStringLiteral("Thumbnails"));
     for (int row = 0; row < table()->numberOfRows(); ++row)
         EXPECT_EQ(table()->rowIndex(row).data().toString(), QString::number(row + 1));
-    EXPECT_EQ(table()->visualRect(table()->rowIndex(0)).height(), PDFSidebarThumbContents::rowHeight);
+    EXPECT_EQ(table()->visualRect(table()->rowIndex(0)).height(), table()->rowHeight());
+    EXPECT_LE(table()->rowHeight(), PDFSidebarThumbContents::maxRowHeight);
+    EXPECT_GT(table()->rowHeight(), PDFSidebarThumbContents::rowExtraHeight);
 }
 
 TEST_F(PDFSidebarThumbContentsTest, ClicksAndKeysMoveTheViewAndTheViewMovesOnlyTheSelection)
@@ -165,7 +167,7 @@ TEST_F(PDFSidebarThumbContentsTest, ALongDocumentRendersOnlyTheRowsOnScreen)
     ASSERT_EQ(table()->numberOfRows(), 2415);
     waitForThumbnails();
     // Rows cut at the top and the bottom count too.
-    const int onScreen = table()->viewport()->height() / PDFSidebarThumbContents::rowHeight + 2;
+    const int onScreen = table()->viewport()->height() / table()->rowHeight() + 2;
     const int firstRenders = thumbs()->renderer()->renderCount();
     EXPECT_GT(firstRenders, 0);
     // The rows on screen and one either side.
