@@ -90,6 +90,16 @@ TEST_F(PDFSidebarControllerTest, TheSidebarShowsAndHidesWithTheDocumentTabsSetti
     contents->setSidebarMode(PDFSidebarMode::bookmarks);
     EXPECT_TRUE(container->isVisible());
     EXPECT_GT(container->width(), 50);
+
+    // F9 in the tab hides and shows it.
+    contents->primaryPDFView()->setFocus();
+    QTest::keyClick(contents->primaryPDFView(), Qt::Key_F9);
+    EXPECT_TRUE(contents->isSidebarHidden());
+    EXPECT_FALSE(container->isVisible());
+    QTest::keyClick(contents->primaryPDFView(), Qt::Key_F9);
+    EXPECT_FALSE(contents->isSidebarHidden());
+    EXPECT_TRUE(container->isVisible());
+    EXPECT_EQ(int(contents->sidebarMode()), PDFSidebarController::bookmarks);
 }
 
 TEST_F(PDFSidebarControllerTest, ThePaneBadgeNamesTheSelectedViewOfASplitTab)
