@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 using namespace sidebartest;
 
@@ -174,6 +175,39 @@ TEST_F(PDFSidebarBookmarkContentsTest, EditInPlaceAndDeleteFromTheMenuReachTheSa
     EXPECT_EQ(topLevel.count(ZVBookmarksFolderLabel), 1) << qPrintable(topLevel.join(", "));
     EXPECT_EQ(saved, QStringList{QStringLiteral("Third page")});
     EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}), 0);
+}
+
+TEST_F(PDFSidebarBookmarkContentsTest, TheContextMenuActsOnTheClickedRowNotTheSelectedOne)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")),
+            PDFSidebarController::bookmarks);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(document()->addBookmarkWith(page(i), QStringLiteral("B%1").arg(i)));
+    table()->selectRowIndexes({0}, false);
+
+    // Chooses the menu's item while the menu is open over `row` (-1: empty space below the rows).
+    const auto chooseFromMenu = [&](int row, const QString& item) {
+        bool enabled = false;
+        QTimer::singleShot(0, [&] {
+            QMenu* menu = bookmarks()->contextMenu();
+            QAction* action = menuAction(item);
+            enabled = action && action->isEnabled();
+            if (enabled)
+                action->trigger();
+            menu->close();
+        });
+        const QPoint at = row >= 0 ? table()->visualRect(table()->rowIndex(row)).center()
+                                   : QPoint(5, table()->viewport()->height() - 5);
+        emit table()->customContextMenuRequested(at);
+        return enabled;
+    };
+
+    EXPECT_TRUE(chooseFromMenu(2, QStringLiteral("Delete")));
+    EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("B0"), QStringLiteral("B1")}));
+    // Below the rows: "Edit" has nothing to edit, "Delete" takes the selected row.
+    EXPECT_FALSE(chooseFromMenu(-1, QStringLiteral("Edit")));
+    EXPECT_TRUE(chooseFromMenu(-1, QStringLiteral("Delete")));
+    EXPECT_EQ(shownTitles(), QStringList{QStringLiteral("B1")});
 }
 
 TEST_F(PDFSidebarBookmarkContentsTest, LongTitlesWrapIntoTallerRows)
