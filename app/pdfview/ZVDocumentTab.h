@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 class ZVPDFView;
 
 // What the panels and popovers below the shell may ask of a document tab. The tab's class
@@ -35,4 +37,20 @@ public:
 
     // Asks the user for a PDF file to show in one of the tab's views; empty when cancelled.
     virtual QUrl chooseDocumentFile() = 0;
+
+    // ---- What the sidebar reads and sets ------------------------------------------------------
+    // The tab posts its "PDFContents_" notifications with itself, the QObject this interface is
+    // cast to, as the object. A tab without a sidebar keeps the defaults.
+    // Whether the tab shows two views (any split mode but none).
+    virtual bool isSplit() const { return false; }
+    // The sidebar tab shown, by its raw value: thumbnails 0, toc 1, annotations 2, bookmarks 3.
+    virtual int sidebarTab() const { return 0; }
+    // Chooses the sidebar tab by its raw value (the sidebar shows); other values are ignored.
+    virtual void chooseSidebarTab(int tab) {}
+    // Expires as the tab starts to go away, before its views do: holders that the tab's views
+    // outlive stop calling into it then.
+    std::weak_ptr<const void> lifeToken() const { return m_lifeToken; }
+
+private:
+    std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);
 };

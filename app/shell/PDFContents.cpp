@@ -1,5 +1,5 @@
 // The document tab's view: the two PDF views with their searchers, the split views that hold
-// them, and plain stand-ins for the sidebar, the search results and the pages editor.
+// them, the sidebar, and plain stand-ins for the search results and the pages editor.
 
 #include "shell/PDFContents.h"
 
@@ -10,7 +10,9 @@
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsSplitViews.h"
+#include "sidebar/PDFSidebarContainer.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,21 +28,6 @@ QWidget* placeholder(const QString& name, const QString& text)
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(120);
     return label;
-}
-
-QString sidebarTitle(PDFSidebarMode mode)
-{
-    switch (mode) {
-    case PDFSidebarMode::thumbnails:
-        return QObject::tr("Thumbnails");
-    case PDFSidebarMode::toc:
-        return QObject::tr("Table of Contents");
-    case PDFSidebarMode::annotations:
-        return QObject::tr("Annotations");
-    case PDFSidebarMode::bookmarks:
-        return QObject::tr("Bookmarks");
-    }
-    return {};
 }
 
 } // namespace
@@ -92,7 +79,14 @@ QWidget* PDFContents::loadView()
     m_searchSplitView->addWidget(m_searchResultsView);
     m_searchSplitView->setStretchFactor(0, 1);
 
-    m_sidebarView = placeholder(QStringLiteral("sidebar"), sidebarTitle(m_sidebarMode));
+    m_sidebarView = new PDFSidebarContainer(this);
+    // F9 shows and hides the sidebar, as in other readers on Linux.
+    auto* toggleSidebar = new QAction(tr("Show or Hide the Sidebar"), view);
+    toggleSidebar->setObjectName(QStringLiteral("toggleSidebar"));
+    toggleSidebar->setShortcut(QKeySequence(Qt::Key_F9));
+    toggleSidebar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toggleSidebar, &QAction::triggered, this, [this] { setIsSidebarHidden(!m_isSidebarHidden); });
+    view->addAction(toggleSidebar);
     m_sidebarSplitView->addWidget(m_sidebarView);
     m_contentStack = new QStackedWidget;
     m_sidebarSplitView->addWidget(m_contentStack);
@@ -192,8 +186,6 @@ void PDFContents::updateLayout()
         return;
     placeSecondaryPane();
     showInSplit(m_sidebarSplitView, m_sidebarSplitView->indexOf(m_sidebarView), !m_isSidebarHidden, 0.2);
-    if (auto* label = qobject_cast<QLabel*>(m_sidebarView.data()))
-        label->setText(sidebarTitle(m_sidebarMode));
     showInSplit(m_searchSplitView, m_searchSplitView->indexOf(m_searchResultsView), !m_queryString.isNull(), 0.25);
     m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
     applyDividerRules();

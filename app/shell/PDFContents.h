@@ -117,6 +117,11 @@ public:
     void storeSplitMode(PDFSplitViewMode mode) { m_splitMode = mode; }
     void storeIsPagesEditingMode(bool editing) { m_isPagesEditingMode = editing; }
 
+    // ---- What the sidebar reads and sets (ZVDocumentTab) -----------------------------------
+    bool isSplit() const override { return m_splitMode != PDFSplitViewMode::none; }
+    int sidebarTab() const override { return int(m_sidebarMode); }
+    void chooseSidebarTab(int tab) override;
+
     // Exchanges the two views (each keeps its document) and their searchers, so the primary
     // view, its searcher and the tab's URL stay together.
     void swapPDFViews() override;
@@ -198,7 +203,7 @@ private:
     PDFSidebarMode m_sidebarMode = PDFSidebarMode::thumbnails;
     QString m_queryString;
 
-    // Stand-ins for the sidebar, search results and pages editor, and the two panes.
+    // The sidebar, stand-ins for the search results and pages editor, and the two panes.
     QPointer<QWidget> m_sidebarView;
     QPointer<QWidget> m_searchResultsView;
     QPointer<QStackedWidget> m_contentStack;

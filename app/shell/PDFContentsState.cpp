@@ -104,6 +104,12 @@ void PDFContents::setSidebarMode(PDFSidebarMode mode)
     VQNotificationCenter::post(PDFContents_SidebarModeDidChange, this);
 }
 
+void PDFContents::chooseSidebarTab(int tab)
+{
+    if (const auto mode = PDFSidebarModeFromRaw(tab))
+        setSidebarMode(*mode);
+}
+
 void PDFContents::setSplitMode(PDFSplitViewMode mode)
 {
     m_splitMode = mode;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/view/PDFTileCache.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class PDFPage;
+class PDFTileRenderer;
+
+// Page thumbnails for long lists: rendered on the PDF layer's render workers from the pages'
+// display lists, kept in the cache the PDF views share (so their memory counts against the
+// views' budget), and asked for only for the rows on screen. A list paints what is cached and
+// states after each scroll which pages it shows; the renderer then drops work for pages that
+// scrolled away and reports each finished page. Main thread only.
+class PDFThumbnailRenderer : public QObject {
+    Q_OBJECT
+public:
+    explicit PDFThumbnailRenderer(PDFTileCache* cache = &PDFTileCache::shared(), QObject* parent = nullptr);
+    ~PDFThumbnailRenderer() override;
+
+    // The page drawn to fit `longSide` points on its longer side, at `pixelRatio` device pixels
+    // per point (the image carries that ratio). When the page changed since its last render the
+    // last image is answered until the new one arrives; null when the page was never rendered.
+    // `isCurrent` tells whether the answer shows the page as it is now.
+    QImage thumbnail(const std::shared_ptr<PDFPage>& page, PDFDisplayBox box, qreal longSide, qreal pixelRatio,
+                     bool* isCurrent = nullptr);
+
+    // The pages to render, most wanted first; replaces what was waiting. Pages whose current
+    // thumbnail is cached are skipped.
+    void setWantedPages(const std::vector<std::shared_ptr<PDFPage>>& pages, PDFDisplayBox box, qreal longSide,
+                        qreal pixelRatio);
+
+    // Renders finished since the renderer was made.
+    int renderCount() const { return m_renderCount; }
+    bool isIdle() const;
+    // Blocks until every started render is filed (tests).
+    void waitForIdle();
+
+signals:
+    // A thumbnail of the page arrived.
+    void thumbnailReady(const std::shared_ptr<PDFPage>& page);
+
+private:
+    struct PageEntry {
+        std::weak_ptr<PDFPage> page;
+        quint64 serial = 0;
+        PDFTileKey lastRendered;
+        bool hasRendered = false;
+    };
+    PageEntry& entryFor(const std::shared_ptr<PDFPage>& page);
+    PDFTileKey keyFor(const std::shared_ptr<PDFPage>& page, PageEntry& entry, PDFDisplayBox box, qreal longSide,
+                      qreal pixelRatio) const;
+    void onTileReady(quint64 serial, const PDFTileKey& key);
+
+    PDFTileCache* m_cache;
+    std::unique_ptr<PDFTileRenderer> m_renderer;
+    QHash<const PDFPage*, PageEntry> m_pages;
+    QHash<quint64, const PDFPage*> m_pageBySerial;
+    int m_renderCount = 0;
+};

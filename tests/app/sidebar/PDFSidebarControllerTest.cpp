@@ -1,0 +1,163 @@
+#include "SidebarTestSupport.h"
+
+#include "TestSupport.h"
+#include "VQNotificationCenter.h"
+#include "controls/ZVTableView.h"
+#include "pdfkit/view/PDFViewTypes.h"
+#include "pdfview/ZVPDFView.h"
+#include "sidebar/PDFSidebarContainer.h"
+#include "sidebar/PDFSidebarThumbContents.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using namespace sidebartest;
+
+namespace {
+
+struct TabCase {
+    int tab;
+    QString title;
+};
+
+const TabCase kTabs[] = {
+    {PDFSidebarController::thumbnails, QStringLiteral("Thumbnails")},
+    {PDFSidebarController::toc, QStringLiteral("Outline")},
+    {PDFSidebarController::annotations, QStringLiteral("Annotations")},
+    {PDFSidebarController::bookmarks, QStringLiteral("Bookmarks ( 0 )")},
+};
+
+class PDFSidebarControllerTest : public SidebarTest {
+protected:
+    // The shown tab's view is the only one in the area, its button the only one on.
+    void expectShown(int tab, const QString& title)
+    {
+        PDFSidebarController* controller = sidebar();
+        QWidget* area = controller->tabContentsArea();
+        const auto children = area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(children.size(), 1) << tab;
+        EXPECT_EQ(children.front(), controller->tabContents(tab)->view()) << tab;
+        EXPECT_TRUE(children.front()->isVisible()) << tab;
+        for (const TabCase& other : kTabs)
+            EXPECT_EQ(controller->tabButton(other.tab)->isChecked(), other.tab == tab) << tab << " " << other.tab;
+        EXPECT_EQ(controller->selectedTabButton(), controller->tabButton(tab));
+        EXPECT_EQ(controller->titleTextField()->text(), title);
+    }
+};
+
+TEST_F(PDFSidebarControllerTest, ButtonsChooseTheTabOnTheDocumentTabAndTheSidebarFollowsIt)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")));
+    expectShown(PDFSidebarController::thumbnails, QStringLiteral("Thumbnails"));
+    for (const TabCase& c : kTabs) {
+        QAbstractButton* button = sidebar()->tabButton(c.tab);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        contents->setIsSidebarHidden(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(int(contents->sidebarMode()), c.tab);
+        EXPECT_FALSE(contents->isSidebarHidden());
+        expectShown(c.tab, c.title);
+        // Clicking the shown tab's button shows it again; it stays on.
+        QTest::mouseClick(button, Qt::LeftButton);
+        expectShown(c.tab, c.title);
+    }
+}
+
+TEST_F(PDFSidebarControllerTest, AnyWayOfChoosingTheSidebarModeSwitchesTheShownTab)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")));
+    // The menu and the document tab itself set the mode directly.
+    for (const TabCase& c : kTabs) {
+        contents->setSidebarMode(PDFSidebarMode(c.tab));
+        expectShown(c.tab, c.title);
+    }
+    // Adding an outline item from the view goes to the table of contents.
+    contents->PDFViewPerformAddOutline(contents->primaryPDFView());
+    expectShown(PDFSidebarController::toc, QStringLiteral("Outline"));
+}
+
+TEST_F(PDFSidebarControllerTest, TheSidebarShowsAndHidesWithTheDocumentTabsSetting)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")));
+    auto* container = contents->view()->findChild<PDFSidebarContainer*>();
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(container->isVisible());
+    contents->setIsSidebarHidden(true);
+    EXPECT_FALSE(container->isVisible());
+    contents->setSidebarMode(PDFSidebarMode::bookmarks);
+    EXPECT_TRUE(container->isVisible());
+    EXPECT_GT(container->width(), 50);
+
+    // F9 in the tab hides and shows it.
+    contents->primaryPDFView()->setFocus();
+    QTest::keyClick(contents->primaryPDFView(), Qt::Key_F9);
+    EXPECT_TRUE(contents->isSidebarHidden());
+    EXPECT_FALSE(container->isVisible());
+    QTest::keyClick(contents->primaryPDFView(), Qt::Key_F9);
+    EXPECT_FALSE(contents->isSidebarHidden());
+    EXPECT_TRUE(container->isVisible());
+    EXPECT_EQ(int(contents->sidebarMode()), PDFSidebarController::bookmarks);
+}
+
+TEST_F(PDFSidebarControllerTest, ThePaneBadgeNamesTheSelectedViewOfASplitTab)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")));
+    QLabel* badge = sidebar()->indicatorIconView();
+    const auto badgeText = [&] { return badge->pixmap().isNull() ? QString() : badge->accessibleName(); };
+    EXPECT_EQ(badgeText(), QString());
+
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    EXPECT_EQ(badgeText(), QStringLiteral("The sidebar shows view A"));
+    contents->setSelectedPDFView(contents->secondaryPDFView());
+    EXPECT_EQ(badgeText(), QStringLiteral("The sidebar shows view B"));
+    // After a swap the selected view is the primary one.
+    contents->swapPDFViews();
+    EXPECT_EQ(contents->selectedPDFView(), contents->primaryPDFView());
+    EXPECT_EQ(badgeText(), QStringLiteral("The sidebar shows view A"));
+    contents->setSplitMode(PDFSplitViewMode::none);
+    EXPECT_EQ(badgeText(), QString());
+}
+
+TEST_F(PDFSidebarControllerTest, ATabFollowsTheSelectedViewAndOnlyThatViewsDocument)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")));
+    const QString other = copyOf(zvtest::fixturePath(QStringLiteral("labels.pdf")), QStringLiteral("b.pdf"));
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    contents->setSidebarMode(PDFSidebarMode::thumbnails);
+    contents->loadSecondaryDocument(QUrl::fromLocalFile(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contents->secondaryPDFView()->document() != nullptr; }, 20000));
+
+    auto* thumbs = static_cast<PDFSidebarThumbContents*>(sidebar()->tabContents(PDFSidebarController::thumbnails));
+    EXPECT_EQ(thumbs->tableView()->numberOfRows(), 4);
+    contents->setSelectedPDFView(contents->secondaryPDFView());
+    EXPECT_EQ(thumbs->tableView()->numberOfRows(), 7);
+
+    // A document change in the view that is no longer selected is not followed; one in the
+    // selected view is.
+    int rebuilds = 0;
+    QObject::connect(thumbs->tableView()->model(), &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    VQNotificationCenter::post(QString::fromLatin1(PDFViewDocumentChangedNotification), contents->primaryPDFView());
+    EXPECT_EQ(rebuilds, 0);
+    VQNotificationCenter::post(QString::fromLatin1(PDFViewDocumentChangedNotification), contents->secondaryPDFView());
+    EXPECT_EQ(rebuilds, 1);
+    // Reselecting the same view renews the registrations without doubling them.
+    contents->setSelectedPDFView(contents->secondaryPDFView());
+    rebuilds = 0;
+    VQNotificationCenter::post(QString::fromLatin1(PDFViewDocumentChangedNotification), contents->secondaryPDFView());
+    EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(PDFSidebarControllerTest, TheTabsOfATabThatIsNeverShownAreNeverBuilt)
+{
+    contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")),
+                                                                         QStringLiteral("a.pdf"))));
+    auto* container = contents->view()->findChild<PDFSidebarContainer*>();
+    ASSERT_NE(container, nullptr);
+    contents->setSidebarMode(PDFSidebarMode::bookmarks);
+    EXPECT_EQ(container->controller()->tabContents(PDFSidebarController::bookmarks), nullptr);
+}
+
+} // namespace
