@@ -102,13 +102,15 @@ void buildViewMenu(PDFWindowController* c, QMenu* m)
     addChoice(c, m, QObject::tr("Split Stacked"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::vertical));
     addItem(c, m, QObject::tr("Swap Split Views"), "PDF_onSplitViewSwap:");
     m->addSeparator();
-    // Titled "Show" or "Hide" by validation; the accessible name says what it shows.
-    QAction* sidebar = addItem(c, m, QObject::tr("Hide"), "PDF_onShowSidebar:", {QKeySequence(Qt::Key_F9)});
-    sidebar->setToolTip(QObject::tr("Show or hide the sidebar"));
-    addChoice(c, m, QObject::tr("Thumbnails"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::thumbnails));
-    addChoice(c, m, QObject::tr("Table of Contents"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::toc));
-    addChoice(c, m, QObject::tr("Annotations"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::annotations));
-    addChoice(c, m, QObject::tr("Bookmarks"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::bookmarks));
+    // The first item is titled "Show" or "Hide" by validation; its menu says what it shows.
+    QMenu* sidebar = m->addMenu(QObject::tr("Sidebar"));
+    QAction* showHide = addItem(c, sidebar, QObject::tr("Hide"), "PDF_onShowSidebar:", {QKeySequence(Qt::Key_F9)});
+    showHide->setToolTip(QObject::tr("Show or hide the sidebar"));
+    sidebar->addSeparator();
+    addChoice(c, sidebar, QObject::tr("Thumbnails"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::thumbnails));
+    addChoice(c, sidebar, QObject::tr("Table of Contents"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::toc));
+    addChoice(c, sidebar, QObject::tr("Annotations"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::annotations));
+    addChoice(c, sidebar, QObject::tr("Bookmarks"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::bookmarks));
     m->addSeparator();
     addChoice(c, m, QObject::tr("Actual Size"), "PDF_onZoom100:", 0, {QKeySequence(Qt::CTRL | Qt::Key_0)});
     addChoice(c, m, QObject::tr("Fit Width"), "PDF_onZoomFitWidth:", 0);

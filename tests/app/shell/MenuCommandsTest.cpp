@@ -593,3 +593,26 @@ TEST_F(MenuCommandsTest, ShortcutsRunTheirCommandsOnlyWhileTheirItemsAreEnabled)
     QTest::keyClick(main, Qt::Key_F9);
     EXPECT_EQ(contents->isSidebarHidden(), !hidden);
 }
+
+TEST_F(MenuCommandsTest, AMenuJudgesItsItemsAsItOpens)
+{
+    PDFContents* contents = openDocument("a.pdf");
+    QAction* showHide = item("PDF_onShowSidebar:");
+    QAction* save = item("PDF_saveDocument:");
+    ASSERT_TRUE(showHide && save);
+    auto* sidebarMenu = qobject_cast<QMenu*>(showHide->parent());
+    auto* fileMenu = qobject_cast<QMenu*>(save->parent());
+    ASSERT_TRUE(sidebarMenu && fileMenu);
+
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        contents->setIsSidebarHidden(hidden);
+        contents->setNumberOfChanges(PDFContents::Pane::primary, hidden ? 1 : 0);
+        sidebarMenu->popup(window->window()->geometry().center());
+        EXPECT_EQ(showHide->text(), hidden ? "Show" : "Hide");
+        sidebarMenu->close();
+        fileMenu->popup(window->window()->geometry().center());
+        EXPECT_EQ(save->isEnabled(), hidden);
+        fileMenu->close();
+    }
+}
