@@ -15,9 +15,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,10 +120,19 @@ void PDFWindowController::validateMenuItems()
 
 bool PDFWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only the items the key could fire are judged: judging Paste asks the clipboard's owner,
+    // which no other key should wait for.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         QMainWindow* main = window();
-        if (main && static_cast<QWidget*>(watched)->window() == main)
-            validateMenuItems();
+        if (main && static_cast<QWidget*>(watched)->window() == main) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            for (QAction* item : main->menuBar()->findChildren<QAction*>()) {
+                const QList<QKeySequence> keys = item->shortcuts();
+                if (std::any_of(keys.begin(), keys.end(),
+                                [key](const QKeySequence& sequence) { return sequence[0].key() == key; }))
+                    validateMenuItem(item);
+            }
+        }
     }
     return TabWindowController::eventFilter(watched, event);
 }
