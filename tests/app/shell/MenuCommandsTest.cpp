@@ -10,6 +10,7 @@
 #include "foundation/UserDefaults.h"
 #include "pdfview/ZVPDFView.h"
 #include "pdfview/ZVPDFViewNotifications.h"
+#include "pickers/ZVThemePicker.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 #include "shell/ZVMenuItem.h"
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -615,4 +617,20 @@ TEST_F(MenuCommandsTest, AMenuJudgesItsItemsAsItOpens)
         EXPECT_EQ(save->isEnabled(), hidden);
         fileMenu->close();
     }
+}
+
+TEST_F(MenuCommandsTest, TheThemeButtonShowsTheThemePickerFromItself)
+{
+    ZVThemePicker& picker = ZVPopoverController::shared<ZVThemePicker>();
+    QPushButton button("Theme", window->window());
+    button.show();
+    window->onThemeButtonClickedWithButton(&button);
+    EXPECT_TRUE(picker.isShown());
+    EXPECT_EQ(picker.positioningView(), &button);
+    picker.close();
+    // A theme chosen from the menu becomes current and checks its item.
+    choose("onChangeTheme:", 3);
+    EXPECT_EQ(ZVThemeProvider::current()->id(), 3);
+    EXPECT_FALSE(enabled("onChangeTheme:", 3));
+    EXPECT_TRUE(item("onChangeTheme:", 3)->isChecked());
 }
