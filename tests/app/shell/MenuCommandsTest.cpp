@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHash>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -173,6 +174,21 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
         SCOPED_TRACE(command.toStdString());
         EXPECT_FALSE(itemsFor(command).isEmpty());
     }
+    // A key shared by two items would fire neither.
+    QHash<QKeySequence, QString> owners;
+    for (QAction* a : all) {
+        for (const QKeySequence& key : a->shortcuts()) {
+            SCOPED_TRACE(key.toString().toStdString());
+            EXPECT_FALSE(owners.contains(key)) << owners.value(key).toStdString() << " and "
+                                               << PDFWindowController::menuItemAction(a).toStdString();
+            owners.insert(key, PDFWindowController::menuItemAction(a));
+        }
+    }
+    for (const char* key : {"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+P", "Ctrl+W", "Ctrl+Shift+W", "Ctrl+Q",
+                            "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+F", "Ctrl++", "Ctrl+-", "Ctrl+0", "Home", "End",
+                            "Alt+Left", "Alt+Right", "Ctrl+G", "F9", "Ctrl+PgUp", "Ctrl+PgDown", "Ctrl+Tab", "Ctrl+D"})
+        EXPECT_TRUE(owners.contains(QKeySequence(QString::fromLatin1(key)))) << key;
+
     // The groups carry their enumerations' values as tags.
     auto tags = [&](const QString& action) {
         QList<int> found;
