@@ -375,6 +375,12 @@ void GlobalService::waitForSaves()
             m_savingWindow = new ZVSavingWindow;
             m_savingWindow->setAttribute(Qt::WA_DeleteOnClose);
             connect(m_savingWindow, &ZVSavingWindow::quitAnywayRequested, this, &GlobalService::quitAnyway);
+            // Closed by the user: the wait goes on, and the window comes back after a while
+            // rather than at the next retry, since no other window is left to quit from.
+            connect(m_savingWindow, &QObject::destroyed, this, [this] {
+                if (m_waitingForSaves.isValid())
+                    m_waitingForSaves.restart();
+            });
         }
         m_savingWindow->setFileNames(m_pendingSaveNames());
         m_savingWindow->show();

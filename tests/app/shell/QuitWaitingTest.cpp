@@ -142,7 +142,7 @@ TEST_F(QuitWaitingTest, AStuckSaveShowsWhatItWaitsForAndQuitAnywayLeavesTheFileA
     EXPECT_FALSE(service->savingWindow());
 }
 
-TEST_F(QuitWaitingTest, TheSavingWindowGoesWhenTheStuckSaveEnds)
+TEST_F(QuitWaitingTest, TheSavingWindowComesBackAfterTheUserClosesItAndGoesWhenTheSaveEnds)
 {
     service->applicationDidFinishLaunching();
     const QString path = pdfFile("slow.pdf");
@@ -150,6 +150,14 @@ TEST_F(QuitWaitingTest, TheSavingWindowGoesWhenTheStuckSaveEnds)
     closeGate();
 
     service->terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(service->savingWindow() && service->savingWindow()->isVisible(),
+                             5 * GlobalService::kSavingWindowDelay);
+    // Closed by the user, it does not come straight back, but it does come back.
+    service->savingWindow()->close();
+    drainEvents();
+    EXPECT_FALSE(service->savingWindow());
+    QTest::qWait(3 * GlobalService::kTerminateRetryDelay);
+    EXPECT_FALSE(service->savingWindow());
     QTRY_VERIFY_WITH_TIMEOUT(service->savingWindow() && service->savingWindow()->isVisible(),
                              5 * GlobalService::kSavingWindowDelay);
     openGate();
