@@ -9,7 +9,6 @@
 #include <QUrl>
 
 class QAction;
-class QMenu;
 struct Notification;
 class PDFContents;
 class ZVContents;
