@@ -428,18 +428,22 @@ TEST_F(MenuCommandsTest, TagsOutsideTheirEnumerationsDoNothing)
     ZVTheme* theme = ZVThemeProvider::current();
     NotificationLog log({PDFContents_SplitModeDidChange, PDFContents_SidebarModeDidChange, PDFContents_ToolModeDidChange});
     QObject sender;
-    using Command = void (PDFWindowController::*)(QObject*);
-    const std::vector<std::pair<Command, QList<int>>> cases = {
-        {&PDFWindowController::PDF_onChangeSplitMode, {-1, 3, 7, 99}},
-        {&PDFWindowController::PDF_onChangeSidebarMode, {-1, 4, 99}},
-        {&PDFWindowController::onChangeTheme, {-1, 5, 99}},
-        {&PDFWindowController::PDF_onChangeToolMode, {-1, 4, 6, 99, 106, 200, 1000}},
+    PDFWindowController* controller = window;
+    struct Case {
+        std::function<void(QObject*)> command;
+        QList<int> tags;
     };
-    for (const auto& [command, tags] : cases) {
-        for (const int tag : tags) {
+    const std::vector<Case> cases = {
+        {[controller](QObject* s) { controller->PDF_onChangeSplitMode(s); }, {-1, 3, 7, 99}},
+        {[controller](QObject* s) { controller->PDF_onChangeSidebarMode(s); }, {-1, 4, 99}},
+        {[controller](QObject* s) { controller->onChangeTheme(s); }, {-1, 5, 99}},
+        {[controller](QObject* s) { controller->PDF_onChangeToolMode(s); }, {-1, 4, 6, 99, 106, 200, 1000}},
+    };
+    for (const Case& c : cases) {
+        for (const int tag : c.tags) {
             SCOPED_TRACE(tag);
             sender.setProperty("tag", tag);
-            (window->*command)(&sender);
+            c.command(&sender);
         }
     }
     EXPECT_EQ(contents->splitMode(), PDFSplitViewMode::none);
