@@ -14,12 +14,19 @@
 #include "shell/PDFWindowController.h"
 #include "shell/PDFWindowDocumentOpener.h"
 #include "shell/ShellNotifications.h"
+#include "shell/ZVFeedbackPage.h"
 #include "shell/ZVRateUsService.h"
+#include "shell/ZVSavingWindow.h"
 #include "tabwin/TabStripModel.h"
 #include "theme/ZVThemeProvider.h"
 #include "tabwin/TabWindowRegistry.h"
 
-#include <QCoreApplication>
+#include "foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
 #include <QScopedValueRollback>
 
 #include <utility>
@@ -38,6 +45,16 @@ void runStep(const std::function<void()>& step)
         step();
 }
 
+QStringList namesOfTasks(const PDFSavingService::TaskExcutor& executor)
+{
+    QStringList names;
+    for (const auto* list : {&executor.runningTasks(), &executor.pendingTasks()})
+        for (const auto& task : list->get())
+            if (task)
+                names << QFileInfo(task->URL.toLocalFile()).fileName();
+    return names;
+}
+
 } // namespace
 
 GlobalService::LaunchServices GlobalService::LaunchServices::standard()
@@ -49,11 +66,20 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
         PDFSavingService::shared().installAsSaveHandler();
         FileChangeWatch::install();
         if (auto* global = GlobalService::shared())
+        {
             global->setPendingSavesCounter([] { return PDFSavingService::shared().numberOfTasks(); });
+            global->setPendingSaveNames([] {
+                PDFSavingService& saver = PDFSavingService::shared();
+                QStringList names = namesOfTasks(saver.slowExcutor()) + namesOfTasks(saver.fastExcutor());
+                names.removeDuplicates();
+                return names;
+            });
+        }
     };
     services.startRateUs = [] { ZVRateUsService::shared().start(); };
     services.registerDefaults = [] {
         ZVDefaults::registerDefaults();
+        ZVFeedbackPage::registerDefault();
         // The remembered theme needs the registered defaults; the first windows open in it.
         ZVThemeProvider::current();
     };
@@ -64,6 +90,7 @@ GlobalService::GlobalService(LaunchServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_pendingSaves([] { return qint64(0); })
+    , m_pendingSaveNames([] { return QStringList(); })
     , m_quit([] { QCoreApplication::quit(); })
 {
     sharedInstance() = this;
@@ -77,6 +104,7 @@ GlobalService::GlobalService(LaunchServices services, QObject* parent)
 GlobalService::~GlobalService()
 {
     VQNotificationCenter::removeObserver(this);
+    delete m_savingWindow;
 }
 
 GlobalService* GlobalService::shared()
@@ -87,6 +115,11 @@ GlobalService* GlobalService::shared()
 void GlobalService::setPendingSavesCounter(std::function<qint64()> counter)
 {
     m_pendingSaves = counter ? std::move(counter) : [] { return qint64(0); };
+}
+
+void GlobalService::setPendingSaveNames(std::function<QStringList()> names)
+{
+    m_pendingSaveNames = names ? std::move(names) : [] { return QStringList(); };
 }
 
 void GlobalService::setQuitHandler(std::function<void()> quit)
@@ -292,15 +325,26 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
 
     if (!PDFWindowController::all().isEmpty()) {
         // Written before any window closes, so the list holds every window and tab.
-        if (!isRetry)
+        if (!isRetry) {
+            m_windowListBeforeQuit = UserDefaults::standard().value(QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey));
             saveLastOpenedWindows();
+        }
         m_isClosingWindowByUser = false;
         for (QPointer<PDFWindowController> controller : PDFWindowController::all()) {
             if (!controller || controller->isClosed())
                 continue;
             if (!controller->close()) {
-                m_isTerminating = false;
-                m_isClosingWindowByUser = true;
+                // The user keeps working: the list goes back to what it said before this quit,
+                // and the windows the quit has closed are written with the next change.
+                if (m_windowListBeforeQuit) {
+                    const QString key = QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey);
+                    if (m_windowListBeforeQuit->isValid())
+                        UserDefaults::standard().setValue(key, *m_windowListBeforeQuit);
+                    else
+                        UserDefaults::standard().removeValue(key);
+                }
+                cancelTermination();
+                setOpenedWindowsChanged(true);
                 return TerminateReply::terminateCancel;
             }
             // The user asked for a file while a window asked about its changes: they want to
@@ -314,22 +358,80 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
     }
 
     if (m_pendingSaves() > 0) {
-        if (!m_terminateRetryPlanned) {
-            m_terminateRetryPlanned = true;
-            const quint64 generation = m_terminateGeneration;
-            MainQueue::after(
-                std::chrono::milliseconds(kTerminateRetryDelay),
-                [this, generation] {
-                    if (generation != m_terminateGeneration)
-                        return;
-                    m_terminateRetryPlanned = false;
-                    terminate();
-                },
-                this);
-        }
+        waitForSaves();
         return TerminateReply::terminateCancel;
     }
+    stopWaitingForSaves();
     return TerminateReply::terminateNow;
+}
+
+void GlobalService::waitForSaves()
+{
+    if (!m_waitingForSaves.isValid())
+        m_waitingForSaves.start();
+    // A write that does not end would hold the program for ever; after a while the user sees
+    // what it waits for and may leave.
+    if (m_waitingForSaves.elapsed() >= kSavingWindowDelay) {
+        if (!m_savingWindow) {
+            m_savingWindow = new ZVSavingWindow;
+            m_savingWindow->setAttribute(Qt::WA_DeleteOnClose);
+            connect(m_savingWindow, &ZVSavingWindow::quitAnywayRequested, this, &GlobalService::quitAnyway);
+            // Closed by the user: the wait goes on, and the window comes back after a while
+            // rather than at the next retry, since no other window is left to quit from.
+            connect(m_savingWindow, &QObject::destroyed, this, [this] {
+                if (m_waitingForSaves.isValid())
+                    m_waitingForSaves.restart();
+            });
+        }
+        m_savingWindow->setFileNames(m_pendingSaveNames());
+        m_savingWindow->show();
+        m_savingWindow->raise();
+    }
+    if (m_terminateRetryPlanned)
+        return;
+    m_terminateRetryPlanned = true;
+    const quint64 generation = m_terminateGeneration;
+    MainQueue::after(
+        std::chrono::milliseconds(kTerminateRetryDelay),
+        [this, generation] {
+            if (generation != m_terminateGeneration)
+                return;
+            m_terminateRetryPlanned = false;
+            terminate();
+        },
+        this);
+}
+
+void GlobalService::stopWaitingForSaves()
+{
+    m_waitingForSaves.invalidate();
+    m_windowListBeforeQuit.reset();
+    if (m_savingWindow)
+        m_savingWindow->close();
+}
+
+void GlobalService::quitAnyway()
+{
+    if (!m_isTerminating)
+        return;
+    ++m_terminateGeneration;
+    m_terminateRetryPlanned = false;
+    stopWaitingForSaves();
+    if (m_quit)
+        m_quit();
+}
+
+void GlobalService::closeAuxiliaryWindows()
+{
+    // The program's other windows (about, preferences, pickers) go first; document windows
+    // close with their prompts, and the window that shows a long wait stays.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget == m_savingWindow || qobject_cast<QMenu*>(widget) || widget->isModal())
+            continue;
+        if (qobject_cast<QMainWindow*>(widget) && PDFWindowController::fromView(widget))
+            continue;
+        widget->close();
+    }
 }
 
 void GlobalService::cancelTermination()
@@ -339,6 +441,7 @@ void GlobalService::cancelTermination()
     m_isClosingWindowByUser = true;
     m_terminateRetryPlanned = false;
     ++m_terminateGeneration;
+    stopWaitingForSaves();
 }
 
 void GlobalService::terminate()

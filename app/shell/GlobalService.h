@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shell/ZVSavingWindow.h"
+
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,9 +11,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 struct Notification;
 class OpenFileEvents;
+
 
 // The application's delegate: the one object that lives for the whole run. It starts the
 // program's services in a fixed order and opens the first windows, opens the files the desktop
@@ -48,6 +53,9 @@ public:
     static constexpr int kLastOpenedWindowsSavingInterval = 5000; // ms
     // How long quitting waits before asking again while documents are still being saved.
     static constexpr int kTerminateRetryDelay = 200; // ms
+    // How long quitting waits for documents still being written before it shows which they are
+    // and offers to quit anyway.
+    static constexpr int kSavingWindowDelay = 2000; // ms
     // A stored list larger than this is not a list this program wrote; the rest is ignored.
     static constexpr int kMaxRestoredWindows = 64;
     static constexpr int kMaxRestoredTabsPerWindow = 512;
@@ -60,6 +68,8 @@ public:
     // How many documents the saving service still has to write; quitting waits for them.
     // Answers 0 until a saving service is plugged in.
     void setPendingSavesCounter(std::function<qint64()> counter);
+    // The names of the files still being written, for the window a long wait shows.
+    void setPendingSaveNames(std::function<QStringList()> names);
     // What ends the event loop when quitting is agreed; QCoreApplication::quit by default.
     void setQuitHandler(std::function<void()> quit);
 
@@ -110,6 +120,12 @@ public:
     void terminate();
     bool isTerminating() const { return m_isTerminating; }
     bool isClosingWindowByUser() const { return m_isClosingWindowByUser; }
+    // The "Saving…" window of a quit that has waited long for documents being written; null
+    // while none shows.
+    ZVSavingWindow* savingWindow() const { return m_savingWindow; }
+    // Ends the run now, with documents still being written; their files keep what was last
+    // saved in them.
+    void quitAnyway();
 
     // ---- The list of last opened windows --------------------------------------------------
     bool openedWindowsChanged() const { return m_openedWindowsChanged; }
@@ -130,9 +146,13 @@ private:
     void openHeldFiles();
     void onLastWindowClosed();
     void cancelTermination();
+    void closeAuxiliaryWindows();
+    void waitForSaves();
+    void stopWaitingForSaves();
 
     LaunchServices m_services;
     std::function<qint64()> m_pendingSaves;
+    std::function<QStringList()> m_pendingSaveNames;
     std::function<void()> m_quit;
 
     QPointer<QTimer> m_lastOpenedWindowsSavingTimer;
@@ -149,4 +169,8 @@ private:
     int m_closingDepth = 0;
     bool m_fileArrivedDuringQuit = false;
     QList<QUrl> m_heldFiles;
+    QElapsedTimer m_waitingForSaves;
+    QPointer<ZVSavingWindow> m_savingWindow;
+    // The window list as it was before the quit wrote it, put back when a window cancels.
+    std::optional<QVariant> m_windowListBeforeQuit;
 };

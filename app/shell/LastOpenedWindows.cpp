@@ -51,15 +51,22 @@ QVariantMap recordOfWindow(PDFWindowController* controller)
 {
     TabStripModel* model = controller->tabStripModel();
     QVariantList tabs;
+    // The selected index counts the written tabs only, so it names the same tab when they
+    // come back. A selected tab that is not written hands the selection to the one before it.
+    int selectedIndex = -1;
     for (int i = 0; i < model->count(); ++i) {
         const QVariantMap tab = recordOfTab(model->getTabContentsAtIndex(i));
         if (!tab.isEmpty())
             tabs.append(tab);
+        if (i == model->selectedIndex())
+            selectedIndex = int(tabs.size()) - 1;
     }
+    if (selectedIndex < 0 && !tabs.isEmpty() && model->selectedIndex() >= 0)
+        selectedIndex = 0;
     const QMainWindow* window = controller->window();
     return {
         {GlobalService::kLOW_Tabs, tabs},
-        {GlobalService::kLOW_SelectedIndex, model->selectedIndex()},
+        {GlobalService::kLOW_SelectedIndex, selectedIndex},
         {GlobalService::kLOW_Frame, window ? ZVStringFromRect(window->geometry()) : QString()},
     };
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 
+class QAction;
 struct Notification;
 class PDFContents;
 class ZVContents;
@@ -77,9 +78,60 @@ public:
     // others from the last; any Cancel keeps the window open with the tabs left.
     bool windowShouldClose(QObject* sender) override;
 
+    // ---- Menu commands (PDFWindowActions.cpp) -------------------------------------------
+    // Each acts on the window's selected tab and does nothing when what it needs is missing.
+    // Commands that choose one value of a group read it from the sender's tag (ZVSenderTag).
+    void onSendFeedback(QObject* sender = nullptr);
+    void PDF_saveDocument(QObject* sender = nullptr);
+    void PDF_saveDocumentAs(QObject* sender = nullptr);
+    void PDF_showInFinder(QObject* sender = nullptr);
+    void PDF_print(QObject* sender = nullptr);
+    void PDF_printWithoutAnnotations(QObject* sender = nullptr);
+    void newDocument(QObject* sender = nullptr);
+    void performFindPanelAction(QObject* sender = nullptr);
+    void performSelectNextTabAction(QObject* sender = nullptr);
+    void performSelectPreviousTabAction(QObject* sender = nullptr);
+    void performCloseTabAction(QObject* sender = nullptr);
+    void performCloseWindowAction(QObject* sender = nullptr);
+    void PDF_onChangeToolMode(QObject* sender);
+    void PDF_onChangeDisplayMode(QObject* sender);
+    void PDF_onShowPagesEditor(QObject* sender = nullptr);
+    void PDF_onChangeSplitMode(QObject* sender);
+    void PDF_onSplitViewSwap(QObject* sender = nullptr);
+    void PDF_onShowSidebar(QObject* sender = nullptr);
+    void PDF_onChangeSidebarMode(QObject* sender);
+    void onChangeTheme(QObject* sender);
+    void PDF_onGoToPreviousPage(QObject* sender = nullptr);
+    void PDF_onGoToNextPage(QObject* sender = nullptr);
+    void PDF_onGoToFirstPage(QObject* sender = nullptr);
+    void PDF_onGoToLastPage(QObject* sender = nullptr);
+    void PDF_onGoBack(QObject* sender = nullptr);
+    void PDF_onGoForward(QObject* sender = nullptr);
+    void PDF_onGoToPage(QObject* sender = nullptr);
+    void PDF_onAddBookmark(QObject* sender = nullptr);
+    void PDF_onZoom100(QObject* sender = nullptr);
+    void PDF_onZoomFitWidth(QObject* sender = nullptr);
+    void PDF_onZoomFitPage(QObject* sender = nullptr);
+    void PDF_onZoomIn(QObject* sender = nullptr);
+    void PDF_onZoomOut(QObject* sender = nullptr);
+    void onThemeButtonClickedWithButton(QWidget* button);
+    // Runs the command named `action` ("PDF_saveDocument:", "copy:", ...) with `sender`;
+    // false for a name the window does not know.
+    bool performAction(const QString& action, QObject* sender);
+
+    // ---- Menu validation (PDFWindowMenuValidation.cpp) -----------------------------------
+    // Sets the item's enabled state, check mark and, for the sidebar item, title from the
+    // selected tab, and answers whether it is enabled.
+    bool validateMenuItem(QAction* item);
+    // Every item of the menu bar, as the selected tab is now.
+    void validateMenuItems();
+    // The action name a menu item sends ("PDF_saveDocument:"); empty for none.
+    static QString menuItemAction(const QAction* item);
+
 private:
     void onUserDropFile(const Notification& notification);
     void buildMenus();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool closeTabsForWindowClose();
 
     QPointer<QWidget> m_infoBannerContainer;

@@ -4,7 +4,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -43,10 +46,23 @@ QRect ZVFrameOnScreen(const QRect& frame)
     for (const QScreen* screen : screens)
         if (screen->availableGeometry().intersects(frame))
             return frame;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    // The screen nearest the frame's centre takes it, made to fit and moved wholly onto it.
+    const QPoint centre = frame.center();
+    std::optional<QRect> nearest;
+    qint64 nearestDistance = std::numeric_limits<qint64>::max();
+    for (const QScreen* screen : screens) {
+        const QRect available = screen->availableGeometry();
+        const qint64 dx = std::max({qint64(available.left()) - centre.x(), qint64(0), qint64(centre.x()) - available.right()});
+        const qint64 dy = std::max({qint64(available.top()) - centre.y(), qint64(0), qint64(centre.y()) - available.bottom()});
+        if (dx * dx + dy * dy < nearestDistance) {
+            nearestDistance = dx * dx + dy * dy;
+            nearest = available;
+        }
+    }
+    if (!nearest || nearest->isEmpty())
         return frame;
-    const QRect available = screen->availableGeometry();
-    QRect moved(available.topLeft(), frame.size().boundedTo(available.size()));
-    return moved;
+    const QSize size = frame.size().boundedTo(nearest->size());
+    const int x = std::clamp(frame.x(), nearest->left(), nearest->left() + nearest->width() - size.width());
+    const int y = std::clamp(frame.y(), nearest->top(), nearest->top() + nearest->height() - size.height());
+    return QRect(QPoint(x, y), size);
 }

@@ -12,6 +12,6 @@ QString ZVStringFromRect(const QRect& rect);
 // positive and for numbers no screen could hold.
 std::optional<QRect> ZVRectFromString(const QString& text);
 
-// `frame` moved onto the screens when it lies wholly off them (a screen that is gone, say),
-// and made to fit the screen it is moved to.
+// `frame` as it is when it touches a screen; when it lies wholly off them (a screen that is
+// gone, say), made to fit the screen nearest its centre and moved wholly onto it.
 QRect ZVFrameOnScreen(const QRect& frame);

@@ -60,7 +60,7 @@ TEST_F(WindowListTest, TheRecordListsTheFrontWindowLastWithItsTabsSelectionAndFr
     PDFContents* split = back->openPDFDocumentWithURL(pdfURL("a.pdf"), false, true);
     split->loadSecondaryDocument(pdfURL("b.pdf"));
     split->setSplitMode(PDFSplitViewMode::vertical);
-    back->newPDFDocument(); // untitled: not recorded, but counted by the selected index
+    back->newPDFDocument(); // untitled and selected: not recorded, so the tab before it is
     back->window()->setGeometry(40, 50, 700, 500);
     PDFWindowController* front = newWindow();
     front->openPDFDocumentWithURL(pdfURL("c.pdf"), true, true);
@@ -78,7 +78,7 @@ TEST_F(WindowListTest, TheRecordListsTheFrontWindowLastWithItsTabsSelectionAndFr
     EXPECT_EQ(docTab["IsNewTab"], QVariant(false));
     EXPECT_EQ(docTab["SplitMode"].toInt(), 2);
     EXPECT_EQ(ZVURLsFromBookmarkData(docTab["URLs"].toList()), (QList<QUrl>{pdfURL("a.pdf"), pdfURL("b.pdf")}));
-    EXPECT_EQ(backRecord["SelectedIndex"].toInt(), 2);
+    EXPECT_EQ(backRecord["SelectedIndex"].toInt(), 1);
     EXPECT_EQ(ZVRectFromString(backRecord["Frame"].toString()), QRect(40, 50, 700, 500));
 
     const QVariantList frontTabs = list[1].toMap()["Tabs"].toList();
@@ -332,12 +332,15 @@ TEST_F(WindowListTest, WhileQuittingNothingMarksOrWritesTheList)
     EXPECT_FALSE(UserDefaults::standard().hasStoredValue(kList));
 }
 
-TEST_F(WindowListTest, ACancelledQuitKeepsTheRestOpenAndTheListAsWritten)
+TEST_F(WindowListTest, ACancelledQuitKeepsTheRestOpenAndPutsTheListBack)
 {
     UserDefaults::standard().setValue("SavingPrompt", 1);
     service->applicationDidFinishLaunching();
     PDFWindowController* first = PDFWindowController::main();
     first->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    service->saveLastOpenedWindows();
+    const QVariantList before = storedWindowList();
+    ASSERT_EQ(before.size(), 1);
     auto* second = TabWindowController::create<PDFWindowController>();
     second->showWindow();
     second->openPDFDocumentWithURL(pdfURL("b.pdf"), true, true)->setNumberOfChanges(PDFContents::Pane::primary, 1);
@@ -349,7 +352,16 @@ TEST_F(WindowListTest, ACancelledQuitKeepsTheRestOpenAndTheListAsWritten)
     EXPECT_FALSE(second->isClosed());
     EXPECT_FALSE(service->isTerminating());
     EXPECT_TRUE(service->isClosingWindowByUser());
-    EXPECT_EQ(storedWindowList().size(), 2);
+    // The quit wrote both windows before asking them; cancelled, the list is as it was, and
+    // the window the quit closed is written with the next tick.
+    EXPECT_EQ(storedWindowList(), before);
+    EXPECT_TRUE(service->openedWindowsChanged());
+    service->saveLastOpenedWindowsPeriodically();
+    const QVariantList after = storedWindowList();
+    ASSERT_EQ(after.size(), 1);
+    const QVariantList tabs = after[0].toMap()["Tabs"].toList();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(ZVURLsFromBookmarkData(tabs[0].toMap()["URLs"].toList()), QList<QUrl>{pdfURL("b.pdf")});
 }
 
 TEST_F(WindowListTest, TheUserClosingTheLastWindowWritesTheListAndQuits)
