@@ -12,7 +12,6 @@
 #include "shell/PDFContentsSplitViews.h"
 #include "sidebar/PDFSidebarContainer.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -80,13 +79,6 @@ QWidget* PDFContents::loadView()
     m_searchSplitView->setStretchFactor(0, 1);
 
     m_sidebarView = new PDFSidebarContainer(this);
-    // F9 shows and hides the sidebar, as in other readers on Linux.
-    auto* toggleSidebar = new QAction(tr("Show or Hide the Sidebar"), view);
-    toggleSidebar->setObjectName(QStringLiteral("toggleSidebar"));
-    toggleSidebar->setShortcut(QKeySequence(Qt::Key_F9));
-    toggleSidebar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(toggleSidebar, &QAction::triggered, this, [this] { setIsSidebarHidden(!m_isSidebarHidden); });
-    view->addAction(toggleSidebar);
     m_sidebarSplitView->addWidget(m_sidebarView);
     m_contentStack = new QStackedWidget;
     m_sidebarSplitView->addWidget(m_contentStack);

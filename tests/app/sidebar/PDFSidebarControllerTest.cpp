@@ -91,13 +91,11 @@ TEST_F(PDFSidebarControllerTest, TheSidebarShowsAndHidesWithTheDocumentTabsSetti
     EXPECT_TRUE(container->isVisible());
     EXPECT_GT(container->width(), 50);
 
-    // F9 in the tab hides and shows it.
-    contents->primaryPDFView()->setFocus();
-    QTest::keyClick(contents->primaryPDFView(), Qt::Key_F9);
-    EXPECT_TRUE(contents->isSidebarHidden());
+    // Hiding and showing again keeps the tab that was shown (F9 reaches this through the
+    // window's menu bar).
+    contents->setIsSidebarHidden(true);
     EXPECT_FALSE(container->isVisible());
-    QTest::keyClick(contents->primaryPDFView(), Qt::Key_F9);
-    EXPECT_FALSE(contents->isSidebarHidden());
+    contents->setIsSidebarHidden(false);
     EXPECT_TRUE(container->isVisible());
     EXPECT_EQ(int(contents->sidebarMode()), PDFSidebarController::bookmarks);
 }
