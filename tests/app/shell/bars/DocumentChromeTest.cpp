@@ -180,6 +180,29 @@ TEST_F(DocumentChromeTest, EachToolButtonSetsTheToolAndADragOnThePageMakesThatAn
     EXPECT_FALSE(toolbar()->annBarButton()->isChecked());
 }
 
+TEST_F(DocumentChromeTest, TheStripHoldsTheViewsStillWhileItsHeightChanges)
+{
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    drainEvents();
+    ZVPDFView* views[] = {contents->primaryPDFView(), contents->secondaryPDFView()};
+    for (bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned);
+        contents->setIsAnnBarPinned(pinned);
+        EXPECT_EQ(stripHeight(), pinned ? PDFSecondaryToolbar::kHeight : 0);
+        EXPECT_EQ(contents->secondaryToolbar()->shownBar(), pinned ? annBar()->view() : nullptr);
+        for (ZVPDFView* view : views)
+            EXPECT_TRUE(view->isClipViewFrozen());
+        drainEvents();
+        for (ZVPDFView* view : views)
+            EXPECT_FALSE(view->isClipViewFrozen());
+    }
+    // Two announcements in a row leave one bar in the strip.
+    contents->setIsAnnBarHidden(false);
+    contents->setIsAnnBarHidden(false);
+    drainEvents();
+    EXPECT_EQ(contents->secondaryToolbar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
 TEST_F(DocumentChromeTest, SelectingAnAnnotationShowsTheBarAndLightsItsKind)
 {
     ZVPDFView* view = contents->primaryPDFView();
