@@ -83,6 +83,9 @@ void ZVButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A command that does not apply now must look so, or users click it in vain.
+    if (!isEnabled())
+        painter.setOpacity(kDisabledOpacity);
     // At its own size when it fits, else scaled down to fit, keeping its proportions; centred.
     const QSizeF natural = QSizeF(shown.size()) / shown.devicePixelRatio();
     QSizeF size = natural;

@@ -11,7 +11,8 @@
 class ZVWindowTracker;
 
 // The program's themed image button (tool buttons, preference tabs, buttons that anchor
-// popovers). It shows its image only, never its title, and no bezel or background.
+// popovers). It shows its image only, never its title, and no bezel or background; disabled, it
+// draws the image faint.
 //
 // The button keeps the image it was given (the raw image) and derives what it shows from it,
 // so recolouring for a theme never tints an already tinted image:
@@ -35,6 +36,9 @@ class ZVButton : public QAbstractButton {
     Q_PROPERTY(QString alternateTitle READ alternateTitle WRITE setAlternateTitle)
 
 public:
+    // How strongly a disabled button draws its image.
+    static constexpr qreal kDisabledOpacity = 0.35;
+
     explicit ZVButton(QWidget* parent = nullptr);
     ~ZVButton() override;
 

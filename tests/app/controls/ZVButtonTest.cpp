@@ -148,8 +148,13 @@ TEST_F(ZVButtonTest, ChoosesTheAlternateImageOnHoverAndWhileAToggleIsOn)
         hover(button, c.hovered);
         EXPECT_EQ(button->isCheckable(), c.canToggle) << c.name;
         EXPECT_EQ(button->showsAlternateImage(), c.alternate) << c.name;
-        const QRgb painted = paintedImage(button).pixel(3, 3);
-        EXPECT_EQ(painted, c.alternate ? ZVThemeProvider::blue()->primaryColor().rgb() : qRgb(0, 0, 0)) << c.name;
+        // A disabled button draws faint: compare the colour apart from its strength.
+        const QRgb painted = qUnpremultiply(paintedImage(button).pixel(3, 3));
+        const QRgb expected = c.alternate ? ZVThemeProvider::blue()->primaryColor().rgb() : qRgb(0, 0, 0);
+        EXPECT_NEAR(qRed(painted), qRed(expected), 2) << c.name;
+        EXPECT_NEAR(qGreen(painted), qGreen(expected), 2) << c.name;
+        EXPECT_NEAR(qBlue(painted), qBlue(expected), 2) << c.name;
+        EXPECT_EQ(qAlpha(painted) == 255, c.enabled) << c.name;
         hover(button, false);
         if (!c.checked) {
             EXPECT_FALSE(button->showsAlternateImage()) << c.name;
@@ -198,6 +203,16 @@ TEST_F(ZVButtonTest, WithoutAnImageDrawsNothing)
     EXPECT_TRUE(button->alternateImage().isNull());
     button->setChecked(true);
     EXPECT_EQ(qAlpha(paintedImage(button).pixel(3, 3)), 0);
+}
+
+TEST_F(ZVButtonTest, ADisabledButtonDrawsItsImageFaint)
+{
+    ZVThemeProvider::setCurrent(ZVThemeProvider::red());
+    ZVButton* button = makeButton();
+    window.show();
+    EXPECT_EQ(qAlpha(paintedImage(button).pixel(3, 3)), 255);
+    button->setEnabled(false);
+    EXPECT_NEAR(qAlpha(paintedImage(button).pixel(3, 3)), int(255 * ZVButton::kDisabledOpacity), 2);
 }
 
 } // namespace

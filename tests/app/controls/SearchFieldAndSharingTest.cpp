@@ -1,0 +1,119 @@
+#include "controls/ZVSearchField.h"
+#include "controls/ZVSharingService.h"
+
+#include "ControlsTestSupport.h"
+#include "TestSupport.h"
+
+#include "desktop/SharingServicePicker.h"
+
+#include <QAction>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using zvcontrols::paintedImage;
+
+namespace {
+
+class SearchFieldTest : public zvcontrols::ThemedTest {
+protected:
+    QWidget window;
+};
+
+TEST_F(SearchFieldTest, FollowsTheThemeWhileInAWindow)
+{
+    ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+    auto* field = new ZVSearchField(&window);
+    field->resize(200, 24);
+    window.show();
+    EXPECT_FALSE(field->hasDarkAppearance());
+    // The ground is the theme's text-field colour, with rounded corners.
+    const QImage light = paintedImage(field);
+    EXPECT_EQ(QColor(light.pixel(100, 12)), ZVThemeProvider::current()->textFieldBackgroundColor());
+    EXPECT_LT(qAlpha(light.pixel(0, 0)), 255);
+
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    EXPECT_TRUE(field->hasDarkAppearance());
+    EXPECT_EQ(QColor(paintedImage(field).pixel(100, 12)), QColor(78, 78, 78));
+    ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+    EXPECT_FALSE(field->hasDarkAppearance());
+
+    // Out of its window it follows nothing, and catches up when it comes back.
+    window.hide();
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    EXPECT_FALSE(field->hasDarkAppearance());
+    window.show();
+    EXPECT_TRUE(field->hasDarkAppearance());
+}
+
+TEST_F(SearchFieldTest, TypingSearchesAfterAPauseReturnAtOnceAndCancelEmpties)
+{
+    auto* field = new ZVSearchField(&window);
+    window.show();
+    QSignalSpy searches(field, &ZVSearchField::searchRequested);
+    QSignalSpy cancels(field, &ZVSearchField::searchCancelled);
+
+    QTest::keyClicks(field, "nee");
+    QTest::keyClicks(field, "dle");
+    EXPECT_EQ(searches.count(), 0) << "no search while typing goes on";
+    ASSERT_TRUE(searches.wait(5000));
+    EXPECT_EQ(searches.count(), 1);
+    EXPECT_EQ(searches.last().at(0).toString(), "needle");
+    EXPECT_TRUE(field->cancelButton()->isVisible());
+
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(searches.count(), 2);
+    EXPECT_EQ(searches.last().at(0).toString(), "needl");
+
+    field->cancelButton()->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(cancels.count(), 1);
+    EXPECT_FALSE(field->cancelButton()->isVisible());
+
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(cancels.count(), 2);
+    // The pending search of the typing was dropped with the text.
+    QTest::qWait(ZVSearchField::kSearchDelayMs + 100);
+    EXPECT_EQ(searches.count(), 2);
+}
+
+TEST(ZVSharingService, HoldsEachMenuUntilItsChoiceAndIgnoresStrangers)
+{
+    QTemporaryDir dir(zvtest::xattrCapableTempRoot() + "/share-XXXXXX");
+    QFile file(dir.filePath("doc.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    ZVSharingService& sharing = ZVSharingService::shared();
+    ASSERT_TRUE(sharing.pickers().isEmpty());
+
+    sharing.showMenuWithRelativeTo(QRect(10, 10, 30, 20), &window, QUrl::fromLocalFile(file.fileName()));
+    sharing.showMenuWithRelativeTo(QRect(10, 10, 30, 20), &window, QUrl::fromLocalFile(file.fileName()));
+    ASSERT_EQ(sharing.pickers().size(), 2);
+    SharingServicePicker* first = sharing.pickers().at(0);
+    SharingServicePicker* second = sharing.pickers().at(1);
+
+    SharingServicePicker stranger({});
+    sharing.sharingServicePickerDidChoose(&stranger, QString());
+    EXPECT_EQ(sharing.pickers().size(), 2);
+
+    // Each report lets go of its own picker only.
+    sharing.sharingServicePickerDidChoose(second, QString());
+    ASSERT_EQ(sharing.pickers().size(), 1);
+    EXPECT_EQ(sharing.pickers().first(), first);
+    sharing.sharingServicePickerDidChoose(first, QStringLiteral("copy"));
+    EXPECT_TRUE(sharing.pickers().isEmpty());
+    QTest::qWait(0);
+
+    // A file that is not there offers nothing and is let go at once.
+    sharing.showMenuWithRelativeTo(QRect(10, 10, 30, 20), &window, QUrl::fromLocalFile(dir.filePath("gone.pdf")));
+    EXPECT_TRUE(sharing.pickers().isEmpty());
+}
+
+} // namespace
