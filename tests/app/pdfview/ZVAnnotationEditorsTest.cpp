@@ -19,8 +19,10 @@
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -509,6 +511,51 @@ TEST_F(AnnotationEditorsTest, WithoutAPopoverNotesOpenNoEditor)
     EXPECT_EQ(shown.view->annEditor(), nullptr);
     EXPECT_TRUE(isOnPage(*shown.page(), note)) << "the note is left as it was";
     EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk"));
+}
+
+// ---- In a real window ---------------------------------------------------------------------------
+
+// Run by the window-system test entry (QT_QPA_PLATFORM=xcb under xvfb-run): the keys really reach
+// the editors, and a click outside the note's popover closes it as the window system delivers it.
+TEST_F(AnnotationEditorsTest, RealWindowKeysReachTheEditorsAndAClickElsewhereClosesTheNote)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a window system (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.view.get()));
+    shown.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.view.get()));
+    const auto freeText = firstOf<ZVAnnotationFreeText>(*shown.page());
+    const auto note = firstOf<ZVAnnotationText>(*shown.page());
+    ASSERT_TRUE(freeText && note);
+
+    doubleClick(shown, freeText);
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    QPlainTextEdit* field = editor->textField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed"));
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), shown.view.get());
+
+    doubleClick(shown, note);
+    const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == popover->textView(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" now"));
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk now"));
+
+    const QPoint away = shown.view->convertPointFromPage(QPointF(500, 100), shown.page().get()).toPoint();
+    QTest::mouseClick(shown.view->viewport(), Qt::LeftButton, Qt::NoModifier, away);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover || !popover->isShown(); }));
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_FALSE(YExtensions::isEditing(*note));
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk now"));
+    EXPECT_TRUE(isOnPage(*shown.page(), note));
 }
 
 } // namespace
