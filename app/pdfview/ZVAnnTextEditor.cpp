@@ -23,7 +23,9 @@ ZVAnnTextEditor::~ZVAnnTextEditor()
     // without reporting to an editor that is gone.
     m_closed = true;
     m_popover->setNoteDelegate(nullptr);
-    m_popover->closeNotePopover();
+    // Not while it is closing already (it may be what let this editor go).
+    if (m_popover->isNotePopoverShown())
+        m_popover->closeNotePopover();
     if (const auto annotation = note())
         YExtensions::setIsEditing(*annotation, false);
     m_popover->disposeLater();
@@ -83,6 +85,7 @@ void ZVAnnTextEditor::discard()
 
 void ZVAnnTextEditor::close()
 {
+    const auto self = shared_from_this();
     if (m_popover && m_popover->isNotePopoverShown())
         m_popover->closeNotePopover();
     // A popover that never showed (no page, no view, no popover at all) sends no closing of its

@@ -388,7 +388,7 @@ TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
     const QDateTime dateBefore = note->modificationDate();
 
     doubleClick(shown, note);
-    PopoverAnnTextEditor* popover = notePopover(shown);
+    const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
     ASSERT_TRUE(popover) << "a double click opens the note editor";
     ASSERT_TRUE(popover->isShown());
     EXPECT_TRUE(YExtensions::isEditing(*note));
@@ -410,7 +410,7 @@ TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
     // Selecting another annotation ends the editing first.
     shown.view->setSelectedAnn(freeText);
     drainEvents();
-    EXPECT_FALSE(popover->isShown());
+    EXPECT_TRUE(!popover || !popover->isShown()) << "closed (and let go)";
     EXPECT_EQ(shown.view->annEditor(), nullptr);
     EXPECT_FALSE(YExtensions::isEditing(*note));
     EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk and eggs"));
@@ -468,7 +468,7 @@ TEST_F(AnnotationEditorsTest, NoteIsRemovedByItsControlOrWhenLeftEmpty)
         ASSERT_TRUE(note);
         shown.view->setSelectedAnn(note);
         shown.view->editSelectedAnnotation();
-        PopoverAnnTextEditor* popover = notePopover(shown);
+        const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
         ASSERT_TRUE(popover);
         UndoManager* undo = shown.view->undoManager();
         undo->removeAllActions();
@@ -484,7 +484,7 @@ TEST_F(AnnotationEditorsTest, NoteIsRemovedByItsControlOrWhenLeftEmpty)
         else
             popover->close();
         drainEvents();
-        EXPECT_FALSE(popover->isShown());
+        EXPECT_TRUE(!popover || !popover->isShown()) << "closed (and let go)";
         EXPECT_EQ(shown.view->annEditor(), nullptr);
         EXPECT_FALSE(isOnPage(*shown.page(), note));
         EXPECT_EQ(shown.page()->annotations().size(), before - 1) << "removed once";
