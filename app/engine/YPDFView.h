@@ -162,6 +162,9 @@ public:
     // the matching notification. Missing annotations or pages make them do nothing.
     void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
     void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    // The annotation removeAnnotation is taking off its page while it ends the editing first;
+    // null otherwise. An editor that ends then must not remove that annotation itself.
+    std::shared_ptr<PDFAnnotation> annotationBeingRemoved() const { return m_annotationBeingRemoved.lock(); }
     void moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
     // Makes and adds an annotation of the type in the user's current style: "Highlight",
     // "Underline", "StrikeOut" over the text selection, "Ink" from the pending stroke, "Line",
@@ -290,6 +293,7 @@ private:
 
     std::vector<std::shared_ptr<PDFAnnotation>> m_observedAnns;
     std::weak_ptr<PDFAnnotation> m_selectedAnn;
+    std::weak_ptr<PDFAnnotation> m_annotationBeingRemoved;
 
     std::shared_ptr<YPDFViewOldProperties> m_undoGroupOldProperties;
     QPointer<UndoManager> m_watchedUndoManager;

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 QString localized(const char* text)
@@ -135,7 +137,9 @@ void YPDFView::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation
         undo->registerUndo(this, [this, annotation, page] { addAnnotation(annotation, page); });
         nameAction(undo, "Delete Annotation");
     }
+    const auto outer = std::exchange(m_annotationBeingRemoved, annotation);
     commitEditing();
+    m_annotationBeingRemoved = outer;
     if (selectedAnn() == annotation)
         setSelectedAnn(nullptr);
     page->removeAnnotation(annotation);
@@ -287,7 +291,9 @@ void YPDFView::recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annota
     UndoManager* undo = undoManager();
     const bool replaying = isReplaying(undo);
 
-    if (undo) {
+    // A change made while registration is off is no step of its own: recording it would name
+    // the step below it and keep a collection no undo action reads.
+    if (undo && undo->isUndoRegistrationEnabled()) {
         if (!m_undoGroupOldProperties) {
             auto values = std::make_shared<YPDFViewOldProperties>();
             m_undoGroupOldProperties = values;

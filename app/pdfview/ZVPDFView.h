@@ -3,6 +3,7 @@
 #include "document/PDFViewScaleMode.h"
 #include "document/ZVDocument.h"
 #include "engine/YPDFView.h"
+#include "pdfview/ZVAnnotationEditor.h"
 #include "pdfview/ZVPDFViewNotifications.h"
 
 #include <QPointer>
@@ -24,7 +25,7 @@ class ZVScaleModeController;
 // recent documents, shows the page a "#" fragment names, and hands a changed document to the
 // saving service when it lets it go. It is its document's delegate, so the document's pages are
 // ZVPages and its annotations the program's classes. Main thread only.
-class ZVPDFView : public YPDFView, public ZVDocumentViewDelegate {
+class ZVPDFView : public YPDFView, public ZVDocumentViewDelegate, public ZVAnnotationEditorDelegate {
     Q_OBJECT
 public:
     explicit ZVPDFView(QWidget* parent = nullptr);
@@ -215,6 +216,17 @@ public:
     // The cursor of the tool mode (ZVToolCursors).
     QCursor cursorForToolMode(PDFToolMode mode) const override;
 
+    // ---- In-place editors of notes and free texts (ZVPDFViewEditing.cpp) ------------------
+    // The one open editor; null while nothing is edited.
+    std::shared_ptr<ZVAnnotationEditor> annEditor() const { return m_annEditor; }
+    // Opens the editor of the selected note or free text; nothing for other kinds.
+    void editSelectedAnnotation() override;
+    // End the open editing, if any; both keep what was typed.
+    void commitEditing() override;
+    void discardEditing() override;
+    // The editor's editing ends: it is let go and the view takes the keys again.
+    void annEditorWillClose(ZVAnnotationEditor* editor) override;
+
 protected:
     bool event(QEvent* event) override;
     // The load step had no pages to fit or to return to while the document was locked.
@@ -247,4 +259,5 @@ private:
     std::optional<std::map<int, std::weak_ptr<PDFOutline>>> m_mapPagesToOutlines;
     int m_screenUpdateHolds = 0;
     QPointF m_lastPasteMouseLocation;
+    std::shared_ptr<ZVAnnotationEditor> m_annEditor;
 };

@@ -8,6 +8,7 @@
 #include "document/ZVUnreadableFileAlert.h"
 #include "foundation/MainQueue.h"
 #include "graphics/ZVStartupImages.h"
+#include "pickers/PopoverAnnTextEditor.h"
 #include "shell/AuxiliaryWindows.h"
 #include "shell/CrashReportService.h"
 #include "shell/FileChangeWatch.h"
@@ -97,6 +98,8 @@ GlobalService::GlobalService(LaunchServices services, QObject* parent)
     // The views sit below the windows and open linked files through this; it stays installed
     // for the rest of the run.
     ZVDocumentOpener::install(&PDFWindowDocumentOpener::shared());
+    // Likewise the popover that notes are edited in belongs to the pickers above the views.
+    PopoverAnnTextEditor::installAsNotePopover();
     connect(TabWindowRegistry::instance(), &TabWindowRegistry::lastWindowClosed, this,
             &GlobalService::onLastWindowClosed);
 }

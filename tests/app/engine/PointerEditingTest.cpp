@@ -108,6 +108,37 @@ TEST(PointerEditing, ChangesOfUnselectedAnnotationsAreNotWatched)
     EXPECT_FALSE(h.undo()->canUndo());
 }
 
+// Editors write text as it is typed with registration off and make one step of it at the end.
+TEST(PointerEditing, ChangesWithUndoRegistrationOffMakeNoStep)
+{
+    Harness h;
+    auto square = std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 50, 50));
+    square->setColor(Qt::red);
+    h.view->addAnnotation(square, h.page(0));
+    turnMainLoop();
+    ASSERT_EQ(h.view->selectedAnn(), square);
+    ASSERT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note"));
+
+    h.undo()->disableUndoRegistration();
+    square->setColor(Qt::yellow);
+    h.undo()->enableUndoRegistration();
+    turnMainLoop();
+    EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note")) << "the step below keeps its name";
+
+    // In one group, a recorded change after an unrecorded one is still undone.
+    h.undo()->beginUndoGrouping();
+    h.undo()->disableUndoRegistration();
+    square->setColor(Qt::green);
+    h.undo()->enableUndoRegistration();
+    square->setColor(Qt::blue);
+    h.undo()->endUndoGrouping();
+    turnMainLoop();
+    EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Edit Note"));
+    h.undo()->undo();
+    EXPECT_EQ(square->color(), QColor(Qt::green));
+    EXPECT_EQ(square->page(), h.page(0));
+}
+
 TEST(PointerEditing, UndoingTheDeletionOfAFreeTextOpensItsEditor)
 {
     Harness h;

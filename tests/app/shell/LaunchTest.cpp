@@ -4,6 +4,8 @@
 #include "desktop/CrashReports.h"
 #include "desktop/OpenFileEvents.h"
 #include "graphics/ZVNamedImages.h"
+#include "pdfview/ZVNotePopover.h"
+#include "pickers/PopoverAnnTextEditor.h"
 #include "shell/CrashReportService.h"
 #include "shell/ShellNotifications.h"
 #include "foundation/UserDefaults.h"
@@ -288,11 +290,18 @@ TEST_F(LaunchTest, TheProgramsOwnServicesAreUpWhenTheFirstWindowOpens)
         },
         PDFWindow_DidCreate, nullptr);
 
+    const ZVNotePopover::Maker previousMaker = ZVNotePopover::setMaker(nullptr);
     service = std::make_unique<GlobalService>();
     service->setQuitHandler([] {});
     service->applicationDidFinishLaunching();
     drainEvents();
     EXPECT_TRUE(servicesUpAtFirstWindow);
+    // The views edit notes in the pickers' popover.
+    ZVNotePopover* notePopover = ZVNotePopover::make();
+    EXPECT_TRUE(dynamic_cast<PopoverAnnTextEditor*>(notePopover));
+    if (notePopover)
+        notePopover->disposeLater();
+    ZVNotePopover::setMaker(previousMaker);
 
     for (const QString key : {"LongRunCount", "LastAgreeRateUsTime", "LastDismissRateUsTime"})
         EXPECT_EQ(UserDefaults::standard().registeredDefaults().value(key), QVariant(0)) << key.toStdString();

@@ -1,0 +1,269 @@
+#include "pdfview/ZVAnnFreeTextEditor.h"
+
+#include "document/ZVAnnotationClasses.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "engine/annotations/ZVFreeTextDrawing.h"
+#include "pdfview/ZVPDFView.h"
+
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFViewTypes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+// What restyles or moves the field.
+const QStringList& observedKeyPaths()
+{
+    static const QStringList paths{QStringLiteral("bounds"), QStringLiteral("font"), QStringLiteral("fontColor"),
+                                   QStringLiteral("alignment"), QStringLiteral("color")};
+    return paths;
+}
+
+// The view's changes that move pages on screen.
+const QStringList& layoutNotifications()
+{
+    static const QStringList names{QString::fromLatin1(PDFViewScaleChangedNotification),
+                                   QString::fromLatin1(PDFViewDisplayModeChangedNotification),
+                                   QString::fromLatin1(PDFViewDisplayBoxChangedNotification),
+                                   QString::fromLatin1(PDFViewDocumentChangedNotification)};
+    return names;
+}
+
+Qt::Alignment qtAlignment(NSTextAlignment alignment)
+{
+    switch (alignment) {
+    case NSTextAlignmentRight:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case NSTextAlignmentCenter:
+        return Qt::AlignHCenter;
+    case NSTextAlignmentJustified:
+        return Qt::AlignJustify;
+    case NSTextAlignmentNatural:
+        return Qt::AlignLeft;
+    case NSTextAlignmentLeft:
+    default:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    }
+}
+
+// The field is opaque, so the box's own drawing underneath never shows through as a second copy
+// of the text: a clear box is edited on white, a see-through colour as it looks over white.
+QColor fieldBackground(const QColor& color)
+{
+    if (!color.isValid() || color.alpha() == 0)
+        return Qt::white;
+    const qreal a = color.alphaF();
+    return QColor::fromRgbF(color.redF() * a + (1 - a), color.greenF() * a + (1 - a), color.blueF() * a + (1 - a));
+}
+
+// Whether a box without text would still show anything.
+bool hasVisibleBackground(const PDFAnnotation& annotation)
+{
+    return annotation.color().isValid() && annotation.color().alpha() > 0;
+}
+
+} // namespace
+
+ZVAnnFreeTextEditor::ZVAnnFreeTextEditor(const std::shared_ptr<ZVAnnotationFreeText>& ann, ZVPDFView* pdfView,
+                                         ZVAnnotationEditorDelegate* delegate)
+    : ZVAnnotationEditor(ann, pdfView, delegate)
+    , m_textField(new QPlainTextEdit())
+{
+    m_textField->setAccessibleName(tr("Text box"));
+    m_textField->setFrameShape(QFrame::NoFrame);
+    m_textField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textField->setTabChangesFocus(false);
+    m_textField->hide();
+}
+
+ZVAnnFreeTextEditor::~ZVAnnFreeTextEditor()
+{
+    // The view ends the editing before it lets an editor go; what is left is only tidying.
+    stopWatching();
+    if (const auto annotation = freeText())
+        YExtensions::setIsEditing(*annotation, false);
+    if (m_textField) {
+        m_textField->hide();
+        m_textField->deleteLater();
+    }
+}
+
+std::shared_ptr<ZVAnnotationFreeText> ZVAnnFreeTextEditor::freeText() const
+{
+    return std::dynamic_pointer_cast<ZVAnnotationFreeText>(ann());
+}
+
+void ZVAnnFreeTextEditor::beginEditing()
+{
+    const auto annotation = freeText();
+    ZVPDFView* view = pdfView();
+    if (!annotation || !view || !m_textField || m_watching)
+        return;
+    YExtensions::setIsEditing(*annotation, true);
+    noteTextBeforeEditing();
+    m_watching = true;
+    for (const QString& path : observedKeyPaths())
+        annotation->addObserver(this, path, [this](const KeyValueChange&) { syncField(); });
+    for (const QString& name : layoutNotifications())
+        NotificationCenter::defaultCenter().addObserver(this, [this](const Notification&) { syncField(); }, name, view);
+    for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, &ZVAnnFreeTextEditor::syncField);
+        connect(bar, &QScrollBar::rangeChanged, this, &ZVAnnFreeTextEditor::syncField);
+    }
+    view->viewport()->installEventFilter(this);
+
+    syncField();
+    if (!m_textField->parentWidget()) {
+        m_textField->setParent(view->viewport());
+        m_textField->installEventFilter(this);
+        connect(m_textField, &QPlainTextEdit::textChanged, this,
+                [this] { writeTypedText(m_textField->toPlainText()); });
+        m_textField->show();
+        m_textField->raise();
+    }
+    if (view->window()) {
+        m_textField->setFocus(Qt::OtherFocusReason);
+    }
+    m_textField->moveCursor(QTextCursor::End);
+
+    qApp->installEventFilter(this);
+    m_eventMonitor = true;
+}
+
+void ZVAnnFreeTextEditor::syncField()
+{
+    const auto annotation = freeText();
+    ZVPDFView* view = pdfView();
+    if (!annotation || !view || !m_textField)
+        return;
+    const auto page = annotation->page();
+    if (!page)
+        return;
+    const double scale = view->scaleFactor();
+    m_textField->setGeometry(view->convertRectFromPage(annotation->bounds(), page.get()).toAlignedRect());
+
+    // The annotation's sizes are page points; on screen a point is `scale` pixels.
+    QFont font = annotation->font();
+    const qreal pagePoints = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() : 12.0;
+    font.setPointSizeF(std::max(1.0, pagePoints * scale * 72.0 / std::max(1, m_textField->logicalDpiY())));
+    m_textField->setFont(font);
+
+    QPalette palette = m_textField->palette();
+    palette.setColor(QPalette::Base, fieldBackground(annotation->color()));
+    const QColor fontColor = annotation->fontColor().isValid() ? annotation->fontColor() : QColor(Qt::black);
+    palette.setColor(QPalette::Text, fontColor);
+    m_textField->setPalette(palette);
+
+    QTextDocument* document = m_textField->document();
+    document->setDocumentMargin(ZVFreeTextPadding * scale);
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(qtAlignment(annotation->alignment()));
+    document->setDefaultTextOption(option);
+
+    // Only a change from elsewhere replaces the text: rewriting it would move the caret.
+    const QString text = annotation->contents();
+    if (m_textField->toPlainText() != text)
+        m_textField->setPlainText(text);
+    m_textField->raise();
+}
+
+bool ZVAnnFreeTextEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        if (watched == m_textField.data() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Taken before any shortcut of the window and before the view's own Escape.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                endEditing();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_eventMonitor && m_textField && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+            if (!m_textField->rect().contains(m_textField->mapFromGlobal(global).toPoint()))
+                endEditing();
+        }
+        break;
+    case QEvent::Resize:
+        if (pdfView() && watched == pdfView()->viewport())
+            syncField();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ZVAnnFreeTextEditor::commit()
+{
+    endEditing();
+}
+
+void ZVAnnFreeTextEditor::discard()
+{
+    endEditing();
+}
+
+void ZVAnnFreeTextEditor::stopWatching()
+{
+    if (m_eventMonitor) {
+        qApp->removeEventFilter(this);
+        m_eventMonitor = false;
+    }
+    if (!m_watching)
+        return;
+    m_watching = false;
+    if (const auto annotation = ann())
+        annotation->removeObserver(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (ZVPDFView* view = pdfView()) {
+        view->viewport()->removeEventFilter(this);
+        disconnect(view->horizontalScrollBar(), nullptr, this, nullptr);
+        disconnect(view->verticalScrollBar(), nullptr, this, nullptr);
+    }
+}
+
+void ZVAnnFreeTextEditor::endEditing()
+{
+    // The delegate lets this editor go; it is needed until the end.
+    const auto self = shared_from_this();
+    tellDelegateWillClose();
+    const auto annotation = freeText();
+    if (!annotation)
+        return;
+    YExtensions::setIsEditing(*annotation, false);
+    stopWatching();
+
+    ZVPDFView* view = pdfView();
+    const bool removing = isBeingRemovedByView();
+    if (m_textField)
+        writeTypedText(m_textField->toPlainText());
+    finishTextEdit(!removing);
+    const QString text = annotation->contents();
+    const bool blank = text.trimmed().isEmpty() && (!text.isNull() || !hasVisibleBackground(*annotation));
+    if (blank && !removing && view)
+        view->removeAnnotation(annotation);
+
+    if (m_textField) {
+        m_textField->removeEventFilter(this);
+        disconnect(m_textField, nullptr, this, nullptr);
+        // It may be handling the very key that ended the editing.
+        m_textField->hide();
+        m_textField->deleteLater();
+        m_textField = nullptr;
+    }
+    clearReferences();
+}

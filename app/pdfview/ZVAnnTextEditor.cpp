@@ -1,0 +1,132 @@
+#include "pdfview/ZVAnnTextEditor.h"
+
+#include "document/ZVAnnotationClasses.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "pdfview/ZVPDFView.h"
+
+#include "pdfkit/core/PDFPage.h"
+
+#include <QPlainTextEdit>
+
+ZVAnnTextEditor::ZVAnnTextEditor(const std::shared_ptr<ZVAnnotationText>& ann, ZVPDFView* pdfView,
+                                 ZVAnnotationEditorDelegate* delegate)
+    : ZVAnnotationEditor(ann, pdfView, delegate)
+    , m_popover(ZVNotePopover::make())
+{
+}
+
+ZVAnnTextEditor::~ZVAnnTextEditor()
+{
+    if (!m_popover)
+        return;
+    // The view ends the editing before it lets an editor go; a popover still open closes
+    // without reporting to an editor that is gone.
+    m_closed = true;
+    m_popover->setNoteDelegate(nullptr);
+    // Not while it is closing already (it may be what let this editor go).
+    if (m_popover->isNotePopoverShown())
+        m_popover->closeNotePopover();
+    if (const auto annotation = note())
+        YExtensions::setIsEditing(*annotation, false);
+    m_popover->disposeLater();
+}
+
+QColor ZVAnnTextEditor::noteColor()
+{
+    static const QColor color(252, 243, 188);
+    return color;
+}
+
+std::shared_ptr<ZVAnnotationText> ZVAnnTextEditor::note() const
+{
+    return std::dynamic_pointer_cast<ZVAnnotationText>(ann());
+}
+
+void ZVAnnTextEditor::beginEditing()
+{
+    if (!m_popover)
+        return;
+    m_popover->setNoteDelegate(this);
+    const auto annotation = note();
+    ZVPDFView* view = pdfView();
+    const auto page = annotation ? annotation->page() : nullptr;
+    if (!page || !view)
+        return;
+
+    QPlainTextEdit* textView = m_popover->noteTextView();
+    textView->setPlainText(annotation->contents());
+    QPalette palette = textView->palette();
+    palette.setColor(QPalette::Base, noteColor());
+    // Dark themes would give light text on the light note colour.
+    palette.setColor(QPalette::Text, Qt::black);
+    textView->setPalette(palette);
+    noteTextBeforeEditing();
+    connect(textView, &QPlainTextEdit::textChanged, this, [this, textView] { writeTypedText(textView->toPlainText()); });
+
+    // The note's bounds are in the same page space as the view's conversion; no offset of the
+    // displayed box applies to them.
+    const QRect rect = view->convertRectFromPage(annotation->bounds(), page.get()).toAlignedRect();
+    m_popover->showBesideRect(rect, view->viewport());
+    m_shown = true;
+    YExtensions::setIsEditing(*annotation, true);
+    textView->setFocus(Qt::OtherFocusReason);
+    textView->moveCursor(QTextCursor::End);
+}
+
+void ZVAnnTextEditor::commit()
+{
+    close();
+}
+
+void ZVAnnTextEditor::discard()
+{
+    close();
+}
+
+void ZVAnnTextEditor::close()
+{
+    const auto self = shared_from_this();
+    if (m_popover && m_popover->isNotePopoverShown())
+        m_popover->closeNotePopover();
+    // A popover that never showed (no page, no view, no popover at all) sends no closing of its
+    // own; the editing still ends, or the view would keep this editor for ever.
+    if (!m_closed)
+        willClose();
+}
+
+void ZVAnnTextEditor::willClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // The delegate lets this editor go; it is needed until the end.
+    const auto self = shared_from_this();
+    tellDelegateWillClose();
+    const auto annotation = note();
+    if (!annotation || !m_shown) {
+        clearReferences();
+        return;
+    }
+    ZVPDFView* view = pdfView();
+    const bool removing = isBeingRemovedByView();
+    if (m_popover) {
+        QPlainTextEdit* textView = m_popover->noteTextView();
+        disconnect(textView, nullptr, this, nullptr);
+        writeTypedText(textView->toPlainText());
+    }
+    finishTextEdit(!removing);
+    YExtensions::setIsEditing(*annotation, false);
+    if (annotation->contents().isEmpty() && !removing && view)
+        view->removeAnnotation(annotation);
+    clearReferences();
+}
+
+void ZVAnnTextEditor::removeAnn()
+{
+    const auto self = shared_from_this();
+    const auto annotation = note();
+    // Removing ends the editing first, which closes the popover and keeps the typed text in the
+    // note, so its undo brings the note back as it is now.
+    if (ZVPDFView* view = pdfView(); view && annotation)
+        view->removeAnnotation(annotation);
+}

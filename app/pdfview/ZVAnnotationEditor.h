@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class PDFAnnotation;
+class ZVAnnotationEditor;
+class ZVPDFView;
+
+// Told when an editor's editing ends, however it ends.
+class ZVAnnotationEditorDelegate {
+public:
+    virtual ~ZVAnnotationEditorDelegate() = default;
+    virtual void annEditorWillClose(ZVAnnotationEditor* editor) = 0;
+};
+
+// Edits the text of one annotation in place for one view. An editor is made for one annotation,
+// begins once, ends once (telling its delegate first) and is then dropped; ending again does
+// nothing. It refers to the annotation, the view and the delegate weakly; the view owns it through
+// a shared pointer, and an editor keeps itself alive while it ends, since the delegate lets it go
+// in the middle of that.
+//
+// The text is written into the annotation as it is typed, so everything that shows the annotation
+// follows at once, but the whole edit becomes one undo step when the editing ends. Main thread
+// only.
+class ZVAnnotationEditor : public QObject, public std::enable_shared_from_this<ZVAnnotationEditor> {
+    Q_OBJECT
+public:
+    ZVAnnotationEditor(const std::shared_ptr<PDFAnnotation>& ann, ZVPDFView* pdfView,
+                       ZVAnnotationEditorDelegate* delegate);
+    ~ZVAnnotationEditor() override;
+
+    std::shared_ptr<PDFAnnotation> ann() const { return m_ann.lock(); }
+    ZVPDFView* pdfView() const;
+    ZVAnnotationEditorDelegate* delegate() const { return m_delegate; }
+    void setDelegate(ZVAnnotationEditorDelegate* delegate) { m_delegate = delegate; }
+
+    // Shows the editing control and starts editing.
+    virtual void beginEditing() {}
+    // Ends editing, keeping what was typed.
+    virtual void commit() {}
+    // Ends editing; the editors keep the typed text here too, as nothing the user typed may be
+    // lost by a change of selection.
+    virtual void discard() {}
+
+protected:
+    void clearReferences();
+    // Tells the delegate once, and forgets it.
+    void tellDelegateWillClose();
+
+    // Remembers the text and date the edit starts from.
+    void noteTextBeforeEditing();
+    // Puts typed text into the annotation without making an undo step of each keystroke.
+    void writeTypedText(const QString& text);
+    // Ends the text edit: when the text differs from what it was, the annotation gets a new
+    // modification date and, with `asUndoStep`, the change becomes one undo step ("Edit Note").
+    // Without it (the annotation is being removed, and the removal's undo brings it back as it
+    // is now) the text simply stays.
+    void finishTextEdit(bool asUndoStep);
+    // Whether the view is removing this very annotation while the editing ends.
+    bool isBeingRemovedByView() const;
+
+private:
+    std::weak_ptr<PDFAnnotation> m_ann;
+    QPointer<ZVPDFView> m_pdfView;
+    ZVAnnotationEditorDelegate* m_delegate = nullptr;
+    bool m_textNoted = false;
+    QVariant m_contentsBefore;
+    QVariant m_dateBefore;
+};

@@ -1,0 +1,50 @@
+// The view's side of the in-place editors: which editor an annotation gets, and the one editor
+// the view keeps open.
+
+#include "pdfview/ZVPDFView.h"
+
+#include "document/ZVAnnotationClasses.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "pdfview/ZVAnnFreeTextEditor.h"
+#include "pdfview/ZVAnnTextEditor.h"
+
+void ZVPDFView::editSelectedAnnotation()
+{
+    const auto selected = selectedAnn();
+    if (!selected || YExtensions::isLink(*selected))
+        return;
+    // Changes of selection end editing before this can run again; this is for callers that
+    // ask twice for the same annotation.
+    commitEditing();
+    std::shared_ptr<ZVAnnotationEditor> editor;
+    if (auto freeText = std::dynamic_pointer_cast<ZVAnnotationFreeText>(selected))
+        editor = std::make_shared<ZVAnnFreeTextEditor>(freeText, this, this);
+    else if (auto note = std::dynamic_pointer_cast<ZVAnnotationText>(selected))
+        editor = std::make_shared<ZVAnnTextEditor>(note, this, this);
+    if (!editor)
+        return;
+    m_annEditor = editor;
+    editor->beginEditing();
+}
+
+void ZVPDFView::commitEditing()
+{
+    // The editor tells this view it closes, which lets it go, while it is still ending.
+    if (const auto editor = m_annEditor)
+        editor->commit();
+}
+
+void ZVPDFView::discardEditing()
+{
+    if (const auto editor = m_annEditor)
+        editor->discard();
+}
+
+void ZVPDFView::annEditorWillClose(ZVAnnotationEditor*)
+{
+    if (m_annEditor)
+        m_annEditor->setDelegate(nullptr);
+    m_annEditor.reset();
+    if (isInWindow())
+        setFocus(Qt::OtherFocusReason);
+}

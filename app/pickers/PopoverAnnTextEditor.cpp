@@ -1,0 +1,95 @@
+#include "pickers/PopoverAnnTextEditor.h"
+
+#include "pdfview/ZVAnnTextEditor.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMargin = 8;
+const QSize kTextSize(260, 150);
+
+} // namespace
+
+AnnTextEditorRootView::AnnTextEditorRootView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void AnnTextEditorRootView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ZVAnnTextEditor::noteColor());
+}
+
+PopoverAnnTextEditor::PopoverAnnTextEditor()
+{
+    setTitle(tr("Note"));
+}
+
+PopoverAnnTextEditor::~PopoverAnnTextEditor() = default;
+
+void PopoverAnnTextEditor::installAsNotePopover()
+{
+    ZVNotePopover::setMaker([]() -> ZVNotePopover* { return new PopoverAnnTextEditor(); });
+}
+
+QWidget* PopoverAnnTextEditor::loadView()
+{
+    auto* root = new AnnTextEditorRootView();
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(kMargin / 2);
+
+    m_textView = new QPlainTextEdit(root);
+    m_textView->setAccessibleName(tr("Note text"));
+    m_textView->setFrameShape(QFrame::NoFrame);
+    m_textView->setFixedSize(kTextSize);
+    layout->addWidget(m_textView);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* remove = new QPushButton(tr("Remove Note"), root);
+    remove->setAccessibleName(tr("Remove Note"));
+    remove->setToolTip(tr("Remove this note"));
+    remove->setFocusPolicy(Qt::TabFocus);
+    connect(remove, &QPushButton::clicked, this, &PopoverAnnTextEditor::onRemoveAnn);
+    m_removeButton = remove;
+    buttons->addWidget(remove);
+    layout->addLayout(buttons);
+    return root;
+}
+
+QPlainTextEdit* PopoverAnnTextEditor::textView()
+{
+    view();
+    return m_textView;
+}
+
+QAbstractButton* PopoverAnnTextEditor::removeButton()
+{
+    view();
+    return m_removeButton;
+}
+
+void PopoverAnnTextEditor::showBesideRect(const QRect& rect, QWidget* view)
+{
+    showPopoverRelativeToRect(rect, view, PopoverEdge::left);
+}
+
+void PopoverAnnTextEditor::onWillClose()
+{
+    if (m_delegate)
+        m_delegate->willClose();
+}
+
+void PopoverAnnTextEditor::onRemoveAnn()
+{
+    if (m_delegate)
+        m_delegate->removeAnn();
+    close();
+}

@@ -1,0 +1,561 @@
+// Editing the text of free texts and notes in place: the editors open from the pointer, the keys
+// and the tools, write what is typed into the annotation at once, end as one undo step, remove
+// annotations left without text, and what they leave is what the saved file holds.
+#include "OverlayTestSupport.h"
+#include "QpdfObjects.h"
+
+#include "document/PDFSavingService.h"
+#include "document/ZVAnnotationClasses.h"
+#include "engine/PDFToolMode.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
+#include "graphics/ZVStartupImages.h"
+#include "pdfview/ZVAnnFreeTextEditor.h"
+#include "pdfview/ZVAnnTextEditor.h"
+#include "pickers/PopoverAnnTextEditor.h"
+#include "pickers/ZVPopover.h"
+#include "theme/ZVThemeProvider.h"
+
+#include "foundation/UndoManager.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace overlaytest;
+using annottest::QpdfObjects;
+using zvpdfviewtest::drainEvents;
+
+namespace {
+
+class AnnotationEditorsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVRegisterStartupImages();
+        ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+        m_previousMaker = ZVNotePopover::setMaker(nullptr);
+        PopoverAnnTextEditor::installAsNotePopover();
+    }
+    void TearDown() override { ZVNotePopover::setMaker(m_previousMaker); }
+
+private:
+    ZVNotePopover::Maker m_previousMaker;
+};
+
+template <class T>
+std::shared_ptr<T> firstOf(const PDFPage& page)
+{
+    for (const auto& annotation : page.annotations())
+        if (auto found = std::dynamic_pointer_cast<T>(annotation))
+            return found;
+    return nullptr;
+}
+
+bool isOnPage(const PDFPage& page, const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    const auto all = page.annotations();
+    return std::find(all.begin(), all.end(), annotation) != all.end();
+}
+
+// A double click on the annotation as the platform delivers it: a click, then a double-click
+// press and its release.
+void doubleClick(ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    const QPoint p = shown.view->convertPointFromPage(annotation->bounds().center(), shown.page().get()).toPoint();
+    QWidget* target = shown.view->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
+    drainEvents();
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF point)
+{
+    const bool press = type == QEvent::MouseButtonPress;
+    QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
+                      press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+ZVAnnFreeTextEditor* freeTextEditor(const ShownCopy& shown)
+{
+    return dynamic_cast<ZVAnnFreeTextEditor*>(shown.view->annEditor().get());
+}
+
+ZVAnnTextEditor* noteEditor(const ShownCopy& shown)
+{
+    return dynamic_cast<ZVAnnTextEditor*>(shown.view->annEditor().get());
+}
+
+PopoverAnnTextEditor* notePopover(const ShownCopy& shown)
+{
+    ZVAnnTextEditor* editor = noteEditor(shown);
+    return editor ? dynamic_cast<PopoverAnnTextEditor*>(editor->popover()) : nullptr;
+}
+
+// Saves the shown document through the saving service, as closing its tab does.
+bool saveThroughService(ShownCopy& shown)
+{
+    PDFSavingService service;
+    if (!service.addTask(shown.view->zvDocument()))
+        return false;
+    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
+}
+
+QString pdfString(const QJsonValue& value)
+{
+    // qpdf's JSON writes text strings as "u:text".
+    QString text = value.toString();
+    if (text.startsWith(QLatin1String("u:")))
+        text.remove(0, 2);
+    return text;
+}
+
+QString textOfPage(const QString& path)
+{
+    QString out;
+    zvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &out);
+    return out;
+}
+
+// ---- Free text ----------------------------------------------------------------------------------
+
+TEST_F(AnnotationEditorsTest, DoubleClickedFreeTextIsEditedInPlaceAndSavedAsOneStep)
+{
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    const auto freeText = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(freeText);
+    ASSERT_EQ(freeText->contents(), QStringLiteral("Hello box"));
+
+    doubleClick(shown, freeText);
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor) << "a double click opens the free-text editor";
+    QPlainTextEdit* field = editor->textField();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->parentWidget(), shown.view->viewport());
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Hello box"));
+    EXPECT_TRUE(YExtensions::isEditing(*freeText));
+    EXPECT_TRUE(editor->hasEventMonitor());
+    const QRect expected = shown.view->convertRectFromPage(freeText->bounds(), shown.page().get()).toAlignedRect();
+    EXPECT_EQ(field->geometry(), expected) << "the field lies exactly over the box";
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(0, 0, 255)) << "in the box's font colour";
+    // 14 page points at a scale of 1.5 are 21 pixels.
+    EXPECT_NEAR(QFontInfo(field->font()).pixelSize(), 21, 1);
+
+    const qint64 undoSteps = shown.view->undoManager()->canUndo();
+    QTest::keyClicks(field, QStringLiteral(" world"));
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box world")) << "every keystroke reaches the annotation";
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("two"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClicks(field, QStringLiteral("end"));
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box world\ntwo\tend"))
+        << "Return and Tab type into the box instead of leaving it";
+    EXPECT_EQ(shown.view->annEditor().get(), editor);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr) << "Escape ends the editing";
+    EXPECT_FALSE(YExtensions::isEditing(*freeText));
+    EXPECT_EQ(shown.view->window()->focusWidget(), shown.view.get()) << "the view takes the keys again";
+    EXPECT_TRUE(isOnPage(*shown.page(), freeText));
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box world\ntwo\tend"));
+
+    UndoManager* undo = shown.view->undoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Edit Note"));
+    undo->undo();
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box")) << "one undo step takes back the whole edit";
+    EXPECT_EQ(undo->canUndo(), bool(undoSteps)) << "and no keystroke was a step of its own";
+    undo->redo();
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box world\ntwo\tend"));
+
+    ASSERT_TRUE(saveThroughService(shown));
+    const QpdfObjects pdf(shown.path);
+    ASSERT_TRUE(pdf.valid());
+    const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(pdfString(boxes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Hello box world\ntwo\tend"));
+    const QJsonValue appearance =
+        pdf.resolve(pdf.resolve(boxes[0].value(QStringLiteral("/AP"))).toObject().value(QStringLiteral("/N")));
+    EXPECT_TRUE(pdf.streamData(appearance).contains("world")) << "the written look shows the new text";
+    EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), shown.path}), 0);
+    const QString text = textOfPage(shown.path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Annotated page"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello box world"))) << text.toStdString();
+}
+
+TEST_F(AnnotationEditorsTest, FreeTextLeftWithoutTextIsRemovedUnlessItShowsSomething)
+{
+    struct Case {
+        const char* name;
+        QString contents;     // null: none
+        QColor background;    // invalid: none
+        QString typed;        // replaces the text when not null
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"text of three spaces", QStringLiteral("abc"), QColor(), QStringLiteral("   "), false},
+        {"text of one letter", QStringLiteral("abc"), QColor(), QStringLiteral("x"), true},
+        {"line ends only", QStringLiteral("abc"), QColor(Qt::yellow), QStringLiteral("\n\n"), false},
+        {"never any text, nothing else to show", QString(), QColor(), QString(), false},
+        {"never any text, clear background", QString(), QColor(0, 0, 0, 0), QString(), false},
+        {"never any text, but a background", QString(), QColor(Qt::yellow), QString(), true},
+        {"text kept as it was", QStringLiteral("abc"), QColor(), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCopy shown(QStringLiteral("text.pdf"));
+        auto box = std::make_shared<ZVAnnotationFreeText>(QRectF(100, 400, 160, 60));
+        if (!c.contents.isNull())
+            box->setContents(c.contents);
+        box->setColor(c.background);
+        shown.add(box);
+        shown.view->setSelectedAnn(box);
+        shown.view->editSelectedAnnotation();
+        ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+        ASSERT_TRUE(editor);
+        if (!c.typed.isNull()) {
+            editor->textField()->selectAll();
+            QTest::keyClick(editor->textField(), Qt::Key_Delete);
+            for (const QChar ch : c.typed) {
+                if (ch == QLatin1Char('\n'))
+                    QTest::keyClick(editor->textField(), Qt::Key_Return);
+                else
+                    QTest::keyClicks(editor->textField(), QString(ch));
+            }
+        }
+        UndoManager* undo = shown.view->undoManager();
+        undo->removeAllActions();
+        shown.view->commitEditing();
+        drainEvents();
+        EXPECT_EQ(shown.view->annEditor(), nullptr);
+        EXPECT_EQ(isOnPage(*shown.page(), box), c.kept);
+        if (!c.kept) {
+            ASSERT_TRUE(undo->canUndo());
+            undo->undo();
+            EXPECT_FALSE(undo->canUndo()) << "the removal and its text are one step";
+            EXPECT_TRUE(isOnPage(*shown.page(), box));
+            EXPECT_EQ(box->contents(), c.contents) << "undo brings the box back with the text it had";
+            shown.view->commitEditing();
+        }
+    }
+}
+
+TEST_F(AnnotationEditorsTest, FreeTextEditorEndsOnAReleaseOutsideItsFieldAndFollowsTheBox)
+{
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    const auto freeText = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(freeText);
+    shown.view->setSelectedAnn(freeText);
+    shown.view->editSelectedAnnotation();
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    QPlainTextEdit* field = editor->textField();
+
+    // A picker restyles and moves the box while it is edited.
+    QFont font = freeText->font();
+    font.setPointSizeF(20);
+    freeText->setFont(font);
+    EXPECT_NEAR(QFontInfo(field->font()).pixelSize(), 30, 1);
+    freeText->setFontColor(Qt::darkGreen);
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::darkGreen));
+    freeText->setColor(QColor(200, 220, 255));
+    EXPECT_EQ(field->palette().color(QPalette::Base), QColor(200, 220, 255));
+    freeText->setBounds(freeText->bounds().translated(30, -40));
+    EXPECT_EQ(field->geometry(),
+              shown.view->convertRectFromPage(freeText->bounds(), shown.page().get()).toAlignedRect());
+    shown.view->setScaleFactor(2.0);
+    drainEvents();
+    EXPECT_EQ(field->geometry(),
+              shown.view->convertRectFromPage(freeText->bounds(), shown.page().get()).toAlignedRect())
+        << "a zoom moves the field with the page";
+    EXPECT_NEAR(QFontInfo(field->font()).pixelSize(), 40, 1);
+
+    sendMouse(field->viewport(), QEvent::MouseButtonRelease, QPointF(5, 5));
+    EXPECT_EQ(shown.view->annEditor().get(), editor) << "a release inside the field keeps editing";
+
+    QWidget elsewhere;
+    elsewhere.resize(50, 50);
+    elsewhere.show();
+    sendMouse(&elsewhere, QEvent::MouseButtonRelease, QPointF(10, 10));
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr) << "a release outside it, even in another window, ends it";
+    EXPECT_TRUE(isOnPage(*shown.page(), freeText));
+}
+
+TEST_F(AnnotationEditorsTest, NewFreeTextFromTheToolIsEditedAtOnce)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"typed text stays", QStringLiteral("Fresh words"), true},
+        {"left empty, it goes", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCopy shown(QStringLiteral("text.pdf"));
+        zvpdfviewtest::TestDelegate delegate;
+        delegate.mode = PDFToolModeFreeText;
+        shown.view->setDelegate2(&delegate);
+        const QPointF at = shown.view->convertPointFromPage(QPointF(150, 300), shown.page().get());
+        sendMouse(shown.view->viewport(), QEvent::MouseButtonPress, at);
+        sendMouse(shown.view->viewport(), QEvent::MouseButtonRelease, at);
+        drainEvents();
+        const auto box = firstOf<ZVAnnotationFreeText>(*shown.page());
+        ASSERT_TRUE(box);
+        ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+        ASSERT_TRUE(editor) << "the new box opens its editor by itself";
+        QTest::keyClicks(editor->textField(), c.typed);
+        QTest::keyClick(editor->textField(), Qt::Key_Escape);
+        drainEvents();
+        EXPECT_EQ(isOnPage(*shown.page(), box), c.kept) << "no invisible empty box is left behind";
+        if (c.kept) {
+            EXPECT_EQ(box->contents(), c.typed);
+        }
+        shown.view->setDelegate2(nullptr);
+    }
+}
+
+TEST_F(AnnotationEditorsTest, RemovingTheEditedFreeTextEndsEditingAndRemovesItOnce)
+{
+    ShownCopy shown(QStringLiteral("text.pdf"));
+    auto box = std::make_shared<ZVAnnotationFreeText>(QRectF(100, 400, 160, 60));
+    box->setContents(QStringLiteral("abc"));
+    shown.add(box);
+    shown.view->setSelectedAnn(box);
+    shown.view->editSelectedAnnotation();
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    editor->textField()->selectAll();
+    QTest::keyClick(editor->textField(), Qt::Key_Delete);
+    QTest::keyClicks(editor->textField(), QStringLiteral("  "));
+    UndoManager* undo = shown.view->undoManager();
+    undo->removeAllActions();
+    const size_t before = shown.page()->annotations().size();
+
+    shown.view->removeAnnotation(box);
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_EQ(shown.page()->annotations().size(), before - 1) << "removed once";
+    undo->undo();
+    EXPECT_FALSE(undo->canUndo()) << "one undo step";
+    EXPECT_TRUE(isOnPage(*shown.page(), box));
+    EXPECT_EQ(box->contents(), QStringLiteral("  ")) << "it comes back as it was removed";
+    shown.view->commitEditing();
+}
+
+TEST_F(AnnotationEditorsTest, DiscardKeepsTheTypedTextLikeCommit)
+{
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discard" : "commit");
+        ShownCopy shown(QStringLiteral("notes.pdf"));
+        for (const auto& annotation : {std::static_pointer_cast<PDFAnnotation>(firstOf<ZVAnnotationFreeText>(*shown.page())),
+                                       std::static_pointer_cast<PDFAnnotation>(firstOf<ZVAnnotationText>(*shown.page()))}) {
+            ASSERT_TRUE(annotation);
+            shown.view->setSelectedAnn(annotation);
+            shown.view->editSelectedAnnotation();
+            ASSERT_TRUE(shown.view->annEditor());
+            QWidget* typing = freeTextEditor(shown) ? static_cast<QWidget*>(freeTextEditor(shown)->textField())
+                                                    : notePopover(shown)->textView();
+            QTest::keyClicks(typing, QStringLiteral("!"));
+            discard ? shown.view->discardEditing() : shown.view->commitEditing();
+            drainEvents();
+            EXPECT_EQ(shown.view->annEditor(), nullptr);
+            EXPECT_TRUE(annotation->contents().endsWith(QLatin1Char('!')));
+        }
+    }
+}
+
+// ---- Notes --------------------------------------------------------------------------------------
+
+TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
+{
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    const auto note = firstOf<ZVAnnotationText>(*shown.page());
+    const auto freeText = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(note && freeText);
+    const QDateTime dateBefore = note->modificationDate();
+
+    doubleClick(shown, note);
+    const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
+    ASSERT_TRUE(popover) << "a double click opens the note editor";
+    ASSERT_TRUE(popover->isShown());
+    EXPECT_TRUE(YExtensions::isEditing(*note));
+    QPlainTextEdit* text = popover->textView();
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Remember the milk"));
+    EXPECT_EQ(popover->popover()->shownEdge(), PopoverEdge::left);
+    const QRect noteOnScreen(
+        shown.view->viewport()->mapToGlobal(
+            shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().topLeft()),
+        QSize(1, 1));
+    EXPECT_LE(popover->popover()->geometry().right(), noteOnScreen.left()) << "beside the note, on its left";
+    const QImage look = popover->popover()->grab().toImage();
+    EXPECT_EQ(QColor(look.pixel(2, 2)), QColor(252, 243, 188)) << "the popover takes the note colour";
+    EXPECT_EQ(QColor(look.pixel(look.width() - 3, look.height() / 2)), QColor(252, 243, 188));
+
+    QTest::keyClicks(text, QStringLiteral(" and eggs"));
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk and eggs")) << "typing reaches the note at once";
+
+    // Selecting another annotation ends the editing first.
+    shown.view->setSelectedAnn(freeText);
+    drainEvents();
+    EXPECT_TRUE(!popover || !popover->isShown()) << "closed (and let go)";
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_FALSE(YExtensions::isEditing(*note));
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk and eggs"));
+    EXPECT_NE(note->modificationDate(), dateBefore) << "an edited note gets a new date";
+
+    UndoManager* undo = shown.view->undoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Edit Note"));
+    undo->undo();
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk"));
+    undo->redo();
+
+    ASSERT_TRUE(saveThroughService(shown));
+    const QpdfObjects pdf(shown.path);
+    const auto notes = pdf.annotations(0, QStringLiteral("/Text"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(pdfString(notes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Remember the milk and eggs"));
+    EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), shown.path}), 0);
+}
+
+TEST_F(AnnotationEditorsTest, LookingAtANoteChangesNothing)
+{
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    const auto note = firstOf<ZVAnnotationText>(*shown.page());
+    ASSERT_TRUE(note);
+    const QDateTime dateBefore = note->modificationDate();
+    const qint64 changesBefore = shown.view->zvDocument()->numberOfChanges();
+    shown.view->setSelectedAnn(note);
+    shown.view->editSelectedAnnotation();
+    ASSERT_TRUE(notePopover(shown));
+    notePopover(shown)->close();
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr) << "the popover closing by itself ends the editing";
+    EXPECT_EQ(note->modificationDate(), dateBefore);
+    EXPECT_FALSE(shown.view->undoManager()->canUndo());
+    EXPECT_EQ(shown.view->zvDocument()->numberOfChanges(), changesBefore);
+}
+
+TEST_F(AnnotationEditorsTest, NoteIsRemovedByItsControlOrWhenLeftEmpty)
+{
+    struct Case {
+        const char* name;
+        bool clearText;
+        bool useRemoveControl;
+        QString textAfterUndo;
+    };
+    const std::vector<Case> cases = {
+        {"remove control on a note with text", false, true, QStringLiteral("Remember the milk!")},
+        {"remove control on an emptied note", true, true, QString()},
+        {"emptied note closes", true, false, QStringLiteral("Remember the milk")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCopy shown(QStringLiteral("notes.pdf"));
+        const auto note = firstOf<ZVAnnotationText>(*shown.page());
+        ASSERT_TRUE(note);
+        shown.view->setSelectedAnn(note);
+        shown.view->editSelectedAnnotation();
+        const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
+        ASSERT_TRUE(popover);
+        UndoManager* undo = shown.view->undoManager();
+        undo->removeAllActions();
+        if (c.clearText) {
+            popover->textView()->selectAll();
+            QTest::keyClick(popover->textView(), Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(popover->textView(), QStringLiteral("!"));
+        }
+        const size_t before = shown.page()->annotations().size();
+        if (c.useRemoveControl)
+            QTest::mouseClick(popover->removeButton(), Qt::LeftButton);
+        else
+            popover->close();
+        drainEvents();
+        EXPECT_TRUE(!popover || !popover->isShown()) << "closed (and let go)";
+        EXPECT_EQ(shown.view->annEditor(), nullptr);
+        EXPECT_FALSE(isOnPage(*shown.page(), note));
+        EXPECT_EQ(shown.page()->annotations().size(), before - 1) << "removed once";
+
+        undo->undo();
+        EXPECT_FALSE(undo->canUndo()) << "one undo step";
+        EXPECT_TRUE(isOnPage(*shown.page(), note));
+        EXPECT_EQ(note->contents(), c.textAfterUndo);
+        drainEvents();
+        shown.view->commitEditing();
+        drainEvents();
+    }
+}
+
+TEST_F(AnnotationEditorsTest, WithoutAPopoverNotesOpenNoEditor)
+{
+    ZVNotePopover::setMaker(nullptr);
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    const auto note = firstOf<ZVAnnotationText>(*shown.page());
+    ASSERT_TRUE(note);
+    shown.view->setSelectedAnn(note);
+    shown.view->editSelectedAnnotation();
+    shown.view->commitEditing();
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_TRUE(isOnPage(*shown.page(), note)) << "the note is left as it was";
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk"));
+}
+
+// ---- In a real window ---------------------------------------------------------------------------
+
+// Run by the window-system test entry (QT_QPA_PLATFORM=xcb under xvfb-run): the keys really reach
+// the editors, and a click outside the note's popover closes it as the window system delivers it.
+TEST_F(AnnotationEditorsTest, RealWindowKeysReachTheEditorsAndAClickElsewhereClosesTheNote)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a window system (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.view.get()));
+    shown.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.view.get()));
+    const auto freeText = firstOf<ZVAnnotationFreeText>(*shown.page());
+    const auto note = firstOf<ZVAnnotationText>(*shown.page());
+    ASSERT_TRUE(freeText && note);
+
+    doubleClick(shown, freeText);
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    QPlainTextEdit* field = editor->textField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed"));
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), shown.view.get());
+
+    doubleClick(shown, note);
+    const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == popover->textView(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" now"));
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk now"));
+
+    const QPoint away = shown.view->convertPointFromPage(QPointF(500, 100), shown.page().get()).toPoint();
+    QTest::mouseClick(shown.view->viewport(), Qt::LeftButton, Qt::NoModifier, away);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover || !popover->isShown(); }));
+    drainEvents();
+    EXPECT_EQ(shown.view->annEditor(), nullptr);
+    EXPECT_FALSE(YExtensions::isEditing(*note));
+    EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk now"));
+    EXPECT_TRUE(isOnPage(*shown.page(), note));
+}
+
+} // namespace
