@@ -1,5 +1,5 @@
-// The document tab's view: the two PDF views with their searchers, the split views that hold
-// them, and plain stand-ins for the sidebar, the search results and the pages editor.
+// The document tab's view: the two PDF views with their searchers, the split views and panes
+// that hold them, the bars, and plain stand-ins for the sidebar and the search results.
 
 #include "shell/PDFContents.h"
 
@@ -8,10 +8,13 @@
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsSplitViews.h"
+#include "shell/bars/PDFContentsConainer.h"
+#include "shell/bars/PDFMainToolbar.h"
+#include "shell/bars/PDFSecondaryToolbar.h"
+#include "shell/bars/PDFViewContainer.h"
+#include "shell/bars/PDFViewInfoBar.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,6 +71,8 @@ PDFContents::~PDFContents()
             view->setDelegate(nullptr);
         }
     }
+    // The bars and panes ask the tab about its state until they go: they go while it is whole.
+    delete m_contentsContainer.data();
 }
 
 QString PDFContents::nibName() const
@@ -82,8 +87,16 @@ QWidget* PDFContents::loadView()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
 
-    m_searchSplitView = new ZVSearchSplitView(Qt::Horizontal, view);
-    column->addWidget(m_searchSplitView);
+    // The container shows the main view under the main toolbar, or the pages editor.
+    m_contentsContainer = new PDFContentsConainer(view);
+    column->addWidget(m_contentsContainer);
+    auto* mainView = new QWidget;
+    mainView->setObjectName(QStringLiteral("mainView"));
+    auto* mainColumn = new QVBoxLayout(mainView);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+
+    m_searchSplitView = new ZVSearchSplitView(Qt::Horizontal, mainView);
+    mainColumn->addWidget(m_searchSplitView);
     m_sidebarSplitView = new ZVSidebarSplitView(Qt::Horizontal);
     m_searchSplitView->addWidget(m_sidebarSplitView);
     m_searchResultsView = placeholder(QStringLiteral("searchResults"), tr("Search Results"));
@@ -92,41 +105,49 @@ QWidget* PDFContents::loadView()
 
     m_sidebarView = placeholder(QStringLiteral("sidebar"), sidebarTitle(m_sidebarMode));
     m_sidebarSplitView->addWidget(m_sidebarView);
-    m_contentStack = new QStackedWidget;
-    m_sidebarSplitView->addWidget(m_contentStack);
+    // The annotation bar's strip over the PDF area.
+    auto* pdfColumnView = new QWidget;
+    auto* pdfColumn = new QVBoxLayout(pdfColumnView);
+    pdfColumn->setContentsMargins(0, 0, 0, 0);
+    pdfColumn->setSpacing(0);
+    m_sidebarSplitView->addWidget(pdfColumnView);
     m_sidebarSplitView->setStretchFactor(1, 1);
     m_sidebarSplitView->setSizes({200, 800});
+    m_secondaryToolbar = new PDFSecondaryToolbar;
+    m_secondaryToolbar->setContents(this);
+    pdfColumn->addWidget(m_secondaryToolbar);
 
     m_pdfAreaView = new QWidget;
     m_pdfAreaView->setObjectName(QStringLiteral("pdfAreaView"));
-    m_contentStack->addWidget(m_pdfAreaView);
-    m_pagesEditorView = new QWidget;
-    m_pagesEditorView->setObjectName(QStringLiteral("pagesEditor"));
-    auto* editorColumn = new QVBoxLayout(m_pagesEditorView);
-    editorColumn->addStretch(1);
-    editorColumn->addWidget(placeholder(QString(), tr("Pages editor")));
-    auto* closeEditor = new QPushButton(tr("Show the Document"), m_pagesEditorView);
-    closeEditor->setObjectName(QStringLiteral("closePagesEditor"));
-    connect(closeEditor, &QPushButton::clicked, this, [this] { setIsPagesEditingMode(false); });
-    editorColumn->addWidget(closeEditor, 0, Qt::AlignHCenter);
-    editorColumn->addStretch(1);
-    m_contentStack->addWidget(m_pagesEditorView);
+    pdfColumn->addWidget(m_pdfAreaView, 1);
 
     m_vertPDFSplitView = new ZVVertPDFSplitView(Qt::Vertical);
     vq_addSubview(m_pdfAreaView, m_vertPDFSplitView);
     m_horiPDFSplitView = new ZVHorizPDFSplitView(Qt::Horizontal);
     m_vertPDFSplitView->addWidget(m_horiPDFSplitView);
+    // Each view sits in a pane; the secondary pane moves between the right and the bottom
+    // container as the split direction changes.
     m_primaryPane = new QWidget;
     m_primaryPane->setObjectName(QStringLiteral("primaryPane"));
-    m_horiPDFSplitView->addWidget(m_primaryPane);
     m_secondaryPane = new QWidget;
     m_secondaryPane->setObjectName(QStringLiteral("secondaryPane"));
-    m_horiPDFSplitView->addWidget(m_secondaryPane);
+    auto* topLeft = new PDFViewTopLeftContainer(this, m_primaryPane);
+    vq_addSubview(topLeft->innerContainer(), m_primaryPane);
+    m_horiPDFSplitView->addWidget(topLeft);
+    auto* right = new PDFViewRightContainer(this, m_secondaryPane);
+    m_horiPDFSplitView->addWidget(right);
+    vq_addSubview(right->innerContainer(), m_secondaryPane);
+    auto* bottom = new PDFViewBottomContainer(this, m_secondaryPane);
+    m_vertPDFSplitView->addWidget(bottom);
+    right->hide();
+    bottom->hide();
 
     m_primaryPDFView = new ZVPDFView;
     vq_addSubview(m_primaryPane, m_primaryPDFView);
     m_secondaryPDFView = new ZVPDFView;
     vq_addSubview(m_secondaryPane, m_secondaryPDFView);
+    for (PDFViewContainer* container : std::initializer_list<PDFViewContainer*>{topLeft, right, bottom})
+        container->infoBarContainer()->setPdfView(container->pdfView());
 
     m_primarySearcher = new PDFViewSearcher(this);
     m_secondarySearcher = new PDFViewSearcher(this);
@@ -138,6 +159,9 @@ QWidget* PDFContents::loadView()
         searcher->setPdfView(pdfView);
         searcher->awakeFromNib();
     }
+
+    m_contentsContainer->setUp(this, mainView, std::make_unique<PDFMainToolbar>());
+    setToolbar(m_contentsContainer->toolbarContainer());
 
     setSelectedPDFView(m_primaryPDFView);
     m_viewBuilt = true;
@@ -168,25 +192,13 @@ void showInSplit(QSplitter* splitView, int index, bool shown, double share)
 
 } // namespace
 
-void PDFContents::placeSecondaryPane()
-{
-    QSplitter* target = m_splitMode == PDFSplitViewMode::vertical ? m_vertPDFSplitView.data() : m_horiPDFSplitView.data();
-    if (m_secondaryPane->parentWidget() != target) {
-        m_secondaryPane->hide();
-        target->addWidget(m_secondaryPane);
-    }
-    showInSplit(target, target->indexOf(m_secondaryPane), m_splitMode != PDFSplitViewMode::none, 0.5);
-}
-
 void PDFContents::updateLayout()
 {
     if (!m_viewBuilt || !m_searchSplitView)
         return;
-    placeSecondaryPane();
     showInSplit(m_sidebarSplitView, m_sidebarSplitView->indexOf(m_sidebarView), !m_isSidebarHidden, 0.2);
     if (auto* label = qobject_cast<QLabel*>(m_sidebarView.data()))
         label->setText(sidebarTitle(m_sidebarMode));
     showInSplit(m_searchSplitView, m_searchSplitView->indexOf(m_searchResultsView), !m_queryString.isNull(), 0.25);
-    m_contentStack->setCurrentWidget(m_isPagesEditingMode ? m_pagesEditorView.data() : m_pdfAreaView.data());
     applyDividerRules();
 }

@@ -7,6 +7,8 @@
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsNotifications.h"
 #include "shell/ZVContents.h"
+#include "shell/bars/PDFContentsConainer.h"
+#include "shell/bars/PDFSecondaryToolbar.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -72,6 +74,9 @@ public:
     QSplitter* horiPDFSplitView() const { return m_horiPDFSplitView; }
     QSplitter* vertPDFSplitView() const { return m_vertPDFSplitView; }
     QWidget* pdfAreaView() const { return m_pdfAreaView; }
+    // The main toolbar or pages editor over the views; the strip of the annotation bar.
+    PDFContentsConainer* contentsContainer() const { return m_contentsContainer; }
+    PDFSecondaryToolbar* secondaryToolbar() const { return m_secondaryToolbar; }
 
     // ---- State ---------------------------------------------------------------------------
     ZVPDFView* selectedPDFView() const override { return m_selectedPDFView; }
@@ -174,7 +179,6 @@ private:
     void applyDividerRules();
 
     // PDFContents.cpp
-    void placeSecondaryPane();
     void updateLayout();
 
     QPointer<QSplitter> m_searchSplitView;
@@ -198,11 +202,11 @@ private:
     PDFSidebarMode m_sidebarMode = PDFSidebarMode::thumbnails;
     QString m_queryString;
 
-    // Stand-ins for the sidebar, search results and pages editor, and the two panes.
+    // Stand-ins for the sidebar and search results; the bars; the views' panes.
     QPointer<QWidget> m_sidebarView;
     QPointer<QWidget> m_searchResultsView;
-    QPointer<QStackedWidget> m_contentStack;
-    QPointer<QWidget> m_pagesEditorView;
+    QPointer<PDFContentsConainer> m_contentsContainer;
+    QPointer<PDFSecondaryToolbar> m_secondaryToolbar;
     QPointer<QWidget> m_primaryPane;
     QPointer<QWidget> m_secondaryPane;
     bool m_viewBuilt = false;

@@ -4,9 +4,10 @@
 #include <QScreen>
 #include <QWidget>
 
-SharingServicePicker::SharingServicePicker(const QList<QUrl>& items, QObject* parent)
+SharingServicePicker::SharingServicePicker(const QList<QUrl>& items, QObject* parent, const QDBusConnection& bus)
     : QObject(parent)
     , m_items(items)
+    , m_bus(bus)
 {
 }
 
@@ -19,7 +20,7 @@ void SharingServicePicker::showRelativeToRect(const QRect& rect, QWidget* view, 
 {
     delete m_menu.data();
     m_reported = false;
-    const QList<SharingService> services = SharingServices::servicesForItems(m_items);
+    const QList<SharingService> services = SharingServices::servicesForItems(m_items, m_bus);
     if (services.isEmpty()) {
         finish(QString());
         return;
@@ -29,6 +30,8 @@ void SharingServicePicker::showRelativeToRect(const QRect& rect, QWidget* view, 
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const SharingService& service : services) {
         QAction* action = m_menu->addAction(service.title);
+        action->setObjectName(service.identifier);
+        action->setEnabled(service.enabled);
         connect(action, &QAction::triggered, this, [this, service] {
             if (!service.perform(m_items))
                 qWarning("Sharing through %s failed", qUtf8Printable(service.identifier));

@@ -15,7 +15,9 @@ class QWidget;
 class SharingServicePicker : public QObject {
     Q_OBJECT
 public:
-    explicit SharingServicePicker(const QList<QUrl>& items, QObject* parent = nullptr);
+    // The services are looked for on `bus` (the portal, the file manager).
+    explicit SharingServicePicker(const QList<QUrl>& items, QObject* parent = nullptr,
+                                  const QDBusConnection& bus = QDBusConnection::sessionBus());
     ~SharingServicePicker() override;
 
     const QList<QUrl>& items() const { return m_items; }
@@ -34,6 +36,7 @@ private:
     void finish(const QString& identifier);
 
     QList<QUrl> m_items;
+    QDBusConnection m_bus;
     QPointer<QMenu> m_menu;
     bool m_reported = false;
 };

@@ -391,8 +391,9 @@ TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
              VQNotificationCenter::post(PDFContents_SidebarVisibilityDidChange, &c);
          },
          false, &PDFContents::horiPDFSplitView, false, true, true},
+        // The pages editor takes the place of the whole main view, search results included.
         {"pages editing", [](PDFContents& c) { c.setIsPagesEditingMode(true); }, false, &PDFContents::horiPDFSplitView,
-         false, true, false},
+         false, false, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -406,7 +407,11 @@ TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
         if (step.resultsShown) {
             EXPECT_GT(results->width(), 100);
         }
-        EXPECT_EQ(secondaryPane->parentWidget(), ((*contents).*step.secondaryIn)());
+        // The pane holding the secondary view while shown is the one in the split view of the
+        // direction; hidden, it may stay in either.
+        QWidget* container = secondaryPane->parentWidget()->parentWidget();
+        if (step.secondaryShown)
+            EXPECT_EQ(container->parentWidget(), ((*contents).*step.secondaryIn)());
         EXPECT_EQ(sidebar->isVisible(), step.sidebarShown);
         EXPECT_EQ(results->isVisible(), step.resultsShown);
         EXPECT_EQ(contents->pdfAreaView()->isVisible(), step.pdfAreaShown);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopTestPrinters.h"
+#include "PrivateBus.h"
 #include "TestSupport.h"
 
 namespace {
@@ -58,54 +59,7 @@ public slots:
     }
 };
 
-// A private message bus for one test, with no services that start on demand.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty())
-            return;
-        QFile config(dir.filePath("bus.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(QString(R"(<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir.path()).toUtf8());
-        config.close();
-        process.start(daemon, {"--nofork", "--print-address=1", "--config-file=" + config.fileName()});
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names)
-            QDBusConnection::disconnectFromBus(name);
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            process.waitForFinished(5000);
-        }
-    }
-    QDBusConnection connect(const QString& name)
-    {
-        names.append(name);
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    QString address;
-
-private:
-    QTemporaryDir dir{QDir::tempPath() + "/zvbus-XXXXXX"};
-    QProcess process;
-    QStringList names;
-};
+using zvtest::PrivateBus;
 
 class FileManagerTest : public ::testing::Test {
 protected:

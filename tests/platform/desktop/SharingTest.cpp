@@ -12,7 +12,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DesktopTestPrinters.h"
+#include "PrivateBus.h"
+#include "StandInPortal.h"
 #include "TestSupport.h"
 
 namespace {
@@ -25,32 +29,49 @@ QStringList identifiers(const QList<SharingService>& services)
     return ids;
 }
 
-// Puts a stand-in xdg-email first on PATH: it writes each argument it gets on a line of its own.
-class FakeMailer {
+// Puts stand-ins for desktop commands alone on PATH: each writes every argument it gets on a
+// line of its own into <name>.log beside it. Commands not given are missing.
+class FakePrograms {
 public:
-    FakeMailer()
+    explicit FakePrograms(const QStringList& names)
         : m_savedPath(qgetenv("PATH"))
     {
-        QFile script(m_bin.filePath("xdg-email"));
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ZV_EMAIL_LOG.tmp\"\n"
-                     "mv \"$ZV_EMAIL_LOG.tmp\" \"$ZV_EMAIL_LOG\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", m_bin.path().toUtf8() + ":" + m_savedPath);
-        qputenv("ZV_EMAIL_LOG", log().toUtf8());
+        for (const QString& name : names) {
+            QFile script(m_bin.filePath(name));
+            script.open(QIODevice::WriteOnly);
+            script.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.tmp\"\n"
+                                 "/bin/mv \"%1.tmp\" \"%1\"\n")
+                             .arg(log(name))
+                             .toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", m_bin.path().toUtf8());
     }
-    ~FakeMailer()
+    ~FakePrograms() { qputenv("PATH", m_savedPath); }
+    QString log(const QString& name) const { return m_bin.filePath(name + ".log"); }
+    // The arguments the command was started with, once it ran.
+    QString arguments(const QString& name) const
     {
-        qputenv("PATH", m_savedPath);
-        qunsetenv("ZV_EMAIL_LOG");
+        if (!QTest::qWaitFor([&] { return QFile::exists(log(name)); }, 10000))
+            return "(not run)";
+        QFile file(log(name));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
     }
-    QString log() const { return m_bin.filePath("arguments.txt"); }
 
 private:
-    QTemporaryDir m_bin{zvtest::xattrCapableTempRoot() + "/mailer-XXXXXX"};
+    QTemporaryDir m_bin{zvtest::xattrCapableTempRoot() + "/programs-XXXXXX"};
     QByteArray m_savedPath;
 };
+
+const SharingService* find(const QList<SharingService>& services, const QString& identifier)
+{
+    for (const SharingService& s : services)
+        if (s.identifier == identifier)
+            return &s;
+    return nullptr;
+}
 
 class SharingTest : public ::testing::Test {
 protected:
@@ -69,31 +90,83 @@ protected:
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/share-XXXXXX"};
 };
 
-TEST_F(SharingTest, ServicesAreOfferedForLocalFilesOnly)
+TEST_F(SharingTest, EveryEntryIsOfferedForLocalFilesAndDisabledWithoutItsService)
 {
-    const QStringList withoutMail = identifiers(SharingServices::servicesForItems({file("plain.pdf")}));
-    EXPECT_TRUE(withoutMail.contains(SharingServices::kCopy));
-    EXPECT_TRUE(withoutMail.contains(SharingServices::kShowInFileManager));
-
-    FakeMailer mailer;
-    EXPECT_EQ(identifiers(SharingServices::servicesForItems({file("plain.pdf")})),
-              (QStringList{SharingServices::kEmail, SharingServices::kCopy, SharingServices::kShowInFileManager}));
-    EXPECT_TRUE(SharingServices::servicesForItems({QUrl("https://example.com/a.pdf")}).isEmpty());
-    EXPECT_TRUE(SharingServices::servicesForItems({file("missing.pdf")}).isEmpty());
-    EXPECT_TRUE(SharingServices::servicesForItems({}).isEmpty());
+    zvtest::PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QDBusConnection client = bus.connect("share-entries");
+    const QStringList order = {SharingServices::kEmail, SharingServices::kCopy, SharingServices::kShowInFileManager,
+                               SharingServices::kOpenWith};
+    struct Case {
+        const char* what;
+        bool portal;
+        QStringList programs;
+        bool email, show, openWith;
+    };
+    const Case cases[] = {
+        {"nothing on the desktop", false, {}, false, false, false},
+        {"only the commands", false, {"xdg-email", "xdg-open"}, true, true, true},
+        {"only the portal", true, {}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePrograms programs(c.programs);
+        std::unique_ptr<zvtest::StandInPortal> portal;
+        if (c.portal) {
+            portal = std::make_unique<zvtest::StandInPortal>(bus.connect(QString("portal-%1").arg(c.what)));
+            ASSERT_TRUE(portal->ok);
+        }
+        const QList<SharingService> services = SharingServices::servicesForItems({file("plain.pdf")}, client);
+        EXPECT_EQ(identifiers(services), order);
+        ASSERT_EQ(services.size(), 4);
+        EXPECT_EQ(services[0].enabled, c.email);
+        EXPECT_TRUE(services[1].enabled);
+        EXPECT_EQ(services[2].enabled, c.show);
+        EXPECT_EQ(services[3].enabled, c.openWith);
+    }
+    EXPECT_TRUE(SharingServices::servicesForItems({QUrl("https://example.com/a.pdf")}, client).isEmpty());
+    EXPECT_TRUE(SharingServices::servicesForItems({file("missing.pdf")}, client).isEmpty());
+    EXPECT_TRUE(SharingServices::servicesForItems({}, client).isEmpty());
 }
 
-TEST_F(SharingTest, EmailAttachesTheFileWithoutAShell)
+TEST_F(SharingTest, EmailAndOpenWithGoThroughThePortalWithTheFileHandedOver)
 {
-    FakeMailer mailer;
-    const QList<SharingService> services = SharingServices::servicesForItems({file(hostileName)});
-    ASSERT_FALSE(services.isEmpty());
-    ASSERT_EQ(services.first().identifier, SharingServices::kEmail);
-    ASSERT_TRUE(services.first().perform({file(hostileName)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(mailer.log()); }, 10000));
-    QFile log(mailer.log());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()), "--attach\n" + dir.filePath(hostileName) + "\n");
+    zvtest::PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    zvtest::StandInPortal portal(bus.connect("portal"));
+    ASSERT_TRUE(portal.ok);
+    FakePrograms programs({"xdg-email", "xdg-open"});
+    const QList<SharingService> services = SharingServices::servicesForItems({file(hostileName)}, bus.connect("client"));
+
+    ASSERT_TRUE(find(services, SharingServices::kEmail)->perform({file(hostileName)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.requests.size() == 1; }, 10000));
+    EXPECT_EQ(portal.requests[0].method, "ComposeEmail");
+    EXPECT_EQ(portal.requests[0].files, QStringList{dir.filePath(hostileName)});
+
+    ASSERT_TRUE(find(services, SharingServices::kOpenWith)->perform({file(hostileName)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.requests.size() == 2; }, 10000));
+    EXPECT_EQ(portal.requests[1].method, "OpenFile");
+    EXPECT_EQ(portal.requests[1].files, QStringList{dir.filePath(hostileName)});
+    EXPECT_EQ(portal.requests[1].options.value("ask"), QVariant(true));
+
+    QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(programs.log("xdg-email"))) << "the command runs only without a portal";
+    EXPECT_FALSE(QFile::exists(programs.log("xdg-open")));
+}
+
+TEST_F(SharingTest, WithoutAPortalTheCommandsGetTheFileWithoutAShell)
+{
+    zvtest::PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    FakePrograms programs({"xdg-email", "xdg-open"});
+    const QList<SharingService> services = SharingServices::servicesForItems({file(hostileName)}, bus.connect("lonely"));
+    ASSERT_TRUE(find(services, SharingServices::kEmail)->perform({file(hostileName)}));
+    ASSERT_TRUE(find(services, SharingServices::kOpenWith)->perform({file(hostileName)}));
+    EXPECT_EQ(programs.arguments("xdg-email"), "--attach\n" + dir.filePath(hostileName) + "\n");
+    EXPECT_EQ(programs.arguments("xdg-open"), dir.filePath(hostileName) + "\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("PWNED")));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("PWNED")));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("PWNED2")));
@@ -111,6 +184,8 @@ TEST_F(SharingTest, CopyPutsTheFilesOnTheClipboardForFileManagers)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->urls(), files);
     EXPECT_EQ(data->data("x-special/gnome-copied-files"), "copy\n" + files[0].toEncoded() + "\n" + files[1].toEncoded());
+    EXPECT_EQ(data->text(), files[0].toLocalFile() + "\n" + files[1].toLocalFile());
+    EXPECT_TRUE(data->hasFormat("text/uri-list"));
 }
 
 TEST_F(SharingTest, PickerPerformsTheChoiceAndReportsEachPickerOnce)
@@ -132,6 +207,8 @@ TEST_F(SharingTest, PickerPerformsTheChoiceAndReportsEachPickerOnce)
     EXPECT_GE(chosen.menu()->pos().y(), window.mapToGlobal(button.bottomLeft()).y());
 
     QApplication::clipboard()->clear();
+    // Entries without a service stay in the menu, disabled.
+    EXPECT_EQ(chosen.menu()->actions().size(), 4);
     QAction* copy = nullptr;
     for (QAction* action : chosen.menu()->actions())
         if (action->text() == "Copy")

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "controls/ZVView.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class PDFAnnBar;
+class PDFContents;
+class PDFEditBar;
+
+// The strip under a document tab's main toolbar, above its PDF views. It shows the annotation
+// bar, or else the edit bar, as the tab's bar flags say, and collapses to no height when both
+// are hidden. It follows "PDFContents_SecondaryTBVisibilityDidChange" from its first time in a
+// window on, also while out of it. While its height changes the PDF views keep their visible
+// part in place (their clip views are frozen until the next turn of the event loop).
+class PDFSecondaryToolbar : public ZVView {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 38;
+
+    explicit PDFSecondaryToolbar(QWidget* parent = nullptr);
+    ~PDFSecondaryToolbar() override;
+
+    PDFContents* contents() const { return m_contents; }
+    void setContents(PDFContents* contents) { m_contents = contents; }
+
+    PDFAnnBar* annController() const { return m_annController.get(); }
+    PDFEditBar* editController() const { return m_editController.get(); }
+
+    // The bar's view the strip shows now, or null.
+    QWidget* shownBar() const;
+
+    // Follows the tab's flags; `animated` (from a notification) freezes the views meanwhile.
+    void update(bool fromNotification);
+    using ZVView::update;
+
+protected:
+    void onViewInit() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<PDFContents> m_contents;
+    std::unique_ptr<PDFAnnBar> m_annController;
+    std::unique_ptr<PDFEditBar> m_editController;
+};
