@@ -35,4 +35,13 @@ public:
 
     // Asks the user for a PDF file to show in one of the tab's views; empty when cancelled.
     virtual QUrl chooseDocumentFile() = 0;
+
+    // ---- Pages editor ----------------------------------------------------------------------
+    // The tab as the object of its notifications ("PDFContents_" names).
+    virtual QObject* tabObject() = 0;
+    // Makes `view` the selected one and announces it, also when it already was.
+    virtual void selectPDFView(ZVPDFView* view) = 0;
+    // Stores that the tab is no longer in pages-editing mode and posts
+    // "PDFContents_PagesEditingModeDidChange", so its container shows the document again.
+    virtual void leavePagesEditingMode() = 0;
 };
