@@ -75,7 +75,8 @@ QString safeFileName(QString base, const QString& tail)
 
 bool isPDFFile(const QString& path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    // By what the file holds, not its name: a text file named .pdf is no PDF.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
     return type.inherits(QStringLiteral("application/pdf"));
 }
 

@@ -25,6 +25,16 @@ protected:
 
 public:
     QString testFolder() const { return folder(); }
+    // What the dialogs were asked and will answer.
+    int confirmations = 0;
+    bool confirmAnswer = true;
+    QStringList reports;
+    QList<QUrl> filesToChoose;
+    QUrl saveURL;
+    QString proposedName;
+    QList<QUrl> revealed;
+
+protected:
 
     // A corpus file copied into the test's folder.
     QString corpusCopy(const QString& corpusName, const QString& name);
@@ -49,15 +59,6 @@ public:
 
     PDFWindowController* window = nullptr;
     PDFContents* contents = nullptr;
-
-    // What the dialogs were asked and will answer.
-    int confirmations = 0;
-    bool confirmAnswer = true;
-    QStringList reports;
-    QList<QUrl> filesToChoose;
-    QUrl saveURL;
-    QString proposedName;
-    QList<QUrl> revealed;
 
 private:
     PagesEditorPanels m_previousPanels;
