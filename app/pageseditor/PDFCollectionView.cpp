@@ -30,6 +30,8 @@ PDFCollectionView::PDFCollectionView(bool isPrimary, QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     setDragEnabled(true);
     setAcceptDrops(true);
+    // A list view with static items refuses drops on its viewport; pages are dropped there.
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(true);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &PDFCollectionView::selectionDidChange);

@@ -76,5 +76,5 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
     const int width = std::max(kBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
     m_labelView->resize(width, width);
     const QPoint at(cell.x() + (cell.width() - width) / 2, thumbArea.bottom() + 6);
-    m_labelView->render(painter, at, QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(at, m_labelView->grab());
 }

@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 
 #include <functional>
@@ -135,8 +137,15 @@ TEST_F(PagesBetweenDocumentsTest, FilesDroppedFromTheFileManagerGoInAtTheDropInT
     ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("pdfjs-extract_link.pdf")), other));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(zvtest::fixturePath(QStringLiteral("image.tiff"))), QUrl::fromLocalFile(other)});
-    EXPECT_TRUE(editor()->canAcceptDrop(primaryGrid(), &data));
-    EXPECT_TRUE(primaryGrid()->dropMimeData(&data, 2));
+    // Dropped from outside onto the left half of the third page, as the file manager does.
+    QWidget* viewport = primaryGrid()->viewport();
+    const QPoint at = primaryGrid()->visualRect(primaryGrid()->model()->index(2, 0)).center() - QPoint(30, 0);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
     drainEvents();
     const QStringList titles = pageTitles(first());
     ASSERT_EQ(titles.size(), 12);
