@@ -9,6 +9,7 @@
 #include "pageseditor/PDFPagesEditor.h"
 #include "pageseditor/PDFPagesEditorToolbar.h"
 #include "pdfview/ZVPDFView.h"
+#include "pdfkit/core/PDFDocument.h"
 #include "shell/PDFContents.h"
 #include "shell/bars/PDFContentsConainer.h"
 #include "shell/bars/PDFMainToolbar.h"
@@ -98,6 +99,42 @@ TEST_F(PageOperationsTest, TheToolbarFollowsTheSelectionAndTheClipboard)
     QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
     drainEvents();
     EXPECT_TRUE(bar->pasteButton()->isEnabled());
+}
+
+TEST_F(PageOperationsTest, TheGridHandsKeysClicksAndFocusToTheEditor)
+{
+    PDFCollectionView* grid = primaryGrid();
+    NotificationLog log({QStringLiteral("PDFPagesEditor_PageSelectionDidChange"),
+                         QStringLiteral("PDFContents_SelectedPDFViewDidChange")});
+    grid->selectRows({1, 2, 3});
+    EXPECT_GE(log.count(QStringLiteral("PDFPagesEditor_PageSelectionDidChange")), 1);
+    EXPECT_EQ(log.entries.front().object, contents);
+
+    // A right click leaves only the page under it selected; in empty space, none.
+    const QRect third = grid->visualRect(grid->model()->index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(grid->selectedRows(), std::vector<int>{2});
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(grid->viewport()->width() - 5,
+                                                                                  grid->viewport()->height() - 5));
+    EXPECT_TRUE(grid->selectedRows().empty());
+
+    // The Delete key asks before it removes the selected pages.
+    grid->selectRows({2});
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(view()->document()->pageCount(), 8);
+
+    // Focusing the second grid makes its view the tab's selected one.
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    drainEvents();
+    ASSERT_TRUE(secondaryGrid()->isVisible());
+    log.entries.clear();
+    secondaryGrid()->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    EXPECT_EQ(contents->selectedPDFView(), contents->secondaryPDFView());
+    EXPECT_EQ(editor()->selectedCollectionView(), secondaryGrid());
+    EXPECT_GE(log.count(QStringLiteral("PDFContents_SelectedPDFViewDidChange")), 1);
 }
 
 // Each operation on the selected pages, as the document, its undo, its redo and the saved file
