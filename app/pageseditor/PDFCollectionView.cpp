@@ -99,6 +99,10 @@ void PDFCollectionView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (m_delegate && m_delegate->performKeyCommand(event)) {
+        event->accept();
+        return;
+    }
     ZVCollectionView::keyPressEvent(event);
 }
 

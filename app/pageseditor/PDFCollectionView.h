@@ -8,6 +8,7 @@
 
 class PDFCollectionView;
 class PDFPagesModel;
+class QKeyEvent;
 class QMimeData;
 class ZVPDFView;
 
@@ -17,6 +18,9 @@ public:
     virtual ~PDFCollectionViewDelegate() = default;
     virtual void collectionViewDidBecomeFirstResponder(PDFCollectionView* grid) = 0;
     virtual void deletePages() = 0;
+    // Copy, Paste, Undo and Redo typed in the grid; false when the key is not one the editor
+    // takes.
+    virtual bool performKeyCommand(QKeyEvent* event) = 0;
     // The data of a drag of the pages at `rows` (ascending); null refuses the drag.
     virtual QMimeData* beginDrag(PDFCollectionView* grid, const std::vector<int>& rows) = 0;
     virtual void endDrag() = 0;

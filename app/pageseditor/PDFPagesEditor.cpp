@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QSaveFile>
@@ -223,6 +224,26 @@ void PDFPagesEditor::collectionViewDidBecomeFirstResponder(PDFCollectionView* gr
     // Each grid selects the view it shows, also after the tab swapped its views.
     if (ZVDocumentTab* owner = tab(); owner && grid && grid->pdfView())
         owner->selectPDFView(grid->pdfView());
+}
+
+bool PDFPagesEditor::performKeyCommand(QKeyEvent* event)
+{
+    PDFCollectionView* grid = selectedCollectionView();
+    UndoManager* undo = PDFPageEdits::undoManagerOf(grid ? grid->pdfView() : nullptr);
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::Undo)) {
+        if (undo && undo->canUndo())
+            undo->undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        if (undo && undo->canRedo())
+            undo->redo();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // ---- Rotate, delete, extract -------------------------------------------------------------------

@@ -71,6 +71,7 @@ public:
 
     // ---- The grids' delegate ---------------------------------------------------------------
     void collectionViewDidBecomeFirstResponder(PDFCollectionView* grid) override;
+    bool performKeyCommand(QKeyEvent* event) override;
     QMimeData* beginDrag(PDFCollectionView* grid, const std::vector<int>& rows) override;
     void endDrag() override;
     bool canAcceptDrop(PDFCollectionView* grid, const QMimeData* data) override;

@@ -124,6 +124,11 @@ TEST_F(PageOperationsTest, TheGridHandsKeysClicksAndFocusToTheEditor)
     QTest::keyClick(grid, Qt::Key_Delete);
     EXPECT_EQ(confirmations, 1);
     EXPECT_EQ(view()->document()->pageCount(), 8);
+    // Undo and redo typed in the grid reach the view's undo manager.
+    QTest::keySequence(grid, QKeySequence::Undo);
+    EXPECT_EQ(view()->document()->pageCount(), 9);
+    QTest::keySequence(grid, QKeySequence::Redo);
+    EXPECT_EQ(view()->document()->pageCount(), 8);
 
     // Focusing the second grid makes its view the tab's selected one.
     contents->setSplitMode(PDFSplitViewMode::horizontal);

@@ -162,6 +162,10 @@ TEST_F(PagesBetweenDocumentsTest, ExtractAndDragOutWriteExactlyTheChosenPages)
 {
     primaryGrid()->selectRows({3, 0});
     EXPECT_EQ(editor()->fileNameFor(primaryGrid(), {5, 1}), QStringLiteral("Outline Notes-1,5.pdf"));
+    // Pages of no file get a unique name that still says what they are.
+    const QString unnamed = editor()->fileNameFor(nullptr, {0});
+    EXPECT_EQ(unnamed.size(), 40);
+    EXPECT_TRUE(unnamed.endsWith(QStringLiteral(".pdf")));
     saveURL = QUrl::fromLocalFile(QDir(folder()).filePath(QStringLiteral("extract.pdf")));
     editor()->onExtract();
     EXPECT_EQ(proposedName, QStringLiteral("Outline Notes-0,3.pdf"));
