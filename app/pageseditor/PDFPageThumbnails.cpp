@@ -13,7 +13,7 @@
 PDFPageThumbnails::PDFPageThumbnails(QSize size, QObject* parent)
     : QObject(parent)
     , m_size(size)
-    , m_cache(400)
+    , m_cache(240)
     , m_alive(std::make_shared<bool>(true))
 {
 }

@@ -104,7 +104,16 @@ auto PDFPagesEditor::asOneStep(PDFCollectionView* grid, const QString& name, F c
     UndoManager* undo = PDFPageEdits::undoManagerOf(grid ? grid->pdfView() : nullptr);
     if (undo)
         undo->beginUndoGrouping();
+    // Both grids may show a document the change touches; each reads its pages once, after it.
+    std::vector<PDFPagesModel*> models;
+    for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
+        if (each) {
+            models.push_back(each->pagesModel());
+            models.back()->beginBatch();
+        }
     auto result = change();
+    for (PDFPagesModel* model : models)
+        model->endBatch();
     if (undo) {
         undo->setActionName(name);
         undo->endUndoGrouping();
@@ -256,7 +265,10 @@ void PDFPagesEditor::onRotate()
     const std::vector<int> rows = grid->selectedRows();
     if (rows.empty())
         return;
-    PDFPageEdits::rotatePages(grid->pdfView(), rows, 90);
+    asOneStep(grid, tr("Rotate Pages"), [&] {
+        PDFPageEdits::rotatePages(grid->pdfView(), rows, 90);
+        return true;
+    });
     grid->selectRows(rows);
 }
 
@@ -277,7 +289,7 @@ void PDFPagesEditor::deletePages()
     if (!panels.confirm(tr("Are you sure you want to delete selected pages?"),
                         tr("You can bring them back with Undo."), tr("Delete")))
         return;
-    PDFPageEdits::removePages(grid->pdfView(), rows, tr("Delete Pages"));
+    asOneStep(grid, tr("Delete Pages"), [&] { return PDFPageEdits::removePages(grid->pdfView(), rows, tr("Delete Pages")); });
     grid->selectRows({});
 }
 

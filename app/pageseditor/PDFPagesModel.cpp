@@ -38,8 +38,19 @@ void PDFPagesModel::setPdfView(ZVPDFView* view)
     reload();
 }
 
+void PDFPagesModel::endBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth == 0 && m_reloadPending)
+        reload();
+}
+
 void PDFPagesModel::reload()
 {
+    if (m_batchDepth > 0) {
+        m_reloadPending = true;
+        return;
+    }
+    m_reloadPending = false;
     beginResetModel();
     auto document = m_pdfView ? m_pdfView->document() : nullptr;
     m_rowCount = document ? document->pageCount() : 0;

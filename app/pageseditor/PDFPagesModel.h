@@ -34,6 +34,9 @@ public:
 
     // Reads the document's pages again.
     void reload();
+    // While a change of many pages runs, the rows are read again once, at its end.
+    void beginBatch() { ++m_batchDepth; }
+    void endBatch();
 
 private:
     void onThumbnailReady(PDFPage* page);
@@ -41,4 +44,6 @@ private:
     QPointer<ZVPDFView> m_pdfView;
     PDFPageThumbnails* m_thumbnails;
     int m_rowCount = 0;
+    int m_batchDepth = 0;
+    bool m_reloadPending = false;
 };

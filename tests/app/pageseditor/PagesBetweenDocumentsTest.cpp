@@ -21,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -140,6 +141,8 @@ TEST_F(PagesBetweenDocumentsTest, FilesDroppedFromTheFileManagerGoInAtTheDropInT
     // Dropped from outside onto the left half of the third page, as the file manager does.
     QWidget* viewport = primaryGrid()->viewport();
     const QPoint at = primaryGrid()->visualRect(primaryGrid()->model()->index(2, 0)).center() - QPoint(30, 0);
+    // The grid reads its pages once for the whole drop, not once per page.
+    QSignalSpy resets(primaryGrid()->model(), &QAbstractItemModel::modelReset);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -147,6 +150,7 @@ TEST_F(PagesBetweenDocumentsTest, FilesDroppedFromTheFileManagerGoInAtTheDropInT
     QApplication::sendEvent(viewport, &drop);
     EXPECT_TRUE(drop.isAccepted());
     drainEvents();
+    EXPECT_EQ(resets.count(), 1);
     const QStringList titles = pageTitles(first());
     ASSERT_EQ(titles.size(), 12);
     EXPECT_EQ(titles.at(2), QString());
