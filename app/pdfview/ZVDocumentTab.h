@@ -51,6 +51,15 @@ public:
     // outlive stop calling into it then.
     std::weak_ptr<const void> lifeToken() const { return m_lifeToken; }
 
+    // ---- Pages editor ----------------------------------------------------------------------
+    // The tab as the object of its notifications ("PDFContents_" names).
+    virtual QObject* tabObject() = 0;
+    // Makes `view` the selected one and announces it, also when it already was.
+    virtual void selectPDFView(ZVPDFView* view) = 0;
+    // Stores that the tab is no longer in pages-editing mode and posts
+    // "PDFContents_PagesEditingModeDidChange", so its container shows the document again.
+    virtual void leavePagesEditingMode() = 0;
+
 private:
     std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);
 };

@@ -143,6 +143,11 @@ public:
     void loadSecondaryDocument(const QUrl& url);
     // The open panel for a PDF file to show in one of the views.
     QUrl chooseDocumentFile() override;
+
+    // ---- What the pages editor asks of the tab (ZVDocumentTab) ------------------------------
+    QObject* tabObject() override { return this; }
+    void selectPDFView(ZVPDFView* view) override { setSelectedPDFView(view); }
+    void leavePagesEditingMode() override;
     // Unsaved changes of the pane's document; 0 for an empty pane.
     qint64 numberOfChanges(Pane pane) const;
     // Sets the pane's document's change count (0 resets every counter) and the title.

@@ -124,6 +124,12 @@ void PDFContents::setIsPagesEditingMode(bool editing)
     VQNotificationCenter::post(PDFContents_PagesEditingModeDidChange, this);
 }
 
+void PDFContents::leavePagesEditingMode()
+{
+    storeIsPagesEditingMode(false);
+    VQNotificationCenter::post(PDFContents_PagesEditingModeDidChange, this);
+}
+
 void PDFContents::setQueryString(const QString& query)
 {
     const QString trimmed = query.trimmed();

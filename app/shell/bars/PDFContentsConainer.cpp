@@ -2,8 +2,11 @@
 
 #include "VQNotificationCenter.h"
 #include "VQViewHelpers.h"
+#include "pageseditor/PDFPagesEditor.h"
+#include "pageseditor/PDFPagesEditorToolbar.h"
+#include "pickers/PDFLayoutPicker.h"
+#include "pickers/ZVPopoverController.h"
 #include "shell/PDFContents.h"
-#include "shell/PagesEditorStandIn.h"
 #include "shell/bars/PDFMainToolbar.h"
 
 PDFContentsConainer::PDFContentsConainer(QWidget* parent)
@@ -39,7 +42,7 @@ void PDFContentsConainer::setUp(PDFContents* contents, QWidget* mainView, std::u
 QWidget* PDFContentsConainer::shownView() const
 {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child == m_mainView || (m_pagesEditor && child == m_pagesEditor->view()))
+        if (child == m_mainView || (m_pagesEditor && m_pagesEditor->isViewLoaded() && child == m_pagesEditor->view()))
             return child;
     return nullptr;
 }
@@ -73,7 +76,12 @@ void PDFContentsConainer::layOut()
         return;
     if (m_contents->isPagesEditingMode()) {
         if (!m_pagesEditor) {
-            m_pagesEditor = std::make_unique<PagesEditorStandIn>();
+            // The editor's layout button shows the same picker as the main toolbar's.
+            PDFPagesEditorToolbar::setLayoutPickerPresenter([](QWidget* button) {
+                ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button,
+                                                                                        PopoverEdge::bottom);
+            });
+            m_pagesEditor = std::make_unique<PDFPagesEditor>();
             m_pagesEditor->setContents(m_contents);
         }
         showIn(this, m_pagesEditor->view());

@@ -8,7 +8,7 @@
 
 class PDFContents;
 class PDFMainToolbar;
-class PagesEditorStandIn;
+class PDFPagesEditor;
 
 // A document tab's main content: the PDF views with their sidebars and bars (`mainView`) under
 // the main toolbar, or, while the tab is in pages-editing mode, the pages editor under its own
@@ -35,7 +35,7 @@ public:
     QWidget* toolbarContainer() const { return m_toolbarContainer; }
     PDFMainToolbar* mainToolbar() const { return m_mainToolbar.get(); }
     QWidget* mainView() const { return m_mainView; }
-    PagesEditorStandIn* pagesEditor() const { return m_pagesEditor.get(); }
+    PDFPagesEditor* pagesEditor() const { return m_pagesEditor.get(); }
 
     // The view the container shows now, and the toolbar view the toolbar container shows.
     QWidget* shownView() const;
@@ -57,5 +57,5 @@ private:
     QPointer<QWidget> m_toolbarContainer;
     std::unique_ptr<PDFMainToolbar> m_mainToolbar;
     QPointer<QWidget> m_mainView;
-    std::unique_ptr<PagesEditorStandIn> m_pagesEditor;
+    std::unique_ptr<PDFPagesEditor> m_pagesEditor;
 };

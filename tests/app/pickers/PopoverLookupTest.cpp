@@ -31,6 +31,9 @@ public:
     void setSplitMode(PDFSplitViewMode) override {}
     void swapPDFViews() override {}
     QUrl chooseDocumentFile() override { return {}; }
+    QObject* tabObject() override { return this; }
+    void selectPDFView(ZVPDFView* view) override { selected = view; }
+    void leavePagesEditingMode() override {}
     QPointer<ZVPDFView> selected;
 
 protected:

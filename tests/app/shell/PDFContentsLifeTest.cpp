@@ -13,6 +13,7 @@
 #include "tabwin/TabStripModel.h"
 #include "tabwin/TabURL.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QFile>
@@ -118,7 +119,7 @@ TEST_F(PDFContentsLifeTest, ANewDocumentIsUntitledWithoutURLAndOpensInThePagesEd
     // The editor can be left for the document: its toolbar shows with the tab.
     contents.view()->show();
     contents.toolbar()->show();
-    auto* back = contents.toolbar()->findChild<QPushButton*>(QStringLiteral("closePagesEditor"));
+    auto* back = contents.toolbar()->findChild<QAbstractButton*>(QStringLiteral("closePagesEditor"));
     ASSERT_TRUE(back);
     back->click();
     EXPECT_FALSE(contents.isPagesEditingMode());

@@ -18,10 +18,11 @@
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/PDFViewSearcher.h"
+#include "pageseditor/PDFPagesEditor.h"
+#include "pageseditor/PDFPagesEditorToolbar.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
-#include "shell/PagesEditorStandIn.h"
 #include "shell/ZVToolbarController.h"
 #include "shell/bars/PDFAnnBar.h"
 #include "shell/bars/PDFContentsConainer.h"
@@ -406,7 +407,7 @@ TEST_F(DocumentChromeTest, ThePagesEditorTakesTheTabAndGivesTheSameViewsBack)
 
     click(toolbar()->pagesEditorButton());
     EXPECT_TRUE(contents->isPagesEditingMode());
-    PagesEditorStandIn* editor = container->pagesEditor();
+    PDFPagesEditor* editor = container->pagesEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(container->shownView(), editor->view());
     EXPECT_EQ(container->shownToolbar(), editor->editorToolbar()->view());

@@ -1,0 +1,190 @@
+#include "pageseditor/PDFCollectionView.h"
+
+#include "controls/ZVKeyTests.h"
+#include "pageseditor/PDFCollectionViewItem.h"
+#include "pageseditor/PDFPagesModel.h"
+#include "pageseditor/PagesEditorConstants.h"
+#include "pdfview/ZVPDFView.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <algorithm>
+
+PDFCollectionView::PDFCollectionView(bool isPrimary, QWidget* parent)
+    : ZVCollectionView(parent)
+    , m_isPrimary(isPrimary)
+    , m_model(new PDFPagesModel(this))
+{
+    setObjectName(isPrimary ? QStringLiteral("primaryPageGrid") : QStringLiteral("secondaryPageGrid"));
+    setAccessibleName(isPrimary ? tr("Pages of the first document") : tr("Pages of the second document"));
+    setModel(m_model);
+    setItemDelegate(new PDFCollectionViewItem(this));
+    setGridSize(PagesEditor::kItemSize + QSize(4, 20));
+    setSpacing(0);
+    setViewportMargins(20, 10, 20, 10);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    // A list view with static items refuses drops on its viewport; pages are dropped there.
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &PDFCollectionView::selectionDidChange);
+    // A reset of the pages clears the selection without a selection signal.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PDFCollectionView::selectionDidChange);
+}
+
+PDFCollectionView::~PDFCollectionView() = default;
+
+ZVPDFView* PDFCollectionView::pdfView() const
+{
+    return m_pdfView;
+}
+
+void PDFCollectionView::setPdfView(ZVPDFView* view)
+{
+    m_pdfView = view;
+    m_model->setPdfView(view);
+}
+
+std::vector<int> PDFCollectionView::selectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void PDFCollectionView::selectRows(const std::vector<int>& rows)
+{
+    QItemSelection selection;
+    for (int row : rows) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.isValid())
+            selection.select(index, index);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.empty()) {
+        const QModelIndex first = m_model->index(rows.front(), 0);
+        if (first.isValid()) {
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            scrollTo(first, QAbstractItemView::PositionAtCenter);
+        }
+    }
+}
+
+int PDFCollectionView::itemCount() const
+{
+    return m_model->rowCount();
+}
+
+void PDFCollectionView::focusInEvent(QFocusEvent* event)
+{
+    ZVCollectionView::focusInEvent(event);
+    if (m_delegate)
+        m_delegate->collectionViewDidBecomeFirstResponder(this);
+}
+
+void PDFCollectionView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        if (m_delegate)
+            m_delegate->deletePages();
+        event->accept();
+        return;
+    }
+    if (m_delegate && m_delegate->performKeyCommand(event)) {
+        event->accept();
+        return;
+    }
+    ZVCollectionView::keyPressEvent(event);
+}
+
+void PDFCollectionView::mousePressEvent(QMouseEvent* event)
+{
+    // A right click acts on the page under it alone (or on nothing, in empty space).
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        selectRows(index.isValid() ? std::vector<int>{index.row()} : std::vector<int>{});
+        event->accept();
+        return;
+    }
+    ZVCollectionView::mousePressEvent(event);
+}
+
+void PDFCollectionView::startDrag(Qt::DropActions)
+{
+    std::vector<int> rows = selectedRows();
+    if (rows.empty() && currentIndex().isValid())
+        rows.push_back(currentIndex().row());
+    if (!m_delegate || rows.empty())
+        return;
+    QMimeData* data = m_delegate->beginDrag(this, rows);
+    if (!data) {
+        m_delegate->endDrag();
+        return;
+    }
+    const QPointer<PDFCollectionView> self(this);
+    PDFCollectionViewDelegate* delegate = m_delegate;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QImage thumb = m_model->thumbnailAt(rows.front());
+    if (!thumb.isNull())
+        drag->setPixmap(QPixmap::fromImage(thumb.scaled(90, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    delegate->endDrag();
+}
+
+void PDFCollectionView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_delegate && m_delegate->canAcceptDrop(this, event->mimeData())) {
+        event->setDropAction(event->source() ? Qt::MoveAction : Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void PDFCollectionView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_delegate && m_delegate->canAcceptDrop(this, event->mimeData())) {
+        event->setDropAction(event->source() ? Qt::MoveAction : Qt::CopyAction);
+        event->accept();
+        viewport()->update();
+        return;
+    }
+    event->ignore();
+}
+
+void PDFCollectionView::dropEvent(QDropEvent* event)
+{
+    const int row = dropRowAt(event->position().toPoint());
+    // The drag's own move is done here; the source must not remove anything when it ends.
+    event->setDropAction(Qt::CopyAction);
+    if (dropMimeData(event->mimeData(), row))
+        event->accept();
+    else
+        event->ignore();
+}
+
+int PDFCollectionView::dropRowAt(QPoint point) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return itemCount();
+    const QRect rect = visualRect(index);
+    return point.x() > rect.center().x() ? index.row() + 1 : index.row();
+}
+
+bool PDFCollectionView::dropMimeData(const QMimeData* data, int row)
+{
+    if (!m_delegate || !data)
+        return false;
+    return m_delegate->acceptDrop(this, data, std::clamp(row, 0, itemCount()));
+}

@@ -1,0 +1,80 @@
+#include "pageseditor/PDFCollectionViewItem.h"
+
+#include "controls/ZVNumberBubble.h"
+#include "pageseditor/PDFCollectionView.h"
+#include "pageseditor/PDFPagesModel.h"
+#include "pageseditor/PagesEditorConstants.h"
+#include "theme/ZVTheme.h"
+#include "theme/ZVThemeProvider.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kBubbleHeight = 22;
+constexpr qreal kSelectionBorder = 4.0;
+
+} // namespace
+
+PDFCollectionViewItem::PDFCollectionViewItem(QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_labelView(new ZVNumberBubble)
+{
+    m_labelView->setAttribute(Qt::WA_DontShowOnScreen);
+}
+
+PDFCollectionViewItem::~PDFCollectionViewItem()
+{
+    delete m_labelView;
+}
+
+QSize PDFCollectionViewItem::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return PagesEditor::kItemSize;
+}
+
+void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    auto* grid = qobject_cast<const PDFCollectionView*>(option.widget);
+    const bool isPrimary = !grid || grid->isPrimary();
+    ZVTheme* theme = ZVThemeProvider::current();
+    const QRect cell = option.rect;
+    const QRect thumbArea(cell.x() + (cell.width() - PagesEditor::kThumbnailSize.width()) / 2, cell.y() + 4,
+                          PagesEditor::kThumbnailSize.width(), PagesEditor::kThumbnailSize.height() - kBubbleHeight);
+
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage thumb = grid ? grid->pagesModel()->thumbnailAt(index.row()) : QImage();
+    QRect pageRect;
+    if (!thumb.isNull()) {
+        const QSize fitted = thumb.size().scaled(thumbArea.size(), Qt::KeepAspectRatio);
+        pageRect = QRect(QPoint(thumbArea.x() + (thumbArea.width() - fitted.width()) / 2,
+                                thumbArea.y() + (thumbArea.height() - fitted.height()) / 2),
+                         fitted);
+        painter->drawImage(pageRect, thumb);
+    } else {
+        const QSize blank = QSize(85, 110).scaled(thumbArea.size(), Qt::KeepAspectRatio);
+        pageRect = QRect(QPoint(thumbArea.x() + (thumbArea.width() - blank.width()) / 2, thumbArea.y()), blank);
+        painter->fillRect(pageRect, theme->pageBackgroundColor());
+    }
+    painter->setPen(QPen(theme->borderColor(), 1));
+    painter->drawRect(pageRect.adjusted(0, 0, -1, -1));
+
+    if (option.state & QStyle::State_Selected) {
+        QPen border(isPrimary ? theme->primaryColor() : theme->secondaryColor(), kSelectionBorder);
+        border.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(border);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(cell).adjusted(kSelectionBorder / 2, kSelectionBorder / 2, -kSelectionBorder / 2,
+                                                -kSelectionBorder / 2));
+    }
+    painter->restore();
+
+    m_labelView->setIsPrimary(isPrimary);
+    m_labelView->setNumber(index.row() + 1);
+    const int width = std::max(kBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
+    m_labelView->resize(width, width);
+    const QPoint at(cell.x() + (cell.width() - width) / 2, thumbArea.bottom() + 6);
+    painter->drawPixmap(at, m_labelView->grab());
+}

@@ -1,0 +1,57 @@
+#include "pageseditor/PDFPageThumbnails.h"
+
+#include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+
+PDFPageThumbnails::PDFPageThumbnails(QSize size, QObject* parent)
+    : QObject(parent)
+    , m_size(size)
+    , m_cache(240)
+    , m_alive(std::make_shared<bool>(true))
+{
+}
+
+PDFPageThumbnails::~PDFPageThumbnails() = default;
+
+QImage PDFPageThumbnails::thumbnailFor(const std::shared_ptr<PDFPage>& page)
+{
+    if (!page)
+        return {};
+    const quint64 generation = page->displayGeneration();
+    if (Entry* entry = m_cache.object(page.get());
+        entry && entry->generation == generation && entry->page.lock() == page)
+        return entry->image;
+    if (m_pending.value(page.get(), ~quint64(0)) == generation)
+        return {};
+    m_pending.insert(page.get(), generation);
+    const QSize size = m_size;
+    const QPointer<PDFPageThumbnails> self(this);
+    QThreadPool::globalInstance()->start([self, page, generation, size]() mutable {
+        QImage image;
+        if (auto list = page->displayList(true)) {
+            const QSizeF pageSize = list->displaySize(kPDFDisplayBoxCropBox);
+            if (pageSize.width() > 0 && pageSize.height() > 0) {
+                PDFRenderRequest request;
+                request.box = kPDFDisplayBoxCropBox;
+                request.scale = std::min(size.width() / pageSize.width(), size.height() / pageSize.height());
+                image = list->render(request);
+            }
+        }
+        // The page goes back to the main thread with the image, so it is never released here.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, page = std::move(page), generation, image] {
+            if (!self)
+                return;
+            self->m_pending.remove(page.get());
+            self->m_cache.insert(page.get(), new Entry{page, generation, image});
+            emit self->thumbnailReady(page.get());
+        }, Qt::QueuedConnection);
+    });
+    return {};
+}

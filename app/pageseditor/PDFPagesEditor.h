@@ -1,0 +1,106 @@
+#pragma once
+
+#include "pageseditor/PDFCollectionView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class PDFDocument;
+class PDFPage;
+class PDFPagesEditorToolbar;
+class QMimeData;
+class QSplitter;
+class ZVDocumentTab;
+class ZVPDFView;
+
+// The pages editor of a document tab: one grid of page thumbnails per PDF view of the tab, side
+// by side, and the toolbar that replaces the tab's main toolbar while it is shown. Pages are
+// rotated, deleted, extracted to a new file, added from PDF and image files, copied and pasted
+// (also between windows and documents), and dragged within a grid, between the grids, in from
+// the file manager and out as a new PDF file. Every change is one undo step of the undo manager
+// of the view whose grid it was made in, and counts as a change of each document it touches.
+//
+// The commands act on the selected grid: the one of the tab's selected PDF view. Focusing a grid
+// makes its view the selected one. Main thread only.
+class PDFPagesEditor : public QObject, public PDFCollectionViewDelegate {
+    Q_OBJECT
+public:
+    explicit PDFPagesEditor(QObject* parent = nullptr);
+    ~PDFPagesEditor() override;
+
+    // The document tab (an object implementing ZVDocumentTab); set before the view loads.
+    QObject* contents() const { return m_contents; }
+    void setContents(QObject* contents);
+    ZVDocumentTab* tab() const;
+
+    QWidget* view();
+    bool isViewLoaded() const { return !m_view.isNull(); }
+    PDFPagesEditorToolbar* editorToolbar() const { return m_toolbar.get(); }
+
+    PDFCollectionView* primaryCollectionView() const { return m_primary; }
+    PDFCollectionView* secondaryCollectionView() const { return m_secondary; }
+    // The grid of the tab's selected PDF view (the primary grid while none is selected).
+    PDFCollectionView* selectedCollectionView() const;
+    bool isPageSelectionEmpty() const;
+
+    // ---- Commands ---------------------------------------------------------------------------
+    void onRotate();
+    void deletePages() override;
+    void onExtract();
+    void onAddPagesWithPDF();
+    void onAddPagesWithImages();
+    void copy();
+    bool canPaste() const;
+    void paste();
+
+    // Where pasted or added pages go: right after the last selected page, else at the end.
+    int insertionIndex() const;
+    // Inserts the pages of the files (PDF files whole, each image as one page), one file after
+    // the other, at `index` of the grid, as one step; selects them. Answers how many went in.
+    int insertPagesFromURLs(const QList<QUrl>& urls, int index, PDFCollectionView* grid);
+    // The name proposed for a file of the pages at `rows` of the grid's document.
+    QString fileNameFor(PDFCollectionView* grid, std::vector<int> rows) const;
+    // Writes copies of the pages at `rows` (ascending) into a new PDF file; false when nothing
+    // could be written.
+    bool writePagesToFile(PDFCollectionView* grid, std::vector<int> rows, const QString& path,
+                          QString* error = nullptr) const;
+
+    // ---- The grids' delegate ---------------------------------------------------------------
+    void collectionViewDidBecomeFirstResponder(PDFCollectionView* grid) override;
+    bool performKeyCommand(QKeyEvent* event) override;
+    QMimeData* beginDrag(PDFCollectionView* grid, const std::vector<int>& rows) override;
+    void endDrag() override;
+    bool canAcceptDrop(PDFCollectionView* grid, const QMimeData* data) override;
+    bool acceptDrop(PDFCollectionView* grid, const QMimeData* data, int row) override;
+
+    // The local PDF and image files a clipboard or drop offers, in their order.
+    static QList<QUrl> readFiles(const QMimeData* data);
+    // A new PDF document holding copies of `pages` (their content and annotations), in order.
+    static QByteArray pdfDataOfPages(const std::vector<std::shared_ptr<PDFPage>>& pages);
+
+private:
+    void loadView();
+    void announceSelection();
+    void updateSecondaryVisibility();
+    // Inserts copies of the pages of a PDF (bytes) into the grid's document; their new indexes.
+    std::vector<int> insertPDFData(const QByteArray& data, int index, PDFCollectionView* grid);
+    std::vector<std::shared_ptr<PDFPage>> pagesFromFile(const QUrl& url, PDFCollectionView* grid);
+    std::vector<std::shared_ptr<PDFPage>> pagesFromData(const QByteArray& data, PDFCollectionView* grid);
+    // Runs `change` as one undo step of the grid's view, named `name`.
+    template <class F>
+    auto asOneStep(PDFCollectionView* grid, const QString& name, F change);
+    void showInserted(PDFCollectionView* grid, const std::vector<int>& rows);
+    void releaseSources();
+
+    QPointer<QObject> m_contents;
+    QPointer<QSplitter> m_view;
+    QPointer<PDFCollectionView> m_primary;
+    QPointer<PDFCollectionView> m_secondary;
+    std::unique_ptr<PDFPagesEditorToolbar> m_toolbar;
+    // Documents read for their pages while a change runs.
+    std::vector<std::shared_ptr<PDFDocument>> m_sources;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+// What every pages editor of the program shares: its clipboard and drag formats, its notification
+// and the sizes of its grid.
+namespace PagesEditor {
+
+// Marks a clipboard or drag filled by the pages editor itself.
+inline const QString kPageMimeType = QStringLiteral("Zelvado.Pasteboard.PDFPage");
+inline const QString kPDFMimeType = QStringLiteral("application/pdf");
+
+// Posted with the tab as object whenever the selection of either grid changes.
+inline const QString kPageSelectionDidChange = QStringLiteral("PDFPagesEditor_PageSelectionDidChange");
+
+// The tab's own notifications that the editor and its toolbar follow (the tab posts them).
+inline const QString kSelectedPDFViewDidChange = QStringLiteral("PDFContents_SelectedPDFViewDidChange");
+inline const QString kPDFViewsDidSwap = QStringLiteral("PDFContents_PDFViewsDidSwap");
+inline const QString kSplitModeDidChange = QStringLiteral("PDFContents_SplitModeDidChange");
+
+inline constexpr QSize kItemSize{218, 286};
+inline constexpr QSize kThumbnailSize{210, 270};
+
+} // namespace PagesEditor

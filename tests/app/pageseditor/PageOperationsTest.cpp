@@ -1,0 +1,259 @@
+// The pages editor driven in a real document window on a nine-page corpus file: each page
+// operation, its undo and redo, and the saved file read back by qpdf and pdftotext.
+
+#include "PagesEditorTestSupport.h"
+
+#include "TestSupport.h"
+#include "foundation/UndoManager.h"
+#include "pageseditor/PDFCollectionView.h"
+#include "pageseditor/PDFPagesEditor.h"
+#include "pageseditor/PDFPagesEditorToolbar.h"
+#include "pdfview/ZVPDFView.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "shell/PDFContents.h"
+#include "shell/bars/PDFContentsConainer.h"
+#include "shell/bars/PDFMainToolbar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QTest>
+
+#include <functional>
+
+using namespace shelltest;
+using namespace pagestest;
+
+namespace {
+
+const QStringList kOriginal = {"Introduction", "Background", "Motivation", "Main Content", "First Topic",
+                               "Second Topic", "Conclusion",   "Summary",    "Future Work"};
+
+QStringList reordered(const std::vector<int>& order)
+{
+    QStringList titles;
+    // -1: a page without text, such as an image.
+    for (int i : order)
+        titles.append(i < 0 ? QString() : kOriginal.at(i));
+    return titles;
+}
+
+class PageOperationsTest : public PagesEditorTest {
+protected:
+    void SetUp() override
+    {
+        PagesEditorTest::SetUp();
+        path = corpusCopy(QStringLiteral("pdfjs-nested_outline.pdf"), QStringLiteral("Outline Notes.pdf"));
+        ASSERT_TRUE(openInEditor(path));
+        ASSERT_TRUE(editor());
+        ASSERT_EQ(primaryGrid()->itemCount(), 9);
+    }
+    ZVPDFView* view() const { return contents->primaryPDFView(); }
+    UndoManager* undo() const { return view()->undoManager(); }
+
+    QString path;
+};
+
+TEST_F(PageOperationsTest, TheEditorTakesTheTabsPlaceFromTheToolbarAndDoneGivesItBack)
+{
+    PDFContentsConainer* container = contents->contentsContainer();
+    EXPECT_TRUE(contents->isPagesEditingMode());
+    EXPECT_EQ(container->shownView(), editor()->view());
+    EXPECT_EQ(container->shownToolbar(), editor()->editorToolbar()->view());
+    EXPECT_TRUE(primaryGrid()->isVisible());
+    EXPECT_EQ(primaryGrid()->pdfView(), contents->primaryPDFView());
+    EXPECT_EQ(secondaryGrid()->pdfView(), contents->secondaryPDFView());
+    // Without a split the second grid stays out of sight.
+    EXPECT_FALSE(secondaryGrid()->isVisible());
+    for (QAbstractButton* button : editor()->editorToolbar()->view()->findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << qPrintable(button->objectName());
+        EXPECT_FALSE(button->toolTip().isEmpty()) << qPrintable(button->objectName());
+    }
+
+    NotificationLog log({QStringLiteral("PDFContents_PagesEditingModeDidChange")});
+    QTest::mouseClick(editor()->editorToolbar()->cancelButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(log.entries.size(), 1u);
+    EXPECT_FALSE(contents->isPagesEditingMode());
+    EXPECT_EQ(container->pagesEditor(), nullptr);
+    EXPECT_EQ(container->shownView(), container->mainView());
+    EXPECT_EQ(container->shownToolbar(), container->mainToolbar()->view());
+}
+
+TEST_F(PageOperationsTest, TheToolbarFollowsTheSelectionAndTheClipboard)
+{
+    PDFPagesEditorToolbar* bar = editor()->editorToolbar();
+    QAbstractButton* needSelection[] = {bar->copyButton(), bar->rotateButton(), bar->removeButton(),
+                                        bar->extractButton()};
+    for (QAbstractButton* button : needSelection)
+        EXPECT_FALSE(button->isEnabled()) << qPrintable(button->objectName());
+    primaryGrid()->selectRows({2});
+    for (QAbstractButton* button : needSelection)
+        EXPECT_TRUE(button->isEnabled()) << qPrintable(button->objectName());
+    // A copy makes pasting possible at once, with the selection unchanged.
+    QApplication::clipboard()->clear();
+    drainEvents();
+    EXPECT_FALSE(bar->pasteButton()->isEnabled());
+    QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(bar->pasteButton()->isEnabled());
+}
+
+TEST_F(PageOperationsTest, TheGridHandsKeysClicksAndFocusToTheEditor)
+{
+    PDFCollectionView* grid = primaryGrid();
+    NotificationLog log({QStringLiteral("PDFPagesEditor_PageSelectionDidChange"),
+                         QStringLiteral("PDFContents_SelectedPDFViewDidChange")});
+    grid->selectRows({1, 2, 3});
+    EXPECT_GE(log.count(QStringLiteral("PDFPagesEditor_PageSelectionDidChange")), 1);
+    EXPECT_EQ(log.entries.front().object, contents);
+
+    // A right click leaves only the page under it selected; in empty space, none.
+    const QRect third = grid->visualRect(grid->model()->index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(grid->selectedRows(), std::vector<int>{2});
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(grid->viewport()->width() - 5,
+                                                                                  grid->viewport()->height() - 5));
+    EXPECT_TRUE(grid->selectedRows().empty());
+
+    // The Delete key asks before it removes the selected pages.
+    grid->selectRows({2});
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(view()->document()->pageCount(), 8);
+    // Undo and redo typed in the grid reach the view's undo manager.
+    QTest::keySequence(grid, QKeySequence::Undo);
+    EXPECT_EQ(view()->document()->pageCount(), 9);
+    QTest::keySequence(grid, QKeySequence::Redo);
+    EXPECT_EQ(view()->document()->pageCount(), 8);
+
+    // Focusing the second grid makes its view the tab's selected one.
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    drainEvents();
+    ASSERT_TRUE(secondaryGrid()->isVisible());
+    log.entries.clear();
+    secondaryGrid()->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    EXPECT_EQ(contents->selectedPDFView(), contents->secondaryPDFView());
+    EXPECT_EQ(editor()->selectedCollectionView(), secondaryGrid());
+    EXPECT_GE(log.count(QStringLiteral("PDFContents_SelectedPDFViewDidChange")), 1);
+}
+
+// Each operation on the selected pages, as the document, its undo, its redo and the saved file
+// show it.
+struct OperationCase {
+    const char* name;
+    std::vector<int> selection;
+    std::function<void(PagesEditorTest&, PDFPagesEditor*)> act;
+    std::vector<int> order;
+    std::vector<int> rotation;
+};
+
+class OperationTable : public PageOperationsTest, public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(OperationTable, IsOneStepThatUndoesRedoesAndIsSaved)
+{
+    const OperationCase& c = GetParam();
+    const qint64 changesBefore = view()->zvDocument()->numberOfPageChanges();
+    primaryGrid()->selectRows(c.selection);
+    c.act(*this, editor());
+    drainEvents();
+    EXPECT_EQ(pageTitles(view()), reordered(c.order));
+    EXPECT_EQ(rotations(view()), c.rotation);
+    EXPECT_GT(view()->zvDocument()->numberOfPageChanges(), changesBefore);
+    EXPECT_EQ(primaryGrid()->itemCount(), int(c.order.size()));
+
+    ASSERT_TRUE(undo()->canUndo());
+    undo()->undo();
+    drainEvents();
+    EXPECT_EQ(pageTitles(view()), kOriginal);
+    EXPECT_EQ(rotations(view()), std::vector<int>(9, 0));
+    EXPECT_EQ(primaryGrid()->itemCount(), 9);
+    ASSERT_TRUE(undo()->canRedo());
+    undo()->redo();
+    drainEvents();
+    EXPECT_EQ(pageTitles(view()), reordered(c.order));
+    EXPECT_EQ(rotations(view()), c.rotation);
+
+    ASSERT_TRUE(saveAndWait(view()));
+    EXPECT_TRUE(qpdfChecks(path));
+    EXPECT_EQ(pageTitlesOfFile(path), reordered(c.order));
+    EXPECT_EQ(rotationsOfFile(path), c.rotation);
+}
+
+std::vector<int> zeros(size_t n)
+{
+    return std::vector<int>(n, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PagesEditor, OperationTable,
+    ::testing::Values(
+        OperationCase{"rotate", {1, 3}, [](PagesEditorTest&, PDFPagesEditor* e) { e->onRotate(); },
+                      {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 90, 0, 90, 0, 0, 0, 0, 0}},
+        OperationCase{"rotateFourTimesComesBackToZero", {2},
+                      [](PagesEditorTest&, PDFPagesEditor* e) {
+                          e->onRotate();
+                          e->onRotate();
+                          e->onRotate();
+                          e->onRotate();
+                          e->onRotate();
+                      },
+                      {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, 90, 0, 0, 0, 0, 0, 0}},
+        OperationCase{"delete", {4, 1, 2}, [](PagesEditorTest&, PDFPagesEditor* e) { e->deletePages(); },
+                      {0, 3, 5, 6, 7, 8}, zeros(6)},
+        OperationCase{"dragOneBeforeItem4", {1},
+                      [](PagesEditorTest& t, PDFPagesEditor* e) {
+                          auto* grid = e->primaryCollectionView();
+                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
+                          EXPECT_TRUE(grid->dropMimeData(data.get(), 4));
+                          e->endDrag();
+                      },
+                      {0, 2, 3, 1, 4, 5, 6, 7, 8}, zeros(9)},
+        OperationCase{"dragTwoBeforeItem1", {3, 5},
+                      [](PagesEditorTest&, PDFPagesEditor* e) {
+                          auto* grid = e->primaryCollectionView();
+                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
+                          EXPECT_TRUE(grid->dropMimeData(data.get(), 1));
+                          e->endDrag();
+                      },
+                      {0, 3, 5, 1, 2, 4, 6, 7, 8}, zeros(9)},
+        OperationCase{"dragFirstAndLastToTheMiddle", {0, 8},
+                      [](PagesEditorTest&, PDFPagesEditor* e) {
+                          auto* grid = e->primaryCollectionView();
+                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
+                          EXPECT_TRUE(grid->dropMimeData(data.get(), 3));
+                          e->endDrag();
+                      },
+                      {1, 2, 0, 8, 3, 4, 5, 6, 7}, zeros(9)},
+        OperationCase{"dropPastTheEndGoesToTheEnd", {0},
+                      [](PagesEditorTest&, PDFPagesEditor* e) {
+                          auto* grid = e->primaryCollectionView();
+                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
+                          EXPECT_TRUE(e->acceptDrop(grid, data.get(), 40));
+                          e->endDrag();
+                      },
+                      {1, 2, 3, 4, 5, 6, 7, 8, 0}, zeros(9)},
+        OperationCase{"copyAndPasteAfterTheSelection", {0, 2},
+                      [](PagesEditorTest&, PDFPagesEditor* e) {
+                          e->copy();
+                          e->paste();
+                      },
+                      {0, 1, 2, 0, 2, 3, 4, 5, 6, 7, 8}, zeros(11)},
+        OperationCase{"importAPDFFileAndAnImage", {8},
+                      [](PagesEditorTest& t, PDFPagesEditor* e) {
+                          // The same file twice, then an image: pages in file order at the end.
+                          const QString copy = QDir(t.testFolder())
+                                                   .filePath(QStringLiteral("other.pdf"));
+                          QFile::copy(zvtest::corpusPath(QStringLiteral("pdfjs-nested_outline.pdf")), copy);
+                          t.filesToChoose
+                              = {QUrl::fromLocalFile(copy), QUrl::fromLocalFile(zvtest::fixturePath("image.tiff"))};
+                          e->onAddPagesWithPDF();
+                      },
+                      {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1}, zeros(19)}),
+    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+
+} // namespace
