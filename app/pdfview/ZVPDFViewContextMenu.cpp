@@ -33,6 +33,10 @@ QString linkTitle(const QString& prefix, const QUrl& url)
 
 QMenu* ZVPDFView::menuForLocation(QPointF viewPoint)
 {
+    // A secondary click in the view ends in-place editing as a primary one does (an empty new box
+    // goes), so the menu is built for what stays, and its add commands are not refused because
+    // something is still being edited.
+    commitEditing();
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PDFViewContextMenu"));
     menu->setAccessibleName(tr("Document view menu"));

@@ -2,6 +2,7 @@
 
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVPage.h"
+#include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVAnnotationPasteboard.h"
 
 #include "foundation/UndoManager.h"
@@ -209,6 +210,9 @@ TEST(ZVPDFViewContextMenu, TheAddCommandsPutThingsAtTheClick)
     ASSERT_TRUE(note);
     EXPECT_EQ(note->type(), PDFAnnotationSubtypeText);
     EXPECT_TRUE(note->bounds().contains(QPointF(440 + 1, 110 + 1))) << ::testing::PrintToString(note->bounds());
+    // The text box was still open for typing and empty; the second menu ended its editing and it went.
+    EXPECT_FALSE(YExtensions::isEditing(*freeText));
+    EXPECT_EQ(freeText->page(), nullptr);
 
     menu.reset(view.menuForLocation(at));
     itemFor(*menu, "onAddOutline:")->trigger();

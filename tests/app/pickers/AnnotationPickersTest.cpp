@@ -10,6 +10,8 @@
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfview/ZVAnnTextEditor.h"
+#include "pdfview/ZVNotePopover.h"
 #include "pdfview/ZVPDFView.h"
 #include "pickers/AnnColorPicker.h"
 #include "pickers/AnnFontPicker.h"
@@ -20,6 +22,7 @@
 
 #include <QColorDialog>
 #include <QJsonArray>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QTest>
 
@@ -357,9 +360,17 @@ TEST_F(AnnotationPickersTest, ColourPickerShowsWithoutWritingAndColoursTheSelect
 
 TEST_F(AnnotationPickersTest, ColourPickerLeavesANoteAsItIsUntilAColourIsChosen)
 {
+    // A new note opens its popover; the user types, then turns to the picker, which closes the
+    // popover and keeps the note, with its text, selected.
     const auto note = addSelected(QStringLiteral("Text"), QRectF(100, 100, 0, 0));
+    auto* editor = dynamic_cast<ZVAnnTextEditor*>(view->annEditor().get());
+    ASSERT_TRUE(editor && editor->popover());
+    editor->popover()->noteTextView()->setPlainText(QStringLiteral("Call back"));
     const QColor before = note->color();
     AnnColorPicker& picker = show<AnnColorPicker>();
+    EXPECT_FALSE(view->annEditor());
+    EXPECT_EQ(view->selectedAnn(), note);
+    EXPECT_EQ(note->contents(), QStringLiteral("Call back"));
     EXPECT_FALSE(picker.isDouble());
     EXPECT_EQ(picker.view()->width(), AnnColorPicker::kSingleWidth);
     EXPECT_EQ(picker.leftLabelTextField()->text(), QStringLiteral("COLOR"));
@@ -374,6 +385,21 @@ TEST_F(AnnotationPickersTest, ColourPickerLeavesANoteAsItIsUntilAColourIsChosen)
     EXPECT_EQ(note->color(), before);
     picker.paletteButton(4)->click();
     EXPECT_EQ(note->color(), AnnColorPicker::palette()[4].color);
+}
+
+TEST_F(AnnotationPickersTest, ANewNoteLeftEmptyGoesWhenThePickerOpensAndIsNotRecoloured)
+{
+    // Turning to the picker is working elsewhere: the empty note goes, as it would at any other
+    // click, and the picker has no note to apply its colour to.
+    const auto note = addSelected(QStringLiteral("Text"), QRectF(100, 100, 0, 0));
+    ASSERT_TRUE(view->annEditor());
+    const QColor before = note->color();
+    AnnColorPicker& picker = show<AnnColorPicker>();
+    EXPECT_FALSE(view->annEditor());
+    EXPECT_EQ(note->page(), nullptr);
+    EXPECT_FALSE(view->selectedAnn());
+    picker.paletteButton(4)->click();
+    EXPECT_EQ(note->color(), before);
 }
 
 TEST_F(AnnotationPickersTest, ColourPickerWithNothingSelectedStoresTheToolsColours)
