@@ -375,8 +375,8 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
         // Follow the page first when it moved to another document since the last change.
         if (p->core != s.core)
             bringIntoPage(annotation, s, number, g, &e);
-        if (p->core == s.core && p->obj)
-            detachAnnot(ctx(), s.obj, p->obj, &e);
+        if (p->core == s.core && p->obj && detachAnnot(ctx(), s.obj, p->obj, &e))
+            s.core->contentRemoved = true;
         return true;
     });
 }
