@@ -103,6 +103,25 @@ pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
     return page;
 }
 
+pdf_page* holdPage(fz_context* ctx, pdf_document* doc, int index, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) page = loadPage(ctx, doc, index);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        page = nullptr;
+    }
+    return page;
+}
+
+void releasePage(fz_context* ctx, pdf_page* page)
+{
+    fz_try(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) {}
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;

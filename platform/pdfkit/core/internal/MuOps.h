@@ -22,6 +22,11 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index);
 // pdf_load_page without the reference MuPDF 1.21 leaves behind while the page maps are built.
 // Throws as MuPDF does, so only inside fz_try.
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index);
+// The page loaded and kept open until releasePage: while it is open, MuPDF answers every load
+// of the same page with it instead of reading the page and all its annotations again. Null on
+// failure.
+pdf_page* holdPage(fz_context* ctx, pdf_document* doc, int index, MuError* e);
+void releasePage(fz_context* ctx, pdf_page* page);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
