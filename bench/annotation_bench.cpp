@@ -7,6 +7,8 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -94,5 +96,27 @@ int main(int argc, char** argv)
     // 5. Drawing page 1 with its annotations.
     const double draw = timeMs([&] { back->pageAtIndex(0)->imageForBox(kPDFDisplayBoxCropBox, 150.0 / 72.0); });
     std::printf("%-44s %10.1f ms\n", "draw page 1 with annotations at 150 dpi", draw);
+
+    // 6. Drawing each annotation of page 1 on its own, as the overlay does: alone, each loads
+    // the page with all its annotations; under one drawing pass the page is loaded once.
+    if (back) {
+        auto first = back->pageAtIndex(0);
+        const auto& list = first->annotations();
+        QImage image(612, 792, QImage::Format_ARGB32_Premultiplied);
+        const int drawnCount = int(std::min<size_t>(list.size(), 200));
+        auto drawEach = [&] {
+            QPainter painter(&image);
+            for (int i = 0; i < drawnCount; ++i)
+                list[size_t(i)]->drawWithBox(kPDFDisplayBoxMediaBox, &painter);
+        };
+        const double alone = timeMs(drawEach);
+        const double underPass = timeMs([&] {
+            const PDFPage::AnnotationDrawingPass pass(*first);
+            drawEach();
+        });
+        std::printf("%-44s %10.2f ms per annotation alone, %.2f ms under one pass (%.2fx; %d of %zu on the page)\n",
+                    "draw annotations one by one", alone / drawnCount, underPass / drawnCount, underPass / alone,
+                    drawnCount, list.size());
+    }
     return 0;
 }

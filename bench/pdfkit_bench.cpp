@@ -3,8 +3,10 @@
 // Not a test: run it by hand (see bench/README.md).
 #include "BenchTiming.h"
 #include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 
@@ -176,5 +178,50 @@ int main(int argc, char** argv)
     const double mutoolClean = toolMs("mutool", {"clean", file, tmp.filePath("clean.pdf")});
     row(ok ? "rotate page 1 and write the file" : "write FAILED", write, mutoolClean, -1);
     std::printf("  written %.1f MB (source %.1f MB)\n", QFileInfo(out).size() / 1e6, QFileInfo(file).size() / 1e6);
+
+    // 5. Saving after one edit as the program does (outline read, a note added): the update
+    // appended to the file, next to the whole file written (a removed annotation forces that),
+    // mutool clean and qpdf rewriting it. Medians of 3, taken in turns so load hits all alike.
+    std::vector<double> appended, whole, clean, qpdf, appendedData, wholeData;
+    qint64 appendedBytes = 0, wholeBytes = 0, qpdfBytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto doc = PDFDocument::documentWithFile(file);
+        doc->outlineRoot();
+        doc->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
+        const QString a = tmp.filePath("appended.pdf");
+        appended.push_back(timeMs([&] { doc->writeToFile(a); }));
+        appendedBytes = QFileInfo(a).size();
+
+        auto other = PDFDocument::documentWithFile(file);
+        other->outlineRoot();
+        other->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
+        for (int index = 0; index < other->pageCount(); ++index) {
+            auto page = other->pageAtIndex(index);
+            if (!page->annotations().empty()) {
+                const auto first = page->annotations().front();
+                page->removeAnnotation(first);
+                break;
+            }
+        }
+        const QString w = tmp.filePath("whole.pdf");
+        whole.push_back(timeMs([&] { other->writeToFile(w); }));
+        wholeBytes = QFileInfo(w).size();
+        appendedData.push_back(timeMs([&] { doc->dataRepresentation(); }));
+        wholeData.push_back(timeMs([&] { other->dataRepresentation(); }));
+
+        clean.push_back(toolMs("mutool", {"clean", file, tmp.filePath("clean.pdf")}));
+        const QString q = tmp.filePath("qpdf.pdf");
+        qpdf.push_back(toolMs("qpdf", {file, q}));
+        qpdfBytes = QFileInfo(q).size();
+    }
+    const double source = double(QFileInfo(file).size());
+    std::printf("%-44s %10.1f ms   whole file %9.1f ms (appended/whole %.2fx)   mutool clean %9.1f ms   qpdf %9.1f ms\n",
+                "add a note and save (median of 3)", median(appended), median(whole), median(appended) / median(whole),
+                median(clean), median(qpdf));
+    std::printf("  bytes only, no disk: appended %.1f ms, whole file %.1f ms (%.2fx)\n", median(appendedData),
+                median(wholeData), median(appendedData) / median(wholeData));
+    std::printf("  sizes: appended %.2f MB (%.3fx source)   whole %.2f MB (%.2fx)   qpdf %.2f MB (%.2fx)   source %.2f MB\n",
+                appendedBytes / 1e6, appendedBytes / source, wholeBytes / 1e6, wholeBytes / source, qpdfBytes / 1e6,
+                qpdfBytes / source, source / 1e6);
     return 0;
 }

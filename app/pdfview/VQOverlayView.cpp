@@ -318,6 +318,7 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
 
     // The page's annotations in their order, each selected one followed by its frame, so the
     // frame is not hidden by the annotation itself but by those above it.
+    const PDFPage::AnnotationDrawingPass pass(*page);
     for (const auto& annotation : annotations) {
         if (drawnHere(*annotation)) {
             painter.save();

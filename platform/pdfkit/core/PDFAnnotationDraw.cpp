@@ -25,6 +25,29 @@ bool drawsScreenOnlyLook(const PDFAnnotation& a)
 
 } // namespace
 
+PDFPage::AnnotationDrawingPass::AnnotationDrawingPass(const PDFPage& page)
+{
+    PageSnapshot s;
+    if (!zvpage::snapshot(&page, &s))
+        return;
+    DocCorePtr core = s.core;
+    std::lock_guard lock(core->mutex);
+    const int number = pageNumber(ctx(), core->doc, s.obj);
+    if (number < 0)
+        return;
+    MuError e;
+    pdf_page* held = holdPage(ctx(), core->doc, number, &e);
+    if (!held)
+        return;
+    // Released under the document's lock, whichever thread ends the pass.
+    m_held = std::shared_ptr<void>(held, [core](void* p) {
+        std::lock_guard lock(core->mutex);
+        releasePage(ctx(), static_cast<pdf_page*>(p));
+    });
+}
+
+PDFPage::AnnotationDrawingPass::~AnnotationDrawingPass() = default;
+
 void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
 {
     auto page = this->page();

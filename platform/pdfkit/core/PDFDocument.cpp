@@ -418,6 +418,7 @@ bool PDFDocument::removePageAtIndex(int index)
             d->error = QStringLiteral("The page cannot be removed (%1).").arg(e.text());
             return false;
         }
+        d->core->contentRemoved = true;
     }
     if (page) {
         std::lock_guard pageLock(page->d->mutex);

@@ -10,6 +10,7 @@
 #include "pdfkit/core/internal/PdfTargets.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <memory>
@@ -462,6 +463,68 @@ struct Writer {
     }
 };
 
+// Everything the writer would put into the file for the outline, folded into a digest: equal
+// digests mean writing would change nothing but object numbers.
+class OutlineDigest {
+public:
+    QByteArray of(const PDFOutline* root, const PDFDocumentPrivate* d)
+    {
+        if (root)
+            add(*root, 0);
+        for (const auto& [item, rest] : d->outlineUnread)
+            add(quintptr(item.lock().get()), quintptr(rest ? rest->obj : nullptr));
+        return m_hash.result();
+    }
+
+private:
+    template <typename... T>
+    void add(const T&... values)
+    {
+        (m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&values), sizeof values)), ...);
+    }
+    void addText(const QString& text)
+    {
+        add(text.size());
+        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2));
+    }
+    void addDestination(const std::shared_ptr<PDFDestination>& dest)
+    {
+        add(bool(dest));
+        if (dest)
+            add(quintptr(dest->page().get()), dest->point().x(), dest->point().y(), dest->zoom());
+    }
+    void add(const PDFOutline& item, int depth)
+    {
+        add(quintptr(&item), depth, item.numberOfChildren(), item.isOpen(), item.styleFlags(), item.hasColor());
+        addText(item.label());
+        double rgb[3];
+        item.color(rgb);
+        add(rgb[0], rgb[1], rgb[2]);
+        addDestination(item.destination());
+        const auto action = item.action();
+        add(bool(action));
+        if (action) {
+            addText(action->type());
+            if (auto go = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
+                addDestination(go->destination());
+            } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
+                addText(remote->url().toString());
+                add(remote->pageIndex(), remote->point().x(), remote->point().y());
+            } else if (auto url = std::dynamic_pointer_cast<PDFActionURL>(action)) {
+                addText(url->url().toString());
+            } else if (auto named = std::dynamic_pointer_cast<PDFActionNamed>(action)) {
+                addText(named->name());
+            } else if (auto opaque = std::dynamic_pointer_cast<PDFActionOpaque>(action)) {
+                add(quintptr(opaque->handle().get()));
+            }
+        }
+        for (int i = 0; i < item.numberOfChildren(); ++i)
+            add(*item.childAtIndex(i), depth + 1);
+    }
+
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
 bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** outlines, MuError* e)
 {
     int ok = 1;
@@ -497,8 +560,10 @@ std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
         std::lock_guard lock(d->core->mutex);
         first = outlinesFirst(ctx(), d->core->doc);
     }
-    if (!first)
+    if (!first) {
+        d->outlineDigestInFile = OutlineDigest().of(nullptr, d.get());
         return nullptr;
+    }
     auto root = std::make_shared<PDFOutline>();
     Reader reader{this, d->core, {}, kMaxItems, {}};
     reader.build(root, first, 0);
@@ -506,6 +571,7 @@ std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
     root->m_document = weak_from_this();
     root->setIsOpen(true);
     d->outline = root;
+    d->outlineDigestInFile = OutlineDigest().of(root.get(), d.get());
     return root;
 }
 
@@ -527,6 +593,11 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     if (!d->outlineLoaded && !d->pagesEdited)
         return true; // untouched: the file's own outline stays as it is
     auto root = document->outlineRoot();
+    // Writing makes new objects for every item: an outline as the file already holds it is left
+    // alone, so a save that changed something else does not carry the whole outline again.
+    const QByteArray digest = OutlineDigest().of(root.get(), d);
+    if (!d->pagesEdited && !d->outlineDigestInFile.isEmpty() && digest == d->outlineDigestInFile)
+        return true;
     fz_context* c = ctx();
     bool rootHasUnread = false;
     for (const auto& entry : d->outlineUnread)
@@ -535,8 +606,10 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     pdf_obj* outlines = nullptr;
     if (!replaceOutlines(c, d->core->doc, empty, &outlines, e))
         return false;
-    if (empty)
+    if (empty) {
+        d->outlineDigestInFile = digest;
         return true;
+    }
     Writer writer{document, d->core, {}, false, {}};
     for (const auto& [item, rest] : d->outlineUnread)
         if (const auto held = item.lock())
@@ -545,5 +618,6 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     pdf_drop_obj(c, outlines);
     if (!ok)
         *e = writer.error;
+    d->outlineDigestInFile = ok ? digest : QByteArray();
     return ok;
 }

@@ -65,6 +65,38 @@ QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError*
     return bytes;
 }
 
+// An update appended to the file is much smaller and faster to write than the whole file, but
+// the file keeps every object it ever held: the whole file is written instead where something
+// was removed (it must not linger in the file), where MuPDF had to repair the file, and where the
+// update has grown past a share of the file (repeated saves append every change made since
+// opening again).
+constexpr qint64 kLargestUpdateShare = 4; // an update may be a quarter of the original file
+
+bool readBackingFile(void* state, unsigned char* data, size_t size)
+{
+    return static_cast<const BackingFile*>(state)->read(data, size);
+}
+
+QByteArray serialiseAsUpdate(DocCore* core)
+{
+    const BackingFile* file = core->backingFile.get();
+    fz_context* c = ctx();
+    if (!file || core->contentRemoved || !canAppendUpdate(c, core->doc))
+        return {};
+    MuError e;
+    fz_buffer* buf = writeAppendedUpdate(c, core->doc, size_t(file->size()), readBackingFile,
+                                         const_cast<BackingFile*>(file), &e);
+    if (!buf)
+        return {};
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, buf, &data);
+    QByteArray bytes;
+    if (qint64(len - size_t(file->size())) <= qint64(file->size()) / kLargestUpdateShare)
+        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+    fz_drop_buffer(c, buf);
+    return bytes;
+}
+
 bool opensWith(const QByteArray& bytes, const QByteArray& password)
 {
     return opensWithPassword(ctx(), reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
@@ -92,10 +124,13 @@ struct SerialiseJob {
         if (core->backingFile && core->backingFile->isRewritten())
             return fail(QStringLiteral("Another program rewrote the file while it was open here, so the document "
                                        "can no longer be read from it. Open the file again to see its new content."));
+        const QByteArray& check = userKnown ? user : owner;
+        if (QByteArray update = serialiseAsUpdate(core.get()); !update.isEmpty())
+            if (!encrypted || opensWith(update, check))
+                return update;
         QByteArray bytes = serialise(core.get(), nullptr, &e);
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
-        const QByteArray& check = userKnown ? user : owner;
         if (!encrypted || opensWith(bytes, check))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so

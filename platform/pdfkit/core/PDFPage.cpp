@@ -601,8 +601,10 @@ void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
         addAnnotation(popup);
 }
 
-void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& removed)
 {
+    // A copy: the caller may pass an element of annotations(), which the erase below moves.
+    const std::shared_ptr<PDFAnnotation> annotation = removed;
     zvannot::ensureLoaded(this);
     auto it = std::find(d->annotations.begin(), d->annotations.end(), annotation);
     if (it == d->annotations.end())

@@ -126,6 +126,21 @@ public:
     // A thumbnail fitting in `size` (aspect kept). Null on failure.
     QImage thumbnailOfSize(QSize size, PDFDisplayBox box) const;
 
+    // Keeps the page's objects loaded while its annotations are drawn one by one
+    // (PDFAnnotation::drawWithBox), which otherwise loads the page and all its annotations again
+    // for each. For one drawing pass: annotations attached or pages moved while it lives are not
+    // seen by the annotations drawn under it.
+    class AnnotationDrawingPass {
+    public:
+        explicit AnnotationDrawingPass(const PDFPage& page);
+        ~AnnotationDrawingPass();
+        AnnotationDrawingPass(const AnnotationDrawingPass&) = delete;
+        AnnotationDrawingPass& operator=(const AnnotationDrawingPass&) = delete;
+
+    private:
+        std::shared_ptr<void> m_held;
+    };
+
     // PDF bytes of a one-page document holding this page (the whole page).
     QByteArray dataRepresentation() const;
 

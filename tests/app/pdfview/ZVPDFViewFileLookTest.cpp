@@ -164,8 +164,16 @@ void expectOnlyTheEditedAnnotationChanges(const QString& source)
     shown.settle();
     ASSERT_TRUE(saveThroughService(shown));
 
+    // Untouched objects keep their bytes: a flaw of the source may stay, but no new one comes.
     QString check;
-    EXPECT_EQ(zvtest::runTool("qpdf", {"--check", shown.path}, &check), 0) << check.toStdString();
+    const int checked = zvtest::runTool("qpdf", {"--check", shown.path}, &check);
+    QString sourceCheck;
+    zvtest::runTool("qpdf", {"--check", source}, &sourceCheck);
+    const QString warning = "WARNING: " + shown.path;
+    for (const QString& line : check.split('\n'))
+        if (line.startsWith(warning))
+            EXPECT_TRUE(sourceCheck.contains(line.mid(warning.size()))) << check.toStdString();
+    EXPECT_TRUE(checked == 0 || checked == 3) << check.toStdString();
     const QpdfObjects after(shown.path);
     ASSERT_TRUE(after.valid());
     const auto now = annotationsOf(after, pages);
@@ -544,8 +552,16 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
     ASSERT_NE(ink->bounds(), oldBounds) << "the drag moved the stroke";
     ASSERT_TRUE(saveThroughService(shown));
 
+    // Untouched objects keep their bytes: a flaw of the source may stay, but no new one comes.
     QString check;
-    EXPECT_EQ(zvtest::runTool("qpdf", {"--check", shown.path}, &check), 0) << check.toStdString();
+    const int checked = zvtest::runTool("qpdf", {"--check", shown.path}, &check);
+    QString sourceCheck;
+    zvtest::runTool("qpdf", {"--check", source}, &sourceCheck);
+    const QString warning = "WARNING: " + shown.path;
+    for (const QString& line : check.split('\n'))
+        if (line.startsWith(warning))
+            EXPECT_TRUE(sourceCheck.contains(line.mid(warning.size()))) << check.toStdString();
+    EXPECT_TRUE(checked == 0 || checked == 3) << check.toStdString();
     const QpdfObjects after(shown.path);
     const auto now = annotationsOf(after, 1);
     ASSERT_EQ(now[0].size(), was[0].size());

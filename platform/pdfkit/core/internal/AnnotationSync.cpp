@@ -220,18 +220,54 @@ bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotation
                              zvannotformat::toUserRect(rect, g), zvannotformat::toUserRect(a->bounds(), g), &e);
 }
 
+// Keeps a page loaded while many of its annotations are written one after another: writing one
+// looks it up among the loaded page's annotations, and loading a page builds all of them, so a
+// page of thousands would otherwise be loaded thousands of times. Loaded on first need; a page
+// whose /Annots changed behind the loaded page (an annotation attached) is loaded again. Lives
+// under the document's lock.
+class HeldPage {
+public:
+    HeldPage(pdf_document* doc, int number) : m_doc(doc), m_number(number) {}
+    ~HeldPage() { release(); }
+    HeldPage(const HeldPage&) = delete;
+    HeldPage& operator=(const HeldPage&) = delete;
+
+    void ensure(bool annotsChanged)
+    {
+        if (annotsChanged)
+            release();
+        if (!m_page) {
+            MuError e;
+            m_page = holdPage(ctx(), m_doc, m_number, &e);
+        }
+    }
+
+private:
+    void release()
+    {
+        if (m_page)
+            releasePage(ctx(), m_page);
+        m_page = nullptr;
+    }
+    pdf_document* m_doc;
+    int m_number;
+    pdf_page* m_page = nullptr;
+};
+
 // Brings one annotation into the page's current objects. Caller holds s.core's lock.
 // `added`: the annotation was just put on the page, so its object may be missing from /Annots.
 bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const PageGeometry& g, MuError* e,
-                   bool added = false)
+                   bool added = false, HeldPage* held = nullptr)
 {
     fz_context* c = ctx();
     PDFAnnotationPrivate* p = a->privateData();
+    bool attached = false;
     if (p->obj && (p->core != s.core || p->pageObj != s.obj)) {
         if (p->core == s.core) {
             // Moved to another page of the same document: the same object goes along.
             if (!attachAnnot(c, s.obj, p->obj, e))
                 return false;
+            attached = true;
             p->bind(s.core, s.obj, p->obj);
         } else {
             // The page went into another document and took copies of its annotations along.
@@ -244,6 +280,7 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
                     counterpart = copyObjectInto(c, s.core->doc, p->obj, e);
             }
             if (counterpart && pdf_is_indirect(c, counterpart) && attachAnnot(c, s.obj, counterpart, e)) {
+                attached = true;
                 p->bind(s.core, s.obj, counterpart);
             } else {
                 p->unbind();
@@ -254,6 +291,7 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     } else if (added && p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
         if (!attachAnnot(c, s.obj, p->obj, e))
             return false;
+        attached = true;
     }
     if (p->obj && !p->dirty) {
         updateHidden(a);
@@ -266,6 +304,8 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     if (a->appearanceFollowsProperties())
         look = a->customAppearance();
     const int appearance = (!p->obj || p->regenerate || look) && a->appearanceFollowsProperties();
+    if (held)
+        held->ensure(attached);
     pdf_obj* written = writeAnnot(c, s.core->doc, number, p->obj, &holder.raw, appearance, e);
     if (!written)
         return false;
@@ -375,8 +415,8 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
         // Follow the page first when it moved to another document since the last change.
         if (p->core != s.core)
             bringIntoPage(annotation, s, number, g, &e);
-        if (p->core == s.core && p->obj)
-            detachAnnot(ctx(), s.obj, p->obj, &e);
+        if (p->core == s.core && p->obj && detachAnnot(ctx(), s.obj, p->obj, &e))
+            s.core->contentRemoved = true;
         return true;
     });
 }
@@ -405,8 +445,9 @@ bool syncPage(const PDFPage* page, MuError* e)
         return true; // never read: the page objects are the annotations
     bool ok = true;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+        HeldPage held(s.core->doc, number);
         for (const auto& a : d->annotations)
-            ok = bringIntoPage(a.get(), s, number, g, e) && ok;
+            ok = bringIntoPage(a.get(), s, number, g, e, false, &held) && ok;
         return true;
     });
     return ok;

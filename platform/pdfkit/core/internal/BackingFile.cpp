@@ -1,5 +1,7 @@
 #include "pdfkit/core/internal/BackingFile.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,20 @@ bool BackingFile::isRewritten() const
     if (::fstat(m_fd, &st) != 0)
         return true;
     return st.st_size != m_size || st.st_mtim.tv_sec != m_mtimeSeconds || st.st_mtim.tv_nsec != m_mtimeNanoseconds;
+}
+
+bool BackingFile::read(unsigned char* data, size_t size) const
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, data + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
 }
 
 } // namespace zvmu

@@ -21,6 +21,10 @@ public:
     BackingFile& operator=(const BackingFile&) = delete;
 
     bool isRewritten() const;
+    // The size the file had when it was opened.
+    off_t size() const { return m_size; }
+    // Reads the file's first `size` bytes into `data` (false on a short read or an error).
+    bool read(unsigned char* data, size_t size) const;
 
 private:
     BackingFile() = default;

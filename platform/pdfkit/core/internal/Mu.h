@@ -18,6 +18,7 @@ extern "C" {
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -58,6 +59,9 @@ struct DocCore {
     // The file the document was opened from (null for data): tells whether it was rewritten in
     // place since.
     std::unique_ptr<BackingFile> backingFile;
+    // Raised when a page or an annotation leaves the document. An update appended to the file
+    // would leave the removed objects' bytes in it, so from then on saves rewrite it whole.
+    std::atomic<bool> contentRemoved{false};
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

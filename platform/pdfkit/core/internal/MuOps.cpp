@@ -103,6 +103,25 @@ pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
     return page;
 }
 
+pdf_page* holdPage(fz_context* ctx, pdf_document* doc, int index, MuError* e)
+{
+    pdf_page* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) page = loadPage(ctx, doc, index);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        page = nullptr;
+    }
+    return page;
+}
+
+void releasePage(fz_context* ctx, pdf_page* page)
+{
+    fz_try(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) {}
+}
+
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_obj* obj = nullptr;
@@ -606,6 +625,93 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const E
         fz_close_output(ctx, out);
     }
     fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_buffer(ctx, buf);
+        buf = nullptr;
+    }
+    return buf;
+}
+
+bool canAppendUpdate(fz_context* ctx, pdf_document* doc)
+{
+    int can = 0;
+    fz_var(can);
+    fz_try(ctx) can = pdf_can_be_saved_incrementally(ctx, doc) && !pdf_was_repaired(ctx, doc);
+    fz_catch(ctx) can = 0;
+    return can;
+}
+
+namespace {
+
+// MuPDF appends an update to an output that already holds the original file: it places itself
+// at the original's end (cutting off anything after it) and may read back what is there. A
+// buffer holding the original and growing at its end is all of that, as long as nobody asks to
+// go anywhere but its end.
+void appendOnlySeek(fz_context* ctx, void* state, int64_t offset, int whence)
+{
+    const auto* buf = static_cast<fz_buffer*>(state);
+    const int64_t end = int64_t(buf->len);
+    const int64_t target = whence == SEEK_SET ? offset : end + offset;
+    if (target != end)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "an update can only be appended at the end of the file");
+}
+
+void appendOnlyTruncate(fz_context*, void*) {}
+
+fz_stream* appendOnlyAsStream(fz_context* ctx, void* state)
+{
+    return fz_open_buffer(ctx, static_cast<fz_buffer*>(state));
+}
+
+} // namespace
+
+fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, size_t baseSize, BaseReader readBase,
+                               void* readState, MuError* e)
+{
+    fz_buffer* buf = nullptr;
+    fz_output* out = nullptr;
+    int64_t startxref = doc->startxref;
+    fz_var(buf);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        if (doc->file_size != int64_t(baseSize))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the document was not read from these bytes");
+        buf = fz_new_buffer(ctx, baseSize + (1 << 16));
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        fz_drop_buffer(ctx, buf);
+        return nullptr;
+    }
+    if (!readBase(readState, buf->data, baseSize)) {
+        e->set("the file the document was opened from cannot be read");
+        fz_drop_buffer(ctx, buf);
+        return nullptr;
+    }
+    buf->len = baseSize;
+    fz_try(ctx)
+    {
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_incremental = 1;
+        opts.do_compress = 1;
+        out = fz_new_output_with_buffer(ctx, buf);
+        out->seek = appendOnlySeek;
+        out->truncate = appendOnlyTruncate;
+        out->as_stream = appendOnlyAsStream;
+        pdf_write_document(ctx, doc, out, &opts);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+        // MuPDF takes the written file for the document's own from now on, but the document
+        // goes on reading its original file: the next update must chain onto that again.
+        doc->startxref = startxref;
+    }
     fz_catch(ctx)
     {
         e->set(ctx);

@@ -22,6 +22,11 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index);
 // pdf_load_page without the reference MuPDF 1.21 leaves behind while the page maps are built.
 // Throws as MuPDF does, so only inside fz_try.
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index);
+// The page loaded and kept open until releasePage: while it is open, MuPDF answers every load
+// of the same page with it instead of reading the page and all its annotations again. Null on
+// failure.
+pdf_page* holdPage(fz_context* ctx, pdf_document* doc, int index, MuError* e);
+void releasePage(fz_context* ctx, pdf_page* page);
 // Kept reference (drop it), or null.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
@@ -73,6 +78,17 @@ struct EncryptionChoice {
     const char* ownerPassword = "";
 };
 fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const EncryptionChoice* encryption = nullptr);
+// Whether MuPDF can append the document's changes to the file it was opened from: not when it
+// had to repair the file (the offsets an update would build on are guesses) nor after
+// redactions.
+bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
+// The file the document was opened from (its `baseSize` bytes, filled by `readBase`) with the
+// document's changes since opening appended as an update: the whole new file, or null. The
+// document keeps reading from its own file afterwards, so every later update is appended to the
+// same bytes again and holds all changes made since opening.
+using BaseReader = bool (*)(void* state, unsigned char* data, size_t size);
+fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, size_t baseSize, BaseReader readBase,
+                               void* readState, MuError* e);
 // Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
 bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
 int documentPermissions(fz_context* ctx, pdf_document* doc);

@@ -135,6 +135,9 @@ struct PDFDocumentPrivate {
     // of the file's chain after the item's written children, so a save loses none of it.
     std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<zvmu::ObjHandle>>> outlineUnread;
     bool pagesEdited = false;
+    // Digest of the outline model as the PDF objects hold it (read or last written); empty when
+    // unknown.
+    QByteArray outlineDigestInFile;
 
     PDFDocumentDelegate* delegate = nullptr;
 
