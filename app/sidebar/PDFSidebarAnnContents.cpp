@@ -204,6 +204,7 @@ void PDFSidebarAnnContents::reloadAnnotations()
 void PDFSidebarAnnContents::rebuildItems()
 {
     m_items.clear();
+    m_measuredHeights.clear();
     m_annCount = 0;
     ZVPDFView* view = selectedPDFView();
     const auto document = view ? view->document() : nullptr;
@@ -255,7 +256,11 @@ int PDFSidebarAnnContents::calcRowHeightWithRow(int row) const
         return int(PDFAnnotationListCellView::nonLiteralRowHeight);
     const int width = m_tableView ? m_tableView->viewport()->width() : 200;
     const QFont font = m_tableView ? m_tableView->font() : QFont();
-    return PDFAnnotationListCellView::literalRowHeight(item.annotation->contents(), width, font);
+    const QString text = item.annotation->contents();
+    MeasuredHeight& measured = m_measuredHeights[item.annotation.get()];
+    if (measured.height <= 0 || measured.width != width || measured.text != text || measured.font != font)
+        measured = {text, width, font, PDFAnnotationListCellView::literalRowHeight(text, width, font)};
+    return measured.height;
 }
 
 void PDFSidebarAnnContents::syncSelectionWithView()
@@ -360,6 +365,7 @@ void PDFSidebarAnnContents::onAnnotationRemoved(const Notification& notification
         && (row + 1 >= numberOfItems() || m_items[size_t(row + 1)].page);
     const int first = groupEmptied ? row - 1 : row;
     m_model->remove(first, row, [&] { m_items.erase(m_items.begin() + first, m_items.begin() + row + 1); });
+    m_measuredHeights.erase(annotation.get());
     --m_annCount;
     updateTitle();
 }

@@ -2,9 +2,11 @@
 
 #include "sidebar/PDFSidebarTabContents.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/ZVTableView.h"
@@ -14,7 +16,7 @@ class PDFAnnotationListCellView;
 class PDFPage;
 class PDFSidebarAnnModel;
 class QAction;
-class QMenu;
+
 
 // The annotation tab: the annotations of the selected view's document grouped by page, a page
 // row (its number) above the annotations of each page that has any, pop-ups and links left out.
@@ -87,4 +89,13 @@ private:
     QPointer<QMenu> m_menu;
     // The row the context menu was opened on, -1 for empty space.
     int m_clickedRow = -1;
+    // The table measures every row again whenever rows come or go; a row whose text and width
+    // are those it was measured with keeps its height, so that costs no text layout.
+    struct MeasuredHeight {
+        QString text;
+        int width = 0;
+        QFont font;
+        int height = 0;
+    };
+    mutable std::unordered_map<const PDFAnnotation*, MeasuredHeight> m_measuredHeights;
 };
