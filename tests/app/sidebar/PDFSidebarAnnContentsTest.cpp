@@ -12,7 +12,13 @@
 #include "sidebar/PDFAnnotationListCellView.h"
 #include "sidebar/PDFSidebarAnnContents.h"
 
+#include "theme/ZVTheme.h"
+#include "theme/ZVThemeProvider.h"
+
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMenu>
 #include <QTest>
 
@@ -110,6 +116,10 @@ TEST_F(PDFSidebarAnnContentsTest, ListsTheAnnotationsOfEachPageBelowItsPageRowWi
     const bool closesGroup[] = {false, false, true, false, false, true};
     for (int row = 0; row < 6; ++row)
         EXPECT_EQ(table()->makeRowView(table()->rowIndex(row))->isNextGroupRow(), closesGroup[row]) << row;
+    // Whatever the table assigns, rows are painted in the theme's row colour.
+    auto rowView = table()->makeRowView(table()->rowIndex(1));
+    rowView->setBackgroundColor(Qt::red);
+    EXPECT_EQ(rowView->backgroundColor(), ZVThemeProvider::current()->tableRowViewBackgroundColor());
     EXPECT_EQ(tab()->itemAtRow(6).page, nullptr) << "rows beyond the list answer nothing";
     EXPECT_EQ(tab()->calcRowHeightWithRow(6), 0);
 }
@@ -222,6 +232,17 @@ TEST_F(PDFSidebarAnnContentsTest, AddingRemovingAndUndoingChangeOnlyTheirRows)
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Copy"));
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Delete"));
+    QGuiApplication::clipboard()->clear();
+    tab()->copyAnn(0);
+    tab()->copyAnn(-1);
+    const auto hasCopiedAnnotation = [&] {
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        const QStringList types = view()->pasteboardAnnTypes();
+        return copied && std::any_of(types.begin(), types.end(), [&](const QString& t) { return copied->hasFormat(t); });
+    };
+    EXPECT_FALSE(hasCopiedAnnotation()) << "a page row and no row copy nothing";
+    tab()->copyAnn(1);
+    EXPECT_TRUE(hasCopiedAnnotation()) << "the square of row 1";
     tab()->deleteAnn(0);
     tab()->deleteAnn(-1);
     EXPECT_EQ(rowList().size(), 9) << "a page row and no row delete nothing";
