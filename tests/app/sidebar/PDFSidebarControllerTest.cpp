@@ -24,7 +24,7 @@ struct TabCase {
 const TabCase kTabs[] = {
     {PDFSidebarController::thumbnails, QStringLiteral("Thumbnails")},
     {PDFSidebarController::toc, QStringLiteral("Outline")},
-    {PDFSidebarController::annotations, QStringLiteral("Annotations")},
+    {PDFSidebarController::annotations, QStringLiteral("Annotations ( 0 )")},
     {PDFSidebarController::bookmarks, QStringLiteral("Bookmarks ( 0 )")},
 };
 
