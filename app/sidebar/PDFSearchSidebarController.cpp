@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -111,6 +112,13 @@ QWidget* PDFSearchSidebarController::view()
     connect(m_nextButton, &QToolButton::clicked, this, &PDFSearchSidebarController::selectNextMatch);
     connect(m_stopButton, &QToolButton::clicked, this, &PDFSearchSidebarController::stop);
     column->addLayout(bar);
+    // Stepping through the matches from anywhere in the window while the results show.
+    for (auto [key, step] : {std::pair{QKeySequence(Qt::Key_F3), &PDFSearchSidebarController::selectNextMatch},
+                             std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F3), &PDFSearchSidebarController::selectPreviousMatch}}) {
+        auto* shortcut = new QShortcut(key, view);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, step);
+    }
 
     m_tableView = new ZVTableView(view);
     m_tableView->setObjectName(QStringLiteral("searchResultsTable"));

@@ -249,6 +249,13 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
     const int second = model()->isGroupRow(2) ? 3 : 2;
     EXPECT_EQ(table()->selectedRow(), second);
     EXPECT_TRUE(*view->currentSelection() == *rows[size_t(second)].selection);
+    // F3 and Shift+F3 step too, wherever the focus is in the window.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F3);
+    const int third = model()->isGroupRow(second + 1) ? second + 2 : second + 1;
+    EXPECT_EQ(table()->selectedRow(), third);
+    QTest::keyClick(view, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(table()->selectedRow(), second);
 
     // A new query starts again from its own first match.
     search(QStringLiteral("Acceptance"));
