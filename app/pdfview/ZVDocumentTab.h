@@ -3,10 +3,12 @@
 #include "engine/PDFToolMode.h"
 #include "pdfview/PDFSplitViewMode.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <memory>
 
+class PDFViewSearcher;
 class ZVPDFView;
 
 // What the panels and popovers below the shell may ask of a document tab. The tab's class
@@ -47,6 +49,14 @@ public:
     virtual int sidebarTab() const { return 0; }
     // Chooses the sidebar tab by its raw value (the sidebar shows); other values are ignored.
     virtual void chooseSidebarTab(int tab) {}
+    // ---- What the search results read and set ------------------------------------------------
+    // The searchers of the primary and the secondary view; none for a tab without a search.
+    virtual PDFViewSearcher* primarySearcher() const { return nullptr; }
+    virtual PDFViewSearcher* secondarySearcher() const { return nullptr; }
+    // The tab's search text (null: no search); clearing it ends the search.
+    virtual QString queryString() const { return QString(); }
+    virtual void setQueryString(const QString& query) {}
+
     // Expires as the tab starts to go away, before its views do: holders that the tab's views
     // outlive stop calling into it then.
     std::weak_ptr<const void> lifeToken() const { return m_lifeToken; }

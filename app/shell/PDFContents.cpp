@@ -1,5 +1,5 @@
 // The document tab's view: the two PDF views with their searchers, the split views and panes
-// that hold them, the bars, the sidebar, and a plain stand-in for the search results.
+// that hold them, the bars, the sidebar and the search results.
 
 #include "shell/PDFContents.h"
 
@@ -10,6 +10,7 @@
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsSplitViews.h"
+#include "sidebar/PDFSearchSidebarContainer.h"
 #include "sidebar/PDFSidebarContainer.h"
 #include "shell/bars/PDFContentsConainer.h"
 #include "shell/bars/PDFMainToolbar.h"
@@ -17,22 +18,7 @@
 #include "shell/bars/PDFViewContainer.h"
 #include "shell/bars/PDFViewInfoBar.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-QWidget* placeholder(const QString& name, const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(120);
-    return label;
-}
-
-} // namespace
 
 PDFContents::PDFContents(const QUrl& url, QObject* parent)
     : ZVContents(parent)
@@ -87,7 +73,7 @@ QWidget* PDFContents::loadView()
     mainColumn->addWidget(m_searchSplitView);
     m_sidebarSplitView = new ZVSidebarSplitView(Qt::Horizontal);
     m_searchSplitView->addWidget(m_sidebarSplitView);
-    m_searchResultsView = placeholder(QStringLiteral("searchResults"), tr("Search Results"));
+    m_searchResultsView = new PDFSearchSidebarContainer(this);
     m_searchSplitView->addWidget(m_searchResultsView);
     m_searchSplitView->setStretchFactor(0, 1);
 

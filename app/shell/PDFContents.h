@@ -212,7 +212,7 @@ private:
     PDFSidebarMode m_sidebarMode = PDFSidebarMode::thumbnails;
     QString m_queryString;
 
-    // The sidebar, a stand-in for the search results; the bars; the views' panes.
+    // The sidebar, the search results; the bars; the views' panes.
     QPointer<QWidget> m_sidebarView;
     QPointer<QWidget> m_searchResultsView;
     QPointer<PDFContentsConainer> m_contentsContainer;

@@ -1,0 +1,368 @@
+#include "sidebar/PDFSearchSidebarController.h"
+
+#include "sidebar/PDFSearchResultsModel.h"
+#include "sidebar/PDFSearchSidebarCellView.h"
+#include "sidebar/PDFSidebarTabNames.h"
+
+#include "VQNotificationCenter.h"
+#include "controls/ZVCommonImageProvider.h"
+#include "controls/ZVTableView.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfview/PDFViewSearcher.h"
+#include "pdfview/ZVDocumentTab.h"
+#include "pdfview/ZVPDFView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Measures the rows again whenever the list's width changes: match rows wrap at that width.
+class RowWidthWatcher : public QObject {
+public:
+    explicit RowWidthWatcher(ZVTableView* table) : QObject(table), m_table(table) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_table->viewport()) {
+            const int width = m_table->viewport()->width();
+            if (width != m_width) {
+                m_width = width;
+                m_table->doItemsLayout();
+            }
+        }
+        return false;
+    }
+
+private:
+    ZVTableView* m_table;
+    int m_width = -1;
+};
+
+QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+} // namespace
+
+PDFSearchSidebarController::PDFSearchSidebarController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PDFSearchSidebarController::~PDFSearchSidebarController()
+{
+    VQNotificationCenter::removeObserver(this);
+}
+
+ZVPDFView* PDFSearchSidebarController::selectedPDFView() const
+{
+    ZVDocumentTab* tab = contents();
+    return tab ? tab->selectedPDFView() : nullptr;
+}
+
+PDFViewSearcher* PDFSearchSidebarController::searcher() const
+{
+    ZVDocumentTab* tab = contents();
+    if (!tab)
+        return nullptr;
+    return tab->selectedPDFView() == tab->primaryPDFView() ? tab->primarySearcher() : tab->secondarySearcher();
+}
+
+QWidget* PDFSearchSidebarController::view()
+{
+    if (m_view)
+        return m_view;
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("PDFSearchSidebar"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(2);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 0, 4, 0);
+    m_indicatorIconView = new QLabel(view);
+    m_indicatorIconView->setObjectName(QStringLiteral("indicatorIconView"));
+    bar->addWidget(m_indicatorIconView);
+    m_titleLabel = new QLabel(view);
+    m_titleLabel->setObjectName(QStringLiteral("searchStatus"));
+    m_titleLabel->setAccessibleName(tr("Search status"));
+    bar->addWidget(m_titleLabel, 1);
+    m_prevButton = makeButton(view, QStyle::SP_ArrowUp, tr("Previous match"));
+    m_nextButton = makeButton(view, QStyle::SP_ArrowDown, tr("Next match"));
+    m_stopButton = makeButton(view, QStyle::SP_DialogCloseButton, tr("Stop searching"));
+    for (QToolButton* button : {m_prevButton.data(), m_nextButton.data(), m_stopButton.data()})
+        bar->addWidget(button);
+    connect(m_prevButton, &QToolButton::clicked, this, &PDFSearchSidebarController::selectPreviousMatch);
+    connect(m_nextButton, &QToolButton::clicked, this, &PDFSearchSidebarController::selectNextMatch);
+    connect(m_stopButton, &QToolButton::clicked, this, &PDFSearchSidebarController::stop);
+    column->addLayout(bar);
+    // Stepping through the matches from anywhere in the window while the results show.
+    for (auto [key, step] : {std::pair{QKeySequence(Qt::Key_F3), &PDFSearchSidebarController::selectNextMatch},
+                             std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F3), &PDFSearchSidebarController::selectPreviousMatch}}) {
+        auto* shortcut = new QShortcut(key, view);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, step);
+    }
+
+    m_tableView = new ZVTableView(view);
+    m_tableView->setObjectName(QStringLiteral("searchResultsTable"));
+    m_tableView->setAccessibleName(tr("Search results"));
+    // Rows are measured only as they come into view: a search can find tens of thousands.
+    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_model = new PDFSearchResultsModel(this);
+    m_tableView->setModel(m_model);
+    m_cellView = new PDFSearchSidebarCellView(m_tableView);
+    m_tableView->setItemDelegate(m_cellView);
+    m_tableView->setShouldSelectRow([this](const QModelIndex& index) { return !isGroupRow(index.row()); });
+    m_tableView->setRowViewProvider([this](const QModelIndex& index) {
+        auto rowView = std::make_unique<ZVTableRowView>();
+        const int next = index.row() + 1;
+        rowView->setIsNextGroupRow(next >= m_model->rowCount() || isGroupRow(next));
+        return rowView;
+    });
+    m_tableView->viewport()->installEventFilter(new RowWidthWatcher(m_tableView));
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PDFSearchSidebarController::tableViewSelectionDidChange);
+    column->addWidget(m_tableView, 1);
+
+    m_view = view;
+    viewDidLoad();
+    return m_view;
+}
+
+void PDFSearchSidebarController::viewDidLoad()
+{
+    onPDFViewChanged();
+}
+
+void PDFSearchSidebarController::resetObservers()
+{
+    VQNotificationCenter::removeObserver(this);
+    QObject* pdfView = selectedPDFView();
+    QObject* tab = m_contents.object();
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSearchBegin,
+                                      QString::fromLatin1(PDFViewSearchDidBeginNotification), pdfView);
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSearchMatched,
+                                      QString::fromLatin1(PDFViewSearchDidFindMatchesNotification), pdfView);
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSearchEnd,
+                                      QString::fromLatin1(PDFViewSearchDidEndNotification), pdfView);
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSearchCancel,
+                                      QString::fromLatin1(PDFViewSearchDidCancelNotification), pdfView);
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged,
+                                      PDFSidebarTabNames::selectedPDFViewDidChange, tab);
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSplitModeChanged,
+                                      PDFSidebarTabNames::splitModeDidChange, tab);
+    // Swapped views take their searchers with them: the selected view's searcher is another one.
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged,
+                                      PDFSidebarTabNames::pdfViewsDidSwap, tab);
+}
+
+void PDFSearchSidebarController::onPDFViewChanged()
+{
+    resetObservers();
+    updateIndicatorIcon();
+    m_model->setSearcher(searcher());
+    updateButtons();
+    updateStatus();
+    PDFViewSearcher* current = searcher();
+    const QScopedValueRollback restoring(m_isRestoringSelection, true);
+    selectResultRow(current ? current->lastSelectedRow() : -1);
+}
+
+void PDFSearchSidebarController::onSplitModeChanged()
+{
+    updateIndicatorIcon();
+}
+
+void PDFSearchSidebarController::followSearcher()
+{
+    if (m_model->searcher() != searcher())
+        onPDFViewChanged();
+}
+
+void PDFSearchSidebarController::onSearchBegin(const Notification&)
+{
+    followSearcher();
+    setTitle(tr("Searching..."));
+    m_model->reload();
+}
+
+void PDFSearchSidebarController::onSearchMatched(const Notification& notification)
+{
+    followSearcher();
+    updateStatus();
+    const auto range = PDFViewSearchIndexRange::fromUserInfo(notification.userInfo);
+    if (!range)
+        return;
+    m_model->appendRows(range->first, range->end);
+    if (range->first == 0)
+        selectResultRow(1);
+    updateButtons();
+}
+
+void PDFSearchSidebarController::onSearchEnd(const Notification&)
+{
+    // After the searcher's last batch has been handled.
+    QTimer::singleShot(0, this, [this] {
+        followSearcher();
+        updateStatus();
+    });
+}
+
+void PDFSearchSidebarController::onSearchCancel(const Notification&)
+{
+    followSearcher();
+    updateStatus();
+    m_model->reload();
+    updateButtons();
+}
+
+void PDFSearchSidebarController::tableViewSelectionDidChange()
+{
+    const int row = m_tableView->selectedRow();
+    PDFViewSearcher* current = m_model->searcher();
+    if (!m_isRestoringSelection && row >= 0) {
+        const PDFViewSearchRow* item = m_model->rowAt(row);
+        if (item && item->selection) {
+            if (ZVPDFView* pdfView = selectedPDFView()) {
+                pdfView->goToSelection(*item->selection);
+                pdfView->setCurrentSelection(*item->selection, true);
+            }
+        }
+    }
+    if (current)
+        current->setLastSelectedRow(row);
+    updateButtons();
+}
+
+void PDFSearchSidebarController::setTitle(const QString& title)
+{
+    m_title = title;
+    if (m_titleLabel)
+        m_titleLabel->setText(title);
+}
+
+void PDFSearchSidebarController::updateIndicatorIcon()
+{
+    ZVDocumentTab* tab = contents();
+    if (!tab || !m_indicatorIconView)
+        return;
+    if (!tab->isSplit()) {
+        m_indicatorIconView->clear();
+        m_indicatorIconView->setAccessibleName(QString());
+        m_indicatorIconView->setToolTip(QString());
+        return;
+    }
+    const bool primary = tab->selectedPDFView() == tab->primaryPDFView();
+    ZVCommonImageProvider* images = ZVCommonImageProvider::shared();
+    const ZVDrawnImage badge = primary ? images->primaryIndicatorOnStateIcon() : images->secondaryIndicatorOnStateIcon();
+    m_indicatorIconView->setPixmap(badge.pixmap(m_indicatorIconView->devicePixelRatioF()));
+    const QString text = primary ? tr("The results are those of view A") : tr("The results are those of view B");
+    m_indicatorIconView->setAccessibleName(text);
+    m_indicatorIconView->setToolTip(text);
+}
+
+void PDFSearchSidebarController::updateStatus()
+{
+    PDFViewSearcher* current = searcher();
+    const int count = current ? current->realMatchedCount() : 0;
+    bool finding = false;
+    if (current && current->pdfView()) {
+        if (const auto document = current->pdfView()->document())
+            finding = document->isFinding();
+    }
+    QString title = count > 9999 ? QString::number(count) : tr("Found: %1").arg(count);
+    if (finding)
+        title += QStringLiteral("...");
+    setTitle(title);
+    updateButtons();
+}
+
+void PDFSearchSidebarController::updateButtons()
+{
+    PDFViewSearcher* current = m_model->searcher();
+    if (!current || !current->matchedItems() || !m_tableView)
+        return;
+    m_stopButton->setVisible(true);
+    const int selected = m_tableView->selectedRow();
+    const int count = m_model->rowCount();
+    m_prevButton->setEnabled(selected > 1);
+    m_nextButton->setEnabled(selected < count - 1);
+}
+
+void PDFSearchSidebarController::selectResultRow(int row)
+{
+    PDFViewSearcher* current = m_model->searcher();
+    if (!current || current->realMatchedCount() <= 0 || row < 0 || row == m_tableView->selectedRow()
+        || row >= m_model->rowCount())
+        return;
+    m_tableView->selectRowIndexes({row}, false);
+    m_tableView->scrollTo(m_tableView->rowIndex(row));
+}
+
+void PDFSearchSidebarController::moveSelection(int row)
+{
+    if (row >= 0) {
+        m_tableView->selectRowIndexes({row}, false);
+        m_tableView->scrollTo(m_tableView->rowIndex(row));
+    }
+    updateButtons();
+}
+
+int PDFSearchSidebarController::previousMatchRow() const
+{
+    for (int row = m_tableView->selectedRow() - 1; row >= 0; --row) {
+        if (!isGroupRow(row))
+            return row;
+    }
+    return -1;
+}
+
+int PDFSearchSidebarController::nextMatchRow() const
+{
+    const int count = m_model->rowCount();
+    for (int row = m_tableView->selectedRow() + 1; row < count; ++row) {
+        if (!isGroupRow(row))
+            return row;
+    }
+    return -1;
+}
+
+void PDFSearchSidebarController::selectPreviousMatch()
+{
+    if (m_tableView)
+        moveSelection(previousMatchRow());
+}
+
+void PDFSearchSidebarController::selectNextMatch()
+{
+    if (m_tableView)
+        moveSelection(nextMatchRow());
+}
+
+void PDFSearchSidebarController::stop()
+{
+    if (ZVDocumentTab* tab = contents())
+        tab->setQueryString(QString());
+}
+
+bool PDFSearchSidebarController::isGroupRow(int row) const
+{
+    return m_model && m_model->isGroupRow(row);
+}
