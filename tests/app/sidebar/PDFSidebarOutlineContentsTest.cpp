@@ -345,3 +345,38 @@ TEST_F(PDFSidebarOutlineContentsTest, AnOutlineOfThousandsOfItemsIsShownAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PDFSidebarOutlineContentsTest, PageChangesOfTheDocumentShowInThePageLabelsAtOnce)
+{
+    openFixture();
+    const QModelIndex chapter2 = find("Chapter 2");
+    EXPECT_EQ(chapter2.siblingAtColumn(1).data().toString(), QStringLiteral("2"));
+    ASSERT_TRUE(document()->exchangePageAtIndex(0, 1));
+    EXPECT_EQ(find("Chapter 1").siblingAtColumn(1).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(find("Chapter 2").siblingAtColumn(1).data().toString(), QStringLiteral("1"));
+    // An item whose page has left the document has no page and cannot be edited.
+    ASSERT_TRUE(document()->removePageAtIndex(0));
+    EXPECT_EQ(find("Chapter 2").siblingAtColumn(1).data().toString(), QString());
+    EXPECT_FALSE(model()->flags(find("Chapter 2")) & Qt::ItemIsEditable);
+    click(find("Chapter 2"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Chapter 2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PDFSidebarOutlineContentsTest, TheViewsAddOutlineCommandShowsTheTabAndAddsTheItem)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("outline.pdf")), QStringLiteral("outline.pdf")),
+            PDFSidebarController::thumbnails);
+    contents->PDFViewPerformAddOutline(view());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toc()->isShown(); }, 5000));
+    EXPECT_TRUE(find("Outline page 1").isValid()) << shownTree().toStdString();
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Outline page 1"));
+    EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Add Outline Item"));
+}
+
+} // namespace
