@@ -81,7 +81,17 @@ QWidget* PDFSidebarOutlineContents::loadView()
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
         editItem(item, label, pageIndex);
     });
+    m_model->setDropHandler([this](const std::shared_ptr<PDFOutline>& parent, int row) {
+        return moveItems(m_itemsBeingDragged, parent, row);
+    });
     m_outlineView->setModel(m_model);
+    // Rows move by dragging inside the tab only; the drag carries no items, the tab holds them.
+    m_outlineView->setDragDropMode(QAbstractItemView::InternalMove);
+    m_outlineView->setDefaultDropAction(Qt::MoveAction);
+    m_outlineView->setDragEnabled(true);
+    m_outlineView->setAcceptDrops(true);
+    m_outlineView->setDropIndicatorShown(true);
+    connect(m_outlineView, &QAbstractItemView::pressed, this, [this] { m_itemsBeingDragged = selectedTopItems(); });
     QHeaderView* header = m_outlineView->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(PDFSidebarOutlineModel::labelColumn, QHeaderView::Stretch);
@@ -381,20 +391,12 @@ void PDFSidebarOutlineContents::deleteItems(bool fromMenu)
         if (!rows.contains(clicked))
             rows = {clicked};
     }
-    std::vector<std::shared_ptr<PDFOutline>> items;
-    for (const QModelIndex& index : rows)
-        if (const auto item = itemAtIndex(index))
-            items.push_back(item);
-    // An item below another deleted one goes with it.
-    const auto hasDeletedAncestor = [&](const std::shared_ptr<PDFOutline>& item) {
-        for (auto up = item->parent(); up; up = up->parent())
-            if (std::find(items.begin(), items.end(), up) != items.end())
-                return true;
-        return false;
-    };
     std::vector<std::shared_ptr<PDFOutline>> deleted;
-    std::copy_if(items.begin(), items.end(), std::back_inserter(deleted),
-                 [&](const auto& item) { return !hasDeletedAncestor(item); });
+    if (fromMenu && rows.size() == 1 && !m_outlineView->selectionModel()->isSelected(rows.front())) {
+        deleted.push_back(itemAtIndex(rows.front()));
+    } else {
+        deleted = selectedTopItems();
+    }
     if (deleted.empty())
         return;
     // From the bottom up, so that each one's place is still right when its undo puts it back.
@@ -416,6 +418,66 @@ void PDFSidebarOutlineContents::showContextMenu(const QPoint& position)
     actions[1]->setEnabled(m_clickedIndex.isValid());
     m_menu->exec(m_outlineView->viewport()->mapToGlobal(position));
     m_clickedIndex = QPersistentModelIndex();
+}
+
+std::vector<std::shared_ptr<PDFOutline>> PDFSidebarOutlineContents::selectedTopItems() const
+{
+    std::vector<std::shared_ptr<PDFOutline>> items;
+    if (!m_outlineView)
+        return items;
+    QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    // In the order they are shown.
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+        return m_outlineView->visualRect(a).top() < m_outlineView->visualRect(b).top();
+    });
+    for (const QModelIndex& index : rows)
+        if (const auto item = itemAtIndex(index))
+            items.push_back(item);
+    // An item below another selected one goes with it.
+    const auto hasSelectedAncestor = [&](const std::shared_ptr<PDFOutline>& item) {
+        for (auto up = item->parent(); up; up = up->parent())
+            if (std::find(items.begin(), items.end(), up) != items.end())
+                return true;
+        return false;
+    };
+    std::vector<std::shared_ptr<PDFOutline>> top;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(top),
+                 [&](const auto& item) { return !hasSelectedAncestor(item); });
+    return top;
+}
+
+bool PDFSidebarOutlineContents::moveItems(const std::vector<std::shared_ptr<PDFOutline>>& items,
+                                          const std::shared_ptr<PDFOutline>& parent, int row)
+{
+    ZVPDFView* view = selectedPDFView();
+    if (!view || !parent || items.empty())
+        return false;
+    // A drop into a dragged item or below one is refused as a whole.
+    for (auto up = parent; up; up = up->parent())
+        if (std::find(items.begin(), items.end(), up) != items.end())
+            return false;
+    // The items go before the child now at `row`, or before the next one that is not dragged.
+    std::shared_ptr<PDFOutline> anchor = row >= 0 ? parent->childAtIndex(row) : nullptr;
+    while (anchor && std::find(items.begin(), items.end(), anchor) != items.end())
+        anchor = parent->childAtIndex(anchor->index() + 1);
+    for (const auto& item : items) {
+        int index = parent->numberOfChildren();
+        if (anchor)
+            index = anchor->index() - (item->parent() == parent && item->index() < anchor->index() ? 1 : 0);
+        else if (item->parent() == parent)
+            index -= 1;
+        moveItem(view, item, parent, index);
+    }
+    outlineDidChange(view, tr("Move Outline Items"));
+    const QScopedValueRollback guard(m_selectingInCode, true);
+    m_outlineView->clearSelection();
+    for (const auto& item : items) {
+        const QModelIndex index = m_model->indexFor(item.get());
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            m_outlineView->expand(up);
+        m_outlineView->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    return true;
 }
 
 // ---- Undoable steps --------------------------------------------------------------------------
@@ -454,6 +516,20 @@ void PDFSidebarOutlineContents::changeItem(ZVPDFView* view, const std::shared_pt
     view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldLabel, oldDestination] {
         if (view)
             changeItem(view, item, oldLabel, oldDestination);
+    });
+}
+
+void PDFSidebarOutlineContents::moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item,
+                                         const std::shared_ptr<PDFOutline>& parent, int index)
+{
+    const auto oldParent = item->parent();
+    const int oldIndex = item->index();
+    if (!oldParent)
+        return;
+    m_model->moveItem(item, parent, index);
+    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldParent, oldIndex] {
+        if (view)
+            moveItem(view, item, oldParent, oldIndex);
     });
 }
 

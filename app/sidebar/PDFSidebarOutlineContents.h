@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 #include "controls/ZVOutlineView.h"
 
@@ -59,6 +60,15 @@ public:
     // Gives an item a new title and page (0-based); an index that is no page changes nothing.
     void editItem(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex);
 
+    // Moves the dragged items, with their children, into `parent` before its row `row` (-1: at
+    // the end), keeping their order; items dropped into themselves or below themselves stay.
+    // One undo step; not a change of any page, so the page following keeps its map.
+    bool moveItems(const std::vector<std::shared_ptr<PDFOutline>>& items, const std::shared_ptr<PDFOutline>& parent,
+                   int row);
+    // The items of the drag in progress: the selected ones without those below another.
+    std::vector<std::shared_ptr<PDFOutline>> itemsBeingDragged() const { return m_itemsBeingDragged; }
+    std::vector<std::shared_ptr<PDFOutline>> selectedTopItems() const;
+
     // The place a new or edited item leads to: the top left of the page's visible area.
     static std::shared_ptr<PDFDestination> destinationForPage(const std::shared_ptr<PDFPage>& page);
 
@@ -86,6 +96,8 @@ private:
     void changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const QString& label,
                     const std::shared_ptr<PDFDestination>& destination);
     void outlineDidChange(ZVPDFView* view, const QString& actionName);
+    void moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
+                  int index);
 
     QPointer<ZVOutlineView> m_outlineView;
     PDFSidebarOutlineModel* m_model = nullptr;
@@ -98,4 +110,5 @@ private:
     QPersistentModelIndex m_clickedIndex;
     bool m_selectingInCode = false;
     bool m_followingScheduled = false;
+    std::vector<std::shared_ptr<PDFOutline>> m_itemsBeingDragged;
 };

@@ -4,6 +4,10 @@
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
 
+#include <QMimeData>
+
+const QString PDFSidebarOutlineModel::dragType = QStringLiteral("Zelvado.Pasteboard.PDFOutline");
+
 PDFSidebarOutlineModel::PDFSidebarOutlineModel(RootProvider root, QObject* parent)
     : QAbstractItemModel(parent), m_root(std::move(root))
 {
@@ -107,6 +111,57 @@ void PDFSidebarOutlineModel::changeItem(const std::shared_ptr<PDFOutline>& item,
         emit dataChanged(first, indexFor(item.get(), pageColumn));
 }
 
+void PDFSidebarOutlineModel::moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
+                                      int index)
+{
+    const auto oldParent = item ? item->parent() : nullptr;
+    if (!oldParent || !parent)
+        return;
+    // Never into itself or below itself.
+    for (auto up = parent; up; up = up->parent())
+        if (up == item)
+            return;
+    const int from = item->index();
+    const int count = parent->numberOfChildren() - (oldParent == parent ? 1 : 0);
+    index = std::clamp(index, 0, count);
+    if (oldParent == parent && from == index)
+        return;
+    // `index` counts without the item, so it leaves its parent before it is inserted.
+    if (!isShown(item.get()) || !isShown(parent.get())) {
+        item->removeFromParent();
+        parent->insertChild(item, index);
+        return;
+    }
+    // The views count the place before the item leaves its parent.
+    const int destination = oldParent == parent && index > from ? index + 1 : index;
+    beginMoveRows(indexFor(oldParent.get()), from, from, indexFor(parent.get()), destination);
+    item->removeFromParent();
+    parent->insertChild(item, index);
+    endMoveRows();
+}
+
+QStringList PDFSidebarOutlineModel::mimeTypes() const
+{
+    return {dragType};
+}
+
+QMimeData* PDFSidebarOutlineModel::mimeData(const QModelIndexList&) const
+{
+    auto* data = new QMimeData;
+    data->setData(dragType, QByteArray());
+    return data;
+}
+
+bool PDFSidebarOutlineModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                          const QModelIndex& parent)
+{
+    if (!data || !data->hasFormat(dragType) || action != Qt::MoveAction || !m_dropHandler)
+        return false;
+    const auto target = parent.isValid() ? itemAt(parent) : (m_root ? m_root() : nullptr);
+    // The rows were moved here; the view has nothing left to remove at the source.
+    return target && m_dropHandler(target, row);
+}
+
 QModelIndex PDFSidebarOutlineModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column < 0 || column > pageColumn || row < 0)
@@ -192,8 +247,8 @@ bool PDFSidebarOutlineModel::setData(const QModelIndex& index, const QVariant& v
 Qt::ItemFlags PDFSidebarOutlineModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     // Only an item that leads to a page of the document can be edited.
     if (pageIndexOf(*static_cast<PDFOutline*>(index.internalPointer())) >= 0)
         flags |= Qt::ItemIsEditable;

@@ -24,7 +24,14 @@ public:
     // An edit typed into a row: the item, its new title and its new 0-based page index.
     using EditHandler = std::function<void(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex)>;
 
+    // Rows dropped in the view: the parent they go into (the root for the top level) and the
+    // row they go before (-1: after the last child). Answers whether anything was dropped.
+    using DropHandler = std::function<bool(const std::shared_ptr<PDFOutline>& parent, int row)>;
+    // The only type of a drag: the dragged items stay with the tab, so nothing leaves it.
+    static const QString dragType;
+
     explicit PDFSidebarOutlineModel(RootProvider root, QObject* parent = nullptr);
+    void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
 
     void setEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
 
@@ -43,6 +50,8 @@ public:
     void removeItem(const std::shared_ptr<PDFOutline>& item);
     void changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
                     const std::shared_ptr<PDFDestination>& destination);
+    // Moves the item with its children into `parent` at `index` (counted without the item).
+    void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent, int index);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -51,6 +60,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
 private:
     // Whether the item hangs below the shown root (the model must tell its views).
@@ -59,4 +73,5 @@ private:
 
     RootProvider m_root;
     EditHandler m_editHandler;
+    DropHandler m_dropHandler;
 };

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -378,5 +379,63 @@ TEST_F(PDFSidebarOutlineContentsTest, TheViewsAddOutlineCommandShowsTheTabAndAdd
     EXPECT_EQ(selectedTitle(), QStringLiteral("Outline page 1"));
     EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Add Outline Item"));
 }
+
+} // namespace
+
+namespace {
+
+// A drop as the view makes it: the selected rows dragged, dropped on `target` (invalid: the top
+// level) before its child `row` (-1: into it, at the end).
+struct DropCase {
+    const char* name;
+    QStringList dragged;
+    const char* target;
+    int row;
+    QString tree;
+    bool accepted;
+};
+
+const DropCase dropCases[] = {
+    {"AmongSiblings", {"Website"}, "", 0,
+     "Website@ Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Other file@ Action only@", true},
+    {"IntoAnItem", {"Chapter 1"}, "Section 2.1", -1,
+     "Chapter 2@2 { Section 2.1@3 { Chapter 1@1 } Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@",
+     true},
+    {"ToTheTopWithChildrenKeepingTheirOrder", {"Section 2.2", "Section 2.1"}, "", -1,
+     "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@ Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }", true},
+    {"NeverIntoItsOwnDescendant", {"Chapter 2"}, "Deep (nested)", -1, fixtureTree, false},
+};
+
+class PDFSidebarOutlineDropTest : public PDFSidebarOutlineContentsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PDFSidebarOutlineDropTest, DraggedRowsMoveWithTheirChildrenAndTheMoveIsUndone)
+{
+    const DropCase& c = dropCases[GetParam()];
+    const QString path = openFixture();
+    tree()->expandAll();
+    tree()->clearSelection();
+    for (const QString& title : c.dragged)
+        tree()->selectionModel()->select(find(title), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // A press on a selected row keeps the selection for a drag; the drag takes those rows.
+    QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(find(c.dragged.front())).center());
+    ASSERT_EQ(int(toc()->itemsBeingDragged().size()), int(c.dragged.size()));
+
+    QMimeData* data = model()->mimeData(tree()->selectionModel()->selectedRows());
+    const QModelIndex target = QString(c.target).isEmpty() ? QModelIndex() : find(c.target);
+    EXPECT_EQ(model()->dropMimeData(data, Qt::MoveAction, c.row, 0, target), c.accepted);
+    delete data;
+    EXPECT_EQ(shownTree(), c.tree);
+    if (!c.accepted)
+        return;
+    EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Move Outline Items"));
+    view()->undoManager()->undo();
+    EXPECT_EQ(shownTree(), fixtureTree);
+    view()->undoManager()->redo();
+    save();
+    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(c.tree).remove("Action only@"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PDFSidebarOutlineDropTest, ::testing::Range(0, int(std::size(dropCases))),
+                         [](const auto& info) { return std::string(dropCases[info.param].name); });
 
 } // namespace
