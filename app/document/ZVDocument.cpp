@@ -103,6 +103,13 @@ void ZVDocument::setNumberOfPageChanges(qint64 n)
     VQNotificationCenter::post(PDFView_DocumentPageDidChange, m_pdfView.data());
 }
 
+void ZVDocument::noteOutlineEdit(int delta)
+{
+    m_numberOfOtherChanges += delta;
+    checkWritePermission();
+    VQNotificationCenter::post(PDFView_DocumentOutlineDidChange, m_pdfView.data());
+}
+
 // ---- title ------------------------------------------------------------------------------------
 
 namespace {

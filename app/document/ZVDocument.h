@@ -99,6 +99,10 @@ public:
     void setNumberOfPageChanges(qint64 n);
     qint64 numberOfOtherChanges() const { return m_numberOfOtherChanges; }
     void setNumberOfOtherChanges(qint64 n) { m_numberOfOtherChanges = n; }
+    // An outline edit (delta 1) or its undo (delta -1): counted with the other changes, so that
+    // the edited outline is saved; checks the write permission, posts
+    // PDFView_DocumentOutlineDidChange.
+    void noteOutlineEdit(int delta);
 
     // Whether the one-time write-permission check has run (it runs only with a file).
     bool hasCheckedWritePermission() const { return m_hasCheckedWritePermission; }

@@ -10,5 +10,7 @@
 inline const QString PDFView_DocumentAnnDidChange = QStringLiteral("PDFView_DocumentAnnDidChange");
 // After every assignment to the page change counter, the reset to 0 included.
 inline const QString PDFView_DocumentPageDidChange = QStringLiteral("PDFView_DocumentPageDidChange");
+// After an outline edit or its undo was counted (ZVDocument::noteOutlineEdit).
+inline const QString PDFView_DocumentOutlineDidChange = QStringLiteral("PDFView_DocumentOutlineDidChange");
 // After the document has been given a new file (save as); the view posts it too when it loads a URL.
 inline const QString PDFView_URLDidChange = QStringLiteral("PDFView_URLDidChange");

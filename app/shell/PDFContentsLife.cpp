@@ -38,7 +38,8 @@ void PDFContents::observeViews()
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentChanged,
                                           QString::fromLatin1(PDFViewDocumentChangedNotification), view);
-        for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange})
+        for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange,
+                                   PDFView_DocumentOutlineDidChange})
             VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, name, view);
     }
 }

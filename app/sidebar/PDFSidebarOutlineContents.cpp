@@ -1,18 +1,550 @@
 #include "sidebar/PDFSidebarOutlineContents.h"
 
+#include "VQNotificationCenter.h"
 #include "controls/ZVOutlineView.h"
+#include "controls/ZVTableRowView.h"
+#include "document/ZVDocument.h"
+#include "document/ZVDocumentNotifications.h"
+#include "document/ZVPage.h"
+#include "foundation/UndoManager.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/view/PDFView.h"
+#include "pdfkit/view/PDFViewTypes.h"
+#include "pdfview/ZVPDFView.h"
+#include "sidebar/PDFSidebarOutlineModel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The sender of the view's add-outline command; the shell posts it with the document tab.
+const QString addOutlineNotification = QStringLiteral("PDFContents_AddOutline");
+// A new item is titled with at most this many characters of its page's text.
+constexpr int kTitleLength = 40;
+
+// The first `count` user-perceived characters of the text.
+QString leadingCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int taken = 0;
+    while (taken < count && finder.toNextBoundary() >= 0)
+        ++taken;
+    return finder.position() >= 0 ? text.left(finder.position()) : text;
+}
+
+QToolButton* makeButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+PDFSidebarOutlineContents::PDFSidebarOutlineContents(QObject* parent)
+    : PDFSidebarTabContents(parent)
+{
+}
+
+PDFSidebarOutlineContents::~PDFSidebarOutlineContents() = default;
 
 QWidget* PDFSidebarOutlineContents::loadView()
 {
-    m_outlineView = new ZVOutlineView;
-    m_outlineView->setObjectName(QStringLiteral("PDFSidebar_Toc"));
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("PDFSidebar_Toc"));
+    m_outlineView = new ZVOutlineView(view);
+    m_outlineView->setObjectName(QStringLiteral("PDFSidebar_TocOutline"));
     m_outlineView->setAccessibleName(tr("Table of contents"));
     m_outlineView->setRowViewProvider([](const QModelIndex&) { return outlineRowView(); });
-    return m_outlineView;
+    m_outlineView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_outlineView->setUniformRowHeights(true);
+    m_outlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_outlineView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                                   QAbstractItemView::EditKeyPressed);
+    m_model = new PDFSidebarOutlineModel([this] { return outlineRoot(); }, this);
+    m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
+        editItem(item, label, pageIndex);
+    });
+    m_model->setDropHandler([this](const std::shared_ptr<PDFOutline>& parent, int row) {
+        return moveItems(m_itemsBeingDragged, parent, row);
+    });
+    m_outlineView->setModel(m_model);
+    // Rows move by dragging inside the tab only; the drag carries no items, the tab holds them.
+    m_outlineView->setDragDropMode(QAbstractItemView::InternalMove);
+    m_outlineView->setDefaultDropAction(Qt::MoveAction);
+    m_outlineView->setDragEnabled(true);
+    m_outlineView->setAcceptDrops(true);
+    m_outlineView->setDropIndicatorShown(true);
+    connect(m_outlineView, &QAbstractItemView::pressed, this, [this] { m_itemsBeingDragged = selectedTopItems(); });
+    QHeaderView* header = m_outlineView->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(PDFSidebarOutlineModel::labelColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(PDFSidebarOutlineModel::pageColumn, QHeaderView::Fixed);
+
+    m_addButton = makeButton(QStringLiteral("+"), tr("Add Outline Item"), view);
+    m_editButton = makeButton(tr("Edit"), tr("Edit Outline Item"), view);
+    m_delButton = makeButton(QStringLiteral("\u2212"), tr("Delete Outline Item"), view);
+    connect(m_addButton, &QToolButton::clicked, this, [this] { onAddItem(); });
+    connect(m_editButton, &QToolButton::clicked, this, [this] { onEditItem(); });
+    connect(m_delButton, &QToolButton::clicked, this, [this] { deleteItems(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(4, 2, 4, 2);
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(m_delButton);
+    buttons->addStretch();
+    buttons->addWidget(m_editButton);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_outlineView, 1);
+    layout->addLayout(buttons);
+    return view;
 }
 
 void PDFSidebarOutlineContents::viewDidLoad()
 {
     PDFSidebarTabContents::viewDidLoad();
     setTitle(tr("Outline"));
+    m_outlineView->setRowHeight(rowHeight);
+
+    connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                updateButtons();
+                if (!m_selectingInCode && !selected.isEmpty())
+                    userDidChoose(m_outlineView->currentIndex());
+            });
+    // A click on the row already selected shows its page again.
+    connect(m_outlineView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { userDidChoose(index); });
+
+    m_menu = new QMenu(m_outlineView);
+    m_menu->addAction(tr("Edit"), this, [this] { onEditItem(true); });
+    m_menu->addAction(tr("Delete"), this, [this] { deleteItems(true); });
+    m_outlineView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outlineView, &QWidget::customContextMenuRequested, this, &PDFSidebarOutlineContents::showContextMenu);
+    auto* deleteKey = new QAction(tr("Delete Outline Item"), m_outlineView);
+    deleteKey->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QAction::triggered, this, [this] { deleteItems(); });
+    m_outlineView->addAction(deleteKey);
+
+    onPDFViewChanged();
+    updateButtons();
+}
+
+void PDFSidebarOutlineContents::onResetObservers()
+{
+    QObject* view = selectedPDFView();
+    VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onPageChanged,
+                                      QString::fromLatin1(PDFViewPageChangedNotification), view);
+    VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onDocumentPagesChanged,
+                                      PDFView_DocumentPageDidChange, view);
+    VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onAddOutlineNotification,
+                                      addOutlineNotification, contentsObject());
+}
+
+void PDFSidebarOutlineContents::onPDFViewChanged()
+{
+    updatePageColumnWidth();
+    if (m_model)
+        m_model->reload();
+    schedulePageFollowing();
+}
+
+void PDFSidebarOutlineContents::tabDidBecomeShown()
+{
+    schedulePageFollowing();
+}
+
+std::shared_ptr<PDFOutline> PDFSidebarOutlineContents::outlineRoot() const
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto document = view ? view->document() : nullptr;
+    return document ? document->outlineRoot() : nullptr;
+}
+
+std::shared_ptr<PDFOutline> PDFSidebarOutlineContents::itemAtIndex(const QModelIndex& index) const
+{
+    return m_model ? m_model->itemAt(index) : nullptr;
+}
+
+void PDFSidebarOutlineContents::updatePageColumnWidth()
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto document = view ? view->document() : nullptr;
+    const int count = document ? document->pageCount() : 0;
+    m_pageColumnWidth = count > 999 ? 40 : count > 99 ? 32 : 24;
+    if (!m_outlineView)
+        return;
+    // Labels need not be short numbers ("xviii"): the last page's label gets its room too.
+    int width = m_pageColumnWidth;
+    if (count > 0)
+        if (const auto last = document->pageAtIndex(count - 1))
+            width = std::max(width, m_outlineView->fontMetrics().horizontalAdvance(last->label()) + 16);
+    m_outlineView->header()->resizeSection(PDFSidebarOutlineModel::pageColumn, width);
+}
+
+void PDFSidebarOutlineContents::updateButtons()
+{
+    const bool hasSelection = m_outlineView && m_outlineView->selectionModel()->hasSelection();
+    if (m_editButton)
+        m_editButton->setEnabled(hasSelection);
+    if (m_delButton)
+        m_delButton->setEnabled(hasSelection);
+}
+
+// ---- Page following --------------------------------------------------------------------------
+
+void PDFSidebarOutlineContents::schedulePageFollowing()
+{
+    if (!isShown() || m_followingScheduled)
+        return;
+    m_followingScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_followingScheduled = false;
+        selectOutlineForCurrentPage();
+    });
+}
+
+void PDFSidebarOutlineContents::onPageChanged(const Notification&)
+{
+    schedulePageFollowing();
+}
+
+void PDFSidebarOutlineContents::selectOutlineForCurrentPage()
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto current = view ? view->currentPage() : nullptr;
+    if (!m_outlineView || !current)
+        return;
+    // Of several items on one page, the one the user chose stays selected.
+    for (const QModelIndex& index : m_outlineView->selectionModel()->selectedRows()) {
+        const auto item = itemAtIndex(index);
+        const auto page = item ? PDFSidebarOutlineModel::pageOf(*item) : nullptr;
+        if (page && page->pageIndex() == current->pageIndex())
+            return;
+    }
+    selectOutlineWithItem(view->closestOutlineItemFor(current.get()));
+}
+
+void PDFSidebarOutlineContents::selectOutlineWithItem(const std::shared_ptr<PDFOutline>& item)
+{
+    if (!m_outlineView)
+        return;
+    const QScopedValueRollback guard(m_selectingInCode, true);
+    const QModelIndex index = item ? m_model->indexFor(item.get()) : QModelIndex();
+    if (!index.isValid()) {
+        m_outlineView->clearSelection();
+        return;
+    }
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        m_outlineView->expand(up);
+    m_outlineView->expand(index);
+    m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+    m_outlineView->scrollTo(index);
+}
+
+void PDFSidebarOutlineContents::userDidChoose(const QModelIndex& index)
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto item = itemAtIndex(index);
+    const auto page = item ? PDFSidebarOutlineModel::pageOf(*item) : nullptr;
+    if (view && page && page->pageIndex() >= 0)
+        view->goToPage(page);
+}
+
+void PDFSidebarOutlineContents::onDocumentPagesChanged(const Notification&)
+{
+    // Pages added, removed or moved change the labels; items whose page left show none.
+    if (ZVPDFView* view = selectedPDFView())
+        view->noteOutlineChanged();
+    onPDFViewChanged();
+}
+
+// ---- Editing ---------------------------------------------------------------------------------
+
+std::shared_ptr<PDFDestination> PDFSidebarOutlineContents::destinationForPage(const std::shared_ptr<PDFPage>& page)
+{
+    // Page space grows upwards: the top of the crop box is its largest y.
+    const QRectF crop = page ? page->boundsForBox(kPDFDisplayBoxCropBox) : QRectF();
+    return std::make_shared<PDFDestination>(page, QPointF(crop.left(), crop.top() + crop.height()));
+}
+
+void PDFSidebarOutlineContents::onAddOutlineNotification(const Notification&)
+{
+    onAddItem();
+}
+
+void PDFSidebarOutlineContents::onAddItem()
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto page = view ? view->currentPage() : nullptr;
+    const auto document = view ? view->document() : nullptr;
+    if (!page || !document || !m_outlineView)
+        return;
+    QString label;
+    if (const auto selection = view->currentSelection(); selection && selection->hasCharacters())
+        label = selection->string();
+    if (label.trimmed().isEmpty())
+        label = leadingCharacters(page->string().simplified(), kTitleLength);
+    label = label.trimmed();
+    if (label.isEmpty())
+        label = tr("Untitled");
+
+    auto root = document->outlineRoot();
+    if (!root) {
+        root = PDFOutline::create();
+        document->setOutlineRoot(root);
+        m_model->reload();
+    }
+    auto item = PDFOutline::create();
+    item->setLabel(label);
+    item->setDestination(destinationForPage(page));
+
+    // After the selected item, or as the last child of a selected item that has children.
+    std::shared_ptr<PDFOutline> parent = root;
+    int index = root->numberOfChildren();
+    if (const auto selected = itemAtIndex(m_outlineView->currentIndex());
+        selected && m_outlineView->selectionModel()->isRowSelected(m_outlineView->currentIndex().row(),
+                                                                  m_outlineView->currentIndex().parent())) {
+        if (selected->numberOfChildren() > 0) {
+            parent = selected;
+            index = selected->numberOfChildren();
+        } else if (selected->parent()) {
+            parent = selected->parent();
+            index = selected->index() + 1;
+        }
+    }
+    insertItem(view, parent, index, item);
+    outlineDidChange(view, tr("Add Outline Item"));
+    selectOutlineWithItem(item);
+}
+
+void PDFSidebarOutlineContents::onEditItem(bool fromMenu)
+{
+    if (!m_outlineView)
+        return;
+    QModelIndex index = m_outlineView->currentIndex();
+    if (fromMenu) {
+        if (!m_clickedIndex.isValid())
+            return;
+        index = m_clickedIndex;
+        m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+    }
+    index = index.siblingAtColumn(PDFSidebarOutlineModel::labelColumn);
+    if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable))
+        return;
+    m_outlineView->scrollTo(index);
+    m_outlineView->edit(index);
+}
+
+void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex)
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto document = view ? view->document() : nullptr;
+    // Only an item that leads to a page of the document can be edited.
+    if (!item || !document || !m_model->indexFor(item.get()).isValid() ||
+        PDFSidebarOutlineModel::pageIndexOf(*item) < 0)
+        return;
+    if (pageIndex < 0 || pageIndex >= document->pageCount())
+        return;
+    const auto page = document->pageAtIndex(pageIndex);
+    if (!page)
+        return;
+    const bool samePage = PDFSidebarOutlineModel::pageIndexOf(*item) == pageIndex;
+    if (label == item->label() && samePage)
+        return;
+    // An unchanged page keeps the place on it the item had.
+    changeItem(view, item, label, samePage ? item->destination() : destinationForPage(page));
+    outlineDidChange(view, tr("Edit Outline Item"));
+    selectOutlineWithItem(item);
+}
+
+void PDFSidebarOutlineContents::deleteItems(bool fromMenu)
+{
+    ZVPDFView* view = selectedPDFView();
+    if (!m_outlineView || !view || !outlineRoot())
+        return;
+    QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    if (fromMenu) {
+        const QModelIndex clicked = QModelIndex(m_clickedIndex).siblingAtColumn(0);
+        if (!clicked.isValid())
+            return;
+        if (!rows.contains(clicked))
+            rows = {clicked};
+    }
+    std::vector<std::shared_ptr<PDFOutline>> deleted;
+    if (fromMenu && rows.size() == 1 && !m_outlineView->selectionModel()->isSelected(rows.front())) {
+        deleted.push_back(itemAtIndex(rows.front()));
+    } else {
+        deleted = selectedTopItems();
+    }
+    if (deleted.empty())
+        return;
+    // From the bottom up, so that each one's place is still right when its undo puts it back.
+    std::sort(deleted.begin(), deleted.end(), [this](const auto& a, const auto& b) {
+        const QModelIndex ia = m_model->indexFor(a.get()), ib = m_model->indexFor(b.get());
+        return m_outlineView->visualRect(ia).top() > m_outlineView->visualRect(ib).top() ||
+               (ia.parent() == ib.parent() && ia.row() > ib.row());
+    });
+    for (const auto& item : deleted)
+        removeItem(view, item);
+    outlineDidChange(view, tr("Delete Outline Item"));
+}
+
+void PDFSidebarOutlineContents::showContextMenu(const QPoint& position)
+{
+    m_clickedIndex = m_outlineView->indexAt(position);
+    const auto actions = m_menu->actions();
+    actions[0]->setEnabled(m_clickedIndex.isValid() && (m_model->flags(m_clickedIndex) & Qt::ItemIsEditable));
+    actions[1]->setEnabled(m_clickedIndex.isValid());
+    m_menu->exec(m_outlineView->viewport()->mapToGlobal(position));
+    m_clickedIndex = QPersistentModelIndex();
+}
+
+std::vector<std::shared_ptr<PDFOutline>> PDFSidebarOutlineContents::selectedTopItems() const
+{
+    std::vector<std::shared_ptr<PDFOutline>> items;
+    if (!m_outlineView)
+        return items;
+    QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    // In the order they are shown.
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+        return m_outlineView->visualRect(a).top() < m_outlineView->visualRect(b).top();
+    });
+    for (const QModelIndex& index : rows)
+        if (const auto item = itemAtIndex(index))
+            items.push_back(item);
+    // An item below another selected one goes with it.
+    const auto hasSelectedAncestor = [&](const std::shared_ptr<PDFOutline>& item) {
+        for (auto up = item->parent(); up; up = up->parent())
+            if (std::find(items.begin(), items.end(), up) != items.end())
+                return true;
+        return false;
+    };
+    std::vector<std::shared_ptr<PDFOutline>> top;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(top),
+                 [&](const auto& item) { return !hasSelectedAncestor(item); });
+    return top;
+}
+
+bool PDFSidebarOutlineContents::moveItems(const std::vector<std::shared_ptr<PDFOutline>>& items,
+                                          const std::shared_ptr<PDFOutline>& parent, int row)
+{
+    ZVPDFView* view = selectedPDFView();
+    if (!view || !parent || items.empty())
+        return false;
+    // A drop into a dragged item or below one is refused as a whole.
+    for (auto up = parent; up; up = up->parent())
+        if (std::find(items.begin(), items.end(), up) != items.end())
+            return false;
+    // The items go before the child now at `row`, or before the next one that is not dragged.
+    std::shared_ptr<PDFOutline> anchor = row >= 0 ? parent->childAtIndex(row) : nullptr;
+    while (anchor && std::find(items.begin(), items.end(), anchor) != items.end())
+        anchor = parent->childAtIndex(anchor->index() + 1);
+    for (const auto& item : items) {
+        int index = parent->numberOfChildren();
+        if (anchor)
+            index = anchor->index() - (item->parent() == parent && item->index() < anchor->index() ? 1 : 0);
+        else if (item->parent() == parent)
+            index -= 1;
+        moveItem(view, item, parent, index);
+    }
+    outlineDidChange(view, tr("Move Outline Items"));
+    const QScopedValueRollback guard(m_selectingInCode, true);
+    m_outlineView->clearSelection();
+    for (const auto& item : items) {
+        const QModelIndex index = m_model->indexFor(item.get());
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            m_outlineView->expand(up);
+        m_outlineView->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    return true;
+}
+
+// ---- Undoable steps --------------------------------------------------------------------------
+// Each registers its inverse with the undo manager of the view it was made in, so an undo after
+// the tab has turned to another view still reaches the right document.
+
+void PDFSidebarOutlineContents::insertItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& parent, int index,
+                                           const std::shared_ptr<PDFOutline>& item)
+{
+    m_model->insertItem(parent, index, item);
+    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item] {
+        if (view)
+            removeItem(view, item);
+    });
+}
+
+void PDFSidebarOutlineContents::removeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item)
+{
+    const auto parent = item->parent();
+    const int index = item->index();
+    if (!parent)
+        return;
+    m_model->removeItem(item);
+    view->undoManager()->registerUndo(this, [this, view = QPointer(view), parent, index, item] {
+        if (view)
+            insertItem(view, parent, index, item);
+    });
+}
+
+void PDFSidebarOutlineContents::changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item,
+                                           const QString& label, const std::shared_ptr<PDFDestination>& destination)
+{
+    const QString oldLabel = item->label();
+    const auto oldDestination = item->destination();
+    m_model->changeItem(item, label, destination);
+    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldLabel, oldDestination] {
+        if (view)
+            changeItem(view, item, oldLabel, oldDestination);
+    });
+}
+
+void PDFSidebarOutlineContents::moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item,
+                                         const std::shared_ptr<PDFOutline>& parent, int index)
+{
+    const auto oldParent = item->parent();
+    const int oldIndex = item->index();
+    if (!oldParent)
+        return;
+    m_model->moveItem(item, parent, index);
+    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldParent, oldIndex] {
+        if (view)
+            moveItem(view, item, oldParent, oldIndex);
+    });
+}
+
+// Once per edit, however many items it touched: the edit counts as one change of the document
+// (its undo takes it back), and the view's page-to-item map is rebuilt when next asked.
+void PDFSidebarOutlineContents::outlineDidChange(ZVPDFView* view, const QString& actionName)
+{
+    view->noteOutlineChanged();
+    UndoManager* undo = view->undoManager();
+    if (auto* document = dynamic_cast<ZVDocument*>(view->document().get()))
+        document->noteOutlineEdit(undo->isUndoing() ? -1 : 1);
+    undo->registerUndo(this, [this, view = QPointer(view), actionName] {
+        if (view)
+            outlineDidChange(view, actionName);
+    });
+    if (!actionName.isEmpty())
+        undo->setActionName(actionName);
 }

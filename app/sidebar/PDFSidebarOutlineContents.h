@@ -2,23 +2,113 @@
 
 #include "sidebar/PDFSidebarTabContents.h"
 
+#include <QList>
 #include <QPointer>
+#include <QMenu>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
 
 #include "controls/ZVOutlineView.h"
 
-// The table-of-contents tab. For now it shows only its title and an empty tree; the outline,
-// its page following and its editing come later.
+class QAction;
+class PDFDestination;
+class PDFDocument;
+class PDFOutline;
+class PDFPage;
+class PDFSidebarOutlineModel;
+
+// The table-of-contents tab: the outline of the selected view's document as a tree of titles
+// with the label of each item's page. Choosing an item (click or keys) shows its page; as the
+// view turns pages, the item the page belongs to is selected and its branch opened, without
+// moving the view. Items are added for the current page ("+" or the view's add-outline
+// command), renamed or given another page in place (second click, double click, F2, "Edit"),
+// and deleted with everything below them. Every edit is one undo step of the view's undo
+// manager and counts as a change of the document, so it reaches the file on the next save.
 class PDFSidebarOutlineContents : public PDFSidebarTabContents {
     Q_OBJECT
 public:
-    using PDFSidebarTabContents::PDFSidebarTabContents;
+    static constexpr int rowHeight = 24;
+
+    explicit PDFSidebarOutlineContents(QObject* parent = nullptr);
+    ~PDFSidebarOutlineContents() override;
 
     ZVOutlineView* outlineView() const { return m_outlineView; }
+    PDFSidebarOutlineModel* model() const { return m_model; }
+    QToolButton* addButton() const { return m_addButton; }
+    QToolButton* editButton() const { return m_editButton; }
+    QToolButton* delButton() const { return m_delButton; }
+    QMenu* contextMenu() const { return m_menu; }
+    int pageColumnWidth() const { return m_pageColumnWidth; }
+
+    // The shown outline: the selected view's document's, read afresh at every request.
+    std::shared_ptr<PDFOutline> outlineRoot() const;
+    std::shared_ptr<PDFOutline> itemAtIndex(const QModelIndex& index) const;
+
+    // Makes the item the only selected row, opening the branches above it and the item itself,
+    // without moving the view; none clears the selection.
+    void selectOutlineWithItem(const std::shared_ptr<PDFOutline>& item);
+    void selectOutlineForCurrentPage();
+
+    // Adds an item for the current page, titled with the selected text or the page's start.
+    void onAddItem();
+    // Starts editing the title of the clicked row (from the menu) or of the selected one.
+    void onEditItem(bool fromMenu = false);
+    // Deletes the selected items (from the menu: the clicked row unless it is selected).
+    void deleteItems(bool fromMenu = false);
+    // Gives an item a new title and page (0-based); an index that is no page changes nothing.
+    void editItem(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex);
+
+    // Moves the dragged items, with their children, into `parent` before its row `row` (-1: at
+    // the end), keeping their order; items dropped into themselves or below themselves stay.
+    // One undo step; not a change of any page, so the page following keeps its map.
+    bool moveItems(const std::vector<std::shared_ptr<PDFOutline>>& items, const std::shared_ptr<PDFOutline>& parent,
+                   int row);
+    // The items of the drag in progress: the selected ones without those below another.
+    std::vector<std::shared_ptr<PDFOutline>> itemsBeingDragged() const { return m_itemsBeingDragged; }
+    std::vector<std::shared_ptr<PDFOutline>> selectedTopItems() const;
+
+    // The place a new or edited item leads to: the top left of the page's visible area.
+    static std::shared_ptr<PDFDestination> destinationForPage(const std::shared_ptr<PDFPage>& page);
 
 protected:
     QWidget* loadView() override;
     void viewDidLoad() override;
+    void onResetObservers() override;
+    void onPDFViewChanged() override;
+    void tabDidBecomeShown() override;
 
 private:
+    void updatePageColumnWidth();
+    void updateButtons();
+    void schedulePageFollowing();
+    void userDidChoose(const QModelIndex& index);
+    void showContextMenu(const QPoint& position);
+    void onPageChanged(const Notification& notification);
+    void onAddOutlineNotification(const Notification& notification);
+    void onDocumentPagesChanged(const Notification& notification);
+
+    // The undoable steps; each registers its inverse and counts itself on the document.
+    void insertItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& parent, int index,
+                    const std::shared_ptr<PDFOutline>& item);
+    void removeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item);
+    void changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const QString& label,
+                    const std::shared_ptr<PDFDestination>& destination);
+    void outlineDidChange(ZVPDFView* view, const QString& actionName);
+    void moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
+                  int index);
+
     QPointer<ZVOutlineView> m_outlineView;
+    PDFSidebarOutlineModel* m_model = nullptr;
+    QPointer<QToolButton> m_addButton;
+    QPointer<QToolButton> m_editButton;
+    QPointer<QToolButton> m_delButton;
+    QPointer<QMenu> m_menu;
+    int m_pageColumnWidth = 0;
+    // The row the context menu was opened on; invalid for empty space.
+    QPersistentModelIndex m_clickedIndex;
+    bool m_selectingInCode = false;
+    bool m_followingScheduled = false;
+    std::vector<std::shared_ptr<PDFOutline>> m_itemsBeingDragged;
 };

@@ -1,0 +1,441 @@
+#include "SidebarTestSupport.h"
+
+#include "TestSupport.h"
+#include "controls/ZVOutlineView.h"
+#include "document/PDFSavingService.h"
+#include "document/ZVDocument.h"
+#include "foundation/UndoManager.h"
+#include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfview/ZVPDFView.h"
+#include "sidebar/PDFSidebarOutlineContents.h"
+#include "sidebar/PDFSidebarOutlineModel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace sidebartest;
+
+namespace {
+
+// The outline of tests/fixtures/outline.pdf as the tree shows it: "title@page label", children
+// in braces. "Website" and "Other file" lead out of the document and have no page.
+const QString fixtureTree = QStringLiteral(
+    "Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@");
+
+// The outline as qpdf reads it from the file, in the same form (pages counted from 1).
+QString savedTree(const QString& path, QJsonArray* flat = nullptr)
+{
+    QString output;
+    EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"),
+                              {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), path}, &output),
+              0);
+    std::function<QString(const QJsonArray&)> render = [&](const QJsonArray& items) {
+        QStringList parts;
+        for (const QJsonValue& value : items) {
+            const QJsonObject item = value.toObject();
+            if (flat)
+                flat->append(item);
+            QString title = item.value("title").toString();
+            if (title.startsWith(QLatin1String("u:")))
+                title = title.mid(2);
+            const QJsonValue page = item.value("destpageposfrom1");
+            parts << title + QLatin1Char('@') + (page.isDouble() ? QString::number(page.toInt()) : QString());
+            if (!item.value("kids").toArray().isEmpty())
+                parts << QStringLiteral("{") + render(item.value("kids").toArray()) + QStringLiteral("}");
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    // Every save writes the bookmarks folder first, empty or not.
+    return render(QJsonDocument::fromJson(output.toUtf8()).object().value("outlines").toArray())
+        .replace(QStringLiteral("{"), QStringLiteral("{ "))
+        .replace(QStringLiteral("}"), QStringLiteral(" }"))
+        .remove(QRegularExpression(QStringLiteral("^My Bookmarks@ ")));
+}
+
+class PDFSidebarOutlineContentsTest : public SidebarTest {
+public:
+    PDFSidebarOutlineContents* toc() const
+    {
+        return static_cast<PDFSidebarOutlineContents*>(sidebar()->tabContents(PDFSidebarController::toc));
+    }
+    ZVOutlineView* tree() const { return toc()->outlineView(); }
+    PDFSidebarOutlineModel* model() const { return toc()->model(); }
+    ZVPDFView* view() const { return contents->primaryPDFView(); }
+
+    QString openFixture()
+    {
+        const QString path = copyOf(zvtest::fixturePath(QStringLiteral("outline.pdf")), QStringLiteral("outline.pdf"));
+        openTab(path, PDFSidebarController::toc);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown(); }, 10000));
+        return path;
+    }
+
+    QString shownTree(const QModelIndex& parent = QModelIndex()) const
+    {
+        QStringList parts;
+        for (int row = 0; row < model()->rowCount(parent); ++row) {
+            const QModelIndex index = model()->index(row, 0, parent);
+            parts << index.data().toString() + QLatin1Char('@') + index.siblingAtColumn(1).data().toString();
+            if (model()->rowCount(index) > 0)
+                parts << QStringLiteral("{ ") + shownTree(index) + QStringLiteral(" }");
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+    // The index of the item with this title, searched depth first.
+    QModelIndex find(const QString& title, const QModelIndex& parent = QModelIndex()) const
+    {
+        for (int row = 0; row < model()->rowCount(parent); ++row) {
+            const QModelIndex index = model()->index(row, 0, parent);
+            if (index.data().toString() == title)
+                return index;
+            if (const QModelIndex below = find(title, index); below.isValid())
+                return below;
+        }
+        return {};
+    }
+
+    void click(const QModelIndex& index)
+    {
+        tree()->scrollTo(index);
+        const QRect rect = tree()->visualRect(index);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QString selectedTitle() const
+    {
+        const QModelIndexList rows = tree()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().data().toString() : QString::number(rows.size()) + " selected";
+    }
+
+    QString save()
+    {
+        PDFSavingService& saver = PDFSavingService::shared();
+        EXPECT_TRUE(document()->save());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saver.numberOfTasks() == 0; }, 30000));
+        return document()->fileURL().toLocalFile();
+    }
+};
+
+TEST_F(PDFSidebarOutlineContentsTest, TheTreeShowsTheFilesOutlineWithPageLabels)
+{
+    const QString path = openFixture();
+    EXPECT_EQ(shownTree(), fixtureTree);
+    // The saved form of the untouched file reads the same, also for the items without page.
+    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(fixtureTree).remove("Action only@"));
+    EXPECT_EQ(toc()->title(), QStringLiteral("Outline"));
+    EXPECT_EQ(toc()->pageColumnWidth(), 24);
+    // The item of the first page is selected on opening; without a selection there is nothing to
+    // edit or delete.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Chapter 1"); }, 5000));
+    EXPECT_TRUE(toc()->editButton()->isEnabled());
+    tree()->clearSelection();
+    EXPECT_FALSE(toc()->editButton()->isEnabled());
+    EXPECT_FALSE(toc()->delButton()->isEnabled());
+    // Items without page cannot be edited.
+    EXPECT_FALSE(model()->flags(find("Website")) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model()->flags(find("Chapter 1")) & Qt::ItemIsEditable);
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, ChoosingAnItemShowsItsPageAndItemsWithoutPageGoNowhere)
+{
+    openFixture();
+    click(find("Chapter 2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 1; }, 5000));
+    EXPECT_TRUE(toc()->editButton()->isEnabled());
+    EXPECT_TRUE(toc()->delButton()->isEnabled());
+
+    // Keys move the view too.
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Right);
+    QTest::keyClick(tree(), Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Section 2.1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 2; }, 5000));
+
+    click(find("Website"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Website"));
+    QTest::qWait(50);
+    EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, TurningPagesSelectsTheItemOfThePageWithoutMovingTheView)
+{
+    openFixture();
+    tree()->collapseAll();
+    const auto goTo = [&](int index) {
+        view()->goToPage(view()->document()->pageAtIndex(index));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == index; }, 5000));
+    };
+    goTo(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Deep (nested)"); }, 5000));
+    // The branch above it is opened, and the view stays where it was sent.
+    EXPECT_TRUE(tree()->isExpanded(find("Chapter 2")));
+    EXPECT_TRUE(tree()->isExpanded(find("Section 2.2")));
+    EXPECT_EQ(view()->currentPage()->pageIndex(), 3);
+
+    goTo(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Chapter 1"); }, 5000));
+
+    // Of two items on one page, the one the user chose stays selected.
+    click(find("Section 2.1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 2; }, 5000));
+    toc()->selectOutlineForCurrentPage();
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Section 2.1"));
+}
+
+// One edit per row: what it does to the tree, and what qpdf reads from the saved file.
+struct EditCase {
+    const char* name;
+    std::function<void(PDFSidebarOutlineContentsTest&, PDFSidebarOutlineContents*)> edit;
+    QString tree;
+};
+
+class PDFSidebarOutlineEditTest : public PDFSidebarOutlineContentsTest,
+                                  public ::testing::WithParamInterface<int> {
+public:
+    using PDFSidebarOutlineContentsTest::click;
+    using PDFSidebarOutlineContentsTest::find;
+};
+
+const QString tail = QStringLiteral("Website@ Other file@ Action only@");
+
+const EditCase editCases[] = {
+    {"AddAfterASelectedLeaf",
+     [](PDFSidebarOutlineContentsTest&, PDFSidebarOutlineContents* toc) {
+         toc->view(); // loaded
+         toc->selectOutlineWithItem(toc->itemAtIndex(toc->model()->index(0, 0)));
+         toc->onAddItem();
+     },
+     "Chapter 1@1 Outline page 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } " + tail},
+    {"AddIntoASelectedParent",
+     [](PDFSidebarOutlineContentsTest&, PDFSidebarOutlineContents* toc) {
+         toc->selectOutlineWithItem(toc->itemAtIndex(toc->model()->index(1, 0)));
+         toc->onAddItem();
+     },
+     "Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } Outline page 1@1 } " + tail},
+    {"RenameInPlace",
+     [](PDFSidebarOutlineContentsTest&, PDFSidebarOutlineContents* toc) {
+         toc->model()->setData(toc->model()->index(0, 0), QStringLiteral("Introduction"), Qt::EditRole);
+     },
+     "Introduction@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } " + tail},
+    {"AnotherPage",
+     [](PDFSidebarOutlineContentsTest&, PDFSidebarOutlineContents* toc) {
+         toc->model()->setData(toc->model()->index(0, 1), QStringLiteral("3"), Qt::EditRole);
+     },
+     "Chapter 1@3 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } " + tail},
+    {"DeleteAParentWithItsChildren",
+     [](PDFSidebarOutlineContentsTest& test, PDFSidebarOutlineContents* toc) {
+         toc->outlineView()->expandAll();
+         toc->outlineView()->selectionModel()->select(test.find("Section 2.2"),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+         toc->outlineView()->selectionModel()->select(test.find("Deep (nested)"),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+         toc->outlineView()->selectionModel()->select(test.find("Chapter 1"),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+         toc->deleteItems();
+     },
+     "Chapter 2@2 { Section 2.1@3 } " + tail},
+};
+
+TEST_P(PDFSidebarOutlineEditTest, EachEditIsUndoneAndReachesTheSavedFile)
+{
+    const EditCase& c = editCases[GetParam()];
+    SCOPED_TRACE(c.name);
+    const QString path = openFixture();
+    UndoManager* undo = view()->undoManager();
+    undo->setGroupsByEvent(false);
+
+    undo->beginUndoGrouping();
+    c.edit(*this, toc());
+    undo->endUndoGrouping();
+    EXPECT_EQ(shownTree(), c.tree);
+    EXPECT_GT(document()->numberOfChanges(), 0);
+
+    undo->undo();
+    EXPECT_EQ(shownTree(), fixtureTree);
+    EXPECT_EQ(document()->numberOfChanges(), 0);
+    undo->redo();
+    EXPECT_EQ(shownTree(), c.tree);
+    EXPECT_GT(document()->numberOfChanges(), 0);
+
+    // The change alone is enough for the file to be written.
+    EXPECT_EQ(save(), path);
+    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(c.tree).remove("Action only@"));
+    EXPECT_EQ(document()->numberOfChanges(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PDFSidebarOutlineEditTest, ::testing::Range(0, int(std::size(editCases))),
+                         [](const auto& info) { return std::string(editCases[info.param].name); });
+
+TEST_F(PDFSidebarOutlineContentsTest, ANewItemLeadsToTheTopOfItsPage)
+{
+    const QString path = openFixture();
+    view()->goToPage(view()->document()->pageAtIndex(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 2; }, 5000));
+    toc()->addButton()->click();
+    ASSERT_TRUE(find("Outline page 3").isValid()) << shownTree().toStdString();
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Outline page 3"));
+    // The view stays where it is.
+    EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
+    save();
+    QJsonArray items;
+    savedTree(path, &items);
+    QJsonArray dest;
+    for (const QJsonValue& item : items)
+        if (item.toObject().value("title").toString().endsWith("Outline page 3"))
+            dest = item.toObject().value("dest").toArray();
+    const QRectF crop = view()->document()->pageAtIndex(2)->boundsForBox(kPDFDisplayBoxCropBox);
+    // [ page /XYZ left top zoom ]
+    ASSERT_EQ(dest.size(), 5);
+    EXPECT_EQ(dest[1].toString(), QStringLiteral("/XYZ"));
+    EXPECT_DOUBLE_EQ(dest[2].toDouble(), crop.left());
+    EXPECT_DOUBLE_EQ(dest[3].toDouble(), crop.top() + crop.height());
+    EXPECT_GT(dest[3].toDouble(), 0);
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, PageNumbersOutsideTheDocumentAndItemsWithoutPageChangeNothing)
+{
+    openFixture();
+    for (const QString& number : {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("x")})
+        model()->setData(find("Chapter 1").siblingAtColumn(1), number, Qt::EditRole);
+    toc()->editItem(toc()->itemAtIndex(find("Website")), QStringLiteral("Elsewhere"), 0);
+    EXPECT_EQ(shownTree(), fixtureTree);
+    EXPECT_EQ(document()->numberOfChanges(), 0);
+    EXPECT_FALSE(view()->undoManager()->canUndo());
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, TheEditButtonRenamesTheSelectedItemInPlace)
+{
+    openFixture();
+    toc()->selectOutlineWithItem(toc()->itemAtIndex(find("Chapter 1")));
+    toc()->editButton()->click();
+    auto* editor = tree()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Preface"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find("Preface").row(), 0);
+    EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Edit Outline Item"));
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, AnOutlineOfThousandsOfItemsIsShownAtOnce)
+{
+    openFixture();
+    auto root = PDFOutline::create();
+    for (int i = 0; i < 5000; ++i) {
+        auto item = PDFOutline::create();
+        item->setLabel(QString::number(i));
+        item->setDestination(std::make_shared<PDFDestination>(view()->document()->pageAtIndex(i % 4), QPointF()));
+        root->insertChild(item, i);
+    }
+    view()->document()->setOutlineRoot(root);
+    view()->noteOutlineChanged();
+    model()->reload();
+    EXPECT_EQ(model()->rowCount(), 5000);
+    EXPECT_EQ(model()->index(4999, 0).data().toString(), QStringLiteral("4999"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PDFSidebarOutlineContentsTest, PageChangesOfTheDocumentShowInThePageLabelsAtOnce)
+{
+    openFixture();
+    const QModelIndex chapter2 = find("Chapter 2");
+    EXPECT_EQ(chapter2.siblingAtColumn(1).data().toString(), QStringLiteral("2"));
+    ASSERT_TRUE(document()->exchangePageAtIndex(0, 1));
+    EXPECT_EQ(find("Chapter 1").siblingAtColumn(1).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(find("Chapter 2").siblingAtColumn(1).data().toString(), QStringLiteral("1"));
+    // An item whose page has left the document has no page and cannot be edited.
+    ASSERT_TRUE(document()->removePageAtIndex(0));
+    EXPECT_EQ(find("Chapter 2").siblingAtColumn(1).data().toString(), QString());
+    EXPECT_FALSE(model()->flags(find("Chapter 2")) & Qt::ItemIsEditable);
+    click(find("Chapter 2"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Chapter 2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PDFSidebarOutlineContentsTest, TheViewsAddOutlineCommandShowsTheTabAndAddsTheItem)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("outline.pdf")), QStringLiteral("outline.pdf")),
+            PDFSidebarController::thumbnails);
+    contents->PDFViewPerformAddOutline(view());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toc()->isShown(); }, 5000));
+    EXPECT_TRUE(find("Outline page 1").isValid()) << shownTree().toStdString();
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Outline page 1"));
+    EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Add Outline Item"));
+}
+
+} // namespace
+
+namespace {
+
+// A drop as the view makes it: the selected rows dragged, dropped on `target` (invalid: the top
+// level) before its child `row` (-1: into it, at the end).
+struct DropCase {
+    const char* name;
+    QStringList dragged;
+    const char* target;
+    int row;
+    QString tree;
+    bool accepted;
+};
+
+const DropCase dropCases[] = {
+    {"AmongSiblings", {"Website"}, "", 0,
+     "Website@ Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Other file@ Action only@", true},
+    {"IntoAnItem", {"Chapter 1"}, "Section 2.1", -1,
+     "Chapter 2@2 { Section 2.1@3 { Chapter 1@1 } Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@",
+     true},
+    {"ToTheTopWithChildrenKeepingTheirOrder", {"Section 2.2", "Section 2.1"}, "", -1,
+     "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@ Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }", true},
+    {"NeverIntoItsOwnDescendant", {"Chapter 2"}, "Deep (nested)", -1, fixtureTree, false},
+};
+
+class PDFSidebarOutlineDropTest : public PDFSidebarOutlineContentsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PDFSidebarOutlineDropTest, DraggedRowsMoveWithTheirChildrenAndTheMoveIsUndone)
+{
+    const DropCase& c = dropCases[GetParam()];
+    const QString path = openFixture();
+    tree()->expandAll();
+    tree()->clearSelection();
+    for (const QString& title : c.dragged)
+        tree()->selectionModel()->select(find(title), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // A press on a selected row keeps the selection for a drag; the drag takes those rows.
+    QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(find(c.dragged.front())).center());
+    ASSERT_EQ(int(toc()->itemsBeingDragged().size()), int(c.dragged.size()));
+
+    QMimeData* data = model()->mimeData(tree()->selectionModel()->selectedRows());
+    const QModelIndex target = QString(c.target).isEmpty() ? QModelIndex() : find(c.target);
+    EXPECT_EQ(model()->dropMimeData(data, Qt::MoveAction, c.row, 0, target), c.accepted);
+    delete data;
+    EXPECT_EQ(shownTree(), c.tree);
+    if (!c.accepted)
+        return;
+    EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Move Outline Items"));
+    view()->undoManager()->undo();
+    EXPECT_EQ(shownTree(), fixtureTree);
+    view()->undoManager()->redo();
+    save();
+    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(c.tree).remove("Action only@"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PDFSidebarOutlineDropTest, ::testing::Range(0, int(std::size(dropCases))),
+                         [](const auto& info) { return std::string(dropCases[info.param].name); });
+
+} // namespace
