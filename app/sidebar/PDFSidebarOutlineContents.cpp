@@ -14,6 +14,7 @@
 #include "pdfkit/view/PDFView.h"
 #include "pdfkit/view/PDFViewTypes.h"
 #include "pdfview/ZVPDFView.h"
+#include "sidebar/PDFDestinationEditor.h"
 #include "sidebar/PDFSidebarOutlineModel.h"
 
 #include <QAction>
@@ -352,8 +353,22 @@ void PDFSidebarOutlineContents::onEditItem(bool fromMenu)
     index = index.siblingAtColumn(PDFSidebarOutlineModel::labelColumn);
     if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable))
         return;
+    const auto item = itemAtIndex(index);
+    const auto document = selectedPDFView() ? selectedPDFView()->document() : nullptr;
+    if (!item || !document)
+        return;
     m_outlineView->scrollTo(index);
-    m_outlineView->edit(index);
+    // Beside the whole row, title and page.
+    const QRect row = m_outlineView->visualRect(index).united(
+        m_outlineView->visualRect(index.siblingAtColumn(PDFSidebarOutlineModel::pageColumn)));
+    PDFDestinationEditor::shared()->showOf(
+        m_outlineView->viewport(), row, item->label(), document->pageCount(),
+        PDFSidebarOutlineModel::pageIndexOf(*item), std::weak_ptr<void>(item),
+        [tab = QPointer(this)](const QString& label, int pageIndex, const std::shared_ptr<void>& object) {
+            // The outline may have changed meanwhile; editItem refuses items no longer shown.
+            if (tab)
+                tab->editItem(std::static_pointer_cast<PDFOutline>(object), label, pageIndex);
+        });
 }
 
 void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex)

@@ -23,8 +23,8 @@ class PDFSidebarOutlineModel;
 // with the label of each item's page. Choosing an item (click or keys) shows its page; as the
 // view turns pages, the item the page belongs to is selected and its branch opened, without
 // moving the view. Items are added for the current page ("+" or the view's add-outline
-// command), renamed or given another page in place (second click, double click, F2, "Edit"),
-// and deleted with everything below them. Every edit is one undo step of the view's undo
+// command), renamed or given another page in place (second click, double click, F2) or in
+// the destination editor ("Edit" button and menu), and deleted with everything below them. Every edit is one undo step of the view's undo
 // manager and counts as a change of the document, so it reaches the file on the next save.
 class PDFSidebarOutlineContents : public PDFSidebarTabContents {
     Q_OBJECT
@@ -53,7 +53,8 @@ public:
 
     // Adds an item for the current page, titled with the selected text or the page's start.
     void onAddItem();
-    // Starts editing the title of the clicked row (from the menu) or of the selected one.
+    // Opens the destination editor (title and page) beside the clicked row (from the menu) or
+    // the selected one; the edit is made when the editor closes.
     void onEditItem(bool fromMenu = false);
     // Deletes the selected items (from the menu: the clicked row unless it is selected).
     void deleteItems(bool fromMenu = false);

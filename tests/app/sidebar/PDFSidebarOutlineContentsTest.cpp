@@ -9,6 +9,7 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVPDFView.h"
+#include "sidebar/PDFDestinationEditor.h"
 #include "sidebar/PDFSidebarOutlineContents.h"
 #include "sidebar/PDFSidebarOutlineModel.h"
 
@@ -16,9 +17,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -233,6 +236,17 @@ const EditCase editCases[] = {
          toc->model()->setData(toc->model()->index(0, 1), QStringLiteral("3"), Qt::EditRole);
      },
      "Chapter 1@3 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } " + tail},
+    {"TitleAndPageInTheDestinationEditor",
+     [](PDFSidebarOutlineContentsTest&, PDFSidebarOutlineContents* toc) {
+         toc->selectOutlineWithItem(toc->itemAtIndex(toc->model()->index(0, 0)));
+         toc->editButton()->click();
+         PDFDestinationEditor* editor = PDFDestinationEditor::shared();
+         editor->labelField()->setText(QStringLiteral("Preface"));
+         editor->pageIndexField()->selectAll();
+         QTest::keyClicks(editor->pageIndexField(), QStringLiteral("3"));
+         QTest::keyClick(editor->pageIndexField(), Qt::Key_Return);
+     },
+     "Preface@3 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } " + tail},
     {"DeleteAParentWithItsChildren",
      [](PDFSidebarOutlineContentsTest& test, PDFSidebarOutlineContents* toc) {
          toc->outlineView()->expandAll();
@@ -314,19 +328,111 @@ TEST_F(PDFSidebarOutlineContentsTest, PageNumbersOutsideTheDocumentAndItemsWitho
     EXPECT_FALSE(view()->undoManager()->canUndo());
 }
 
-TEST_F(PDFSidebarOutlineContentsTest, TheEditButtonRenamesTheSelectedItemInPlace)
+TEST_F(PDFSidebarOutlineContentsTest, TheEditButtonShowsTheItemsTitleAndPageBesideItsRow)
+{
+    openFixture();
+    toc()->selectOutlineWithItem(toc()->itemAtIndex(find("Section 2.1")));
+    toc()->editButton()->click();
+    PDFDestinationEditor* editor = PDFDestinationEditor::shared();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Section 2.1"));
+    EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(editor->numberOfPages(), "of " + QString::number(view()->document()->pageCount()));
+    for (const QWidget* control : editor->findChildren<QWidget*>())
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    // To the right of the row.
+    const QRect row = tree()->visualRect(find("Section 2.1"));
+    EXPECT_GE(editor->geometry().left(), tree()->viewport()->mapToGlobal(row.topRight()).x());
+
+    // Closed without a change (a click elsewhere, Escape): nothing is edited.
+    editor->close();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(shownTree(), fixtureTree);
+    EXPECT_FALSE(view()->undoManager()->canUndo());
+
+    // A second edit while the editor is open completes the first with its own values.
+    toc()->editButton()->click();
+    editor->labelField()->setText(QStringLiteral("First"));
+    toc()->selectOutlineWithItem(toc()->itemAtIndex(find("Chapter 1")));
+    toc()->editButton()->click();
+    EXPECT_TRUE(find("First").isValid()) << shownTree().toStdString();
+    EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Chapter 1"));
+    EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("1"));
+    editor->close();
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, EditFromTheMenuOfAnotherRowSelectsAndEditsThatRow)
 {
     openFixture();
     toc()->selectOutlineWithItem(toc()->itemAtIndex(find("Chapter 1")));
-    toc()->editButton()->click();
-    auto* editor = tree()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText(QStringLiteral("Preface"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(find("Preface").row(), 0);
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = toc()->contextMenu();
+        menu->close();
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("Edit"))
+                action->trigger();
+    });
+    emit tree()->customContextMenuRequested(tree()->visualRect(find("Chapter 2")).center());
+    PDFDestinationEditor* editor = PDFDestinationEditor::shared();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Chapter 2"));
+    EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Chapter 2"));
+    EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("2"));
+    editor->pageIndexField()->selectAll();
+    QTest::keyClicks(editor->pageIndexField(), QStringLiteral("4"));
+    QTest::keyClick(editor->pageIndexField(), Qt::Key_Return);
+    EXPECT_EQ(shownTree(), QString(fixtureTree).replace("Chapter 2@2", "Chapter 2@4"));
     EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Edit Outline Item"));
 }
+
+struct RefusedEdit {
+    const char* name;
+    const char* title; // the row the editor is opened for
+    const char* typed; // into the page field, after selecting what it shows
+    bool opens;
+};
+
+const RefusedEdit refusedEdits[] = {
+    {"PageZero", "Chapter 1", "0", true},
+    {"PageAfterTheLast", "Chapter 1", "5", true},
+    {"NotANumber", "Chapter 1", "x", true},
+    {"EmptyField", "Chapter 2", "", true},
+    {"ItemWithoutPage", "Website", "", false},
+};
+
+class PDFDestinationEditorRefusalTest : public PDFSidebarOutlineContentsTest,
+                                        public ::testing::WithParamInterface<int> {};
+
+TEST_P(PDFDestinationEditorRefusalTest, PagesOutsideTheDocumentAndItemsWithoutPageChangeNothing)
+{
+    const RefusedEdit& c = refusedEdits[GetParam()];
+    openFixture();
+    ASSERT_EQ(view()->document()->pageCount(), 4);
+    toc()->selectOutlineWithItem(toc()->itemAtIndex(find(c.title)));
+    toc()->editButton()->click();
+    PDFDestinationEditor* editor = PDFDestinationEditor::shared();
+    ASSERT_EQ(editor->isVisible(), c.opens);
+    if (c.opens) {
+        const QString shown = editor->pageIndexField()->text();
+        editor->pageIndexField()->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(editor->pageIndexField(), QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(editor->pageIndexField(), Qt::Key_Delete);
+        // A letter is refused: the field keeps its number.
+        if (QString::fromLatin1(c.typed) == QLatin1String("x")) {
+            EXPECT_EQ(editor->pageIndexField()->text(), shown);
+        }
+        QTest::keyClick(editor->pageIndexField(), Qt::Key_Return);
+        EXPECT_FALSE(editor->isVisible());
+    }
+    EXPECT_EQ(shownTree(), fixtureTree);
+    EXPECT_EQ(document()->numberOfChanges(), 0);
+    EXPECT_FALSE(view()->undoManager()->canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PDFDestinationEditorRefusalTest, ::testing::Range(0, int(std::size(refusedEdits))),
+                         [](const auto& info) { return std::string(refusedEdits[info.param].name); });
 
 TEST_F(PDFSidebarOutlineContentsTest, AnOutlineOfThousandsOfItemsIsShownAtOnce)
 {
