@@ -188,7 +188,7 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnota
         MuError e;
         data->geometry = readPageGeometry(ctx(), s.obj);
         data->list = annotations == RecordedAnnotations::None
-            ? recordPage(ctx(), s.core->doc, number, 0, &e)
+            ? recordPage(ctx(), s.core->doc, number, recordContentsOnly, &e)
             : zvannot::recordPage(ctx(), s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
         std::lock_guard lock(d->mutex);
         same = sameBacking(d, s);

@@ -16,13 +16,6 @@ struct PDFPrintCopyPrivate {
 
 namespace {
 
-// The annotation flags that keep an annotation off the screen or off paper, and the one that
-// puts it on paper.
-constexpr int kInvisible = 1;
-constexpr int kHidden = 2;
-constexpr int kPrint = 4;
-constexpr int kNoView = 32;
-
 bool authenticate(fz_context* ctx, pdf_document* doc, const char* password)
 {
     int ok = 0;
@@ -30,48 +23,6 @@ bool authenticate(fz_context* ctx, pdf_document* doc, const char* password)
     fz_try(ctx) ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password);
     fz_catch(ctx) ok = 0;
     return ok;
-}
-
-// Makes every annotation and form field of the page show and print, then records the page with
-// them. The copy is private, so its flags are free to change.
-fz_display_list* recordShowingEveryAnnotation(fz_context* ctx, pdf_document* doc, int number, MuError* e)
-{
-    pdf_page* page = nullptr;
-    fz_display_list* list = nullptr;
-    fz_device* dev = nullptr;
-    fz_var(page);
-    fz_var(list);
-    fz_var(dev);
-    fz_try(ctx)
-    {
-        page = loadPage(ctx, doc, number);
-        for (int widgets = 0; widgets < 2; ++widgets) {
-            for (pdf_annot* a = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); a;
-                 a = widgets ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
-                pdf_obj* obj = pdf_annot_obj(ctx, a);
-                const int flags = pdf_dict_get_int(ctx, obj, PDF_NAME(F));
-                const int shown = (flags & ~(kInvisible | kHidden | kNoView)) | kPrint;
-                if (shown != flags)
-                    pdf_dict_put_int(ctx, obj, PDF_NAME(F), shown);
-            }
-        }
-        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
-        dev = fz_new_list_device(ctx, list);
-        pdf_run_page(ctx, page, dev, fz_identity, nullptr);
-        fz_close_device(ctx, dev);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, (fz_page*)page);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        fz_drop_display_list(ctx, list);
-        list = nullptr;
-    }
-    return list;
 }
 
 } // namespace
@@ -149,8 +100,9 @@ std::shared_ptr<const PDFDisplayList> PDFPrintCopy::displayListAtIndex(int index
         return nullptr;
     data->geometry = readPageGeometry(c, page);
     pdf_drop_obj(c, page);
-    data->list = d->withAnnotations ? recordShowingEveryAnnotation(c, d->core->doc, index, &e)
-                                    : recordPage(c, d->core->doc, index, 0, &e);
+    // The copy is private, so its annotations' flags are free to change.
+    data->list = recordPage(c, d->core->doc, index,
+                            d->withAnnotations ? recordEveryAnnotationShown : recordContentsOnly, &e);
     if (!data->list)
         return nullptr;
     return std::make_shared<const PDFDisplayList>(data);

@@ -409,7 +409,32 @@ bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuErro
     return ok;
 }
 
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e)
+namespace {
+
+// Clears the flags that keep an annotation off the screen or off paper (Invisible 1, Hidden 2,
+// NoView 32) and sets the one that puts it on paper (Print 4), on every annotation and widget of
+// the page. Runs inside the caller's fz_try.
+void showEveryAnnotation(fz_context* ctx, pdf_page* page)
+{
+    constexpr int kInvisible = 1;
+    constexpr int kHidden = 2;
+    constexpr int kPrint = 4;
+    constexpr int kNoView = 32;
+    for (int widgets = 0; widgets < 2; ++widgets) {
+        for (pdf_annot* a = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); a;
+             a = widgets ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
+            pdf_obj* obj = pdf_annot_obj(ctx, a);
+            const int flags = pdf_dict_get_int(ctx, obj, PDF_NAME(F));
+            const int shown = (flags & ~(kInvisible | kHidden | kNoView)) | kPrint;
+            if (shown != flags)
+                pdf_dict_put_int(ctx, obj, PDF_NAME(F), shown);
+        }
+    }
+}
+
+} // namespace
+
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e)
 {
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
@@ -420,9 +445,11 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
     fz_try(ctx)
     {
         page = loadPage(ctx, doc, number);
+        if (marks == recordEveryAnnotationShown)
+            showEveryAnnotation(ctx, page);
         list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_list_device(ctx, list);
-        if (annotations)
+        if (marks != recordContentsOnly)
             pdf_run_page(ctx, page, dev, fz_identity, nullptr);
         else
             pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);

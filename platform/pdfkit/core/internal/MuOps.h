@@ -51,8 +51,16 @@ pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuErro
 bool setPageInt(fz_context* ctx, pdf_obj* page, pdf_obj* key, int value, MuError* e);
 bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuError* e);
 
-// Records page `number` (contents, and annotations when asked) into a display list.
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int annotations, MuError* e);
+// What recordPage takes from the page besides its contents.
+enum RecordedMarks : int {
+    recordContentsOnly = 0,
+    recordAnnotations = 1,
+    // Every annotation and form field, first made to show and print whatever its flags say. This
+    // changes the document's flags, so only for a private copy (printing).
+    recordEveryAnnotationShown = 2,
+};
+// Records page `number` (contents, and annotations as `marks` asks) into a display list.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e);
 fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
 // Text of page `number` straight from its contents (no display list); *ctm receives nothing:
 // the result is in MuPDF's page space like the lists.
