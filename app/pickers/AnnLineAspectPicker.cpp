@@ -210,14 +210,9 @@ void AnnLineAspectPicker::onArrowTypeButtonClicked(int tag)
 
 void AnnLineAspectPicker::lineWidthDidChange(int width)
 {
-    ZVPDFView* pdfView = selectedPDFView();
-    if (!pdfView)
+    const auto annotation = selectedAnnotationOrStoreDefaults(width, std::nullopt, std::nullopt);
+    if (!annotation)
         return;
-    const auto annotation = pdfView->selectedAnn();
-    if (!annotation) {
-        saveDefaults(width, std::nullopt, std::nullopt);
-        return;
-    }
     if (const auto border = annotation->border())
         border->setLineWidth(width);
 }
@@ -227,14 +222,9 @@ void AnnLineAspectPicker::lineTypeDidChange(int type)
     // Only the styles the grid offers: any other number is no choice of the user's.
     if (type < 0 || type >= kTypeCount)
         return;
-    ZVPDFView* pdfView = selectedPDFView();
-    if (!pdfView)
+    const auto annotation = selectedAnnotationOrStoreDefaults(std::nullopt, type, std::nullopt);
+    if (!annotation)
         return;
-    const auto annotation = pdfView->selectedAnn();
-    if (!annotation) {
-        saveDefaults(std::nullopt, type, std::nullopt);
-        return;
-    }
     if (const auto border = annotation->border())
         border->setStyle(type);
 }
@@ -243,14 +233,9 @@ void AnnLineAspectPicker::arrowTypeDidChange(int arrow)
 {
     if (arrow < 0 || arrow >= kArrowCount)
         return;
-    ZVPDFView* pdfView = selectedPDFView();
-    if (!pdfView)
+    const auto annotation = selectedAnnotationOrStoreDefaults(std::nullopt, std::nullopt, arrow);
+    if (!annotation)
         return;
-    const auto annotation = pdfView->selectedAnn();
-    if (!annotation) {
-        saveDefaults(std::nullopt, std::nullopt, arrow);
-        return;
-    }
     auto* line = dynamic_cast<PDFAnnotationLine*>(annotation.get());
     if (!line)
         return;
@@ -258,6 +243,18 @@ void AnnLineAspectPicker::arrowTypeDidChange(int arrow)
     const bool end = arrow == ZVLineArrowTypeBoth || arrow == ZVLineArrowTypeEnd;
     line->setStartLineStyle(start ? kPDFLineStyleOpenArrow : kPDFLineStyleNone);
     line->setEndLineStyle(end ? kPDFLineStyleOpenArrow : kPDFLineStyleNone);
+}
+
+std::shared_ptr<PDFAnnotation> AnnLineAspectPicker::selectedAnnotationOrStoreDefaults(
+    std::optional<int> width, std::optional<int> type, std::optional<int> arrow)
+{
+    ZVPDFView* pdfView = selectedPDFView();
+    if (!pdfView)
+        return nullptr;
+    auto annotation = pdfView->selectedAnn();
+    if (!annotation)
+        saveDefaults(width, type, arrow);
+    return annotation;
 }
 
 void AnnLineAspectPicker::saveDefaults(std::optional<int> width, std::optional<int> type, std::optional<int> arrow)

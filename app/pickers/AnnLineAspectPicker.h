@@ -8,7 +8,10 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
+
+class PDFAnnotation;
 
 // The popover of the annotation bar's line-aspect button: three grids of drawn samples, line
 // width (1 to 10 points), line type (solid, dashed) and arrows (none, both ends, end, start;
@@ -57,6 +60,10 @@ private:
     void click(const Grid& grid, int tag);
     // Marks the button at `index` (none when outside the grid) and unmarks the rest.
     void mark(const Grid& grid, int index);
+    // The selected annotation a change is for; with none selected the change is stored as the
+    // tool's default instead and the answer is null (also without a view).
+    std::shared_ptr<PDFAnnotation> selectedAnnotationOrStoreDefaults(std::optional<int> width, std::optional<int> type,
+                                                                     std::optional<int> arrow);
     void saveDefaults(std::optional<int> width, std::optional<int> type, std::optional<int> arrow);
 
     QList<ZVButton*> m_widthButtons;
