@@ -8,6 +8,7 @@
 #include "pageseditor/PDFPagesEditorToolbar.h"
 #include "pageseditor/PDFPagesModel.h"
 #include "pageseditor/PagesEditorConstants.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 #include "pageseditor/PagesEditorPanels.h"
 #include "pageseditor/ZVPagesEditorSplitViews.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -187,7 +188,7 @@ void PDFPagesEditor::loadView()
     }
     if (m_contents)
         VQNotificationCenter::addObserver(this, &PDFPagesEditor::updateSecondaryVisibility,
-                                          PagesEditor::kSplitModeDidChange, m_contents);
+                                          PDFContents_SplitModeDidChange, m_contents);
     updateSecondaryVisibility();
     // Once shown, the selected grid takes the keyboard, which makes its view the selected one.
     const QPointer<PDFPagesEditor> self(this);

@@ -5,6 +5,7 @@
 #include "document/ZVDocument.h"
 #include "pageseditor/PDFPagesEditor.h"
 #include "pageseditor/PagesEditorConstants.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 #include "pdfkit/view/PDFViewTypes.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
@@ -70,8 +71,8 @@ void PDFPagesEditorToolbar::observe()
     VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons, PagesEditor::kPageSelectionDidChange,
                                       m_contents);
     VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons,
-                                      PagesEditor::kSelectedPDFViewDidChange, m_contents);
-    VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons, PagesEditor::kPDFViewsDidSwap,
+                                      PDFContents_SelectedPDFViewDidChange, m_contents);
+    VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons, PDFContents_PDFViewsDidSwap,
                                       m_contents);
     if (tab) {
         for (ZVPDFView* view : {tab->primaryPDFView(), tab->secondaryPDFView()})

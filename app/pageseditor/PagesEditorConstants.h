@@ -14,11 +14,6 @@ inline const QString kPDFMimeType = QStringLiteral("application/pdf");
 // Posted with the tab as object whenever the selection of either grid changes.
 inline const QString kPageSelectionDidChange = QStringLiteral("PDFPagesEditor_PageSelectionDidChange");
 
-// The tab's own notifications that the editor and its toolbar follow (the tab posts them).
-inline const QString kSelectedPDFViewDidChange = QStringLiteral("PDFContents_SelectedPDFViewDidChange");
-inline const QString kPDFViewsDidSwap = QStringLiteral("PDFContents_PDFViewsDidSwap");
-inline const QString kSplitModeDidChange = QStringLiteral("PDFContents_SplitModeDidChange");
-
 inline constexpr QSize kItemSize{218, 286};
 inline constexpr QSize kThumbnailSize{210, 270};
 

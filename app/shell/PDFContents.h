@@ -5,7 +5,7 @@
 #include "pdfview/PDFSplitViewMode.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
-#include "shell/PDFContentsNotifications.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 #include "shell/ZVContents.h"
 #include "shell/bars/PDFContentsConainer.h"
 #include "shell/bars/PDFSecondaryToolbar.h"
@@ -37,7 +37,7 @@ std::optional<PDFSidebarMode> PDFSidebarModeFromRaw(qint64 raw);
 // A document tab: a primary PDF view and, in a split, a secondary one (each may show its own
 // document), a text searcher for each, and the one place where the tab's view state lives: the
 // selected view, split mode, sidebar, the annotation and edit bars, tool mode, search text and
-// pages editing. Every assignment to that state is announced (PDFContentsNotifications.h), also
+// pages editing. Every assignment to that state is announced (pdfview/ZVDocumentTabNotifications.h), also
 // one that does not change the value, so bars, containers and sidebars can simply follow.
 //
 // The tab is the delegate of both views: they ask it for the tool mode on every event and

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/YPDFViewNotifications.h"
-#include "shell/PDFContentsNotifications.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 
 #include <QString>
 

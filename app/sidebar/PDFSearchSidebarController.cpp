@@ -2,7 +2,7 @@
 
 #include "sidebar/PDFSearchResultsModel.h"
 #include "sidebar/PDFSearchSidebarCellView.h"
-#include "sidebar/PDFSidebarTabNames.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 
 #include "VQNotificationCenter.h"
 #include "controls/ZVCommonImageProvider.h"
@@ -165,12 +165,12 @@ void PDFSearchSidebarController::resetObservers()
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSearchCancel,
                                       QString::fromLatin1(PDFViewSearchDidCancelNotification), pdfView);
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged,
-                                      PDFSidebarTabNames::selectedPDFViewDidChange, tab);
+                                      PDFContents_SelectedPDFViewDidChange, tab);
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSplitModeChanged,
-                                      PDFSidebarTabNames::splitModeDidChange, tab);
+                                      PDFContents_SplitModeDidChange, tab);
     // Swapped views take their searchers with them: the selected view's searcher is another one.
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged,
-                                      PDFSidebarTabNames::pdfViewsDidSwap, tab);
+                                      PDFContents_PDFViewsDidSwap, tab);
 }
 
 void PDFSearchSidebarController::onPDFViewChanged()

@@ -4,7 +4,7 @@
 #include "sidebar/PDFSidebarBookmarkContents.h"
 #include "sidebar/PDFSidebarOutlineContents.h"
 #include "sidebar/PDFSidebarTabIcons.h"
-#include "sidebar/PDFSidebarTabNames.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 #include "sidebar/PDFSidebarThumbContents.h"
 
 #include "VQNotificationCenter.h"
@@ -163,9 +163,9 @@ void PDFSidebarController::viewDidLoad()
 
     QObject* tab = m_contents.object();
     VQNotificationCenter::addObserver(this, &PDFSidebarController::onSidebarModeChanged,
-                                      PDFSidebarTabNames::sidebarModeDidChange, tab);
-    for (const QString& name : {PDFSidebarTabNames::pdfViewsDidSwap, PDFSidebarTabNames::splitModeDidChange,
-                                PDFSidebarTabNames::selectedPDFViewDidChange})
+                                      PDFContents_SidebarModeDidChange, tab);
+    for (const QString& name : {PDFContents_PDFViewsDidSwap, PDFContents_SplitModeDidChange,
+                                PDFContents_SelectedPDFViewDidChange})
         VQNotificationCenter::addObserver(this, &PDFSidebarController::onPaneChanged, name, tab);
     // The badges are drawn in the theme's colours.
     VQNotificationCenter::addObserver(this, &PDFSidebarController::onPaneChanged,

@@ -13,6 +13,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/view/PDFView.h"
 #include "pdfkit/view/PDFViewTypes.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 #include "pdfview/ZVPDFView.h"
 #include "sidebar/PDFDestinationEditor.h"
 #include "sidebar/PDFSidebarOutlineModel.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-// The sender of the view's add-outline command; the shell posts it with the document tab.
-const QString addOutlineNotification = QStringLiteral("PDFContents_AddOutline");
 // A new item is titled with at most this many characters of its page's text.
 constexpr int kTitleLength = 40;
 
@@ -157,7 +156,7 @@ void PDFSidebarOutlineContents::onResetObservers()
     VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onDocumentPagesChanged,
                                       PDFView_DocumentPageDidChange, view);
     VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onAddOutlineNotification,
-                                      addOutlineNotification, contentsObject());
+                                      PDFContents_AddOutline, contentsObject());
 }
 
 void PDFSidebarOutlineContents::onPDFViewChanged()

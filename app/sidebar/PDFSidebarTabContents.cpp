@@ -1,6 +1,6 @@
 #include "sidebar/PDFSidebarTabContents.h"
 
-#include "sidebar/PDFSidebarTabNames.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 
 #include "VQNotificationCenter.h"
 #include "controls/ZVTableRowView.h"
@@ -82,7 +82,7 @@ void PDFSidebarTabContents::resetObservers()
     VQNotificationCenter::removeObserver(this, false);
     QObject* tab = contentsObject();
     VQNotificationCenter::addObserver(this, &PDFSidebarTabContents::onSelectedPDFViewChanged,
-                                      PDFSidebarTabNames::selectedPDFViewDidChange, tab);
+                                      PDFContents_SelectedPDFViewDidChange, tab);
     // With no selected view this hears every view's document change until the next reset.
     VQNotificationCenter::addObserver(this, &PDFSidebarTabContents::onPDFDocumentChanged,
                                       QString::fromLatin1(PDFViewDocumentChangedNotification), selectedPDFView());

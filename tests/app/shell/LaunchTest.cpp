@@ -11,7 +11,7 @@
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
-#include "shell/PDFContentsNotifications.h"
+#include "pdfview/ZVDocumentTabNotifications.h"
 #include "shell/PDFWindowController.h"
 #include "tabwin/TabStripModel.h"
 

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-// What a document tab (PDFContents) announces about its state. Each is posted through
+// What a document tab (the shell's PDFContents) announces about its state. The names live beside
+// the tab's interface (ZVDocumentTab.h) so that the panels below the shell follow the same
+// constants the tab posts. Each is posted through
 // VQNotificationCenter with the tab as the object and no userInfo, synchronously on the main
 // thread, on every assignment, also one that leaves the value as it was. Code that writes one
 // of the tab's stored flags directly posts the matching name itself.
