@@ -38,6 +38,8 @@ ZVPDFView::ZVPDFView(QWidget* parent)
     : YPDFView(parent)
     , m_scaling(new ZVScaleModeController(this))
 {
+    // Screen readers and the end-to-end journeys find the pages by this name.
+    setAccessibleName(tr("Document view"));
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();
 }

@@ -1,0 +1,685 @@
+"""Drives the built zelvado executable as a user does: a private X server, session bus and
+accessibility bus per journey, commands found by their accessible names over AT-SPI, real
+pointer and key events through xdotool, and the files the program writes read back with qpdf,
+pdftotext and pdfinfo.
+
+A journey file calls run_journeys(globals()); ctest names the journey to run on the command line
+(see CMakeLists.txt). Each journey is a function `journey_<name>(session)`.
+
+Runs on the system's Python (/usr/bin/python3), which has Debian's python3-pyatspi.
+"""
+
+import base64
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+# ctest's return code for "not run": only when the program itself was not built.
+SKIP = 77
+
+DEFAULT_TIMEOUT = float(os.environ.get("ZV_E2E_TIMEOUT", "20"))
+SCREEN = (1600, 1000)
+
+
+class JourneyFailure(AssertionError):
+    pass
+
+
+def fail(message):
+    raise JourneyFailure(message)
+
+
+def poll(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, pump=None):
+    """Calls condition until it answers something true; answers that, or None after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if pump:
+            pump()
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------------------------
+# Where things are
+
+def source_dir():
+    return os.path.dirname(os.path.abspath(__file__))
+
+
+def fixture_path(name):
+    """A small PDF from tests/fixtures."""
+    return os.path.join(source_dir(), "..", "fixtures", name)
+
+
+def corpus_path(name):
+    """A file of the shared corpus: ZV_CORPUS_DIR first, else the folder beside the checkout,
+    as the C++ tests look for it."""
+    for folder in (os.environ.get("ZV_CORPUS_DIR", ""), os.environ.get("ZV_E2E_CORPUS_DIR", "")):
+        if folder and os.path.exists(os.path.join(folder, name)):
+            return os.path.join(folder, name)
+    return os.path.join(os.environ.get("ZV_E2E_CORPUS_DIR", ""), name)
+
+
+def program_path():
+    return os.environ.get("ZV_E2E_PROGRAM", "")
+
+
+def build_dir():
+    return os.environ.get("ZV_E2E_BUILD_DIR") or os.path.dirname(os.path.dirname(program_path()))
+
+
+# ---------------------------------------------------------------------------------------------
+# Files the program writes
+
+def run_tool(*args, check=True):
+    result = subprocess.run(list(args), capture_output=True, text=True)
+    if check and result.returncode not in (0, 3):  # qpdf answers 3 for warnings
+        fail("%s failed (%d): %s" % (args[0], result.returncode, result.stderr.strip()))
+    return result.stdout
+
+
+def pdf_json(path):
+    """`qpdf --json` of a file, stream data decoded and inline."""
+    return json.loads(run_tool("qpdf", "--json", "--json-stream-data=inline",
+                               "--decode-level=generalized", path))
+
+
+def pdftotext(path, first=None, last=None):
+    args = ["pdftotext", "-layout"]
+    if first:
+        args += ["-f", str(first)]
+    if last:
+        args += ["-l", str(last)]
+    return run_tool(*args, path, "-")
+
+
+def pdfinfo(path):
+    info = {}
+    for line in run_tool("pdfinfo", path).splitlines():
+        key, _, value = line.partition(":")
+        info[key.strip()] = value.strip()
+    return info
+
+
+def word_boxes(path, page_number):
+    """The words of a page (1-based) with their boxes in points from the page's top-left:
+    [(word, x0, y0, x1, y1)]."""
+    html = run_tool("pdftotext", "-bbox", "-f", str(page_number), "-l", str(page_number), path, "-")
+    words = []
+    for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', html):
+        words.append((m.group(5), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4))))
+    return words
+
+
+def word_box(path, page_number, word, occurrence=0):
+    matches = [w for w in word_boxes(path, page_number) if w[0] == word]
+    if len(matches) <= occurrence:
+        fail("missing: word '%s' on page %d of %s" % (word, page_number, path))
+    return matches[occurrence][1:]
+
+
+class PdfObjects:
+    """A file's objects as `qpdf --json` sees them, compared by meaning: references resolved,
+    page references named by their page number, back references left out."""
+
+    BACK_REFERENCES = {"/P", "/Parent", "/Popup", "/IRT", "/Prev", "/Last"}
+
+    def __init__(self, path):
+        data = pdf_json(path)
+        self.objects = data["qpdf"][1]
+        self.page_refs = [p["object"] for p in data["pages"]]
+        self.trailer = self.objects["trailer"]["value"]
+
+    def get(self, ref):
+        entry = self.objects.get("obj:" + ref)
+        if entry is None:
+            return None
+        if "stream" in entry:
+            return {"dict": entry["stream"]["dict"], "data": entry["stream"].get("data", "")}
+        return entry["value"]
+
+    def resolve(self, value):
+        if isinstance(value, str) and re.fullmatch(r"\d+ \d+ R", value):
+            return self.get(value)
+        return value
+
+    @property
+    def root(self):
+        return self.resolve(self.trailer["/Root"])
+
+    @property
+    def page_count(self):
+        return len(self.page_refs)
+
+    def page(self, index):
+        return self.get(self.page_refs[index])
+
+    def annotations(self, page_index, subtype=None):
+        annots = self.resolve(self.page(page_index).get("/Annots", [])) or []
+        found = [self.resolve(a) for a in annots]
+        if subtype:
+            found = [a for a in found if a.get("/Subtype") == subtype]
+        return found
+
+    def all_annotations(self, subtype=None):
+        return [a for i in range(self.page_count) for a in self.annotations(i, subtype)]
+
+    def outline_items(self):
+        """The outline as nested (title, [children]) pairs."""
+        def items(first, depth):
+            out = []
+            node = self.resolve(first)
+            while node is not None and depth < 32:
+                out.append((text_of(node.get("/Title", "")), items(node.get("/First"), depth + 1)))
+                node = self.resolve(node.get("/Next")) if node.get("/Next") else None
+            return out
+        outlines = self.resolve(self.root.get("/Outlines"))
+        return items(outlines.get("/First"), 0) if outlines and outlines.get("/First") else []
+
+    def canonical(self, value, depth=0, skip=()):
+        if depth > 24:
+            return "…"
+        if isinstance(value, str) and re.fullmatch(r"\d+ \d+ R", value):
+            if value in self.page_refs:
+                return "page %d" % (self.page_refs.index(value) + 1)
+            return self.canonical(self.get(value), depth + 1)
+        if isinstance(value, dict):
+            return {k: self.canonical(v, depth + 1) for k, v in sorted(value.items())
+                    if k not in self.BACK_REFERENCES and k not in skip}
+        if isinstance(value, list):
+            return [self.canonical(v, depth + 1) for v in value]
+        return value
+
+
+def text_of(pdf_string):
+    """The text of a qpdf JSON string ("u:…" or "b:hex")."""
+    if pdf_string.startswith("u:"):
+        return pdf_string[2:]
+    if pdf_string.startswith("b:"):
+        raw = bytes.fromhex(pdf_string[2:])
+        if raw.startswith(b"\xfe\xff"):
+            return raw[2:].decode("utf-16-be")
+        return raw.decode("latin-1")
+    return pdf_string
+
+
+def assert_only_changed(before_path, after_path, added_annotations=None, outline_changed=False):
+    """The file after a journey means the same as before except for the annotations added
+    ({page_index: ["/Highlight", …]}) and, when asked, the outline. Answers the added
+    annotations as {page_index: [dict]}."""
+    added_annotations = added_annotations or {}
+    before, after = PdfObjects(before_path), PdfObjects(after_path)
+    if before.page_count != after.page_count:
+        fail("page count changed: %d -> %d" % (before.page_count, after.page_count))
+    root_before = before.canonical(before.root, skip=("/Outlines", "/Pages"))
+    root_after = after.canonical(after.root, skip=("/Outlines", "/Pages"))
+    if root_before != root_after:
+        fail("document catalog changed:\n before %s\n after  %s" % (root_before, root_after))
+    if not outline_changed:
+        # The program keeps its bookmarks in a first outline folder, "My Bookmarks", which it
+        # writes even when it is empty.
+        outline_before, outline_after = before.outline_items(), after.outline_items()
+        if outline_after[:1] == [("My Bookmarks", [])] and outline_before[:1] != [("My Bookmarks", [])]:
+            outline_after = outline_after[1:]
+        if outline_before != outline_after:
+            fail("the outline changed:\n before %s\n after  %s" % (outline_before, outline_after))
+    found = {}
+    for i in range(before.page_count):
+        page_before = before.canonical(before.page(i), skip=("/Annots",))
+        page_after = after.canonical(after.page(i), skip=("/Annots",))
+        if page_before != page_after:
+            fail("page %d changed:\n before %s\n after  %s" % (i + 1, page_before, page_after))
+        old = [before.canonical(a) for a in before.annotations(i)]
+        new = [after.canonical(a) for a in after.annotations(i)]
+        for annot in old:
+            if annot not in new:
+                fail("page %d: an annotation changed or went: %s" % (i + 1, annot))
+        extra = [a for a, c in zip(after.annotations(i), new) if c not in old]
+        # Popups belong to the annotation they open from.
+        extra = [a for a in extra if a.get("/Subtype") != "/Popup"]
+        subtypes = sorted(a.get("/Subtype") for a in extra)
+        if subtypes != sorted(added_annotations.get(i, [])):
+            fail("page %d: added annotations %s, expected %s" % (i + 1, subtypes, sorted(added_annotations.get(i, []))))
+        if extra:
+            found[i] = extra
+    return found
+
+
+def wait_for_file_change(path, since_mtime_ns=None, timeout=DEFAULT_TIMEOUT):
+    """Waits until the file's modification time (or inode, after an atomic replace) moves on
+    from what it was when asked (or from since_mtime_ns); answers the new stat."""
+    def signature():
+        try:
+            st = os.stat(path)
+            return (st.st_mtime_ns, st.st_ino, st.st_size)
+        except FileNotFoundError:
+            return None
+    start = signature() if since_mtime_ns is None else since_mtime_ns
+    changed = poll(lambda: signature() not in (None, start) and signature(), timeout)
+    if not changed:
+        fail("file not written: %s" % path)
+    # A replace is atomic; still wait for the writer's size to settle before reading.
+    poll(lambda: signature() == changed or None, 2)
+    return os.stat(path)
+
+
+def file_signature(path):
+    st = os.stat(path)
+    return (st.st_mtime_ns, st.st_ino, st.st_size)
+
+
+# ---------------------------------------------------------------------------------------------
+# The session: X server, buses, the program
+
+class Session:
+    def __init__(self, journey, files=(), arguments=None, size=SCREEN):
+        self.journey = journey
+        self.size = size
+        self.processes = []
+        self.work = os.path.join(build_dir(), "e2e-work", journey)
+        self.home = os.path.join(self.work, "home")
+        self.artifacts = os.environ.get("ZV_E2E_ARTIFACTS") or os.path.join(build_dir(), "e2e-artifacts")
+        self.source_files = list(files)
+        self.files = []
+        self.arguments = arguments
+        self.program = None
+        self.app = None
+        self.env = None
+        self._log = None
+
+    # -- life ----------------------------------------------------------------------------------
+    def __enter__(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.home)
+        os.makedirs(self.artifacts, exist_ok=True)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "DBUS_", "AT_SPI"))}
+        env.pop("DISPLAY", None)
+        env.update(HOME=self.home,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                   XDG_STATE_HOME=os.path.join(self.home, ".local/state"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                   XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                   QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0")
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
+            os.makedirs(env[key], exist_ok=True)
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        self.env = env
+        self._log = open(os.path.join(self.work, "processes.log"), "w")
+        try:
+            self._start_x()
+            self._start_buses()
+            for source in self.source_files:
+                self.copy_in(source)
+            self._connect_accessibility()
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def copy_in(self, source, name=None):
+        """Copies a file into the fresh home; answers its path there."""
+        target = os.path.join(self.home, name or os.path.basename(source))
+        shutil.copyfile(source, target)
+        self.files.append(target)
+        return target
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None and self.env and "DISPLAY" in self.env:
+            try:
+                self.screenshot(self.journey + "-failed")
+            except Exception:
+                pass
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if self._log:
+            self._log.close()
+        return False
+
+    def _spawn(self, args, **kwargs):
+        process = subprocess.Popen(args, env=self.env, stdout=kwargs.pop("stdout", self._log),
+                                   stderr=self._log, cwd=self.home, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        w, h = self.size
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (w, h),
+                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    fail("Xvfb did not start (see %s)" % self._log.name)
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_buses(self):
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            fail("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        ready = poll(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True).returncode == 0, 10)
+        if not ready:
+            fail("the accessibility bus did not start")
+
+    def _connect_accessibility(self):
+        # Atspi reads the buses from the environment when it is first loaded.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            os.environ[key] = self.env[key]
+        global pyatspi, Atspi, GLib
+        import pyatspi  # noqa: F401
+        from gi.repository import Atspi, GLib  # noqa: F401
+
+    def _pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def start(self, *arguments):
+        """Starts the program with the given arguments (default: the journey's copied files) and
+        waits for its window."""
+        args = list(arguments) if arguments else (self.arguments if self.arguments is not None else self.files)
+        self.program = self._spawn([program_path()] + list(args))
+        self.app = poll(self._find_app, pump=self._pump)
+        if not self.app:
+            fail("missing: application 'zelvado' on the accessibility bus")
+        return self.wait_for(role="frame")
+
+    def _find_app(self):
+        if self.program and self.program.poll() is not None:
+            fail("the program ended early (%d); see %s" % (self.program.returncode, self._log.name))
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name.lower() == "zelvado":
+                return app
+        return None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        if not poll(lambda: self.program.poll() is not None, timeout):
+            fail("the program did not end")
+        return self.program.returncode
+
+    # -- the accessible tree ---------------------------------------------------------------
+    def find_all(self, name=None, role=None, root=None, showing=True, max_children=400):
+        """Accessibles under root (default: the program) whose name (exact, or a compiled
+        regular expression) and role name ("push button", "menu item", …) match."""
+        root = root or self.app
+        try:
+            root.clearCache()
+        except Exception:
+            pass
+        found = []
+        stack = [root]
+        while stack:
+            node = stack.pop()
+            try:
+                node_name, node_role = node.name, node.getRoleName()
+                count = node.childCount
+                states = node.getState()
+            except Exception:
+                continue  # it went while we looked
+            if showing and node is not root and not states.contains(pyatspi.STATE_SHOWING):
+                continue
+            if _matches(node_name, name) and (role is None or node_role == role):
+                found.append(node)
+            if count > max_children:
+                continue
+            for i in reversed(range(count)):
+                try:
+                    child = node.getChildAtIndex(i)
+                except Exception:
+                    continue
+                if child is not None:
+                    stack.append(child)
+        return found
+
+    def find(self, name=None, role=None, root=None, showing=True):
+        found = self.find_all(name, role, root, showing)
+        return found[0] if found else None
+
+    def wait_for(self, name=None, role=None, root=None, timeout=DEFAULT_TIMEOUT, showing=True):
+        """The first accessible with that name and role, waiting for it to appear; fails with
+        "missing: <role> '<name>'" after the timeout."""
+        found = poll(lambda: self.find(name, role, root, showing), timeout, interval=0.1, pump=self._pump)
+        if not found:
+            fail("missing: %s '%s'" % (role or "accessible", _describe(name)))
+        return found
+
+    def wait_gone(self, name=None, role=None, root=None, timeout=DEFAULT_TIMEOUT):
+        if not poll(lambda: self.find(name, role, root) is None, timeout, interval=0.1, pump=self._pump):
+            fail("still there: %s '%s'" % (role or "accessible", _describe(name)))
+
+    def wait_until(self, condition, what, timeout=DEFAULT_TIMEOUT):
+        """Polls condition (pumping accessibility events); fails with `what` after the timeout."""
+        value = poll(condition, timeout, interval=0.1, pump=self._pump)
+        if not value:
+            fail(what)
+        return value
+
+    def frame(self):
+        return self.wait_for(role="frame")
+
+    def window_title(self):
+        return self.frame().name
+
+    def extents(self, acc):
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    def states(self, acc):
+        return acc.getState()
+
+    def is_enabled(self, acc):
+        return acc.getState().contains(pyatspi.STATE_ENABLED)
+
+    def is_checked(self, acc):
+        state = acc.getState()
+        return state.contains(pyatspi.STATE_CHECKED) or state.contains(pyatspi.STATE_PRESSED)
+
+    def text(self, acc):
+        """The text of an editable or text accessible."""
+        try:
+            t = acc.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return acc.name
+
+    def do_action(self, acc, action=0):
+        """The accessible's own action (press, toggle): for steps where a click is not the point."""
+        acc.queryAction().doAction(action)
+
+    # -- real input ------------------------------------------------------------------------
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=self._log)
+
+    def click(self, acc, button=1, dx=None, dy=None):
+        """A real click at the accessible's centre (or at dx, dy inside it)."""
+        x, y, w, h = self.extents(acc)
+        if w <= 0 or h <= 0:
+            fail("not on screen: %s '%s'" % (acc.getRoleName(), acc.name))
+        px = x + (w // 2 if dx is None else dx)
+        py = y + (h // 2 if dy is None else dy)
+        self.click_at(px, py, button)
+
+    def click_at(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", int(x), int(y), "click", button)
+
+    def drag_screen(self, x0, y0, x1, y1, steps=8):
+        self.xdotool("mousemove", "--sync", int(x0), int(y0), "mousedown", 1)
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", "--sync", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+        self.xdotool("mouseup", 1)
+
+    def drag(self, x0, y0, x1, y1, frame=None):
+        """A drag between two points in page coordinates (points from the top-left of the
+        page, as pdftotext -bbox gives them) on the topmost page showing (or frame's page)."""
+        frame = frame or self.page_frame()
+        a, b = frame.to_screen(x0, y0), frame.to_screen(x1, y1)
+        self.drag_screen(a[0], a[1], b[0], b[1])
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "15", text)
+
+    def key(self, *keys):
+        """Key presses in xdotool's names: key("ctrl+s"), key("Return")."""
+        self.xdotool("key", "--delay", "30", *keys)
+
+    def menu(self, *path):
+        """Opens a menu bar menu and picks the item at path ("Tools", "Highlight"), with real
+        clicks on each step."""
+        frame = self.frame()
+        bar = self.wait_for(role="menu bar", root=frame)
+        # Qt gives menus and their items the one role.
+        node = self.wait_for(path[0], "menu item", root=bar)
+        self.click(node)
+        for i, step in enumerate(path[1:]):
+            last = i == len(path) - 2
+            item = self.wait_for(step, "menu item")
+            if last and not self.is_enabled(item):
+                fail("disabled: menu item '%s'" % " > ".join(path))
+            self.click(item)
+        return node
+
+    # -- what is shown ---------------------------------------------------------------------
+    def screenshot(self, name=None):
+        """The whole screen into <build>/e2e-artifacts/<name>.png (default: the journey's name)."""
+        path = os.path.join(self.artifacts, (name or self.journey) + ".png")
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
+                       env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=self._log)
+        return path
+
+    def grab(self, x, y, w, h):
+        """Pixels of a screen area as an Image."""
+        data = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root",
+                               "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "ppm:-"],
+                              env=self.env, check=True, capture_output=True).stdout
+        return Image(data, x, y)
+
+    def pdf_view(self, index=0):
+        """The index-th document view showing (the scroll area the pages are in)."""
+        views = self.wait_until(lambda: self.find_all("Document view"), "missing: accessible 'Document view'")
+        if index >= len(views):
+            fail("missing: document view %d" % (index + 1))
+        return views[index]
+
+    def page_frame(self, view=None, page_width=612.0):
+        """Where the topmost page showing in the view is on the screen, scaled from the page's
+        width in points. The view's viewport holds one widget per page laid out."""
+        view = view or self.pdf_view()
+        vx, vy, vw, vh = self.extents(view)
+        def pages():
+            viewport = max((view.getChildAtIndex(i) for i in range(view.childCount)),
+                           key=lambda c: self.extents(c)[2] * self.extents(c)[3])
+            found = []
+            for i in range(viewport.childCount):
+                x, y, w, h = self.extents(viewport.getChildAtIndex(i))
+                if w > 50 and h > 50 and y + h > vy and y < vy + vh:
+                    found.append((y, x, w, h))
+            return sorted(found)
+        found = self.wait_until(pages, "missing: a page in the document view")
+        y, x, w, h = found[0]
+        return PageFrame(x, y, w / page_width)
+
+    def assert_page_shown(self, page_number, view=None):
+        """The view shows that page: its page indicator tells "<n> / <count>"."""
+        def shown():
+            indicator = self.find("Page indicator", root=view, showing=False)
+            return indicator and indicator.description.startswith("%d /" % page_number)
+        self.wait_until(shown, "page %d not shown (page indicator says '%s')" % (
+            page_number, (self.find("Page indicator", root=view, showing=False) or _Nothing).description))
+
+
+class _Nothing:
+    description = ""
+    name = ""
+
+
+class PageFrame:
+    def __init__(self, left, top, scale):
+        self.left, self.top, self.scale = left, top, scale
+
+    def to_screen(self, x, y):
+        return round(self.left + x * self.scale), round(self.top + y * self.scale)
+
+
+class Image:
+    def __init__(self, ppm, x, y):
+        # P6 <w> <h> <max>\n<data>
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+        self.width, self.height = int(header.group(1)), int(header.group(2))
+        self.data = ppm[header.end():]
+        self.x, self.y = x, y
+
+    def pixel(self, col, row):
+        i = (row * self.width + col) * 3
+        return self.data[i], self.data[i + 1], self.data[i + 2]
+
+
+def _matches(value, pattern):
+    if pattern is None:
+        return True
+    if isinstance(pattern, str):
+        return value == pattern
+    return bool(pattern.search(value or ""))
+
+
+def _describe(pattern):
+    return pattern.pattern if hasattr(pattern, "pattern") else (pattern or "")
+
+
+# ---------------------------------------------------------------------------------------------
+
+def run_journeys(namespace):
+    """Runs the journey named on the command line (`journey_<name>` in namespace) in its own
+    session. Exit codes: 0 passed, 1 failed, 77 not run because the program was not built."""
+    if len(sys.argv) != 2:
+        names = sorted(k[len("journey_"):] for k in namespace if k.startswith("journey_"))
+        print("usage: %s <journey>; journeys: %s" % (sys.argv[0], ", ".join(names)))
+        return 2
+    name = sys.argv[1]
+    journey = namespace.get("journey_" + name)
+    if journey is None:
+        print("no such journey: " + name)
+        return 2
+    if not program_path() or not os.access(program_path(), os.X_OK):
+        print("SKIP: the program was not built (%s)" % program_path())
+        return SKIP
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        with Session(name) as session:
+            journey(session)
+            session.screenshot()
+    except JourneyFailure as failure:
+        print("FAILED %s: %s" % (name, failure))
+        traceback.print_exc()
+        return 1
+    print("passed: " + name)
+    return 0
