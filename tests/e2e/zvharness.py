@@ -395,6 +395,14 @@ class Session:
         global pyatspi, Atspi, GLib
         import pyatspi  # noqa: F401
         from gi.repository import Atspi, GLib  # noqa: F401
+        # Popup windows (menus aside) are no children of the application's accessible; like a
+        # screen reader, the harness meets them through the focus.
+        self._focused = None
+        pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
+
+    def _on_focus(self, event):
+        if event.detail1:
+            self._focused = event.source
 
     def _pump(self):
         context = GLib.MainContext.default()
@@ -470,6 +478,25 @@ class Session:
         found = poll(lambda: self.find(name, role, root, showing), timeout, interval=0.1, pump=self._pump)
         if not found:
             fail("missing: %s '%s'" % (role or "accessible", _describe(name)))
+        return found
+
+    def focused(self):
+        """The accessible that last took the keyboard focus (None before any did)."""
+        return self._focused
+
+    def wait_for_focus(self, name=None, role=None, timeout=DEFAULT_TIMEOUT):
+        """Waits until the focus is on an accessible with that name and role (for popups, which
+        are not in the application's tree); fails with "missing: <role> '<name>'"."""
+        def matches():
+            node = self._focused
+            try:
+                return node if node is not None and _matches(node.name, name) and \
+                    (role is None or node.getRoleName() == role) else None
+            except Exception:
+                return None
+        found = poll(matches, timeout, interval=0.05, pump=self._pump)
+        if not found:
+            fail("missing: focused %s '%s'" % (role or "accessible", _describe(name)))
         return found
 
     def wait_gone(self, name=None, role=None, root=None, timeout=DEFAULT_TIMEOUT):
@@ -564,7 +591,7 @@ class Session:
             last = i == len(path) - 2
             item = self.wait_for(step, "menu item")
             if last and not self.is_enabled(item):
-                fail("disabled: menu item '%s'" % " > ".join(path))
+                fail("disabled: menu item '%s'" % " > ".join(_describe(p) for p in path))
             self.click(item)
         return node
 
