@@ -6,6 +6,7 @@
 #include "document/ZVPage.h"
 #include "document/ZVUnreadableFileAlert.h"
 #include "pdfview/VQOverlayView.h"
+#include "pdfview/ZVPDFViewAccessible.h"
 #include "pdfview/ZVScaleModeController.h"
 #include "theme/ZVThemeProvider.h"
 
@@ -39,6 +40,7 @@ ZVPDFView::ZVPDFView(QWidget* parent)
     , m_scaling(new ZVScaleModeController(this))
 {
     // Screen readers and the end-to-end journeys find the pages by this name.
+    ZVInstallPDFViewAccessible();
     setAccessibleName(tr("Document view"));
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();

@@ -254,8 +254,12 @@ void PDFSearchSidebarController::tableViewSelectionDidChange()
 void PDFSearchSidebarController::setTitle(const QString& title)
 {
     m_title = title;
-    if (m_titleLabel)
+    if (m_titleLabel) {
         m_titleLabel->setText(title);
+        // Its accessible name says what the label is, which hides the text itself from assistive
+        // technology: the count is told as its description.
+        m_titleLabel->setAccessibleDescription(title);
+    }
 }
 
 void PDFSearchSidebarController::updateIndicatorIcon()

@@ -69,7 +69,7 @@ def journey_note_text(session):
     # The note's editor is a popup: it is reached, as a screen reader reaches it, by the focus.
     field = session.wait_for_focus("Note text")
     session.type_text(words)
-    session.wait_until(lambda: session.text(field) == words, "the note's field shows '%s'" % session.text(field))
+    session.wait_until(lambda: session.text(field) == words, lambda: "the note's field shows '%s'" % session.text(field))
     session.key("Escape")
     save(session, path)
     added = zv.assert_only_changed(original, path, {0: ["/Text"]})

@@ -255,6 +255,35 @@ def assert_only_changed(before_path, after_path, added_annotations=None, outline
     return found
 
 
+def write_text_pdf(path, pages, size=(612, 792)):
+    """Writes a small PDF: pages is a list of pages, each a list of (x, y, font size, text) in
+    points from the page's bottom-left, set in Helvetica."""
+    def pdf_string(text):
+        return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    kids = []
+    for lines in pages:
+        content = "\n".join("BT /F1 %g Tf %g %g Td %s Tj ET" % (fs, x, y, pdf_string(t)) for x, y, fs, t in lines)
+        objects.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(content.encode("latin-1")), content))
+        objects.append("<< /Type /Page /Parent 2 0 R /Contents %d 0 R /Resources << /Font << /F1 3 0 R >> >> >>"
+                       % len(objects))
+        kids.append("%d 0 R" % len(objects))
+    objects[1] = "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 %g %g] >>" % (" ".join(kids), len(kids), size[0], size[1])
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body.encode("latin-1") + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+    return path
+
+
 def wait_for_file_change(path, since_mtime_ns=None, timeout=DEFAULT_TIMEOUT):
     """Waits until the file's modification time (or inode, after an atomic replace) moves on
     from what it was when asked (or from since_mtime_ns); answers the new stat."""
@@ -409,10 +438,12 @@ class Session:
         while context.pending():
             context.iteration(False)
 
-    def start(self, *arguments):
-        """Starts the program with the given arguments (default: the journey's copied files) and
-        waits for its window."""
+    def start(self, *arguments, with_files=True):
+        """Starts the program with the given arguments (default: the journey's copied files, or
+        none when with_files is false) and waits for its window."""
         args = list(arguments) if arguments else (self.arguments if self.arguments is not None else self.files)
+        if not arguments and not with_files:
+            args = []
         self.program = self._spawn([program_path()] + list(args))
         self.app = poll(self._find_app, pump=self._pump)
         if not self.app:
@@ -504,10 +535,11 @@ class Session:
             fail("still there: %s '%s'" % (role or "accessible", _describe(name)))
 
     def wait_until(self, condition, what, timeout=DEFAULT_TIMEOUT):
-        """Polls condition (pumping accessibility events); fails with `what` after the timeout."""
+        """Polls condition (pumping accessibility events); fails with `what` (a text, or a
+        function answering one at the time of failing) after the timeout."""
         value = poll(condition, timeout, interval=0.1, pump=self._pump)
         if not value:
-            fail(what)
+            fail(what() if callable(what) else what)
         return value
 
     def frame(self):
@@ -635,18 +667,19 @@ class Session:
         y, x, w, h = found[0]
         return PageFrame(x, y, w / page_width)
 
+    def page_shown(self, view=None):
+        """What the view's page indicator tells ("<n> / <count>"), read from its accessible
+        description; "" before the page first changed."""
+        view = view or self.pdf_view()
+        indicator = self.find("Page indicator", root=view)
+        text = indicator.description if indicator is not None else ""
+        return text if re.fullmatch(r"\d+ / \d+", text) else ""
+
     def assert_page_shown(self, page_number, view=None):
         """The view shows that page: its page indicator tells "<n> / <count>"."""
-        def shown():
-            indicator = self.find("Page indicator", root=view, showing=False)
-            return indicator and indicator.description.startswith("%d /" % page_number)
-        self.wait_until(shown, "page %d not shown (page indicator says '%s')" % (
-            page_number, (self.find("Page indicator", root=view, showing=False) or _Nothing).description))
-
-
-class _Nothing:
-    description = ""
-    name = ""
+        view = view or self.pdf_view()
+        self.wait_until(lambda: self.page_shown(view).startswith("%d /" % page_number),
+                        lambda: "page %d not shown (page indicator says '%s')" % (page_number, self.page_shown(view)))
 
 
 class PageFrame:

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "VQNotificationCenter.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
@@ -126,6 +127,33 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     shown.view->goToPage(shown.page(0));
     EXPECT_EQ(indicator->alpha(), 0.0);
     shown.view->setIsLoading(false);
+}
+
+// The badge sits on the view beside its viewport; assistive technology reads the page shown
+// from it, so the view's accessible lists it with the viewport and the scroll bars.
+TEST_F(PageIndicatorTest, AssistiveTechnologyReachesItThroughTheView)
+{
+    ShownView shown;
+    PDFPageIndicator* indicator = PDFPageIndicator::attachTo(shown.view.get());
+    shown.view->goToPage(shown.page(1));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(shown.view.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Document view"));
+    QAccessibleInterface* badge = nullptr;
+    bool viewportListed = false;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->parent(), view);
+        if (child->object() == indicator)
+            badge = child;
+        viewportListed = viewportListed || child->object() == shown.view->viewport();
+    }
+    EXPECT_TRUE(viewportListed);
+    ASSERT_TRUE(badge) << "the page badge is among the view's accessible children";
+    EXPECT_GE(view->indexOfChild(badge), 0);
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("Page indicator"));
+    EXPECT_EQ(badge->text(QAccessible::Description), QStringLiteral("2 / 4"));
 }
 
 TEST_F(PageIndicatorTest, AClickOpensTheNavigatorEveryTime)

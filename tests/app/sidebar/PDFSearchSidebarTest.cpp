@@ -12,6 +12,7 @@
 #include "sidebar/PDFSearchSnippet.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QSplitter>
 #include <QTest>
 
@@ -216,6 +217,12 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
     EXPECT_EQ(matches, searcher->realMatchedCount());
     EXPECT_GT(lastPage, 1);
     EXPECT_EQ(controller()->title(), QStringLiteral("Found: %1").arg(matches));
+    // The status label is named for what it is; assistive technology reads the count from its
+    // description.
+    auto* status = container->findChild<QLabel*>(QStringLiteral("searchStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->accessibleName(), QStringLiteral("Search status"));
+    EXPECT_EQ(status->accessibleDescription(), QStringLiteral("Found: %1").arg(matches));
 
     // The first match is selected and shown as soon as it arrives.
     ZVPDFView* view = contents->primaryPDFView();

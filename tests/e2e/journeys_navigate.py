@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Finding one's way: bookmarks, search, split views."""
+
+import re
+
+import zvharness as zv
+
+
+def open_fixture(session, name="text.pdf"):
+    path = session.copy_in(zv.fixture_path(name))
+    session.start(path)
+    session.wait_for("text", "page tab")
+    return path, session.copy_in(path, "original.pdf")
+
+
+def journey_search_steps(session):
+    # One match at the top of page 1, one near the bottom of page 3, one in the middle of page 4.
+    path = zv.write_text_pdf(session.copy_in(zv.fixture_path("text.pdf"), "search.pdf"), [
+        [(72, 720, 14, "The needle at the top")], [(72, 400, 14, "nothing here")],
+        [(72, 90, 14, "a needle near the bottom")], [(72, 400, 14, "the last needle")]])
+    session.start(path)
+    session.menu("Edit", "Find")
+    session.wait_for_focus("Search", "text")
+    session.type_text("needle")
+    session.key("Return")
+    session.wait_for("Search results", "tree")
+    status = session.wait_for("Search status", "label")
+    session.wait_until(lambda: status.description == "Found: 3",
+                       lambda: "the search status says '%s', expected 'Found: 3'" % status.description)
+    next_match = session.wait_for("Next match", "push button")
+    session.click(next_match)
+    session.assert_page_shown(3)
+    session.click(next_match)
+    session.assert_page_shown(4)
+    session.click(session.wait_for("Previous match", "push button"))
+    session.assert_page_shown(3)
+
+
+def journey_bookmark_page(session):
+    path, original = open_fixture(session)
+    session.menu("Go", "Next Page")
+    session.assert_page_shown(2)
+    session.menu("Go", "Add Bookmark")
+    before = zv.file_signature(path)
+    session.menu("File", "Save")
+    zv.wait_for_file_change(path, before)
+    zv.assert_only_changed(original, path, outline_changed=True)
+    saved = zv.PdfObjects(path)
+    outline = saved.outline_items()
+    if len(outline) != 1 or outline[0][0] != "My Bookmarks" or len(outline[0][1]) != 1:
+        zv.fail("the outline is %s, expected one bookmark in 'My Bookmarks'" % outline)
+    folder = saved.resolve(saved.resolve(saved.root["/Outlines"])["/First"])
+    bookmark = saved.resolve(folder["/First"])
+    destination = bookmark.get("/Dest") or saved.resolve(bookmark.get("/A", {})).get("/D")
+    destination = saved.resolve(destination)
+    if not destination or saved.canonical(destination[0]) != "page 2":
+        zv.fail("the bookmark goes to %s, expected page 2" % saved.canonical(destination))
+
+
+def pane_titles(session):
+    """{"Pane A": (its left edge, the title over it), "Pane B": …} from the pane badges."""
+    titles = {}
+    for badge in session.find_all(re.compile("^Pane [AB]$"), "image"):
+        bar = badge.parent
+        labels = [bar.getChildAtIndex(i) for i in range(bar.childCount)
+                  if bar.getChildAtIndex(i).getRoleName() == "label"]
+        titles[badge.name] = (session.extents(badge)[0], labels[0].name if labels else None)
+    return titles
+
+
+def journey_split_and_swap(session):
+    open_fixture(session)
+    session.menu("View", "Split Side by Side")
+    expected = {"Pane A": "text", "Pane B": "(empty)"}
+    session.wait_until(lambda: {k: v[1] for k, v in pane_titles(session).items()} == expected,
+                       lambda: "after the split the panes are %s, expected %s" % (pane_titles(session), expected))
+    panes = pane_titles(session)
+    if not panes["Pane A"][0] < panes["Pane B"][0]:
+        zv.fail("the panes are not side by side, A on the left: %s" % panes)
+    left, right = sorted(session.find_all("Document view"), key=lambda v: session.extents(v)[0])
+    if session.extents(left)[1] != session.extents(right)[1]:
+        zv.fail("the two views are not side by side")
+    session.page_frame(left)
+
+    session.menu("View", "Swap Split Views")
+    expected = {"Pane A": "(empty)", "Pane B": "text"}
+    session.wait_until(lambda: {k: v[1] for k, v in pane_titles(session).items()} == expected,
+                       lambda: "after the swap the panes are %s, expected %s" % (pane_titles(session), expected))
+    # The document's pages are now in the right-hand view.
+    left, right = sorted(session.find_all("Document view"), key=lambda v: session.extents(v)[0])
+    frame = session.page_frame(right)
+    if not session.extents(right)[0] <= frame.left < session.extents(right)[0] + session.extents(right)[2]:
+        zv.fail("the document's page is not in the right-hand view after the swap")
+    # The tab and the window are titled after pane A, which is now the empty one.
+    if session.window_title() != "(empty)":
+        zv.fail("the window title is '%s', expected pane A's '(empty)'" % session.window_title())
+
+
+if __name__ == "__main__":
+    raise SystemExit(zv.run_journeys(globals()))
