@@ -589,12 +589,23 @@ class Session:
         self.click_at(px, py, button)
 
     def click_at(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", int(x), int(y), "click", button)
+        self.move_to(x, y)
+        self.xdotool("click", button)
+
+    def move_to(self, x, y):
+        """Moves the pointer and waits until the server has it there."""
+        x, y = int(x), int(y)
+        # xdotool's --sync waits for a motion that never comes when the pointer is there already.
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
+                               capture_output=True, text=True).stdout
+        if "X=%d\nY=%d\n" % (x, y) not in where:
+            self.xdotool("mousemove", "--sync", x, y)
 
     def drag_screen(self, x0, y0, x1, y1, steps=8):
-        self.xdotool("mousemove", "--sync", int(x0), int(y0), "mousedown", 1)
+        self.move_to(x0, y0)
+        self.xdotool("mousedown", 1)
         for i in range(1, steps + 1):
-            self.xdotool("mousemove", "--sync", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+            self.move_to(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
         self.xdotool("mouseup", 1)
 
     def drag(self, x0, y0, x1, y1, frame=None):
