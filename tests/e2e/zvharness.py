@@ -17,6 +17,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -218,6 +219,9 @@ def assert_only_changed(before_path, after_path, added_annotations=None, outline
     ({page_index: ["/Highlight", …]}) and, when asked, the outline. Answers the added
     annotations as {page_index: [dict]}."""
     added_annotations = added_annotations or {}
+    check = subprocess.run(["qpdf", "--check", after_path], capture_output=True, text=True)
+    if check.returncode != 0:
+        fail("qpdf --check finds faults in %s:\n%s%s" % (after_path, check.stdout, check.stderr))
     before, after = PdfObjects(before_path), PdfObjects(after_path)
     if before.page_count != after.page_count:
         fail("page count changed: %d -> %d" % (before.page_count, after.page_count))
@@ -338,12 +342,12 @@ class Session:
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_STATE_HOME=os.path.join(self.home, ".local/state"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                   XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
+                   # Sockets go here: a short path, as a socket's path is limited to 108 bytes.
+                   XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="zv-e2e-"),
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0")
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
             os.makedirs(env[key], exist_ok=True)
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.env = env
         self._log = open(os.path.join(self.work, "processes.log"), "w")
         try:
@@ -380,7 +384,17 @@ class Session:
                     process.wait()
         if self._log:
             self._log.close()
+        if self.env:
+            shutil.rmtree(self.env["XDG_RUNTIME_DIR"], ignore_errors=True)
         return False
+
+    def log_tail(self, lines=40):
+        """The end of what the started processes wrote (the program's messages among them)."""
+        try:
+            with open(os.path.join(self.work, "processes.log"), errors="replace") as log:
+                return "".join(log.readlines()[-lines:])
+        except OSError:
+            return ""
 
     def _spawn(self, args, **kwargs):
         process = subprocess.Popen(args, env=self.env, stdout=kwargs.pop("stdout", self._log),
@@ -508,7 +522,9 @@ class Session:
         "missing: <role> '<name>'" after the timeout."""
         found = poll(lambda: self.find(name, role, root, showing), timeout, interval=0.1, pump=self._pump)
         if not found:
-            fail("missing: %s '%s'" % (role or "accessible", _describe(name)))
+            ended = self.program is not None and self.program.poll() is not None
+            fail("missing: %s '%s'%s" % (role or "accessible", _describe(name),
+                                          " (the program ended with %d)" % self.program.returncode if ended else ""))
         return found
 
     def focused(self):
@@ -744,13 +760,15 @@ def run_journeys(namespace):
         print("SKIP: the program was not built (%s)" % program_path())
         return SKIP
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    session = Session(name)
     try:
-        with Session(name) as session:
+        with session:
             journey(session)
             session.screenshot()
     except JourneyFailure as failure:
         print("FAILED %s: %s" % (name, failure))
         traceback.print_exc()
+        print("--- the end of %s:\n%s" % (os.path.join(session.work, "processes.log"), session.log_tail()))
         return 1
     print("passed: " + name)
     return 0
