@@ -90,5 +90,28 @@ def journey_print_without_annotations(session):
     print_journey(session, "Print Without Annotations…", False)
 
 
+def journey_print_onto_the_document_itself_is_refused(session):
+    # The dialog offers "<title>.pdf" in the home folder, where the document is.
+    path = handmade_pdfs.write(os.path.join(session.home, "annotated.pdf"), TEXTS, red_square=True)
+    original = open(path, "rb").read()
+    session.start(path)
+    session.menu("File", "Print Without Annotations…")
+    dialog = session.wait_for("Print", "dialog")
+    choose_file_printer(session, dialog)
+    field = session.wait_for("Output file:", "text", root=dialog)
+    if session.text(field) != path:
+        zv.fail("the dialog offers '%s', not the document's own file" % session.text(field))
+    session.click(session.wait_for("Print", "push button", root=dialog))
+    # Qt asks about replacing an existing file; the program still refuses to print onto it.
+    session.click(session.wait_for("Yes", "push button"))
+    alert = session.wait_for(role="alert")
+    session.wait_for('"annotated" could not be printed.', root=alert)
+    session.screenshot(session.journey + "-refused")
+    session.click(session.wait_for("OK", "push button", root=alert))
+    session.wait_gone(role="alert")
+    if open(path, "rb").read() != original:
+        zv.fail("the document's file was printed over")
+
+
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))
