@@ -1,6 +1,6 @@
 """Small PDFs written byte by byte for the journeys, so every page's text, every annotation and
 every object is known: one line of Helvetica text per page, optionally a filled square
-annotation with its own appearance, and optionally an unused stream of random bytes, hung on the
+annotation with its own appearance, and optionally an unused stream of random letters, hung on the
 last page, that makes a full rewrite of the file take a while (the writer compresses it)."""
 
 import random
@@ -22,7 +22,7 @@ def write(path, texts, red_square=False, ballast_mb=0):
     catalog = add(None)
     pages = add(None)
     font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    ballast = add(_stream(b"", random.Random(29).randbytes(ballast_mb << 20))) if ballast_mb else None
+    ballast = add(_stream(b"", _slow_to_compress(ballast_mb << 20))) if ballast_mb else None
     page_numbers = []
     for index, text in enumerate(texts):
         content = add(_stream(b"", b"BT /F1 24 Tf 72 700 Td (%s) Tj ET" % text.encode("latin-1")))
@@ -52,6 +52,13 @@ def write(path, texts, red_square=False, ballast_mb=0):
     with open(path, "wb") as f:
         f.write(out)
     return path
+
+
+def _slow_to_compress(size):
+    # Random letters of a four-letter alphabet: every position matches many earlier ones, so
+    # deflate searches long chains for little gain (about four times slower than random bytes).
+    alphabet = bytes(b"ACGT"[i & 3] for i in range(256))
+    return random.Random(29).randbytes(size).translate(alphabet)
 
 
 def _stream(dictionary_entries, data):

@@ -88,8 +88,9 @@ def journey_quit_prompt_save(session):
 
 
 # Large enough that writing the whole file again (which compresses this stream) takes longer
-# than the program waits before it shows the "Saving…" window, even on a fast machine.
-BALLAST_MB = 100
+# than the program waits before it shows the "Saving…" window (2 s), even on a fast machine:
+# about 9 s on a busy two-core machine.
+BALLAST_MB = 64
 
 
 def journey_quit_while_saving(session):
