@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Quitting: with unsaved changes (the prompt, and what each answer does to the file) and with a
-save still being written (the "Saving…" window, and a whole file at the end)."""
+save still being written (the "Saving…" window: waited out, the file is whole and changed;
+"Quit Anyway", the file is as it was)."""
 
 import os
 
@@ -87,6 +88,14 @@ def journey_quit_prompt_save(session):
     page_changes.assert_pages_kept(original, path, kept=[0, 1, 2], rotations=[90, 0, 0])
 
 
+def assert_nothing_beside(session, name):
+    """No temporary file of a save is left in the document's folder (the home, which also
+    holds the session's settings folders)."""
+    left = set(os.listdir(session.home)) - {name, ".cache", ".config", ".local"}
+    if left:
+        zv.fail("files left beside the document: %s" % sorted(left))
+
+
 # Large enough that writing the whole file again (which compresses this stream) takes longer
 # than the program waits before it shows the "Saving…" window (2 s), even on a fast machine:
 # about 9 s on a busy two-core machine.
@@ -113,9 +122,27 @@ def journey_quit_while_saving(session):
         zv.fail("pages after deleting one of three: %s" % zv.pdfinfo(path).get("Pages"))
     if page_changes.page_texts(path, 2) != TEXTS[1:]:
         zv.fail("page text after the delete: %s" % page_changes.page_texts(path, 2))
-    leftovers = [name for name in os.listdir(session.home) if name not in ("large.pdf",) and not name.startswith(".")]
-    if leftovers:
-        zv.fail("files left beside the document: %s" % leftovers)
+    assert_nothing_beside(session, "large.pdf")
+
+
+def journey_quit_anyway_while_saving(session):
+    path = handmade_pdfs.write(os.path.join(session.home, "large.pdf"), TEXTS, ballast_mb=BALLAST_MB)
+    original = open(path, "rb").read()
+    session.start(path)
+    edit_pages(session, "Delete")
+
+    session.menu("File", "Quit")
+    saving = session.wait_for("Saving…", timeout=60)
+    session.click(session.wait_for("Quit Anyway", "push button", root=saving))
+    if session.wait_exit() != 0:
+        zv.fail("the program ended with %d" % session.program.returncode)
+    # What was being written is dropped and the file keeps what was last saved in it, unless
+    # the save got to swapping the new file in before the program ended: then it is whole.
+    if open(path, "rb").read() != original:
+        zv.run_tool("qpdf", "--check", path)
+        if zv.pdfinfo(path).get("Pages") != "2":
+            zv.fail("the file is neither as it was nor the save's: %s pages" % zv.pdfinfo(path).get("Pages"))
+    assert_nothing_beside(session, "large.pdf")
 
 
 if __name__ == "__main__":
