@@ -12,7 +12,10 @@
 #include "pdfkit/view/PDFPrinting.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPrinter>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +26,19 @@ void reportPrintFailure(const QString& title, const QString& reason)
     alert.messageText = QObject::tr("\"%1\" could not be printed.").arg(title);
     alert.informativeText = reason;
     MainQueue::async([alert] { ZVAlertPresenter::current().runModal(alert); });
+}
+
+// Qt's print dialog offers "<title>.pdf" in the home or current folder as the file to print
+// to, which is the document itself when it lives there: a print written over it would leave
+// only pictures of its pages. The same file is found through any path or link to it.
+bool printsOntoFile(const QPrinter& printer, const QUrl& document)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty() || !document.isLocalFile())
+        return false;
+    struct stat output {}, original {};
+    return ::stat(QFile::encodeName(printer.outputFileName()).constData(), &output) == 0
+        && ::stat(QFile::encodeName(document.toLocalFile()).constData(), &original) == 0
+        && output.st_dev == original.st_dev && output.st_ino == original.st_ino;
 }
 
 } // namespace
@@ -37,6 +53,10 @@ void ZVPDFView::printWithAnnotations(bool withAnnotations)
     printer->setDocName(title());
     if (!presenter.runPrintPanel(*printer, this, document->pageCount(), currentPageIndex() + 1))
         return;
+    if (printsOntoFile(*printer, document->documentURL())) {
+        reportPrintFailure(title(), tr("The file to print to is the document itself. Choose another output file."));
+        return;
+    }
     PDFPrintOptions options;
     options.box = displayBox();
     options.autoRotate = true;

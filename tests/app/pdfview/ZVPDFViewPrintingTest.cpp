@@ -8,11 +8,15 @@
 #include "pdfkit/view/PDFPrinting.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QPageRanges>
 #include <QPrinter>
 #include <QRegularExpression>
 
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -331,4 +335,52 @@ TEST(ZVPDFViewPrinting, AJobCancelledBeforeItsFirstPageEndsWithoutSuccessOrAlert
     EXPECT_TRUE(whole.succeeded());
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(pagesOf(shown.dir.filePath("job2.pdf")), 4);
+}
+
+TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
+{
+    // The print dialog offers "<title>.pdf" in the home or current folder, which is the document
+    // itself when it lives there; a print written over it would leave pictures of its pages.
+    ShownCopy shown("text.pdf");
+    ZVPDFView& view = *shown.view;
+    addRedSquare(view, 0);
+    QFile original(shown.path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    const QString link = shown.dir.filePath("link.pdf");
+    ASSERT_TRUE(QFile::link(shown.path, link));
+    const QString hardLink = shown.dir.filePath("hard.pdf");
+    ASSERT_EQ(::link(QFile::encodeName(shown.path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const struct {
+        const char* name;
+        QString output;
+    } cases[] = {{"the file's own path", shown.path},
+                 {"the path with a detour", shown.dir.filePath("../" + QFileInfo(shown.dir.path()).fileName() + "/shown.pdf")},
+                 {"a symbolic link to it", link},
+                 {"a hard link to it", hardLink}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool withAnnotations : {true, false}) {
+            ScriptedPrintPresenter presenter(c.output);
+            zvpdfviewtest::RecordingPresenter alerts;
+            view.printWithAnnotations(withAnnotations);
+            zvpdfviewtest::drainEvents();
+            EXPECT_EQ(presenter.panels, 1);
+            EXPECT_EQ(presenter.jobs, 0);
+            ASSERT_EQ(alerts.alerts.size(), 1u);
+            EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed"))
+                << alerts.alerts[0].messageText.toStdString();
+            EXPECT_FALSE(alerts.alerts[0].informativeText.isEmpty());
+        }
+        QFile file(shown.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+
+    // Another file in the same folder prints as usual.
+    ScriptedPrintPresenter presenter(shown.dir.filePath("printed.pdf"));
+    view.printWithAnnotations(true);
+    EXPECT_TRUE(presenter.lastSucceeded);
+    EXPECT_EQ(pagesOf(shown.dir.filePath("printed.pdf")), 4);
 }

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The pages editor: rotate one page and delete another, then save."""
+
+import os
+
+import handmade_pdfs
+import page_changes
+import zvharness as zv
+
+TEXTS = ["Alpha page one", "Bravo page two", "Charlie page three"]
+
+
+def open_pages_editor(session):
+    session.menu("View", "Edit Pages")
+    return session.wait_for("Pages of the first document", "list")
+
+
+def select_page(session, grid, number):
+    session.click(session.wait_for("Page %d" % number, "list item", root=grid))
+    session.wait_until(lambda: session.find("Page %d" % number, "list item", root=grid).getState()
+                       .contains(zv.pyatspi.STATE_SELECTED), "page %d not selected" % number)
+
+
+def press_enabled(session, name):
+    button = session.wait_for(name, "push button")
+    session.wait_until(lambda: session.is_enabled(button), "disabled: push button '%s'" % name)
+    session.click(button)
+
+
+def journey_rotate_and_delete_page(session):
+    path = handmade_pdfs.write(os.path.join(session.home, "pages.pdf"), TEXTS)
+    original = handmade_pdfs.write(os.path.join(session.work, "original.pdf"), TEXTS)
+    session.start(path)
+    grid = open_pages_editor(session)
+
+    select_page(session, grid, 2)
+    press_enabled(session, "Rotate")
+    select_page(session, grid, 3)
+    press_enabled(session, "Delete")
+    # Deleting asks first; the pages come back with Undo.
+    alert = session.wait_for(role="alert")
+    session.click(session.wait_for("Delete", "push button", root=alert))
+    session.wait_gone("Page 3", "list item", root=grid)
+    # The document's commands wait until the editor is left.
+    press_enabled(session, "Done")
+    session.wait_for("Edit Pages", "push button")
+
+    stamp = zv.file_signature(path)
+    session.menu("File", "Save")
+    zv.wait_for_file_change(path, stamp)
+    session.screenshot()
+
+    if zv.pdfinfo(path).get("Pages") != "2":
+        zv.fail("pages after deleting one of three: %s" % zv.pdfinfo(path).get("Pages"))
+    page_changes.assert_pages_kept(original, path, kept=[0, 1], rotations=[0, 90])
+
+
+if __name__ == "__main__":
+    raise SystemExit(zv.run_journeys(globals()))

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Printing to a PDF file through the print dialog, with and without the annotations."""
+
+import os
+import subprocess
+
+import handmade_pdfs
+import zvharness as zv
+
+TEXTS = ["Alpha page one", "Bravo page two", "Charlie page three"]
+FILE_PRINTER = "Print to File (PDF)"
+
+
+def choose_file_printer(session, dialog):
+    printers = session.wait_for(role="combo box", root=dialog)
+    if printers.name != FILE_PRINTER:
+        session.click(printers)
+        session.click(session.wait_for(FILE_PRINTER, "list item"))
+        session.wait_until(lambda: printers.name == FILE_PRINTER, "the print dialog did not take '%s'" % FILE_PRINTER)
+
+
+def print_to_file(session, command, output):
+    session.menu("File", command)
+    dialog = session.wait_for("Print", "dialog")
+    choose_file_printer(session, dialog)
+    field = session.wait_for("Output file:", "text", root=dialog)
+    session.click(field)
+    session.key("ctrl+a")
+    session.type_text(output)
+    session.wait_until(lambda: session.text(field) == output, "output file reads '%s'" % session.text(field))
+    session.click(session.wait_for("Print", "push button", root=dialog))
+    session.wait_gone("Print", "dialog")
+    # The print is written on a worker thread; it is done once the file reads as a whole PDF.
+    def whole():
+        if not os.path.exists(output):
+            return False
+        return subprocess.run(["qpdf", "--check", output], capture_output=True).returncode == 0
+    session.wait_until(whole, "no whole printed file at %s" % output)
+
+
+def red_pixels(path, page):
+    """How many pure red pixels page shows when rendered small."""
+    ppm = subprocess.run(["pdftoppm", "-r", "30", "-f", str(page), "-l", str(page), path],
+                         capture_output=True, check=True).stdout
+    image = zv.Image(ppm, 0, 0)
+    return sum(1 for i in range(0, len(image.data) - 2, 3)
+               if image.data[i] > 200 and image.data[i + 1] < 60 and image.data[i + 2] < 60)
+
+
+def dark_pixels(path, page):
+    ppm = subprocess.run(["pdftoppm", "-gray", "-r", "30", "-f", str(page), "-l", str(page), path],
+                         capture_output=True, check=True).stdout
+    header_end = ppm.index(b"\n", ppm.index(b"\n", ppm.index(b"\n") + 1) + 1) + 1
+    return sum(1 for value in ppm[header_end:] if value < 100)
+
+
+def print_journey(session, command, expect_annotation):
+    path = handmade_pdfs.write(os.path.join(session.home, "annotated.pdf"), TEXTS, red_square=True)
+    original = open(path, "rb").read()
+    if red_pixels(path, 1) == 0:
+        zv.fail("the fixture's red square does not show")
+    output = os.path.join(session.home, "printed.pdf")
+    session.start(path)
+    print_to_file(session, command, output)
+    session.screenshot()
+
+    if zv.pdfinfo(output).get("Pages") != "3":
+        zv.fail("printed pages: %s" % zv.pdfinfo(output).get("Pages"))
+    # Every page printed something (its line of text), and only page 1 has the square.
+    for page in (1, 2, 3):
+        if dark_pixels(output, page) == 0:
+            zv.fail("printed page %d is blank" % page)
+    shown = red_pixels(output, 1)
+    if expect_annotation and shown < 100:
+        zv.fail("the annotation is missing from the print (%d red pixels)" % shown)
+    if not expect_annotation and shown:
+        zv.fail("the annotation was printed (%d red pixels)" % shown)
+    if red_pixels(output, 2) or red_pixels(output, 3):
+        zv.fail("red on a page without the annotation")
+    # Printing is not an edit.
+    if open(path, "rb").read() != original:
+        zv.fail("printing changed the document's file")
+
+
+def journey_print_with_annotations(session):
+    print_journey(session, "Print…", True)
+
+
+def journey_print_without_annotations(session):
+    print_journey(session, "Print Without Annotations…", False)
+
+
+def journey_print_onto_the_document_itself_is_refused(session):
+    # The dialog offers "<title>.pdf" in the home folder, where the document is.
+    path = handmade_pdfs.write(os.path.join(session.home, "annotated.pdf"), TEXTS, red_square=True)
+    original = open(path, "rb").read()
+    session.start(path)
+    session.menu("File", "Print Without Annotations…")
+    dialog = session.wait_for("Print", "dialog")
+    choose_file_printer(session, dialog)
+    field = session.wait_for("Output file:", "text", root=dialog)
+    if session.text(field) != path:
+        zv.fail("the dialog offers '%s', not the document's own file" % session.text(field))
+    session.click(session.wait_for("Print", "push button", root=dialog))
+    # Qt asks about replacing an existing file; the program still refuses to print onto it.
+    session.click(session.wait_for("Yes", "push button"))
+    alert = session.wait_for(role="alert")
+    session.wait_for('"annotated" could not be printed.', root=alert)
+    session.screenshot(session.journey + "-refused")
+    session.click(session.wait_for("OK", "push button", root=alert))
+    session.wait_gone(role="alert")
+    if open(path, "rb").read() != original:
+        zv.fail("the document's file was printed over")
+
+
+if __name__ == "__main__":
+    raise SystemExit(zv.run_journeys(globals()))
