@@ -1,0 +1,487 @@
+// Launch benchmark: starts the real program and MuPDF's viewer (mupdf-gl) on the same file,
+// each as a fresh process on a private X server (Xvfb), and times launch -> first painted page
+// by watching the screen; then pages both through the document with keys and reads their peak
+// resident memory.
+//
+//   launch_bench [file.pdf] [--runs N] [--pages N] [--zelvado PATH] [--no-memory]
+//
+// The program starts as on a user's first run: a new, empty HOME and XDG folders per launch
+// (so no settings, recent files, caches or running instance). Each run polls the whole screen
+// with XGetImage as fast as it can until the picture has not changed for a second; the
+// last picture is the painted page. "First painted page" is the first picture in which 95 % of
+// the page's ink (dark details on a white ground: the text) matches that last picture, which
+// needs no knowledge of either program's layout. Launches alternate between the two programs
+// so that load hits both alike; the medians are compared.
+//
+// Memory: each program is launched once more, shown page 1, then sent N page-forward keys with
+// xdotool (the PDF view's Right arrow goes to the next page; mupdf-gl's "." does), and the
+// process's peak resident set (VmHWM) is read before it is ended.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+// The screen is kept as the darkest pixel of each 4x4 block: thin text strokes survive.
+constexpr int kBlock = 4;
+constexpr int kCols = kScreenWidth / kBlock;
+constexpr int kRows = kScreenHeight / kBlock;
+
+struct Frame {
+    double ms = 0;
+    std::vector<uint8_t> darkest; // per block
+    std::vector<uint8_t> lightest;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Reads the screen through shared memory (MIT-SHM): a copy of the whole screen costs a few
+// milliseconds, so the poll sees a change within about 5 ms without starving the programs.
+class Screen {
+public:
+    explicit Screen(Display* display) : m_display(display), m_root(DefaultRootWindow(display))
+    {
+        const int screen = DefaultScreen(display);
+        m_image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                  nullptr, &m_shm, kScreenWidth, kScreenHeight);
+        m_shm.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * m_image->height, IPC_CREAT | 0600);
+        m_shm.shmaddr = m_image->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
+        m_shm.readOnly = False;
+        XShmAttach(display, &m_shm);
+        XSync(display, False);
+        shmctl(m_shm.shmid, IPC_RMID, nullptr); // gone once both sides detach
+    }
+    ~Screen()
+    {
+        XShmDetach(m_display, &m_shm);
+        XDestroyImage(m_image);
+        shmdt(m_shm.shmaddr);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    Frame grab(double ms) const
+    {
+        Frame frame;
+        frame.ms = ms;
+        frame.darkest.assign(size_t(kCols) * kRows, 255);
+        frame.lightest.assign(size_t(kCols) * kRows, 0);
+        if (!XShmGetImage(m_display, m_root, m_image, 0, 0, AllPlanes))
+            return frame;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(m_image->data + size_t(y) * m_image->bytes_per_line);
+            uint8_t* dark = frame.darkest.data() + size_t(y / kBlock) * kCols;
+            uint8_t* light = frame.lightest.data() + size_t(y / kBlock) * kCols;
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const uint32_t p = line[x];
+                const uint8_t lum = uint8_t((((p >> 16) & 255) * 30 + ((p >> 8) & 255) * 59 + (p & 255) * 11) / 100);
+                uint8_t& d = dark[x / kBlock];
+                uint8_t& l = light[x / kBlock];
+                d = std::min(d, lum);
+                l = std::max(l, lum);
+            }
+        }
+        return frame;
+    }
+
+    // The largest mapped top-level window (no window manager: the programs' windows are the
+    // root's children).
+    Window largestWindow() const
+    {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window best = 0;
+        long bestArea = 0;
+        if (XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable
+                    && long(a.width) * a.height > bestArea) {
+                    bestArea = long(a.width) * a.height;
+                    best = children[i];
+                }
+            }
+            XFree(children);
+        }
+        return best;
+    }
+
+private:
+    Display* m_display;
+    Window m_root;
+    XImage* m_image = nullptr;
+    XShmSegmentInfo m_shm{};
+};
+
+bool sameBlocks(const Frame& a, const Frame& b)
+{
+    return a.darkest == b.darkest && a.lightest == b.lightest;
+}
+
+// Blocks of a page's ink in the final picture: a dark detail on a white ground within the
+// block. Pages are white; the program's own bars and lists sit on grey grounds, so their labels
+// do not count (only the page is waited for).
+std::vector<size_t> inkBlocks(const Frame& final)
+{
+    std::vector<size_t> ink;
+    for (size_t i = 0; i < final.darkest.size(); ++i)
+        if (final.darkest[i] < 110 && final.lightest[i] >= 250)
+            ink.push_back(i);
+    return ink;
+}
+
+// The share of the final picture's ink the frame shows alike: the same dark detail on a white
+// ground (the bare screen is black, which alone would pass for dark text).
+double inkShown(const Frame& frame, const Frame& final, const std::vector<size_t>& ink)
+{
+    if (ink.empty())
+        return 0;
+    size_t alike = 0;
+    for (size_t i : ink)
+        alike += frame.lightest[i] >= 250 && std::abs(int(frame.darkest[i]) - int(final.darkest[i])) <= 40 ? 1 : 0;
+    return double(alike) / double(ink.size());
+}
+
+struct Launch {
+    double windowMs = -1; // the first change on the screen
+    double firstPageMs = -1; // -1: never painted
+    size_t inkBlocks = 0;
+    qint64 pid = 0;
+};
+
+class Bench {
+public:
+    Bench(Display* display, QString displayName, QString file, QString folder)
+        : m_screen(display), m_display(display), m_displayName(std::move(displayName)), m_file(std::move(file)),
+          m_folder(std::move(folder))
+    {
+    }
+
+    // A fresh home and XDG folders, as on a first run.
+    QProcessEnvironment freshEnvironment()
+    {
+        const QString home = m_folder + QStringLiteral("/home-%1").arg(++m_homes);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* sub : {"", "/.config", "/.cache", "/.local/share", "/.local/state", "/run"})
+            QDir().mkpath(home + sub);
+        QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_STATE_HOME", home + "/.local/state");
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("DISPLAY", m_displayName);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("WAYLAND_DISPLAY");
+        return env;
+    }
+
+    // Starts the program and watches the screen until it has been still for a second; the
+    // process is left running (the caller ends it).
+    Launch launch(QProcess& process, const QString& program, const QStringList& args)
+    {
+        blankScreenWait();
+        process.setProcessEnvironment(freshEnvironment());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        std::vector<Frame> frames;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, args);
+        if (!process.waitForStarted(5000))
+            return {};
+        double stillSince = 0;
+        double previousGrab = 0;
+        while (clock.elapsed() < 20000) {
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (previousGrab > 0)
+                pollGapsMs.push_back(now - previousGrab);
+            previousGrab = now;
+            Frame frame = m_screen.grab(now);
+            QThread::usleep(2000);
+            if (!frames.empty() && sameBlocks(frame, frames.back())) {
+                if (frame.ms - stillSince > 1000 && hasInk(frame))
+                    break;
+                continue; // a repeat: only the first time a picture showed counts
+            }
+            stillSince = frame.ms;
+            frames.push_back(std::move(frame));
+            if (process.state() != QProcess::Running)
+                return {};
+        }
+        Launch result;
+        result.pid = process.processId();
+        if (frames.empty())
+            return result;
+        const Frame& final = frames.back();
+        const auto ink = inkBlocks(final);
+        result.inkBlocks = ink.size();
+        if (frames.size() > 1)
+            result.windowMs = frames[1].ms;
+        for (const Frame& frame : frames) {
+            const double shown = inkShown(frame, final, ink);
+            if (m_debug)
+                std::fprintf(stderr, "%s %8.1f ms: %5.1f %% of the page's ink\n", qPrintable(program), frame.ms, 100 * shown);
+            if (shown >= 0.95 && result.firstPageMs < 0)
+                result.firstPageMs = frame.ms;
+        }
+        if (m_debug)
+            writePicture(final, QStringLiteral("launch-%1-%2.pgm").arg(QFileInfo(program).fileName()).arg(m_homes));
+        return result;
+    }
+
+    std::vector<double> pollGapsMs;
+
+    void end(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Pages forward with keys, waits for the screen to settle and returns the peak resident
+    // memory in MiB (-1 when it cannot be read), with the window's title.
+    double pageThrough(const Launch& launched, int pages, const QString& key, bool click, QString* title)
+    {
+        const Window window = m_screen.largestWindow();
+        if (!window || launched.pid <= 0)
+            return -1;
+        const QString id = QString::number(window);
+        const QProcessEnvironment env = freshEnvironment();
+        auto xdotool = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start("xdotool", args);
+            p.waitForFinished(120000);
+        };
+        xdotool({"windowfocus", "--sync", id});
+        if (click) {
+            // Keyboard focus into the page view: a click in the window's middle.
+            XWindowAttributes a{};
+            XGetWindowAttributes(m_display, window, &a);
+            xdotool({"mousemove", "--sync", QString::number(a.x + a.width / 2), QString::number(a.y + a.height / 2)});
+            xdotool({"click", "1"});
+        }
+        // Page by page, so that each page is shown (and drawn) on the way.
+        for (int i = 0; i < pages; i += 10) {
+            QStringList args{"key", "--window", id, "--delay", "25"};
+            for (int k = i; k < std::min(pages, i + 10); ++k)
+                args << key;
+            xdotool(args);
+        }
+        settle();
+        if (m_debug)
+            writePicture(m_screen.grab(0), QStringLiteral("paged-%1.pgm").arg(m_homes));
+        char* name = nullptr;
+        if (XFetchName(m_display, window, &name) && name) {
+            *title = QString::fromLocal8Bit(name);
+            XFree(name);
+        }
+        QFile status(QStringLiteral("/proc/%1/status").arg(launched.pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        return -1;
+    }
+
+private:
+    static bool hasInk(const Frame& frame) { return !inkBlocks(frame).empty(); }
+
+    // The blocks' darkest pixels as a greyscale picture, to see what the bench saw.
+    static void writePicture(const Frame& frame, const QString& path)
+    {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(QStringLiteral("P5 %1 %2 255\n").arg(kCols).arg(kRows).toLatin1());
+            out.write(reinterpret_cast<const char*>(frame.darkest.data()), qint64(frame.darkest.size()));
+        }
+    }
+
+    // Until the screen has been still for a second (the program drawing what it was asked).
+    void settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Frame last = m_screen.grab(0);
+        qint64 stillSince = 0;
+        while (clock.elapsed() < 20000 && clock.elapsed() - stillSince < 1000) {
+            QThread::msleep(20);
+            Frame frame = m_screen.grab(0);
+            if (!sameBlocks(frame, last))
+                stillSince = clock.elapsed();
+            last = std::move(frame);
+        }
+    }
+
+    // The previous program's window gone before the next one starts.
+    void blankScreenWait()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_screen.largestWindow() && clock.elapsed() < 5000)
+            QThread::msleep(10);
+    }
+
+    Screen m_screen;
+    Display* m_display;
+    QString m_displayName;
+    QString m_file;
+    QString m_folder;
+    int m_homes = 0;
+    // ZV_BENCH_DEBUG=1: each picture's share of the page's ink, and the final pictures as PGM
+    // files in the current folder.
+    const bool m_debug = qEnvironmentVariableIsSet("ZV_BENCH_DEBUG");
+};
+
+// Starts Xvfb on a free display; returns its name, or empty.
+QString startXvfb(QProcess& xvfb)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    xvfb.setChildProcessModifier([fds] { ::close(fds[0]); });
+    xvfb.start("Xvfb", {"-displayfd", QString::number(fds[1]), "-screen", "0",
+                        QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), "-nolisten", "tcp"});
+    ::close(fds[1]);
+    if (!xvfb.waitForStarted(5000)) {
+        ::close(fds[0]);
+        return {};
+    }
+    char buffer[32] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    if (n <= 0)
+        return {};
+    return ":" + QString::fromLatin1(buffer, int(n)).trimmed();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString file = QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
+    QString zelvado = QCoreApplication::applicationDirPath() + "/zelvado";
+    int runs = 5, pages = 300;
+    bool memory = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--runs" && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == "--pages" && i + 1 < args.size())
+            pages = args[++i].toInt();
+        else if (args[i] == "--zelvado" && i + 1 < args.size())
+            zelvado = args[++i];
+        else if (args[i] == "--no-memory")
+            memory = false;
+        else
+            file = QFileInfo(args[i]).absoluteFilePath();
+    }
+    if (!QFileInfo::exists(file) || !QFileInfo(zelvado).isExecutable()) {
+        std::fprintf(stderr, "need %s and %s (apt-get install r-doc-pdf; build the zelvado target)\n", qPrintable(file),
+                     qPrintable(zelvado));
+        return 1;
+    }
+    for (const char* tool : {"Xvfb", "mupdf-gl", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            std::fprintf(stderr, "%s is missing: apt-get install xvfb mupdf xdotool\n", tool);
+            return 1;
+        }
+
+    QProcess xvfb;
+    const QString displayName = startXvfb(xvfb);
+    Display* display = displayName.isEmpty() ? nullptr : XOpenDisplay(displayName.toLatin1().constData());
+    if (!display) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    auto bench = std::make_unique<Bench>(display, displayName, file, folder.path());
+    std::printf("file: %s; screen %dx%d on Xvfb %s; %d launches each, alternating\n", qPrintable(file), kScreenWidth,
+                kScreenHeight, qPrintable(displayName), runs);
+
+    std::vector<double> ours, peer, oursWindow, peerWindow;
+    size_t oursInk = 0, peerInk = 0;
+    for (int run = 0; run < runs; ++run) {
+        QProcess z;
+        const Launch a = bench->launch(z, zelvado, {file});
+        bench->end(z);
+        QProcess m;
+        const Launch b = bench->launch(m, "mupdf-gl", {file});
+        bench->end(m);
+        if (a.firstPageMs >= 0)
+            ours.push_back(a.firstPageMs);
+        if (b.firstPageMs >= 0)
+            peer.push_back(b.firstPageMs);
+        oursWindow.push_back(a.windowMs);
+        peerWindow.push_back(b.windowMs);
+        oursInk = a.inkBlocks;
+        peerInk = b.inkBlocks;
+        std::printf("  run %d: zelvado %7.1f ms (window at %6.1f)   mupdf-gl %7.1f ms (window at %6.1f)\n", run + 1,
+                    a.firstPageMs, a.windowMs, b.firstPageMs, b.windowMs);
+        std::fflush(stdout);
+    }
+    std::printf("launch -> first painted page, median of %d: zelvado %.1f ms, mupdf-gl %.1f ms (ours/mupdf-gl %.2fx)\n",
+                runs, median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
+    std::printf("  first change on the screen (the window), median: zelvado %.1f ms, mupdf-gl %.1f ms\n", median(oursWindow),
+                median(peerWindow));
+    std::printf("  (ink blocks in the final picture: zelvado %zu, mupdf-gl %zu; runs that never painted: %zu, %zu; "
+                "screen read every %.1f ms, median)\n",
+                oursInk, peerInk, size_t(runs) - ours.size(), size_t(runs) - peer.size(), median(bench->pollGapsMs));
+
+    if (memory) {
+        QString oursTitle, peerTitle;
+        QProcess z;
+        const Launch a = bench->launch(z, zelvado, {file});
+        const double oursMiB = bench->pageThrough(a, pages, "Right", true, &oursTitle);
+        bench->end(z);
+        QProcess m;
+        const Launch b = bench->launch(m, "mupdf-gl", {file});
+        const double peerMiB = bench->pageThrough(b, pages, "period", false, &peerTitle);
+        bench->end(m);
+        std::printf("peak memory after paging through %d pages: zelvado %.0f MiB, mupdf-gl %.0f MiB (ours/mupdf-gl %.2fx)\n",
+                    pages, oursMiB, peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
+        std::printf("  (window titles after paging: \"%s\", \"%s\")\n", qPrintable(oursTitle), qPrintable(peerTitle));
+    }
+    bench.reset();
+    XCloseDisplay(display);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    return 0;
+}
