@@ -418,11 +418,16 @@ int main(int argc, char** argv)
                      qPrintable(zelvado));
         return 1;
     }
-    for (const char* tool : {"Xvfb", "mupdf-gl", "xdotool"})
+    for (const char* tool : {"Xvfb", "mupdf-gl", "xdotool", "qpdf"})
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            std::fprintf(stderr, "%s is missing: apt-get install xvfb mupdf xdotool\n", tool);
+            std::fprintf(stderr, "%s is missing: apt-get install xvfb mupdf xdotool qpdf\n", tool);
             return 1;
         }
+
+    QProcess npages;
+    npages.start("qpdf", {"--show-npages", file});
+    npages.waitForFinished(30000);
+    const int pageCount = npages.readAllStandardOutput().trimmed().toInt();
 
     QProcess xvfb;
     const QString displayName = startXvfb(xvfb);
@@ -459,6 +464,8 @@ int main(int argc, char** argv)
     }
     std::printf("launch -> first painted page, median of %d: zelvado %.1f ms, mupdf-gl %.1f ms (ours/mupdf-gl %.2fx)\n",
                 runs, median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
+    std::printf("| launch -> first painted page, %d pages, fresh process | %.0f ms | mupdf-gl %.0f ms | %.2fx |\n", pageCount,
+                median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
     std::printf("  first change on the screen (the window), median: zelvado %.1f ms, mupdf-gl %.1f ms\n", median(oursWindow),
                 median(peerWindow));
     std::printf("  (ink blocks in the final picture: zelvado %zu, mupdf-gl %zu; runs that never painted: %zu, %zu; "
@@ -477,6 +484,8 @@ int main(int argc, char** argv)
         bench->end(m);
         std::printf("peak memory after paging through %d pages: zelvado %.0f MiB, mupdf-gl %.0f MiB (ours/mupdf-gl %.2fx)\n",
                     pages, oursMiB, peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
+        std::printf("| peak memory after paging through %d pages | %.0f MiB | mupdf-gl %.0f MiB | %.2fx |\n", pages, oursMiB,
+                    peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
         std::printf("  (window titles after paging: \"%s\", \"%s\")\n", qPrintable(oursTitle), qPrintable(peerTitle));
     }
     bench.reset();

@@ -61,6 +61,17 @@ void row(const char* what, double ours, double mutool, double poppler)
     std::printf("\n");
 }
 
+// A row of the comparison table (bench/compare collects the rows of every benchmark).
+void tableRow(const char* measure, const QString& ours, const QString& peer, double ratio)
+{
+    std::printf("| %s | %s | %s | %.2fx |\n", measure, qPrintable(ours), qPrintable(peer), ratio);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 0) + " ms";
+}
+
 QImage renderPage(PDFPage& page)
 {
     auto list = page.displayList(true);
@@ -101,6 +112,7 @@ int main(int argc, char** argv)
         popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}));
     }
     const double popplerFirst = median(popplerFresh);
+    const double oursFirstMs = median(oursFresh), mutoolFirstMs = median(mutoolFresh);
     char label[80];
     std::snprintf(label, sizeof label, "open + page 1 at 150 dpi, fresh process (median of %d)", kFreshRuns);
     row(label, median(oursFresh), median(mutoolFresh), popplerFirst);
@@ -238,5 +250,17 @@ int main(int argc, char** argv)
     std::printf("  sizes: appended %.2f MB (%.3fx source)   whole %.2f MB (%.2fx)   qpdf %.2f MB (%.2fx)   source %.2f MB\n",
                 appendedBytes / 1e6, appendedBytes / source, wholeBytes / 1e6, wholeBytes / source, qpdfBytes / 1e6,
                 qpdfBytes / source, source / 1e6);
+    
+    std::printf("\n");
+    tableRow("open + page 1 at 150 dpi, fresh process", ms(oursFirstMs), "mutool " + ms(mutoolFirstMs),
+             oursFirstMs / mutoolFirstMs);
+    tableRow(qPrintable(QStringLiteral("render %1 pages at 150 dpi, fresh process").arg(n)), ms(median(oursRender)),
+             "mutool " + ms(mutoolAll), median(oursRender) / mutoolAll);
+    tableRow("file written after one edit",
+             QStringLiteral("%1 MB (%2x the source)").arg(appendedBytes / 1e6, 0, 'f', 2).arg(appendedBytes / source, 0, 'f', 3),
+             QStringLiteral("qpdf %1 MB").arg(qpdfBytes / 1e6, 0, 'f', 2), double(appendedBytes) / double(qpdfBytes));
+    tableRow("save after one edit, total",
+             ms(median(appended)) + QStringLiteral(" (%1x our whole rewrite)").arg(median(appended) / median(whole), 0, 'f', 2),
+             "mutool clean " + ms(median(clean)), median(appended) / median(clean));
     return 0;
 }

@@ -153,6 +153,14 @@ public:
                     app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
                     app->longestEventCpuMs);
     }
+    // A row of the comparison table (bench/compare collects the rows of every benchmark): the
+    // longest stall against the frame budget of a 60 Hz display.
+    void tableRow(const char* measure) const
+    {
+        const double longest = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+        std::printf("| %s | %.1f ms (p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longest, percentile(gaps, 0.99),
+                    longest / 16.0);
+    }
     std::vector<double> gaps;
 
 private:
@@ -223,6 +231,7 @@ void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
     constexpr int kSaves = 3;
     std::vector<double> saveMs;
     int edits = 0;
+    double longestEditMs = 0;
     probe.start();
     for (int save = 0; save < kSaves; ++save) {
         QElapsedTimer clock;
@@ -233,7 +242,10 @@ void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
         }
         runFrames([&] {
             const qreal dx = (edits++ % 40) < 20 ? 2 : -2;
+            QElapsedTimer edit;
+            edit.start();
             square->setBounds(square->bounds().translated(dx, 1));
+            longestEditMs = std::max(longestEditMs, edit.nsecsElapsed() / 1e6);
             view.viewport()->update();
             return service.numberOfTasks() > 0;
         });
@@ -244,6 +256,8 @@ void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
                 "frame (%d edits)\n",
                 kSaves, qPrintable(QDir(path).dirName()), document->pageCount(), saveMs[0], saveMs[1], saveMs[2], edits);
     probe.report("save while editing");
+    std::printf("save while editing: the longest edit (the note's setBounds) took %.2f ms\n", longestEditMs);
+    probe.tableRow("longest main-thread stall, saving the file while a note moves every frame");
     view.setDocument(nullptr);
 }
 
@@ -343,6 +357,7 @@ int main(int argc, char** argv)
     std::printf("scrolled %d pages in %.1f s over %d frames\n", view.currentPage() ? view.currentPage()->pageIndex() + 1 : 0,
                 scrollSeconds, frames);
     probe.report("scrolling");
+    probe.tableRow(qPrintable(QStringLiteral("longest main-thread stall, scrolling %1 pages of %2").arg(lastPage + 1).arg(QDir(path).dirName())));
     std::printf("frames showing a page with no picture yet: %d of %d (%.1f%%)\n", framesWithBlank, frames,
                 frames ? 100.0 * framesWithBlank / frames : 0.0);
     std::printf("tile cache: %d tiles, %.1f MiB; peak RSS %.1f MiB\n", view.tileCache()->count(),
