@@ -99,6 +99,9 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = clock.nsecsElapsed() / 1e6;
+        ++events;
+        if (ms > 16)
+            ++eventsOver16Ms;
         if (ms > longestEventMs) {
             longestEventMs = ms;
             longestEventCpuMs = threadCpuMs() - cpuBefore;
@@ -108,9 +111,12 @@ public:
     }
     void resetLongest()
     {
+        events = eventsOver16Ms = 0;
         longestEventMs = longestEventCpuMs = 0;
         longestEventReceiver.clear();
     }
+    long events = 0;
+    long eventsOver16Ms = 0;
     double longestEventMs = 0;
     double longestEventCpuMs = 0;
     QByteArray longestEventReceiver;
@@ -147,11 +153,11 @@ public:
     {
         const auto* app = static_cast<TimedApplication*>(qApp);
         std::printf("%s: main-thread gaps median %.2f ms, p99 %.2f ms, longest stall %.2f ms "
-                    "(longest event %.2f ms to %s, %.2f ms of it on the CPU)\n",
+                    "(longest event %.2f ms to %s, %.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
                     what, percentile(gaps, 0.5), percentile(gaps, 0.99),
                     gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), app->longestEventMs,
                     app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
-                    app->longestEventCpuMs);
+                    app->longestEventCpuMs, app->events, app->eventsOver16Ms);
     }
     // A row of the comparison table (bench/compare collects the rows of every benchmark): the
     // longest stall against the frame budget of a 60 Hz display.
