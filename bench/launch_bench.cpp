@@ -176,6 +176,7 @@ struct Launch {
     double firstPageMs = -1; // -1: never painted
     size_t inkBlocks = 0;
     qint64 pid = 0;
+    Frame painted; // the screen once still
 };
 
 class Bench {
@@ -244,6 +245,7 @@ public:
         if (frames.empty())
             return result;
         const Frame& final = frames.back();
+        result.painted = final;
         const auto ink = inkBlocks(final);
         result.inkBlocks = ink.size();
         if (frames.size() > 1)
@@ -274,8 +276,10 @@ public:
     }
 
     // Pages forward with keys, waits for the screen to settle and returns the peak resident
-    // memory in MiB (-1 when it cannot be read), with the window's title.
-    double pageThrough(const Launch& launched, int pages, const QString& key, bool click, QString* title)
+    // memory in MiB (-1 when it cannot be read), with the window's title and the share of page
+    // 1's ink still on the screen (near 0 once it paged away).
+    double pageThrough(const Launch& launched, int pages, const QString& key, bool click, QString* title,
+                       double* pageOneShown)
     {
         const Window window = m_screen.largestWindow();
         if (!window || launched.pid <= 0)
@@ -304,8 +308,10 @@ public:
             xdotool(args);
         }
         settle();
+        const Frame after = m_screen.grab(0);
+        *pageOneShown = inkShown(after, launched.painted, inkBlocks(launched.painted));
         if (m_debug)
-            writePicture(m_screen.grab(0), QStringLiteral("paged-%1.pgm").arg(m_homes));
+            writePicture(after, QStringLiteral("paged-%1.pgm").arg(m_homes));
         char* name = nullptr;
         if (XFetchName(m_display, window, &name) && name) {
             *title = QString::fromLocal8Bit(name);
@@ -474,19 +480,21 @@ int main(int argc, char** argv)
 
     if (memory) {
         QString oursTitle, peerTitle;
+        double oursPageOne = 1, peerPageOne = 1;
         QProcess z;
         const Launch a = bench->launch(z, zelvado, {file});
-        const double oursMiB = bench->pageThrough(a, pages, "Right", true, &oursTitle);
+        const double oursMiB = bench->pageThrough(a, pages, "Right", true, &oursTitle, &oursPageOne);
         bench->end(z);
         QProcess m;
         const Launch b = bench->launch(m, "mupdf-gl", {file});
-        const double peerMiB = bench->pageThrough(b, pages, "period", false, &peerTitle);
+        const double peerMiB = bench->pageThrough(b, pages, "period", false, &peerTitle, &peerPageOne);
         bench->end(m);
         std::printf("peak memory after paging through %d pages: zelvado %.0f MiB, mupdf-gl %.0f MiB (ours/mupdf-gl %.2fx)\n",
                     pages, oursMiB, peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
         std::printf("| peak memory after paging through %d pages | %.0f MiB | mupdf-gl %.0f MiB | %.2fx |\n", pages, oursMiB,
                     peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
-        std::printf("  (window titles after paging: \"%s\", \"%s\")\n", qPrintable(oursTitle), qPrintable(peerTitle));
+        std::printf("  (after paging: window titles \"%s\", \"%s\"; page 1's ink still shown %.0f %%, %.0f %%)\n",
+                    qPrintable(oursTitle), qPrintable(peerTitle), 100 * oursPageOne, 100 * peerPageOne);
     }
     bench.reset();
     XCloseDisplay(display);

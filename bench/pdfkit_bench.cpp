@@ -125,7 +125,7 @@ int main(int argc, char** argv)
             auto doc = PDFDocument::documentWithFile(file);
             renderPage(*doc->pageAtIndex(0));
         }));
-    row("open + page 1 at 150 dpi, warm, in process, first", firstRuns.front(), median(mutoolFresh), popplerFirst);
+    row("open + page 1 at 150 dpi, in process, first (cold)", firstRuns.front(), median(mutoolFresh), popplerFirst);
     row("open + page 1 at 150 dpi, warm, in process, median of 7", median(firstRuns), median(mutoolFresh), popplerFirst);
 
     // 2. Throughput over the first N pages: fresh processes (ours on one thread, as mutool
