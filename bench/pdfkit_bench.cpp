@@ -1,5 +1,7 @@
 // PDF core benchmark: opening and drawing page 1, render throughput, search (first and
 // repeated) and writing after an edit, each next to mutool and pdftoppm doing the same work.
+// Opening and drawing are timed in fresh processes on both sides (ours through
+// pdfkit_bench_child), then warm in this process.
 // Not a test: run it by hand (see bench/README.md).
 #include "BenchTiming.h"
 #include "foundation/NotificationCenter.h"
@@ -25,6 +27,9 @@ namespace {
 
 constexpr double kDpi = 150.0;
 constexpr double kScale = kDpi / 72.0;
+constexpr int kFreshRuns = 7;
+constexpr int kRenderPages = 200;
+constexpr int kRenderRuns = 3;
 
 double median(std::vector<double> v)
 {
@@ -32,7 +37,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Wall-clock of an external tool, or -1 when it is missing or fails.
+// Wall-clock of a fresh process from its start to its exit, or -1 when it is missing or fails.
 double toolMs(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -46,26 +51,25 @@ double toolMs(const QString& program, const QStringList& args)
     return (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) ? ms : -1;
 }
 
-double toolMedian(const QString& program, const QStringList& args, int runs)
-{
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = toolMs(program, args);
-        if (ms < 0)
-            return -1;
-        v.push_back(ms);
-    }
-    return median(v);
-}
-
 void row(const char* what, double ours, double mutool, double poppler)
 {
-    std::printf("%-44s %10.1f ms", what, ours);
+    std::printf("%-58s %10.1f ms", what, ours);
     if (mutool > 0)
         std::printf("   mutool %9.1f ms (ours/mutool %.2fx)", mutool, ours / mutool);
     if (poppler > 0)
         std::printf("   pdftoppm %9.1f ms (pdftoppm/ours %.2fx)", poppler, poppler / ours);
     std::printf("\n");
+}
+
+// A row of the comparison table (bench/compare collects the rows of every benchmark).
+void tableRow(const char* measure, const QString& ours, const QString& peer, double ratio)
+{
+    std::printf("| %s | %s | %s | %.2fx |\n", measure, qPrintable(ours), qPrintable(peer), ratio);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 0) + " ms";
 }
 
 QImage renderPage(PDFPage& page)
@@ -91,26 +95,53 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir tmp;
-    std::printf("file: %s\n", qPrintable(file));
+    if (auto probe = PDFDocument::documentWithFile(file))
+        std::printf("file: %s (%d pages)\n\n", qPrintable(file), probe->pageCount());
 
-    // 1. Open and draw page 1 at 150 dpi (a fresh document each run).
+    // 1. Open and draw page 1 at 150 dpi in a fresh process, ours and the tools' timed alike
+    // (process start to exit), taken in turns so that load hits all of them alike.
+    const QString child = QCoreApplication::applicationDirPath() + "/pdfkit_bench_child";
+    if (!QFileInfo(child).isExecutable()) {
+        std::fprintf(stderr, "%s not found: build the pdfkit_bench_child target\n", qPrintable(child));
+        return 1;
+    }
+    std::vector<double> oursFresh, mutoolFresh, popplerFresh;
+    for (int i = 0; i < kFreshRuns; ++i) {
+        oursFresh.push_back(toolMs(child, {"first", file}));
+        mutoolFresh.push_back(toolMs("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, "1"}));
+        popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}));
+    }
+    const double popplerFirst = median(popplerFresh);
+    const double oursFirstMs = median(oursFresh), mutoolFirstMs = median(mutoolFresh);
+    char label[80];
+    std::snprintf(label, sizeof label, "open + page 1 at 150 dpi, fresh process (median of %d)", kFreshRuns);
+    row(label, median(oursFresh), median(mutoolFresh), popplerFirst);
+
+    // The same in this process: the first open (MuPDF's context, fonts and glyph cache start
+    // empty), then warm ones.
     std::vector<double> firstRuns;
-    int pages = 0;
     for (int i = 0; i < 7; ++i)
         firstRuns.push_back(timeMs([&] {
             auto doc = PDFDocument::documentWithFile(file);
-            pages = doc->pageCount();
             renderPage(*doc->pageAtIndex(0));
         }));
-    std::printf("pages: %d\n\n", pages);
-    const double mutoolFirst = toolMedian("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, "1"}, 5);
-    const double popplerFirst = toolMedian("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}, 5);
-    row("open + page 1 at 150 dpi, first run (cold)", firstRuns.front(), mutoolFirst, popplerFirst);
-    row("open + page 1 at 150 dpi, median of 7", median(firstRuns), mutoolFirst, popplerFirst);
+    row("open + page 1 at 150 dpi, in process, first (cold)", firstRuns.front(), median(mutoolFresh), popplerFirst);
+    row("open + page 1 at 150 dpi, warm, in process, median of 7", median(firstRuns), median(mutoolFresh), popplerFirst);
 
-    // 2. Throughput over the first N pages, one thread, then two workers.
+    // 2. Throughput over the first N pages: fresh processes (ours on one thread, as mutool
+    // draws), then in this process on one thread and on two workers.
     auto doc = PDFDocument::documentWithFile(file);
-    const int n = std::min(60, doc->pageCount());
+    const int n = std::min(kRenderPages, doc->pageCount());
+    const QString range = QStringLiteral("1-%1").arg(n);
+    std::vector<double> oursRender, mutoolRender;
+    for (int i = 0; i < kRenderRuns; ++i) {
+        oursRender.push_back(toolMs(child, {"render", file, QString::number(n)}));
+        mutoolRender.push_back(toolMs("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, range}));
+    }
+    const double mutoolAll = median(mutoolRender);
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, fresh process (median of %d)", n, kRenderRuns);
+    row(label, median(oursRender), mutoolAll, -1);
+
     std::vector<std::shared_ptr<PDFPage>> list;
     for (int i = 0; i < n; ++i)
         list.push_back(doc->pageAtIndex(i));
@@ -133,24 +164,20 @@ int main(int argc, char** argv)
         for (auto& t : workers)
             t.join();
     });
-    const QString range = QStringLiteral("1-%1").arg(n);
-    const double mutoolAll = toolMs("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, range});
-    const double popplerAll = toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", QString::number(n), file, tmp.filePath("t")});
-    char label[64];
-    std::snprintf(label, sizeof label, "render %d pages at 150 dpi (1 thread)", n);
-    row(label, oneThread, mutoolAll, popplerAll);
-    std::snprintf(label, sizeof label, "render %d pages at 150 dpi (2 workers)", n);
-    row(label, twoThreads, mutoolAll, popplerAll);
-    std::printf("%-44s %10.1f pages/s (1 thread), %.1f pages/s (2 workers)\n\n", "throughput", n * 1000.0 / oneThread,
-                n * 1000.0 / twoThreads);
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, warm, in process, 1 thread", n);
+    row(label, oneThread, mutoolAll, -1);
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, warm, in process, 2 workers", n);
+    row(label, twoThreads, mutoolAll, -1);
+    std::printf("%-58s %10.1f pages/s (fresh process), %.1f (warm, 1 thread), %.1f (warm, 2 workers)\n\n", "throughput",
+                n * 1000.0 / median(oursRender), n * 1000.0 / oneThread, n * 1000.0 / twoThreads);
 
     // 3. Search every page, first time (text extraction) and again (cached text).
     auto searchDoc = PDFDocument::documentWithFile(file);
     size_t hits = 0;
     const double firstSearch = timeMs([&] { hits = searchDoc->findString(word).size(); });
     const double repeatSearch = timeMs([&] { searchDoc->findString(word); });
-    std::printf("%-44s %10.1f ms (%zu matches of \"%s\")\n", "search all pages, first", firstSearch, hits, qPrintable(word));
-    std::printf("%-44s %10.1f ms (repeat/first %.3fx)\n", "search all pages, repeated", repeatSearch,
+    std::printf("%-58s %10.1f ms (%zu matches of \"%s\")\n", "search all pages, first", firstSearch, hits, qPrintable(word));
+    std::printf("%-58s %10.1f ms (repeat/first %.3fx)\n", "search all pages, repeated", repeatSearch,
                 repeatSearch / firstSearch);
     // The way the program searches: on the worker, results posted back to this thread.
     auto asyncDoc = PDFDocument::documentWithFile(file);
@@ -164,7 +191,7 @@ int main(int argc, char** argv)
             while (asyncDoc->isFinding())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         });
-        std::printf("%-44s %10.1f ms (%d matches)\n", pass[0] == 'f' ? "background search, first" : "background search, repeated",
+        std::printf("%-58s %10.1f ms (%d matches)\n", pass[0] == 'f' ? "background search, first" : "background search, repeated",
                     ms, asyncHits);
     }
     std::printf("\n");
@@ -215,7 +242,7 @@ int main(int argc, char** argv)
         qpdfBytes = QFileInfo(q).size();
     }
     const double source = double(QFileInfo(file).size());
-    std::printf("%-44s %10.1f ms   whole file %9.1f ms (appended/whole %.2fx)   mutool clean %9.1f ms   qpdf %9.1f ms\n",
+    std::printf("%-58s %10.1f ms   whole file %9.1f ms (appended/whole %.2fx)   mutool clean %9.1f ms   qpdf %9.1f ms\n",
                 "add a note and save (median of 3)", median(appended), median(whole), median(appended) / median(whole),
                 median(clean), median(qpdf));
     std::printf("  bytes only, no disk: appended %.1f ms, whole file %.1f ms (%.2fx)\n", median(appendedData),
@@ -223,5 +250,17 @@ int main(int argc, char** argv)
     std::printf("  sizes: appended %.2f MB (%.3fx source)   whole %.2f MB (%.2fx)   qpdf %.2f MB (%.2fx)   source %.2f MB\n",
                 appendedBytes / 1e6, appendedBytes / source, wholeBytes / 1e6, wholeBytes / source, qpdfBytes / 1e6,
                 qpdfBytes / source, source / 1e6);
+    
+    std::printf("\n");
+    tableRow("open + page 1 at 150 dpi, fresh process", ms(oursFirstMs), "mutool " + ms(mutoolFirstMs),
+             oursFirstMs / mutoolFirstMs);
+    tableRow(qPrintable(QStringLiteral("render %1 pages at 150 dpi, fresh process").arg(n)), ms(median(oursRender)),
+             "mutool " + ms(mutoolAll), median(oursRender) / mutoolAll);
+    tableRow("file written after one edit",
+             QStringLiteral("%1 MB (%2x the source)").arg(appendedBytes / 1e6, 0, 'f', 2).arg(appendedBytes / source, 0, 'f', 3),
+             QStringLiteral("qpdf %1 MB").arg(qpdfBytes / 1e6, 0, 'f', 2), double(appendedBytes) / double(qpdfBytes));
+    tableRow("save after one edit, total",
+             ms(median(appended)) + QStringLiteral(" (%1x our whole rewrite)").arg(median(appended) / median(whole), 0, 'f', 2),
+             "mutool clean " + ms(median(clean)), median(appended) / median(clean));
     return 0;
 }

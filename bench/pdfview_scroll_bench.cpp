@@ -1,15 +1,22 @@
 // Scrolls a large document from the top down through the PDF view on the offscreen platform,
-// as a fast reader would, and reports how the main thread kept up.
+// as a fast reader would, and reports how the main thread kept up; then edits an annotation on
+// every frame while the saving service writes the document.
 //
-//   pdfview_scroll_bench [file.pdf] [--pages N] [--step PIXELS] [--width W] [--height H]
+//   pdfview_scroll_bench [file.pdf] [--pages N] [--step PIXELS] [--width W] [--height H] [--no-save]
 //
 // Without a file, a large document is made with qpdf from the corpus's tracemonkey paper
-// repeated (real text and figures on every page). Each frame moves the view by --step pixels,
-// paints synchronously, then lets 16 ms pass with the event loop running (a 60 Hz display).
-// Reported: time to the first sharp screen, the longest main-thread stall and the 99th
-// percentile frame time, the share of frames that showed any page without a picture (neither
-// sharp tiles nor a preview), and the peak resident memory.
+// repeated (real text and figures on every page). A 16 ms timer drives the frames (a 60 Hz
+// display); each frame moves the view by --step pixels and asks for a repaint, which Qt runs as
+// its own event, as it does for a user's scrolling. A 1 ms probe timer runs on the main thread
+// throughout: the gap between two of its ticks is how long the thread could not turn its event
+// loop, whatever held it (frame, paint, tile deliveries, notifications, the saver's hand-over).
+// Reported: time to the first sharp screen, the probe's gaps (median, 99th percentile, longest
+// stall) with the longest single event and its CPU time, the share of frames that showed a page
+// without any picture, the tile cache and the peak resident memory.
 
+#include "document/PDFSavingService.h"
+#include "document/ZVDocument.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFTileCache.h"
@@ -18,15 +25,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -62,16 +73,211 @@ long peakRssKiB()
     return usage.ru_maxrss;
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Times each event the main thread handles (outermost only): the longest is the program's own
+// share of a stall; a stall much longer than its CPU time was the thread waiting (for a lock, or
+// for a CPU on a loaded machine).
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = threadCpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        ++events;
+        if (ms > 16)
+            ++eventsOver16Ms;
+        if (ms > longestEventMs) {
+            longestEventMs = ms;
+            longestEventCpuMs = threadCpuMs() - cpuBefore;
+            longestEventReceiver = receiver->metaObject()->className();
+        }
+        return handled;
+    }
+    void resetLongest()
+    {
+        events = eventsOver16Ms = 0;
+        longestEventMs = longestEventCpuMs = 0;
+        longestEventReceiver.clear();
+    }
+    long events = 0;
+    long eventsOver16Ms = 0;
+    double longestEventMs = 0;
+    double longestEventCpuMs = 0;
+    QByteArray longestEventReceiver;
+
+private:
+    int m_depth = 0;
+};
+
+// Gaps between ticks of a 1 ms timer on the main thread.
+class LagProbe : public QObject {
+public:
+    LagProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            gaps.push_back(m_clock.nsecsElapsed() / 1e6);
+            m_clock.restart();
+        });
+    }
+    void start()
+    {
+        gaps.clear();
+        static_cast<TimedApplication*>(qApp)->resetLongest();
+        m_clock.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        m_timer.stop();
+        gaps.push_back(m_clock.nsecsElapsed() / 1e6);
+    }
+    void report(const char* what) const
+    {
+        const auto* app = static_cast<TimedApplication*>(qApp);
+        std::printf("%s: main-thread gaps median %.2f ms, p99 %.2f ms, longest stall %.2f ms "
+                    "(longest event %.2f ms to %s, %.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
+                    what, percentile(gaps, 0.5), percentile(gaps, 0.99),
+                    gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), app->longestEventMs,
+                    app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
+                    app->longestEventCpuMs, app->events, app->eventsOver16Ms);
+    }
+    // A row of the comparison table (bench/compare collects the rows of every benchmark): the
+    // longest stall against the frame budget of a 60 Hz display.
+    void tableRow(const char* measure) const
+    {
+        const double longest = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+        std::printf("| %s | %.1f ms (p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longest, percentile(gaps, 0.99),
+                    longest / 16.0);
+    }
+    std::vector<double> gaps;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+// Runs `frame` every 16 ms with the event loop turning in between, until it returns false.
+template <class F> void runFrames(F frame)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(16);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (!frame())
+            loop.quit();
+    });
+    timer.start();
+    loop.exec();
+}
+
+// True when no page on screen has any picture: neither a sharp tile nor its preview.
+bool showsPageWithoutPicture(PDFView& view)
+{
+    for (const auto& page : view.visiblePages()) {
+        bool any = false;
+        const quint32 generation = quint32(page->displayGeneration());
+        const quint32 key = PDFTileCache::scaleKeyFor(view.scaleFactor() * view.devicePixelRatioF());
+        for (int c = 0; c < 8 && !any; ++c)
+            for (int r = 0; r < 8 && !any; ++r)
+                any = view.tileCache()->contains({view.tileSerialForPage(page.get()), generation, key, c, r});
+        const QSizeF size = page->displaySize(view.displayBox());
+        const double previewScale = 384.0 / std::max(size.width(), size.height());
+        any = any || view.tileCache()->contains({view.tileSerialForPage(page.get()), generation,
+                                                 PDFTileCache::scaleKeyFor(previewScale), -1, -1});
+        if (!any)
+            return true;
+    }
+    return false;
+}
+
+// Saves a copy of the file through the saving service (as the program saves) while a note on
+// the page on screen is moved every frame and the view repaints; reports the probe's gaps.
+void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
+{
+    const QString copy = folder + "/saved.pdf";
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy) || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner)) {
+        std::printf("save while editing: cannot copy the file\n");
+        return;
+    }
+    QString error;
+    auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(copy), nullptr, &error);
+    if (!document) {
+        std::printf("save while editing: cannot open the copy: %s\n", qPrintable(error));
+        return;
+    }
+    view.setDocument(document);
+    view.goToPage(document->pageAtIndex(std::min(10, document->pageCount() - 1)));
+    const auto page = view.currentPage();
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 100, 80));
+    page->addAnnotation(square);
+    QApplication::processEvents();
+
+    PDFSavingService service;
+    LagProbe probe;
+    constexpr int kSaves = 3;
+    std::vector<double> saveMs;
+    int edits = 0;
+    double longestEditMs = 0;
+    probe.start();
+    for (int save = 0; save < kSaves; ++save) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!service.addTask(document)) {
+            std::printf("save while editing: the service refused the document\n");
+            return;
+        }
+        runFrames([&] {
+            const qreal dx = (edits++ % 40) < 20 ? 2 : -2;
+            QElapsedTimer edit;
+            edit.start();
+            square->setBounds(square->bounds().translated(dx, 1));
+            longestEditMs = std::max(longestEditMs, edit.nsecsElapsed() / 1e6);
+            view.viewport()->update();
+            return service.numberOfTasks() > 0;
+        });
+        saveMs.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    probe.stop();
+    std::printf("save while editing: %d saves of %s (%d pages), %.0f / %.0f / %.0f ms each, a note moved on every "
+                "frame (%d edits)\n",
+                kSaves, qPrintable(QDir(path).dirName()), document->pageCount(), saveMs[0], saveMs[1], saveMs[2], edits);
+    probe.report("save while editing");
+    std::printf("save while editing: the longest edit (the note's setBounds) took %.2f ms\n", longestEditMs);
+    probe.tableRow("longest main-thread stall, saving the file while a note moves every frame");
+    view.setDocument(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
 
     QString path;
     int pages = 300, step = 0, width = 1200, height = 900;
+    bool save = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--pages" && i + 1 < args.size())
@@ -82,6 +288,8 @@ int main(int argc, char** argv)
             width = args[++i].toInt();
         else if (args[i] == "--height" && i + 1 < args.size())
             height = args[++i].toInt();
+        else if (args[i] == "--no-save")
+            save = false;
         else
             path = args[i];
     }
@@ -93,6 +301,15 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+
+    LagProbe probe;
+    probe.start();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    probe.stop();
+    probe.report("idle event loop, 1 s (the machine's own noise)");
 
     QElapsedTimer total;
     total.start();
@@ -123,53 +340,38 @@ int main(int argc, char** argv)
     if (step <= 0)
         step = view.viewport()->height() / 2;
     const int lastPage = std::min(pages, document->pageCount()) - 1;
-    const auto stopPage = document->pageAtIndex(std::max(0, lastPage));
-    std::vector<double> frames;
-    int framesWithBlank = 0;
+    int frames = 0, framesWithBlank = 0;
     QScrollBar* bar = view.verticalScrollBar();
     QElapsedTimer scrolling;
     scrolling.start();
-    while (bar->value() < bar->maximum()) {
-        QElapsedTimer frame;
-        frame.start();
+    probe.start();
+    runFrames([&] {
+        ++frames;
         bar->setValue(bar->value() + step);
-        view.viewport()->repaint();
-        for (const auto& page : view.visiblePages()) {
-            // A page "without a picture": no sharp tile and no preview anywhere for it.
-            bool any = false;
-            const quint32 generation = quint32(page->displayGeneration());
-            for (quint32 key : {PDFTileCache::scaleKeyFor(view.scaleFactor() * view.devicePixelRatioF())}) {
-                for (int c = 0; c < 8 && !any; ++c)
-                    for (int r = 0; r < 8 && !any; ++r)
-                        any = view.tileCache()->contains({view.tileSerialForPage(page.get()), generation, key, c, r});
-            }
-            const QSizeF size = page->displaySize(view.displayBox());
-            const double previewScale = 384.0 / std::max(size.width(), size.height());
-            any = any || view.tileCache()->contains({view.tileSerialForPage(page.get()), generation, PDFTileCache::scaleKeyFor(previewScale), -1, -1});
-            if (!any) {
-                ++framesWithBlank;
-                break;
-            }
-        }
-        frames.push_back(frame.nsecsElapsed() / 1e6);
-        while (frame.elapsed() < 16)
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        if (view.currentPage() && view.currentPage()->pageIndex() >= stopPage->pageIndex())
-            break;
-    }
+        view.viewport()->update();
+        if (showsPageWithoutPicture(view))
+            ++framesWithBlank;
+        return bar->value() < bar->maximum() && view.currentPage() && view.currentPage()->pageIndex() < lastPage;
+    });
+    probe.stop();
     const double scrollSeconds = scrolling.nsecsElapsed() / 1e9;
 
     std::printf("document: %s (%d pages), view %dx%d, scale %.3f (fit width), step %d px/frame\n",
                 qPrintable(QDir(path).dirName()), document->pageCount(), width, height, view.scaleFactor(), step);
     std::printf("open: %.1f ms, setDocument (layout of all pages): %.1f ms\n", openMs, setDocumentMs);
     std::printf("time to first sharp screen: %.1f ms\n", firstSharpMs);
-    std::printf("scrolled %d pages in %.1f s over %zu frames\n", view.currentPage() ? view.currentPage()->pageIndex() + 1 : 0,
-                scrollSeconds, frames.size());
-    std::printf("main-thread frame time: median %.2f ms, p99 %.2f ms, longest stall %.2f ms\n", percentile(frames, 0.5),
-                percentile(frames, 0.99), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()));
-    std::printf("frames showing a page with no picture yet: %d of %zu (%.1f%%)\n", framesWithBlank, frames.size(),
-                frames.empty() ? 0.0 : 100.0 * framesWithBlank / frames.size());
+    std::printf("scrolled %d pages in %.1f s over %d frames\n", view.currentPage() ? view.currentPage()->pageIndex() + 1 : 0,
+                scrollSeconds, frames);
+    probe.report("scrolling");
+    probe.tableRow(qPrintable(QStringLiteral("longest main-thread stall, scrolling %1 pages of %2").arg(lastPage + 1).arg(QDir(path).dirName())));
+    std::printf("frames showing a page with no picture yet: %d of %d (%.1f%%)\n", framesWithBlank, frames,
+                frames ? 100.0 * framesWithBlank / frames : 0.0);
     std::printf("tile cache: %d tiles, %.1f MiB; peak RSS %.1f MiB\n", view.tileCache()->count(),
                 view.tileCache()->usedBytes() / 1048576.0, peakRssKiB() / 1024.0);
+
+    if (save) {
+        std::printf("\n");
+        saveWhileEditing(view, path, temp.path());
+    }
     return 0;
 }
