@@ -291,11 +291,23 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter)
         }
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
+    // Tiles were drawn at the scale key's scale, a hair from the view's: unless zoom is under
+    // way they go on whole device pixels unscaled, which is both sharper and a plain copy for
+    // the paint engine instead of a resampling.
+    const QTransform toDevice = painter->transform();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const bool unscaled = toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11() * ratio - 1) < 0.01
+                          && std::abs(toDevice.m22() * ratio - 1) < 0.01;
+    QPoint gridOrigin;
+    if (unscaled) {
+        gridOrigin = (toDevice.map(QPointF(0, 0)) * ratio).toPoint();
+        painter->setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    }
     for (const auto& [rect, tile] : sharp) {
-        if (tile.size() == rect.size())
-            painter->drawImage(rect.topLeft(), tile);
+        if (tile.size() != rect.size())
+            painter->drawImage(unscaled ? QRectF(rect.translated(gridOrigin)) : QRectF(rect), tile); // a failed render's blank stand-in
         else
-            painter->drawImage(QRectF(rect), tile); // a failed render's blank stand-in
+            painter->drawImage(unscaled ? rect.topLeft() + gridOrigin : rect.topLeft(), tile);
     }
     if (complete)
         m_lastSharp.insert(page.get(), {generation, scaleKey});
