@@ -101,4 +101,43 @@ TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
     EXPECT_EQ(qAlpha(clear.pixel(40 * 2, 160 * 2)), 255);
 }
 
+TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
+{
+    constexpr int kPages = 120;
+    const QByteArray contents = "0 0 0 rg 10 10 50 50 re f";
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    QByteArray kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + QByteArray::number(3 + kPages)
+                          + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
+    objects.push_back(streamObject("", contents));
+    const auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("long.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zvtest::assemblePDF(objects));
+    }
+    const auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), kPages);
+
+    std::vector<std::weak_ptr<const PDFDisplayList>> recorded;
+    for (int i = 0; i < kPages; ++i)
+        recorded.push_back(document->pageAtIndex(i)->displayListForView());
+    const auto alive = std::count_if(recorded.begin(), recorded.end(), [](const auto& list) { return !list.expired(); });
+    EXPECT_LT(alive, kPages / 2) << "lists of pages paged past are let go";
+    EXPECT_GT(alive, 0);
+    EXPECT_FALSE(recorded.back().expired()) << "the latest pages keep theirs";
+    EXPECT_TRUE(recorded.front().expired());
+    // A page whose list went records it again when drawn.
+    const auto again = document->pageAtIndex(0)->displayListForView();
+    ASSERT_TRUE(again);
+    PDFRenderRequest request;
+    EXPECT_EQ(QColor(again->render(request).pixel(20, 80)), QColor(Qt::black));
+}
+
 } // namespace
