@@ -123,15 +123,18 @@ qint64 PDFView::tileBytesWanted() const
 double PDFView::tileDistance(const PDFTileKey& key) const
 {
     const PDFPage* address = m_serialPages.value(key.page);
-    const int index = address ? pageIndex(address) : -1;
+    // The page may have left the document since the last layout: only a live one is asked.
+    const auto page = address ? m_pageSerials.value(address).page.lock() : nullptr;
+    const int index = page ? pageIndex(address) : -1;
     if (index < 0)
         return PDFTileCache::kNotMine;
     const QRectF pageRect = pageRectInDocument(index);
-    // A page of another row (the paged modes) is off every screen.
-    if (pageRect.isEmpty())
+    // A view in the background shows nothing, and a page of another row (the paged modes) is
+    // off every screen: their tiles are as far as can be, yet still the view's.
+    if (!isVisible() || pageRect.isEmpty())
         return kOffScreen;
     QRectF rect = pageRect;
-    bool standIn = key.generation != quint32(address->displayGeneration());
+    bool standIn = key.generation != quint32(page->displayGeneration());
     if (!key.isPreview()) {
         const double docPerPixel = m_scaleFactor / PDFTileCache::scaleForKey(key.scaleKey);
         rect = QRectF(pageRect.topLeft() + QPointF(key.column, key.row) * (kTileSize * docPerPixel),
@@ -139,9 +142,6 @@ double PDFView::tileDistance(const PDFTileKey& key) const
                    .intersected(pageRect);
         standIn = standIn || key.scaleKey != PDFTileCache::scaleKeyFor(deviceScale());
     }
-    // A view in the background shows nothing: all its tiles are as far as can be, yet its own.
-    if (!isVisible())
-        return kOffScreen;
     const QRectF visible = documentVisibleRect();
     const double dx = std::max({0.0, visible.left() - rect.right(), rect.left() - visible.right()});
     const double dy = std::max({0.0, visible.top() - rect.bottom(), rect.top() - visible.bottom()});
