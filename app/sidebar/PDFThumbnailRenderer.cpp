@@ -5,11 +5,16 @@
 #include "pdfkit/view/PDFTileRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Thumbnails share the views' cache under page serials of their own; this cell marks them.
 constexpr int kThumbnailCell = -2;
+// Thumbnails kept for every one shown, so scrolling back finds them.
+constexpr int kThumbnailsKeptPerShown = 2;
+// Thumbnails of pages that scrolled out of the list count as this many screens away.
+constexpr double kScrolledAwayDistance = 2.0;
 
 double scaleFor(QSizeF displaySize, qreal longSide, qreal pixelRatio)
 {
@@ -23,9 +28,21 @@ PDFThumbnailRenderer::PDFThumbnailRenderer(PDFTileCache* cache, QObject* parent)
     : QObject(parent), m_cache(cache), m_renderer(std::make_unique<PDFTileRenderer>(cache))
 {
     connect(m_renderer.get(), &PDFTileRenderer::tileReady, this, &PDFThumbnailRenderer::onTileReady);
+    m_cache->addClient(this);
 }
 
-PDFThumbnailRenderer::~PDFThumbnailRenderer() = default;
+PDFThumbnailRenderer::~PDFThumbnailRenderer()
+{
+    m_renderer.reset();
+    m_cache->removeClient(this);
+}
+
+double PDFThumbnailRenderer::tileDistance(const PDFTileKey& key) const
+{
+    if (key.column != kThumbnailCell || !m_pageBySerial.contains(key.page))
+        return PDFTileCache::kNotMine;
+    return m_shownSerials.contains(key.page) ? 0.0 : kScrolledAwayDistance;
+}
 
 PDFThumbnailRenderer::PageEntry& PDFThumbnailRenderer::entryFor(const std::shared_ptr<PDFPage>& page)
 {
@@ -77,11 +94,16 @@ void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFP
 {
     std::vector<PDFTileRenderer::Request> requests;
     requests.reserve(pages.size());
+    m_shownSerials.clear();
+    qint64 shownBytes = 0;
     for (const auto& page : pages) {
         if (!page)
             continue;
         PageEntry& entry = entryFor(page);
         const PDFTileKey key = keyFor(page, entry, box, longSide, pixelRatio);
+        m_shownSerials.insert(entry.serial);
+        const QSizeF pixels = page->displaySize(box) * PDFTileCache::scaleForKey(key.scaleKey);
+        shownBytes += qint64(std::ceil(pixels.width()) + 1) * qint64(std::ceil(pixels.height()) + 1) * 3;
         if (m_cache->contains(key))
             continue;
         const double scale = PDFTileCache::scaleForKey(key.scaleKey);
@@ -99,6 +121,8 @@ void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFP
                                 return {list->render(request), page};
                             }});
     }
+    m_bytesWanted = kThumbnailsKeptPerShown * shownBytes;
+    m_cache->clientsChanged();
     m_renderer->setWanted(std::move(requests));
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -17,8 +18,9 @@ class PDFTileRenderer;
 // display lists, kept in the cache the PDF views share (so their memory counts against the
 // views' budget), and asked for only for the rows on screen. A list paints what is cached and
 // states after each scroll which pages it shows; the renderer then drops work for pages that
-// scrolled away and reports each finished page. Main thread only.
-class PDFThumbnailRenderer : public QObject {
+// scrolled away and reports each finished page. The list's share of the cache is the
+// thumbnails it shows (and as many again for the way back). Main thread only.
+class PDFThumbnailRenderer : public QObject, private PDFTileCacheClient {
     Q_OBJECT
 public:
     explicit PDFThumbnailRenderer(PDFTileCache* cache = &PDFTileCache::shared(), QObject* parent = nullptr);
@@ -35,6 +37,8 @@ public:
     // thumbnail is cached are skipped.
     void setWantedPages(const std::vector<std::shared_ptr<PDFPage>>& pages, PDFDisplayBox box, qreal longSide,
                         qreal pixelRatio);
+
+    qint64 tileBytesWanted() const override { return m_bytesWanted; }
 
     // Renders finished since the renderer was made.
     int renderCount() const { return m_renderCount; }
@@ -57,10 +61,13 @@ private:
     PDFTileKey keyFor(const std::shared_ptr<PDFPage>& page, PageEntry& entry, PDFDisplayBox box, qreal longSide,
                       qreal pixelRatio) const;
     void onTileReady(quint64 serial, const PDFTileKey& key);
+    double tileDistance(const PDFTileKey& key) const override;
 
     PDFTileCache* m_cache;
     std::unique_ptr<PDFTileRenderer> m_renderer;
     QHash<const PDFPage*, PageEntry> m_pages;
     QHash<quint64, const PDFPage*> m_pageBySerial;
     int m_renderCount = 0;
+    QSet<quint64> m_shownSerials; // pages of the last wanted list
+    qint64 m_bytesWanted = 0;
 };

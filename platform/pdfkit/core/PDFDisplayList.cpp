@@ -38,15 +38,20 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
         return {};
     if (cancel && cancel->load())
         return {};
-    QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+    // Paper is opaque: such pages are drawn without an alpha channel (less work per pixel, a
+    // quarter less memory) into a layout Qt draws as it is. Only a see-through background
+    // needs the alpha channel.
+    const bool opaque = request.background.alpha() == 255;
+    QImage image(tile.size(), opaque ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.fill(request.background);
     fz_cookie cookie{};
     zvmu::MuError error;
     const fz_matrix m = d->geometry.renderMatrix(request.box, request.scale, tile.topLeft());
-    if (!zvmu::drawList(zvmu::ctx(), d->list, m, tile.width(), tile.height(), int(image.bytesPerLine()), image.bits(),
-                        &cookie, &error))
+    const auto layout = opaque ? zvmu::PixelLayout::opaqueRgb : zvmu::PixelLayout::premultipliedBgra;
+    if (!zvmu::drawList(zvmu::ctx(), d->list, m, tile.width(), tile.height(), layout, int(image.bytesPerLine()),
+                        image.bits(), &cookie, &error))
         return {};
     if (cancel && cancel->load())
         return {};

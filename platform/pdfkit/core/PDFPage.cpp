@@ -171,14 +171,37 @@ PageGeometry geometry(const PDFPage* page)
     return g;
 }
 
+namespace {
+
+// Display lists of the most recently recorded pages. Paging through a long document records
+// every page it passes; keeping them all would grow without bound (a text page's list holds
+// tens to hundreds of kilobytes, with its fonts and images).
+constexpr size_t kDisplayListsKept = 48;
+
+void keepRecent(std::shared_ptr<const PDFDisplayList> list)
+{
+    static std::mutex mutex;
+    // Never destroyed: dropping lists needs MuPDF contexts that exit may already have ended.
+    static auto* kept = new std::deque<std::shared_ptr<const PDFDisplayList>>();
+    std::shared_ptr<const PDFDisplayList> dropped;
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(list));
+    if (kept->size() > kDisplayListsKept) {
+        dropped = std::move(kept->front());
+        kept->pop_front();
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)
 {
     PDFPagePrivate* d = page->privateData();
     const int slot = int(annotations);
     {
         std::lock_guard lock(d->mutex);
-        if (d->lists[slot])
-            return d->lists[slot];
+        if (auto cached = d->lists[slot].lock())
+            return cached;
     }
     const quint64 generation = d->generation;
     auto data = std::make_shared<PDFDisplayListData>();
@@ -196,6 +219,7 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnota
     if (!data->list)
         return nullptr;
     auto list = std::make_shared<const PDFDisplayList>(data);
+    keepRecent(list);
     std::lock_guard lock(d->mutex);
     if (same && generation == d->generation)
         d->lists[slot] = list;

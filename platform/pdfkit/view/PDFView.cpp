@@ -39,6 +39,7 @@ PDFView::PDFView(QWidget* parent)
     horizontalScrollBar()->setSingleStep(kLineStep);
     verticalScrollBar()->setSingleStep(kLineStep);
 
+    m_tileCache->addClient(this);
     m_renderer = new PDFTileRenderer(m_tileCache, this);
     connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
         if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
@@ -60,6 +61,7 @@ PDFView::~PDFView()
     // Workers may still hold pages; stop them before the document goes.
     delete m_renderer;
     m_renderer = nullptr;
+    m_tileCache->removeClient(this);
     qDeleteAll(m_pageViews);
 }
 
@@ -890,6 +892,19 @@ void PDFView::scrollContentsBy(int, int)
     updateCurrentPageFromScroll();
     scheduleRenderUpdate();
     viewport()->update();
+}
+
+void PDFView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    scheduleRenderUpdate();
+}
+
+void PDFView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    // A hidden view (a tab in the background) keeps no tiles of its own.
+    m_tileCache->clientsChanged();
 }
 
 PDFView::Anchor PDFView::topLeftAnchor() const

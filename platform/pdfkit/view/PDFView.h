@@ -6,6 +6,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/view/PDFLayout.h"
+#include "pdfkit/view/PDFTileCache.h"
 #include "pdfkit/view/PDFViewTypes.h"
 
 #include <QAbstractScrollArea>
@@ -57,7 +58,7 @@ public:
 //
 // Subclasses take over the pointer by overriding the mouse handlers and calling the base for
 // what they do not handle; they draw over pages through drawPage().
-class PDFView : public QAbstractScrollArea {
+class PDFView : public QAbstractScrollArea, private PDFTileCacheClient {
     Q_OBJECT
 public:
     explicit PDFView(QWidget* parent = nullptr);
@@ -214,6 +215,9 @@ public:
     PDFTileRenderer* tileRenderer() const { return m_renderer; }
     // True when every visible page shows its sharp tiles.
     bool isSharp() const;
+    // Bytes of tiles the view keeps in the cache while shown: a few screens at the current size
+    // and density, and the previews of the pages near the screen.
+    qint64 tileBytesWanted() const override;
     // Renders everything visible now, waiting for the workers (tests and benchmarks).
     void waitForRendering();
 
@@ -252,6 +256,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     // While a password is asked for, the focus the view gets goes on to the password field.
@@ -288,6 +294,8 @@ private:
     double deviceScale() const;
     void paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed);
     void drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+    double tileDistance(const PDFTileKey& key) const override;
+    qint64 screenTileBytes() const;
     std::optional<HistoryEntry> currentHistoryEntry() const;
     void pushHistory();
     void postHistoryChanged();
@@ -356,6 +364,7 @@ private:
     QHash<quint64, const PDFPage*> m_serialPages;
     PDFTileRenderer* m_renderer = nullptr;
     QTimer m_renderTimer;
+    qint64 m_previewBytesWanted = 0; // previews asked for by the last render update
     QHash<const PDFPage*, QPointer<PDFPageView>> m_pageViews;
     // Last scale each page was drawn sharp at, so a zoom shows the old tiles until the new arrive.
     QHash<const PDFPage*, std::pair<quint64, quint32>> m_lastSharp;

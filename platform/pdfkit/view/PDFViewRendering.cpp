@@ -22,6 +22,17 @@ namespace {
 constexpr int kTileSize = 512;
 // A page's stand-in while its sharp tiles render is drawn with its longer side this long.
 constexpr double kPreviewLongSide = 384.0;
+// Opaque pages render to three bytes a pixel.
+constexpr qint64 kBytesPerPixel = 3;
+constexpr qint64 kTileBytes = qint64(kTileSize) * kTileSize * kBytesPerPixel;
+// Screens of sharp tiles a shown view keeps: the one on screen, the one drawn ahead above and
+// below it, and one for the way back.
+constexpr int kScreensKept = 4;
+// Tiles of an old zoom or an old version of the page stand in only until the new ones arrive:
+// they count as this many screens farther away than they are.
+constexpr double kStandInPenalty = 1.0;
+// Distance of the tiles of pages no screen shows: farther than any other, but still the view's.
+constexpr double kOffScreen = 1e9;
 
 struct TileGrid {
     QSize imageSize;
@@ -90,6 +101,52 @@ std::function<PDFTileRenderer::Result()> renderJob(const std::shared_ptr<PDFPage
 double PDFView::deviceScale() const
 {
     return m_scaleFactor * viewport()->devicePixelRatioF();
+}
+
+qint64 PDFView::screenTileBytes() const
+{
+    // The most tiles a screen can meet: its size in tiles, plus one row and one column cut by
+    // the grid on either side.
+    const double ratio = viewport()->devicePixelRatioF();
+    const int columns = int(std::ceil(viewport()->width() * ratio / kTileSize)) + 1;
+    const int rows = int(std::ceil(viewport()->height() * ratio / kTileSize)) + 1;
+    return qint64(columns) * rows * kTileBytes;
+}
+
+qint64 PDFView::tileBytesWanted() const
+{
+    if (!m_document || !isVisible())
+        return 0;
+    return kScreensKept * screenTileBytes() + m_previewBytesWanted;
+}
+
+double PDFView::tileDistance(const PDFTileKey& key) const
+{
+    const PDFPage* address = m_serialPages.value(key.page);
+    // The page may have left the document since the last layout: only a live one is asked.
+    const auto page = address ? m_pageSerials.value(address).page.lock() : nullptr;
+    const int index = page ? pageIndex(address) : -1;
+    if (index < 0)
+        return PDFTileCache::kNotMine;
+    const QRectF pageRect = pageRectInDocument(index);
+    // A view in the background shows nothing, and a page of another row (the paged modes) is
+    // off every screen: their tiles are as far as can be, yet still the view's.
+    if (!isVisible() || pageRect.isEmpty())
+        return kOffScreen;
+    QRectF rect = pageRect;
+    bool standIn = key.generation != quint32(page->displayGeneration());
+    if (!key.isPreview()) {
+        const double docPerPixel = m_scaleFactor / PDFTileCache::scaleForKey(key.scaleKey);
+        rect = QRectF(pageRect.topLeft() + QPointF(key.column, key.row) * (kTileSize * docPerPixel),
+                      QSizeF(kTileSize, kTileSize) * docPerPixel)
+                   .intersected(pageRect);
+        standIn = standIn || key.scaleKey != PDFTileCache::scaleKeyFor(deviceScale());
+    }
+    const QRectF visible = documentVisibleRect();
+    const double dx = std::max({0.0, visible.left() - rect.right(), rect.left() - visible.right()});
+    const double dy = std::max({0.0, visible.top() - rect.bottom(), rect.top() - visible.bottom()});
+    const double distance = std::hypot(dx, dy) / std::max(1, viewport()->height());
+    return standIn ? distance + kStandInPenalty : distance;
 }
 
 void PDFView::paintEvent(QPaintEvent* event)
@@ -234,11 +291,23 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter)
         }
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
+    // Tiles were drawn at the scale key's scale, a hair from the view's: unless zoom is under
+    // way they go on whole device pixels unscaled, which is both sharper and a plain copy for
+    // the paint engine instead of a resampling.
+    const QTransform toDevice = painter->transform();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const bool unscaled = toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11() * ratio - 1) < 0.01
+                          && std::abs(toDevice.m22() * ratio - 1) < 0.01;
+    QPoint gridOrigin;
+    if (unscaled) {
+        gridOrigin = (toDevice.map(QPointF(0, 0)) * ratio).toPoint();
+        painter->setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    }
     for (const auto& [rect, tile] : sharp) {
-        if (tile.size() == rect.size())
-            painter->drawImage(rect.topLeft(), tile);
+        if (tile.size() != rect.size())
+            painter->drawImage(unscaled ? QRectF(rect.translated(gridOrigin)) : QRectF(rect), tile); // a failed render's blank stand-in
         else
-            painter->drawImage(QRectF(rect), tile); // a failed render's blank stand-in
+            painter->drawImage(unscaled ? rect.topLeft() + gridOrigin : rect.topLeft(), tile);
     }
     if (complete)
         m_lastSharp.insert(page.get(), {generation, scaleKey});
@@ -294,6 +363,7 @@ void PDFView::updateRenderRequests()
     };
 
     std::vector<PDFTileRenderer::Request> previews, tiles, nearPreviews, nearTiles, farPreviews;
+    qint64 previewBytes = 0;
     auto addPreview = [&](std::vector<PDFTileRenderer::Request>& into, int index) {
         const auto page = m_document->pageAtIndex(index);
         if (!page)
@@ -303,6 +373,8 @@ void PDFView::updateRenderRequests()
         if (previewScale >= scale)
             return; // the sharp tile is no bigger than a preview would be
         const quint32 key = PDFTileCache::scaleKeyFor(previewScale);
+        const QSize pixels = TileGrid(size, PDFTileCache::scaleForKey(key)).imageSize;
+        previewBytes += qint64(pixels.width()) * pixels.height() * kBytesPerPixel;
         into.push_back({{tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1},
                         renderJob(page, m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
     };
@@ -355,28 +427,25 @@ void PDFView::updateRenderRequests()
     // out the tiles being looked at.
     // Sharp tiles on screen beyond three quarters of the budget would push each other out and
     // be drawn again forever; past that point the previews stand in.
+    // The view's share of the cache follows from its size: the previews asked for here, and
+    // kScreensKept screens of sharp tiles, which hold the screen and those just beyond it.
     std::vector<PDFTileRenderer::Request> all;
     all.reserve(previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size() + farPreviews.size());
+    m_previewBytesWanted = previewBytes;
     for (auto* list : {&previews, &nearPreviews, &farPreviews})
         for (auto& request : *list)
             all.push_back(std::move(request));
-    const qint64 tileBytes = qint64(kTileSize) * kTileSize * 4;
-    qint64 estimate = 0;
-    for (auto& request : tiles) {
-        estimate += tileBytes;
-        if (estimate > m_tileCache->budgetBytes() * 3 / 4)
+    for (auto& request : tiles)
+        all.push_back(std::move(request));
+    const qint64 allowance = (kScreensKept - 1) * screenTileBytes();
+    qint64 estimate = qint64(tiles.size()) * kTileBytes;
+    for (auto& request : nearTiles) {
+        estimate += kTileBytes;
+        if (estimate > allowance)
             break;
         all.push_back(std::move(request));
     }
-    const qint64 allowance = m_tileCache->budgetBytes() / 2;
-    for (auto* list : {&nearTiles}) {
-        for (auto& request : *list) {
-            estimate += request.key.isPreview() ? tileBytes / 2 : tileBytes;
-            if (estimate > allowance)
-                break;
-            all.push_back(std::move(request));
-        }
-    }
+    m_tileCache->clientsChanged();
     m_renderer->setWanted(std::move(all));
 }
 

@@ -130,5 +130,5 @@ TEST(PDFPageLinks, DrawWithBoxPaintsAtThePainterScale)
     painter.scale(0.5, 0.5);
     page->drawWithBox(kPDFDisplayBoxCropBox, &painter);
     painter.end();
-    EXPECT_EQ(canvas, page->imageForBox(kPDFDisplayBoxCropBox, 0.5));
+    EXPECT_EQ(canvas, page->imageForBox(kPDFDisplayBoxCropBox, 0.5).convertToFormat(canvas.format()));
 }

@@ -92,41 +92,72 @@ TEST_F(PDFViewRendering, ChangedPagesAreDrawnAgain)
     EXPECT_TRUE(view->isSharp());
 }
 
-TEST_F(PDFViewRendering, TileCacheStaysWithinItsBudget)
+// Bytes of the tiles a screen of `size` device pixels can meet (three bytes a pixel).
+qint64 screenTileBytes(QSize size)
 {
-    // The cache is the process's; put its budget back for the other tests.
-    struct Restore {
-        PDFTileCache* cache;
-        qint64 budget;
-        ~Restore() { cache->setBudgetBytes(budget); }
-    } restore{view->tileCache(), view->tileCache()->budgetBytes()};
-    view->tileCache()->setBudgetBytes(48ll << 20); // about two screens of tiles at this zoom
+    return qint64((size.width() + 511) / 512 + 1) * ((size.height() + 511) / 512 + 1) * 512 * 512 * 3;
+}
+
+TEST_F(PDFViewRendering, TheBudgetFollowsTheViewAndMemoryStaysFlatWhileScrolling)
+{
+    PDFTileCache* cache = view->tileCache();
+    cache->clear();
+    auto many = letterPages(40);
+    for (Page& page : many)
+        page.text.push_back({QPointF(72, 640), QStringLiteral("MMMMMMMMMMMM"), 48});
+    show(many);
     view->setScaleFactor(3.0);
-    for (int step = 0; step < 6; ++step) {
+    const qint64 screen = screenTileBytes(viewport()->size() * viewport()->devicePixelRatioF());
+    std::vector<qint64> used;
+    for (int step = 0; step < 12; ++step) {
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 1500);
         view->waitForRendering();
+        EXPECT_TRUE(view->isSharp()) << "step " << step;
+        EXPECT_LE(cache->usedBytes(), cache->budgetBytes()) << "step " << step;
+        used.push_back(cache->usedBytes());
     }
-    // A second view draws into the same cache: the budget is the process's, not the view's.
+    // A few screens of sharp tiles, and previews of the pages around: nowhere near the pages
+    // scrolled through (12 steps of 1500 px at 3x would be about 20 screens of tiles).
+    EXPECT_LE(view->tileBytesWanted(), 5 * screen);
+    EXPECT_LE(cache->budgetBytes(), std::max(cache->minimumBudgetBytes(), view->tileBytesWanted()));
+    EXPECT_LE(*std::max_element(used.begin(), used.end()), 5 * screen) << "flat however far the view scrolls";
+
+    // A bigger view wants more; a hidden one wants nothing.
+    const qint64 before = view->tileBytesWanted();
+    view->resize(1600, 1200);
+    view->waitForRendering();
+    EXPECT_GT(view->tileBytesWanted(), before);
+    view->hide();
+    EXPECT_EQ(view->tileBytesWanted(), 0);
+}
+
+TEST_F(PDFViewRendering, EveryShownViewAddsItsShareAndKeepsItsScreen)
+{
+    PDFTileCache* cache = view->tileCache();
+    view->setScaleFactor(3.0);
+    view->waitForRendering();
+    const qint64 alone = cache->budgetBytes();
+    // A split view draws into the same cache: the budget grows by its share, and neither view
+    // loses the tiles it shows to the other.
     PDFView second;
     second.resize(800, 600);
     second.show();
     second.setDocument(open(letterPages(3)));
     second.setScaleFactor(3.0);
     second.waitForRendering();
-    EXPECT_EQ(second.tileCache(), view->tileCache());
+    EXPECT_EQ(second.tileCache(), cache);
+    EXPECT_EQ(cache->budgetBytes(), std::max(cache->minimumBudgetBytes(), view->tileBytesWanted() + second.tileBytesWanted()));
+    EXPECT_GT(cache->budgetBytes(), alone);
     EXPECT_TRUE(second.isSharp());
-    EXPECT_LE(view->tileCache()->usedBytes(), 48ll << 20);
+    EXPECT_TRUE(view->isSharp());
+    second.hide();
+    EXPECT_EQ(cache->budgetBytes(), std::max(cache->minimumBudgetBytes(), view->tileBytesWanted()));
+    EXPECT_LE(cache->usedBytes(), cache->budgetBytes()) << "the hidden view's tiles went";
     EXPECT_TRUE(view->isSharp());
 }
 
-TEST_F(PDFViewRendering, AScreenLargerThanTheCacheSettlesOnPreviews)
+TEST_F(PDFViewRendering, RenderingSettlesWhenZoomedIn)
 {
-    struct Restore {
-        PDFTileCache* cache;
-        qint64 budget;
-        ~Restore() { cache->setBudgetBytes(budget); }
-    } restore{view->tileCache(), view->tileCache()->budgetBytes()};
-    view->tileCache()->setBudgetBytes(6ll << 20); // far less than one screen at this zoom
     view->setScaleFactor(4.0);
     view->goToRect(QRectF(72, 640, 100, 30), document->pageAtIndex(0));
     view->waitForRendering();
@@ -138,7 +169,8 @@ TEST_F(PDFViewRendering, AScreenLargerThanTheCacheSettlesOnPreviews)
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 1);
     QApplication::processEvents();
     EXPECT_TRUE(view->tileRenderer()->isIdle());
-    EXPECT_LE(view->tileCache()->usedBytes(), 6ll << 20);
+    EXPECT_TRUE(view->isSharp());
+    EXPECT_LE(view->tileCache()->usedBytes(), view->tileCache()->budgetBytes());
     const QImage image = grab();
     EXPECT_GT(darkPixels(image, inkRect(0)), 500) << "the page still shows";
 }
@@ -241,6 +273,77 @@ TEST(PDFViewCorpus, ShowsARealDocument)
     const QString grabPath = qEnvironmentVariable("ZV_PDFVIEW_GRAB");
     if (!grabPath.isEmpty())
         image.save(grabPath);
+}
+
+// A client whose screen is a range of rows: a tile's distance is how many rows it lies outside.
+struct RowsClient : PDFTileCacheClient {
+    quint64 page = 0;
+    qint64 wanted = 0;
+    int firstShown = 0, lastShown = 0;
+    qint64 tileBytesWanted() const override { return wanted; }
+    double tileDistance(const PDFTileKey& key) const override
+    {
+        if (key.page != page)
+            return PDFTileCache::kNotMine;
+        return key.row < firstShown ? firstShown - key.row : std::max(0, key.row - lastShown);
+    }
+};
+
+QImage tileImage(int bytes)
+{
+    QImage image(bytes / 3, 1, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    return image;
+}
+
+TEST(PDFTileCache, DropsTheTilesFarthestFromAScreenFirstAndNeverOneOnScreen)
+{
+    constexpr int kTile = 3000; // bytes
+    PDFTileCache cache(0);
+    RowsClient client;
+    client.page = PDFTileCache::newPageSerial();
+    client.wanted = 4 * kTile;
+    client.firstShown = 10;
+    client.lastShown = 11;
+    cache.addClient(&client);
+    EXPECT_EQ(cache.budgetBytes(), 4 * kTile) << "the budget is what the clients want";
+
+    // Rows filled in order from far below to the screen; the far ones are the oldest used too,
+    // so look up the farthest last to show distance, not use, decides.
+    for (int row : {0, 14, 9, 10, 11, 12})
+        cache.insert({client.page, 1, 1024, 0, row}, tileImage(kTile));
+    cache.find({client.page, 1, 1024, 0, 0});
+    cache.insert({client.page, 1, 1024, 0, 13}, tileImage(kTile));
+    EXPECT_LE(cache.usedBytes(), cache.budgetBytes());
+    struct Case {
+        int row;
+        bool kept;
+    };
+    for (const Case& c : std::vector<Case>{{0, false}, {14, false}, {13, false}, {9, true}, {10, true}, {11, true}, {12, true}})
+        EXPECT_EQ(cache.contains({client.page, 1, 1024, 0, c.row}), c.kept) << "row " << c.row;
+
+    // Tiles on screen stay even beyond the budget: they are being looked at.
+    client.wanted = kTile;
+    client.firstShown = 9;
+    client.lastShown = 12;
+    cache.clientsChanged();
+    for (int row : {9, 10, 11, 12})
+        EXPECT_TRUE(cache.contains({client.page, 1, 1024, 0, row})) << "row " << row;
+
+    // A tile no client shows goes before any client's tile.
+    const quint64 stranger = PDFTileCache::newPageSerial();
+    client.wanted = 5 * kTile;
+    cache.clientsChanged();
+    cache.insert({stranger, 1, 1024, 0, 0}, tileImage(kTile));
+    cache.insert({client.page, 1, 1024, 0, 20}, tileImage(kTile));
+    EXPECT_FALSE(cache.contains({stranger, 1, 1024, 0, 0}));
+    EXPECT_TRUE(cache.contains({client.page, 1, 1024, 0, 20}));
+
+    // Without clients the minimum holds, least recently used first out.
+    cache.removeClient(&client);
+    cache.setMinimumBudgetBytes(2 * kTile);
+    EXPECT_EQ(cache.budgetBytes(), 2 * kTile);
+    EXPECT_LE(cache.usedBytes(), 2 * kTile);
 }
 
 TEST(PDFTileRenderer, FilesResultsAndSkipsWhatIsCachedOrStale)

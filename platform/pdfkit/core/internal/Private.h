@@ -46,8 +46,9 @@ struct PDFPagePrivate {
 
     bool geometryValid = false;
     zvmu::PageGeometry geometry;
-    // Without annotations, with all of them, and without those hidden from display.
-    std::shared_ptr<const PDFDisplayList> lists[3];
+    // Without annotations, with all of them, and without those hidden from display. Only the
+    // most recently recorded lists of the process are kept alive (zvpage::record).
+    std::weak_ptr<const PDFDisplayList> lists[3];
     // The page's text geometry lives in a small process-wide cache (it is large); its search
     // text is kept by its document core (DocCore::searchTexts).
     std::weak_ptr<const zvmu::TextPage> text;

@@ -1,0 +1,143 @@
+// Page images: opaque pages come out without an alpha channel and match what MuPDF's own
+// renderer draws, transparency groups and blend modes included.
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray streamObject(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A page whose look depends on transparency: constant alpha with Multiply over the page, and an
+// isolated knockout group of its own half-transparent shapes.
+QByteArray transparentPage()
+{
+    const QByteArray contents = "0 0 1 rg 20 20 100 100 re f\n"
+                                "q /Multiply gs 1 0 0 rg 60 60 100 100 re f Q\n"
+                                "/Group Do\n";
+    const QByteArray group = "/Half gs 0 1 0 rg 100 10 80 80 re f 0 0.5 0 rg 130 40 60 120 re f";
+    return zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+        " /Group << /S /Transparency /CS /DeviceRGB >>"
+        " /Resources << /XObject << /Group 5 0 R >> /ExtGState << /Multiply << /ca 0.5 /BM /Multiply >> >> >> >>",
+        streamObject("", contents),
+        streamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200]"
+                     " /Group << /S /Transparency /I true /K true >>"
+                     " /Resources << /ExtGState << /Half << /ca 0.6 >> >> >>",
+                     group),
+    });
+}
+
+int largestChannelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
+{
+    const auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("transparency.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(transparentPage());
+    }
+    const QString reference = dir->filePath("reference.png");
+    ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-r", "144", "-o", reference, path, "1"}), 0);
+    const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+
+    const auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document);
+    const auto list = document->pageAtIndex(0)->displayList();
+    ASSERT_TRUE(list);
+    PDFRenderRequest request;
+    request.scale = 2.0;
+    const QImage image = list->render(request);
+    EXPECT_EQ(image.format(), QImage::Format_RGB888) << "an opaque page is drawn without alpha";
+    ASSERT_EQ(image.size(), expected.size());
+
+    // The same pixels (anti-aliased edges may differ by a step or two).
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            differing += largestChannelDifference(image.pixel(x, y), expected.pixel(x, y)) > 3;
+    EXPECT_EQ(differing, 0);
+    // Spot checks that the transparency itself was drawn: half of red multiplied over blue
+    // darkens it; in the knockout group the dark green replaces the green under it instead of
+    // compounding with it, so it looks the same over the green as beside it.
+    struct Spot {
+        QPoint point; // page space, y up
+        QColor colour;
+    };
+    for (const Spot& spot : std::vector<Spot>{{{40, 40}, QColor(0, 0, 255)},
+                                              {{100, 100}, QColor(0, 0, 128)},
+                                              {{150, 150}, QColor(102, 128, 51)},
+                                              {{150, 70}, QColor(102, 128, 51)},
+                                              {{5, 5}, QColor(Qt::white)}}) {
+        const QRgb pixel = image.pixel(spot.point.x() * 2, (200 - spot.point.y()) * 2);
+        EXPECT_LE(largestChannelDifference(pixel, spot.colour.rgb()), 3)
+            << spot.point.x() << "," << spot.point.y() << ": " << QColor(pixel).name().toStdString();
+    }
+
+    // A see-through background keeps the alpha channel: paper outside the shapes stays clear.
+    request.background = Qt::transparent;
+    const QImage clear = list->render(request);
+    EXPECT_TRUE(clear.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(clear.pixel(5 * 2, 195 * 2)), 0);
+    EXPECT_EQ(qAlpha(clear.pixel(40 * 2, 160 * 2)), 255);
+}
+
+TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
+{
+    constexpr int kPages = 120;
+    const QByteArray contents = "0 0 0 rg 10 10 50 50 re f";
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    QByteArray kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + QByteArray::number(3 + kPages)
+                          + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
+    objects.push_back(streamObject("", contents));
+    const auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("long.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zvtest::assemblePDF(objects));
+    }
+    const auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), kPages);
+
+    std::vector<std::weak_ptr<const PDFDisplayList>> recorded;
+    for (int i = 0; i < kPages; ++i)
+        recorded.push_back(document->pageAtIndex(i)->displayListForView());
+    const auto alive = std::count_if(recorded.begin(), recorded.end(), [](const auto& list) { return !list.expired(); });
+    EXPECT_LT(alive, kPages / 2) << "lists of pages paged past are let go";
+    EXPECT_GT(alive, 0);
+    EXPECT_FALSE(recorded.back().expired()) << "the latest pages keep theirs";
+    EXPECT_TRUE(recorded.front().expired());
+    // A page whose list went records it again when drawn.
+    const auto again = document->pageAtIndex(0)->displayListForView();
+    ASSERT_TRUE(again);
+    PDFRenderRequest request;
+    EXPECT_EQ(QColor(again->render(request).pixel(20, 80)), QColor(Qt::black));
+}
+
+} // namespace
