@@ -88,6 +88,13 @@ public:
     // The root of the outline (read from the file on first request); null when there is none.
     std::shared_ptr<PDFOutline> outlineRoot();
     void setOutlineRoot(const std::shared_ptr<PDFOutline>& root);
+    // Whether there is an outline (as outlineRoot would answer one), and the title of its first item (null
+    // when there is none), read without reading the outline into items: reading resolves every
+    // item's destination, which costs as much as laying out every page of a large file.
+    bool hasOutline();
+    QString firstOutlineTitle();
+    // Whether outlineRoot has read the file's outline into items (or one was set).
+    bool isOutlineRead() const;
 
     // ---- Text and search ---------------------------------------------------------------
     PDFSelection selectionForEntireDocument();

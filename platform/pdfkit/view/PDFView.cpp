@@ -21,6 +21,9 @@
 #include <cmath>
 
 namespace {
+// A document of more pages than this is first laid out with only its first pages read.
+constexpr int kProvisionalLayoutAbove = 100;
+constexpr int kProvisionalLayoutPages = 16;
 // Steps of scroll bars for arrow keys and wheel lines, in view pixels.
 constexpr int kLineStep = 40;
 // History entries kept in each direction.
@@ -43,6 +46,14 @@ PDFView::PDFView(QWidget* parent)
     connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
         if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
             view->update();
+        // The rest of the pages are read once the first ones show, after this tile's paint.
+        if (m_provisionalPages > 0 && !m_layoutCompletionQueued && isSharp()) {
+            m_layoutCompletionQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_layoutCompletionQueued = false;
+                completeLayout();
+            }, Qt::QueuedConnection);
+        }
     });
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(0);
@@ -121,7 +132,9 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     m_currentRow = 0;
     const int oldPage = m_currentPage;
     m_currentPage = m_document && m_document->pageCount() > 0 ? 0 : -1;
-    relayout(false);
+    // Reading every page of a long document before its first one shows would hold the first
+    // paint back; the rest follow once it shows.
+    relayout(false, kProvisionalLayoutPages);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     if (m_autoScales)
@@ -154,7 +167,7 @@ void PDFView::setDisplayMode(PDFDisplayMode mode)
     options.mode = mode;
     const int page = m_currentPage;
     m_layout.setOptions(options);
-    relayout(false);
+    relayout(false, m_provisionalPages);
     if (page >= 0)
         jumpTo(page, std::nullopt);
     NotificationCenter::defaultCenter().post(PDFViewDisplayModeChangedNotification, this);
@@ -168,7 +181,7 @@ void PDFView::setDisplaysAsBook(bool asBook)
     options.displaysAsBook = asBook;
     m_layout.setOptions(options);
     const int page = m_currentPage;
-    relayout(false);
+    relayout(false, m_provisionalPages);
     if (page >= 0)
         jumpTo(page, std::nullopt);
 }
@@ -180,7 +193,7 @@ void PDFView::setDisplaysPageBreaks(bool breaks)
     PDFLayout::Options options = m_layout.options();
     options.displaysPageBreaks = breaks;
     m_layout.setOptions(options);
-    relayout(true);
+    relayout(true, m_provisionalPages);
 }
 
 void PDFView::setDisplayBox(PDFDisplayBox box)
@@ -192,7 +205,7 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
     m_serialPages.clear();
     m_lastSharp.clear();
     const int page = m_currentPage;
-    relayout(false);
+    relayout(false, m_provisionalPages);
     if (page >= 0)
         jumpTo(page, std::nullopt);
     NotificationCenter::defaultCenter().post(PDFViewDisplayBoxChangedNotification, this);
@@ -200,11 +213,18 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
 
 void PDFView::layoutDocumentView()
 {
-    relayout(true);
+    relayout(true, m_provisionalPages);
 }
 
-void PDFView::relayout(bool keepPosition)
+void PDFView::completeLayout()
 {
+    if (m_provisionalPages > 0)
+        relayout(true);
+}
+
+void PDFView::relayout(bool keepPosition, int provisionalPages)
+{
+    const bool wasProvisional = m_provisionalPages > 0;
     std::weak_ptr<PDFPage> anchorPage;
     QPointF anchorPoint;
     if (keepPosition) {
@@ -222,7 +242,8 @@ void PDFView::relayout(bool keepPosition)
     serials.reserve(count);
     m_serialPages.clear();
     m_pageIndexes.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    const int read = provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
+    for (int i = 0; i < read; ++i) {
         if (const auto page = m_document->pageAtIndex(i)) {
             sizes[i] = page->displaySize(m_displayBox);
             m_layoutPages[i] = page.get();
@@ -234,6 +255,12 @@ void PDFView::relayout(bool keepPosition)
             m_serialPages.insert(known.serial, page.get());
         }
     }
+    // Pages not read yet stand in at the size of the last page read.
+    const auto known = std::find_if(sizes.rbegin() + (count - read), sizes.rend(),
+                                    [](const QSizeF& size) { return !size.isEmpty(); });
+    const QSizeF standIn = known != sizes.rend() ? *known : QSizeF(612, 792);
+    std::fill(sizes.begin() + read, sizes.end(), standIn);
+    m_provisionalPages = read < count ? read : 0;
     m_pageSerials = std::move(serials);
     m_layout.setPageSizes(std::move(sizes));
     if (count == 0) {
@@ -258,12 +285,17 @@ void PDFView::relayout(bool keepPosition)
     syncPageViews();
     scheduleRenderUpdate();
     viewport()->update();
+    if (wasProvisional && m_provisionalPages == 0)
+        NotificationCenter::defaultCenter().post(PDFViewPagesLaidOutNotification, this);
 }
 
 int PDFView::pageIndex(const PDFPage* page) const
 {
     if (!page)
         return -1;
+    // A page not read for a provisional layout is still the document's (jumpTo lays it out).
+    if (m_provisionalPages > 0 && !m_pageIndexes.contains(page))
+        return m_document ? m_document->indexForPage(page) : -1;
     return m_pageIndexes.value(page, -1);
 }
 
@@ -577,6 +609,8 @@ std::optional<PDFDestination> PDFView::currentDestination() const
 
 void PDFView::jumpTo(int index, std::optional<QPointF> pagePoint)
 {
+    if (m_provisionalPages > 0 && index >= m_provisionalPages)
+        completeLayout();
     if (!m_document || index < 0 || index >= m_layout.pageCount())
         return;
     const bool wasInJump = m_inJump;

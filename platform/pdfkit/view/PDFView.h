@@ -214,6 +214,13 @@ public:
     PDFTileRenderer* tileRenderer() const { return m_renderer; }
     // True when every visible page shows its sharp tiles.
     bool isSharp() const;
+    // Whether only the first pages of a long document are laid out yet, the rest standing in
+    // at their size: the first page shows without every page being read. The whole layout
+    // follows once the pages on screen are sharp, or at once when a page further on is needed,
+    // and then PDFViewPagesLaidOutNotification is posted.
+    bool isLayoutProvisional() const { return m_provisionalPages > 0; }
+    // Lays out every page now when the layout is provisional.
+    void completeLayout();
     // Renders everything visible now, waiting for the workers (tests and benchmarks).
     void waitForRendering();
 
@@ -265,7 +272,10 @@ private:
         QPointF point;
     };
 
-    void relayout(bool keepPosition);
+    // With `provisionalPages`, a document of more pages lays out only that many (see
+    // isLayoutProvisional); changes of the layout's options pass the count the layout has, so
+    // they leave a provisional layout provisional.
+    void relayout(bool keepPosition, int provisionalPages = 0);
     bool layoutIsStale() const;
     struct Anchor {
         std::shared_ptr<PDFPage> page;
@@ -326,6 +336,8 @@ private:
     bool m_inJump = false;
     double m_paintedPixelRatio = 1.0;
     bool m_relayoutQueued = false;
+    int m_provisionalPages = 0; // pages laid out while the layout is provisional, else 0
+    bool m_layoutCompletionQueued = false;
 
     std::vector<HistoryEntry> m_backStack;
     std::vector<HistoryEntry> m_forwardStack;
