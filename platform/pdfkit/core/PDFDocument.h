@@ -72,6 +72,11 @@ public:
     int indexForPage(const PDFPage* page) const;
     int indexForPage(const std::shared_ptr<PDFPage>& page) const { return indexForPage(page.get()); }
 
+    // Reads where every page is in the file on a worker thread, so that making page objects
+    // afterwards reads nothing more; then runs `done` on the main thread unless `receiver` is
+    // gone by then. Pages asked for meanwhile are made as usual.
+    void readPagesInBackground(QObject* receiver, std::function<void()> done);
+
     // Inserts `page` before the page now at `index` (0...pageCount; pageCount appends). A page
     // that is in another document (or in this one) is taken out of it first, through that
     // document's removePageAtIndex. False, with nothing changed, when the index is out of

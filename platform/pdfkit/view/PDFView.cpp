@@ -46,13 +46,16 @@ PDFView::PDFView(QWidget* parent)
     connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
         if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
             view->update();
-        // The rest of the pages are read once the first ones show, after this tile's paint.
+        // The rest of the pages are read once the first ones show, on a worker; laying them
+        // out then costs the main thread little.
         if (m_provisionalPages > 0 && !m_layoutCompletionQueued && isSharp()) {
             m_layoutCompletionQueued = true;
-            QMetaObject::invokeMethod(this, [this] {
+            const std::weak_ptr<PDFDocument> shown = m_document;
+            m_document->readPagesInBackground(this, [this, shown] {
                 m_layoutCompletionQueued = false;
-                completeLayout();
-            }, Qt::QueuedConnection);
+                if (m_document && m_document == shown.lock())
+                    completeLayout();
+            });
         }
     });
     m_renderTimer.setSingleShot(true);
@@ -129,6 +132,7 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
 #endif
 
     m_document = document;
+    m_layoutCompletionQueued = false;
     m_currentRow = 0;
     const int oldPage = m_currentPage;
     m_currentPage = m_document && m_document->pageCount() > 0 ? 0 : -1;
