@@ -24,6 +24,8 @@ namespace {
 // A document of more pages than this is first laid out with only its first pages read.
 constexpr int kProvisionalLayoutAbove = 100;
 constexpr int kProvisionalLayoutPages = 16;
+// Pages read on either side of a page gone to while the layout is provisional.
+constexpr int kProvisionalLayoutReach = 8;
 // Steps of scroll bars for arrow keys and wheel lines, in view pixels.
 constexpr int kLineStep = 40;
 // History entries kept in each direction.
@@ -226,9 +228,12 @@ void PDFView::completeLayout()
         relayout(true);
 }
 
-void PDFView::relayout(bool keepPosition, int provisionalPages)
+void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
 {
     const bool wasProvisional = m_provisionalPages > 0;
+    // A provisional layout keeps the pages it has read and reads those around `around` too.
+    const std::vector<const PDFPage*> readBefore =
+        wasProvisional && provisionalPages > 0 ? m_layoutPages : std::vector<const PDFPage*>();
     std::weak_ptr<PDFPage> anchorPage;
     QPointF anchorPoint;
     if (keepPosition) {
@@ -247,7 +252,13 @@ void PDFView::relayout(bool keepPosition, int provisionalPages)
     m_serialPages.clear();
     m_pageIndexes.reserve(count);
     const int read = provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
-    for (int i = 0; i < read; ++i) {
+    const auto wanted = [&](int i) {
+        return i < read || std::abs(i - around) <= kProvisionalLayoutReach ||
+               (i < int(readBefore.size()) && readBefore[i] && m_document->indexForPage(readBefore[i]) == i);
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!wanted(i))
+            continue;
         if (const auto page = m_document->pageAtIndex(i)) {
             sizes[i] = page->displaySize(m_displayBox);
             m_layoutPages[i] = page.get();
@@ -259,11 +270,16 @@ void PDFView::relayout(bool keepPosition, int provisionalPages)
             m_serialPages.insert(known.serial, page.get());
         }
     }
-    // Pages not read yet stand in at the size of the last page read.
-    const auto known = std::find_if(sizes.rbegin() + (count - read), sizes.rend(),
-                                    [](const QSizeF& size) { return !size.isEmpty(); });
-    const QSizeF standIn = known != sizes.rend() ? *known : QSizeF(612, 792);
-    std::fill(sizes.begin() + read, sizes.end(), standIn);
+    // Pages not read yet stand in at the size of the page read last before them.
+    if (read < count) {
+        QSizeF standIn(612, 792);
+        for (int i = 0; i < count; ++i) {
+            if (m_layoutPages[i] && !sizes[i].isEmpty())
+                standIn = sizes[i];
+            else if (!m_layoutPages[i])
+                sizes[i] = standIn;
+        }
+    }
     m_provisionalPages = read < count ? read : 0;
     m_pageSerials = std::move(serials);
     m_layout.setPageSizes(std::move(sizes));
@@ -613,8 +629,10 @@ std::optional<PDFDestination> PDFView::currentDestination() const
 
 void PDFView::jumpTo(int index, std::optional<QPointF> pagePoint)
 {
-    if (m_provisionalPages > 0 && index >= m_provisionalPages)
-        completeLayout();
+    // A page not read yet is read with its neighbours; the whole layout still waits for the
+    // pages on screen to show.
+    if (m_provisionalPages > 0 && index >= 0 && index < int(m_layoutPages.size()) && !m_layoutPages[index])
+        relayout(false, m_provisionalPages, index);
     if (!m_document || index < 0 || index >= m_layout.pageCount())
         return;
     const bool wasInJump = m_inJump;

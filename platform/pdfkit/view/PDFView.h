@@ -216,8 +216,8 @@ public:
     bool isSharp() const;
     // Whether only the first pages of a long document are laid out yet, the rest standing in
     // at their size: the first page shows without every page being read. The whole layout
-    // follows once the pages on screen are sharp, or at once when a page further on is needed,
-    // and then PDFViewPagesLaidOutNotification is posted.
+    // follows once the pages on screen are sharp (a page gone to meanwhile is read with its
+    // neighbours first), and then PDFViewPagesLaidOutNotification is posted.
     bool isLayoutProvisional() const { return m_provisionalPages > 0; }
     // Lays out every page now when the layout is provisional.
     void completeLayout();
@@ -273,9 +273,10 @@ private:
     };
 
     // With `provisionalPages`, a document of more pages lays out only that many (see
-    // isLayoutProvisional); changes of the layout's options pass the count the layout has, so
-    // they leave a provisional layout provisional.
-    void relayout(bool keepPosition, int provisionalPages = 0);
+    // isLayoutProvisional), keeping the pages it has read and reading those around `around`;
+    // changes of the layout's options pass the count the layout has, so they leave a
+    // provisional layout provisional.
+    void relayout(bool keepPosition, int provisionalPages = 0, int around = -1);
     bool layoutIsStale() const;
     struct Anchor {
         std::shared_ptr<PDFPage> page;

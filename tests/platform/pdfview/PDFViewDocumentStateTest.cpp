@@ -236,12 +236,22 @@ TEST_F(PDFViewDocumentState, ALongDocumentShowsItsFirstPagesBeforeItsOtherPagesA
         EXPECT_EQ(view->currentPageIndex(), 0);
 
         c.act(*view, *document);
+        const auto shown = document->pageAtIndex(c.expectedPage);
+        const QSizeF shownSize = c.expectedPage >= 40 ? QSizeF(792, 612) : QSizeF(612, 792);
+        if (c.expectedPage > 0) {
+            // Gone to before the rest is read: that page and its neighbours are read at once.
+            EXPECT_TRUE(view->isLayoutProvisional());
+            EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
+            EXPECT_EQ(view->pageRectInView(shown.get()).size(), shownSize);
+            EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin);
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 10000));
         EXPECT_EQ(laidOut.count(), 1);
         EXPECT_EQ(view->documentSize().height(), wholeHeight);
         EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
-        const auto shown = document->pageAtIndex(c.expectedPage);
-        EXPECT_EQ(view->pageRectInView(shown.get()).size(), c.expectedPage >= 40 ? QSizeF(792, 612) : QSizeF(612, 792));
+        EXPECT_EQ(view->pageRectInView(shown.get()).size(), shownSize);
+        if (c.expectedPage > 0)
+            EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin) << "the reader's place is kept";
     }
 
     // A short document is laid out whole at once.
