@@ -30,10 +30,9 @@ std::optional<qsizetype> positionOf(const ZVBookmarkList& list, const std::share
 
 bool ZVDocument::isBookmarksRootExisting()
 {
-    const auto root = outlineRoot();
-    if (!root || root->numberOfChildren() < 1)
-        return false;
-    const QString label = root->childAtIndex(0)->label();
+    // Read straight from the file while the outline is unread: opening a document asks this, and
+    // reading the outline would resolve every item's page.
+    const QString label = firstOutlineTitle();
     return !label.isNull() && label == ZVBookmarksFolderLabel;
 }
 

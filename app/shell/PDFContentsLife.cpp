@@ -55,7 +55,7 @@ void PDFContents::onPDFDocumentChanged(const Notification& notification)
     const auto document = view->document();
     if (m_splitMode == PDFSplitViewMode::none) {
         // Choosing the sidebar tab shows the sidebar.
-        if ((document && document->outlineRoot()) || ZVDefaults::alwaysShowSidebar())
+        if ((document && document->hasOutline()) || ZVDefaults::alwaysShowSidebar())
             setSidebarMode(PDFSidebarMode::toc);
         else
             setIsSidebarHidden(true);

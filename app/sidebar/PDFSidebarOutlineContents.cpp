@@ -77,7 +77,8 @@ QWidget* PDFSidebarOutlineContents::loadView()
     m_outlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_outlineView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                                    QAbstractItemView::EditKeyPressed);
-    m_model = new PDFSidebarOutlineModel([this] { return outlineRoot(); }, this);
+    m_model = new PDFSidebarOutlineModel(
+        [this] { return m_waitingForLayout ? std::shared_ptr<PDFOutline>() : outlineRoot(); }, this);
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
         editItem(item, label, pageIndex);
     });
@@ -157,11 +158,30 @@ void PDFSidebarOutlineContents::onResetObservers()
                                       PDFView_DocumentPageDidChange, view);
     VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onAddOutlineNotification,
                                       PDFContents_AddOutline, contentsObject());
+    VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onPagesLaidOut,
+                                      QString::fromLatin1(PDFViewPagesLaidOutNotification), view);
 }
 
 void PDFSidebarOutlineContents::onPDFViewChanged()
 {
+    ZVPDFView* view = selectedPDFView();
+    m_waitingForLayout = view && view->document() && view->isLayoutProvisional();
     updatePageColumnWidth();
+    if (m_model)
+        m_model->reload();
+    schedulePageFollowing();
+}
+
+void PDFSidebarOutlineContents::onPagesLaidOut(const Notification&)
+{
+    stopWaitingForLayout();
+}
+
+void PDFSidebarOutlineContents::stopWaitingForLayout()
+{
+    if (!m_waitingForLayout)
+        return;
+    m_waitingForLayout = false;
     if (m_model)
         m_model->reload();
     schedulePageFollowing();
@@ -231,7 +251,7 @@ void PDFSidebarOutlineContents::selectOutlineForCurrentPage()
 {
     ZVPDFView* view = selectedPDFView();
     const auto current = view ? view->currentPage() : nullptr;
-    if (!m_outlineView || !current)
+    if (!m_outlineView || !current || m_waitingForLayout)
         return;
     // Of several items on one page, the one the user chose stays selected.
     for (const QModelIndex& index : m_outlineView->selectionModel()->selectedRows()) {
@@ -294,6 +314,8 @@ void PDFSidebarOutlineContents::onAddOutlineNotification(const Notification&)
 
 void PDFSidebarOutlineContents::onAddItem()
 {
+    // The new row goes among the file's items, which must show first.
+    stopWaitingForLayout();
     ZVPDFView* view = selectedPDFView();
     const auto page = view ? view->currentPage() : nullptr;
     const auto document = view ? view->document() : nullptr;

@@ -89,6 +89,10 @@ private:
     void onPageChanged(const Notification& notification);
     void onAddOutlineNotification(const Notification& notification);
     void onDocumentPagesChanged(const Notification& notification);
+    // Reading the outline resolves the page of every item: while the view has laid out only its
+    // first pages, the tab shows no items yet and reads them once every page is laid out.
+    void onPagesLaidOut(const Notification& notification);
+    void stopWaitingForLayout();
 
     // The undoable steps; each registers its inverse and counts itself on the document.
     void insertItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& parent, int index,
@@ -107,6 +111,7 @@ private:
     QPointer<QToolButton> m_delButton;
     QPointer<QMenu> m_menu;
     int m_pageColumnWidth = 0;
+    bool m_waitingForLayout = false;
     // The row the context menu was opened on; invalid for empty space.
     QPersistentModelIndex m_clickedIndex;
     bool m_selectingInCode = false;

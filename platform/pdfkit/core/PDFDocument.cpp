@@ -7,8 +7,11 @@
 
 #include "foundation/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -239,6 +242,28 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     if (obj)
         pdf_drop_obj(ctx(), obj);
     return page;
+}
+
+void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()> done)
+{
+    const QPointer<QObject> target(receiver);
+    // Answered on the main thread, where the receiver is checked.
+    auto answer = [target, done = std::move(done)] {
+        if (target && done)
+            done();
+    };
+    const DocCorePtr core = d->locked ? nullptr : d->core;
+    if (!core) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
+        return;
+    }
+    QThreadPool::globalInstance()->start([core, answer = std::move(answer)] {
+        {
+            std::lock_guard lock(core->mutex);
+            loadPageMaps(ctx(), core.get());
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
+    });
 }
 
 namespace zvpage {

@@ -72,6 +72,11 @@ public:
     int indexForPage(const PDFPage* page) const;
     int indexForPage(const std::shared_ptr<PDFPage>& page) const { return indexForPage(page.get()); }
 
+    // Reads where every page is in the file on a worker thread, so that making page objects
+    // afterwards reads nothing more; then runs `done` on the main thread unless `receiver` is
+    // gone by then. Pages asked for meanwhile are made as usual.
+    void readPagesInBackground(QObject* receiver, std::function<void()> done);
+
     // Inserts `page` before the page now at `index` (0...pageCount; pageCount appends). A page
     // that is in another document (or in this one) is taken out of it first, through that
     // document's removePageAtIndex. False, with nothing changed, when the index is out of
@@ -88,6 +93,13 @@ public:
     // The root of the outline (read from the file on first request); null when there is none.
     std::shared_ptr<PDFOutline> outlineRoot();
     void setOutlineRoot(const std::shared_ptr<PDFOutline>& root);
+    // Whether there is an outline (as outlineRoot would answer one), and the title of its first item (null
+    // when there is none), read without reading the outline into items: reading resolves every
+    // item's destination, which costs as much as laying out every page of a large file.
+    bool hasOutline();
+    QString firstOutlineTitle();
+    // Whether outlineRoot has read the file's outline into items (or one was set).
+    bool isOutlineRead() const;
 
     // ---- Text and search ---------------------------------------------------------------
     PDFSelection selectionForEntireDocument();

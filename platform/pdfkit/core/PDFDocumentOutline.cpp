@@ -548,7 +548,51 @@ bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** o
     return ok;
 }
 
+// The first item's title, when the outline's first item is a dictionary; false otherwise.
+bool readFirstTitle(fz_context* ctx, pdf_obj* first, char* title, size_t size)
+{
+    int ok = 0;
+    fz_var(ok);
+    title[0] = 0;
+    fz_try(ctx)
+    {
+        if (pdf_is_dict(ctx, first)) {
+            fz_strlcpy(title, pdf_to_text_string(ctx, pdf_dict_get(ctx, first, PDF_NAME(Title))), size);
+            ok = 1;
+        }
+    }
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
 } // namespace
+
+bool PDFDocument::isOutlineRead() const { return d->outlineLoaded; }
+
+bool PDFDocument::hasOutline()
+{
+    if (d->outlineLoaded || d->locked || !d->core)
+        return d->outline != nullptr;
+    std::lock_guard lock(d->core->mutex);
+    return outlinesFirst(ctx(), d->core->doc) != nullptr;
+}
+
+QString PDFDocument::firstOutlineTitle()
+{
+    if (d->outlineLoaded || d->locked || !d->core) {
+        const auto first = d->outline ? d->outline->childAtIndex(0) : nullptr;
+        return first ? first->label() : QString();
+    }
+    auto title = std::make_unique<char[]>(2048);
+    bool found;
+    {
+        std::lock_guard lock(d->core->mutex);
+        pdf_obj* first = outlinesFirst(ctx(), d->core->doc);
+        found = first && readFirstTitle(ctx(), first, title.get(), 2048);
+    }
+    // As the outline reads it: a title the file leaves out reads as empty, not null.
+    return found ? QString::fromUtf8(title.get()) : QString();
+}
 
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
 {

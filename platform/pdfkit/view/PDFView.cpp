@@ -21,6 +21,11 @@
 #include <cmath>
 
 namespace {
+// A document of more pages than this is first laid out with only its first pages read.
+constexpr int kProvisionalLayoutAbove = 100;
+constexpr int kProvisionalLayoutPages = 16;
+// Pages read on either side of a page gone to while the layout is provisional.
+constexpr int kProvisionalLayoutReach = 8;
 // Steps of scroll bars for arrow keys and wheel lines, in view pixels.
 constexpr int kLineStep = 40;
 // History entries kept in each direction.
@@ -44,6 +49,17 @@ PDFView::PDFView(QWidget* parent)
     connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
         if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
             view->update();
+        // The rest of the pages are read once the first ones show, on a worker; laying them
+        // out then costs the main thread little.
+        if (m_provisionalPages > 0 && !m_layoutCompletionQueued && isSharp()) {
+            m_layoutCompletionQueued = true;
+            const std::weak_ptr<PDFDocument> shown = m_document;
+            m_document->readPagesInBackground(this, [this, shown] {
+                m_layoutCompletionQueued = false;
+                if (m_document && m_document == shown.lock())
+                    completeLayout();
+            });
+        }
     });
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(0);
@@ -120,10 +136,13 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
 #endif
 
     m_document = document;
+    m_layoutCompletionQueued = false;
     m_currentRow = 0;
     const int oldPage = m_currentPage;
     m_currentPage = m_document && m_document->pageCount() > 0 ? 0 : -1;
-    relayout(false);
+    // Reading every page of a long document before its first one shows would hold the first
+    // paint back; the rest follow once it shows.
+    relayout(false, kProvisionalLayoutPages);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     if (m_autoScales)
@@ -156,7 +175,7 @@ void PDFView::setDisplayMode(PDFDisplayMode mode)
     options.mode = mode;
     const int page = m_currentPage;
     m_layout.setOptions(options);
-    relayout(false);
+    relayout(false, m_provisionalPages);
     if (page >= 0)
         jumpTo(page, std::nullopt);
     NotificationCenter::defaultCenter().post(PDFViewDisplayModeChangedNotification, this);
@@ -170,7 +189,7 @@ void PDFView::setDisplaysAsBook(bool asBook)
     options.displaysAsBook = asBook;
     m_layout.setOptions(options);
     const int page = m_currentPage;
-    relayout(false);
+    relayout(false, m_provisionalPages);
     if (page >= 0)
         jumpTo(page, std::nullopt);
 }
@@ -182,7 +201,7 @@ void PDFView::setDisplaysPageBreaks(bool breaks)
     PDFLayout::Options options = m_layout.options();
     options.displaysPageBreaks = breaks;
     m_layout.setOptions(options);
-    relayout(true);
+    relayout(true, m_provisionalPages);
 }
 
 void PDFView::setDisplayBox(PDFDisplayBox box)
@@ -194,7 +213,7 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
     m_serialPages.clear();
     m_lastSharp.clear();
     const int page = m_currentPage;
-    relayout(false);
+    relayout(false, m_provisionalPages);
     if (page >= 0)
         jumpTo(page, std::nullopt);
     NotificationCenter::defaultCenter().post(PDFViewDisplayBoxChangedNotification, this);
@@ -202,11 +221,21 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
 
 void PDFView::layoutDocumentView()
 {
-    relayout(true);
+    relayout(true, m_provisionalPages);
 }
 
-void PDFView::relayout(bool keepPosition)
+void PDFView::completeLayout()
 {
+    if (m_provisionalPages > 0)
+        relayout(true);
+}
+
+void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
+{
+    const bool wasProvisional = m_provisionalPages > 0;
+    // A provisional layout keeps the pages it has read and reads those around `around` too.
+    const std::vector<const PDFPage*> readBefore =
+        wasProvisional && provisionalPages > 0 ? m_layoutPages : std::vector<const PDFPage*>();
     std::weak_ptr<PDFPage> anchorPage;
     QPointF anchorPoint;
     if (keepPosition) {
@@ -224,7 +253,14 @@ void PDFView::relayout(bool keepPosition)
     serials.reserve(count);
     m_serialPages.clear();
     m_pageIndexes.reserve(count);
+    const int read = provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
+    const auto wanted = [&](int i) {
+        return i < read || std::abs(i - around) <= kProvisionalLayoutReach ||
+               (i < int(readBefore.size()) && readBefore[i] && m_document->indexForPage(readBefore[i]) == i);
+    };
     for (int i = 0; i < count; ++i) {
+        if (!wanted(i))
+            continue;
         if (const auto page = m_document->pageAtIndex(i)) {
             sizes[i] = page->displaySize(m_displayBox);
             m_layoutPages[i] = page.get();
@@ -236,6 +272,17 @@ void PDFView::relayout(bool keepPosition)
             m_serialPages.insert(known.serial, page.get());
         }
     }
+    // Pages not read yet stand in at the size of the page read last before them.
+    if (read < count) {
+        QSizeF standIn(612, 792);
+        for (int i = 0; i < count; ++i) {
+            if (m_layoutPages[i] && !sizes[i].isEmpty())
+                standIn = sizes[i];
+            else if (!m_layoutPages[i])
+                sizes[i] = standIn;
+        }
+    }
+    m_provisionalPages = read < count ? read : 0;
     m_pageSerials = std::move(serials);
     m_layout.setPageSizes(std::move(sizes));
     if (count == 0) {
@@ -260,12 +307,17 @@ void PDFView::relayout(bool keepPosition)
     syncPageViews();
     scheduleRenderUpdate();
     viewport()->update();
+    if (wasProvisional && m_provisionalPages == 0)
+        NotificationCenter::defaultCenter().post(PDFViewPagesLaidOutNotification, this);
 }
 
 int PDFView::pageIndex(const PDFPage* page) const
 {
     if (!page)
         return -1;
+    // A page not read for a provisional layout is still the document's (jumpTo lays it out).
+    if (m_provisionalPages > 0 && !m_pageIndexes.contains(page))
+        return m_document ? m_document->indexForPage(page) : -1;
     return m_pageIndexes.value(page, -1);
 }
 
@@ -579,6 +631,10 @@ std::optional<PDFDestination> PDFView::currentDestination() const
 
 void PDFView::jumpTo(int index, std::optional<QPointF> pagePoint)
 {
+    // A page not read yet is read with its neighbours; the whole layout still waits for the
+    // pages on screen to show.
+    if (m_provisionalPages > 0 && index >= 0 && index < int(m_layoutPages.size()) && !m_layoutPages[index])
+        relayout(false, m_provisionalPages, index);
     if (!m_document || index < 0 || index >= m_layout.pageCount())
         return;
     const bool wasInJump = m_inJump;

@@ -218,6 +218,13 @@ public:
     // Bytes of tiles the view keeps in the cache while shown: a few screens at the current size
     // and density, and the previews of the pages near the screen.
     qint64 tileBytesWanted() const override;
+    // Whether only the first pages of a long document are laid out yet, the rest standing in
+    // at their size: the first page shows without every page being read. The whole layout
+    // follows once the pages on screen are sharp (a page gone to meanwhile is read with its
+    // neighbours first), and then PDFViewPagesLaidOutNotification is posted.
+    bool isLayoutProvisional() const { return m_provisionalPages > 0; }
+    // Lays out every page now when the layout is provisional.
+    void completeLayout();
     // Renders everything visible now, waiting for the workers (tests and benchmarks).
     void waitForRendering();
 
@@ -271,7 +278,11 @@ private:
         QPointF point;
     };
 
-    void relayout(bool keepPosition);
+    // With `provisionalPages`, a document of more pages lays out only that many (see
+    // isLayoutProvisional), keeping the pages it has read and reading those around `around`;
+    // changes of the layout's options pass the count the layout has, so they leave a
+    // provisional layout provisional.
+    void relayout(bool keepPosition, int provisionalPages = 0, int around = -1);
     bool layoutIsStale() const;
     struct Anchor {
         std::shared_ptr<PDFPage> page;
@@ -334,6 +345,8 @@ private:
     bool m_inJump = false;
     double m_paintedPixelRatio = 1.0;
     bool m_relayoutQueued = false;
+    int m_provisionalPages = 0; // pages laid out while the layout is provisional, else 0
+    bool m_layoutCompletionQueued = false;
 
     std::vector<HistoryEntry> m_backStack;
     std::vector<HistoryEntry> m_forwardStack;

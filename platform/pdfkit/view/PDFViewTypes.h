@@ -44,3 +44,5 @@ inline constexpr char PDFViewChangedHistoryNotification[] = "PDFViewChangedHisto
 inline constexpr char PDFViewDisplayModeChangedNotification[] = "PDFViewDisplayModeChanged";
 inline constexpr char PDFViewDisplayBoxChangedNotification[] = "PDFViewDisplayBoxChanged";
 inline constexpr char PDFViewVisiblePagesChangedNotification[] = "PDFViewVisiblePagesChanged";
+// Every page is laid out after a provisional layout (PDFView::isLayoutProvisional).
+inline constexpr char PDFViewPagesLaidOutNotification[] = "PDFViewPagesLaidOut";

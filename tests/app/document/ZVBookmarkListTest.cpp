@@ -183,4 +183,52 @@ TEST(BookmarkFolder, AnotherProgramsFolderGivesBookmarksAndKeepsWhatIsNoBookmark
     EXPECT_EQ(childLabels(document->outlineRoot()), (QStringList{"loose", "nested", "Chapter"}));
 }
 
+TEST(BookmarkFolder, OpeningReadsTheOutlineOnlyWhenItStartsWithTheFolder)
+{
+    // Reading the outline resolves the page of every item: a document whose outline does not
+    // start with the folder is opened without it.
+    struct Case {
+        const char* name;
+        QStringList firstLevel;
+        bool read;
+    };
+    const Case cases[] = {
+        {"folder first", {ZVBookmarksFolderLabel, QStringLiteral("Chapter")}, true},
+        {"folder elsewhere", {QStringLiteral("Chapter"), ZVBookmarksFolderLabel}, false},
+        {"no folder", {QStringLiteral("Chapter")}, false},
+    };
+    auto dir = makeTempDir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir->path() + "/outline.pdf";
+        {
+            ASSERT_TRUE(writePdfWithPages(path, 3));
+            auto plain = PDFDocument::documentWithFile(path);
+            ASSERT_TRUE(plain);
+            auto root = PDFOutline::create();
+            for (const QString& label : c.firstLevel) {
+                auto item = PDFOutline::create();
+                item->setLabel(label);
+                auto child = PDFOutline::create();
+                child->setLabel(QStringLiteral("on page 2"));
+                child->setDestination(std::make_shared<PDFDestination>(plain->pageAtIndex(1), QPointF(0, 0)));
+                item->insertChild(child, 0);
+                root->insertChild(item, root->numberOfChildren());
+            }
+            plain->setOutlineRoot(root);
+            ASSERT_TRUE(plain->writeToFile(path)) << plain->lastError().toStdString();
+        }
+        FlaggedView view;
+        auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->isOutlineRead(), c.read);
+        EXPECT_EQ(document->bookmarks()->size(), c.read ? 1u : 0u);
+        EXPECT_FALSE(document->isBookmarksRootExisting()) << "a folder read is taken out of the outline";
+        QStringList expected = c.firstLevel;
+        if (c.read)
+            expected = QStringList{QStringLiteral("Chapter")};
+        EXPECT_EQ(childLabels(document->outlineRoot()), expected);
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "sidebar/PDFSidebarOutlineContents.h"
 #include "sidebar/PDFSidebarOutlineModel.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -454,6 +455,52 @@ TEST_F(PDFSidebarOutlineContentsTest, AnOutlineOfThousandsOfItemsIsShownAtOnce)
 } // namespace
 
 namespace {
+
+// A document long enough to be laid out in two steps, with two outline items.
+QByteArray longDocumentWithOutline(int pages)
+{
+    // 1 catalog, 2 page tree, 3 outlines, 4 and 5 items, 6 font, then a page and its content each.
+    const auto pageRef = [](int index) { return QByteArray::number(7 + 2 * index) + " 0 R"; };
+    std::vector<QByteArray> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += pageRef(i) + " ";
+    objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    objects.push_back("<< /Type /Outlines /First 4 0 R /Last 5 0 R /Count 2 >>");
+    objects.push_back("<< /Title (First chapter) /Parent 3 0 R /Next 5 0 R /Dest [" + pageRef(0) + " /Fit] >>");
+    objects.push_back("<< /Title (Last chapter) /Parent 3 0 R /Prev 4 0 R /Dest [" + pageRef(pages - 1) + " /Fit] >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
+                          "/Contents " + QByteArray::number(8 + 2 * i) + " 0 R >>");
+        const QByteArray text = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(i + 1) + ") Tj ET";
+        objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    return zvtest::assemblePDF(objects);
+}
+
+TEST_F(PDFSidebarOutlineContentsTest, ALongDocumentsOutlineIsReadOnceItsPagesAreLaidOut)
+{
+    // Reading the outline resolves every item's page: it waits until the view has read its pages.
+    const QString path = m_dir->path() + QStringLiteral("/long.pdf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(longDocumentWithOutline(150));
+    }
+    openTab(path, PDFSidebarController::toc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown(); }, 10000));
+
+    // Loaded again without the events turning: what a launch shows before the first paint.
+    view()->loadDocument(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(view()->isLayoutProvisional());
+    EXPECT_FALSE(document()->isOutlineRead());
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view()->isLayoutProvisional(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model()->rowCount() == 2; }, 10000));
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 Last chapter@150"));
+}
 
 TEST_F(PDFSidebarOutlineContentsTest, PageChangesOfTheDocumentShowInThePageLabelsAtOnce)
 {

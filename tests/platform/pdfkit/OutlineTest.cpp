@@ -157,3 +157,36 @@ TEST(PDFOutlineTest, NewAndRemovedOutlines)
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->outlineRoot());
 }
+
+TEST(PDFOutlineTest, PeekingAtTheOutlineReadsNoItems)
+{
+    struct Case {
+        const char* fixture;
+        bool hasOutline;
+        QString firstTitle;
+    };
+    const Case cases[] = {
+        {"outline.pdf", true, QStringLiteral("Chapter 1")},
+        {"text.pdf", false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        auto doc = openFixture(c.fixture);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->hasOutline(), c.hasOutline);
+        EXPECT_EQ(doc->firstOutlineTitle(), c.firstTitle);
+        EXPECT_EQ(doc->firstOutlineTitle().isNull(), c.firstTitle.isNull());
+        EXPECT_FALSE(doc->isOutlineRead()) << "peeking resolves no destination";
+        // Once read, the answers follow the items, edits included.
+        EXPECT_EQ(bool(doc->outlineRoot()), c.hasOutline);
+        EXPECT_TRUE(doc->isOutlineRead());
+        EXPECT_EQ(doc->firstOutlineTitle(), c.firstTitle);
+    }
+
+    auto doc = openFixture("outline.pdf");
+    doc->outlineRoot()->childAtIndex(0)->setLabel(QStringLiteral("Renamed"));
+    EXPECT_EQ(doc->firstOutlineTitle(), QStringLiteral("Renamed"));
+    doc->setOutlineRoot(nullptr);
+    EXPECT_FALSE(doc->hasOutline());
+    EXPECT_TRUE(doc->firstOutlineTitle().isNull());
+}

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace pdfviewtest {
 namespace {
@@ -202,6 +203,60 @@ TEST_F(PDFViewDocumentState, TheWheelTurnsPagesInPagedModes)
     wheel(120);
     EXPECT_EQ(view->currentPage(), document->pageAtIndex(0));
     EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+}
+
+TEST_F(PDFViewDocumentState, ALongDocumentShowsItsFirstPagesBeforeItsOtherPagesAreRead)
+{
+    // Letter pages first, then landscape ones: until they are read, the later pages stand in at
+    // the size of the last page read.
+    std::vector<Page> pages = letterPages(150);
+    for (size_t i = 40; i < pages.size(); ++i)
+        pages[i].mediaBox = QRectF(0, 0, 792, 612);
+    const double margins = 2 * PDFLayout::kPageBreakMargin;
+    const double wholeHeight = 40 * (792 + margins) + 110 * (612 + margins);
+
+    struct Case {
+        const char* name;
+        std::function<void(PDFView&, PDFDocument&)> act;
+        int expectedPage; // the page shown afterwards
+    };
+    const std::vector<Case> cases = {
+        {"the pages on screen turn sharp", [](PDFView& v, PDFDocument&) { v.waitForRendering(); }, 0},
+        {"a page further on is asked for", [](PDFView& v, PDFDocument& d) { v.goToPage(d.pageAtIndex(120)); }, 120},
+        {"the whole layout is asked for", [](PDFView& v, PDFDocument&) { v.completeLayout(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = open(pages);
+        ASSERT_TRUE(document);
+        NotificationCounter laidOut(PDFViewPagesLaidOutNotification, view.get());
+        view->setDocument(document);
+        ASSERT_TRUE(view->isLayoutProvisional());
+        EXPECT_EQ(view->documentSize().height(), 150 * (792 + margins)) << "read: the first pages only";
+        EXPECT_EQ(view->currentPageIndex(), 0);
+
+        c.act(*view, *document);
+        const auto shown = document->pageAtIndex(c.expectedPage);
+        const QSizeF shownSize = c.expectedPage >= 40 ? QSizeF(792, 612) : QSizeF(612, 792);
+        if (c.expectedPage > 0) {
+            // Gone to before the rest is read: that page and its neighbours are read at once.
+            EXPECT_TRUE(view->isLayoutProvisional());
+            EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
+            EXPECT_EQ(view->pageRectInView(shown.get()).size(), shownSize);
+            EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 10000));
+        EXPECT_EQ(laidOut.count(), 1);
+        EXPECT_EQ(view->documentSize().height(), wholeHeight);
+        EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
+        EXPECT_EQ(view->pageRectInView(shown.get()).size(), shownSize);
+        if (c.expectedPage > 0)
+            EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin) << "the reader's place is kept";
+    }
+
+    // A short document is laid out whole at once.
+    show(letterPages(12));
+    EXPECT_FALSE(view->isLayoutProvisional());
 }
 
 } // namespace

@@ -64,6 +64,13 @@ void ensurePageMaps(fz_context* ctx, DocCore* core)
     constexpr int kLookupsBeforeMaps = 48;
     if (core->pageMapsFailed || core->doc->fwd_page_map || ++core->pageLookups < kLookupsBeforeMaps)
         return;
+    loadPageMaps(ctx, core);
+}
+
+void loadPageMaps(fz_context* ctx, DocCore* core)
+{
+    if (core->pageMapsFailed || core->doc->fwd_page_map)
+        return;
     int failed = 0;
     fz_var(failed);
     fz_try(ctx) pdf_load_page_tree(ctx, core->doc);

@@ -12,6 +12,8 @@ pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
 // Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
 void ensurePageMaps(fz_context* ctx, DocCore* core);
+// Builds them now, however few pages were looked up.
+void loadPageMaps(fz_context* ctx, DocCore* core);
 // Drops the page maps when they are built (MuPDF counts loads and drops: one without the other
 // leaves the maps for ever, or never builds them again).
 void dropPageMaps(fz_context* ctx, pdf_document* doc);
