@@ -81,7 +81,10 @@ QByteArray readOriginalFile(const DocCore* core)
     const BackingFile* file = core->backingFile.get();
     if (!file || core->contentRemoved)
         return {};
-    QByteArray bytes(qsizetype(file->size()), Qt::Uninitialized);
+    QByteArray bytes;
+    // Room for the update, so joining the two does not copy the file again.
+    bytes.reserve(qsizetype(file->size()) + (1 << 16));
+    bytes.resize(qsizetype(file->size()));
     if (!file->read(reinterpret_cast<unsigned char*>(bytes.data()), size_t(bytes.size())))
         return {};
     return bytes;
