@@ -130,7 +130,8 @@ public:
     // dataRepresentation in two steps, so the slow part can run off the main thread. This
     // call (main thread) brings the model (labels, outline, annotations) into the PDF objects
     // and answers a function that serialises them; it may be called once, on any thread, also
-    // after the document is gone, and takes the document's lock while it works. Later model
+    // after the document is gone, and takes the document's lock only while it makes what needs the
+    // live objects (for an appended update, the update alone). Later model
     // edits do not reach it. An empty function on failure (see lastError). The function
     // answers empty bytes on failure, with the reason in *error when given.
     using Serialiser = std::function<QByteArray(QString* error)>;
@@ -149,7 +150,8 @@ public:
     bool isFileRewrittenSinceOpening() const;
 
     // For a writer, to run before it replaces a file: whether the file at `path` reads back as
-    // what this document writes: MuPDF opens it without repairing it, every object in it parses
+    // what this document writes: MuPDF opens it without repairing it, every object written parses
+    // (after an appended update: the update's objects; the bytes before it are the opened file's)
     // and it has as many pages as the document's PDF objects hold when it runs. Runs on any
     // thread, also after the document is gone; false with the reason in *error when given.
     using WrittenFileCheck = std::function<bool(const QString& path, QString* error)>;

@@ -15,8 +15,19 @@ struct ReadBack {
     int repaired = 0;
 };
 
-// Opens the file, unlocks it when it is encrypted, and parses every object in it, stopping at
-// the first sign of repair: a file that needs repairing is not the file that was written.
+bool isInUse(const pdf_xref_entry& entry)
+{
+    return entry.type == 'n' || entry.type == 'o';
+}
+
+// Opens the file, unlocks it when it is encrypted, and parses what was written of it, stopping at
+// the first sign of repair: a file that needs repairing is not the file that was written. A file
+// written whole is parsed object by object. Where an update was appended, only the update's
+// objects are: the bytes before it are the file the document was read from, which MuPDF read
+// without repairing it (else the whole file is written), and parsing its every object on each save
+// (a second per save for a large manual, in contention with the window for MuPDF's allocator)
+// would check nothing that was written. A broken chain between the update and those bytes still
+// shows, as a repair at opening.
 bool readBack(fz_context* c, const char* path, const char* user, const char* owner, ReadBack* out, MuError* e)
 {
     pdf_document* doc = nullptr;
@@ -32,14 +43,27 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
             && !pdf_authenticate_password(c, doc, owner))
             fz_throw(c, FZ_ERROR_GENERIC, "its password does not open it");
         out->pages = pdf_count_pages(c, doc);
-        const int n = pdf_xref_len(c, doc);
-        for (int i = 1; i < n && !pdf_was_repaired(c, doc); ++i) {
-            const pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, i);
-            if (!entry || entry->type == 0 || entry->type == 'f')
-                continue;
-            obj = pdf_load_object(c, doc, i);
-            pdf_drop_obj(c, obj);
-            obj = nullptr;
+        if (doc->num_xref_sections > 1 && !pdf_was_repaired(c, doc)) {
+            for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
+                for (int k = 0; k < sub->len && !pdf_was_repaired(c, doc); ++k) {
+                    const int num = sub->start + k;
+                    if (num <= 0 || !isInUse(sub->table[k]))
+                        continue;
+                    obj = pdf_load_object(c, doc, num);
+                    pdf_drop_obj(c, obj);
+                    obj = nullptr;
+                }
+            }
+        } else {
+            const int n = pdf_xref_len(c, doc);
+            for (int i = 1; i < n && !pdf_was_repaired(c, doc); ++i) {
+                const pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, i);
+                if (!entry || !isInUse(*entry))
+                    continue;
+                obj = pdf_load_object(c, doc, i);
+                pdf_drop_obj(c, obj);
+                obj = nullptr;
+            }
         }
         out->repaired = pdf_was_repaired(c, doc);
     }

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <optional>
+
 #include <unistd.h>
 
 using namespace zvmu;
@@ -72,26 +74,38 @@ QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError*
 // opening again).
 constexpr qint64 kLargestUpdateShare = 4; // an update may be a quarter of the original file
 
-bool readBackingFile(void* state, unsigned char* data, size_t size)
-{
-    return static_cast<const BackingFile*>(state)->read(data, size);
-}
-
-QByteArray serialiseAsUpdate(DocCore* core)
+// The file's own bytes, read without the document's lock: an update is only appended to them.
+// Empty where no update can be appended (whatever was removed must not stay in the file).
+QByteArray readOriginalFile(const DocCore* core)
 {
     const BackingFile* file = core->backingFile.get();
+    if (!file || core->contentRemoved)
+        return {};
+    QByteArray bytes;
+    // Room for the update, so joining the two does not copy the file again.
+    bytes.reserve(qsizetype(file->size()) + (1 << 16));
+    bytes.resize(qsizetype(file->size()));
+    if (!file->read(reinterpret_cast<unsigned char*>(bytes.data()), size_t(bytes.size())))
+        return {};
+    return bytes;
+}
+
+// Under the document's lock: the update alone (empty when nothing changed), or none where the
+// whole file must be written.
+std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original)
+{
     fz_context* c = ctx();
-    if (!file || core->contentRemoved || !canAppendUpdate(c, core->doc))
-        return {};
+    if (original.isEmpty() || core->contentRemoved || !canAppendUpdate(c, core->doc))
+        return std::nullopt;
     MuError e;
-    fz_buffer* buf = writeAppendedUpdate(c, core->doc, size_t(file->size()), readBackingFile,
-                                         const_cast<BackingFile*>(file), &e);
+    fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
+                                         size_t(original.size()), &e);
     if (!buf)
-        return {};
+        return std::nullopt;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
-    QByteArray bytes;
-    if (qint64(len - size_t(file->size())) <= qint64(file->size()) / kLargestUpdateShare)
+    std::optional<QByteArray> bytes;
+    if (qint64(len) <= qint64(original.size()) / kLargestUpdateShare)
         bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
     fz_drop_buffer(c, buf);
     return bytes;
@@ -119,15 +133,31 @@ struct SerialiseJob {
                 *error = why;
             return QByteArray();
         };
+        const QByteArray& check = userKnown ? user : owner;
+        const QString rewritten =
+            QStringLiteral("Another program rewrote the file while it was open here, so the document "
+                           "can no longer be read from it. Open the file again to see its new content.");
+        // Only making the update needs the live document; reading the file before it and joining
+        // the two after it are left outside the lock, so edits wait for as short a time as can be.
+        QByteArray original = readOriginalFile(core.get());
+        std::optional<QByteArray> update;
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->backingFile && core->backingFile->isRewritten())
+                return fail(rewritten);
+            update = serialiseUpdate(core.get(), original);
+        }
+        if (update) {
+            QByteArray bytes = std::move(original);
+            bytes.append(*update);
+            if (!encrypted || opensWith(bytes, check))
+                return bytes;
+        }
+        original = QByteArray();
         MuError e;
         std::lock_guard lock(core->mutex);
         if (core->backingFile && core->backingFile->isRewritten())
-            return fail(QStringLiteral("Another program rewrote the file while it was open here, so the document "
-                                       "can no longer be read from it. Open the file again to see its new content."));
-        const QByteArray& check = userKnown ? user : owner;
-        if (QByteArray update = serialiseAsUpdate(core.get()); !update.isEmpty())
-            if (!encrypted || opensWith(update, check))
-                return update;
+            return fail(rewritten);
         QByteArray bytes = serialise(core.get(), nullptr, &e);
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));

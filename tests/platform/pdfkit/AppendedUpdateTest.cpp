@@ -182,6 +182,27 @@ TEST_F(AppendedUpdate, AnOutlineChangedAfterASaveIsWritten)
     EXPECT_EQ(pdftest::qpdfProblems(file(QStringLiteral("second.pdf"))), QString());
 }
 
+// A save with nothing to append writes the file as it was read, not a whole new file; after a
+// change the next save appends it to those same bytes.
+TEST_F(AppendedUpdate, ASaveWithoutChangesWritesTheSourceAsItIs)
+{
+    const QString source = corpus(QStringLiteral("pdfjs-annotation-highlight.pdf"));
+    const QByteArray original = readAll(source);
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+
+    const QString unchanged = file(QStringLiteral("unchanged.pdf"));
+    ASSERT_TRUE(document->writeToFile(unchanged)) << document->lastError().toStdString();
+    EXPECT_EQ(readAll(unchanged), original);
+
+    document->pageAtIndex(0)->addAnnotation(square(QStringLiteral("note")));
+    const QString changed = file(QStringLiteral("changed.pdf"));
+    ASSERT_TRUE(document->writeToFile(changed)) << document->lastError().toStdString();
+    EXPECT_TRUE(isAppendedTo(readAll(changed), original));
+    EXPECT_EQ(pdftest::qpdfProblems(changed), QString());
+    EXPECT_EQ(objectsWithSubtype(changed, QStringLiteral("/Square")), 1);
+}
+
 // Whatever now lies at the path, the update chains onto the bytes the document was read from.
 TEST_F(AppendedUpdate, AFileReplacedMeanwhileDoesNotBecomeTheBase)
 {

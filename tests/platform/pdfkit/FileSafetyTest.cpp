@@ -3,7 +3,9 @@
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
 #include <QThread>
@@ -185,6 +187,52 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
         QString error;
         EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.toStdString();
         EXPECT_EQ(error.isEmpty(), c.passes) << c.name;
+    }
+}
+
+// After an update was appended, the check parses the update's objects (not the whole file's
+// again): a damaged object in the update fails it, as does a damaged chain to the file before.
+TEST(PDFDocumentFile, WrittenFileCheckParsesAnAppendedUpdate)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("source.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("pdfjs-annotation-highlight.pdf")), source));
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    const QByteArray original = sourceFile.readAll();
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QByteArray written = document->dataRepresentation();
+    ASSERT_TRUE(written.size() > original.size() && written.startsWith(original));
+
+    // The update's first object, its header made unreadable in place: nothing else moves, so
+    // only parsing that object shows it.
+    QByteArray badObject = written;
+    const qsizetype header = badObject.indexOf(" obj", original.size());
+    ASSERT_GT(header, 0);
+    badObject.replace(header, 4, " xyz");
+    // The update's link to the cross-reference section before it, pointing elsewhere (same length).
+    QByteArray badChain = written;
+    const qsizetype prev = badChain.indexOf("/Prev ", original.size());
+    ASSERT_GT(prev, 0);
+    badChain[prev + 6] = badChain[prev + 6] == '1' ? '2' : '1';
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"appended", written, true},
+        {"damaged object in the update", badObject, false},
+        {"damaged chain to the file before", badChain, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir->filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        QString error;
+        EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.toStdString();
     }
 }
 

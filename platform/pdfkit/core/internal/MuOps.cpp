@@ -684,68 +684,86 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc)
 namespace {
 
 // MuPDF appends an update to an output that already holds the original file: it places itself
-// at the original's end (cutting off anything after it) and may read back what is there. A
-// buffer holding the original and growing at its end is all of that, as long as nobody asks to
-// go anywhere but its end.
-void appendOnlySeek(fz_context* ctx, void* state, int64_t offset, int whence)
+// at the original's end, compares what the output holds with the file the document reads, and
+// from then on only appends. This output holds the update alone and stands for the original
+// followed by it: offsets count from the original's start, and reading it back gives the original
+// (the only part MuPDF reads back, before it appends anything).
+struct UpdateOutput {
+    fz_buffer* update = nullptr;
+    const unsigned char* base = nullptr;
+    size_t baseSize = 0;
+
+    int64_t end() const { return int64_t(baseSize + update->len); }
+};
+
+void updateWrite(fz_context* ctx, void* state, const void* data, size_t n)
 {
-    const auto* buf = static_cast<fz_buffer*>(state);
-    const int64_t end = int64_t(buf->len);
-    const int64_t target = whence == SEEK_SET ? offset : end + offset;
-    if (target != end)
+    fz_append_data(ctx, static_cast<UpdateOutput*>(state)->update, data, n);
+}
+
+int64_t updateTell(fz_context*, void* state)
+{
+    return static_cast<UpdateOutput*>(state)->end();
+}
+
+void updateSeek(fz_context* ctx, void* state, int64_t offset, int whence)
+{
+    const auto* out = static_cast<UpdateOutput*>(state);
+    const int64_t target = whence == SEEK_END ? out->end() + offset : whence == SEEK_CUR ? out->end() + offset : offset;
+    if (target != out->end())
         fz_throw(ctx, FZ_ERROR_GENERIC, "an update can only be appended at the end of the file");
 }
 
-void appendOnlyTruncate(fz_context*, void*) {}
+void updateTruncate(fz_context*, void*) {}
 
-fz_stream* appendOnlyAsStream(fz_context* ctx, void* state)
+fz_stream* updateAsStream(fz_context* ctx, void* state)
 {
-    return fz_open_buffer(ctx, static_cast<fz_buffer*>(state));
+    const auto* out = static_cast<UpdateOutput*>(state);
+    if (out->update->len != 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "an update being written cannot be read back");
+    return fz_open_memory(ctx, out->base, out->baseSize);
 }
 
 } // namespace
 
-fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, size_t baseSize, BaseReader readBase,
-                               void* readState, MuError* e)
+fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
+                               MuError* e)
 {
-    fz_buffer* buf = nullptr;
+    UpdateOutput state;
+    state.base = base;
+    state.baseSize = baseSize;
     fz_output* out = nullptr;
-    int64_t startxref = doc->startxref;
-    fz_var(buf);
+    fz_stream* memory = nullptr;
+    fz_stream* file = doc->file;
+    const int64_t startxref = doc->startxref;
     fz_var(out);
+    fz_var(memory);
     fz_try(ctx)
     {
         if (doc->file_size != int64_t(baseSize))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document was not read from these bytes");
-        buf = fz_new_buffer(ctx, baseSize + (1 << 16));
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        fz_drop_buffer(ctx, buf);
-        return nullptr;
-    }
-    if (!readBase(readState, buf->data, baseSize)) {
-        e->set("the file the document was opened from cannot be read");
-        fz_drop_buffer(ctx, buf);
-        return nullptr;
-    }
-    buf->len = baseSize;
-    fz_try(ctx)
-    {
+        state.update = fz_new_buffer(ctx, 1 << 16);
+        // MuPDF compares the output's start with the document's file 4 KB at a time, seeking the
+        // file before each read: 100-200 ms for a 6.5 MB file. Reading the same bytes from memory
+        // instead takes a few milliseconds, and every object the write loads reads the same.
+        memory = fz_open_memory(ctx, base, baseSize);
+        doc->file = memory;
         pdf_write_options opts = pdf_default_write_options;
         opts.do_incremental = 1;
         opts.do_compress = 1;
-        out = fz_new_output_with_buffer(ctx, buf);
-        out->seek = appendOnlySeek;
-        out->truncate = appendOnlyTruncate;
-        out->as_stream = appendOnlyAsStream;
+        out = fz_new_output(ctx, 0, &state, updateWrite, nullptr, nullptr);
+        out->seek = updateSeek;
+        out->tell = updateTell;
+        out->truncate = updateTruncate;
+        out->as_stream = updateAsStream;
         pdf_write_document(ctx, doc, out, &opts);
         fz_close_output(ctx, out);
     }
     fz_always(ctx)
     {
         fz_drop_output(ctx, out);
+        doc->file = file;
+        fz_drop_stream(ctx, memory);
         // MuPDF takes the written file for the document's own from now on, but the document
         // goes on reading its original file: the next update must chain onto that again.
         doc->startxref = startxref;
@@ -753,10 +771,10 @@ fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, size_t baseSi
     fz_catch(ctx)
     {
         e->set(ctx);
-        fz_drop_buffer(ctx, buf);
-        buf = nullptr;
+        fz_drop_buffer(ctx, state.update);
+        state.update = nullptr;
     }
-    return buf;
+    return state.update;
 }
 
 bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)

@@ -99,13 +99,13 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const E
 // had to repair the file (the offsets an update would build on are guesses) nor after
 // redactions.
 bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
-// The file the document was opened from (its `baseSize` bytes, filled by `readBase`) with the
-// document's changes since opening appended as an update: the whole new file, or null. The
-// document keeps reading from its own file afterwards, so every later update is appended to the
-// same bytes again and holds all changes made since opening.
-using BaseReader = bool (*)(void* state, unsigned char* data, size_t size);
-fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, size_t baseSize, BaseReader readBase,
-                               void* readState, MuError* e);
+// The document's changes since opening as an update to append to the file it was opened from,
+// whose `baseSize` bytes are at `base` (the caller reads them beforehand, so the write itself only
+// makes the update): the update's bytes alone, or null. The document keeps reading from its own
+// file afterwards, so every later update is appended to the same bytes again and holds all
+// changes made since opening.
+fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
+                               MuError* e);
 // Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
 bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
 int documentPermissions(fz_context* ctx, pdf_document* doc);
