@@ -14,6 +14,8 @@
 // stall) with the longest single event and its CPU time, the share of frames that showed a page
 // without any picture, the tile cache and the peak resident memory.
 
+#include "TimedApplication.h"
+
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
@@ -72,58 +74,6 @@ long peakRssKiB()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Times each event the main thread handles (outermost only): the longest is the program's own
-// share of a stall; a stall much longer than its CPU time was the thread waiting (for a lock, or
-// for a CPU on a loaded machine).
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuBefore = threadCpuMs();
-        const bool handled = QApplication::notify(receiver, event);
-        --m_depth;
-        const double ms = clock.nsecsElapsed() / 1e6;
-        ++events;
-        if (ms > 16)
-            ++eventsOver16Ms;
-        if (ms > longestEventMs) {
-            longestEventMs = ms;
-            longestEventCpuMs = threadCpuMs() - cpuBefore;
-            longestEventReceiver = receiver->metaObject()->className();
-        }
-        return handled;
-    }
-    void resetLongest()
-    {
-        events = eventsOver16Ms = 0;
-        longestEventMs = longestEventCpuMs = 0;
-        longestEventReceiver.clear();
-    }
-    long events = 0;
-    long eventsOver16Ms = 0;
-    double longestEventMs = 0;
-    double longestEventCpuMs = 0;
-    QByteArray longestEventReceiver;
-
-private:
-    int m_depth = 0;
-};
 
 // Gaps between ticks of a 1 ms timer on the main thread.
 class LagProbe : public QObject {

@@ -13,6 +13,8 @@
 // With --document-only the document's own background find runs with no searcher attached, to
 // tell the searcher's share of a stall from the find's delivery.
 
+#include "TimedApplication.h"
+
 #include "document/ZVDocument.h"
 #include "pdfkit/view/PDFView.h"
 #include "pdfview/PDFViewSearcher.h"
@@ -97,49 +99,6 @@ public:
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
-};
-
-// Times each event the main thread handles (outermost only). The longest one is the program's
-// own share of a stall; a stall much longer than it was the thread waiting for a CPU (on a
-// loaded machine) or for a lock outside event handling.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuBefore = threadCpuMs();
-        const bool handled = QApplication::notify(receiver, event);
-        --m_depth;
-        const double ms = clock.nsecsElapsed() / 1e6;
-        if (ms > longestEventMs) {
-            longestEventMs = ms;
-            longestEventCpuMs = threadCpuMs() - cpuBefore;
-            if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG"))
-                std::fprintf(stderr, "event %d to %s: %.2f ms, %.2f ms on the CPU\n", int(event->type()),
-                             receiver->metaObject()->className(), ms, longestEventCpuMs);
-        }
-        return handled;
-    }
-    void resetLongest() { longestEventMs = longestEventCpuMs = 0; }
-    // The main thread's own time on a CPU, to tell work from waiting.
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    }
-    double longestEventCpuMs = 0;
-    double longestEventMs = 0;
-
-private:
-    int m_depth = 0;
 };
 
 struct Run {
