@@ -103,7 +103,7 @@ void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFP
         const PDFTileKey key = keyFor(page, entry, box, longSide, pixelRatio);
         m_shownSerials.insert(entry.serial);
         const QSizeF pixels = page->displaySize(box) * PDFTileCache::scaleForKey(key.scaleKey);
-        shownBytes += qint64(std::ceil(pixels.width()) + 1) * qint64(std::ceil(pixels.height()) + 1) * 3;
+        shownBytes += qint64(std::ceil(pixels.width()) + 1) * qint64(std::ceil(pixels.height()) + 1) * 4; // four bytes a pixel
         if (m_cache->contains(key))
             continue;
         const double scale = PDFTileCache::scaleForKey(key.scaleKey);

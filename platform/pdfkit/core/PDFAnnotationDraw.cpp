@@ -92,7 +92,7 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         const QTransform toImage = toDisplay * QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(scale, scale);
-        if (drawList(c, list, toFz(toImage), image.width(), image.height(), PixelLayout::premultipliedBgra,
+        if (drawList(c, list, toFz(toImage), image.width(), image.height(),
                      int(image.bytesPerLine()), image.bits(), nullptr, &e)) {
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -38,22 +38,31 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
         return {};
     if (cancel && cancel->load())
         return {};
-    // Paper is opaque: such pages are drawn without an alpha channel (less work per pixel, a
-    // quarter less memory) into a layout Qt draws as it is. Only a see-through background
-    // needs the alpha channel.
+    // Paper is opaque: over it every pixel MuPDF draws stays opaque, so the image is RGB32, the
+    // raster engine's own format, which it paints as a plain copy. A three-byte layout would be a
+    // quarter smaller, but Qt converts it on every paint, on the main thread. Only a see-through
+    // background needs premultiplied alpha.
     const bool opaque = request.background.alpha() == 255;
-    QImage image(tile.size(), opaque ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
+    QImage image(tile.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.fill(request.background);
     fz_cookie cookie{};
     zvmu::MuError error;
     const fz_matrix m = d->geometry.renderMatrix(request.box, request.scale, tile.topLeft());
-    const auto layout = opaque ? zvmu::PixelLayout::opaqueRgb : zvmu::PixelLayout::premultipliedBgra;
-    if (!zvmu::drawList(zvmu::ctx(), d->list, m, tile.width(), tile.height(), layout, int(image.bytesPerLine()),
+    if (!zvmu::drawList(zvmu::ctx(), d->list, m, tile.width(), tile.height(), int(image.bytesPerLine()),
                         image.bits(), &cookie, &error))
         return {};
     if (cancel && cancel->load())
         return {};
+    if (opaque) {
+        // Over opaque paper every pixel is opaque, but MuPDF's blending can round its alpha to 254;
+        // RGB32 promises 0xff there.
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] |= 0xff000000u;
+        }
+    }
     return image;
 }

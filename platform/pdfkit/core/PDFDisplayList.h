@@ -41,7 +41,7 @@ public:
     QTransform transformForBox(PDFDisplayBox box) const;
     int rotation() const;
 
-    // Draws the request into a new image of the tile's size: RGB888 on an opaque background,
+    // Draws the request into a new image of the tile's size: RGB32 on an opaque background,
     // premultiplied ARGB32 on a see-through one. Returns a null image when
     // cancelled (the flag is polled while drawing) or when MuPDF fails.
     QImage render(const PDFRenderRequest& request, const std::atomic<bool>* cancel = nullptr) const;

@@ -22,8 +22,8 @@ namespace {
 constexpr int kTileSize = 512;
 // A page's stand-in while its sharp tiles render is drawn with its longer side this long.
 constexpr double kPreviewLongSide = 384.0;
-// Opaque pages render to three bytes a pixel.
-constexpr qint64 kBytesPerPixel = 3;
+// Pages render to four bytes a pixel (RGB32, or premultiplied ARGB32 on a see-through paper).
+constexpr qint64 kBytesPerPixel = 4;
 constexpr qint64 kTileBytes = qint64(kTileSize) * kTileSize * kBytesPerPixel;
 // Screens of sharp tiles a shown view keeps: the one on screen, the one drawn ahead above and
 // below it, and one for the way back.

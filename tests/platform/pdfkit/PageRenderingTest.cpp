@@ -67,7 +67,14 @@ TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
     PDFRenderRequest request;
     request.scale = 2.0;
     const QImage image = list->render(request);
-    EXPECT_EQ(image.format(), QImage::Format_RGB888) << "an opaque page is drawn without alpha";
+    // RGB32 is what the raster engine paints as a copy; its fourth byte must be opaque, or Qt's
+    // reading of it as 0xffRRGGBB would be wrong.
+    EXPECT_EQ(image.format(), QImage::Format_RGB32) << "an opaque page is drawn without alpha";
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(qAlpha(row[x]), 255) << "at " << x << "," << y;
+    }
     ASSERT_EQ(image.size(), expected.size());
 
     // The same pixels (anti-aliased edges may differ by a step or two).

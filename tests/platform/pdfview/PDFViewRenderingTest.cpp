@@ -92,10 +92,10 @@ TEST_F(PDFViewRendering, ChangedPagesAreDrawnAgain)
     EXPECT_TRUE(view->isSharp());
 }
 
-// Bytes of the tiles a screen of `size` device pixels can meet (three bytes a pixel).
+// Bytes of the tiles a screen of `size` device pixels can meet (four bytes a pixel).
 qint64 screenTileBytes(QSize size)
 {
-    return qint64((size.width() + 511) / 512 + 1) * ((size.height() + 511) / 512 + 1) * 512 * 512 * 3;
+    return qint64((size.width() + 511) / 512 + 1) * ((size.height() + 511) / 512 + 1) * 512 * 512 * 4;
 }
 
 TEST_F(PDFViewRendering, TheBudgetFollowsTheViewAndMemoryStaysFlatWhileScrolling)
@@ -291,7 +291,7 @@ struct RowsClient : PDFTileCacheClient {
 
 QImage tileImage(int bytes)
 {
-    QImage image(bytes / 3, 1, QImage::Format_RGB888);
+    QImage image(bytes / 4, 1, QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
 }

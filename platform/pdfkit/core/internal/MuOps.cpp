@@ -528,7 +528,7 @@ fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, M
     return text;
 }
 
-bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, PixelLayout layout, int stride,
+bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride,
               unsigned char* samples, fz_cookie* cookie, MuError* e)
 {
     fz_pixmap* pix = nullptr;
@@ -539,10 +539,7 @@ bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h,
     fz_try(ctx)
     {
         // The pixmap wraps the caller's memory, so what MuPDF draws is the image Qt gets.
-        if (layout == PixelLayout::opaqueRgb)
-            pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 0, stride, samples);
-        else
-            pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, h, nullptr, 1, stride, samples);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, h, nullptr, 1, stride, samples);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_display_list(ctx, list, dev, m, fz_make_rect(0, 0, float(w), float(h)), cookie);
         fz_close_device(ctx, dev);

@@ -67,16 +67,10 @@ fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
 // Text of page `number` straight from its contents (no display list); *ctm receives nothing:
 // the result is in MuPDF's page space like the lists.
 fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e);
-// The caller's pixel memory a list is drawn over, already filled with the page's background.
-enum class PixelLayout {
-    // R, G, B bytes without alpha (QImage RGB888): opaque pages, drawn without an alpha channel.
-    opaqueRgb,
-    // Premultiplied B, G, R, A (QImage ARGB32_Premultiplied in little-endian memory).
-    premultipliedBgra,
-};
-// Draws a list with the matrix over w x h pixels of `layout` at `stride` bytes per row.
-// MuPDF polls cookie->abort while drawing.
-bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, PixelLayout layout, int stride,
+// Draws a list with the matrix over w x h premultiplied B, G, R, A pixels (QImage's
+// ARGB32_Premultiplied, or RGB32 over an opaque fill, in little-endian memory) at `stride` bytes
+// per row, already filled with the page's background. MuPDF polls cookie->abort while drawing.
+bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride,
               unsigned char* samples, fz_cookie* cookie, MuError* e);
 
 // A new one-page document showing an encoded image (any format MuPDF reads) at wPt x hPt
