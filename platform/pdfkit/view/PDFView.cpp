@@ -26,6 +26,9 @@ constexpr int kProvisionalLayoutAbove = 100;
 constexpr int kProvisionalLayoutPages = 16;
 // Pages read on either side of a page gone to while the layout is provisional.
 constexpr int kProvisionalLayoutReach = 8;
+// Pages laid out per turn of the event loop when the rest of a long document's pages have been
+// read: making each page's object costs microseconds, so a turn stays well within a frame.
+constexpr int kLayoutStepPages = 400;
 // Steps of scroll bars for arrow keys and wheel lines, in view pixels.
 constexpr int kLineStep = 40;
 // History entries kept in each direction.
@@ -57,7 +60,7 @@ PDFView::PDFView(QWidget* parent)
             m_document->readPagesInBackground(this, [this, shown] {
                 m_layoutCompletionQueued = false;
                 if (m_document && m_document == shown.lock())
-                    completeLayout();
+                    completeLayoutInSteps();
             });
         }
     });
@@ -228,6 +231,22 @@ void PDFView::completeLayout()
 {
     if (m_provisionalPages > 0)
         relayout(true);
+}
+
+void PDFView::completeLayoutInSteps()
+{
+    if (m_provisionalPages <= 0)
+        return;
+    relayout(true, m_provisionalPages + kLayoutStepPages);
+    if (m_provisionalPages <= 0 || m_layoutCompletionQueued)
+        return;
+    m_layoutCompletionQueued = true;
+    const std::weak_ptr<PDFDocument> shown = m_document;
+    QTimer::singleShot(0, this, [this, shown] {
+        m_layoutCompletionQueued = false;
+        if (m_document && m_document == shown.lock())
+            completeLayoutInSteps();
+    });
 }
 
 void PDFView::relayout(bool keepPosition, int provisionalPages, int around)

@@ -283,6 +283,9 @@ private:
     // changes of the layout's options pass the count the layout has, so they leave a
     // provisional layout provisional.
     void relayout(bool keepPosition, int provisionalPages = 0, int around = -1);
+    // Lays out the next pages of a provisional layout, and the rest on later turns of the event
+    // loop, so no turn lays out a whole long document.
+    void completeLayoutInSteps();
     bool layoutIsStale() const;
     struct Anchor {
         std::shared_ptr<PDFPage> page;
