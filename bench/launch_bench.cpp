@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "BenchTiming.h"
 #include "LaunchScreen.h"
 
 #include <unistd.h>
@@ -36,14 +37,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Launch {
     double windowMs = -1; // the first change on the screen

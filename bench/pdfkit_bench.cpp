@@ -31,12 +31,6 @@ constexpr int kFreshRuns = 7;
 constexpr int kRenderPages = 200;
 constexpr int kRenderRuns = 3;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Wall-clock of a fresh process from its start to its exit, or -1 when it is missing or fails.
 double toolMs(const QString& program, const QStringList& args)
 {

@@ -14,7 +14,8 @@
 // stall) with the longest single event and its CPU time, the share of frames that showed a page
 // without any picture, the tile cache and the peak resident memory.
 
-#include "TimedApplication.h"
+#include "LargeDocument.h"
+#include "MainThreadProbe.h"
 
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
@@ -44,85 +45,12 @@
 
 namespace {
 
-QString makeLargeDocument(const QString& folder)
-{
-    const QString corpus = qEnvironmentVariable("ZV_CORPUS_DIR", QStringLiteral(ZV_CORPUS_DIR));
-    const QString source = corpus + "/pdfjs-tracemonkey.pdf";
-    const QString out = folder + "/large.pdf";
-    QStringList args{"--empty", "--pages"};
-    for (int i = 0; i < 150; ++i)
-        args << source;
-    args << "--" << out;
-    QProcess qpdf;
-    qpdf.start("qpdf", args);
-    qpdf.waitForFinished(300000);
-    return QFile::exists(out) ? out : QString();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5));
-    return values[index];
-}
-
 long peakRssKiB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-
-// Gaps between ticks of a 1 ms timer on the main thread.
-class LagProbe : public QObject {
-public:
-    LagProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            gaps.push_back(m_clock.nsecsElapsed() / 1e6);
-            m_clock.restart();
-        });
-    }
-    void start()
-    {
-        gaps.clear();
-        static_cast<TimedApplication*>(qApp)->resetLongest();
-        m_clock.start();
-        m_timer.start();
-    }
-    void stop()
-    {
-        m_timer.stop();
-        gaps.push_back(m_clock.nsecsElapsed() / 1e6);
-    }
-    void report(const char* what) const
-    {
-        const auto* app = static_cast<TimedApplication*>(qApp);
-        std::printf("%s: main-thread gaps median %.2f ms, p99 %.2f ms, longest stall %.2f ms "
-                    "(longest event %.2f ms to %s, %.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
-                    what, percentile(gaps, 0.5), percentile(gaps, 0.99),
-                    gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), app->longestEventMs,
-                    app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
-                    app->longestEventCpuMs, app->events, app->eventsOver16Ms);
-    }
-    // A row of the comparison table (bench/compare collects the rows of every benchmark): the
-    // longest stall against the frame budget of a 60 Hz display.
-    void tableRow(const char* measure) const
-    {
-        const double longest = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
-        std::printf("| %s | %.1f ms (p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longest, percentile(gaps, 0.99),
-                    longest / 16.0);
-    }
-    std::vector<double> gaps;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-};
 
 // Runs `frame` every 16 ms with the event loop turning in between, until it returns false.
 template <class F> void runFrames(F frame)

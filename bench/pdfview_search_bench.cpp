@@ -13,7 +13,8 @@
 // With --document-only the document's own background find runs with no searcher attached, to
 // tell the searcher's share of a stall from the find's delivery.
 
-#include "TimedApplication.h"
+#include "LargeDocument.h"
+#include "MainThreadProbe.h"
 
 #include "document/ZVDocument.h"
 #include "pdfkit/view/PDFView.h"
@@ -37,29 +38,6 @@
 
 namespace {
 
-QString makeLargeDocument(const QString& folder)
-{
-    const QString corpus = qEnvironmentVariable("ZV_CORPUS_DIR", QStringLiteral(ZV_CORPUS_DIR));
-    const QString source = corpus + "/pdfjs-tracemonkey.pdf";
-    const QString out = folder + "/large.pdf";
-    QStringList args{"--empty", "--pages"};
-    for (int i = 0; i < 150; ++i)
-        args << source;
-    args << "--" << out;
-    QProcess qpdf;
-    qpdf.start("qpdf", args);
-    qpdf.waitForFinished(300000);
-    return QFile::exists(out) ? out : QString();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
-}
-
 class Contents : public QObject {
 public:
     void setQueryString(const QString& query)
@@ -70,36 +48,6 @@ public:
 };
 
 class PlainDelegate : public QObject, public PDFDocumentDelegate {};
-
-// Gaps between ticks of a 1 ms timer on the main thread.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            gaps.push_back(m_clock.nsecsElapsed() / 1e6);
-            m_clock.restart();
-        });
-    }
-    void start()
-    {
-        gaps.clear();
-        m_clock.start();
-        m_timer.start();
-    }
-    void stop()
-    {
-        m_timer.stop();
-        gaps.push_back(m_clock.nsecsElapsed() / 1e6);
-    }
-    std::vector<double> gaps;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-};
 
 struct Run {
     double firstBatchMs = -1;
@@ -173,14 +121,13 @@ int main(int argc, char** argv)
                                                         }),
     };
 
-    StallMeter meter;
+    LagProbe meter;
     std::printf("document: %s, %d pages\n", qPrintable(file), document->pageCount());
 
     // The machine's own noise: the same meter with nothing to do. On a loaded machine (or a
     // virtual one) an idle event loop already misses its timer by this much now and then.
     {
         meter.start();
-        app.resetLongest();
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 3000)
@@ -201,7 +148,6 @@ int main(int argc, char** argv)
             auto end = NotificationCenter::defaultCenter().addObserver(
                 PDFDocumentDidEndFindNotification, document.get(), [&](const Notification&) { ended = true; });
             meter.start();
-            app.resetLongest();
             clock.start();
             document->beginFindString(word);
             while (!ended)
@@ -218,7 +164,6 @@ int main(int argc, char** argv)
 
     // A whole search.
     meter.start();
-    app.resetLongest();
     clock.start();
     contents.setQueryString(query);
     while (!run.ended)
@@ -235,7 +180,6 @@ int main(int argc, char** argv)
     // how long the change itself blocks.
     run = {};
     meter.start();
-    app.resetLongest();
     clock.start();
     contents.setQueryString(query);
     while (run.batches == 0 && !run.ended)

@@ -9,6 +9,8 @@
 // the tab, the longest main-thread stall and the 99th percentile frame time, the thumbnails
 // rendered, and how many frames showed a row whose thumbnail had not arrived yet.
 
+#include "BenchTiming.h"
+
 #include "controls/ZVTableView.h"
 #include "document/ZVDefaults.h"
 #include "foundation/UserDefaults.h"
@@ -30,14 +32,6 @@
 #include <vector>
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
-}
 
 } // namespace
 

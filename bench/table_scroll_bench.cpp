@@ -8,6 +8,8 @@
 // which repaints every row on screen. Each step's time on the main thread's CPU is reported
 // beside its wall-clock time, and a baseline of fixed 2 ms steps shows what the machine's load
 // alone adds.
+#include "BenchTiming.h"
+
 #include "controls/ZVTableCellView.h"
 #include "controls/ZVTableView.h"
 #include "theme/ZVThemeProvider.h"
@@ -119,14 +121,6 @@ struct List {
         QApplication::processEvents();
     }
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // Milliseconds the calling thread has spent on a CPU.
 double threadCpuMs()

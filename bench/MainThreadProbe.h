@@ -1,11 +1,16 @@
 #pragma once
 
+#include "BenchTiming.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 // Times each event the main thread handles (outermost only). The longest one is the program's
 // own share of a stall; a stall much longer than its CPU time was the thread waiting (for a lock,
@@ -64,4 +69,53 @@ public:
 
 private:
     int m_depth = 0;
+};
+
+// Gaps between ticks of a 1 ms timer on the main thread.
+class LagProbe : public QObject {
+public:
+    LagProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            gaps.push_back(m_clock.nsecsElapsed() / 1e6);
+            m_clock.restart();
+        });
+    }
+    void start()
+    {
+        gaps.clear();
+        static_cast<TimedApplication*>(qApp)->resetLongest();
+        m_clock.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        m_timer.stop();
+        gaps.push_back(m_clock.nsecsElapsed() / 1e6);
+    }
+    void report(const char* what) const
+    {
+        const auto* app = static_cast<TimedApplication*>(qApp);
+        std::printf("%s: main-thread gaps median %.2f ms, p99 %.2f ms, longest stall %.2f ms "
+                    "(longest event %.2f ms to %s, %.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
+                    what, percentile(gaps, 0.5), percentile(gaps, 0.99),
+                    gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), app->longestEventMs,
+                    app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
+                    app->longestEventCpuMs, app->events, app->eventsOver16Ms);
+    }
+    // A row of the comparison table (bench/compare collects the rows of every benchmark): the
+    // longest stall against the frame budget of a 60 Hz display.
+    void tableRow(const char* measure) const
+    {
+        const double longest = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+        std::printf("| %s | %.1f ms (p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longest, percentile(gaps, 0.99),
+                    longest / 16.0);
+    }
+    std::vector<double> gaps;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
 };
