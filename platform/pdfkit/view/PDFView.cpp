@@ -56,12 +56,7 @@ PDFView::PDFView(QWidget* parent)
         // out then costs the main thread little.
         if (m_provisionalPages > 0 && !m_layoutCompletionQueued && isSharp()) {
             m_layoutCompletionQueued = true;
-            const std::weak_ptr<PDFDocument> shown = m_document;
-            m_document->readPagesInBackground(this, [this, shown] {
-                m_layoutCompletionQueued = false;
-                if (m_document && m_document == shown.lock())
-                    completeLayoutInSteps();
-            });
+            m_document->readPagesInBackground(this, nextLayoutStep());
         }
     });
     m_renderTimer.setSingleShot(true);
@@ -241,12 +236,17 @@ void PDFView::completeLayoutInSteps()
     if (m_provisionalPages <= 0 || m_layoutCompletionQueued)
         return;
     m_layoutCompletionQueued = true;
+    QTimer::singleShot(0, this, nextLayoutStep());
+}
+
+std::function<void()> PDFView::nextLayoutStep()
+{
     const std::weak_ptr<PDFDocument> shown = m_document;
-    QTimer::singleShot(0, this, [this, shown] {
+    return [this, shown] {
         m_layoutCompletionQueued = false;
         if (m_document && m_document == shown.lock())
             completeLayoutInSteps();
-    });
+    };
 }
 
 void PDFView::relayout(bool keepPosition, int provisionalPages, int around)

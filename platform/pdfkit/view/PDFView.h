@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -286,6 +287,8 @@ private:
     // Lays out the next pages of a provisional layout, and the rest on later turns of the event
     // loop, so no turn lays out a whole long document.
     void completeLayoutInSteps();
+    // The queued call of the next step, which does nothing once the view shows another document.
+    std::function<void()> nextLayoutStep();
     bool layoutIsStale() const;
     struct Anchor {
         std::shared_ptr<PDFPage> page;
