@@ -2,11 +2,46 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 PDFDisplayListData::~PDFDisplayListData()
 {
     fz_drop_display_list(zvmu::ctx(), list);
+}
+
+namespace {
+
+// QImage::fill writes a pixel at a time; paper is nearly always white, which memset writes at the
+// memory's speed, and any other colour is one row written and then copied.
+void fillImage(QImage& image, const QColor& colour)
+{
+    const QRgb pixel = image.format() == QImage::Format_RGB32 ? colour.rgba() : qPremultiply(colour.rgba());
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width(), height = image.height();
+    if (pixel == 0xffffffffu || pixel == 0u) {
+        std::memset(bits, pixel ? 0xff : 0, size_t(stride) * size_t(height));
+        return;
+    }
+    std::fill_n(reinterpret_cast<quint32*>(bits), width, quint32(pixel));
+    for (int y = 1; y < height; ++y)
+        std::memcpy(bits + y * stride, bits, size_t(width) * 4);
+}
+
+} // namespace
+
+bool PDFDisplayListData::mayLeaveAlphaBelowOpaque() const
+{
+    // Asked once per list: most pages paint without layers, and for them the pass over every
+    // pixel afterwards would cost a fifth of the drawing.
+    int known = needsOpaqueAlphaFix.load(std::memory_order_relaxed);
+    if (known < 0) {
+        known = zvmu::listMayLeaveAlphaBelowOpaque(zvmu::ctx(), list) ? 1 : 0;
+        needsOpaqueAlphaFix.store(known, std::memory_order_relaxed);
+    }
+    return known == 1;
 }
 
 PDFDisplayList::PDFDisplayList(std::shared_ptr<PDFDisplayListData> data) : d(std::move(data)) {}
@@ -46,7 +81,7 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
     QImage image(tile.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    image.fill(request.background);
+    fillImage(image, request.background);
     fz_cookie cookie{};
     zvmu::MuError error;
     const fz_matrix m = d->geometry.renderMatrix(request.box, request.scale, tile.topLeft());
@@ -55,12 +90,17 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
         return {};
     if (cancel && cancel->load())
         return {};
-    if (opaque) {
+    if (opaque && d->mayLeaveAlphaBelowOpaque()) {
         // Over opaque paper every pixel is opaque, but MuPDF's blending can round its alpha to 254;
         // RGB32 promises 0xff there.
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
+        // The bounds are read once: QImage's accessors are calls into QtGui, and scanLine() checks
+        // for sharing each time, which made this loop cost more than the drawing.
+        const int width = image.width(), height = image.height();
+        const qsizetype stride = image.bytesPerLine();
+        uchar* bits = image.bits();
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<quint32*>(bits + y * stride);
+            for (int x = 0; x < width; ++x)
                 row[x] |= 0xff000000u;
         }
     }

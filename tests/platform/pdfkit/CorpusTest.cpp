@@ -2,6 +2,7 @@
 // writes without crashing, and agrees with the facts recorded about it by other tools.
 #include "PdfTestSupport.h"
 
+#include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
@@ -97,6 +98,18 @@ QString squeeze(QString s)
     return s;
 }
 
+// Where an RGB32 image is not fully opaque, as "x,y alpha"; empty when every pixel is.
+QString firstSeeThroughPixel(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return QStringLiteral("%1,%2 alpha %3").arg(x).arg(y).arg(qAlpha(row[x]));
+    }
+    return {};
+}
+
 class Corpus : public ::testing::TestWithParam<CorpusFile> {};
 
 } // namespace
@@ -141,6 +154,15 @@ TEST_P(Corpus, OpensReadsDrawsAndWrites)
             << first->string().left(80).toStdString() << " vs " << expectedText.toStdString();
     }
     EXPECT_FALSE(first->imageForBox(kPDFDisplayBoxCropBox, 0.2).isNull());
+    // Over opaque paper every pixel comes out opaque, whatever the page composites: the render
+    // makes the alpha whole again only for pages that draw through layers.
+    if (const auto list = first->displayList()) {
+        PDFRenderRequest request;
+        request.scale = 0.5;
+        const QImage image = list->render(request);
+        ASSERT_EQ(image.format(), QImage::Format_RGB32);
+        EXPECT_EQ(firstSeeThroughPixel(image), QString());
+    }
 
     const QString outlines = field(f.facts, "outlines");
     if (!outlines.isEmpty()) {

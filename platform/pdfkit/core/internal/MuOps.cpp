@@ -557,6 +557,60 @@ bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h,
     return ok && !(cookie && cookie->abort);
 }
 
+namespace {
+
+// Notes whether the list composites anything through an intermediate layer, and stops it there.
+struct LayerProbe {
+    fz_device super;
+    fz_cookie* cookie;
+    bool found;
+};
+
+void noteLayer(fz_device* dev)
+{
+    auto* probe = reinterpret_cast<LayerProbe*>(dev);
+    probe->found = true;
+    probe->cookie->abort = 1;
+}
+
+} // namespace
+
+bool listMayLeaveAlphaBelowOpaque(fz_context* ctx, fz_display_list* list)
+{
+    fz_cookie cookie{};
+    LayerProbe* probe = nullptr;
+    bool found = true;
+    fz_var(probe);
+    fz_var(found);
+    fz_try(ctx)
+    {
+        probe = reinterpret_cast<LayerProbe*>(fz_new_device_of_size(ctx, sizeof(LayerProbe)));
+        probe->cookie = &cookie;
+        probe->found = false;
+        probe->super.begin_group = [](fz_context*, fz_device* dev, fz_rect, fz_colorspace*, int, int, int, float) {
+            noteLayer(dev);
+        };
+        probe->super.begin_mask = [](fz_context*, fz_device* dev, fz_rect, int, fz_colorspace*, const float*,
+                                     fz_color_params) { noteLayer(dev); };
+        probe->super.begin_tile = [](fz_context*, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
+            noteLayer(dev);
+            return 0;
+        };
+        fz_run_display_list(ctx, list, &probe->super, fz_identity, fz_infinite_rect, &cookie);
+        fz_close_device(ctx, &probe->super);
+        found = probe->found || cookie.errors > 0;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, probe ? &probe->super : nullptr);
+    }
+    fz_catch(ctx)
+    {
+        found = true;
+    }
+    return found;
+}
+
 pdf_document* imagePageDocument(fz_context* ctx, const unsigned char* data, size_t size, float wPt, float hPt,
                                 MuError* e)
 {

@@ -72,6 +72,10 @@ fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, M
 // per row, already filled with the page's background. MuPDF polls cookie->abort while drawing.
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride,
               unsigned char* samples, fz_cookie* cookie, MuError* e);
+// Whether drawing the list over opaque paper can leave a pixel's alpha below 255: MuPDF's
+// group, soft-mask and tile compositing can round it to 254, plain painting cannot. True when
+// unsure (the list could not be read).
+bool listMayLeaveAlphaBelowOpaque(fz_context* ctx, fz_display_list* list);
 
 // A new one-page document showing an encoded image (any format MuPDF reads) at wPt x hPt
 // points; with a size of 0, at the image's own resolution.

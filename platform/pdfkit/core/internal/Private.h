@@ -32,6 +32,9 @@ struct PDFDisplayListData {
     fz_display_list* list = nullptr;
     zvmu::PageGeometry geometry;
     bool annotations = true;
+    // Whether drawing over opaque paper needs its alpha made whole again: -1 until first asked.
+    mutable std::atomic<int> needsOpaqueAlphaFix{-1};
+    bool mayLeaveAlphaBelowOpaque() const;
     ~PDFDisplayListData();
 };
 
