@@ -104,6 +104,15 @@ void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
         return;
     }
     view.setDocument(document);
+    // A reader edits and saves a while after opening: the pages and the outline a long document
+    // reads on a worker after opening are in by then. Opening's own stalls are the launch
+    // benchmark's.
+    QElapsedTimer reading;
+    reading.start();
+    while (view.isLayoutProvisional() && reading.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf("save while editing: the copy's pages and outline were read %.0f ms after opening\n",
+                reading.nsecsElapsed() / 1e6);
     view.goToPage(document->pageAtIndex(std::min(10, document->pageCount() - 1)));
     const auto page = view.currentPage();
     auto square = std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 100, 80));

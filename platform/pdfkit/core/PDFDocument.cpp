@@ -244,6 +244,24 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     return page;
 }
 
+namespace {
+
+// Reading ahead has a pool of its own: Qt's raster engine splits large paints across the global
+// pool and waits for them, so a long job there would hold up painting. Owned by the application,
+// which waits for it on quitting.
+QThreadPool* readersPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+        pool->setObjectName(QStringLiteral("PDFDocumentReaders"));
+    }
+    return pool;
+}
+
+} // namespace
+
 void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()> done)
 {
     const QPointer<QObject> target(receiver);
@@ -257,12 +275,25 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
         return;
     }
-    QThreadPool::globalInstance()->start([core, answer = std::move(answer)] {
+    const std::weak_ptr<PDFDocument> self = weak_from_this();
+    readersPool()->start([core, self, answer = std::move(answer)] {
+        std::shared_ptr<OutlineRead> outline;
         {
+            // One hold of the lock for the whole walk: the outline's items are reached through
+            // one another, and nothing may rewrite them between two steps.
             std::lock_guard lock(core->mutex);
             loadPageMaps(ctx(), core.get());
+            if (!core->outlineTaken)
+                outline = readOutline(core);
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, outline, answer] {
+                if (const auto document = self.lock())
+                    adoptOutline(document.get(), document->privateData(), outline);
+                answer();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -91,98 +91,184 @@ bool readItem(fz_context* ctx, pdf_document* doc, pdf_obj* item, RawItem* out)
     return ok;
 }
 
-QPointF toPagePoint(const std::shared_ptr<PDFPage>& page, const RawDest& d)
+// A destination's point in page space (origin at the media box's corner), from the page's
+// media box origin in user space.
+QPointF pagePoint(QPointF origin, const RawDest& d)
 {
-    const QPointF origin = page ? zvpage::geometry(page.get()).mediaBoxUser.topLeft() : QPointF();
     return QPointF(d.hasX ? d.x - origin.x() : kPDFDestinationUnspecifiedValue,
                    d.hasY ? d.y - origin.y() : kPDFDestinationUnspecifiedValue);
 }
 
-struct Reader {
-    PDFDocument* doc;
+std::shared_ptr<PDFDestination> destinationFor(PDFDocument* doc, const RawDest& d, QPointF origin)
+{
+    if (d.pageIsRemote || d.page < 0)
+        return nullptr;
+    auto page = doc->pageAtIndex(d.page);
+    if (!page)
+        return nullptr;
+    auto dest = std::make_shared<PDFDestination>(page, pagePoint(origin, d));
+    if (d.hasZoom)
+        dest->setZoom(d.zoom);
+    return dest;
+}
+
+// One item of the file's outline as plain data.
+struct OutlineEntry {
+    int parent = -1; // index of the parent entry; -1 for the root's children
+    QString title;
+    bool open = false;
+    bool hasDest = false;
+    RawDest dest;
+    QPointF destOrigin; // the media box origin of the destination's page
+    int actionKind = ActionNone;
+    RawDest actionDest;
+    QPointF actionOrigin;
+    QByteArray actionText;
+    QByteArray actionSubtype;
+    std::shared_ptr<ObjHandle> actionObject; // go-to and other actions: kept as the file has them when unresolvable
+    bool hasColor = false;
+    double color[3] = {0, 0, 0};
+    int flags = 0;
+};
+
+} // namespace
+
+// The file's outline read into plain data, in the order of a depth-first walk. Reading resolves
+// every destination's page, the slow part; turning the entries into items is quick.
+struct OutlineRead {
     DocCorePtr core;
+    quint64 pageTreeGeneration = 0;
+    std::vector<OutlineEntry> entries;
+    // Where reading stopped early (too many items, too deep): the parent entry (-1: the root)
+    // and the first of its unread items.
+    std::vector<std::pair<int, std::shared_ptr<ObjHandle>>> unread;
+};
+
+namespace {
+
+struct Walker {
+    DocCorePtr core;
+    OutlineRead& out;
     std::unordered_set<int> visited;
     int budget = kMaxItems;
-    std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
+    std::unique_ptr<RawItem> raw = std::make_unique<RawItem>();
+    std::unordered_map<int, QPointF> origins; // by page index
 
-    std::shared_ptr<PDFDestination> destination(const RawDest& d)
+    // Read here rather than where items are made: on a worker, this is most of the work.
+    QPointF originOf(const RawDest& d)
     {
         if (d.pageIsRemote || d.page < 0)
-            return nullptr;
-        auto page = doc->pageAtIndex(d.page);
-        if (!page)
-            return nullptr;
-        auto dest = std::make_shared<PDFDestination>(page, toPagePoint(page, d));
-        if (d.hasZoom)
-            dest->setZoom(d.zoom);
-        return dest;
+            return {};
+        const auto known = origins.find(d.page);
+        if (known != origins.end())
+            return known->second;
+        QPointF origin;
+        MuError e;
+        if (pdf_obj* page = pageObject(ctx(), core->doc, d.page, &e)) {
+            origin = readPageGeometry(ctx(), page).mediaBoxUser.topLeft();
+            pdf_drop_obj(ctx(), page);
+        }
+        origins.emplace(d.page, origin);
+        return origin;
     }
 
-    std::shared_ptr<PDFAction> action(const RawAction& a)
-    {
-        switch (a.kind) {
-        case ActionGoTo:
-            // A go-to whose target cannot be resolved here (a missing named destination) is
-            // kept as the file has it rather than written back empty.
-            if (auto dest = destination(a.dest))
-                return std::make_shared<PDFActionGoTo>(dest);
-            return std::make_shared<PDFActionOpaque>(QStringLiteral("GoTo"), std::make_shared<ObjHandle>(core, a.obj));
-        case ActionGoToR: {
-            const QString file = QString::fromUtf8(a.text);
-            const QUrl url = QFileInfo(file).isAbsolute() ? QUrl::fromLocalFile(file) : QUrl(file);
-            const QPointF point(a.dest.hasX ? a.dest.x : kPDFDestinationUnspecifiedValue,
-                                a.dest.hasY ? a.dest.y : kPDFDestinationUnspecifiedValue);
-            return std::make_shared<PDFActionRemoteGoTo>(std::max(a.dest.page, 0), point, url);
-        }
-        case ActionURI: return std::make_shared<PDFActionURL>(QUrl(QString::fromUtf8(a.text)));
-        case ActionNamed: return std::make_shared<PDFActionNamed>(QString::fromUtf8(a.text));
-        case ActionOther:
-            return std::make_shared<PDFActionOpaque>(QString::fromUtf8(a.subtype),
-                                                     std::make_shared<ObjHandle>(core, a.obj));
-        default: return nullptr;
-        }
-    }
-
-    void build(const std::shared_ptr<PDFOutline>& parent, pdf_obj* first, int depth)
+    void walk(int parent, pdf_obj* first, int depth)
     {
         if (depth > kMaxDepth) {
             if (first)
-                unread.emplace_back(parent, std::make_shared<ObjHandle>(core, first));
+                out.unread.emplace_back(parent, std::make_shared<ObjHandle>(core, first));
             return;
         }
-        auto raw = std::make_unique<RawItem>();
         pdf_obj* obj = first;
         while (obj && budget > 0) {
-            bool ok;
-            {
-                std::lock_guard lock(core->mutex);
-                ok = readItem(ctx(), core->doc, obj, raw.get());
-            }
-            if (!ok)
+            std::lock_guard lock(core->mutex);
+            if (!readItem(ctx(), core->doc, obj, raw.get()))
                 break;
             if (raw->num > 0 && !visited.insert(raw->num).second)
                 break; // a loop in the /Next or /First chain
             --budget;
-            auto item = std::make_shared<PDFOutline>();
-            item->setLabel(QString::fromUtf8(raw->title));
-            item->setIsOpen(raw->count > 0);
-            if (raw->hasDest)
-                item->setDestination(destination(raw->dest));
-            item->setAction(action(raw->action));
-            if (raw->hasColor) {
-                const double rgb[3] = {raw->color[0], raw->color[1], raw->color[2]};
-                item->setColor(rgb);
-            }
-            item->setStyleFlags(raw->flags);
-            parent->insertChild(item, parent->numberOfChildren());
+            OutlineEntry entry;
+            entry.parent = parent;
+            entry.title = QString::fromUtf8(raw->title);
+            entry.open = raw->count > 0;
+            entry.hasDest = raw->hasDest;
+            entry.dest = raw->dest;
+            if (entry.hasDest)
+                entry.destOrigin = originOf(entry.dest);
+            const RawAction& a = raw->action;
+            entry.actionKind = a.kind;
+            entry.actionDest = a.dest;
+            if (a.kind == ActionGoTo)
+                entry.actionOrigin = originOf(a.dest);
+            if (a.kind == ActionGoToR || a.kind == ActionURI || a.kind == ActionNamed)
+                entry.actionText = QByteArray(a.text);
+            if (a.kind == ActionOther)
+                entry.actionSubtype = QByteArray(a.subtype);
+            if ((a.kind == ActionGoTo || a.kind == ActionOther) && a.obj)
+                entry.actionObject = std::make_shared<ObjHandle>(core, a.obj);
+            entry.hasColor = raw->hasColor;
+            for (int i = 0; i < 3; ++i)
+                entry.color[i] = raw->color[i];
+            entry.flags = raw->flags;
+            out.entries.push_back(std::move(entry));
             pdf_obj* next = raw->next;
-            build(item, raw->first, depth + 1);
+            walk(int(out.entries.size()) - 1, raw->first, depth + 1);
             obj = next;
         }
         if (obj && budget == 0)
-            unread.emplace_back(parent, std::make_shared<ObjHandle>(core, obj));
+            out.unread.emplace_back(parent, std::make_shared<ObjHandle>(core, obj));
     }
 };
+
+std::shared_ptr<PDFAction> actionFor(PDFDocument* doc, const OutlineEntry& e)
+{
+    switch (e.actionKind) {
+    case ActionGoTo:
+        // A go-to whose target cannot be resolved here (a missing named destination) is
+        // kept as the file has it rather than written back empty.
+        if (auto dest = destinationFor(doc, e.actionDest, e.actionOrigin))
+            return std::make_shared<PDFActionGoTo>(dest);
+        return std::make_shared<PDFActionOpaque>(QStringLiteral("GoTo"), e.actionObject);
+    case ActionGoToR: {
+        const QString file = QString::fromUtf8(e.actionText);
+        const QUrl url = QFileInfo(file).isAbsolute() ? QUrl::fromLocalFile(file) : QUrl(file);
+        const QPointF point(e.actionDest.hasX ? e.actionDest.x : kPDFDestinationUnspecifiedValue,
+                            e.actionDest.hasY ? e.actionDest.y : kPDFDestinationUnspecifiedValue);
+        return std::make_shared<PDFActionRemoteGoTo>(std::max(e.actionDest.page, 0), point, url);
+    }
+    case ActionURI: return std::make_shared<PDFActionURL>(QUrl(QString::fromUtf8(e.actionText)));
+    case ActionNamed: return std::make_shared<PDFActionNamed>(QString::fromUtf8(e.actionText));
+    case ActionOther: return std::make_shared<PDFActionOpaque>(QString::fromUtf8(e.actionSubtype), e.actionObject);
+    default: return nullptr;
+    }
+}
+
+// The items of a read outline, under a new root, with where reading stopped early.
+std::shared_ptr<PDFOutline>
+buildOutline(PDFDocument* doc, const OutlineRead& read,
+             std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>>* unread)
+{
+    auto root = std::make_shared<PDFOutline>();
+    std::vector<std::shared_ptr<PDFOutline>> items;
+    items.reserve(read.entries.size());
+    for (const OutlineEntry& e : read.entries) {
+        auto item = std::make_shared<PDFOutline>();
+        item->setLabel(e.title);
+        item->setIsOpen(e.open);
+        if (e.hasDest)
+            item->setDestination(destinationFor(doc, e.dest, e.destOrigin));
+        item->setAction(actionFor(doc, e));
+        if (e.hasColor)
+            item->setColor(e.color);
+        item->setStyleFlags(e.flags);
+        const auto& parent = e.parent < 0 ? root : items[size_t(e.parent)];
+        parent->insertChild(item, parent->numberOfChildren());
+        items.push_back(std::move(item));
+    }
+    for (const auto& [parent, rest] : read.unread)
+        unread->emplace_back(parent < 0 ? root : items[size_t(parent)], rest);
+    return root;
+}
 
 // ---- writing ------------------------------------------------------------------------------
 
@@ -594,34 +680,66 @@ QString PDFDocument::firstOutlineTitle()
     return found ? QString::fromUtf8(title.get()) : QString();
 }
 
+std::shared_ptr<OutlineRead> readOutline(const DocCorePtr& core)
+{
+    auto read = std::make_shared<OutlineRead>();
+    read->core = core;
+    pdf_obj* first;
+    {
+        std::lock_guard lock(core->mutex);
+        read->pageTreeGeneration = core->pageTreeGeneration;
+        first = outlinesFirst(ctx(), core->doc);
+    }
+    if (first)
+        Walker{core, *read, {}, kMaxItems, std::make_unique<RawItem>(), {}}.walk(-1, first, 0);
+    return read;
+}
+
+namespace {
+
+void installOutline(PDFDocument* document, PDFDocumentPrivate* d, const OutlineRead& read)
+{
+    d->outlineLoaded = true;
+    d->core->outlineTaken = true;
+    if (read.entries.empty() && read.unread.empty()) {
+        d->outlineDigestInFile = OutlineDigest().of(nullptr, d);
+        return;
+    }
+    std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
+    auto root = buildOutline(document, read, &unread);
+    root->setIsOpen(true);
+    document->setOutlineRoot(root);
+    d->outlineUnread = std::move(unread);
+    d->outlineDigestInFile = OutlineDigest().of(root.get(), d);
+}
+
+} // namespace
+
+void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read)
+{
+    // Read or set on the main thread meanwhile, or read before pages moved: the main thread's
+    // own reading stands, or happens when the outline is asked for.
+    if (!read || d->outlineLoaded || d->locked || !d->core || read->core != d->core
+        || read->pageTreeGeneration != d->core->pageTreeGeneration)
+        return;
+    installOutline(document, d, *read);
+}
+
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
 {
     if (d->outlineLoaded || d->locked || !d->core)
         return d->outline;
-    d->outlineLoaded = true;
-    pdf_obj* first;
-    {
-        std::lock_guard lock(d->core->mutex);
-        first = outlinesFirst(ctx(), d->core->doc);
-    }
-    if (!first) {
-        d->outlineDigestInFile = OutlineDigest().of(nullptr, d.get());
-        return nullptr;
-    }
-    auto root = std::make_shared<PDFOutline>();
-    Reader reader{this, d->core, {}, kMaxItems, {}};
-    reader.build(root, first, 0);
-    d->outlineUnread = std::move(reader.unread);
-    root->m_document = weak_from_this();
-    root->setIsOpen(true);
-    d->outline = root;
-    d->outlineDigestInFile = OutlineDigest().of(root.get(), d.get());
-    return root;
+    // From now on a reading under way on a worker is not wanted.
+    d->core->outlineTaken = true;
+    installOutline(this, d.get(), *readOutline(d->core));
+    return d->outline;
 }
 
 void PDFDocument::setOutlineRoot(const std::shared_ptr<PDFOutline>& root)
 {
     d->outlineLoaded = true;
+    if (d->core)
+        d->core->outlineTaken = true;
     if (d->outline)
         d->outline->m_document.reset();
     d->outline = root;

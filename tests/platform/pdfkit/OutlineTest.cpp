@@ -6,6 +6,9 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 using pdftest::openFixture;
@@ -189,4 +192,45 @@ TEST(PDFOutlineTest, PeekingAtTheOutlineReadsNoItems)
     doc->setOutlineRoot(nullptr);
     EXPECT_FALSE(doc->hasOutline());
     EXPECT_TRUE(doc->firstOutlineTitle().isNull());
+}
+
+// A long document's pages and outline are read on a worker after opening; what it hands over must
+// be what reading on demand gives, and must yield to whatever the main thread did meanwhile.
+TEST(PDFOutlineTest, ReadingAheadOnAWorkerYieldsToTheMainThread)
+{
+    auto readAhead = [](PDFDocument& doc, const std::function<void()>& meanwhile) {
+        QObject receiver;
+        bool done = false;
+        doc.readPagesInBackground(&receiver, [&] { done = true; });
+        meanwhile();
+        const QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(done);
+    };
+
+    auto plain = openFixture("outline.pdf");
+    readAhead(*plain, [] {});
+    EXPECT_TRUE(plain->isOutlineRead()) << "read ahead, so a save or the contents need not read it";
+    EXPECT_EQ(dump(*plain), kFixtureOutline);
+    EXPECT_EQ(plain->outlineRoot()->document(), plain);
+    auto back = writeAndReopen(*plain);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), kFixtureOutline);
+
+    auto set = openFixture("outline.pdf");
+    auto own = PDFOutline::create();
+    readAhead(*set, [&] { set->setOutlineRoot(own); });
+    EXPECT_EQ(set->outlineRoot(), own) << "an outline set meanwhile stays";
+
+    auto moved = openFixture("outline.pdf");
+    readAhead(*moved, [&] { moved->exchangePageAtIndex(0, 1); });
+    const QStringList lines = dump(*moved);
+    ASSERT_EQ(lines.size(), kFixtureOutline.size());
+    EXPECT_EQ(lines[0], "Chapter 1 dest=p1@72,720z- action=none") << "destinations follow pages moved meanwhile";
+    EXPECT_EQ(lines[1], "Chapter 2 [open] dest=p0@0,792z2 action=none");
+
+    auto none = openFixture("text.pdf");
+    readAhead(*none, [] {});
+    EXPECT_FALSE(none->outlineRoot());
 }

@@ -62,6 +62,9 @@ struct DocCore {
     // Raised when a page or an annotation leaves the document. An update appended to the file
     // would leave the removed objects' bytes in it, so from then on saves rewrite it whole.
     std::atomic<bool> contentRemoved{false};
+    // Set once the main thread reads or sets the outline itself: a worker reading it ahead of
+    // time stops wanting to.
+    std::atomic<bool> outlineTaken{false};
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

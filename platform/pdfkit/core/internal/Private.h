@@ -149,6 +149,13 @@ struct PDFDocumentPrivate {
 };
 
 // Page labels of the file, one entry per page (pages outside any range have present = false).
+// The file's outline read into plain data (PDFDocumentOutline.cpp). Reading takes the core's
+// lock item by item and may run on a worker; adopting it makes it the document's outline (main
+// thread) unless the outline was read or set since, or the pages moved.
+struct OutlineRead;
+std::shared_ptr<OutlineRead> readOutline(const zvmu::DocCorePtr& core);
+void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
+
 std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pageCount, bool* hadLabels);
 // Replaces /Root/PageLabels with ranges built from the per-page entries.
 bool writePageLabels(fz_context* ctx, pdf_document* doc, const std::vector<LabelSpec>& labels, zvmu::MuError* e);
