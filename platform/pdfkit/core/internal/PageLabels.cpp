@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -137,16 +138,18 @@ std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pa
 {
     std::vector<LabelSpec> labels(size_t(std::max(pageCount, 0)));
     constexpr int kMaxRanges = 4096;
-    std::vector<RawRange> raw(kMaxRanges);
-    const int n = readRanges(ctx, doc, raw.data(), kMaxRanges);
+    // Left uninitialised: only the ranges read are touched, so a file with a few ranges does not
+    // pay for clearing room for thousands.
+    const std::unique_ptr<RawRange[]> raw(new RawRange[kMaxRanges]);
+    const int n = readRanges(ctx, doc, raw.get(), kMaxRanges);
     *hadLabels = n > 0;
     if (n <= 0)
         return labels;
     // Later entries for the same start win; ranges out of the page range are ignored.
     std::map<int, RawRange> byStart;
     for (int i = 0; i < n; ++i)
-        if (raw[size_t(i)].start >= 0 && raw[size_t(i)].start < pageCount)
-            byStart[raw[size_t(i)].start] = raw[size_t(i)];
+        if (raw[i].start >= 0 && raw[i].start < pageCount)
+            byStart[raw[i].start] = raw[i];
     // Pages before the first range have no numbering: their label is empty (as other readers
     // show them), which differs from a document without labels.
     const int firstStart = byStart.empty() ? pageCount : byStart.begin()->first;
