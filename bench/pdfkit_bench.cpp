@@ -136,17 +136,20 @@ int main(int argc, char** argv)
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, fresh process (median of %d)", n, kRenderRuns);
     row(label, median(oursRender), mutoolAll, -1);
 
+    // Each on a document of its own, opened but not yet drawn, so the two compare like with like
+    // (and two workers show what the threads cost each other).
+    auto forOneThread = PDFDocument::documentWithFile(file);
     std::vector<std::shared_ptr<PDFPage>> list;
     for (int i = 0; i < n; ++i)
-        list.push_back(doc->pageAtIndex(i));
+        list.push_back(forOneThread->pageAtIndex(i));
     const double oneThread = timeMs([&] {
         for (auto& p : list)
             renderPage(*p);
     });
-    auto fresh = PDFDocument::documentWithFile(file);
+    auto forTwoWorkers = PDFDocument::documentWithFile(file);
     std::vector<std::shared_ptr<PDFPage>> list2;
     for (int i = 0; i < n; ++i)
-        list2.push_back(fresh->pageAtIndex(i));
+        list2.push_back(forTwoWorkers->pageAtIndex(i));
     const double twoThreads = timeMs([&] {
         std::atomic<int> next{0};
         std::vector<std::thread> workers;
@@ -158,11 +161,11 @@ int main(int argc, char** argv)
         for (auto& t : workers)
             t.join();
     });
-    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, warm, in process, 1 thread", n);
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, in process, new document, 1 thread", n);
     row(label, oneThread, mutoolAll, -1);
-    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, warm, in process, 2 workers", n);
+    std::snprintf(label, sizeof label, "render %d pages at 150 dpi, in process, new document, 2 workers", n);
     row(label, twoThreads, mutoolAll, -1);
-    std::printf("%-58s %10.1f pages/s (fresh process), %.1f (warm, 1 thread), %.1f (warm, 2 workers)\n\n", "throughput",
+    std::printf("%-58s %10.1f pages/s (fresh process), %.1f (in process, 1 thread), %.1f (in process, 2 workers)\n\n", "throughput",
                 n * 1000.0 / median(oursRender), n * 1000.0 / oneThread, n * 1000.0 / twoThreads);
 
     // 3. Search every page, first time (text extraction) and again (cached text).

@@ -559,19 +559,21 @@ public:
             add(*root, 0);
         for (const auto& [item, rest] : d->outlineUnread)
             add(quintptr(item.lock().get()), quintptr(rest ? rest->obj : nullptr));
-        return m_hash.result();
+        // Hashed in one go: feeding the hash field by field cost more than the rest of reading a
+        // large outline.
+        return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
     }
 
 private:
     template <typename... T>
     void add(const T&... values)
     {
-        (m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&values), sizeof values)), ...);
+        (m_bytes.append(reinterpret_cast<const char*>(&values), qsizetype(sizeof values)), ...);
     }
     void addText(const QString& text)
     {
         add(text.size());
-        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2));
+        m_bytes.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
     }
     void addDestination(const std::shared_ptr<PDFDestination>& dest)
     {
@@ -608,7 +610,7 @@ private:
             add(*item.childAtIndex(i), depth + 1);
     }
 
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QByteArray m_bytes;
 };
 
 bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** outlines, MuError* e)

@@ -6,13 +6,44 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcMuPDF, "zelvado.mupdf")
 
 namespace zvmu {
 namespace {
 
-std::mutex g_locks[FZ_LOCK_MAX];
+// MuPDF takes these around every reference count change and store lookup: held for a few
+// instructions, taken millions of times a second by each thread drawing. A sleeping mutex made two
+// threads drawing slower than one (each hand-over a futex call); these spin briefly first and
+// yield the CPU only when the holder does not let go at once.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+class SpinLock {
+public:
+    void lock()
+    {
+        for (int spins = 0; m_held.exchange(true, std::memory_order_acquire); ++spins) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                if (++spins < 64)
+                    cpuRelax();
+                else
+                    std::this_thread::yield();
+            }
+        }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
+SpinLock g_locks[FZ_LOCK_MAX];
 
 void lockFn(void*, int lock) { g_locks[lock].lock(); }
 void unlockFn(void*, int lock) { g_locks[lock].unlock(); }
