@@ -286,14 +286,16 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }
+        // Two turns of the event loop, so taking the outline in and whatever the answer starts
+        // (laying out the pages) do not add up to one long stop.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, outline, answer] {
+            [self, outline] {
                 if (const auto document = self.lock())
                     adoptOutline(document.get(), document->privateData(), outline);
-                answer();
             },
             Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
     });
 }
 
