@@ -469,12 +469,13 @@ struct Writer {
     }
 
     // Writes `item`'s children; answers their objects (kept).
-    std::vector<pdf_obj*> writeChildren(const PDFOutline& item, int depth)
+    std::vector<pdf_obj*> writeChildren(const PDFOutline& item, int depth, int onlyFirst = 0)
     {
         std::vector<pdf_obj*> out;
         if (depth > kMaxDepth)
             return out;
-        for (int i = 0; i < item.numberOfChildren() && !failed; ++i) {
+        const int end = onlyFirst > 0 ? std::min(onlyFirst, item.numberOfChildren()) : item.numberOfChildren();
+        for (int i = 0; i < end && !failed; ++i) {
             auto child = item.childAtIndex(i);
             const QByteArray title = child->label().toUtf8();
             QByteArray text;
@@ -550,15 +551,22 @@ struct Writer {
 };
 
 // Everything the writer would put into the file for the outline, folded into a digest: equal
-// digests mean writing would change nothing but object numbers.
+// digests mean writing would change nothing but object numbers. Items count by what they hold,
+// not by which objects they are, so an item made anew with the same content (the bookmarks folder
+// each save attaches) changes nothing; where the file's unread items hang is hashed in place.
 class OutlineDigest {
 public:
-    QByteArray of(const PDFOutline* root, const PDFDocumentPrivate* d)
+    // With `skipFirst`, as if the root's first item were not there.
+    QByteArray of(const PDFOutline* root, const PDFDocumentPrivate* d, bool skipFirst = false)
     {
-        if (root)
-            add(*root, 0);
         for (const auto& [item, rest] : d->outlineUnread)
-            add(quintptr(item.lock().get()), quintptr(rest ? rest->obj : nullptr));
+            if (const auto held = item.lock())
+                m_unread[held.get()] = rest ? rest->obj : nullptr;
+        m_bytes.append(char(root != nullptr));
+        if (root)
+            add(*root, 0, skipFirst);
+        // An unread rest whose item left the model is still written nowhere: it counts too.
+        add(m_unread.size());
         // Hashed in one go: feeding the hash field by field cost more than the rest of reading a
         // large outline.
         return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
@@ -581,9 +589,10 @@ private:
         if (dest)
             add(quintptr(dest->page().get()), dest->point().x(), dest->point().y(), dest->zoom());
     }
-    void add(const PDFOutline& item, int depth)
+    void add(const PDFOutline& item, int depth, bool skipFirst = false)
     {
-        add(quintptr(&item), depth, item.numberOfChildren(), item.isOpen(), item.styleFlags(), item.hasColor());
+        const int first = skipFirst ? 1 : 0;
+        add(depth, std::max(item.numberOfChildren() - first, 0), item.isOpen(), item.styleFlags(), item.hasColor());
         addText(item.label());
         double rgb[3];
         item.color(rgb);
@@ -606,12 +615,25 @@ private:
                 add(quintptr(opaque->handle().get()));
             }
         }
-        for (int i = 0; i < item.numberOfChildren(); ++i)
+        const auto rest = m_unread.find(&item);
+        add(rest != m_unread.end() ? quintptr(rest->second) : quintptr(0));
+        if (rest != m_unread.end())
+            m_unread.erase(rest);
+        for (int i = first; i < item.numberOfChildren(); ++i)
             add(*item.childAtIndex(i), depth + 1);
     }
 
     QByteArray m_bytes;
+    std::unordered_map<const PDFOutline*, pdf_obj*> m_unread;
 };
+
+// What the file's outline now holds is what `root` holds.
+void noteOutlineInFile(const PDFOutline* root, PDFDocumentPrivate* d)
+{
+    d->outlineDigestInFile = OutlineDigest().of(root, d);
+    d->outlineRestDigestInFile =
+        root && root->numberOfChildren() > 0 ? OutlineDigest().of(root, d, true) : QByteArray();
+}
 
 bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** outlines, MuError* e)
 {
@@ -704,7 +726,7 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, const OutlineR
     d->outlineLoaded = true;
     d->core->outlineTaken = true;
     if (read.entries.empty() && read.unread.empty()) {
-        d->outlineDigestInFile = OutlineDigest().of(nullptr, d);
+        noteOutlineInFile(nullptr, d);
         return;
     }
     std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
@@ -712,7 +734,7 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, const OutlineR
     root->setIsOpen(true);
     document->setOutlineRoot(root);
     d->outlineUnread = std::move(unread);
-    d->outlineDigestInFile = OutlineDigest().of(root.get(), d);
+    noteOutlineInFile(root.get(), d);
 }
 
 } // namespace
@@ -751,6 +773,64 @@ void PDFDocument::setOutlineRoot(const std::shared_ptr<PDFOutline>& root)
     }
 }
 
+namespace {
+
+enum class FirstItemChange { none, added, replaced };
+enum class SpliceResult { written, failed, notApplicable };
+
+// Writes the model's first item (with everything under it) and puts it first in the file's
+// outline: before the file's first item (added), or in its place (replaced).
+SpliceResult writeFirstItem(PDFDocument* document, PDFDocumentPrivate* d, const PDFOutline& root,
+                            FirstItemChange change, MuError* e)
+{
+    fz_context* c = ctx();
+    pdf_document* doc = d->core->doc;
+    pdf_obj* outlines = nullptr;
+    pdf_obj* oldFirst = nullptr;
+    fz_try(c)
+    {
+        outlines = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Outlines");
+        oldFirst = pdf_dict_get(c, outlines, PDF_NAME(First));
+    }
+    fz_catch(c) return SpliceResult::notApplicable;
+    if (!pdf_is_dict(c, outlines) || !pdf_is_dict(c, oldFirst))
+        return SpliceResult::notApplicable;
+
+    Writer writer{document, d->core, {}, false, {}};
+    std::vector<pdf_obj*> written = writer.writeChildren(root, 0, 1);
+    if (writer.failed || written.size() != 1) {
+        for (pdf_obj* obj : written)
+            pdf_drop_obj(c, obj);
+        *e = writer.error;
+        return SpliceResult::failed;
+    }
+    pdf_obj* item = written.front();
+    int ok = 1;
+    fz_var(ok);
+    fz_try(c)
+    {
+        pdf_obj* next = change == FirstItemChange::added ? oldFirst : pdf_dict_get(c, oldFirst, PDF_NAME(Next));
+        pdf_dict_put(c, item, PDF_NAME(Parent), outlines);
+        if (pdf_is_dict(c, next)) {
+            pdf_dict_put(c, item, PDF_NAME(Next), next);
+            pdf_dict_put(c, next, PDF_NAME(Prev), item);
+        } else {
+            pdf_dict_put(c, outlines, PDF_NAME(Last), item);
+        }
+        pdf_dict_put(c, outlines, PDF_NAME(First), item);
+        pdf_dict_put_int(c, outlines, PDF_NAME(Count), openCount(root));
+    }
+    fz_always(c) pdf_drop_obj(c, item);
+    fz_catch(c)
+    {
+        e->set(c);
+        ok = 0;
+    }
+    return ok ? SpliceResult::written : SpliceResult::failed;
+}
+
+} // namespace
+
 // Brings the outline model into the PDF objects (called by the writer with the lock held).
 bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
 {
@@ -762,6 +842,25 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     const QByteArray digest = OutlineDigest().of(root.get(), d);
     if (!d->pagesEdited && !d->outlineDigestInFile.isEmpty() && digest == d->outlineDigestInFile)
         return true;
+    // Only the first item new or changed (a save attaches the bookmarks folder there): that item
+    // alone is written and linked in, the file's other items stay the objects they are.
+    if (!d->pagesEdited && d->outlineUnread.empty() && root && root->numberOfChildren() > 1) {
+        const QByteArray rest = OutlineDigest().of(root.get(), d, true);
+        const FirstItemChange change = rest == d->outlineDigestInFile         ? FirstItemChange::added
+                                       : rest == d->outlineRestDigestInFile ? FirstItemChange::replaced
+                                                                            : FirstItemChange::none;
+        if (change != FirstItemChange::none) {
+            switch (writeFirstItem(document, d, *root, change, e)) {
+            case SpliceResult::written:
+                noteOutlineInFile(root.get(), d);
+                return true;
+            case SpliceResult::failed:
+                d->outlineDigestInFile = d->outlineRestDigestInFile = QByteArray();
+                return false;
+            case SpliceResult::notApplicable: break; // the whole outline is written below
+            }
+        }
+    }
     fz_context* c = ctx();
     bool rootHasUnread = false;
     for (const auto& entry : d->outlineUnread)
@@ -771,7 +870,7 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     if (!replaceOutlines(c, d->core->doc, empty, &outlines, e))
         return false;
     if (empty) {
-        d->outlineDigestInFile = digest;
+        noteOutlineInFile(root.get(), d);
         return true;
     }
     Writer writer{document, d->core, {}, false, {}};
@@ -782,6 +881,9 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     pdf_drop_obj(c, outlines);
     if (!ok)
         *e = writer.error;
-    d->outlineDigestInFile = ok ? digest : QByteArray();
+    if (ok)
+        noteOutlineInFile(root.get(), d);
+    else
+        d->outlineDigestInFile = d->outlineRestDigestInFile = QByteArray();
     return ok;
 }

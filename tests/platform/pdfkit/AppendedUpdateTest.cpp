@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -294,3 +295,99 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+QString referenceIn(const QJsonObject& objects, const QString& ref, const QString& key)
+{
+    return objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value")).toObject().value(key).toString();
+}
+
+// The references of the outline's top-level items, first to last, as the file links them.
+QStringList outlineChain(const QString& path)
+{
+    const QJsonObject objects = allObjects(path);
+    const QString root = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject()
+                             .value(QStringLiteral("/Root")).toString();
+    const QString outlines = referenceIn(objects, root, QStringLiteral("/Outlines"));
+    QStringList chain;
+    for (QString item = referenceIn(objects, outlines, QStringLiteral("/First")); !item.isEmpty() && chain.size() < 100;
+         item = referenceIn(objects, item, QStringLiteral("/Next")))
+        chain.append(item);
+    return chain;
+}
+
+} // namespace
+
+// A save puts the bookmarks folder first in the outline each time: that item alone is written, and
+// the file's other items stay the objects they were, save after save, instead of the whole outline
+// being added to the file again.
+TEST_F(AppendedUpdate, ANewFirstOutlineItemIsWrittenAlone)
+{
+    const QString source = copy(zvtest::fixturePath(QStringLiteral("outline.pdf")), QStringLiteral("outline.pdf"));
+    const QStringList original = outlineChain(source);
+    ASSERT_EQ(original.size(), 5);
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    auto root = document->outlineRoot();
+    ASSERT_TRUE(root);
+
+    struct Save {
+        QString folder;
+        int bookmarks;
+        bool outlineWritten;
+    };
+    const Save saves[] = {
+        {QStringLiteral("Folder"), 1, true},   // added before the file's first item
+        {QStringLiteral("Folder"), 1, false},  // made anew but the same: nothing to write
+        {QStringLiteral("Folder"), 2, true},   // a bookmark more: put in the place of the last one
+        {QStringLiteral("Renamed"), 0, true},
+    };
+    QStringList previous = original;
+    for (size_t i = 0; i < std::size(saves); ++i) {
+        const Save& save = saves[i];
+        SCOPED_TRACE(i);
+        auto folder = PDFOutline::create();
+        folder->setLabel(save.folder);
+        for (int b = 0; b < save.bookmarks; ++b) {
+            auto bookmark = PDFOutline::create();
+            bookmark->setLabel(QStringLiteral("Bookmark %1").arg(b + 1));
+            bookmark->setDestination(std::make_shared<PDFDestination>(document->pageAtIndex(b), QPointF(0, 0)));
+            folder->insertChild(bookmark, b);
+        }
+        root->insertChild(folder, 0);
+        const QString written = file(QStringLiteral("save%1.pdf").arg(i));
+        ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+        folder->removeFromParent();
+
+        EXPECT_EQ(pdftest::qpdfProblems(written), QString());
+        const QStringList chain = outlineChain(written);
+        ASSERT_EQ(chain.size(), original.size() + 1);
+        EXPECT_EQ(chain.mid(1), original) << "the file's own items are left as they were";
+        EXPECT_EQ(chain.front() != previous.front(), save.outlineWritten);
+        previous = chain;
+
+        auto reopened = PDFDocument::documentWithFile(written);
+        ASSERT_TRUE(reopened && reopened->outlineRoot());
+        const auto first = reopened->outlineRoot()->childAtIndex(0);
+        EXPECT_EQ(first->label(), save.folder);
+        ASSERT_EQ(first->numberOfChildren(), save.bookmarks);
+        if (save.bookmarks > 0) {
+            EXPECT_EQ(first->childAtIndex(save.bookmarks - 1)->destination()->page()->pageIndex(), save.bookmarks - 1);
+        }
+        EXPECT_EQ(reopened->outlineRoot()->childAtIndex(1)->label(), QStringLiteral("Chapter 1"));
+        EXPECT_EQ(reopened->outlineRoot()->childAtIndex(2)->childAtIndex(1)->childAtIndex(0)->label(),
+                  QStringLiteral("Deep (nested)"));
+    }
+
+    // Any other change writes the outline whole, as before.
+    root->childAtIndex(0)->setLabel(QStringLiteral("Chapter One"));
+    const QString whole = file(QStringLiteral("whole.pdf"));
+    ASSERT_TRUE(document->writeToFile(whole));
+    EXPECT_EQ(pdftest::qpdfProblems(whole), QString());
+    const QStringList chain = outlineChain(whole);
+    ASSERT_EQ(chain.size(), original.size());
+    EXPECT_NE(chain.mid(1), original.mid(1));
+    auto reopened = PDFDocument::documentWithFile(whole);
+    EXPECT_EQ(reopened->outlineRoot()->childAtIndex(0)->label(), QStringLiteral("Chapter One"));
+}

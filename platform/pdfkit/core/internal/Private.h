@@ -142,6 +142,9 @@ struct PDFDocumentPrivate {
     // Digest of the outline model as the PDF objects hold it (read or last written); empty when
     // unknown.
     QByteArray outlineDigestInFile;
+    // The same for the file's outline without its first item (empty when unknown or there are no
+    // items): a model that differs from the file only there has that one item written.
+    QByteArray outlineRestDigestInFile;
 
     PDFDocumentDelegate* delegate = nullptr;
 
