@@ -62,7 +62,8 @@ PDFPageIndicator* PDFPageIndicator::attachTo(ZVPDFView* view)
     auto* indicator = new PDFPageIndicator(view);
     indicator->setPdfView(view);
     // The visible area is laid out after the view itself is resized: follow the area.
-    view->viewport()->installEventFilter(indicator);
+    indicator->m_viewport = view->viewport();
+    indicator->m_viewport->installEventFilter(indicator);
     indicator->place();
     indicator->show();
     indicator->raise();
@@ -203,7 +204,9 @@ void PDFPageIndicator::paintEvent(QPaintEvent*)
 
 bool PDFPageIndicator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_pdfView && watched == m_pdfView->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // The watched area is compared as it was stored: while the view is being destroyed its
+    // children still send events here, and the view is no longer a view to ask.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_viewport && watched == m_viewport)
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -60,6 +60,7 @@ private:
     void place();
 
     QPointer<ZVPDFView> m_pdfView;
+    QPointer<QWidget> m_viewport; // the view's visible area, whose moves the badge follows
     QTimer m_timer;
     bool m_isMouseInside = false;
     qreal m_alpha = 0.0;

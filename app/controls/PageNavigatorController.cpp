@@ -150,7 +150,10 @@ void PageNavigatorController::viewDidLoad()
 
 bool PageNavigatorController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_pageField)
+    // While the field is being destroyed it still sends events (its focus going), but it is no
+    // longer a field: qobject_cast sees that, where comparing with the pointer would not.
+    auto* field = qobject_cast<PageNavigatorTextField*>(watched);
+    if (!field || field != m_pageField)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -136,7 +136,8 @@ TEST_F(PDFSidebarControllerTest, ATabFollowsTheSelectedViewAndOnlyThatViewsDocum
     // A document change in the view that is no longer selected is not followed; one in the
     // selected view is.
     int rebuilds = 0;
-    QObject::connect(thumbs->tableView()->model(), &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    QObject counting; // ends the connection with the test, before the counter goes
+    QObject::connect(thumbs->tableView()->model(), &QAbstractItemModel::modelReset, &counting, [&] { ++rebuilds; });
     VQNotificationCenter::post(QString::fromLatin1(PDFViewDocumentChangedNotification), contents->primaryPDFView());
     EXPECT_EQ(rebuilds, 0);
     VQNotificationCenter::post(QString::fromLatin1(PDFViewDocumentChangedNotification), contents->secondaryPDFView());
