@@ -286,16 +286,22 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }
-        // Two turns of the event loop, so taking the outline in and whatever the answer starts
-        // (laying out the pages) do not add up to one long stop.
+        // Turns of the event loop of their own for making the outline's pages, taking the outline
+        // in and whatever the answer starts (laying out the pages), so they do not add up to one
+        // long stop. The answer comes last: the outline is in by then.
+        auto adopt = [self, outline, answer] {
+            if (const auto document = self.lock())
+                adoptOutline(document.get(), document->privateData(), outline);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
+        };
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, outline] {
+            [self, outline, adopt] {
                 if (const auto document = self.lock())
-                    adoptOutline(document.get(), document->privateData(), outline);
+                    prepareOutlineAdoption(document.get(), document->privateData(), outline);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), adopt, Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
     });
 }
 

@@ -142,6 +142,18 @@ struct OutlineRead {
     // Where reading stopped early (too many items, too deep): the parent entry (-1: the root)
     // and the first of its unread items.
     std::vector<std::pair<int, std::shared_ptr<ObjHandle>>> unread;
+    // The destinations' page objects by page index (kept): items are made where the page
+    // objects the document lacks are taken from here, without looking each one up again.
+    std::vector<std::pair<int, pdf_obj*>> pageObjects;
+
+    ~OutlineRead()
+    {
+        if (pageObjects.empty())
+            return;
+        std::lock_guard lock(core->mutex);
+        for (const auto& [index, obj] : pageObjects)
+            pdf_drop_obj(ctx(), obj);
+    }
 };
 
 namespace {
@@ -166,7 +178,7 @@ struct Walker {
         MuError e;
         if (pdf_obj* page = pageObject(ctx(), core->doc, d.page, &e)) {
             origin = readPageGeometry(ctx(), page).mediaBoxUser.topLeft();
-            pdf_drop_obj(ctx(), page);
+            out.pageObjects.emplace_back(d.page, page);
         }
         origins.emplace(d.page, origin);
         return origin;
@@ -721,7 +733,23 @@ std::shared_ptr<OutlineRead> readOutline(const DocCorePtr& core)
 
 namespace {
 
-void installOutline(PDFDocument* document, PDFDocumentPrivate* d, const OutlineRead& read)
+// The pages the items point at, made from the objects read with them (the ones the document
+// has are left): looking each up again under the document's lock, while workers draw, made
+// taking the outline in slow.
+void makePagesFrom(PDFDocument* document, OutlineRead& read)
+{
+    for (auto& [index, obj] : read.pageObjects)
+        if (obj)
+            zvpage::pageAtIndexWithObject(document, index, &obj);
+}
+
+bool stillFits(const PDFDocumentPrivate* d, const OutlineRead* read)
+{
+    return read && !d->outlineLoaded && !d->locked && d->core && read->core == d->core
+           && read->pageTreeGeneration == d->core->pageTreeGeneration;
+}
+
+void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read)
 {
     d->outlineLoaded = true;
     d->core->outlineTaken = true;
@@ -730,6 +758,7 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, const OutlineR
         return;
     }
     std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
+    makePagesFrom(document, read);
     auto root = buildOutline(document, read, &unread);
     root->setIsOpen(true);
     document->setOutlineRoot(root);
@@ -739,14 +768,18 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, const OutlineR
 
 } // namespace
 
+void prepareOutlineAdoption(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read)
+{
+    if (stillFits(d, read.get()))
+        makePagesFrom(document, *read);
+}
+
 void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read)
 {
     // Read or set on the main thread meanwhile, or read before pages moved: the main thread's
     // own reading stands, or happens when the outline is asked for.
-    if (!read || d->outlineLoaded || d->locked || !d->core || read->core != d->core
-        || read->pageTreeGeneration != d->core->pageTreeGeneration)
-        return;
-    installOutline(document, d, *read);
+    if (stillFits(d, read.get()))
+        installOutline(document, d, *read);
 }
 
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()

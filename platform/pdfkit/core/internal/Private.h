@@ -158,6 +158,8 @@ struct PDFDocumentPrivate {
 struct OutlineRead;
 std::shared_ptr<OutlineRead> readOutline(const zvmu::DocCorePtr& core);
 void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
+// Makes the pages its items point at, so adopting it later takes less of one turn of the event loop.
+void prepareOutlineAdoption(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
 
 std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pageCount, bool* hadLabels);
 // Replaces /Root/PageLabels with ranges built from the per-page entries.
