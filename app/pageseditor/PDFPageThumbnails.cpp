@@ -1,5 +1,6 @@
 #include "pageseditor/PDFPageThumbnails.h"
 
+#include "foundation/WorkerPool.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -9,24 +10,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-
-namespace {
-
-// Not Qt's global pool: its raster engine splits large paints across that pool and waits for
-// them, so a grid of pages being drawn there would hold up every paint. Owned by the application,
-// which waits for it on quitting.
-QThreadPool* thumbnailWorkers()
-{
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(2);
-        pool->setObjectName(QStringLiteral("PDFPageThumbnails"));
-    }
-    return pool;
-}
-
-} // namespace
 
 PDFPageThumbnails::PDFPageThumbnails(QSize size, QObject* parent)
     : QObject(parent)
@@ -51,7 +34,7 @@ QImage PDFPageThumbnails::thumbnailFor(const std::shared_ptr<PDFPage>& page)
     m_pending.insert(page.get(), generation);
     const QSize size = m_size;
     const QPointer<PDFPageThumbnails> self(this);
-    thumbnailWorkers()->start([self, page, generation, size]() mutable {
+    WorkerPool::named(QStringLiteral("PDFPageThumbnails"), 2)->start([self, page, generation, size]() mutable {
         QImage image;
         if (auto list = page->displayList(true)) {
             const QSizeF pageSize = list->displaySize(kPDFDisplayBoxCropBox);

@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/Private.h"
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -244,24 +245,6 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     return page;
 }
 
-namespace {
-
-// Reading ahead has a pool of its own: Qt's raster engine splits large paints across the global
-// pool and waits for them, so a long job there would hold up painting. Owned by the application,
-// which waits for it on quitting.
-QThreadPool* readersPool()
-{
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(2);
-        pool->setObjectName(QStringLiteral("PDFDocumentReaders"));
-    }
-    return pool;
-}
-
-} // namespace
-
 void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()> done)
 {
     const QPointer<QObject> target(receiver);
@@ -276,7 +259,7 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         return;
     }
     const std::weak_ptr<PDFDocument> self = weak_from_this();
-    readersPool()->start([core, self, answer = std::move(answer)] {
+    WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core, self, answer = std::move(answer)] {
         std::shared_ptr<OutlineRead> outline;
         {
             // One hold of the lock for the whole walk: the outline's items are reached through
