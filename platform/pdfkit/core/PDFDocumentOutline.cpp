@@ -639,12 +639,17 @@ private:
     std::unordered_map<const PDFOutline*, pdf_obj*> m_unread;
 };
 
-// What the file's outline now holds is what `root` holds.
-void noteOutlineInFile(const PDFOutline* root, PDFDocumentPrivate* d)
+// The digest of `root` without its first item; empty when it has none.
+QByteArray restDigestOf(const PDFOutline* root, const PDFDocumentPrivate* d)
 {
-    d->outlineDigestInFile = OutlineDigest().of(root, d);
-    d->outlineRestDigestInFile =
-        root && root->numberOfChildren() > 0 ? OutlineDigest().of(root, d, true) : QByteArray();
+    return root && root->numberOfChildren() > 0 ? OutlineDigest().of(root, d, true) : QByteArray();
+}
+
+// What the file's outline now holds: the model whose digests these are.
+void noteOutlineInFile(PDFDocumentPrivate* d, QByteArray whole, QByteArray rest)
+{
+    d->outlineDigestInFile = std::move(whole);
+    d->outlineRestDigestInFile = std::move(rest);
 }
 
 bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** outlines, MuError* e)
@@ -754,7 +759,7 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& r
     d->outlineLoaded = true;
     d->core->outlineTaken = true;
     if (read.entries.empty() && read.unread.empty()) {
-        noteOutlineInFile(nullptr, d);
+        noteOutlineInFile(d, OutlineDigest().of(nullptr, d), {});
         return;
     }
     std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
@@ -763,7 +768,7 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& r
     root->setIsOpen(true);
     document->setOutlineRoot(root);
     d->outlineUnread = std::move(unread);
-    noteOutlineInFile(root.get(), d);
+    noteOutlineInFile(d, OutlineDigest().of(root.get(), d), restDigestOf(root.get(), d));
 }
 
 } // namespace
@@ -885,10 +890,10 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
         if (change != FirstItemChange::none) {
             switch (writeFirstItem(document, d, *root, change, e)) {
             case SpliceResult::written:
-                noteOutlineInFile(root.get(), d);
+                noteOutlineInFile(d, digest, rest);
                 return true;
             case SpliceResult::failed:
-                d->outlineDigestInFile = d->outlineRestDigestInFile = QByteArray();
+                noteOutlineInFile(d, {}, {});
                 return false;
             case SpliceResult::notApplicable: break; // the whole outline is written below
             }
@@ -903,7 +908,7 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     if (!replaceOutlines(c, d->core->doc, empty, &outlines, e))
         return false;
     if (empty) {
-        noteOutlineInFile(root.get(), d);
+        noteOutlineInFile(d, digest, {});
         return true;
     }
     Writer writer{document, d->core, {}, false, {}};
@@ -915,8 +920,8 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     if (!ok)
         *e = writer.error;
     if (ok)
-        noteOutlineInFile(root.get(), d);
+        noteOutlineInFile(d, digest, restDigestOf(root.get(), d));
     else
-        d->outlineDigestInFile = d->outlineRestDigestInFile = QByteArray();
+        noteOutlineInFile(d, {}, {});
     return ok;
 }

@@ -151,7 +151,6 @@ struct PDFDocumentPrivate {
     std::shared_ptr<FindState> find;
 };
 
-// Page labels of the file, one entry per page (pages outside any range have present = false).
 // The file's outline read into plain data (PDFDocumentOutline.cpp). Reading takes the core's
 // lock item by item and may run on a worker; adopting it makes it the document's outline (main
 // thread) unless the outline was read or set since, or the pages moved.
@@ -161,6 +160,7 @@ void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::share
 // Makes the pages its items point at, so adopting it later takes less of one turn of the event loop.
 void prepareOutlineAdoption(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
 
+// Page labels of the file, one entry per page (pages outside any range have present = false).
 std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pageCount, bool* hadLabels);
 // Replaces /Root/PageLabels with ranges built from the per-page entries.
 bool writePageLabels(fz_context* ctx, pdf_document* doc, const std::vector<LabelSpec>& labels, zvmu::MuError* e);
