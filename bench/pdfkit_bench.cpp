@@ -31,6 +31,17 @@ constexpr int kFreshRuns = 7;
 constexpr int kRenderPages = 200;
 constexpr int kRenderRuns = 3;
 
+// mutool draw's arguments for drawing `pages` of `file` at 150 dpi in colour, as we do, to no file.
+// Without -c, PNM output is drawn in grey: a byte a pixel instead of our four, a third of the
+// pixel work; that figure is shown beside, for reference.
+QStringList mutoolDraw(const QString& file, const QString& pages, bool grey = false)
+{
+    QStringList args{"draw", "-q", "-r", "150"};
+    if (!grey)
+        args << "-c" << "rgb";
+    return args << "-F" << "pnm" << "-o" << "/dev/null" << file << pages;
+}
+
 // Wall-clock of a fresh process from its start to its exit, or -1 when it is missing or fails.
 double toolMs(const QString& program, const QStringList& args)
 {
@@ -99,10 +110,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s not found: build the pdfkit_bench_child target\n", qPrintable(child));
         return 1;
     }
-    std::vector<double> oursFresh, mutoolFresh, popplerFresh;
+    std::vector<double> oursFresh, mutoolFresh, mutoolGreyFresh, popplerFresh;
     for (int i = 0; i < kFreshRuns; ++i) {
         oursFresh.push_back(toolMs(child, {"first", file}));
-        mutoolFresh.push_back(toolMs("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, "1"}));
+        mutoolFresh.push_back(toolMs("mutool", mutoolDraw(file, "1")));
+        mutoolGreyFresh.push_back(toolMs("mutool", mutoolDraw(file, "1", true)));
         popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}));
     }
     const double popplerFirst = median(popplerFresh);
@@ -110,6 +122,7 @@ int main(int argc, char** argv)
     char label[80];
     std::snprintf(label, sizeof label, "open + page 1 at 150 dpi, fresh process (median of %d)", kFreshRuns);
     row(label, median(oursFresh), median(mutoolFresh), popplerFirst);
+    row("  the same, against mutool drawing in grey", median(oursFresh), median(mutoolGreyFresh), -1);
 
     // The same in this process: the first open (MuPDF's context, fonts and glyph cache start
     // empty), then warm ones.
@@ -127,14 +140,16 @@ int main(int argc, char** argv)
     auto doc = PDFDocument::documentWithFile(file);
     const int n = std::min(kRenderPages, doc->pageCount());
     const QString range = QStringLiteral("1-%1").arg(n);
-    std::vector<double> oursRender, mutoolRender;
+    std::vector<double> oursRender, mutoolRender, mutoolGreyRender;
     for (int i = 0; i < kRenderRuns; ++i) {
         oursRender.push_back(toolMs(child, {"render", file, QString::number(n)}));
-        mutoolRender.push_back(toolMs("mutool", {"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", file, range}));
+        mutoolRender.push_back(toolMs("mutool", mutoolDraw(file, range)));
+        mutoolGreyRender.push_back(toolMs("mutool", mutoolDraw(file, range, true)));
     }
     const double mutoolAll = median(mutoolRender);
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, fresh process (median of %d)", n, kRenderRuns);
     row(label, median(oursRender), mutoolAll, -1);
+    row("  the same, against mutool drawing in grey", median(oursRender), median(mutoolGreyRender), -1);
 
     // Each on a document of its own, opened but not yet drawn, so the two compare like with like
     // (and two workers show what the threads cost each other).
@@ -247,12 +262,12 @@ int main(int argc, char** argv)
     std::printf("  sizes: appended %.2f MB (%.3fx source)   whole %.2f MB (%.2fx)   qpdf %.2f MB (%.2fx)   source %.2f MB\n",
                 appendedBytes / 1e6, appendedBytes / source, wholeBytes / 1e6, wholeBytes / source, qpdfBytes / 1e6,
                 qpdfBytes / source, source / 1e6);
-    
+
     std::printf("\n");
-    tableRow("open + page 1 at 150 dpi, fresh process", ms(oursFirstMs), "mutool " + ms(mutoolFirstMs),
+    tableRow("open + page 1 at 150 dpi, fresh process", ms(oursFirstMs), "mutool, colour " + ms(mutoolFirstMs),
              oursFirstMs / mutoolFirstMs);
     tableRow(qPrintable(QStringLiteral("render %1 pages at 150 dpi, fresh process").arg(n)), ms(median(oursRender)),
-             "mutool " + ms(mutoolAll), median(oursRender) / mutoolAll);
+             "mutool, colour " + ms(mutoolAll), median(oursRender) / mutoolAll);
     tableRow("file written after one edit",
              QStringLiteral("%1 MB (%2x the source)").arg(appendedBytes / 1e6, 0, 'f', 2).arg(appendedBytes / source, 0, 'f', 3),
              QStringLiteral("qpdf %1 MB").arg(qpdfBytes / 1e6, 0, 'f', 2), double(appendedBytes) / double(qpdfBytes));

@@ -32,7 +32,7 @@ PDFPage::AnnotationDrawingPass::AnnotationDrawingPass(const PDFPage& page)
         return;
     DocCorePtr core = s.core;
     std::lock_guard lock(core->mutex);
-    const int number = pageNumber(ctx(), core->doc, s.obj);
+    const int number = pageNumber(ctx(), core.get(), s.obj);
     if (number < 0)
         return;
     MuError e;
@@ -71,7 +71,7 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     }
     {
         std::lock_guard lock(s.core->mutex);
-        const int number = pageNumber(c, s.core->doc, s.obj);
+        const int number = pageNumber(c, s.core.get(), s.obj);
         if (number >= 0 && screenOnly)
             list = zvannotio::recordScratchAnnot(c, s.core->doc, number, &shown.raw, &muBounds, &e);
         else if (number >= 0)

@@ -1,5 +1,6 @@
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageImageMemory.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
     // quarter smaller, but Qt converts it on every paint, on the main thread. Only a see-through
     // background needs premultiplied alpha.
     const bool opaque = request.background.alpha() == 255;
-    QImage image(tile.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage image = zvimage::newImage(tile.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     fillImage(image, request.background);

@@ -234,8 +234,7 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     pdf_obj* obj = nullptr;
     {
         std::lock_guard lock(d->core->mutex);
-        ensurePageMaps(ctx(), d->core.get());
-        obj = pageObject(ctx(), d->core->doc, index, &e);
+        obj = pageObject(ctx(), d->core.get(), index, &e);
     }
     if (!obj)
         return nullptr;
@@ -491,9 +490,8 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
     fz_context* c = ctx();
     {
         std::lock_guard lock(d->core->mutex);
-        ensurePageMaps(c, d->core.get());
-        pdf_obj* objLo = pageObject(c, d->core->doc, lo, &e);
-        pdf_obj* objHi = pageObject(c, d->core->doc, hi, &e);
+        pdf_obj* objLo = pageObject(c, d->core.get(), lo, &e);
+        pdf_obj* objHi = pageObject(c, d->core.get(), hi, &e);
         bool ok = objLo && objHi;
         if (ok) {
             flattenInheritable(c, objLo);

@@ -84,7 +84,7 @@ public:
         if (!m_listed)
             return m_next < m_pages ? m_next++ : -1;
         while (m_nextListed < m_listed->size()) {
-            const int index = pageNumberOfObject(c, m_core->doc, (*m_listed)[m_nextListed++]);
+            const int index = pageNumberOfObject(c, m_core, (*m_listed)[m_nextListed++]);
             if (index >= 0)
                 return index;
         }
@@ -99,10 +99,9 @@ private:
         m_listed.emplace();
         m_nextListed = 0;
         MuError e;
-        ensurePageMaps(c, m_core);
         const int count = countPages(c, m_core->doc, &e);
         for (int i = 0; i < count; ++i) {
-            pdf_obj* obj = pageObject(c, m_core->doc, i, &e);
+            pdf_obj* obj = pageObject(c, m_core, i, &e);
             if (!obj)
                 continue;
             const int num = pdf_to_num(c, obj);
@@ -182,8 +181,7 @@ std::shared_ptr<PDFPage> pageForHits(PDFDocument* document, const FindState& sta
         return nullptr;
     {
         std::lock_guard lock(d->core->mutex);
-        ensurePageMaps(ctx(), d->core.get());
-        *index = pageNumberOfObject(ctx(), d->core->doc, hits.objectNumber);
+        *index = pageNumberOfObject(ctx(), d->core.get(), hits.objectNumber);
     }
     return document->pageAtIndex(*index);
 }

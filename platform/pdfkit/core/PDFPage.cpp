@@ -134,8 +134,7 @@ bool withLoadedPage(const PDFPage* page, Work work)
         if (!snapshot(page, &s))
             return false;
         std::lock_guard lock(s.core->mutex);
-        ensurePageMaps(ctx(), s.core.get());
-        const int n = pageNumber(ctx(), s.core->doc, s.obj);
+        const int n = pageNumber(ctx(), s.core.get(), s.obj);
         if (n < 0) {
             relocate(page, s);
             continue;
@@ -264,8 +263,7 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
     fz_context* c = ctx();
     MuError e;
     std::lock_guard lock(core->mutex);
-    ensurePageMaps(c, core);
-    pdf_obj* obj = pageObject(c, core->doc, index, &e);
+    pdf_obj* obj = pageObject(c, core, index, &e);
     if (!obj)
         return nullptr;
     const int num = pdf_to_num(c, obj);

@@ -389,6 +389,32 @@ TEST(PDFDocumentPages, PageMovesWithinItsDocument)
     }
 }
 
+// A flat page tree costs a walk over its kids for every lookup until MuPDF's page maps are
+// built, which happens part way through walking it: every answer must be the same on both sides.
+TEST(PDFDocumentPages, WalkingAFlatPageTreeFindsEveryPageBeforeAndAfterItIsMapped)
+{
+    constexpr int kPages = 3000;
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    QByteArray kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(100 + i) + " 100] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
+    const auto doc = PDFDocument::documentWithData(zvtest::assemblePDF(objects));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), kPages);
+    auto widthAt = [&](int index) { return int(doc->pageAtIndex(index)->boundsForBox(kPDFDisplayBoxMediaBox).width()); };
+    for (int i = kPages - 1; i >= 0; --i)
+        ASSERT_EQ(widthAt(i), 100 + i);
+    const auto last = doc->pageAtIndex(kPages - 1);
+    ASSERT_TRUE(doc->exchangePageAtIndex(0, kPages - 1));
+    EXPECT_EQ(widthAt(0), 100 + kPages - 1);
+    EXPECT_EQ(widthAt(kPages - 1), 100);
+    EXPECT_EQ(doc->indexForPage(last), 0);
+    EXPECT_TRUE(last->displayList(true)) << "drawing finds the page where it moved";
+}
+
 TEST(PDFDocumentWrite, RoundTripKeepsPagesRotationAndText)
 {
     auto doc = openFixture("text.pdf");

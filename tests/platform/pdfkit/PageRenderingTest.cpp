@@ -147,4 +147,51 @@ TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
     EXPECT_EQ(QColor(again->render(request).pixel(20, 80)), QColor(Qt::black));
 }
 
+// Whole pages and print bands are large images with memory of their own, which a released image
+// hands on to the next one of about its size; memory an image still holds, even through a copy,
+// must never be drawn into for another.
+TEST(PDFPageRendering, LargeImagesReuseReleasedMemoryButNeverMemoryStillHeld)
+{
+    const QByteArray red = "1 0 0 rg 0 0 612 792 re f", blue = "0 0 1 rg 0 0 612 792 re f";
+    const auto document = PDFDocument::documentWithData(zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>",
+        streamObject("", red),
+        streamObject("", blue),
+    }));
+    ASSERT_TRUE(document);
+    // 150 dpi: a letter page is 7.7 MB of pixels.
+    auto render = [&](int index, qreal scale = 150.0 / 72.0) {
+        PDFRenderRequest request;
+        request.scale = scale;
+        return document->pageAtIndex(index)->displayList(true)->render(request);
+    };
+    auto colourAt = [](const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); };
+
+    QImage first = render(0);
+    ASSERT_EQ(first.size(), QSize(1275, 1650));
+    const uchar* firstMemory = first.constBits();
+    first = QImage();
+    QImage second = render(1);
+    EXPECT_EQ(second.constBits(), firstMemory) << "released memory is drawn into again";
+    EXPECT_EQ(colourAt(second, 1000, 1600), QColor(Qt::blue));
+
+    const QImage copy = second;
+    second = QImage();
+    const QImage third = render(0);
+    EXPECT_NE(third.constBits(), copy.constBits());
+    EXPECT_EQ(colourAt(copy, 0, 0), QColor(Qt::blue)) << "an image held through a copy keeps its pixels";
+    EXPECT_EQ(colourAt(third, 1274, 1649), QColor(Qt::red));
+
+    // A far larger image does not make do with a smaller spare, and every image is writable.
+    QImage large = render(1, 300.0 / 72.0);
+    ASSERT_EQ(large.size(), QSize(2550, 3300));
+    EXPECT_EQ(colourAt(large, 2549, 3299), QColor(Qt::blue));
+    large.setPixel(0, 0, qRgb(0, 255, 0));
+    EXPECT_EQ(colourAt(large, 0, 0), QColor(Qt::green));
+    EXPECT_EQ(colourAt(copy, 0, 0), QColor(Qt::blue));
+}
+
 } // namespace

@@ -328,7 +328,7 @@ bool withPage(const PDFPage* page, const std::function<bool(const PageSnapshot&,
         return false;
     const PageGeometry g = zvpage::geometry(page);
     std::lock_guard lock(s.core->mutex);
-    const int number = pageNumber(ctx(), s.core->doc, s.obj);
+    const int number = pageNumber(ctx(), s.core.get(), s.obj);
     if (number < 0)
         return false; // not in a page tree: the model keeps the change until it is
     return work(s, number, g);

@@ -19,6 +19,7 @@ extern "C" {
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -48,8 +49,9 @@ struct DocCore {
     // and the next lookup rebuilds them. A tree MuPDF cannot map is walked instead.
     bool pageMapsFailed = false;
     // Building the maps resolves every page object (~0.4 s for 2,400 pages), too slow for
-    // showing the first page: they are built once lookups show the document is being walked.
-    int pageLookups = 0;
+    // showing the first page, and in a balanced tree a walk costs microseconds: they are built
+    // once the walks made without them have cost about as much as building them would.
+    std::chrono::nanoseconds unmappedWalks{0};
     // Search text of pages by object number: kept for the document's life so repeated searches
     // skip text extraction, including pages that never got a page object.
     std::unordered_map<int, std::shared_ptr<const SearchText>> searchTexts;

@@ -2,6 +2,9 @@
 
 #include "pdfkit/core/internal/CollectionDepth.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace zvmu {
 
 pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
@@ -59,13 +62,40 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
     return n;
 }
 
+namespace {
+
+// Walking costs microseconds a page in a balanced tree and grows with the width of a flat one;
+// building the maps costs roughly this much per page (some 0.2 ms a page on a slow machine, so
+// this leans towards building them early).
+constexpr std::chrono::microseconds kMapCostPerPage{20};
+constexpr std::chrono::milliseconds kMinimumWalkBudget{5};
+
 void ensurePageMaps(fz_context* ctx, DocCore* core)
 {
-    constexpr int kLookupsBeforeMaps = 48;
-    if (core->pageMapsFailed || core->doc->fwd_page_map || ++core->pageLookups < kLookupsBeforeMaps)
+    if (core->pageMapsFailed || core->doc->fwd_page_map || core->unmappedWalks < kMinimumWalkBudget)
         return;
-    loadPageMaps(ctx, core);
+    int pages = 0;
+    fz_var(pages);
+    fz_try(ctx) pages = pdf_count_pages(ctx, core->doc);
+    fz_catch(ctx) pages = 0;
+    if (core->unmappedWalks >= std::max<std::chrono::nanoseconds>(kMinimumWalkBudget, kMapCostPerPage * pages))
+        loadPageMaps(ctx, core);
 }
+
+// Runs `walk` through the page maps when they pay, timing it while they are not built.
+template <class Walk>
+auto mappedOrTimed(fz_context* ctx, DocCore* core, Walk walk)
+{
+    ensurePageMaps(ctx, core);
+    if (core->doc->fwd_page_map)
+        return walk();
+    const auto start = std::chrono::steady_clock::now();
+    auto result = walk();
+    core->unmappedWalks += std::chrono::steady_clock::now() - start;
+    return result;
+}
+
+} // namespace
 
 void loadPageMaps(fz_context* ctx, DocCore* core)
 {
@@ -174,6 +204,21 @@ int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num)
     n = pageNumber(ctx, doc, ref);
     pdf_drop_obj(ctx, ref);
     return n;
+}
+
+pdf_obj* pageObject(fz_context* ctx, DocCore* core, int index, MuError* e)
+{
+    return mappedOrTimed(ctx, core, [&] { return pageObject(ctx, core->doc, index, e); });
+}
+
+int pageNumber(fz_context* ctx, DocCore* core, pdf_obj* page)
+{
+    return mappedOrTimed(ctx, core, [&] { return pageNumber(ctx, core->doc, page); });
+}
+
+int pageNumberOfObject(fz_context* ctx, DocCore* core, int num)
+{
+    return mappedOrTimed(ctx, core, [&] { return pageNumberOfObject(ctx, core->doc, num); });
 }
 
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e)

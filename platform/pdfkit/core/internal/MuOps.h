@@ -10,8 +10,6 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
-// Builds MuPDF's page maps when they are missing (after opening or a page-tree edit).
-void ensurePageMaps(fz_context* ctx, DocCore* core);
 // Builds them now, however few pages were looked up.
 void loadPageMaps(fz_context* ctx, DocCore* core);
 // Drops the page maps when they are built (MuPDF counts loads and drops: one without the other
@@ -35,6 +33,11 @@ pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page);
 // The same for an object number.
 int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num);
+// The same three for a document's core, under its lock: walks of the page tree are timed, and
+// MuPDF's page maps are built once walking has cost about what building them costs.
+pdf_obj* pageObject(fz_context* ctx, DocCore* core, int index, MuError* e);
+int pageNumber(fz_context* ctx, DocCore* core, pdf_obj* page);
+int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
