@@ -39,7 +39,10 @@ bool PDFDisplayListData::mayLeaveAlphaBelowOpaque() const
     // pixel afterwards would cost a fifth of the drawing.
     int known = needsOpaqueAlphaFix.load(std::memory_order_relaxed);
     if (known < 0) {
-        known = zvmu::listMayLeaveAlphaBelowOpaque(zvmu::ctx(), list) ? 1 : 0;
+        known = (list && zvmu::listMayLeaveAlphaBelowOpaque(zvmu::ctx(), list))
+                    || (contents && contents->privateData()->mayLeaveAlphaBelowOpaque())
+            ? 1
+            : 0;
         needsOpaqueAlphaFix.store(known, std::memory_order_relaxed);
     }
     return known == 1;
@@ -86,9 +89,13 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
     fz_cookie cookie{};
     zvmu::MuError error;
     const fz_matrix m = d->geometry.renderMatrix(request.box, request.scale, tile.topLeft());
-    if (!zvmu::drawList(zvmu::ctx(), d->list, m, tile.width(), tile.height(), int(image.bytesPerLine()),
-                        image.bits(), &cookie, &error))
-        return {};
+    // The page's contents first, then whatever this list draws over them.
+    const PDFDisplayListData* contents = d->contents ? d->contents->privateData() : nullptr;
+    for (const PDFDisplayListData* layer : {contents, static_cast<const PDFDisplayListData*>(d.get())})
+        if (layer && layer->list
+            && !zvmu::drawList(zvmu::ctx(), layer->list, m, tile.width(), tile.height(), int(image.bytesPerLine()),
+                               image.bits(), &cookie, &error))
+            return {};
     if (cancel && cancel->load())
         return {};
     if (opaque && d->mayLeaveAlphaBelowOpaque()) {

@@ -191,9 +191,18 @@ void keepRecent(std::shared_ptr<const PDFDisplayList> list)
     }
 }
 
-} // namespace
+bool hasAnnotations(fz_context* c, pdf_obj* pageObject)
+{
+    int any = 1; // when in doubt, load the page and ask MuPDF
+    fz_var(any);
+    fz_try(c) any = pdf_array_len(c, pdf_dict_get(c, pageObject, PDF_NAME(Annots))) > 0;
+    fz_catch(c) any = 1;
+    return any;
+}
 
-std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)
+// `keep`: whether the list is one a caller gets, and so among the recently recorded ones kept
+// alive; a contents list under annotations lives as long as the list drawn over it.
+std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAnnotations annotations, bool keep)
 {
     PDFPagePrivate* d = page->privateData();
     const int slot = int(annotations);
@@ -202,27 +211,48 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnota
         if (auto cached = d->lists[slot].lock())
             return cached;
     }
+    // Annotations are recorded on their own and drawn over the page's contents-only list, which an
+    // edit of an annotation leaves cached: recording a page's contents holds the document's lock
+    // for tens of milliseconds on a dense page, its annotations for a few.
+    std::shared_ptr<const PDFDisplayList> contents;
+    if (annotations != RecordedAnnotations::None) {
+        contents = recordList(page, RecordedAnnotations::None, false);
+        if (!contents)
+            return nullptr;
+    }
     const quint64 generation = d->generation;
     auto data = std::make_shared<PDFDisplayListData>();
     data->annotations = annotations != RecordedAnnotations::None;
-    bool same = false;
+    data->contents = contents;
+    bool same = false, recorded = false;
     withLoadedPage(page, [&](int number, const PageSnapshot& s) {
         MuError e;
-        data->geometry = readPageGeometry(ctx(), s.obj);
-        data->list = annotations == RecordedAnnotations::None
-            ? recordPage(ctx(), s.core->doc, number, recordContentsOnly, &e)
-            : zvannot::recordPage(ctx(), s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
+        fz_context* c = ctx();
+        data->geometry = readPageGeometry(c, s.obj);
+        if (annotations == RecordedAnnotations::None)
+            data->list = recordPage(c, s.core->doc, number, recordContentsOnly, &e);
+        else if (hasAnnotations(c, s.obj))
+            data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
+        recorded = data->list || (annotations != RecordedAnnotations::None && !hasAnnotations(c, s.obj));
         std::lock_guard lock(d->mutex);
         same = sameBacking(d, s);
     });
-    if (!data->list)
+    if (!recorded)
         return nullptr;
     auto list = std::make_shared<const PDFDisplayList>(data);
-    keepRecent(list);
+    if (keep)
+        keepRecent(list);
     std::lock_guard lock(d->mutex);
     if (same && generation == d->generation)
         d->lists[slot] = list;
     return list;
+}
+
+} // namespace
+
+std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)
+{
+    return recordList(page, annotations, true);
 }
 
 namespace {
@@ -661,7 +691,10 @@ void PDFPage::invalidateDisplay()
 {
     {
         std::lock_guard lock(d->mutex);
+        // What changed is drawn over the page's contents, not in them: their list stays.
+        auto contents = d->lists[int(zvpage::RecordedAnnotations::None)];
         d->dropCaches();
+        d->lists[int(zvpage::RecordedAnnotations::None)] = contents;
     }
     PageSnapshot s;
     if (zvpage::snapshot(this, &s)) {

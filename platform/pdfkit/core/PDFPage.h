@@ -112,8 +112,8 @@ public:
     std::shared_ptr<const PDFDisplayList> displayListForView() const;
     // Bumped whenever what the page draws changes (rotation, content, annotations).
     quint64 displayGeneration() const;
-    // Call after changing what the page draws from outside (annotation edits): drops the
-    // cached display lists, bumps displayGeneration and posts
+    // Call after changing what the page draws over its contents (annotation edits): drops the
+    // cached display lists but the contents-only one, bumps displayGeneration and posts
     // PDFDocumentPageContentDidChangeNotification for the page's document.
     void invalidateDisplay();
 

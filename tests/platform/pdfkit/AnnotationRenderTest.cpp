@@ -1,5 +1,6 @@
 // What page renders show of annotations: added, edited, hidden for an overlay, removed.
 #include "AnnotationTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -94,6 +95,40 @@ TEST_F(AnnotationRender, HiddenAnnotationsAreLeftOutOfViewRendersOnly)
     EXPECT_THAT(pixelAt(page, inside), IsColour(QColor(0, 160, 0)));
     box->setShouldDisplay(true);
     EXPECT_THAT(viewPixelAt(page, inside), IsColour(QColor(0, 160, 0)));
+}
+
+// Annotations are drawn over the page's contents, and editing one leaves the recorded contents
+// as they are: a dense page is not interpreted again for every step of a drag.
+TEST(AnnotationRenderOverContents, AnnotationsDrawOverContentsAndEditsKeepTheContentsRecorded)
+{
+    const QByteArray contents = "0 0 0 rg 50 50 200 200 re f";
+    const auto document = PDFDocument::documentWithData(zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(contents.size()) + " >>\nstream\n" + contents + "\nendstream",
+    }));
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(0);
+    const auto recordedContents = page->displayList(false);
+    ASSERT_TRUE(recordedContents);
+
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(150, 150, 100, 100));
+    square->setColor(QColor(255, 0, 0));
+    square->setInteriorColor(QColor(255, 0, 0));
+    page->addAnnotation(square);
+    EXPECT_THAT(viewPixelAt(page, QPointF(200, 200)), IsColour(QColor(255, 0, 0))) << "over the contents";
+    EXPECT_THAT(viewPixelAt(page, QPointF(100, 100)), IsColour(QColor(Qt::black)));
+    EXPECT_THAT(pixelAt(page, QPointF(200, 200)), IsColour(QColor(255, 0, 0)));
+
+    square->setBounds(QRectF(300, 300, 50, 50));
+    EXPECT_THAT(viewPixelAt(page, QPointF(200, 200)), IsColour(QColor(Qt::black)));
+    EXPECT_THAT(viewPixelAt(page, QPointF(320, 320)), IsColour(QColor(255, 0, 0)));
+    EXPECT_EQ(page->displayList(false), recordedContents) << "the contents were not recorded again";
+
+    // A change of the page itself records them anew.
+    page->setRotation(90);
+    EXPECT_NE(page->displayList(false), recordedContents);
 }
 
 TEST_F(AnnotationRender, RemovedAnnotationsVanishAndComeBackWhenAddedAgain)

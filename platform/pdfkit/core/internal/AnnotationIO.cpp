@@ -737,8 +737,8 @@ bool removeAppearance(fz_context* ctx, pdf_obj* annot, MuError* e)
     return ok;
 }
 
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
-                            void* context, MuError* e)
+fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
+                                   void* context, MuError* e)
 {
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
@@ -751,7 +751,6 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
         page = zvmu::loadPage(ctx, doc, number);
         list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_list_device(ctx, list);
-        pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
         for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
             if (!skip || !skip(pdf_annot_obj(ctx, a), context))
                 pdf_run_annot(ctx, a, dev, fz_identity, nullptr);

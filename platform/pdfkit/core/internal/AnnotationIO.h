@@ -139,9 +139,9 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
 int hasAppearance(fz_context* ctx, pdf_obj* annot);
 bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);
 
-// Records page `number` with its annotations, leaving out the annotation objects for which
-// `skip(obj, context)` answers non-zero.
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
-                            void* context, zvmu::MuError* e);
+// Records the annotations of page `number` without its contents, leaving out the annotation
+// objects for which `skip(obj, context)` answers non-zero.
+fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
+                                   void* context, zvmu::MuError* e);
 
 } // namespace zvannotio

@@ -54,8 +54,10 @@ void visibilityChanged(PDFAnnotation* annotation);
 // Main thread.
 bool syncPage(const PDFPage* page, zvmu::MuError* e);
 
-// Records a page with its annotations, leaving out those hidden from display when asked (what a
-// view shows under overlays that draw them). Any thread; the caller holds the document's lock.
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, bool leaveOutHidden, zvmu::MuError* e);
+// Records a page's annotations without its contents, leaving out those hidden from display when
+// asked (what a view shows under overlays that draw them). Any thread; the caller holds the
+// document's lock.
+fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, bool leaveOutHidden,
+                                   zvmu::MuError* e);
 
 } // namespace zvannot

@@ -453,7 +453,7 @@ bool syncPage(const PDFPage* page, MuError* e)
     return ok;
 }
 
-fz_display_list* recordPage(fz_context* c, pdf_document* doc, int number, bool leaveOutHidden, MuError* e)
+fz_display_list* recordAnnotations(fz_context* c, pdf_document* doc, int number, bool leaveOutHidden, MuError* e)
 {
     bool any = false;
     if (leaveOutHidden) {
@@ -461,7 +461,7 @@ fz_display_list* recordPage(fz_context* c, pdf_document* doc, int number, bool l
         std::lock_guard lock(r.mutex);
         any = !r.hidden.empty();
     }
-    return zvannotio::recordPage(c, doc, number, any ? skipHidden : nullptr, nullptr, e);
+    return zvannotio::recordAnnotations(c, doc, number, any ? skipHidden : nullptr, nullptr, e);
 }
 
 } // namespace zvannot

@@ -29,7 +29,13 @@ struct LabelSpec {
 };
 
 struct PDFDisplayListData {
+    // What this list draws itself: the page's contents, or, over `contents`, its annotations
+    // (null when the page has none to draw).
     fz_display_list* list = nullptr;
+    // The page's contents, drawn first: a list of annotations shares them with the page's
+    // contents-only list, so an edit of an annotation records the annotations alone again, not
+    // the whole page.
+    std::shared_ptr<const PDFDisplayList> contents;
     zvmu::PageGeometry geometry;
     bool annotations = true;
     // Whether drawing over opaque paper needs its alpha made whole again: -1 until first asked.
