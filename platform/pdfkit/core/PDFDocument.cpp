@@ -261,10 +261,14 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
     WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core, self, answer = std::move(answer)] {
         std::shared_ptr<OutlineRead> outline;
         {
+            std::lock_guard lock(core->mutex);
+            loadPageMaps(ctx(), core.get());
+        }
+        // Let go in between: each hold is a wait for the main thread if it wants the document.
+        {
             // One hold of the lock for the whole walk: the outline's items are reached through
             // one another, and nothing may rewrite them between two steps.
             std::lock_guard lock(core->mutex);
-            loadPageMaps(ctx(), core.get());
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }

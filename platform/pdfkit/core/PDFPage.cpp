@@ -18,8 +18,10 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <deque>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <thread>
 
 using namespace zvmu;
 
@@ -225,18 +227,38 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
     data->annotations = annotations != RecordedAnnotations::None;
     data->contents = contents;
     bool same = false, recorded = false;
-    withLoadedPage(page, [&](int number, const PageSnapshot& s) {
-        MuError e;
-        fz_context* c = ctx();
-        data->geometry = readPageGeometry(c, s.obj);
-        if (annotations == RecordedAnnotations::None)
-            data->list = recordPage(c, s.core->doc, number, recordContentsOnly, &e);
-        else if (hasAnnotations(c, s.obj))
-            data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
-        recorded = data->list || (annotations != RecordedAnnotations::None && !hasAnnotations(c, s.obj));
-        std::lock_guard lock(d->mutex);
-        same = sameBacking(d, s);
-    });
+    // Recording the contents gives way to the main thread (see DocMutex) a few times at most, so
+    // a page still gets drawn while the main thread keeps coming back for the lock.
+    constexpr int kTimesGivingWay = 3;
+    for (int attempt = 0; !recorded && attempt <= kTimesGivingWay; ++attempt) {
+        bool calledOff = false;
+        DocCorePtr core;
+        const bool reached = withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+            MuError e;
+            fz_context* c = ctx();
+            core = s.core;
+            data->geometry = readPageGeometry(c, s.obj);
+            if (annotations == RecordedAnnotations::None) {
+                fz_cookie* cookie = attempt < kTimesGivingWay ? s.core->mutex.beginYieldingWork() : nullptr;
+                data->list = recordPage(c, s.core->doc, number, recordContentsOnly, &e, cookie);
+                calledOff = cookie && s.core->mutex.endYieldingWork();
+                if (calledOff) {
+                    fz_drop_display_list(c, data->list);
+                    data->list = nullptr;
+                }
+            } else if (hasAnnotations(c, s.obj)) {
+                data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
+            }
+            recorded = data->list || (annotations != RecordedAnnotations::None && !hasAnnotations(c, s.obj));
+            std::lock_guard lock(d->mutex);
+            same = sameBacking(d, s);
+        });
+        if (!reached || !calledOff)
+            break;
+        // Let the main thread have the lock before asking for it again.
+        for (int waited = 0; core->mutex.mainThreadWaiting() && waited < 200; ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
     if (!recorded)
         return nullptr;
     auto list = std::make_shared<const PDFDisplayList>(data);

@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +196,49 @@ TEST(PDFPageRendering, LargeImagesReuseReleasedMemoryButNeverMemoryStillHeld)
     large.setPixel(0, 0, qRgb(0, 255, 0));
     EXPECT_EQ(colourAt(large, 0, 0), QColor(Qt::green));
     EXPECT_EQ(colourAt(copy, 0, 0), QColor(Qt::blue));
+}
+
+// A worker recording a dense page gives the document's lock to the main thread when it asks,
+// instead of keeping it for the whole page, and still records the page whole in the end.
+TEST(PDFPageRendering, RecordingADensePageGivesWayToTheMainThreadAndStillCompletes)
+{
+    QByteArray dense;
+    dense.reserve(4'000'000);
+    for (int i = 0; i < 300'000; ++i)
+        dense += "0 0 1 rg " + QByteArray::number(i % 500) + " 10 1 1 re f\n";
+    dense += "1 0 0 rg 550 700 40 40 re f\n"; // drawn last: missing if the recording was cut short
+    const QByteArray plain = "0 g 10 10 10 10 re f";
+    const auto document = PDFDocument::documentWithData(zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>",
+        streamObject("", dense),
+        streamObject("", plain),
+    }));
+    ASSERT_TRUE(document);
+    const auto densePage = document->pageAtIndex(0);
+
+    std::atomic<bool> recording{false}, recorded{false};
+    std::shared_ptr<const PDFDisplayList> list;
+    std::thread worker([&] {
+        recording = true;
+        list = densePage->displayList(false);
+        recorded = true;
+    });
+    while (!recording)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Making the second page's object takes the document's lock.
+    const auto other = document->pageAtIndex(1);
+    const bool workerStillRecording = !recorded;
+    worker.join();
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(workerStillRecording) << "the main thread had to wait for the whole recording";
+    ASSERT_TRUE(list);
+    PDFRenderRequest request;
+    const QImage image = list->render(request);
+    EXPECT_EQ(QColor(image.pixel(570, 792 - 720)), QColor(Qt::red)) << "the recording is whole";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/Mu.h"
+#include "foundation/MainQueue.h"
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <QLoggingCategory>
@@ -11,6 +12,38 @@
 Q_LOGGING_CATEGORY(lcMuPDF, "zelvado.mupdf")
 
 namespace zvmu {
+
+void DocMutex::lock()
+{
+    if (m_mutex.try_lock())
+        return;
+    if (!MainQueue::isMainThread()) {
+        m_mutex.lock();
+        return;
+    }
+    m_mainThreadWaiting.fetch_add(1);
+    if (m_yielding.load())
+        m_cookie.abort = 1;
+    m_mutex.lock();
+    m_mainThreadWaiting.fetch_sub(1);
+}
+
+fz_cookie* DocMutex::beginYieldingWork()
+{
+    m_cookie = fz_cookie{};
+    m_yielding.store(true);
+    // The main thread may have started waiting just before.
+    if (m_mainThreadWaiting.load() > 0)
+        m_cookie.abort = 1;
+    return &m_cookie;
+}
+
+bool DocMutex::endYieldingWork()
+{
+    m_yielding.store(false);
+    return m_cookie.abort != 0;
+}
+
 namespace {
 
 // MuPDF takes these around every reference count change and store lookup: held for a few

@@ -41,10 +41,39 @@ struct MuError {
 // rate-limited message callbacks.
 fz_context* ctx();
 
+// The lock that serialises every use of one document: recursive, and one the main thread gets
+// ahead of a worker recording a page's contents. Interpreting a dense page holds the lock for
+// tens of milliseconds, and an edit, a selection or a save waiting that long on the main thread
+// is a visible stall: the recording stops at the next operator, lets go, and starts again once
+// the main thread is done.
+class DocMutex {
+public:
+    void lock();
+    bool try_lock() { return m_mutex.try_lock(); }
+    void unlock() { m_mutex.unlock(); }
+
+    // Under the lock, around work that may be called off for the main thread: the cookie to
+    // pass MuPDF, and afterwards whether the work was called off (and so is incomplete).
+    fz_cookie* beginYieldingWork();
+    bool endYieldingWork();
+    // Whether the main thread is waiting for the lock: work called off waits for it to be
+    // through before taking the lock again.
+    bool mainThreadWaiting() const { return m_mainThreadWaiting.load() > 0; }
+
+private:
+    std::recursive_mutex m_mutex;
+    // Written by the lock's holder, and its abort flag by the main thread: MuPDF polls it while
+    // interpreting, which is what it is for. It lives as long as the lock, so the main thread
+    // never writes into a cookie that is gone.
+    fz_cookie m_cookie{};
+    std::atomic<bool> m_yielding{false};
+    std::atomic<int> m_mainThreadWaiting{0};
+};
+
 // One open pdf_document and the lock that serialises every use of it.
 struct DocCore {
     pdf_document* doc = nullptr;
-    std::recursive_mutex mutex;
+    DocMutex mutex;
     // MuPDF's page maps make page lookups O(1) instead of a tree walk each; edits drop them
     // and the next lookup rebuilds them. A tree MuPDF cannot map is walked instead.
     bool pageMapsFailed = false;

@@ -486,7 +486,7 @@ void showEveryAnnotation(fz_context* ctx, pdf_page* page)
 
 } // namespace
 
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e)
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e, fz_cookie* cookie)
 {
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
@@ -502,9 +502,9 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
         list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_list_device(ctx, list);
         if (marks != recordContentsOnly)
-            pdf_run_page(ctx, page, dev, fz_identity, nullptr);
+            pdf_run_page(ctx, page, dev, fz_identity, cookie);
         else
-            pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+            pdf_run_page_contents(ctx, page, dev, fz_identity, cookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)

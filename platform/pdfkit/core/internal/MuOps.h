@@ -65,7 +65,9 @@ enum RecordedMarks : int {
     recordEveryAnnotationShown = 2,
 };
 // Records page `number` (contents, and annotations as `marks` asks) into a display list.
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e);
+// `cookie`, when given, lets the recording be called off; check its abort flag afterwards.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e,
+                            fz_cookie* cookie = nullptr);
 fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
 // Text of page `number` straight from its contents (no display list); *ctm receives nothing:
 // the result is in MuPDF's page space like the lists.
