@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kDpi = 150.0;
 constexpr double kScale = kDpi / 72.0;
-constexpr int kFreshRuns = 7;
+constexpr int kFreshRuns = 15;
 constexpr int kRenderPages = 200;
 constexpr int kRenderRuns = 3;
 
