@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,17 @@ double toolMs(const QString& program, const QStringList& args)
     p.waitForFinished(600000);
     const double ms = t.nsecsElapsed() / 1e6;
     return (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) ? ms : -1;
+}
+
+// Runs each of `runs` `rounds` times, in turns that start with a different one each round: no
+// program always follows the same other one (a program that leaves much memory freed behind
+// changes what the next one finds).
+void inTurns(int rounds, const std::vector<std::function<void()>>& runs)
+{
+    const int n = int(runs.size());
+    for (int round = 0; round < rounds; ++round)
+        for (int i = 0; i < n; ++i)
+            runs[size_t((round + i) % n)]();
 }
 
 void row(const char* what, double ours, double mutool, double poppler)
@@ -111,12 +123,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> oursFresh, mutoolFresh, mutoolGreyFresh, popplerFresh;
-    for (int i = 0; i < kFreshRuns; ++i) {
-        oursFresh.push_back(toolMs(child, {"first", file}));
-        mutoolFresh.push_back(toolMs("mutool", mutoolDraw(file, "1")));
-        mutoolGreyFresh.push_back(toolMs("mutool", mutoolDraw(file, "1", true)));
-        popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")}));
-    }
+    inTurns(kFreshRuns, {
+        [&] { oursFresh.push_back(toolMs(child, {"first", file})); },
+        [&] { mutoolFresh.push_back(toolMs("mutool", mutoolDraw(file, "1"))); },
+        [&] { mutoolGreyFresh.push_back(toolMs("mutool", mutoolDraw(file, "1", true))); },
+        [&] { popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")})); },
+    });
     const double popplerFirst = median(popplerFresh);
     const double oursFirstMs = median(oursFresh), mutoolFirstMs = median(mutoolFresh);
     char label[80];
@@ -141,11 +153,11 @@ int main(int argc, char** argv)
     const int n = std::min(kRenderPages, doc->pageCount());
     const QString range = QStringLiteral("1-%1").arg(n);
     std::vector<double> oursRender, mutoolRender, mutoolGreyRender;
-    for (int i = 0; i < kRenderRuns; ++i) {
-        oursRender.push_back(toolMs(child, {"render", file, QString::number(n)}));
-        mutoolRender.push_back(toolMs("mutool", mutoolDraw(file, range)));
-        mutoolGreyRender.push_back(toolMs("mutool", mutoolDraw(file, range, true)));
-    }
+    inTurns(kRenderRuns, {
+        [&] { oursRender.push_back(toolMs(child, {"render", file, QString::number(n)})); },
+        [&] { mutoolRender.push_back(toolMs("mutool", mutoolDraw(file, range))); },
+        [&] { mutoolGreyRender.push_back(toolMs("mutool", mutoolDraw(file, range, true))); },
+    });
     const double mutoolAll = median(mutoolRender);
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, fresh process (median of %d)", n, kRenderRuns);
     row(label, median(oursRender), mutoolAll, -1);

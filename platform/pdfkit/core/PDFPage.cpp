@@ -193,11 +193,21 @@ void keepRecent(std::shared_ptr<const PDFDisplayList> list)
     }
 }
 
+// Whether the page has annotations MuPDF may draw. Links draw nothing (MuPDF keeps them apart
+// from the annotations), and most long documents have many on every page: loading a page again
+// only to find none would parse every link's destination a second time.
 bool hasAnnotations(fz_context* c, pdf_obj* pageObject)
 {
     int any = 1; // when in doubt, load the page and ask MuPDF
     fz_var(any);
-    fz_try(c) any = pdf_array_len(c, pdf_dict_get(c, pageObject, PDF_NAME(Annots))) > 0;
+    fz_try(c)
+    {
+        pdf_obj* annots = pdf_dict_get(c, pageObject, PDF_NAME(Annots));
+        const int n = pdf_array_len(c, annots);
+        any = 0;
+        for (int i = 0; i < n && !any; ++i)
+            any = !pdf_name_eq(c, pdf_dict_get(c, pdf_array_get(c, annots, i), PDF_NAME(Subtype)), PDF_NAME(Link));
+    }
     fz_catch(c) any = 1;
     return any;
 }
