@@ -30,7 +30,7 @@ constexpr double kDpi = 150.0;
 constexpr double kScale = kDpi / 72.0;
 constexpr int kFreshRuns = 15;
 constexpr int kRenderPages = 200;
-constexpr int kRenderRuns = 3;
+constexpr int kRenderRuns = 5;
 
 // mutool draw's arguments for drawing `pages` of `file` at 150 dpi in colour, as we do, to no file.
 // Without -c, PNM output is drawn in grey: a byte a pixel instead of our four, a third of the
