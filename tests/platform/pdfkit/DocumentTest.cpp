@@ -4,6 +4,7 @@
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
@@ -413,6 +414,44 @@ TEST(PDFDocumentPages, WalkingAFlatPageTreeFindsEveryPageBeforeAndAfterItIsMappe
     EXPECT_EQ(widthAt(kPages - 1), 100);
     EXPECT_EQ(doc->indexForPage(last), 0);
     EXPECT_TRUE(last->displayList(true)) << "drawing finds the page where it moved";
+}
+
+// A file of 60,000 objects: its cross-reference table alone is over 2 MiB, which MuPDF gets in
+// memory of its own (and grows there when an edit adds objects). Reading it, editing it and
+// writing it must keep every object.
+TEST(PDFDocumentWrite, AFileWithAHugeObjectTableIsEditedAndWrittenWhole)
+{
+    constexpr int kObjects = 60'000;
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>", ""};
+    QByteArray extra = "[";
+    for (int i = 0; i < kObjects; ++i) {
+        extra += QByteArray::number(5 + i) + " 0 R ";
+        objects.push_back("<< /N " + QByteArray::number(i) + " >>");
+    }
+    objects[3] = extra + "]";
+    const auto dir = pdftest::tempDir();
+    const QString source = dir->filePath("many.pdf");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zvtest::assemblePDF(objects));
+    }
+    const auto doc = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(doc);
+    doc->pageAtIndex(0)->setRotation(90);
+    doc->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
+    const QString out = dir->filePath("written.pdf");
+    ASSERT_TRUE(doc->writeToFile(out));
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+    QString shown;
+    ASSERT_EQ(zvtest::runTool("qpdf", {"--show-object=" + QString::number(4 + kObjects), out}, &shown), 0);
+    EXPECT_TRUE(shown.contains("/N " + QString::number(kObjects - 1))) << shown.toStdString();
+    const auto written = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->pageAtIndex(0)->rotation(), 90);
+    EXPECT_EQ(written->pageAtIndex(0)->annotations().size(), 1u);
 }
 
 TEST(PDFDocumentWrite, RoundTripKeepsPagesRotationAndText)

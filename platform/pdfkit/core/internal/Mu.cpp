@@ -1,5 +1,6 @@
 #include "pdfkit/core/internal/Mu.h"
 #include "foundation/MainQueue.h"
+#include "pdfkit/core/internal/MuAllocator.h"
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <QLoggingCategory>
@@ -127,7 +128,7 @@ void installCallbacks(fz_context* c)
 fz_context* makeBase()
 {
     static fz_locks_context locks{nullptr, lockFn, unlockFn};
-    fz_context* base = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    fz_context* base = fz_new_context(allocator(), &locks, FZ_STORE_DEFAULT);
     if (!base)
         qFatal("MuPDF: cannot create a context");
     installCallbacks(base);

@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/PageImageMemory.h"
+#include "pdfkit/core/internal/HugePages.h"
 
 #include <sys/mman.h>
 
@@ -11,8 +12,6 @@
 namespace zvimage {
 
 namespace {
-
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 struct Mapping {
     void* start;
@@ -80,27 +79,6 @@ void giveBack(void* info)
     delete mapping;
 }
 
-// Anonymous memory of `length` bytes starting on a huge-page boundary, so that every whole 2 MiB
-// stretch of it can be one huge page; the rest of the reservation made to align it is returned.
-void* mapAligned(std::size_t length)
-{
-    const std::size_t reserve = length + kHugePage;
-    void* raw = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto base = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (base + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::size_t head = aligned - base;
-    const std::size_t tail = reserve - head - length;
-    if (head)
-        ::munmap(raw, head);
-    if (tail)
-        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-    // Only advice: where the kernel has no huge page to give, the memory is faulted in as usual.
-    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
-}
-
 } // namespace
 
 QImage newImage(QSize size, QImage::Format format)
@@ -117,7 +95,7 @@ QImage newImage(QSize size, QImage::Format format)
     const std::size_t length = (std::size_t(bytes) + 4095) & ~std::size_t(4095);
     Mapping memory = spares().take(length);
     if (!memory.start) {
-        memory = {mapAligned(length), length};
+        memory = {zvmem::mapHugePageAligned(length), length};
         if (!memory.start)
             return QImage(size, format);
     }

@@ -1,0 +1,28 @@
+#include "pdfkit/core/internal/HugePages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace zvmem {
+
+void* mapHugePageAligned(std::size_t length)
+{
+    // Reserve a huge page more than asked, keep the aligned stretch and give back the rest.
+    const std::size_t reserve = length + kHugePageBytes;
+    void* raw = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (base + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    const std::size_t head = aligned - base;
+    const std::size_t tail = reserve - head - length;
+    if (head)
+        ::munmap(raw, head);
+    if (tail)
+        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+} // namespace zvmem

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zvmem {
+
+// Anonymous memory of `length` bytes (a multiple of the page size) starting on a 2 MiB boundary
+// and offered to the kernel for transparent huge pages, or null. Where the kernel has no huge
+// page to give, it is faulted in page by page as usual. Free it with munmap(memory, length).
+//
+// Large blocks that are about to be written whole (page images, tables MuPDF clears) gain most:
+// first touching fresh memory costs a page fault per 4 KiB, which under a hypervisor comes to
+// some 3.5 ms a MiB.
+void* mapHugePageAligned(std::size_t length);
+
+inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+} // namespace zvmem
