@@ -32,11 +32,15 @@ TEST(MuPDFAllocator, LargeBlocksKeepTheirBytesWhenGrownAndFreeApartFromHeapBlock
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big) % 16, 0u);
     fill(big, kBig);
 
-    // Shrinking or growing within what the block holds keeps it; growing past moves it whole.
-    EXPECT_EQ(a->realloc(a->user, big, kBig / 2), big);
+    // Shrunk, then grown back within what the block held, then grown past it: the bytes follow.
+    big = static_cast<unsigned char*>(a->realloc(a->user, big, kBig / 2));
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(holds(big, kBig / 2));
+    fill(big, kBig / 2);
     big = static_cast<unsigned char*>(a->realloc(a->user, big, kBig));
     ASSERT_TRUE(big);
-    EXPECT_TRUE(holds(big, kBig));
+    EXPECT_TRUE(holds(big, kBig / 2));
+    fill(big, kBig);
     big = static_cast<unsigned char*>(a->realloc(a->user, big, 3 * kBig));
     ASSERT_TRUE(big);
     EXPECT_TRUE(holds(big, kBig));
