@@ -431,15 +431,9 @@ TEST(PDFDocumentWrite, AFileWithAHugeObjectTableIsEditedAndWrittenWhole)
         objects.push_back("<< /N " + QByteArray::number(i) + " >>");
     }
     objects[3] = extra + "]";
-    const auto dir = pdftest::tempDir();
-    const QString source = dir->filePath("many.pdf");
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(zvtest::assemblePDF(objects));
-    }
-    const auto doc = PDFDocument::documentWithFile(source);
+    const auto doc = PDFDocument::documentWithData(zvtest::assemblePDF(objects));
     ASSERT_TRUE(doc);
+    const auto dir = pdftest::tempDir();
     doc->pageAtIndex(0)->setRotation(90);
     doc->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
     const QString out = dir->filePath("written.pdf");
