@@ -256,10 +256,13 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
                     fz_drop_display_list(c, data->list);
                     data->list = nullptr;
                 }
+                recorded = data->list != nullptr;
             } else if (hasAnnotations(c, s.obj)) {
                 data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
+                recorded = data->list != nullptr;
+            } else {
+                recorded = true; // nothing to draw over the contents
             }
-            recorded = data->list || (annotations != RecordedAnnotations::None && !hasAnnotations(c, s.obj));
             std::lock_guard lock(d->mutex);
             same = sameBacking(d, s);
         });

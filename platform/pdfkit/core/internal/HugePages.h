@@ -15,4 +15,7 @@ void* mapHugePageAligned(std::size_t length);
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
+// `bytes` rounded up to whole 4 KiB pages, as mmap and munmap take lengths.
+inline constexpr std::size_t wholePages(std::size_t bytes) { return (bytes + 4095) & ~std::size_t(4095); }
+
 } // namespace zvmem

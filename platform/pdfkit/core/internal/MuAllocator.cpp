@@ -29,7 +29,7 @@ class OwnBlocks {
 public:
     void* allocate(std::size_t size)
     {
-        const std::size_t length = (size + kHeader + 4095) & ~std::size_t(4095);
+        const std::size_t length = zvmem::wholePages(size + kHeader);
         auto* mapping = static_cast<unsigned char*>(zvmem::mapHugePageAligned(length));
         if (!mapping)
             return nullptr;

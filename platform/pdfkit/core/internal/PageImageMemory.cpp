@@ -3,7 +3,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -91,8 +90,7 @@ QImage newImage(QSize size, QImage::Format format)
     const qsizetype bytes = stride * size.height();
     if (bytes < kOwnMappingBytes)
         return QImage(size, format);
-    // Page-aligned length, as munmap takes it.
-    const std::size_t length = (std::size_t(bytes) + 4095) & ~std::size_t(4095);
+    const std::size_t length = zvmem::wholePages(std::size_t(bytes));
     Mapping memory = spares().take(length);
     if (!memory.start) {
         memory = {zvmem::mapHugePageAligned(length), length};
