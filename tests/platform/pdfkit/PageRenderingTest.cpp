@@ -112,6 +112,67 @@ TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
     EXPECT_EQ(qAlpha(clear.pixel(40 * 2, 160 * 2)), 255);
 }
 
+// A page's contents are recorded without loading its links and annotations, so whether MuPDF
+// draws the page inside a transparency group of its own is decided apart from its loader; it
+// shows with Difference, which over white paper turns red cyan, while inside the page's own group
+// red stays red. Each page also links to the next, as manuals do.
+TEST(PDFPageRendering, PagesThatBlendGetTheirGroupAsMuPDFsLoaderGivesIt)
+{
+    const QByteArray difference = "/ExtGState << /D << /BM /Difference >> >>";
+    struct Case {
+        const char* name;
+        QByteArray pageResources; // the page draws "/Form Do" when it has one
+        QByteArray formResources; // the form draws itself again when it is among them
+        QColor expected;
+    };
+    const std::vector<Case> cases{
+        {"blend mode on the page", difference, "", Qt::red},
+        {"blend mode inside a form", "/XObject << /Form 5 0 R >>", difference, Qt::red},
+        {"no blending, form drawing itself", "/XObject << /Form 5 0 R >>", "/XObject << /Again 5 0 R >>", Qt::red},
+        {"Normal is no blending", "/ExtGState << /D << /BM /Normal >> >>", "", Qt::red},
+    };
+    const QByteArray link = "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] /Dest [4 0 R /Fit] >>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray draw = "q /D gs 1 0 0 rg 20 20 60 60 re f Q";
+        const QByteArray pdf = zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R /Annots [7 0 R]"
+            " /Resources << " + c.pageResources + " >> >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+            streamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << " + c.formResources + " >>",
+                         c.formResources.contains("Again") ? "1 0 0 rg 20 20 60 60 re f /Again Do" : draw),
+            streamObject("", c.pageResources.contains("XObject") ? "/Form Do" : draw),
+            link,
+        });
+        const auto dir = pdftest::tempDir();
+        const QString path = dir->filePath("blend.pdf");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(pdf);
+        }
+        const QString reference = dir->filePath("reference.png");
+        ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-r", "72", "-o", reference, path, "1"}), 0);
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull());
+
+        const auto document = PDFDocument::documentWithFile(path);
+        ASSERT_TRUE(document);
+        const auto list = document->pageAtIndex(0)->displayList(false);
+        ASSERT_TRUE(list);
+        const QImage image = list->render(PDFRenderRequest{});
+        ASSERT_EQ(image.size(), expected.size());
+        EXPECT_EQ(QColor(image.pixel(50, 50)), c.expected) << QColor(image.pixel(50, 50)).name().toStdString();
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                differing += largestChannelDifference(image.pixel(x, y), expected.pixel(x, y)) > 3;
+        EXPECT_EQ(differing, 0) << "drawn as mutool draws it";
+    }
+}
+
 TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
 {
     constexpr int kPages = 120;

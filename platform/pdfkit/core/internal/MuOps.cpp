@@ -1,6 +1,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 
 #include "pdfkit/core/internal/CollectionDepth.h"
+#include "pdfkit/core/internal/ContentsPage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -496,7 +497,7 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
     fz_var(dev);
     fz_try(ctx)
     {
-        page = loadPage(ctx, doc, number);
+        page = marks == recordContentsOnly ? loadContentsPage(ctx, doc, number) : loadPage(ctx, doc, number);
         if (marks == recordEveryAnnotationShown)
             showEveryAnnotation(ctx, page);
         list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
@@ -553,7 +554,7 @@ fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, M
         fz_stext_options opts;
         memset(&opts, 0, sizeof opts);
         opts.flags = FZ_STEXT_MEDIABOX_CLIP;
-        page = loadPage(ctx, doc, number);
+        page = loadContentsPage(ctx, doc, number);
         text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_stext_device(ctx, text, &opts);
         pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);

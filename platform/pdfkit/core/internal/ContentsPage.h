@@ -1,0 +1,13 @@
+#pragma once
+
+#include "pdfkit/core/internal/Mu.h"
+
+namespace zvmu {
+
+// Page `index` as MuPDF's loader makes it for drawing or reading its contents, without its links
+// and annotations. The loader resolves the destination of every link on the page, and without the
+// page maps each one walks the page tree: on a long manual that cost more than recording the
+// page. Throws as MuPDF does, so only inside fz_try; drop with fz_drop_page.
+pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index);
+
+} // namespace zvmu
