@@ -6,7 +6,7 @@
 
 namespace zvmem {
 
-void* mapHugePageAligned(std::size_t length)
+void* mapHugePageAligned(std::size_t length, Populate populate)
 {
     // Reserve a huge page more than asked, keep the aligned stretch and give back the rest.
     const std::size_t reserve = length + kHugePageBytes;
@@ -22,6 +22,11 @@ void* mapHugePageAligned(std::size_t length)
     if (tail)
         ::munmap(reinterpret_cast<void*>(aligned + length), tail);
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // Kernels before 5.14 refuse it; the memory then comes page by page as it is touched.
+    if (populate == Populate::now)
+        ::madvise(reinterpret_cast<void*>(aligned), length, MADV_POPULATE_WRITE);
+#endif
     return reinterpret_cast<void*>(aligned);
 }
 

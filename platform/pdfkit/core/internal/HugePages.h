@@ -6,12 +6,15 @@ namespace zvmem {
 
 // Anonymous memory of `length` bytes (a multiple of the page size) starting on a 2 MiB boundary
 // and offered to the kernel for transparent huge pages, or null. Where the kernel has no huge
-// page to give, it is faulted in page by page as usual. Free it with munmap(memory, length).
+// page to give, it is faulted in page by page as usual, unless `populate` asks for all of it to
+// be made present now, in one call. Free it with munmap(memory, length).
 //
 // Large blocks that are about to be written whole (page images, tables MuPDF clears) gain most:
 // first touching fresh memory costs a page fault per 4 KiB, which under a hypervisor comes to
-// some 3.5 ms a MiB.
-void* mapHugePageAligned(std::size_t length);
+// some 3.5 ms a MiB. When the kernel has no huge pages free (memory fragmented), populating a
+// block that will be written whole spares those faults too.
+enum class Populate { onFirstTouch, now };
+void* mapHugePageAligned(std::size_t length, Populate populate = Populate::onFirstTouch);
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 

@@ -93,7 +93,7 @@ QImage newImage(QSize size, QImage::Format format)
     const std::size_t length = zvmem::wholePages(std::size_t(bytes));
     Mapping memory = spares().take(length);
     if (!memory.start) {
-        memory = {zvmem::mapHugePageAligned(length), length};
+        memory = {zvmem::mapHugePageAligned(length, zvmem::Populate::now), length};
         if (!memory.start)
             return QImage(size, format);
     }
