@@ -135,6 +135,7 @@ pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
     int* forward = doc->fwd_page_map;
     doc->fwd_page_map = nullptr;
     pdf_page* page = nullptr;
+    fz_var(page);
     fz_try(ctx) page = pdf_load_page(ctx, doc, index);
     fz_always(ctx) doc->fwd_page_map = forward;
     fz_catch(ctx) fz_rethrow(ctx);
