@@ -14,7 +14,8 @@
 
 // Times each event the main thread handles (outermost only). The longest one is the program's
 // own share of a stall; a stall much longer than its CPU time was the thread waiting (for a lock,
-// or for a CPU on a loaded machine). ZV_BENCH_DEBUG prints every new longest event.
+// or for a CPU on a loaded machine). ZV_BENCH_DEBUG prints every new longest event, and the
+// events handled within the longest stall between two probe ticks.
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -32,6 +33,8 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = clock.nsecsElapsed() / 1e6;
+        if (collecting)
+            sinceTick.push_back({int(event->type()), receiver->metaObject()->className(), ms});
         ++events;
         if (ms > 16)
             ++eventsOver16Ms;
@@ -61,6 +64,15 @@ public:
         return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
     }
 
+    struct HandledEvent {
+        int type;
+        const char* receiver;
+        double ms;
+    };
+    // The outermost events since the probe's last tick, while a probe runs.
+    std::vector<HandledEvent> sinceTick;
+    bool collecting = false;
+
     long events = 0;
     long eventsOver16Ms = 0;
     double longestEventMs = 0;
@@ -71,7 +83,11 @@ private:
     int m_depth = 0;
 };
 
-// Gaps between ticks of a 1 ms timer on the main thread.
+// Gaps between ticks of a 1 ms timer on the main thread, and within each, how long the main
+// thread was held up: handling events, or waiting, runnable, for a CPU. The rest of a gap the
+// thread slept with nothing to do; on this machine's hypervisor such a sleep can end tens of
+// milliseconds late (poll() with a 1 ms timeout returning after 36 ms), which is the machine's
+// doing, not the program's, and would be the same for any program.
 class LagProbe : public QObject {
 public:
     LagProbe()
@@ -79,43 +95,94 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            gaps.push_back(m_clock.nsecsElapsed() / 1e6);
+            const double gap = m_clock.nsecsElapsed() / 1e6;
             m_clock.restart();
+            auto* app = static_cast<TimedApplication*>(qApp);
+            const double waitedNow = runQueueWaitMs();
+            const double waited = waitedNow - m_waitedBefore;
+            m_waitedBefore = waitedNow;
+            // This tick's own event is the last one; the gap is what came before it.
+            double handling = 0;
+            for (size_t i = 0; i + 1 < app->sinceTick.size(); ++i)
+                handling += app->sinceTick[i].ms;
+            const double held = std::min(gap, handling + waited);
+            if (held > longestHeldMs) {
+                longestHeldMs = held;
+                longestHeldGapMs = gap;
+                longestHeldWaitMs = waited;
+                longestHeldEvents.assign(app->sinceTick.begin(), app->sinceTick.end() - (app->sinceTick.empty() ? 0 : 1));
+            }
+            app->sinceTick.clear();
+            gaps.push_back(gap);
         });
     }
     void start()
     {
         gaps.clear();
+        longestHeldEvents.clear();
+        longestHeldMs = longestHeldGapMs = longestHeldWaitMs = 0;
         static_cast<TimedApplication*>(qApp)->resetLongest();
+        static_cast<TimedApplication*>(qApp)->sinceTick.clear();
+        static_cast<TimedApplication*>(qApp)->collecting = true;
+        m_waitedBefore = runQueueWaitMs();
         m_clock.start();
         m_timer.start();
     }
     void stop()
     {
         m_timer.stop();
+        static_cast<TimedApplication*>(qApp)->collecting = false;
         gaps.push_back(m_clock.nsecsElapsed() / 1e6);
     }
+    double longestGapMs() const { return gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()); }
     void report(const char* what) const
     {
         const auto* app = static_cast<TimedApplication*>(qApp);
-        std::printf("%s: main-thread gaps median %.2f ms, p99 %.2f ms, longest stall %.2f ms "
-                    "(longest event %.2f ms to %s, %.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
-                    what, percentile(gaps, 0.5), percentile(gaps, 0.99),
-                    gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), app->longestEventMs,
+        std::printf("%s: main thread held up at most %.2f ms between two ticks (of a %.2f ms gap, %.2f ms of it waiting "
+                    "for a CPU); gaps median %.2f ms, p99 %.2f ms, longest %.2f ms (longest event %.2f ms to %s, "
+                    "%.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
+                    what, longestHeldMs, longestHeldGapMs, longestHeldWaitMs, percentile(gaps, 0.5),
+                    percentile(gaps, 0.99), longestGapMs(), app->longestEventMs,
                     app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
                     app->longestEventCpuMs, app->events, app->eventsOver16Ms);
+        if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG")) {
+            std::printf("  the events of that stretch:");
+            for (const auto& e : longestHeldEvents)
+                if (e.ms >= 0.5)
+                    std::printf(" %d to %s %.2f ms;", e.type, e.receiver, e.ms);
+            std::printf("\n");
+        }
     }
     // A row of the comparison table (bench/compare collects the rows of every benchmark): the
-    // longest stall against the frame budget of a 60 Hz display.
+    // longest the main thread was held up against the frame budget of a 60 Hz display, with the
+    // longest gap between ticks beside it.
     void tableRow(const char* measure) const
     {
-        const double longest = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
-        std::printf("| %s | %.1f ms (p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longest, percentile(gaps, 0.99),
-                    longest / 16.0);
+        std::printf("| %s | %.1f ms (longest gap %.1f ms, p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longestHeldMs,
+                    longestGapMs(), percentile(gaps, 0.99), longestHeldMs / 16.0);
     }
     std::vector<double> gaps;
+    std::vector<TimedApplication::HandledEvent> longestHeldEvents;
+    double longestHeldMs = 0;
+    double longestHeldGapMs = 0;
+    double longestHeldWaitMs = 0;
 
 private:
+    // How long the calling thread has waited, runnable, for a CPU (the scheduler's statistics; 0
+    // where they are not kept).
+    static double runQueueWaitMs()
+    {
+        std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+        unsigned long long onCpu = 0, waiting = 0;
+        if (f) {
+            if (std::fscanf(f, "%llu %llu", &onCpu, &waiting) != 2)
+                waiting = 0;
+            std::fclose(f);
+        }
+        return waiting / 1e6;
+    }
+
+    double m_waitedBefore = 0;
     QTimer m_timer;
     QElapsedTimer m_clock;
 };

@@ -35,6 +35,7 @@ QImage PDFPageThumbnails::thumbnailFor(const std::shared_ptr<PDFPage>& page)
     const QSize size = m_size;
     const QPointer<PDFPageThumbnails> self(this);
     WorkerPool::named(QStringLiteral("PDFPageThumbnails"), 2)->start([self, page, generation, size]() mutable {
+        WorkerPool::runAsBatchWork();
         QImage image;
         if (auto list = page->displayList(true)) {
             const QSizeF pageSize = list->displaySize(kPDFDisplayBoxCropBox);

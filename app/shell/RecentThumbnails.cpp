@@ -1,6 +1,7 @@
 #include "shell/RecentThumbnails.h"
 
 #include "desktop/ThumbnailCache.h"
+#include "foundation/WorkerPool.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -116,6 +117,7 @@ void RecentThumbnails::request(const QUrl& url)
     const QString path = url.toLocalFile();
     const Renderer render = renderer();
     workers()->start([path, render, onMain = std::move(onMain)]() mutable {
+        WorkerPool::runAsBatchWork();
         const QImage image = thumbnailFor(path, render);
         // A picture finished while the program ends has nowhere to go.
         if (QCoreApplication* app = QCoreApplication::instance())

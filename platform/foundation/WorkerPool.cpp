@@ -7,6 +7,9 @@
 
 #include <mutex>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace WorkerPool {
 
 QThreadPool* named(const QString& name, int maxThreads)
@@ -21,6 +24,18 @@ QThreadPool* named(const QString& name, int maxThreads)
         pool->setObjectName(name);
     }
     return pool;
+}
+
+void runAsBatchWork()
+{
+#ifdef SCHED_BATCH
+    thread_local bool batch = false;
+    if (batch)
+        return;
+    batch = true;
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+#endif
 }
 
 } // namespace WorkerPool

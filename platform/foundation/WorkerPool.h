@@ -13,4 +13,10 @@ namespace WorkerPool {
 // owns it and waits for its jobs on quitting.
 QThreadPool* named(const QString& name, int maxThreads);
 
+// Has the calling worker thread scheduled as batch work: it keeps its share of the CPU, but
+// waking it no longer puts it on the CPU in place of the thread that woke it. Otherwise the main
+// thread, handing a worker its next job, could wait milliseconds for a CPU while the worker drew.
+// Cheap after a thread's first call; does nothing where the system has no such class.
+void runAsBatchWork();
+
 } // namespace WorkerPool

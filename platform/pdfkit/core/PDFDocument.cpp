@@ -244,6 +244,27 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
     return page;
 }
 
+namespace {
+
+// Each step of taking the outline in, and whatever the answer starts (laying out the pages), in a
+// turn of the event loop of its own, so that they do not add up to one long stop. The answer
+// comes last: the outline is in by then.
+void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<OutlineRead> outline, std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = std::move(self), outline = std::move(outline), answer = std::move(answer)]() mutable {
+            const auto document = self.lock();
+            if (document && outline && adoptOutlineStep(document.get(), document->privateData(), outline))
+                adoptOutlineInTurns(std::move(self), std::move(outline), std::move(answer));
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()> done)
 {
     const QPointer<QObject> target(receiver);
@@ -259,6 +280,7 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
     }
     const std::weak_ptr<PDFDocument> self = weak_from_this();
     WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core, self, answer = std::move(answer)] {
+        WorkerPool::runAsBatchWork();
         std::shared_ptr<OutlineRead> outline;
         {
             std::lock_guard lock(core->mutex);
@@ -272,22 +294,7 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }
-        // Turns of the event loop of their own for making the outline's pages, taking the outline
-        // in and whatever the answer starts (laying out the pages), so they do not add up to one
-        // long stop. The answer comes last: the outline is in by then.
-        auto adopt = [self, outline, answer] {
-            if (const auto document = self.lock())
-                adoptOutline(document.get(), document->privateData(), outline);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), answer, Qt::QueuedConnection);
-        };
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, outline, adopt] {
-                if (const auto document = self.lock())
-                    prepareOutlineAdoption(document.get(), document->privateData(), outline);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), adopt, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        adoptOutlineInTurns(self, outline, std::move(answer));
     });
 }
 

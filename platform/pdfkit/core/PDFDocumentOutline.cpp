@@ -135,6 +135,9 @@ struct OutlineEntry {
 
 // The file's outline read into plain data, in the order of a depth-first walk. Reading resolves
 // every destination's page, the slow part; turning the entries into items is quick.
+// Items whose children were not all read, with the first unread child in the file.
+using UnreadItems = std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>>;
+
 struct OutlineRead {
     DocCorePtr core;
     quint64 pageTreeGeneration = 0;
@@ -145,6 +148,12 @@ struct OutlineRead {
     // The destinations' page objects by page index (kept): items are made where the page
     // objects the document lacks are taken from here, without looking each one up again.
     std::vector<std::pair<int, pdf_obj*>> pageObjects;
+
+    // Adoption in steps (main thread): how far it got and what the steps made.
+    int adoptionStep = 0;
+    std::shared_ptr<PDFOutline> root;
+    UnreadItems rootUnread;
+    QByteArray digest, restDigest;
 
     ~OutlineRead()
     {
@@ -257,8 +266,7 @@ std::shared_ptr<PDFAction> actionFor(PDFDocument* doc, const OutlineEntry& e)
 
 // The items of a read outline, under a new root, with where reading stopped early.
 std::shared_ptr<PDFOutline>
-buildOutline(PDFDocument* doc, const OutlineRead& read,
-             std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>>* unread)
+buildOutline(PDFDocument* doc, const OutlineRead& read, UnreadItems* unread)
 {
     auto root = std::make_shared<PDFOutline>();
     std::vector<std::shared_ptr<PDFOutline>> items;
@@ -571,7 +579,11 @@ public:
     // With `skipFirst`, as if the root's first item were not there.
     QByteArray of(const PDFOutline* root, const PDFDocumentPrivate* d, bool skipFirst = false)
     {
-        for (const auto& [item, rest] : d->outlineUnread)
+        return of(root, d->outlineUnread, skipFirst);
+    }
+    QByteArray of(const PDFOutline* root, const UnreadItems& unread, bool skipFirst = false)
+    {
+        for (const auto& [item, rest] : unread)
             if (const auto held = item.lock())
                 m_unread[held.get()] = rest ? rest->obj : nullptr;
         m_bytes.append(char(root != nullptr));
@@ -640,10 +652,11 @@ private:
 };
 
 // The digest of `root` without its first item; empty when it has none.
-QByteArray restDigestOf(const PDFOutline* root, const PDFDocumentPrivate* d)
+QByteArray restDigestOf(const PDFOutline* root, const UnreadItems& unread)
 {
-    return root && root->numberOfChildren() > 0 ? OutlineDigest().of(root, d, true) : QByteArray();
+    return root && root->numberOfChildren() > 0 ? OutlineDigest().of(root, unread, true) : QByteArray();
 }
+QByteArray restDigestOf(const PDFOutline* root, const PDFDocumentPrivate* d) { return restDigestOf(root, d->outlineUnread); }
 
 // What the file's outline now holds: the model whose digests these are.
 void noteOutlineInFile(PDFDocumentPrivate* d, QByteArray whole, QByteArray rest)
@@ -754,6 +767,8 @@ bool stillFits(const PDFDocumentPrivate* d, const OutlineRead* read)
            && read->pageTreeGeneration == d->core->pageTreeGeneration;
 }
 
+// Makes a read outline the document's, with the items and digests that adoption in steps made,
+// or making them now.
 void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read)
 {
     d->outlineLoaded = true;
@@ -762,29 +777,37 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& r
         noteOutlineInFile(d, OutlineDigest().of(nullptr, d), {});
         return;
     }
-    std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>> unread;
-    makePagesFrom(document, read);
-    auto root = buildOutline(document, read, &unread);
-    root->setIsOpen(true);
-    document->setOutlineRoot(root);
-    d->outlineUnread = std::move(unread);
-    noteOutlineInFile(d, OutlineDigest().of(root.get(), d), restDigestOf(root.get(), d));
+    if (!read.root) {
+        makePagesFrom(document, read);
+        read.root = buildOutline(document, read, &read.rootUnread);
+        read.root->setIsOpen(true);
+        read.digest = OutlineDigest().of(read.root.get(), read.rootUnread);
+        read.restDigest = restDigestOf(read.root.get(), read.rootUnread);
+    }
+    document->setOutlineRoot(read.root);
+    d->outlineUnread = std::move(read.rootUnread);
+    noteOutlineInFile(d, std::move(read.digest), std::move(read.restDigest));
 }
 
 } // namespace
 
-void prepareOutlineAdoption(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read)
-{
-    if (stillFits(d, read.get()))
-        makePagesFrom(document, *read);
-}
-
-void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read)
+bool adoptOutlineStep(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read)
 {
     // Read or set on the main thread meanwhile, or read before pages moved: the main thread's
     // own reading stands, or happens when the outline is asked for.
-    if (stillFits(d, read.get()))
-        installOutline(document, d, *read);
+    if (!stillFits(d, read.get()))
+        return false;
+    const bool empty = read->entries.empty() && read->unread.empty();
+    switch (empty ? 4 : read->adoptionStep++) {
+    case 0: makePagesFrom(document, *read); return true;
+    case 1:
+        read->root = buildOutline(document, *read, &read->rootUnread);
+        read->root->setIsOpen(true);
+        return true;
+    case 2: read->digest = OutlineDigest().of(read->root.get(), read->rootUnread); return true;
+    case 3: read->restDigest = restDigestOf(read->root.get(), read->rootUnread); return true;
+    default: installOutline(document, d, *read); return false;
+    }
 }
 
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()

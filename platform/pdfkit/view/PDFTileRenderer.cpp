@@ -1,5 +1,7 @@
 #include "pdfkit/view/PDFTileRenderer.h"
 
+#include "foundation/WorkerPool.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -68,6 +70,7 @@ void PDFTileRenderer::startMore()
         const PDFTileKey key = request.key;
         auto render = std::move(request.render);
         m_pool.start([self, key, render = std::move(render)] {
+            WorkerPool::runAsBatchWork();
             Result result;
             try {
                 result = render();

@@ -5,6 +5,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/Private.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -233,4 +234,37 @@ TEST(PDFOutlineTest, ReadingAheadOnAWorkerYieldsToTheMainThread)
     auto none = openFixture("text.pdf");
     readAhead(*none, [] {});
     EXPECT_FALSE(none->outlineRoot());
+}
+
+// Taken in over several turns of the event loop, a read outline becomes the document's only at
+// the last step: an outline the main thread reads and edits in between stays, edit and all.
+TEST(PDFOutlineTest, AnOutlineTakenInStepsIsTheDocumentsOnlyAtTheLastStep)
+{
+    auto doc = openFixture("outline.pdf");
+    PDFDocumentPrivate* d = doc->privateData();
+    const auto read = readOutline(d->core);
+    int steps = 0;
+    while (adoptOutlineStep(doc.get(), d, read)) {
+        ++steps;
+        EXPECT_FALSE(doc->isOutlineRead()) << "after step " << steps;
+    }
+    EXPECT_GT(steps, 1);
+    EXPECT_TRUE(doc->isOutlineRead());
+    EXPECT_EQ(dump(*doc), kFixtureOutline);
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), kFixtureOutline);
+
+    auto edited = openFixture("outline.pdf");
+    PDFDocumentPrivate* e = edited->privateData();
+    const auto late = readOutline(e->core);
+    ASSERT_TRUE(adoptOutlineStep(edited.get(), e, late));
+    ASSERT_TRUE(adoptOutlineStep(edited.get(), e, late));
+    const auto own = edited->outlineRoot();
+    own->childAtIndex(0)->setLabel(QStringLiteral("Renamed"));
+    EXPECT_FALSE(adoptOutlineStep(edited.get(), e, late)) << "the main thread's reading ends it";
+    EXPECT_EQ(edited->outlineRoot(), own);
+    auto saved = writeAndReopen(*edited);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->outlineRoot()->childAtIndex(0)->label(), QStringLiteral("Renamed"));
 }

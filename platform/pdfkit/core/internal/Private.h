@@ -162,9 +162,12 @@ struct PDFDocumentPrivate {
 // thread) unless the outline was read or set since, or the pages moved.
 struct OutlineRead;
 std::shared_ptr<OutlineRead> readOutline(const zvmu::DocCorePtr& core);
-void adoptOutline(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
-// Makes the pages its items point at, so adopting it later takes less of one turn of the event loop.
-void prepareOutlineAdoption(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
+// Adopts it in steps, one per call, each a few milliseconds for an outline of thousands of items
+// (the pages its items point at, the items, the digests of what the file holds): call again in
+// a later turn of the event loop while it answers true. The outline becomes the document's only
+// at the last step, so nothing can change it in between; a step that finds the outline read or
+// set meanwhile, or the pages moved, ends it.
+bool adoptOutlineStep(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
 
 // Page labels of the file, one entry per page (pages outside any range have present = false).
 std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pageCount, bool* hadLabels);
