@@ -16,6 +16,8 @@
 // Memory: each program is launched once more, shown page 1, then sent N page-forward keys with
 // xdotool (the PDF view's Right arrow goes to the next page; mupdf-gl's "." does), and the
 // process's peak resident set (VmHWM) is read before it is ended.
+//
+// The programs' own messages are dropped; ZV_LAUNCH_STDERR=FILE appends them to FILE instead.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,7 +82,7 @@ public:
         blankScreenWait();
         process.setProcessEnvironment(freshEnvironment());
         process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardErrorFile(qEnvironmentVariable("ZV_LAUNCH_STDERR", QProcess::nullDevice()), QIODevice::Append);
         std::vector<Frame> frames;
         QElapsedTimer clock;
         clock.start();

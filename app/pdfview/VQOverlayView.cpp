@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -318,7 +319,12 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
 
     // The page's annotations in their order, each selected one followed by its frame, so the
     // frame is not hidden by the annotation itself but by those above it.
-    const PDFPage::AnnotationDrawingPass pass(*page);
+    // The pass keeps the page loaded while its annotations are drawn one by one. Only for pages
+    // with some drawn here: taking it waits for the document, which a worker may be reading.
+    std::optional<PDFPage::AnnotationDrawingPass> pass;
+    if (std::any_of(annotations.begin(), annotations.end(),
+                    [&](const auto& annotation) { return drawnHere(*annotation) && !drawnFromAppearance(*annotation); }))
+        pass.emplace(*page);
     for (const auto& annotation : annotations) {
         if (drawnHere(*annotation)) {
             painter.save();

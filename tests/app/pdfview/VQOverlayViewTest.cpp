@@ -22,6 +22,7 @@
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/internal/Private.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -29,8 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace overlaytest;
 
@@ -817,4 +821,28 @@ TEST_F(VQOverlayViewTest, AnAnnotationDraggedByThePointerIsShownWhereItIsNow)
         << "and no longer at the old one";
     sendMouse(view, QEvent::MouseButtonRelease, at(250, 440), Qt::LeftButton, Qt::NoButton);
     view.setDelegate2(nullptr);
+}
+
+// Drawing the overlay of a page that has nothing on it to draw (links only) does not wait for the
+// document: right after a file opens, a worker holds it for a while reading every page.
+TEST_F(VQOverlayViewTest, APageWithNothingToDrawIsPaintedWhileAWorkerHoldsTheDocument)
+{
+    ShownCopy shown(QStringLiteral("links.pdf"));
+    ASSERT_TRUE(shown.overlay());
+    const auto core = shown.view->document()->privateData()->core;
+    std::atomic<bool> held{false}, release{false}, released{false};
+    std::thread holder([&] {
+        std::lock_guard lock(core->mutex);
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!release && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+    });
+    while (!held)
+        std::this_thread::yield();
+    shown.overlay()->grab();
+    EXPECT_FALSE(released) << "the paint waited for the document";
+    release = true;
+    holder.join();
 }
