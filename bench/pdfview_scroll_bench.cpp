@@ -10,9 +10,11 @@
 // its own event, as it does for a user's scrolling. A 1 ms probe timer runs on the main thread
 // throughout: the gap between two of its ticks is how long the thread could not turn its event
 // loop, whatever held it (frame, paint, tile deliveries, notifications, the saver's hand-over).
-// Reported: time to the first sharp screen, the probe's gaps (median, 99th percentile, longest
-// stall) with the longest single event and its CPU time, the share of frames that showed a page
-// without any picture, the tile cache and the peak resident memory.
+// Reported: time to the first sharp screen, the longest the thread was held up between two ticks
+// (events handled and waits for a CPU; the rest of a gap it slept with nothing to do), the
+// probe's gaps (median, 99th percentile, longest) with the longest single event and its CPU
+// time, the share of frames that showed a page without any picture, the tile cache and the peak
+// resident memory.
 
 #include "LargeDocument.h"
 #include "MainThreadProbe.h"
