@@ -50,18 +50,36 @@ int largestChannelDifference(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
+// Pixels that differ by more than a step or two (anti-aliased edges may differ by that).
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += largestChannelDifference(a.pixel(x, y), b.pixel(x, y)) > 3;
+    return differing;
+}
+
+// Writes `pdf` into `dir` and answers what MuPDF's own renderer draws of its first page at
+// `dpi` (null when it cannot), with the file's path in `path`.
+QImage writeAndDrawWithMutool(const QTemporaryDir& dir, const QByteArray& pdf, int dpi, QString* path)
+{
+    *path = dir.filePath("page.pdf");
+    QFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    const QString reference = dir.filePath("reference.png");
+    if (zvtest::runTool("mutool", {"draw", "-q", "-r", QString::number(dpi), "-o", reference, *path, "1"}) != 0)
+        return {};
+    return QImage(reference).convertToFormat(QImage::Format_RGB32);
+}
+
 TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
 {
     const auto dir = pdftest::tempDir();
-    const QString path = dir->filePath("transparency.pdf");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(transparentPage());
-    }
-    const QString reference = dir->filePath("reference.png");
-    ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-r", "144", "-o", reference, path, "1"}), 0);
-    const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+    QString path;
+    const QImage expected = writeAndDrawWithMutool(*dir, transparentPage(), 144, &path);
     ASSERT_FALSE(expected.isNull());
 
     const auto document = PDFDocument::documentWithFile(path);
@@ -81,12 +99,7 @@ TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
     }
     ASSERT_EQ(image.size(), expected.size());
 
-    // The same pixels (anti-aliased edges may differ by a step or two).
-    int differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += largestChannelDifference(image.pixel(x, y), expected.pixel(x, y)) > 3;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(image, expected), 0);
     // Spot checks that the transparency itself was drawn: half of red multiplied over blue
     // darkens it; in the knockout group the dark green replaces the green under it instead of
     // compounding with it, so it looks the same over the green as beside it.
@@ -123,13 +136,12 @@ TEST(PDFPageRendering, PagesThatBlendGetTheirGroupAsMuPDFsLoaderGivesIt)
         const char* name;
         QByteArray pageResources; // the page draws "/Form Do" when it has one
         QByteArray formResources; // the form draws itself again when it is among them
-        QColor expected;
     };
     const std::vector<Case> cases{
-        {"blend mode on the page", difference, "", Qt::red},
-        {"blend mode inside a form", "/XObject << /Form 5 0 R >>", difference, Qt::red},
-        {"no blending, form drawing itself", "/XObject << /Form 5 0 R >>", "/XObject << /Again 5 0 R >>", Qt::red},
-        {"Normal is no blending", "/ExtGState << /D << /BM /Normal >> >>", "", Qt::red},
+        {"blend mode on the page", difference, ""},
+        {"blend mode inside a form", "/XObject << /Form 5 0 R >>", difference},
+        {"no blending, form drawing itself", "/XObject << /Form 5 0 R >>", "/XObject << /Again 5 0 R >>"},
+        {"Normal is no blending", "/ExtGState << /D << /BM /Normal >> >>", ""},
     };
     const QByteArray link = "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] /Dest [4 0 R /Fit] >>";
     for (const Case& c : cases) {
@@ -147,15 +159,8 @@ TEST(PDFPageRendering, PagesThatBlendGetTheirGroupAsMuPDFsLoaderGivesIt)
             link,
         });
         const auto dir = pdftest::tempDir();
-        const QString path = dir->filePath("blend.pdf");
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(pdf);
-        }
-        const QString reference = dir->filePath("reference.png");
-        ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-r", "72", "-o", reference, path, "1"}), 0);
-        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        QString path;
+        const QImage expected = writeAndDrawWithMutool(*dir, pdf, 72, &path);
         ASSERT_FALSE(expected.isNull());
 
         const auto document = PDFDocument::documentWithFile(path);
@@ -164,12 +169,8 @@ TEST(PDFPageRendering, PagesThatBlendGetTheirGroupAsMuPDFsLoaderGivesIt)
         ASSERT_TRUE(list);
         const QImage image = list->render(PDFRenderRequest{});
         ASSERT_EQ(image.size(), expected.size());
-        EXPECT_EQ(QColor(image.pixel(50, 50)), c.expected) << QColor(image.pixel(50, 50)).name().toStdString();
-        int differing = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                differing += largestChannelDifference(image.pixel(x, y), expected.pixel(x, y)) > 3;
-        EXPECT_EQ(differing, 0) << "drawn as mutool draws it";
+        EXPECT_EQ(QColor(image.pixel(50, 50)).name(), QColor(Qt::red).name());
+        EXPECT_EQ(differingPixels(image, expected), 0) << "drawn as mutool draws it";
     }
 }
 
