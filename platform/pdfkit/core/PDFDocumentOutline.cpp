@@ -133,11 +133,11 @@ struct OutlineEntry {
 
 } // namespace
 
-// The file's outline read into plain data, in the order of a depth-first walk. Reading resolves
-// every destination's page, the slow part; turning the entries into items is quick.
 // Items whose children were not all read, with the first unread child in the file.
 using UnreadItems = std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<ObjHandle>>>;
 
+// The file's outline read into plain data, in the order of a depth-first walk. Reading resolves
+// every destination's page, the slow part; turning the entries into items is quick.
 struct OutlineRead {
     DocCorePtr core;
     quint64 pageTreeGeneration = 0;

@@ -75,6 +75,7 @@ bool resourcesUseBlending(fz_context* ctx, pdf_document* doc, pdf_obj* resources
 {
     pdf_mark_bits* seen = pdf_new_mark_bits(ctx, doc);
     bool found = false;
+    fz_var(found);
     fz_try(ctx) found = blends(ctx, resources, seen, 0);
     fz_always(ctx) pdf_drop_mark_bits(ctx, seen);
     fz_catch(ctx) fz_rethrow(ctx);
