@@ -484,19 +484,27 @@ void YPDFView::changeEvent(QEvent* event)
 
 void YPDFView::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (isDragFromThisProgram(event)) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void YPDFView::dragMoveEvent(QDragMoveEvent* event)
 {
+    if (isDragFromThisProgram(event)) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void YPDFView::dropEvent(QDropEvent* event)
 {
-    if (performDragOperation(event->mimeData())) {
+    if (!isDragFromThisProgram(event) && performDragOperation(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -1,5 +1,6 @@
 #include "tabwin/DroppedFiles.h"
 
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 
@@ -16,4 +17,10 @@ QList<QUrl> droppedFileURLs(const QMimeData* data)
             files.append(url);
     }
     return files;
+}
+
+bool isDragFromThisProgram(const QDropEvent* event)
+{
+    // Qt names the source only for a drag started in this process.
+    return event && event->source() != nullptr;
 }

@@ -56,19 +56,19 @@ void TabWindow::resizeEvent(QResizeEvent* event)
 
 void TabWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFileURLs(event->mimeData()).isEmpty())
+    if (!isDragFromThisProgram(event) && !droppedFileURLs(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TabWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!droppedFileURLs(event->mimeData()).isEmpty())
+    if (!isDragFromThisProgram(event) && !droppedFileURLs(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TabWindow::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> files = droppedFileURLs(event->mimeData());
+    const QList<QUrl> files = isDragFromThisProgram(event) ? QList<QUrl>() : droppedFileURLs(event->mimeData());
     if (files.isEmpty() || !m_controller)
         return;
     event->acceptProposedAction();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The pages editor: rotate one page and delete another, then save."""
+"""The pages editor: rotate one page and delete another, then save; drag a page out of it."""
 
 import os
 
@@ -53,6 +53,27 @@ def journey_rotate_and_delete_page(session):
     if zv.pdfinfo(path).get("Pages") != "2":
         zv.fail("pages after deleting one of three: %s" % zv.pdfinfo(path).get("Pages"))
     page_changes.assert_pages_kept(original, path, kept=[0, 1], rotations=[0, 90])
+
+
+def journey_drag_page_out_of_the_grid(session):
+    # The dragged pages travel as a file written for the drag, for other programs; let go over
+    # the program's own window outside the grid, they open nothing and stay where they were.
+    path = handmade_pdfs.write(os.path.join(session.home, "pages.pdf"), TEXTS)
+    session.start(path)
+    grid = open_pages_editor(session)
+    item = session.wait_for("Page 1", "list item", root=grid)
+    x, y, w, h = session.extents(item)
+    gx, gy, gw, _ = session.extents(grid)
+    session.drag_screen(x + w // 2, y + h // 2, gx + gw // 2, max(gy - 30, 5), steps=20)
+    press_enabled(session, "Done")
+    session.wait_for("Edit Pages", "push button")
+    session.screenshot()
+    tabs = [tab.name for tab in session.find_all(role="page tab")]
+    if tabs != ["pages"]:
+        zv.fail("after dropping a page on the toolbar the tabs are %s, expected only 'pages'" % tabs)
+    words = [zv.pdftotext(path, page, page).strip() for page in (1, 2, 3)]
+    if words != TEXTS:
+        zv.fail("the file's pages are %s after the drag, expected %s" % (words, TEXTS))
 
 
 if __name__ == "__main__":
