@@ -241,6 +241,17 @@ struct Walker {
     }
 };
 
+// The /F path written for a go-to into another file: a local file's path, a relative path as it
+// stands (no escapes), any other URL whole.
+QString remoteFileSpec(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().isEmpty() && url.host().isEmpty())
+        return url.path(QUrl::FullyDecoded);
+    return url.toString();
+}
+
 std::shared_ptr<PDFAction> actionFor(PDFDocument* doc, const OutlineEntry& e)
 {
     switch (e.actionKind) {
@@ -251,8 +262,14 @@ std::shared_ptr<PDFAction> actionFor(PDFDocument* doc, const OutlineEntry& e)
             return std::make_shared<PDFActionGoTo>(dest);
         return std::make_shared<PDFActionOpaque>(QStringLiteral("GoTo"), e.actionObject);
     case ActionGoToR: {
+        // A relative path is kept whole as the URL's path, as links give it: read as a URL, a
+        // '#' in a file name started a fragment and a '%' was written back as "%25".
         const QString file = QString::fromUtf8(e.actionText);
-        const QUrl url = QFileInfo(file).isAbsolute() ? QUrl::fromLocalFile(file) : QUrl(file);
+        QUrl url;
+        if (QFileInfo(file).isAbsolute())
+            url = QUrl::fromLocalFile(file);
+        else
+            url.setPath(file);
         const QPointF point(e.actionDest.hasX ? e.actionDest.x : kPDFDestinationUnspecifiedValue,
                             e.actionDest.hasY ? e.actionDest.y : kPDFDestinationUnspecifiedValue);
         return std::make_shared<PDFActionRemoteGoTo>(std::max(e.actionDest.page, 0), point, url);
@@ -517,7 +534,7 @@ struct Writer {
                     }
                 } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
                     in.actionKind = ActionGoToR;
-                    text = (remote->url().isLocalFile() ? remote->url().toLocalFile() : remote->url().toString()).toUtf8();
+                    text = remoteFileSpec(remote->url()).toUtf8();
                     in.actionDest.page = std::max(remote->pageIndex(), 0);
                     const QPointF p = remote->point();
                     if (p.x() != kPDFDestinationUnspecifiedValue) {

@@ -1,4 +1,5 @@
 #include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
@@ -8,6 +9,7 @@
 #include "pdfkit/core/internal/Private.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,59 @@ TEST(PDFOutlineTest, EditsReachTheFile)
     auto back = writeAndReopen(*doc);
     ASSERT_TRUE(back);
     EXPECT_EQ(dump(*back), expected);
+}
+
+// A go-to into another file names it by a path that may hold any character: read and written
+// back, the path stays what the file said, '#' and '%' included.
+TEST(PDFOutlineTest, GoToAnotherFileKeepsItsPathWhole)
+{
+    const QStringList paths = {"doc #1 100%.pdf", "../other files/b.pdf", "/srv/docs/a #2.pdf"};
+    QByteArray items;
+    for (int i = 0; i < paths.size(); ++i) {
+        items += "<< /Title (Item " + QByteArray::number(i) + ") /Parent 4 0 R /A << /S /GoToR /F ("
+                 + paths[i].toUtf8() + ") /D [0 /Fit] >>";
+        if (i > 0)
+            items += " /Prev " + QByteArray::number(5 + i - 1) + " 0 R";
+        if (i + 1 < paths.size())
+            items += " /Next " + QByteArray::number(5 + i + 1) + " 0 R";
+        items += " >>\n";
+    }
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 7 0 R /Count 3 >>",
+    };
+    for (const QByteArray& item : items.split('\n'))
+        if (!item.isEmpty())
+            objects.push_back(item);
+    const auto doc = PDFDocument::documentWithData(zvtest::assemblePDF(objects));
+    ASSERT_TRUE(doc);
+    const auto pathsOf = [](PDFDocument& d) {
+        QStringList out;
+        const auto root = d.outlineRoot();
+        for (int i = 0; root && i < root->numberOfChildren(); ++i) {
+            const auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(root->childAtIndex(i)->action());
+            out << (!remote ? QStringLiteral("?")
+                    : remote->url().isLocalFile() ? remote->url().toLocalFile()
+                                                  : remote->url().path(QUrl::FullyDecoded));
+        }
+        return out;
+    };
+    EXPECT_EQ(pathsOf(*doc), paths);
+    // Renaming an item writes the whole outline anew.
+    doc->outlineRoot()->childAtIndex(0)->setLabel(QStringLiteral("Renamed"));
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("remote.pdf");
+    ASSERT_TRUE(doc->writeToFile(path));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    for (const QString& p : paths)
+        EXPECT_TRUE(bytes.contains("(" + p.toUtf8() + ")")) << p.toStdString();
+    const auto back = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pathsOf(*back), paths);
 }
 
 TEST(PDFOutlineTest, DestinationsFollowPagesAndLoseRemovedOnes)
