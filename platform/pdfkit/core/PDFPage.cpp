@@ -258,8 +258,10 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
                 }
                 recorded = data->list != nullptr;
             } else if (hasAnnotations(c, s.obj)) {
+                // A page whose annotations cannot be drawn (a damaged form field) still shows its
+                // contents; MuPDF has reported why.
                 data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
-                recorded = data->list != nullptr;
+                recorded = true;
             } else {
                 recorded = true; // nothing to draw over the contents
             }

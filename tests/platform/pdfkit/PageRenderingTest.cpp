@@ -174,6 +174,31 @@ TEST(PDFPageRendering, PagesThatBlendGetTheirGroupAsMuPDFsLoaderGivesIt)
     }
 }
 
+// A damaged annotation (here a form field that is its own parent's parent) cannot be drawn; the
+// page's contents still are.
+TEST(PDFPageRendering, APageWhoseAnnotationsCannotBeDrawnStillShowsItsContents)
+{
+    const QByteArray contents = "0 0 1 rg 10 10 50 50 re f";
+    const auto document = PDFDocument::documentWithData(zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [5 0 R] >>",
+        streamObject("", contents),
+        "<< /Type /Annot /Subtype /Widget /Rect [0 0 20 20] /Parent 6 0 R /FT /Tx >>",
+        "<< /Parent 5 0 R /Kids [5 0 R] >>",
+    }));
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(0);
+    for (const bool withAnnotations : {true, false}) {
+        SCOPED_TRACE(withAnnotations);
+        const auto list = page->displayList(withAnnotations);
+        ASSERT_TRUE(list);
+        const QImage image = list->render(PDFRenderRequest{});
+        EXPECT_EQ(QColor(image.pixel(30, 70)).name(), QColor(Qt::blue).name());
+    }
+    EXPECT_FALSE(page->thumbnailOfSize(QSize(50, 50), kPDFDisplayBoxCropBox).isNull());
+}
+
 TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
 {
     constexpr int kPages = 120;
