@@ -784,22 +784,34 @@ bool stillFits(const PDFDocumentPrivate* d, const OutlineRead* read)
            && read->pageTreeGeneration == d->core->pageTreeGeneration;
 }
 
-// Makes a read outline the document's, with the items and digests that adoption in steps made,
-// or making them now.
+// Makes the next part of a read outline's adoption: the pages its items point at, the items,
+// the digest of what the file holds, the same without the first item. False once all are made.
+bool makeNextPart(PDFDocument* document, OutlineRead& read)
+{
+    switch (read.adoptionStep++) {
+    case 0: makePagesFrom(document, read); return true;
+    case 1:
+        read.root = buildOutline(document, read, &read.rootUnread);
+        read.root->setIsOpen(true);
+        return true;
+    case 2: read.digest = OutlineDigest().of(read.root.get(), read.rootUnread); return true;
+    case 3: read.restDigest = restDigestOf(read.root.get(), read.rootUnread); return true;
+    default: return false;
+    }
+}
+
+bool isEmpty(const OutlineRead& read) { return read.entries.empty() && read.unread.empty(); }
+
+// Makes a read outline the document's, with whatever parts adoption in steps has not made yet.
 void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read)
 {
     d->outlineLoaded = true;
     d->core->outlineTaken = true;
-    if (read.entries.empty() && read.unread.empty()) {
+    if (isEmpty(read)) {
         noteOutlineInFile(d, OutlineDigest().of(nullptr, d), {});
         return;
     }
-    if (!read.root) {
-        makePagesFrom(document, read);
-        read.root = buildOutline(document, read, &read.rootUnread);
-        read.root->setIsOpen(true);
-        read.digest = OutlineDigest().of(read.root.get(), read.rootUnread);
-        read.restDigest = restDigestOf(read.root.get(), read.rootUnread);
+    while (makeNextPart(document, read)) {
     }
     document->setOutlineRoot(read.root);
     d->outlineUnread = std::move(read.rootUnread);
@@ -814,17 +826,10 @@ bool adoptOutlineStep(PDFDocument* document, PDFDocumentPrivate* d, const std::s
     // own reading stands, or happens when the outline is asked for.
     if (!stillFits(d, read.get()))
         return false;
-    const bool empty = read->entries.empty() && read->unread.empty();
-    switch (empty ? 4 : read->adoptionStep++) {
-    case 0: makePagesFrom(document, *read); return true;
-    case 1:
-        read->root = buildOutline(document, *read, &read->rootUnread);
-        read->root->setIsOpen(true);
+    if (!isEmpty(*read) && makeNextPart(document, *read))
         return true;
-    case 2: read->digest = OutlineDigest().of(read->root.get(), read->rootUnread); return true;
-    case 3: read->restDigest = restDigestOf(read->root.get(), read->rootUnread); return true;
-    default: installOutline(document, d, *read); return false;
-    }
+    installOutline(document, d, *read);
+    return false;
 }
 
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
