@@ -133,8 +133,8 @@ int main(int argc, char** argv)
     const double oursFirstMs = median(oursFresh), mutoolFirstMs = median(mutoolFresh);
     char label[80];
     std::snprintf(label, sizeof label, "open + page 1 at 150 dpi, fresh process (median of %d)", kFreshRuns);
-    row(label, median(oursFresh), median(mutoolFresh), popplerFirst);
-    row("  the same, against mutool drawing in grey", median(oursFresh), median(mutoolGreyFresh), -1);
+    row(label, oursFirstMs, mutoolFirstMs, popplerFirst);
+    row("  the same, against mutool drawing in grey", oursFirstMs, median(mutoolGreyFresh), -1);
 
     // The same in this process: the first open (MuPDF's context, fonts and glyph cache start
     // empty), then warm ones.
@@ -158,10 +158,10 @@ int main(int argc, char** argv)
         [&] { mutoolRender.push_back(toolMs("mutool", mutoolDraw(file, range))); },
         [&] { mutoolGreyRender.push_back(toolMs("mutool", mutoolDraw(file, range, true))); },
     });
-    const double mutoolAll = median(mutoolRender);
+    const double oursAll = median(oursRender), mutoolAll = median(mutoolRender);
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, fresh process (median of %d)", n, kRenderRuns);
-    row(label, median(oursRender), mutoolAll, -1);
-    row("  the same, against mutool drawing in grey", median(oursRender), median(mutoolGreyRender), -1);
+    row(label, oursAll, mutoolAll, -1);
+    row("  the same, against mutool drawing in grey", oursAll, median(mutoolGreyRender), -1);
 
     // Each on a document of its own, opened but not yet drawn, so the two compare like with like
     // (and two workers show what the threads cost each other).
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, in process, new document, 2 workers", n);
     row(label, twoThreads, mutoolAll, -1);
     std::printf("%-58s %10.1f pages/s (fresh process), %.1f (in process, 1 thread), %.1f (in process, 2 workers)\n\n", "throughput",
-                n * 1000.0 / median(oursRender), n * 1000.0 / oneThread, n * 1000.0 / twoThreads);
+                n * 1000.0 / oursAll, n * 1000.0 / oneThread, n * 1000.0 / twoThreads);
 
     // 3. Search every page, first time (text extraction) and again (cached text).
     auto searchDoc = PDFDocument::documentWithFile(file);
@@ -278,8 +278,8 @@ int main(int argc, char** argv)
     std::printf("\n");
     tableRow("open + page 1 at 150 dpi, fresh process", ms(oursFirstMs), "mutool, colour " + ms(mutoolFirstMs),
              oursFirstMs / mutoolFirstMs);
-    tableRow(qPrintable(QStringLiteral("render %1 pages at 150 dpi, fresh process").arg(n)), ms(median(oursRender)),
-             "mutool, colour " + ms(mutoolAll), median(oursRender) / mutoolAll);
+    tableRow(qPrintable(QStringLiteral("render %1 pages at 150 dpi, fresh process").arg(n)), ms(oursAll),
+             "mutool, colour " + ms(mutoolAll), oursAll / mutoolAll);
     tableRow("file written after one edit",
              QStringLiteral("%1 MB (%2x the source)").arg(appendedBytes / 1e6, 0, 'f', 2).arg(appendedBytes / source, 0, 'f', 3),
              QStringLiteral("qpdf %1 MB").arg(qpdfBytes / 1e6, 0, 'f', 2), double(appendedBytes) / double(qpdfBytes));
