@@ -55,10 +55,11 @@ bool writePdfWithPages(const QString& path, int pages)
 
 QJsonArray qpdfOutlines(const QString& path)
 {
-    // Warnings go to stderr: only stdout is JSON.
+    // Warnings go to stderr: only stdout is JSON. qpdf takes a minute over the 100,000-item outline
+    // on a busy machine.
     QProcess qpdf;
     qpdf.start("qpdf", {"--json", "--json-key=outlines", path});
-    if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit)
+    if (!qpdf.waitForFinished(300000) || qpdf.exitStatus() != QProcess::NormalExit)
         return {};
     return QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("outlines").toArray();
 }
