@@ -312,23 +312,7 @@ QString PDFPagesEditor::fileNameFor(PDFCollectionView* grid, std::vector<int> ro
 
 QByteArray PDFPagesEditor::pdfDataOfPages(const std::vector<std::shared_ptr<PDFPage>>& pages)
 {
-    std::shared_ptr<PDFDocument> result;
-    std::vector<std::shared_ptr<PDFDocument>> sources;
-    for (const auto& page : pages) {
-        if (!page)
-            continue;
-        auto single = PDFDocument::documentWithData(page->dataRepresentation());
-        if (!single || single->pageCount() < 1)
-            continue;
-        if (!result) {
-            result = single;
-            continue;
-        }
-        sources.push_back(single);
-        if (auto copy = single->pageAtIndex(0))
-            result->insertPage(copy, result->pageCount());
-    }
-    return result ? result->dataRepresentation() : QByteArray();
+    return PDFPage::dataRepresentationOfPages(pages);
 }
 
 bool PDFPagesEditor::writePagesToFile(PDFCollectionView* grid, std::vector<int> rows, const QString& path,

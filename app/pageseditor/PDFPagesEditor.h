@@ -79,7 +79,8 @@ public:
 
     // The local PDF and image files a clipboard or drop offers, in their order.
     static QList<QUrl> readFiles(const QMimeData* data);
-    // A new PDF document holding copies of `pages` (their content and annotations), in order.
+    // A new PDF document holding copies of `pages` (their content, annotations and form fields),
+    // in order.
     static QByteArray pdfDataOfPages(const std::vector<std::shared_ptr<PDFPage>>& pages);
 
 private:

@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include "foundation/NotificationCenter.h"
@@ -364,6 +365,23 @@ bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
     return true;
 }
 
+namespace {
+
+// The fields pages of `source` brought into `core` so far; under core's lock.
+FieldCopies& fieldCopiesFrom(DocCore* core, const DocCorePtr& source)
+{
+    auto& all = core->copiedFields;
+    all.erase(std::remove_if(all.begin(), all.end(), [](const DocCore::CopiedFields& c) { return c.source.expired(); }),
+              all.end());
+    for (auto& entry : all)
+        if (entry.source.lock() == source)
+            return entry.fields;
+    all.push_back({source, {}});
+    return all.back().fields;
+}
+
+} // namespace
+
 bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int index)
 {
     PageSnapshot s;
@@ -383,7 +401,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     } else {
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
         ++d->core->pageTreeGeneration;
-        pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e);
+        pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core));
         const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
         if (ok) {
             std::lock_guard pageLock(page->d->mutex);

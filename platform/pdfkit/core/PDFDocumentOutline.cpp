@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PdfTargets.h"
 #include "pdfkit/core/internal/Private.h"
 

@@ -143,6 +143,10 @@ public:
 
     // PDF bytes of a one-page document holding this page (the whole page).
     QByteArray dataRepresentation() const;
+    // PDF bytes of one new document holding the pages in their order. Pages that came from one
+    // document keep sharing what they shared there, their form fields included. Pages without
+    // content are left out; empty when none is left or the copy fails.
+    static QByteArray dataRepresentationOfPages(const std::vector<std::shared_ptr<PDFPage>>& pages);
 
     // Internal: the layer's private state.
     PDFPagePrivate* privateData() const { return d.get(); }

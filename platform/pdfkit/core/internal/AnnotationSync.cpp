@@ -16,6 +16,7 @@
 #include "pdfkit/core/internal/AnnotationIO.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <mutex>

@@ -23,6 +23,8 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zvmu {
 
@@ -96,6 +98,16 @@ struct DocCore {
     // Set once the main thread reads or sets the outline itself: a worker reading it ahead of
     // time stops wanting to.
     std::atomic<bool> outlineTaken{false};
+
+    // The form fields copied into this document from each other one, as pairs of object
+    // numbers (the source's field, its copy here): a later page of the same source joins the
+    // copies instead of making new ones, so a radio group with a button on each of two pages
+    // stays one group when the pages come one at a time.
+    struct CopiedFields {
+        std::weak_ptr<DocCore> source;
+        std::vector<std::pair<int, int>> fields;
+    };
+    std::vector<CopiedFields> copiedFields;
 
     explicit DocCore(pdf_document* document) : doc(document) {}
     ~DocCore();

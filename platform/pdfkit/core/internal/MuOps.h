@@ -46,13 +46,6 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e);
 // keeps its look when it leaves its place in the tree.
 void flattenInheritable(fz_context* ctx, pdf_obj* page);
 
-// Copies a page object of `src` into `dst` as a new indirect page object that is not yet in
-// dst's page tree (kept reference, or null). Annotations come along; references to other
-// pages and to the source's page tree are cut.
-pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e);
-// Copies any object (an action dictionary) into dst; references to pages are cut.
-pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
-
 bool setPageInt(fz_context* ctx, pdf_obj* page, pdf_obj* key, int value, MuError* e);
 bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuError* e);
 

@@ -1,0 +1,496 @@
+#include "pdfkit/core/internal/PageCopy.h"
+
+#include <cstring>
+#include <vector>
+
+namespace zvmu {
+
+namespace {
+
+int isPageNode(fz_context* ctx, pdf_obj* obj)
+{
+    pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+    return pdf_name_eq(ctx, type, PDF_NAME(Page)) || pdf_name_eq(ctx, type, PDF_NAME(Pages));
+}
+
+int isAnnotation(fz_context* ctx, pdf_obj* obj)
+{
+    return pdf_is_dict(ctx, obj)
+           && (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Annot))
+               || pdf_dict_get(ctx, obj, PDF_NAME(P)) != nullptr);
+}
+
+// A node of a form's field tree. Reached other than from a widget that comes along, it would
+// bring its other widgets and through them their pages.
+int isFieldNode(fz_context* ctx, pdf_obj* obj)
+{
+    if (!pdf_is_dict(ctx, obj))
+        return 0;
+    if (pdf_dict_get(ctx, obj, PDF_NAME(FT)))
+        return 1;
+    return pdf_dict_get(ctx, obj, PDF_NAME(T))
+           && (pdf_dict_get(ctx, obj, PDF_NAME(Kids)) || pdf_dict_get(ctx, obj, PDF_NAME(Parent)));
+}
+
+int isWidget(fz_context* ctx, pdf_obj* annot)
+{
+    return pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))
+           || pdf_dict_get_inheritable(ctx, annot, PDF_NAME(FT));
+}
+
+struct CopyState {
+    pdf_document* dst = nullptr;
+    pdf_graft_map* map = nullptr;
+    // By source object number: the copy of each page, annotation and form field coming along
+    // (kept), made empty before anything is filled in so that references between them lead to
+    // the copies whatever the order they are met in. Sized before any fz_try.
+    std::vector<pdf_obj*>* copies = nullptr;
+    // By source object number: whether the copy is of a form field made now (fieldNew) or
+    // one made by an earlier copy (fieldEarlier). Sized like `copies`, or empty.
+    std::vector<char>* fieldKinds = nullptr;
+    enum : char { fieldNew = 1, fieldEarlier = 2 };
+
+    char fieldKind(fz_context* ctx, pdf_obj* obj) const
+    {
+        const int num = pdf_to_num(ctx, obj);
+        return num > 0 && size_t(num) < fieldKinds->size() ? (*fieldKinds)[size_t(num)] : 0;
+    }
+
+    pdf_obj* copyOf(fz_context* ctx, pdf_obj* obj) const
+    {
+        const int num = pdf_to_num(ctx, obj);
+        return num > 0 && size_t(num) < copies->size() ? (*copies)[size_t(num)] : nullptr;
+    }
+    // A new empty indirect dictionary in dst standing for `obj`.
+    pdf_obj* reserve(fz_context* ctx, pdf_obj* obj)
+    {
+        const int num = pdf_to_num(ctx, obj);
+        if (num <= 0 || size_t(num) >= copies->size())
+            fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not in the document", num);
+        pdf_obj* copy = pdf_add_new_dict(ctx, dst, 8);
+        (*copies)[size_t(num)] = copy;
+        return copy;
+    }
+};
+
+// Copies a value into the destination document. Direct containers are walked here so that
+// references to pages (and through their /Parent, the whole page tree), annotations and form
+// fields that do not come along are cut instead of copied.
+pdf_obj* copyValue(fz_context* ctx, CopyState* s, pdf_obj* obj, int depth)
+{
+    if (!obj || depth > 64)
+        return nullptr;
+    if (pdf_is_indirect(ctx, obj)) {
+        if (pdf_obj* copy = s->copyOf(ctx, obj))
+            return pdf_keep_obj(ctx, copy);
+        if (isPageNode(ctx, obj) || isAnnotation(ctx, obj) || isFieldNode(ctx, obj))
+            return nullptr;
+        return pdf_graft_mapped_object(ctx, s->map, obj);
+    }
+    if (pdf_is_array(ctx, obj)) {
+        const int n = pdf_array_len(ctx, obj);
+        // A destination to a page that is not coming along is dropped whole: kept with a null
+        // page, readers would send the link to some other page.
+        pdf_obj* head = pdf_array_get(ctx, obj, 0);
+        if (pdf_is_indirect(ctx, head) && isPageNode(ctx, head) && !s->copyOf(ctx, head))
+            return nullptr;
+        pdf_obj* out = pdf_new_array(ctx, s->dst, n);
+        fz_try(ctx) for (int i = 0; i < n; ++i)
+        {
+            pdf_obj* v = copyValue(ctx, s, pdf_array_get(ctx, obj, i), depth + 1);
+            pdf_array_push_drop(ctx, out, v ? v : PDF_NULL);
+        }
+        fz_catch(ctx)
+        {
+            pdf_drop_obj(ctx, out);
+            fz_rethrow(ctx);
+        }
+        return out;
+    }
+    if (pdf_is_dict(ctx, obj)) {
+        const int n = pdf_dict_len(ctx, obj);
+        pdf_obj* out = pdf_new_dict(ctx, s->dst, n);
+        fz_try(ctx) for (int i = 0; i < n; ++i)
+        {
+            pdf_obj* v = copyValue(ctx, s, pdf_dict_get_val(ctx, obj, i), depth + 1);
+            if (v)
+                pdf_dict_put_drop(ctx, out, pdf_dict_get_key(ctx, obj, i), v);
+        }
+        fz_catch(ctx)
+        {
+            pdf_drop_obj(ctx, out);
+            fz_rethrow(ctx);
+        }
+        return out;
+    }
+    return pdf_graft_mapped_object(ctx, s->map, obj);
+}
+
+// Fills `copy` with the entries of `obj`, but for the keys listed.
+void copyEntries(fz_context* ctx, CopyState* s, pdf_obj* obj, pdf_obj* copy, pdf_obj* const* skip, int skipCount)
+{
+    const int n = pdf_dict_len(ctx, obj);
+    for (int k = 0; k < n; ++k) {
+        pdf_obj* key = pdf_dict_get_key(ctx, obj, k);
+        int skipped = 0;
+        for (int i = 0; i < skipCount && !skipped; ++i)
+            skipped = pdf_name_eq(ctx, key, skip[i]);
+        if (skipped)
+            continue;
+        pdf_obj* v = copyValue(ctx, s, pdf_dict_get_val(ctx, obj, k), 0);
+        if (v)
+            pdf_dict_put_drop(ctx, copy, key, v);
+    }
+}
+
+// Makes the empty copies of a page's annotations and of the form fields above its widgets;
+// collects the fields in `fields`, the widgets in `widgets` and the fields of earlier copies
+// that take new kids in `joined`.
+void reserveAnnotations(fz_context* ctx, CopyState* s, pdf_obj* page, pdf_obj* fields, pdf_obj* widgets,
+                        pdf_obj* joined)
+{
+    pdf_obj* list = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, list);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* a = pdf_array_get(ctx, list, i);
+        if (!pdf_is_indirect(ctx, a) || !pdf_is_dict(ctx, a) || s->copyOf(ctx, a))
+            continue;
+        s->reserve(ctx, a);
+        if (!isWidget(ctx, a))
+            continue;
+        pdf_array_push(ctx, widgets, a);
+        // The field tree above the widget, as far as it is not already coming along; a field
+        // whose /Parent leads round in a circle ends where it meets itself.
+        pdf_obj* field = pdf_dict_get(ctx, a, PDF_NAME(Parent));
+        for (int depth = 0; depth < 32 && pdf_is_indirect(ctx, field) && pdf_is_dict(ctx, field)
+                            && !s->copyOf(ctx, field) && !isPageNode(ctx, field);
+             ++depth) {
+            s->reserve(ctx, field);
+            (*s->fieldKinds)[size_t(pdf_to_num(ctx, field))] = CopyState::fieldNew;
+            pdf_array_push(ctx, fields, field);
+            field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
+        }
+        // The walk ended at a field an earlier copy made: the new kids join it.
+        if (s->fieldKind(ctx, field) == CopyState::fieldEarlier && !pdf_array_contains(ctx, joined, field))
+            pdf_array_push(ctx, joined, field);
+    }
+}
+
+void fillPage(fz_context* ctx, CopyState* s, pdf_obj* page, pdf_obj* newPage)
+{
+    pdf_obj* list = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    pdf_obj* newAnnots = pdf_new_array(ctx, s->dst, pdf_array_len(ctx, list));
+    fz_try(ctx)
+    {
+        for (int i = 0; i < pdf_array_len(ctx, list); ++i) {
+            pdf_obj* a = pdf_array_get(ctx, list, i);
+            pdf_obj* copy = pdf_is_indirect(ctx, a) ? s->copyOf(ctx, a) : nullptr;
+            // The same annotation twice in /Annots, or once on each of two pages, is one
+            // annotation on this page.
+            if (!copy || pdf_array_contains(ctx, newAnnots, copy))
+                continue;
+            if (pdf_dict_len(ctx, copy) == 0) {
+                pdf_obj* skip[] = {PDF_NAME(P)};
+                copyEntries(ctx, s, a, copy, skip, 1);
+                pdf_dict_put(ctx, copy, PDF_NAME(P), newPage);
+            }
+            pdf_array_push(ctx, newAnnots, copy);
+        }
+        pdf_obj* skip[] = {PDF_NAME(Parent), PDF_NAME(Annots), PDF_NAME(B), PDF_NAME(StructParents)};
+        copyEntries(ctx, s, page, newPage, skip, 4);
+        // Inherited attributes live in the source's tree, which is not copied.
+        pdf_obj* inheritable[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)};
+        for (pdf_obj* key : inheritable) {
+            if (pdf_dict_get(ctx, newPage, key))
+                continue;
+            if (pdf_obj* v = pdf_dict_get_inheritable(ctx, page, key))
+                if (pdf_obj* c = copyValue(ctx, s, v, 0))
+                    pdf_dict_put_drop(ctx, newPage, key, c);
+        }
+        pdf_dict_put(ctx, newPage, PDF_NAME(Type), PDF_NAME(Page));
+        if (pdf_array_len(ctx, newAnnots) > 0)
+            pdf_dict_put(ctx, newPage, PDF_NAME(Annots), newAnnots);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, newAnnots);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// A field's kids are the ones that came along: widgets on other pages stay behind.
+void fillField(fz_context* ctx, CopyState* s, pdf_obj* field)
+{
+    pdf_obj* copy = s->copyOf(ctx, field);
+    pdf_obj* skip[] = {PDF_NAME(Kids), PDF_NAME(P)};
+    copyEntries(ctx, s, field, copy, skip, 2);
+    pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, kids))
+        return;
+    pdf_obj* newKids = pdf_dict_put_array(ctx, copy, PDF_NAME(Kids), pdf_array_len(ctx, kids));
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+        if (pdf_obj* kid = s->copyOf(ctx, pdf_array_get(ctx, kids, i)); kid && !pdf_array_contains(ctx, newKids, kid))
+            pdf_array_push(ctx, newKids, kid);
+}
+
+// An earlier copy of a field takes the kids that came along now.
+void joinField(fz_context* ctx, CopyState* s, pdf_obj* field)
+{
+    pdf_obj* copy = s->copyOf(ctx, field);
+    pdf_obj* newKids = pdf_dict_get(ctx, copy, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, newKids))
+        newKids = pdf_dict_put_array(ctx, copy, PDF_NAME(Kids), 2);
+    pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (s->fieldKind(ctx, kid) == CopyState::fieldEarlier)
+            continue;
+        if (pdf_obj* kidCopy = s->copyOf(ctx, kid); kidCopy && !pdf_array_contains(ctx, newKids, kidCopy))
+            pdf_array_push(ctx, newKids, kidCopy);
+    }
+}
+
+pdf_obj* formOf(fz_context* ctx, pdf_document* doc)
+{
+    return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(AcroForm));
+}
+
+int hasTopLevelName(fz_context* ctx, pdf_obj* fields, const char* name)
+{
+    for (int i = 0; i < pdf_array_len(ctx, fields); ++i)
+        if (!strcmp(pdf_dict_get_text_string(ctx, pdf_array_get(ctx, fields, i), PDF_NAME(T)), name))
+            return 1;
+    return 0;
+}
+
+// A top-level field named like one the form already has would merge with it in readers (one
+// value for both, and the wrong kind of field for one of them): it takes the first free name
+// with "_2", "_3", ... appended.
+void giveFreeName(fz_context* ctx, pdf_obj* fields, pdf_obj* root)
+{
+    char name[512];
+    fz_strlcpy(name, pdf_dict_get_text_string(ctx, root, PDF_NAME(T)), sizeof name);
+    if (!name[0] || !hasTopLevelName(ctx, fields, name))
+        return;
+    char renamed[sizeof name + 16];
+    for (int n = 2; n < 100000; ++n) {
+        fz_snprintf(renamed, sizeof renamed, "%s_%d", name, n);
+        if (!hasTopLevelName(ctx, fields, renamed)) {
+            pdf_dict_put_text_string(ctx, root, PDF_NAME(T), renamed);
+            return;
+        }
+    }
+}
+
+// Brings the source form's shared entries along: resources the fields' text names (fonts
+// under names dst does not use yet), the default text style where dst has none, and the
+// request to rebuild appearances.
+void mergeFormDefaults(fz_context* ctx, CopyState* s, pdf_obj* srcForm, pdf_obj* form, pdf_obj* added)
+{
+    pdf_obj* srcResources = pdf_dict_get(ctx, srcForm, PDF_NAME(DR));
+    if (pdf_is_dict(ctx, srcResources)) {
+        pdf_obj* resources = pdf_dict_get(ctx, form, PDF_NAME(DR));
+        if (!pdf_is_dict(ctx, resources))
+            resources = pdf_dict_put_dict(ctx, form, PDF_NAME(DR), 2);
+        for (int i = 0; i < pdf_dict_len(ctx, srcResources); ++i) {
+            pdf_obj* kind = pdf_dict_get_key(ctx, srcResources, i);
+            pdf_obj* srcEntries = pdf_dict_get_val(ctx, srcResources, i);
+            if (!pdf_is_dict(ctx, srcEntries))
+                continue;
+            pdf_obj* entries = pdf_dict_get(ctx, resources, kind);
+            if (!pdf_is_dict(ctx, entries))
+                entries = pdf_dict_put_dict(ctx, resources, kind, pdf_dict_len(ctx, srcEntries));
+            for (int k = 0; k < pdf_dict_len(ctx, srcEntries); ++k) {
+                pdf_obj* key = pdf_dict_get_key(ctx, srcEntries, k);
+                if (pdf_dict_get(ctx, entries, key))
+                    continue;
+                if (pdf_obj* v = copyValue(ctx, s, pdf_dict_get_val(ctx, srcEntries, k), 0))
+                    pdf_dict_put_drop(ctx, entries, key, v);
+            }
+        }
+    }
+    pdf_obj* srcStyle = pdf_dict_get(ctx, srcForm, PDF_NAME(DA));
+    if (pdf_is_string(ctx, srcStyle)) {
+        pdf_obj* style = pdf_dict_get(ctx, form, PDF_NAME(DA));
+        if (!style) {
+            pdf_dict_put_drop(ctx, form, PDF_NAME(DA), copyValue(ctx, s, srcStyle, 0));
+        } else if (pdf_objcmp(ctx, style, srcStyle)) {
+            // The copied fields keep the style they had, not the one of dst's form.
+            for (int i = 0; i < pdf_array_len(ctx, added); ++i)
+                if (pdf_obj* root = pdf_array_get(ctx, added, i); !pdf_dict_get(ctx, root, PDF_NAME(DA)))
+                    pdf_dict_put_drop(ctx, root, PDF_NAME(DA), copyValue(ctx, s, srcStyle, 0));
+        }
+    }
+    if (pdf_to_bool(ctx, pdf_dict_gets(ctx, srcForm, "NeedAppearances")))
+        pdf_dict_puts_drop(ctx, form, "NeedAppearances", PDF_TRUE);
+}
+
+// The top-level fields above the copied widgets join dst's form, which is made when it has none.
+void joinForm(fz_context* ctx, CopyState* s, pdf_document* src, pdf_obj* widgets)
+{
+    pdf_obj* roots = nullptr;
+    pdf_obj* added = nullptr;
+    fz_var(roots);
+    fz_var(added);
+    fz_try(ctx)
+    {
+        roots = pdf_new_array(ctx, s->dst, 4);
+        added = pdf_new_array(ctx, s->dst, 4);
+        for (int i = 0; i < pdf_array_len(ctx, widgets); ++i) {
+            pdf_obj* node = pdf_array_get(ctx, widgets, i);
+            for (int depth = 0; depth < 32; ++depth) {
+                pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+                if (!s->copyOf(ctx, parent) || pdf_to_num(ctx, parent) == pdf_to_num(ctx, node))
+                    break;
+                node = parent;
+            }
+            pdf_obj* root = s->copyOf(ctx, node);
+            if (root && !pdf_array_contains(ctx, roots, root) && isFieldNode(ctx, root))
+                pdf_array_push(ctx, roots, root);
+        }
+        const int rootCount = pdf_array_len(ctx, roots);
+        if (rootCount > 0) {
+            pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, s->dst), PDF_NAME(Root));
+            pdf_obj* form = formOf(ctx, s->dst);
+            if (!pdf_is_dict(ctx, form)) {
+                form = pdf_add_new_dict(ctx, s->dst, 4);
+                pdf_dict_put_drop(ctx, catalog, PDF_NAME(AcroForm), form);
+            }
+            pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
+            if (!pdf_is_array(ctx, fields))
+                fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), rootCount);
+            for (int i = 0; i < rootCount; ++i) {
+                pdf_obj* root = pdf_array_get(ctx, roots, i);
+                if (pdf_array_contains(ctx, fields, root))
+                    continue;
+                giveFreeName(ctx, fields, root);
+                pdf_array_push(ctx, fields, root);
+                pdf_array_push(ctx, added, root);
+            }
+            mergeFormDefaults(ctx, s, formOf(ctx, src), form, added);
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, roots);
+        pdf_drop_obj(ctx, added);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+} // namespace
+
+bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = nullptr;
+    int objects = 0;
+    fz_var(objects);
+    fz_try(ctx) objects = pdf_xref_len(ctx, src);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        return false;
+    }
+    std::vector<pdf_obj*> copies(size_t(objects), nullptr);
+    std::vector<char> fieldKinds(size_t(objects), 0);
+    CopyState s;
+    s.dst = dst;
+    s.copies = &copies;
+    s.fieldKinds = &fieldKinds;
+    pdf_obj* fields = nullptr;
+    pdf_obj* widgets = nullptr;
+    pdf_obj* joined = nullptr;
+    int ok = 1;
+    fz_var(fields);
+    fz_var(widgets);
+    fz_var(joined);
+    fz_try(ctx)
+    {
+        s.map = pdf_new_graft_map(ctx, dst);
+        fields = pdf_new_array(ctx, src, 8);
+        widgets = pdf_new_array(ctx, src, 8);
+        joined = pdf_new_array(ctx, src, 2);
+        // Earlier copies that are gone from dst (or never were fields) are not joined.
+        const int dstObjects = pdf_xref_len(ctx, dst);
+        for (size_t i = 0; fieldCopies && i < fieldCopies->size(); ++i) {
+            const auto [from, to] = (*fieldCopies)[i];
+            if (from <= 0 || size_t(from) >= copies.size() || copies[size_t(from)] || to <= 0 || to >= dstObjects)
+                continue;
+            pdf_obj* copy = pdf_new_indirect(ctx, dst, to, 0);
+            if (!isFieldNode(ctx, copy) && !isWidget(ctx, copy)) {
+                pdf_drop_obj(ctx, copy);
+                continue;
+            }
+            copies[size_t(from)] = copy;
+            fieldKinds[size_t(from)] = CopyState::fieldEarlier;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (s.copyOf(ctx, pages[i]))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "the same page is copied twice");
+            out[i] = pdf_keep_obj(ctx, s.reserve(ctx, pages[i]));
+        }
+        for (int i = 0; i < count; ++i)
+            reserveAnnotations(ctx, &s, pages[i], fields, widgets, joined);
+        for (int i = 0; i < count; ++i)
+            fillPage(ctx, &s, pages[i], out[i]);
+        for (int i = 0; i < pdf_array_len(ctx, fields); ++i)
+            fillField(ctx, &s, pdf_array_get(ctx, fields, i));
+        for (int i = 0; i < pdf_array_len(ctx, joined); ++i)
+            joinField(ctx, &s, pdf_array_get(ctx, joined, i));
+        joinForm(ctx, &s, src, widgets);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_graft_map(ctx, s.map);
+        pdf_drop_obj(ctx, fields);
+        pdf_drop_obj(ctx, widgets);
+        pdf_drop_obj(ctx, joined);
+    }
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        for (int i = 0; i < count; ++i) {
+            pdf_drop_obj(ctx, out[i]);
+            out[i] = nullptr;
+        }
+        ok = 0;
+    }
+    for (size_t num = 0; num < copies.size(); ++num) {
+        if (ok && fieldCopies && fieldKinds[num] == CopyState::fieldNew && copies[num])
+            fieldCopies->emplace_back(int(num), pdf_to_num(ctx, copies[num]));
+        pdf_drop_obj(ctx, copies[num]);
+    }
+    return ok;
+}
+
+pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
+                      FieldCopies* fieldCopies)
+{
+    pdf_obj* copy = nullptr;
+    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies) ? copy : nullptr;
+}
+
+pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e)
+{
+    std::vector<pdf_obj*> none;
+    std::vector<char> noKinds;
+    CopyState s;
+    s.dst = dst;
+    s.copies = &none;
+    s.fieldKinds = &noKinds;
+    pdf_obj* out = nullptr;
+    fz_var(out);
+    fz_try(ctx)
+    {
+        s.map = pdf_new_graft_map(ctx, dst);
+        out = copyValue(ctx, &s, obj, 0);
+    }
+    fz_always(ctx) pdf_drop_graft_map(ctx, s.map);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        out = nullptr;
+    }
+    return out;
+}
+
+} // namespace zvmu

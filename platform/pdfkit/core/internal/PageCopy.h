@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pdfkit/core/internal/Mu.h"
+
+#include <utility>
+#include <vector>
+
+// Copying pages and objects from one document into another. The caller holds both documents'
+// locks. Each answers null/false on failure and fills the MuError.
+namespace zvmu {
+
+// Form fields already copied from the source into the destination, as pairs of object numbers
+// (the source's field, its copy).
+using FieldCopies = std::vector<std::pair<int, int>>;
+
+// Copies `count` distinct page objects of `src` into `dst` as new indirect page objects that are
+// not yet in dst's page tree; out[i] receives a kept reference to the copy of pages[i] (all null
+// on failure). Objects the pages share are copied once. Annotations come along with their links
+// to one another (a pop-up and its note, a reply and what it answers, a widget and its form
+// field); the form fields of the pages' widgets join dst's form, a top-level field whose name
+// dst's form already has taking a new one. References to pages that do not come along and to
+// the source's page tree are cut. With `fieldCopies`, the pages' widgets join the copies listed
+// there, and the fields copied now are added to it.
+bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr);
+// The same for one page (kept reference, or null).
+pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
+                      FieldCopies* fieldCopies = nullptr);
+// Copies any object (an action dictionary, an annotation) into dst; references to pages,
+// annotations and form fields are cut.
+pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
+
+} // namespace zvmu

@@ -1,0 +1,143 @@
+// Pages copied between documents keep their form fields and annotation links: the fields join
+// the target's form (renamed where a top-level name is taken), a radio group stays one field,
+// widgets and pop-ups point at the new page and pop-ups at their notes.
+
+#include "PdfTestSupport.h"
+#include "QpdfForms.h"
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using pdftest::openFixture;
+
+namespace {
+
+// forms.pdf holds a text field "name" and a radio group "choice" of two buttons.
+const QStringList kFormTwice{"choice 2", "choice_2 2", "name 0", "name_2 0"};
+
+void expectWholeForm(const QString& path, const QStringList& fields)
+{
+    const formtest::FormReport report = formtest::readForm(path);
+    EXPECT_TRUE(report.checks) << "qpdf --check fails on " << path.toStdString();
+    EXPECT_TRUE(report.readsAsJson) << "qpdf --json fails on " << path.toStdString();
+    EXPECT_EQ(report.problems, QStringList());
+    EXPECT_EQ(report.topLevelFields, fields);
+}
+
+// The documents a case opens, kept open until the test ends.
+using Sources = std::vector<std::shared_ptr<PDFDocument>>;
+
+// A way of bringing the first page of a freshly opened forms.pdf into `target` at `index`.
+struct ArrivalCase {
+    const char* name;
+    std::function<bool(PDFDocument& target, int index, Sources& sources)> bring;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class FormPagesArriving : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(FormPagesArriving, TwiceKeepOneFormWithRenamedFieldsAndLinkedAnnotations)
+{
+    Sources sources;
+    auto target = openFixture("text.pdf");
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(GetParam().bring(*target, 1, sources)) << target->lastError().toStdString();
+    ASSERT_TRUE(GetParam().bring(*target, 3, sources)) << target->lastError().toStdString();
+    ASSERT_EQ(target->pageCount(), 6);
+    // MuPDF reads the copied widgets as the page's own.
+    EXPECT_EQ(target->pageAtIndex(3)->annotations().size(), 5u);
+
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("target.pdf");
+    ASSERT_TRUE(target->writeToFile(out));
+    expectWholeForm(out, kFormTwice);
+    // Written again after reading back, the form is the same.
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    const QString again = dir->filePath("again.pdf");
+    ASSERT_TRUE(back->writeToFile(again));
+    expectWholeForm(again, kFormTwice);
+}
+
+std::shared_ptr<PDFPage> freshFormPage(Sources& sources)
+{
+    sources.push_back(openFixture("forms.pdf"));
+    return sources.back() ? sources.back()->pageAtIndex(0) : nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PageCopy, FormPagesArriving,
+    testing::Values(
+        ArrivalCase{"MovedFromAnOpenDocument",
+                    [](PDFDocument& target, int index, Sources& sources) {
+                        return target.insertPage(freshFormPage(sources), index);
+                    }},
+        ArrivalCase{"PastedAsTheBytesOfACopy",
+                    [](PDFDocument& target, int index, Sources& sources) {
+                        auto copy = PDFDocument::documentWithData(
+                            PDFPage::dataRepresentationOfPages({freshFormPage(sources)}));
+                        sources.push_back(copy);
+                        return copy && target.insertPage(copy->pageAtIndex(0), index);
+                    }}),
+    [](const testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
+
+TEST(PageCopy, PagesOfTwoDocumentsInOneNewFileKeepTheirFieldsApart)
+{
+    auto first = openFixture("forms.pdf");
+    auto second = openFixture("forms.pdf");
+    auto plain = openFixture("text.pdf");
+    const QByteArray data = PDFPage::dataRepresentationOfPages(
+        {first->pageAtIndex(0), plain->pageAtIndex(0), second->pageAtIndex(0)});
+    ASSERT_FALSE(data.isEmpty());
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("extract.pdf");
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    expectWholeForm(out, kFormTwice);
+    // The sources are left as they were.
+    EXPECT_EQ(first->pageCount(), 1);
+    EXPECT_EQ(first->pageAtIndex(0)->annotations().size(), 5u);
+}
+
+// form-pages.pdf: a radio group "side" and a text field "total", each with a widget on both of
+// its two pages.
+TEST(PageCopy, FieldsSpreadOverPagesStayOneFieldWhenThePagesComeOneByOne)
+{
+    auto target = openFixture("text.pdf");
+    Sources sources;
+    // Twice, as adding a file's pages does: one page after the other.
+    for (int round = 0; round < 2; ++round) {
+        auto source = openFixture("form-pages.pdf");
+        ASSERT_TRUE(source);
+        sources.push_back(source);
+        auto first = source->pageAtIndex(0);
+        auto second = source->pageAtIndex(1);
+        ASSERT_TRUE(target->insertPage(first, target->pageCount())) << target->lastError().toStdString();
+        ASSERT_TRUE(target->insertPage(second, target->pageCount())) << target->lastError().toStdString();
+    }
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("target.pdf");
+    ASSERT_TRUE(target->writeToFile(out));
+    const QStringList twice{"side 2", "side_2 2", "total 2", "total_2 2"};
+    expectWholeForm(out, twice);
+
+    // The same pages in one new file, all at once.
+    const QString extracted = dir->filePath("extract.pdf");
+    QFile file(extracted);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFPage::dataRepresentationOfPages(
+        {target->pageAtIndex(4), target->pageAtIndex(5), target->pageAtIndex(6), target->pageAtIndex(7)}));
+    file.close();
+    expectWholeForm(extracted, twice);
+}
+
+} // namespace
