@@ -74,7 +74,8 @@ public:
             if (names.contains(name))
                 problem(QStringLiteral("two top-level fields are named '%1'").arg(name));
             names.insert(name);
-            m_report->topLevelFields << QStringLiteral("%1 %2").arg(name).arg(resolveArray(field.value(QStringLiteral("/Kids"))).size());
+            const int kids = int(resolveArray(field.value(QStringLiteral("/Kids"))).size());
+            m_report->topLevelFields << QStringLiteral("%1 %2").arg(name).arg(kids);
             readField(f.toString(), 0);
         }
         for (const QString& widget : m_widgets)

@@ -398,6 +398,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
             d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
             return false;
         }
+        keepPageFieldsInForm(c, d->core->doc, s.obj);
     } else {
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
         ++d->core->pageTreeGeneration;

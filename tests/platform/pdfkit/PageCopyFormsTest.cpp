@@ -141,3 +141,37 @@ TEST(PageCopy, FieldsSpreadOverPagesStayOneFieldWhenThePagesComeOneByOne)
 }
 
 } // namespace
+
+namespace {
+
+// A page moved into another document and back (a drag, then undo) finds the fields it left
+// behind in its form: they give way to the page's own, which keep their names.
+TEST(PageCopy, APageMovedAwayAndBackKeepsItsFieldNames)
+{
+    auto source = openFixture("forms.pdf");
+    auto other = openFixture("text.pdf");
+    auto page = source->pageAtIndex(0);
+    ASSERT_TRUE(other->insertPage(page, 1));
+    ASSERT_TRUE(source->insertPage(page, 0));
+    // And away once more, as redo does.
+    ASSERT_TRUE(other->insertPage(page, 1));
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("other.pdf");
+    ASSERT_TRUE(other->writeToFile(out));
+    expectWholeForm(out, {"choice 2", "name 0"});
+
+    // Deleted, then brought back after another page took the names: it keeps its fields in
+    // the form under new names.
+    auto target = openFixture("text.pdf");
+    Sources sources;
+    ASSERT_TRUE(target->insertPage(freshFormPage(sources), 0));
+    auto first = target->pageAtIndex(0);
+    ASSERT_TRUE(target->removePageAtIndex(0));
+    ASSERT_TRUE(target->insertPage(freshFormPage(sources), 0));
+    ASSERT_TRUE(target->insertPage(first, 0));
+    const QString back = dir->filePath("back.pdf");
+    ASSERT_TRUE(target->writeToFile(back));
+    expectWholeForm(back, kFormTwice);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "pdfkit/core/internal/PageCopy.h"
 
+#include "pdfkit/core/internal/MuOps.h"
+
 #include <cstring>
 #include <vector>
 
@@ -260,6 +262,36 @@ int hasTopLevelName(fz_context* ctx, pdf_obj* fields, const char* name)
     return 0;
 }
 
+// Whether every widget under a field sits on a page that has left the document: the field
+// stayed behind in the form when its pages went to another document.
+int isLeftBehind(fz_context* ctx, pdf_document* doc, pdf_obj* field, int depth)
+{
+    pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+    if (depth > 32 || (pdf_array_len(ctx, kids) == 0 && !pdf_dict_get(ctx, field, PDF_NAME(P))))
+        return 0;
+    if (pdf_array_len(ctx, kids) == 0)
+        return pageNumber(ctx, doc, pdf_dict_get(ctx, field, PDF_NAME(P))) < 0;
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+        if (!isLeftBehind(ctx, doc, pdf_array_get(ctx, kids, i), depth + 1))
+            return 0;
+    return 1;
+}
+
+// A field left behind under the name a page coming back brings gives way, rather than the
+// page's field taking a new name.
+void dropLeftBehind(fz_context* ctx, pdf_document* doc, pdf_obj* fields, pdf_obj* root, pdf_obj* keep)
+{
+    const char* name = pdf_dict_get_text_string(ctx, root, PDF_NAME(T));
+    if (!name[0])
+        return;
+    for (int i = pdf_array_len(ctx, fields) - 1; i >= 0; --i) {
+        pdf_obj* field = pdf_array_get(ctx, fields, i);
+        if (!strcmp(pdf_dict_get_text_string(ctx, field, PDF_NAME(T)), name) && !pdf_array_contains(ctx, keep, field)
+            && isLeftBehind(ctx, doc, field, 0))
+            pdf_array_delete(ctx, fields, i);
+    }
+}
+
 // A top-level field named like one the form already has would merge with it in readers (one
 // value for both, and the wrong kind of field for one of them): it takes the first free name
 // with "_2", "_3", ... appended.
@@ -360,6 +392,7 @@ void joinForm(fz_context* ctx, CopyState* s, pdf_document* src, pdf_obj* widgets
                 pdf_obj* root = pdf_array_get(ctx, roots, i);
                 if (pdf_array_contains(ctx, fields, root))
                     continue;
+                dropLeftBehind(ctx, s->dst, fields, root, added);
                 giveFreeName(ctx, fields, root);
                 pdf_array_push(ctx, fields, root);
                 pdf_array_push(ctx, added, root);
@@ -467,6 +500,42 @@ pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf
 {
     pdf_obj* copy = nullptr;
     return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies) ? copy : nullptr;
+}
+
+void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page)
+{
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+            pdf_obj* node = pdf_array_get(ctx, annots, i);
+            if (!pdf_is_indirect(ctx, node) || !isWidget(ctx, node))
+                continue;
+            for (int depth = 0; depth < 32; ++depth) {
+                pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+                if (!pdf_is_indirect(ctx, parent) || !isFieldNode(ctx, parent)
+                    || pdf_to_num(ctx, parent) == pdf_to_num(ctx, node))
+                    break;
+                node = parent;
+            }
+            if (!isFieldNode(ctx, node))
+                continue;
+            pdf_obj* form = formOf(ctx, doc);
+            if (!pdf_is_dict(ctx, form)) {
+                pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+                form = pdf_add_new_dict(ctx, doc, 2);
+                pdf_dict_put_drop(ctx, catalog, PDF_NAME(AcroForm), form);
+            }
+            pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
+            if (!pdf_is_array(ctx, fields))
+                fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), 2);
+            if (pdf_array_contains(ctx, fields, node))
+                continue;
+            giveFreeName(ctx, fields, node);
+            pdf_array_push(ctx, fields, node);
+        }
+    }
+    fz_catch(ctx) fz_warn(ctx, "cannot put the page's form fields back: %s", fz_caught_message(ctx));
 }
 
 pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e)

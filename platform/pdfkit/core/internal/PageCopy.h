@@ -26,6 +26,9 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
 // The same for one page (kept reference, or null).
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
                       FieldCopies* fieldCopies = nullptr);
+// Puts the top-level fields of the page's widgets back into doc's form where they are missing:
+// a page that left the document and comes back may find a field of its name took their place.
+void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page);
 // Copies any object (an action dictionary, an annotation) into dst; references to pages,
 // annotations and form fields are cut.
 pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
