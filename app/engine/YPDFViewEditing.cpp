@@ -102,11 +102,20 @@ void YPDFView::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, c
 {
     if (!annotation || !page)
         return;
+    YExtensions::registerUserName(*annotation);
+    putAnnotationBack(annotation, page);
+}
+
+// Undoing a removal and redoing an add put back the very annotation that went, as it was: its
+// author and date are those it had, not the local user's and now.
+void YPDFView::putAnnotationBack(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+{
+    if (!annotation || !page)
+        return;
     if (UndoManager* undo = undoManager()) {
         undo->registerUndo(this, [this, annotation] { removeAnnotation(annotation); });
         nameAction(undo, "Add Note");
     }
-    YExtensions::registerUserName(*annotation);
     page->addAnnotation(annotation);
     setNeedsDisplayForAnnotation(annotation, page.get());
     annotationsChangedOnPage(page);
@@ -134,7 +143,7 @@ void YPDFView::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation
     if (!page)
         return;
     if (UndoManager* undo = undoManager()) {
-        undo->registerUndo(this, [this, annotation, page] { addAnnotation(annotation, page); });
+        undo->registerUndo(this, [this, annotation, page] { putAnnotationBack(annotation, page); });
         nameAction(undo, "Delete Annotation");
     }
     const auto outer = std::exchange(m_annotationBeingRemoved, annotation);

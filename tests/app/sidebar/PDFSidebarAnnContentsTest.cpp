@@ -256,6 +256,10 @@ TEST_F(PDFSidebarAnnContentsTest, AddingRemovingAndUndoingChangeOnlyTheirRows)
     endEvent();
     undo->undo();
     EXPECT_EQ(rows(), std::string("p1 Highlight Square Text p3 Square FreeText"));
+    const auto highlight = annotationOfType(0, QStringLiteral("Highlight"));
+    ASSERT_TRUE(highlight);
+    EXPECT_EQ(highlight->userName(), QStringLiteral("Ann")) << "the undone removal keeps the file's author";
+    EXPECT_EQ(highlight->modificationDate(), QDateTime(QDate(2024, 12, 31), QTime(12, 0), Qt::UTC)) << "and its date";
 
     // Page changes rebuild the list in each page's own order.
     VQNotificationCenter::post(PDFView_DocumentPageDidChange, view());
