@@ -54,7 +54,8 @@ void ZVAnnTextEditor::beginEditing()
         return;
 
     QPlainTextEdit* textView = m_popover->noteTextView();
-    textView->setPlainText(annotation->contents());
+    m_textBefore = annotation->contents();
+    textView->setPlainText(m_textBefore);
     QPalette palette = textView->palette();
     palette.setColor(QPalette::Base, noteColor());
     // Dark themes would give light text on the light note colour.
@@ -116,7 +117,11 @@ void ZVAnnTextEditor::willClose()
     }
     finishTextEdit(!removing);
     YExtensions::setIsEditing(*annotation, false);
-    if (annotation->contents().isEmpty() && !removing && view)
+    // Only an edit that leaves the note without text removes it: one the user emptied, or one the
+    // program made and the user gave no text. A note that came empty from a file stays as it was.
+    const bool leftEmpty =
+        annotation->contents().isEmpty() && (!m_textBefore.isEmpty() || !annotation->wasReadFromFile());
+    if (leftEmpty && !removing && view)
         view->removeAnnotation(annotation);
     clearReferences();
 }

@@ -11,7 +11,9 @@ class ZVAnnotationText;
 // into the note as it is typed, and a control that removes the note. The popover closes when the
 // view ends the editing, when the user works elsewhere, or through that control; on closing the
 // note keeps the text (with a new modification date when it changed), and a note left with no
-// text at all is removed, as one undo step with the text change. White space counts as text.
+// text at all is removed, as one undo step with the text change. White space counts as text. A
+// note that already had no text when the editing began (only possible for one read from a file)
+// is kept.
 class ZVAnnTextEditor : public ZVAnnotationEditor, public PopoverAnnTextEditorDelegate {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ private:
     std::shared_ptr<ZVAnnotationText> note() const;
 
     ZVNotePopover* m_popover = nullptr; // owned; disposed of later
+    QString m_textBefore;
     bool m_shown = false;
     bool m_closed = false;
 };

@@ -78,5 +78,40 @@ def journey_note_text(session):
         zv.fail("the note holds '%s', expected '%s'" % (contents, words))
 
 
+def focused_name(session):
+    try:
+        return session.focused().name
+    except Exception:
+        return None
+
+
+def journey_foreign_note_kept(session):
+    # foreign.pdf: a note another program wrote with its text only as rich text (/RC).
+    path, original = open_fixture(session, "foreign.pdf")
+    frame = session.page_frame()
+    note_x, note_y = frame.to_screen(410, 792 - 610)
+    shown = "Check the figures\nbefore Friday"
+    for close in ("Escape", "click elsewhere"):
+        session.move_to(note_x, note_y)
+        session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        field = session.wait_for_focus("Note text")
+        session.wait_until(lambda: session.text(field) == shown,
+                           lambda: "the note's editor shows '%s'" % session.text(field))
+        if close == "Escape":
+            session.key("Escape")
+        else:
+            session.click_at(*frame.to_screen(300, 300))
+        session.wait_until(lambda: focused_name(session) != "Note text",
+                           lambda: "the note's editor closed by %s" % close)
+    # Something to save, so the file is written: the note must come through untouched.
+    session.menu("Tools", "Square")
+    session.drag(100, 300, 200, 380)
+    save(session, path)
+    zv.assert_only_changed(original, path, {0: ["/Square"]})
+    notes = [a for a in zv.PdfObjects(path).annotations(0) if a.get("/Subtype") == "/Text" and "/RC" in a]
+    if len(notes) != 1 or "/Contents" in notes[0]:
+        zv.fail("the rich-text note is not kept as it was: %s" % notes)
+
+
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))

@@ -117,6 +117,8 @@ void PDFAnnotation::setDisplaysBorder(bool display)
         page->invalidateDisplay();
 }
 
+bool PDFAnnotation::wasReadFromFile() const { return d->readFromFile; }
+
 bool PDFAnnotation::showsFileAppearance() const { return d->fileLook && !d->regenerate; }
 
 bool PDFAnnotation::hasAppearanceStream() const

@@ -499,6 +499,106 @@ TEST_F(AnnotationEditorsTest, NoteIsRemovedByItsControlOrWhenLeftEmpty)
     }
 }
 
+// Notes another program wrote: one whose text is only rich text, and one with no text at all.
+// Opening and closing them is no edit; neither is taken for a note the user left empty.
+TEST_F(AnnotationEditorsTest, NotesFromAnotherProgramSurviveOpeningAndClosing)
+{
+    const QString richPlain = QStringLiteral("Check the figures\nbefore Friday");
+    struct Case {
+        const char* name;
+        QString text;
+        QString savedName;
+    };
+    const std::vector<Case> cases = {
+        {"text only in rich text", richPlain, QStringLiteral("note-rc-1")},
+        {"no text at all", QString(), QStringLiteral("note-bare-1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCopy shown(QStringLiteral("foreign.pdf"));
+        std::shared_ptr<ZVAnnotationText> note;
+        for (const auto& annotation : shown.page()->annotations())
+            if (auto found = std::dynamic_pointer_cast<ZVAnnotationText>(annotation);
+                found && found->contents() == c.text)
+                note = found;
+        ASSERT_TRUE(note);
+        const QDateTime dateBefore = note->modificationDate();
+        UndoManager* undo = shown.view->undoManager();
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "double-clicked" : "opened again");
+            doubleClick(shown, note);
+            const QPointer<PopoverAnnTextEditor> popover = notePopover(shown);
+            ASSERT_TRUE(popover && popover->isShown()) << "a double click opens the note editor";
+            EXPECT_EQ(popover->textView()->toPlainText(), c.text) << "the editor shows the note's text";
+            QTest::keyClick(popover->textView(), Qt::Key_Escape);
+            drainEvents();
+            EXPECT_TRUE(!popover || !popover->isShown());
+            EXPECT_EQ(shown.view->annEditor(), nullptr);
+            EXPECT_TRUE(isOnPage(*shown.page(), note)) << "closing is no removal";
+            EXPECT_EQ(note->contents(), c.text);
+            EXPECT_EQ(note->modificationDate(), dateBefore);
+            EXPECT_FALSE(undo->canUndo()) << "nothing was changed";
+        }
+
+        shown.view->zvDocument()->setNumberOfChanges(1);
+        ASSERT_TRUE(saveThroughService(shown));
+        const QpdfObjects pdf(shown.path);
+        QJsonObject saved;
+        for (const QJsonObject& a : pdf.annotations(0, QStringLiteral("/Text")))
+            if (pdfString(a.value(QStringLiteral("/NM"))) == c.savedName)
+                saved = a;
+        ASSERT_FALSE(saved.isEmpty()) << "the saved file still has the note";
+        EXPECT_EQ(saved.contains(QStringLiteral("/RC")), !c.text.isEmpty());
+        EXPECT_FALSE(saved.contains(QStringLiteral("/Contents")));
+    }
+}
+
+TEST_F(AnnotationEditorsTest, EditingARichTextNoteWritesItsTextAndANewNoteLeftEmptyGoes)
+{
+    ShownCopy shown(QStringLiteral("foreign.pdf"));
+    std::shared_ptr<ZVAnnotationText> note;
+    for (const auto& annotation : shown.page()->annotations())
+        if (auto found = std::dynamic_pointer_cast<ZVAnnotationText>(annotation);
+            found && found->contents().startsWith(QLatin1String("Check the figures")))
+            note = found;
+    ASSERT_TRUE(note);
+    doubleClick(shown, note);
+    ASSERT_TRUE(notePopover(shown));
+    QTest::keyClicks(notePopover(shown)->textView(), QStringLiteral(" please"));
+    QTest::keyClick(notePopover(shown)->textView(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(note->contents(), QStringLiteral("Check the figures\nbefore Friday please"));
+
+    // A note the user makes and gives no text is still removed when its editor closes.
+    zvpdfviewtest::TestDelegate delegate;
+    delegate.mode = PDFToolModeText;
+    shown.view->setDelegate2(&delegate);
+    const QPointF at = shown.view->convertPointFromPage(QPointF(150, 300), shown.page().get());
+    sendMouse(shown.view->viewport(), QEvent::MouseButtonPress, at);
+    sendMouse(shown.view->viewport(), QEvent::MouseButtonRelease, at);
+    drainEvents();
+    shown.view->setDelegate2(nullptr);
+    const auto made = std::dynamic_pointer_cast<ZVAnnotationText>(shown.view->selectedAnn());
+    ASSERT_TRUE(made && made != note);
+    ASSERT_TRUE(notePopover(shown)) << "the new note opens its editor by itself";
+    QTest::keyClick(notePopover(shown)->textView(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(isOnPage(*shown.page(), made));
+
+    shown.view->zvDocument()->setNumberOfChanges(1);
+    ASSERT_TRUE(saveThroughService(shown));
+    const QpdfObjects pdf(shown.path);
+    QJsonObject saved;
+    for (const QJsonObject& a : pdf.annotations(0, QStringLiteral("/Text")))
+        if (pdfString(a.value(QStringLiteral("/NM"))) == QLatin1String("note-rc-1"))
+            saved = a;
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(pdfString(saved.value(QStringLiteral("/Contents"))), QStringLiteral("Check the figures\nbefore Friday please"));
+    EXPECT_FALSE(saved.contains(QStringLiteral("/RC"))) << "no rich text that says something else";
+    EXPECT_EQ(pdf.annotations(0, QStringLiteral("/Text")).size(), 3u) << "the new empty note is not saved";
+}
+
 TEST_F(AnnotationEditorsTest, WithoutAPopoverNotesOpenNoEditor)
 {
     ZVNotePopover::setMaker(nullptr);

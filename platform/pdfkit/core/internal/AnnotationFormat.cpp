@@ -9,6 +9,7 @@
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 #include <cmath>
 #include <cstring>
@@ -150,6 +151,7 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
     r.kind = kindForSubtype(r.subtype);
     r.rect = toUserRect(a->bounds(), g);
     copyText(a->contents(), &h->contents, &r.contents);
+    r.dropRichText = a->privateData()->hasRichText && a->contents() != a->privateData()->contentsAsRead;
     colorToRaw(a->color(), &r.color, &r.opacity);
     if (auto border = a->border()) {
         r.hasBorder = 1;
@@ -238,7 +240,16 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
     const QRectF bounds(QPointF(r.rect.x0, r.rect.y0) - origin, QPointF(r.rect.x1, r.rect.y1) - origin);
     const QPointF base = bounds.topLeft() + origin;
     a->setBounds(bounds);
-    a->setContents(r.contents ? QString::fromUtf8(r.contents) : QString());
+    // Several programs write a note's text only as rich text (with no or an empty /Contents):
+    // its plain text is the text then.
+    if (r.contents && *r.contents)
+        a->setContents(QString::fromUtf8(r.contents));
+    else if (r.richText)
+        a->setContents(plainTextOfRichText(QString::fromUtf8(r.richText)));
+    else
+        a->setContents(r.contents ? QString::fromUtf8(r.contents) : QString());
+    a->privateData()->hasRichText = r.richText != nullptr;
+    a->privateData()->contentsAsRead = a->contents();
     a->setColor(colorFromRaw(r.color, r.opacity));
     if (r.hasBorder) {
         QList<qreal> dash;
@@ -306,6 +317,15 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
         if (r.iconName && *r.iconName)
             stamp->setName(QString::fromLatin1(r.iconName));
     }
+}
+
+QString plainTextOfRichText(const QString& xhtml)
+{
+    // The XML declaration is no HTML; the fragment would show it as text.
+    QString html = xhtml;
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
+    html.remove(declaration);
+    return QTextDocumentFragment::fromHtml(html).toPlainText();
 }
 
 } // namespace zvannotformat

@@ -30,6 +30,9 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out
 // Sets the model's properties from raw values (the annotation is loading: nothing is reported).
 void fillModel(PDFAnnotation* a, const zvannotio::RawAnnot& raw, const zvmu::PageGeometry& g);
 
+// The plain text a rich text (/RC, XHTML) shows.
+QString plainTextOfRichText(const QString& xhtml);
+
 // The standard PDF font (Helv, TiRo or Cour) that stands in for a family.
 const char* standardFontFor(const QFont& font);
 // The family a font resource name of a /DA stands for ("Helv" is Helvetica...).

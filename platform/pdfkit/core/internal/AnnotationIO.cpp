@@ -32,6 +32,28 @@ char* dupText(fz_context* ctx, pdf_obj* obj)
     return s ? fz_strdup(ctx, s) : nullptr;
 }
 
+// /RC may be a text string or a stream of text.
+char* dupRichText(fz_context* ctx, pdf_obj* obj)
+{
+    if (pdf_is_string(ctx, obj))
+        return dupText(ctx, obj);
+    if (!pdf_is_stream(ctx, obj))
+        return nullptr;
+    fz_buffer* buf = pdf_load_stream(ctx, obj);
+    char* text = nullptr;
+    fz_try(ctx)
+    {
+        unsigned char* data = nullptr;
+        const size_t len = fz_buffer_storage(ctx, buf, &data);
+        text = (char*)fz_malloc(ctx, len + 1);
+        memcpy(text, data, len);
+        text[len] = 0;
+    }
+    fz_always(ctx) fz_drop_buffer(ctx, buf);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return text;
+}
+
 void readColor(fz_context* ctx, pdf_obj* arr, RawColor* c)
 {
     if (!pdf_is_array(ctx, arr))
@@ -292,6 +314,8 @@ void writePlainKeys(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
         pdf_dict_put_text_string(ctx, o, PDF_NAME(Contents), a->contents);
     else
         pdf_dict_del(ctx, o, PDF_NAME(Contents));
+    if (a->dropRichText)
+        pdf_dict_del(ctx, o, PDF_NAME(RC));
     if (a->color.present)
         putColor(ctx, o, PDF_NAME(C), &a->color);
     else
@@ -331,6 +355,7 @@ const char* subtypeForKind(AnnotKind kind)
 void releaseBuffers(fz_context* ctx, RawAnnotBuffers* b)
 {
     fz_free(ctx, b->contents);
+    fz_free(ctx, b->richText);
     fz_free(ctx, b->author);
     fz_free(ctx, b->defaultStyle);
     fz_free(ctx, b->iconName);
@@ -355,6 +380,8 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         out->rect = boundsInsideAppearance(ctx, o, out->rect);
         if (pdf_dict_get(ctx, o, PDF_NAME(Contents)))
             out->contents = b->contents = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(Contents)));
+        if (pdf_dict_get(ctx, o, PDF_NAME(RC)))
+            out->richText = b->richText = dupRichText(ctx, pdf_dict_get(ctx, o, PDF_NAME(RC)));
         readColor(ctx, pdf_dict_get(ctx, o, PDF_NAME(C)), &out->color);
         pdf_obj* ca = pdf_dict_get(ctx, o, PDF_NAME(CA));
         out->opacity = pdf_is_number(ctx, ca) ? fz_clamp(pdf_to_real(ctx, ca), 0, 1) : 1;

@@ -40,6 +40,10 @@ struct RawAnnot {
     char subtype[32] = {0};
     fz_rect rect = {0, 0, 0, 0};
     const char* contents = nullptr; // UTF-8; null for none
+    // Reading: the rich text (/RC, XHTML, UTF-8), null for none. Writing: set when the text no
+    // longer is what the rich text shows, so the file's /RC goes rather than contradict /Contents.
+    const char* richText = nullptr;
+    int dropRichText = 0;
     RawColor color;
     float opacity = 1;
     int hasBorder = 0;
@@ -82,6 +86,7 @@ struct RawAnnot {
 // Owned storage filled by readAnnot; freed by the destructor-less release call.
 struct RawAnnotBuffers {
     char* contents = nullptr;
+    char* richText = nullptr;
     char* author = nullptr;
     char* defaultStyle = nullptr;
     char* iconName = nullptr;

@@ -2,6 +2,8 @@
 
 #include "pdfkit/core/internal/Mu.h"
 
+#include <QString>
+
 #include <memory>
 
 class PDFAnnotation;
@@ -23,6 +25,12 @@ struct PDFAnnotationPrivate {
     int fileFlags = 0;
     // The object's appearance is the one read from the file: no appearance of ours replaced it.
     bool fileLook = false;
+    // The annotation was read from a page of a file, not made by the program.
+    bool readFromFile = false;
+    // The file gave rich text (/RC); the text as read, which the rich text shows. Once the text
+    // differs, /RC is dropped from the object.
+    bool hasRichText = false;
+    QString contentsAsRead;
     // The pop-up window that belongs to this annotation; it goes wherever the annotation goes.
     std::shared_ptr<PDFAnnotation> popup;
     // `obj` is registered as hidden from page renders.
