@@ -2,7 +2,9 @@
 """Annotating: text markup with a drag, shapes and undo, notes with their text. Each journey
 saves and checks that the file holds exactly what was done."""
 
+import os
 import re
+import time
 
 import zvharness as zv
 
@@ -10,7 +12,7 @@ import zvharness as zv
 def open_fixture(session, name="text.pdf"):
     path = session.copy_in(zv.fixture_path(name))
     session.start(path)
-    session.wait_for("text", "page tab")
+    session.wait_for(os.path.splitext(name)[0], "page tab")
     return path, session.copy_in(path, "original.pdf")
 
 
@@ -85,14 +87,29 @@ def focused_name(session):
         return None
 
 
+def settled_frame(session):
+    """The page's frame once it stops moving (selecting an annotation shows the annotation bar,
+    which moves the pages down)."""
+    previous = None
+    for _ in range(20):
+        frame = session.page_frame()
+        here = (frame.left, frame.top, frame.scale)
+        if here == previous:
+            return frame
+        previous = here
+        time.sleep(0.25)
+    return frame
+
+
 def journey_foreign_note_kept(session):
     # foreign.pdf: a note another program wrote with its text only as rich text (/RC).
     path, original = open_fixture(session, "foreign.pdf")
-    frame = session.page_frame()
-    note_x, note_y = frame.to_screen(410, 792 - 610)
     shown = "Check the figures\nbefore Friday"
     for close in ("Escape", "click elsewhere"):
-        session.move_to(note_x, note_y)
+        # A click selects the note; a double click on it then opens its editor.
+        session.click_at(*settled_frame(session).to_screen(410, 792 - 610))
+        frame = settled_frame(session)
+        session.move_to(*frame.to_screen(410, 792 - 610))
         session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
         field = session.wait_for_focus("Note text")
         session.wait_until(lambda: session.text(field) == shown,
@@ -100,7 +117,7 @@ def journey_foreign_note_kept(session):
         if close == "Escape":
             session.key("Escape")
         else:
-            session.click_at(*frame.to_screen(300, 300))
+            session.click_at(*frame.to_screen(300, 500))
         session.wait_until(lambda: focused_name(session) != "Note text",
                            lambda: "the note's editor closed by %s" % close)
     # Something to save, so the file is written: the note must come through untouched.
@@ -111,7 +128,6 @@ def journey_foreign_note_kept(session):
     notes = [a for a in zv.PdfObjects(path).annotations(0) if a.get("/Subtype") == "/Text" and "/RC" in a]
     if len(notes) != 1 or "/Contents" in notes[0]:
         zv.fail("the rich-text note is not kept as it was: %s" % notes)
-
 
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))
