@@ -554,7 +554,7 @@ TEST_F(AnnotationEditorsTest, NotesFromAnotherProgramSurviveOpeningAndClosing)
     }
 }
 
-TEST_F(AnnotationEditorsTest, EditingARichTextNoteWritesItsTextAndANewNoteLeftEmptyGoes)
+TEST_F(AnnotationEditorsTest, RichTextNoteIsCopiedAndEditedWithItsTextAndANewNoteLeftEmptyGoes)
 {
     ShownCopy shown(QStringLiteral("foreign.pdf"));
     std::shared_ptr<ZVAnnotationText> note;
@@ -563,6 +563,17 @@ TEST_F(AnnotationEditorsTest, EditingARichTextNoteWritesItsTextAndANewNoteLeftEm
             found && found->contents().startsWith(QLatin1String("Check the figures")))
             note = found;
     ASSERT_TRUE(note);
+
+    // Copied and pasted, the note takes its text along.
+    shown.view->copyToPasteboard(note);
+    shown.view->paste(nullptr);
+    drainEvents();
+    const auto pasted = std::dynamic_pointer_cast<ZVAnnotationText>(shown.view->selectedAnn());
+    ASSERT_TRUE(pasted && pasted != note);
+    EXPECT_EQ(pasted->contents(), QStringLiteral("Check the figures\nbefore Friday"));
+    shown.view->commitEditing();
+    drainEvents();
+
     doubleClick(shown, note);
     ASSERT_TRUE(notePopover(shown));
     QTest::keyClicks(notePopover(shown)->textView(), QStringLiteral(" please"));
@@ -596,7 +607,8 @@ TEST_F(AnnotationEditorsTest, EditingARichTextNoteWritesItsTextAndANewNoteLeftEm
     ASSERT_FALSE(saved.isEmpty());
     EXPECT_EQ(pdfString(saved.value(QStringLiteral("/Contents"))), QStringLiteral("Check the figures\nbefore Friday please"));
     EXPECT_FALSE(saved.contains(QStringLiteral("/RC"))) << "no rich text that says something else";
-    EXPECT_EQ(pdf.annotations(0, QStringLiteral("/Text")).size(), 3u) << "the new empty note is not saved";
+    // The three notes of the file and the pasted one; not the new empty one.
+    EXPECT_EQ(pdf.annotations(0, QStringLiteral("/Text")).size(), 4u);
 }
 
 TEST_F(AnnotationEditorsTest, WithoutAPopoverNotesOpenNoEditor)
