@@ -362,7 +362,7 @@ bool PDFWindowController::performAction(const QString& action, QObject* sender)
     } else if (action == u"showAboutDialog:") {
         showAboutWindow();
     } else if (ZVEditCommands::isEditCommand(action)) {
-        ZVEditCommands::perform(action, ZVEditCommands::target(window(), selectedView(*this)));
+        ZVEditCommands::perform(action, ZVEditCommands::target(action, window(), selectedView(*this)));
     } else {
         return false;
     }

@@ -97,7 +97,7 @@ bool PDFWindowController::validateMenuItem(QAction* item)
         QString title = item->text();
         PDFContents* contents = selectedPDFContents();
         QWidget* fallback = contents ? contents->selectedPDFView() : nullptr;
-        enabled = ZVEditCommands::validate(action, ZVEditCommands::target(window(), fallback), &title);
+        enabled = ZVEditCommands::validate(action, ZVEditCommands::target(action, window(), fallback), &title);
         item->setText(title);
     } else if (action == u"onSendFeedback:") {
         enabled = !ZVFeedbackPage::url().isEmpty();

@@ -2,13 +2,15 @@
 
 #include "engine/YPDFView.h"
 #include "foundation/UndoManager.h"
+#include "pdfview/ZVPDFView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -27,24 +29,50 @@ bool isTextEditor(const QWidget* widget)
            || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-// The key the view itself answers with the command.
-QKeyEvent keyFor(const QString& action, QEvent::Type type)
+bool isMultipleSelectionList(const QWidget* widget)
 {
-    if (action == u"delete:")
-        return QKeyEvent(type, Qt::Key_Delete, Qt::NoModifier);
-    const Qt::Key key = action == u"cut:"      ? Qt::Key_X
-                        : action == u"copy:"   ? Qt::Key_C
-                        : action == u"paste:"  ? Qt::Key_V
-                                               : Qt::Key_A;
-    return QKeyEvent(type, key, Qt::ControlModifier);
+    const auto* list = qobject_cast<const QAbstractItemView*>(widget);
+    return list && list->selectionMode() != QAbstractItemView::SingleSelection
+           && list->selectionMode() != QAbstractItemView::NoSelection;
 }
 
-void sendKey(const QString& action, QWidget* target)
+void deleteInTextEditor(QWidget* target)
 {
-    QKeyEvent press = keyFor(action, QEvent::KeyPress);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release = keyFor(action, QEvent::KeyRelease);
-    QCoreApplication::sendEvent(target, &release);
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+        edit->del();
+        return;
+    }
+    auto remove = [](auto* editor) {
+        if (editor->isReadOnly())
+            return;
+        QTextCursor cursor = editor->textCursor();
+        cursor.deleteChar();
+        editor->setTextCursor(cursor);
+    };
+    if (auto* edit = qobject_cast<QTextEdit*>(target))
+        remove(edit);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(target))
+        remove(edit);
+}
+
+void performInView(const QString& action, YPDFView* view)
+{
+    if (action == u"undo:") {
+        view->undoManager()->undo();
+    } else if (action == u"redo:") {
+        view->undoManager()->redo();
+    } else if (action == u"selectAll:") {
+        view->selectAll();
+    } else if (auto* application = qobject_cast<ZVPDFView*>(view)) {
+        if (action == u"copy:")
+            application->copy(nullptr);
+        else if (action == u"cut:")
+            application->cut(nullptr);
+        else if (action == u"paste:")
+            application->paste(nullptr);
+        else if (action == u"delete:")
+            application->deleteSelection(nullptr);
+    }
 }
 
 bool validateLineEdit(const QString& action, const QLineEdit* edit)
@@ -76,13 +104,16 @@ bool isEditCommand(const QString& action)
     return commands.contains(action);
 }
 
-QWidget* target(QWidget* window, QWidget* fallback)
+QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && window && focus->window() == window) {
         if (YPDFView* view = enclosingView(focus))
             return view;
         if (isTextEditor(focus))
+            return focus;
+        // A list takes Select All alone; its other commands are the document's.
+        if (action == u"selectAll:" && qobject_cast<QAbstractItemView*>(focus))
             return focus;
     }
     return fallback;
@@ -112,6 +143,9 @@ bool validate(const QString& action, QWidget* target, QString* title)
     }
     if (auto* edit = qobject_cast<QLineEdit*>(target))
         return validateLineEdit(action, edit);
+    if (auto* list = qobject_cast<QAbstractItemView*>(target))
+        return action == u"selectAll:" && isMultipleSelectionList(list) && list->model()
+               && list->model()->rowCount(list->rootIndex()) > 0;
     return isTextEditor(target);
 }
 
@@ -120,18 +154,14 @@ void perform(const QString& action, QWidget* target)
     if (!target || !validate(action, target, nullptr))
         return;
     if (auto* view = qobject_cast<YPDFView*>(target)) {
-        if (action == u"undo:")
-            view->undoManager()->undo();
-        else if (action == u"redo:")
-            view->undoManager()->redo();
-        else
-            sendKey(action, view);
+        performInView(action, view);
         return;
     }
     if (action == u"delete:") {
-        sendKey(action, target);
+        deleteInTextEditor(target);
         return;
     }
+    // Text fields and lists have a slot of the command's name (undo, copy, selectAll, ...).
     const QByteArray slot = action.chopped(1).toLatin1();
     QMetaObject::invokeMethod(target, slot.constData());
 }

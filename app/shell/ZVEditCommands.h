@@ -5,15 +5,18 @@
 class QWidget;
 
 // The Edit menu's commands ("undo:", "redo:", "cut:", "copy:", "paste:", "delete:",
-// "selectAll:") go to what has the keyboard: a text field edits its text, and a PDF view (or
-// what lies inside one) runs its own edit commands and its undo manager's steps. With the focus
-// elsewhere they go to the selected PDF view.
+// "selectAll:") go to what has the keyboard: a text field edits its text, a PDF view (or what
+// lies inside one) runs its own edit commands and its undo manager's steps, and a list or grid
+// that can hold several rows selects all of them. With the focus elsewhere they go to the
+// selected PDF view. Commands are called on their target, never sent to it as their keys: the
+// keys are the menu items' own shortcuts, which would run the command again.
 namespace ZVEditCommands {
 
 bool isEditCommand(const QString& action);
 
-// The focused widget of `window` that takes edit commands, else `fallback`.
-QWidget* target(QWidget* window, QWidget* fallback);
+// What runs `action` in `window`: the focused widget of the window that takes it, else
+// `fallback`.
+QWidget* target(const QString& action, QWidget* window, QWidget* fallback);
 
 // Whether the command can run on `target` now; `title` becomes the item's title where it
 // depends on the target ("Undo Move" for undo), and is left alone otherwise.

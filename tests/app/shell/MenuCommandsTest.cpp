@@ -19,9 +19,13 @@
 #include "theme/ZVTheme.h"
 #include "theme/ZVThemeProvider.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -653,4 +657,102 @@ TEST_F(MenuCommandsTest, TheThemeButtonShowsTheThemePickerFromItself)
     EXPECT_EQ(ZVThemeProvider::current()->id(), 3);
     EXPECT_FALSE(enabled("onChangeTheme:", 3));
     EXPECT_TRUE(item("onChangeTheme:", 3)->isChecked());
+}
+
+// Select All (its key or its item) selects what the focused view holds, and no edit command
+// sends itself its own key again: that ran the command inside itself until the stack ran out.
+TEST_F(MenuCommandsTest, SelectAllSelectsWhatTheFocusedViewHoldsAndEditKeysRunOnce)
+{
+    const QString path = folder() + QStringLiteral("/outline.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("outline.pdf")), path));
+    PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
+    drainEvents();
+    ZVPDFView* view = contents->selectedPDFView();
+    ASSERT_TRUE(view && view->document());
+    QMainWindow* main = window->window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+
+    auto selectedRows = [](QAbstractItemView* list) {
+        return list->selectionModel() ? int(list->selectionModel()->selectedRows().size()) : -1;
+    };
+    auto focusOn = [&](QWidget* widget) {
+        ASSERT_TRUE(widget);
+        widget->setFocus(Qt::OtherFocusReason);
+        drainEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == widget || widget->isAncestorOf(focus))
+            << (focus ? focus->metaObject()->className() : "none") << " " << (focus ? qPrintable(focus->objectName()) : "");
+    };
+    // Paste comes first, on an empty clipboard: it adds nothing to the document.
+    auto pressEditKeys = [&](QWidget* widget) {
+        QApplication::clipboard()->clear();
+        for (const QKeySequence::StandardKey key : {QKeySequence::Paste, QKeySequence::Copy, QKeySequence::Cut}) {
+            const QKeyCombination combination = QKeySequence(key)[0];
+            QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
+        }
+    };
+
+    // The page view: every word of every page.
+    contents->setSidebarMode(PDFSidebarMode::toc);
+    drainEvents();
+    focusOn(view);
+    ASSERT_TRUE(enabled("selectAll:"));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(view->currentSelection());
+    EXPECT_TRUE(view->currentSelection()->string().contains("Outline page 1"));
+    EXPECT_TRUE(view->currentSelection()->string().contains("Outline page 4"));
+    QApplication::clipboard()->clear();
+    choose("copy:");
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("Outline page 4"));
+    view->clearSelection();
+    choose("selectAll:");
+    ASSERT_TRUE(view->currentSelection());
+    EXPECT_TRUE(view->currentSelection()->string().contains("Outline page 4"));
+    pressEditKeys(view);
+
+    // The table of contents: every top-level row (the chapters are closed).
+    auto* outline = main->findChild<QAbstractItemView*>(QStringLiteral("PDFSidebar_TocOutline"));
+    ASSERT_TRUE(outline && outline->isVisible());
+    focusOn(outline);
+    outline->clearSelection();
+    const int topLevelItems = outline->model()->rowCount();
+    ASSERT_GT(topLevelItems, 1);
+    QTest::keyClick(outline, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(outline), topLevelItems);
+    outline->clearSelection();
+    choose("selectAll:");
+    EXPECT_EQ(selectedRows(outline), topLevelItems);
+    // The list's other commands are still the document's.
+    view->selectAll();
+    QApplication::clipboard()->clear();
+    choose("copy:");
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("Outline page 4"));
+    pressEditKeys(outline);
+
+    // A list that holds one row at a time has nothing to select all of.
+    contents->setSidebarMode(PDFSidebarMode::thumbnails);
+    drainEvents();
+    auto* thumbnails = main->findChild<QAbstractItemView*>(QStringLiteral("PDFSidebar_Thumb"));
+    ASSERT_TRUE(thumbnails && thumbnails->isVisible());
+    focusOn(thumbnails);
+    EXPECT_FALSE(enabled("selectAll:"));
+    QTest::keyClick(thumbnails, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_LE(selectedRows(thumbnails), 1);
+    pressEditKeys(thumbnails);
+
+    // The pages editor's grid: every page.
+    contents->setIsPagesEditingMode(true);
+    drainEvents();
+    auto* grid = main->findChild<QAbstractItemView*>(QStringLiteral("primaryPageGrid"));
+    ASSERT_TRUE(grid && grid->isVisible());
+    focusOn(grid);
+    grid->clearSelection();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(grid), 4);
+    grid->clearSelection();
+    choose("selectAll:");
+    EXPECT_EQ(selectedRows(grid), 4);
+    contents->setIsPagesEditingMode(false);
+    drainEvents();
 }
