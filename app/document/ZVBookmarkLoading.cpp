@@ -111,3 +111,13 @@ void ZVLoadBookmarks(ZVDocument& document)
     loadLegacyBookmarks(document);
     loadFolder(document);
 }
+
+bool ZVHasTableOfContents(ZVDocument& document)
+{
+    // Until the bookmarks are read the folder is still the outline's first item.
+    const bool folderInOutline = !document.bookmarks() && document.isBookmarksRootExisting();
+    if (!document.isOutlineRead() && !folderInOutline)
+        return document.hasOutline();
+    const auto root = document.outlineRoot();
+    return root && root->numberOfChildren() > (folderInOutline ? 1 : 0);
+}

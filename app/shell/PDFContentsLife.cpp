@@ -6,6 +6,7 @@
 
 #include "VQNotificationCenter.h"
 #include "document/ZVAlertPresenter.h"
+#include "document/ZVBookmarkLoading.h"
 #include "document/ZVDefaults.h"
 #include "foundation/MainQueue.h"
 #include "pdfview/ZVPDFView.h"
@@ -55,7 +56,9 @@ void PDFContents::onPDFDocumentChanged(const Notification& notification)
     const auto document = view->document();
     if (m_splitMode == PDFSplitViewMode::none) {
         // Choosing the sidebar tab shows the sidebar.
-        if ((document && document->hasOutline()) || ZVDefaults::alwaysShowSidebar())
+        const auto zvDocument = view->zvDocument();
+        const bool hasContents = zvDocument ? ZVHasTableOfContents(*zvDocument) : document && document->hasOutline();
+        if (hasContents || ZVDefaults::alwaysShowSidebar())
             setSidebarMode(PDFSidebarMode::toc);
         else
             setIsSidebarHidden(true);

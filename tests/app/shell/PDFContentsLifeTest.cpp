@@ -126,7 +126,7 @@ TEST_F(PDFContentsLifeTest, ANewDocumentIsUntitledWithoutURLAndOpensInThePagesEd
     EXPECT_EQ(log.count(PDFContents_PagesEditingModeDidChange), 2);
 }
 
-TEST_F(PDFContentsLifeTest, TheTableOfContentsShowsForAnOutlineOrWhenAlwaysAsked)
+TEST_F(PDFContentsLifeTest, TheTableOfContentsShowsForAnOutlineBeyondTheBookmarksFolderOrWhenAlwaysAsked)
 {
     struct Case {
         const char* fixture;
@@ -137,6 +137,10 @@ TEST_F(PDFContentsLifeTest, TheTableOfContentsShowsForAnOutlineOrWhenAlwaysAsked
         {"outline.pdf", 0, true},
         {"text.pdf", 0, false},
         {"text.pdf", 1, true},
+        // Every file the program saves has the bookmarks folder; it is not a table of contents.
+        {"bookmarks-folder.pdf", 0, false},
+        {"bookmarks-folder.pdf", 1, true},
+        {"bookmarks-folder-outline.pdf", 0, true},
     };
     int n = 0;
     for (const Case& c : cases) {
