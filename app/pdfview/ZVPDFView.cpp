@@ -50,6 +50,8 @@ ZVPDFView::~ZVPDFView()
 {
     // What an open editor holds reaches the document before the document is handed on.
     commitEditing();
+    // A print's progress window is this view's child and goes with it; the print goes too.
+    cancelPrinting();
     // The scale controller and the page overlays watch this view's events. Once this destructor
     // is done the object is no ZVPDFView any more, but its base classes still send events while
     // they tear down (hiding, leaving); a filter looking at the view then would reach into half

@@ -6,6 +6,7 @@
 #include "pdfview/ZVAnnotationEditor.h"
 #include "pdfview/ZVPDFViewNotifications.h"
 
+#include <QList>
 #include <QPointer>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class PDFOutline;
+class PDFPrintJob;
 class QAction;
 class VQOverlayView;
 class ZVScaleModeController;
@@ -124,6 +126,9 @@ public:
     // ---- Printing (ZVPDFViewPrinting.cpp) ------------------------------------------------
     // Prints the document, with or without its annotations.
     void printWithAnnotations(bool withAnnotations);
+    // Stops the prints this view started that are still running: its tab is closing, and with
+    // it the progress window that could cancel them.
+    void cancelPrinting();
 
     // ---- Context menu and edit commands (ZVPDFViewContextMenu.cpp, ZVPDFViewEditCommands.cpp) ---
     // Commands take the menu item that sent them, when one did. An item of the context menu
@@ -260,4 +265,5 @@ private:
     int m_screenUpdateHolds = 0;
     QPointF m_lastPasteMouseLocation;
     std::shared_ptr<ZVAnnotationEditor> m_annEditor;
+    QList<QPointer<PDFPrintJob>> m_printJobs;
 };

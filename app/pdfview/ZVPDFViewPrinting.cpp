@@ -62,7 +62,8 @@ void ZVPDFView::printWithAnnotations(bool withAnnotations)
     options.autoRotate = true;
     options.withAnnotations = withAnnotations;
     options.currentPageIndex = currentPageIndex();
-    // The job outlives a view closed during the print; the application ends it at the latest.
+    // The job is not the view's child: a view deleted during the print cancels it, but the job
+    // still has to end its worker and report to the application after the view is gone.
     auto* job = new PDFPrintJob(*document, std::move(printer), options, QCoreApplication::instance());
     if (!job->isValid()) {
         reportPrintFailure(title(), job->errorString());
@@ -75,6 +76,16 @@ void ZVPDFView::printWithAnnotations(bool withAnnotations)
             reportPrintFailure(name, job->errorString());
         job->deleteLater();
     });
+    m_printJobs.removeAll(nullptr);
+    m_printJobs.append(job);
     job->start();
     presenter.showProgress(*job, this);
+}
+
+void ZVPDFView::cancelPrinting()
+{
+    for (const QPointer<PDFPrintJob>& job : std::as_const(m_printJobs))
+        if (job)
+            job->cancel();
+    m_printJobs.clear();
 }

@@ -228,6 +228,8 @@ void PDFContents::destroy(QObject* sender)
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         if (!view)
             continue;
+        // A print of a closed tab has lost its progress window, and with it its Cancel button.
+        view->cancelPrinting();
         if (const auto document = view->document(); document && document->delegate() == view)
             document->setDelegate(nullptr);
         // The view hands a changed document to the saving service as it lets it go.

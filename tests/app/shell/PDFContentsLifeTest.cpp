@@ -7,7 +7,9 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFPrinting.h"
 #include "pdfview/ZVPDFView.h"
+#include "pdfview/ZVPrintPresenter.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 #include "tabwin/TabStripModel.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QFile>
+#include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
@@ -396,4 +400,85 @@ TEST_F(PDFContentsLifeTest, ASelectedTabGivesItsSelectedViewTheFocusOnTheNextTur
         focused->clearFocus();
     drainEvents();
     EXPECT_EQ(QApplication::focusWidget(), first->primaryPDFView());
+}
+
+namespace {
+
+// Answers the print panel with a PDF file to print to and lets the job run on its own, as the
+// progress window does.
+class UnwatchedPrintPresenter : public ZVPrintPresenter {
+public:
+    explicit UnwatchedPrintPresenter(QString output)
+        : m_output(std::move(output))
+        , m_previous(ZVPrintPresenter::setCurrent(this))
+    {
+    }
+    ~UnwatchedPrintPresenter() override { ZVPrintPresenter::setCurrent(m_previous); }
+
+    bool runPrintPanel(QPrinter& printer, QWidget*, int, int) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_output);
+        printer.setResolution(150);
+        return true;
+    }
+    void showProgress(PDFPrintJob& printJob, QWidget*) override
+    {
+        job = &printJob;
+        QObject::connect(&printJob, &PDFPrintJob::finished, &printJob, [this](bool ok) {
+            finished = true;
+            succeeded = ok;
+        });
+    }
+
+    QPointer<PDFPrintJob> job;
+    bool finished = false;
+    bool succeeded = false;
+
+private:
+    QString m_output;
+    ZVPrintPresenter* m_previous;
+};
+
+} // namespace
+
+TEST_F(PDFContentsLifeTest, ClosingATabStopsItsPrint)
+{
+    // Enough pages that the print is still running when the tab closes.
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    const int pages = 400;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(i + 4) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    const QByteArray drawing = "0.8 0.1 0.1 rg 20 20 572 752 re f";
+    objects.push_back("<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
+    for (int i = 0; i < pages; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+    const QString path = folder() + QStringLiteral("/long.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(zvtest::assemblePDF(objects));
+    file.close();
+
+    ScriptedAlerts alerts;
+    UnwatchedPrintPresenter presenter(folder() + QStringLiteral("/printed.pdf"));
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
+    drainEvents();
+    ASSERT_TRUE(contents->primaryPDFView()->document());
+    contents->primaryPDFView()->printWithAnnotations(true);
+    ASSERT_TRUE(presenter.job);
+    ASSERT_TRUE(presenter.job->isRunning());
+
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    ASSERT_TRUE(presenter.job);
+    EXPECT_TRUE(presenter.job->wasCancelled());
+    // It ends after the page it is on, unsuccessfully and without an alert.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.finished; }, 30000));
+    EXPECT_FALSE(presenter.succeeded);
+    drainEvents();
+    EXPECT_FALSE(presenter.job);
+    EXPECT_TRUE(alerts.shown.empty()) << qPrintable(alerts.shown.front().messageText) << " "
+                                      << qPrintable(alerts.shown.front().informativeText);
 }
