@@ -1,9 +1,11 @@
 // The allocator MuPDF runs on: blocks of 2 MiB and more live in memory of their own, and must
-// behave as the C library's do when grown, shrunk and freed.
+// behave as the C library's do when grown, shrunk and freed, and refuse what no block can hold.
+// Sanitized builds keep the C library's blocks, so the memory of its own is also tested directly.
 #include "pdfkit/core/internal/MuAllocator.h"
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,68 @@ TEST(MuPDFAllocator, LargeBlocksKeepTheirBytesWhenGrownAndFreeApartFromHeapBlock
     a->free(a->user, another);
     a->free(a->user, nullptr);
     EXPECT_EQ(a->realloc(a->user, a->malloc(a->user, kBig), 0), nullptr);
+}
+
+// A damaged file's negative length reaches the allocator as a size near SIZE_MAX; adding the
+// header and rounding up to whole pages must not wrap round to a small mapping.
+TEST(MuPDFAllocator, MappingLengthsNeverWrap)
+{
+    constexpr size_t kMax = std::numeric_limits<size_t>::max();
+    constexpr size_t kHeader = zvmu::ownblock::kHeader;
+    // The largest length that can still be reserved with a huge page of slack for alignment.
+    constexpr size_t kLargestMapping = (kMax - (size_t(2) << 20)) & ~size_t(4095);
+    struct Case {
+        const char* name;
+        size_t size;
+        size_t length; // 0: refused
+    };
+    const Case cases[] = {
+        {"nothing", 0, 4096},
+        {"a page less its header", 4096 - kHeader, 4096},
+        {"one byte past it", 4096 - kHeader + 1, 8192},
+        {"2 MiB", size_t(2) << 20, (size_t(2) << 20) + 4096},
+        {"largest that fits", kLargestMapping - kHeader, kLargestMapping},
+        {"one byte more", kLargestMapping - kHeader + 1, 0},
+        {"rounding would wrap", kMax - kHeader - 100, 0},
+        {"header would wrap", kMax - kHeader + 1, 0},
+        {"-5 plus one", kMax - 3, 0},
+        {"largest size", kMax, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvmu::ownblock::mappingLength(c.size), c.length) << c.name;
+}
+
+TEST(MuPDFAllocator, SizesNoBlockCanHoldAreRefused)
+{
+    constexpr size_t kMax = std::numeric_limits<size_t>::max();
+    const size_t sizes[] = {kMax, kMax - 3, kMax - zvmu::ownblock::kHeader, size_t(1) << 63};
+    fz_alloc_context* a = zvmu::allocator();
+    constexpr size_t kBig = size_t(3) << 20;
+    auto* big = static_cast<unsigned char*>(a->malloc(a->user, kBig));
+    ASSERT_TRUE(big);
+    fill(big, kBig);
+    auto* small = static_cast<unsigned char*>(a->malloc(a->user, 100));
+    ASSERT_TRUE(small);
+    fill(small, 100);
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(zvmu::ownblock::allocate(size), nullptr);
+        EXPECT_EQ(a->malloc(a->user, size), nullptr);
+        // A block that cannot grow stays as it was.
+        EXPECT_EQ(a->realloc(a->user, big, size), nullptr);
+        EXPECT_EQ(a->realloc(a->user, small, size), nullptr);
+    }
+    EXPECT_TRUE(holds(big, kBig));
+    EXPECT_TRUE(holds(small, 100));
+    a->free(a->user, big);
+    a->free(a->user, small);
+
+    // Memory of its own, as the unsanitized allocator hands it out: it holds what was asked.
+    auto* own = static_cast<unsigned char*>(zvmu::ownblock::allocate(kBig));
+    ASSERT_TRUE(own);
+    fill(own, kBig);
+    EXPECT_TRUE(holds(own, kBig));
+    zvmu::ownblock::release(own);
 }
 
 } // namespace

@@ -9,6 +9,8 @@ namespace zvmem {
 void* mapHugePageAligned(std::size_t length, Populate populate)
 {
     // Reserve a huge page more than asked, keep the aligned stretch and give back the rest.
+    if (length == 0 || length > std::size_t(-1) - kHugePageBytes)
+        return nullptr;
     const std::size_t reserve = length + kHugePageBytes;
     void* raw = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)

@@ -7,7 +7,8 @@ namespace zvmem {
 // Anonymous memory of `length` bytes (a multiple of the page size) starting on a 2 MiB boundary
 // and offered to the kernel for transparent huge pages, or null. Where the kernel has no huge
 // page to give, it is faulted in page by page as usual, unless `populate` asks for all of it to
-// be made present now, in one call. Free it with munmap(memory, length).
+// be made present now, in one call. Free it with munmap(memory, length). A length that cannot be
+// mapped with the alignment's slack added (near SIZE_MAX) gets null.
 //
 // Large blocks that are about to be written whole (page images, tables MuPDF clears) gain most:
 // first touching fresh memory costs a page fault per 4 KiB, which under a hypervisor comes to
@@ -18,7 +19,12 @@ void* mapHugePageAligned(std::size_t length, Populate populate = Populate::onFir
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
-// `bytes` rounded up to whole 4 KiB pages, as mmap and munmap take lengths.
-inline constexpr std::size_t wholePages(std::size_t bytes) { return (bytes + 4095) & ~std::size_t(4095); }
+// `bytes` rounded up to whole 4 KiB pages, as mmap and munmap take lengths; 0 when the rounded
+// length does not fit in a size_t (rounding would wrap round to a few bytes).
+inline constexpr std::size_t wholePages(std::size_t bytes)
+{
+    constexpr std::size_t kPage = 4096;
+    return bytes > std::size_t(-1) - (kPage - 1) ? 0 : (bytes + kPage - 1) & ~(kPage - 1);
+}
 
 } // namespace zvmem

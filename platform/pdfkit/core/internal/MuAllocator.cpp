@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <unordered_set>
 
@@ -19,17 +20,17 @@ constexpr bool kOwnBlocks = false;
 constexpr bool kOwnBlocks = true;
 #endif
 
-// A block of its own starts this far into its mapping, after its length: MuPDF's alignment is
-// kept, and a block's address tells it from a heap block at once in all but a few cases, which the
-// register settles.
-constexpr std::size_t kHeader = 64;
+using ownblock::kHeader;
+constexpr std::size_t kLargestBlock = std::size_t(std::numeric_limits<std::ptrdiff_t>::max());
 constexpr std::size_t kOwnBlockBytes = zvmem::kHugePageBytes;
 
 class OwnBlocks {
 public:
     void* allocate(std::size_t size)
     {
-        const std::size_t length = zvmem::wholePages(size + kHeader);
+        const std::size_t length = ownblock::mappingLength(size);
+        if (!length)
+            return nullptr;
         auto* mapping = static_cast<unsigned char*>(zvmem::mapHugePageAligned(length));
         if (!mapping)
             return nullptr;
@@ -81,6 +82,10 @@ OwnBlocks& ownBlocks()
 
 void* allocate(void*, std::size_t size)
 {
+    // A size past what any object may have is a negative length gone unsigned in a damaged file;
+    // the C library would refuse it too, but a sanitizer stops the program instead.
+    if (size > kLargestBlock)
+        return nullptr;
     if (kOwnBlocks && size >= kOwnBlockBytes)
         if (void* block = ownBlocks().allocate(size))
             return block;
@@ -101,6 +106,8 @@ void* reallocate(void* user, void* block, std::size_t size)
 {
     if (!block)
         return allocate(user, size);
+    if (size > kLargestBlock)
+        return nullptr; // the old block stays, as realloc leaves it
     if (!kOwnBlocks || !ownBlocks().owns(block))
         return std::realloc(block, size); // a heap block stays on the heap
     if (size == 0) {
@@ -119,6 +126,27 @@ void* reallocate(void* user, void* block, std::size_t size)
 }
 
 } // namespace
+
+namespace ownblock {
+
+std::size_t mappingLength(std::size_t size)
+{
+    if (size > std::size_t(-1) - kHeader)
+        return 0;
+    const std::size_t length = zvmem::wholePages(size + kHeader);
+    // The mapping is reserved with a huge page of slack for its alignment.
+    return length > std::size_t(-1) - zvmem::kHugePageBytes ? 0 : length;
+}
+
+void* allocate(std::size_t size) { return ownBlocks().allocate(size); }
+
+void release(void* block)
+{
+    if (block && ownBlocks().owns(block))
+        ownBlocks().release(block);
+}
+
+} // namespace ownblock
 
 fz_alloc_context* allocator()
 {
