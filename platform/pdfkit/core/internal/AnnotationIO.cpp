@@ -2,6 +2,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <cstring>
+#include <unordered_set>
 
 using zvmu::MuError;
 
@@ -481,9 +482,61 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
     return ok;
 }
 
+bool settleAnnotList(fz_context* ctx, pdf_document* doc, pdf_obj* page, MuError* e)
+{
+    bool ok = true;
+    pdf_obj* settled = nullptr;
+    std::unordered_set<int> listed; // object numbers (outside fz_try: a throw skips destructors)
+    fz_var(ok);
+    fz_var(settled);
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        if (!annots || pdf_is_null(ctx, annots)) {
+            // nothing to settle
+        } else if (!pdf_is_array(ctx, annots)) {
+            settled = pdf_new_array(ctx, doc, 1);
+            if (pdf_is_dict(ctx, annots) && pdf_dict_get(ctx, annots, PDF_NAME(Subtype))) {
+                // Listed, an annotation must be an object of its own.
+                if (pdf_is_indirect(ctx, annots))
+                    pdf_array_push(ctx, settled, annots);
+                else
+                    pdf_array_push_drop(ctx, settled, pdf_add_object_drop(ctx, doc, pdf_deep_copy_obj(ctx, annots)));
+            }
+            pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
+        } else {
+            const int len = pdf_array_len(ctx, annots);
+            bool repeated = false;
+            for (int i = 0; i < len && !repeated; ++i) {
+                pdf_obj* a = pdf_array_get(ctx, annots, i);
+                repeated = pdf_is_indirect(ctx, a) && !listed.insert(pdf_to_num(ctx, a)).second;
+            }
+            if (repeated) {
+                // Each object keeps its first place.
+                listed.clear();
+                settled = pdf_new_array(ctx, doc, len);
+                for (int i = 0; i < len; ++i) {
+                    pdf_obj* a = pdf_array_get(ctx, annots, i);
+                    if (!pdf_is_indirect(ctx, a) || listed.insert(pdf_to_num(ctx, a)).second)
+                        pdf_array_push(ctx, settled, a);
+                }
+                pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
+            }
+        }
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, settled);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
 int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, MuError* e)
 {
     int n = 0;
+    std::unordered_set<int> read; // object numbers (outside fz_try: a throw skips destructors)
     fz_var(n);
     fz_try(ctx)
     {
@@ -491,7 +544,7 @@ int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, MuE
         const int len = pdf_array_len(ctx, annots);
         for (int i = 0; i < len && n < cap; ++i) {
             pdf_obj* a = pdf_array_get(ctx, annots, i);
-            if (pdf_is_indirect(ctx, a) && pdf_is_dict(ctx, a))
+            if (pdf_is_indirect(ctx, a) && pdf_is_dict(ctx, a) && read.insert(pdf_to_num(ctx, a)).second)
                 out[n++] = pdf_keep_obj(ctx, a);
         }
     }

@@ -352,6 +352,9 @@ void ensureLoaded(const PDFPage* page)
     std::lock_guard lock(s.core->mutex);
     MuError e;
     std::vector<std::pair<PDFAnnotation*, int>> popups; // annotation, its popup's object number
+    // Settled before anything is read or added: MuPDF adds an annotation by appending it to the
+    // list, which fails when /Annots is no list, and a repeated entry would be read again.
+    settleAnnotList(c, s.core->doc, s.obj, &e);
     std::vector<pdf_obj*> objs(64);
     int n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
     if (n == int(objs.size())) {

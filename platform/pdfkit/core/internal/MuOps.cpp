@@ -2,6 +2,7 @@
 
 #include "pdfkit/core/internal/CollectionDepth.h"
 #include "pdfkit/core/internal/ContentsPage.h"
+#include "pdfkit/core/internal/PageTreeCount.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,9 +53,9 @@ int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 {
     int n = -1;
     fz_var(n);
-    // /Count is whatever the file says; every page needs an object of its own, so a count
-    // beyond the number of objects is a lie (and would make us allocate for it).
-    fz_try(ctx) n = fz_mini(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc));
+    // A repeated page object is still one page per place in the tree, but no more places than
+    // objects are believed (each would be allocated for).
+    fz_try(ctx) n = fz_mini(settlePageCount(ctx, doc), pdf_xref_len(ctx, doc));
     fz_catch(ctx)
     {
         e->set(ctx);

@@ -1,0 +1,94 @@
+#include "pdfkit/core/internal/PageTreeCount.h"
+#include "pdfkit/core/internal/MuOps.h"
+
+#include <climits>
+
+namespace zvmu {
+
+namespace {
+
+// Deeper than any tree a writer makes (a balanced tree of a billion pages is a dozen levels).
+constexpr int kMaxDepth = 256;
+
+// A kid is a node of the tree as MuPDF's page lookup tells one.
+bool isNode(fz_context* ctx, pdf_obj* kid)
+{
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    if (type)
+        return pdf_name_eq(ctx, type, PDF_NAME(Pages));
+    return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+}
+
+// What the node's kids add up to by their own counts.
+long long declaredKids(fz_context* ctx, pdf_obj* node)
+{
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    long long sum = 0;
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        sum += isNode(ctx, kid) ? pdf_dict_get_int(ctx, kid, PDF_NAME(Count)) : 1;
+    }
+    return sum;
+}
+
+// Counts the pages under `node` and sets its /Count to them. A node met again on the way down (a
+// loop) holds nothing.
+long long countAndSettle(fz_context* ctx, pdf_obj* node, int depth)
+{
+    if (depth > kMaxDepth || pdf_mark_obj(ctx, node))
+        return 0;
+    long long pages = 0;
+    fz_try(ctx)
+    {
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        for (int i = 0, n = pdf_array_len(ctx, kids); i < n && pages < INT_MAX; ++i) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, i);
+            // Anything else takes a place, as MuPDF's lookup counts it (a page that cannot load).
+            pages += isNode(ctx, kid) ? countAndSettle(ctx, kid, depth + 1) : 1;
+        }
+        if (pages > INT_MAX)
+            pages = INT_MAX;
+        pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
+        if (!pdf_is_int(ctx, count) || pdf_to_int(ctx, count) != pages)
+            pdf_dict_put_int(ctx, node, PDF_NAME(Count), pages);
+    }
+    fz_always(ctx) pdf_unmark_obj(ctx, node);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return pages;
+}
+
+// Whether the page at `index` can be found: a node on the way to it that counts more pages than
+// it holds makes the last page unreachable.
+bool findsPage(fz_context* ctx, pdf_document* doc, int index)
+{
+    int found = 0;
+    fz_var(found);
+    fz_try(ctx)
+    {
+        pdf_drop_obj(ctx, lookupPageObject(ctx, doc, index));
+        found = 1;
+    }
+    fz_catch(ctx) found = 0;
+    return found != 0;
+}
+
+} // namespace
+
+int settlePageCount(fz_context* ctx, pdf_document* doc)
+{
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    pdf_obj* count = pdf_dict_get(ctx, root, PDF_NAME(Count));
+    // Every page needs an object of its own: a count beyond the number of objects is a lie too.
+    // Checked at the root and along the way to the last page, which costs a look at a few nodes;
+    // a node elsewhere that counts more than it holds still shows pages that cannot be loaded.
+    const int declared = pdf_to_int(ctx, count);
+    if (pdf_is_int(ctx, count) && declared >= 0 && declared <= pdf_xref_len(ctx, doc)
+        && declaredKids(ctx, root) == declared && (declared == 0 || findsPage(ctx, doc, declared - 1)))
+        return declared;
+    if (!pdf_is_dict(ctx, root))
+        return 0;
+    fz_warn(ctx, "the page tree's /Count does not match its pages; counting them");
+    return int(countAndSettle(ctx, root, 0));
+}
+
+} // namespace zvmu
