@@ -176,8 +176,9 @@ public:
     // while the selected annotation is being edited.
     std::shared_ptr<PDFAnnotation> addAnnotationWithType(const QString& type, std::shared_ptr<PDFPage> page,
                                                          const QRectF& bounds);
-    // A free text holding `contents` hanging down from `origin`, a third of the page wide; each
-    // paste in a row lands 10 points further right and down.
+    // A free text holding `contents` (at most YExtensions::kLongestPastedText characters of it)
+    // hanging down from `origin`, a third of the page wide; each paste in a row lands 10 points
+    // further right and down.
     std::shared_ptr<PDFAnnotation> addFreeTextWithContents(const QString& contents, const std::shared_ptr<PDFPage>& page,
                                                            QPointF origin);
     // Puts recorded values back; the undo action of property changes. Registers the values it

@@ -5,6 +5,7 @@
 
 #include "engine/annotations/ZVAnnotationCreation.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
+#include "engine/annotations/ZVAnnotationPasteboard.h"
 #include "engine/annotations/ZVInkAnnotation.h"
 #include "engine/annotations/ZVInkGeometry.h"
 #include "engine/ZVPageHelpers.h"
@@ -242,11 +243,12 @@ std::shared_ptr<PDFAnnotation> YPDFView::addAnnotationWithType(const QString& ty
     return annotation;
 }
 
-std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& contents,
+std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& pasted,
                                                                  const std::shared_ptr<PDFPage>& page, QPointF origin)
 {
-    if (contents.isEmpty() || !page)
+    if (pasted.isEmpty() || !page)
         return nullptr;
+    const QString contents = YExtensions::pastableText(pasted);
     const qreal width = page->boundsForBox(displayBox()).width() / 3.0;
     auto annotation = addAnnotationWithType(PDFAnnotationSubtypeFreeText, page, QRectF(origin, QSizeF(width, 0)));
     if (!annotation)

@@ -95,4 +95,14 @@ std::shared_ptr<PDFAnnotation> readFromMimeData(const QMimeData& mime, const ZVP
     return nullptr;
 }
 
+QString pastableText(const QString& text)
+{
+    if (text.size() <= kLongestPastedText)
+        return text;
+    qsizetype length = kLongestPastedText;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 } // namespace YExtensions

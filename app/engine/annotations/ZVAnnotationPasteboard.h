@@ -45,4 +45,12 @@ bool canReadAnnotation(const QMimeData& mime);
 
 const QStringList& allPasteboardTypes();
 
+// Plain text pasted as a text box holds at most this many characters: laying out and drawing a
+// box of megabytes held the window for seconds, and nobody reads a page-sized box of them.
+inline constexpr qsizetype kLongestPastedText = 20000;
+
+// `text` as a pasted text box holds it: the first kLongestPastedText characters, never ending
+// inside a character that takes two (the rest is dropped).
+QString pastableText(const QString& text);
+
 } // namespace YExtensions

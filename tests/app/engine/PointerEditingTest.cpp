@@ -3,6 +3,7 @@
 
 #include "PointerTestSupport.h"
 
+#include "engine/annotations/ZVAnnotationPasteboard.h"
 #include "graphics/ZVCursors.h"
 #include "graphics/ZVStartupImages.h"
 #include "pdfkit/core/PDFAnnotations.h"
@@ -186,6 +187,39 @@ TEST(PointerEditing, PastedTextsHangBelowThePointTenPointsApart)
     EXPECT_EQ(h.view->pasteCounter(), 3);
     EXPECT_EQ(h.view->addFreeTextWithContents(QString(), page, {100, 500}), nullptr);
     EXPECT_EQ(h.view->addFreeTextWithContents(QStringLiteral("x"), nullptr, {100, 500}), nullptr);
+}
+
+// A paste of megabytes of plain text makes a text box of its beginning, at once: laying out and
+// drawing all of it held the window for seconds. A character of two halves is never cut in two.
+TEST(PointerEditing, PastedTextIsCappedToWhatATextBoxHolds)
+{
+    Harness h;
+    const auto page = h.page(0);
+    const qsizetype cap = YExtensions::kLongestPastedText;
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* name;
+        QString pasted;
+        QString kept;
+    };
+    const QString line = QStringLiteral("a line of pasted words\n");
+    QString megabytes;
+    while (megabytes.size() < 5'000'000)
+        megabytes += line;
+    const QString justFits = QString(cap, QLatin1Char('x'));
+    const QString cutInTwo = QString(cap - 1, QLatin1Char('x')) + emoji;
+    const Case cases[] = {
+        {"five megabytes", megabytes, megabytes.left(cap)},
+        {"just fits", justFits, justFits},
+        {"two halves at the cap", cutInTwo + QStringLiteral("more"), QString(cap - 1, QLatin1Char('x'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = h.view->addFreeTextWithContents(c.pasted, page, {100, 500});
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->contents().size(), c.kept.size());
+        EXPECT_TRUE(made->contents() == c.kept);
+    }
 }
 
 TEST(PointerEditing, RotatingAPageUndoesAndRedoes)
