@@ -78,11 +78,14 @@ int settlePageCount(fz_context* ctx, pdf_document* doc)
 {
     pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
     pdf_obj* count = pdf_dict_get(ctx, root, PDF_NAME(Count));
+    // A tree without a count of its own is none MuPDF can find pages in: it has none.
+    if (!pdf_is_int(ctx, count))
+        return pdf_count_pages(ctx, doc);
     // Every page needs an object of its own: a count beyond the number of objects is a lie too.
     // Checked at the root and along the way to the last page, which costs a look at a few nodes;
     // a node elsewhere that counts more than it holds still shows pages that cannot be loaded.
     const int declared = pdf_to_int(ctx, count);
-    if (pdf_is_int(ctx, count) && declared >= 0 && declared <= pdf_xref_len(ctx, doc)
+    if (declared >= 0 && declared <= pdf_xref_len(ctx, doc)
         && declaredKids(ctx, root) == declared && (declared == 0 || findsPage(ctx, doc, declared - 1)))
         return declared;
     if (!pdf_is_dict(ctx, root))
