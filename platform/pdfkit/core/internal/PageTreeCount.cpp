@@ -81,12 +81,17 @@ int settlePageCount(fz_context* ctx, pdf_document* doc)
     // A tree without a count of its own is none MuPDF can find pages in: it has none.
     if (!pdf_is_int(ctx, count))
         return pdf_count_pages(ctx, doc);
-    // Every page needs an object of its own: a count beyond the number of objects is a lie too.
-    // Checked at the root and along the way to the last page, which costs a look at a few nodes;
-    // a node elsewhere that counts more than it holds still shows pages that cannot be loaded.
+    // Every page needs an object of its own, and every kid holds a page at least: a count beyond
+    // the number of objects, or below the number of kids, is a lie. A count equal to the number
+    // of kids is a flat list of pages, taken as it is (checking it would load every page). Any
+    // other is checked against the kids' counts and along the way to the last page, which costs a
+    // look at a few nodes; a node elsewhere that counts more than it holds still shows pages that
+    // cannot be loaded.
     const int declared = pdf_to_int(ctx, count);
-    if (declared >= 0 && declared <= pdf_xref_len(ctx, doc)
-        && declaredKids(ctx, root) == declared && (declared == 0 || findsPage(ctx, doc, declared - 1)))
+    const int kids = pdf_array_len(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)));
+    if (declared >= 0 && declared <= pdf_xref_len(ctx, doc) && declared >= kids
+        && (declared == kids
+            || (declaredKids(ctx, root) == declared && findsPage(ctx, doc, declared - 1))))
         return declared;
     if (!pdf_is_dict(ctx, root))
         return 0;
