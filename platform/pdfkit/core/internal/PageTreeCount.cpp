@@ -7,8 +7,9 @@ namespace zvmu {
 
 namespace {
 
-// Deeper than any tree a writer makes (a balanced tree of a billion pages is a dozen levels).
-constexpr int kMaxDepth = 256;
+// Deeper than any tree a writer makes (a balanced tree of a billion pages is a dozen levels), and
+// well within MuPDF's stack of nested fz_try, which each level takes one of.
+constexpr int kMaxDepth = 64;
 
 // A kid is a node of the tree as MuPDF's page lookup tells one.
 bool isNode(fz_context* ctx, pdf_obj* kid)
