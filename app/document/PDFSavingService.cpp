@@ -7,6 +7,7 @@
 #include "document/ZVFileChangePrompt.h"
 
 #include "VQNotificationCenter.h"
+#include "pdfkit/core/PDFFileDigest.h"
 #include "support/ZVXAttr.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ struct WritePayload {
     // The file as the document knows it, to be found unchanged just before it is replaced;
     // none: whatever is there is replaced.
     std::optional<ZVFileIdentity> expectedFile;
+    ZVFileDigestSource expectedDigest;
     // Another program changed the file already before the write began: nothing is produced.
     ZVFileChange change = ZVFileChange::none;
 };
@@ -44,6 +46,7 @@ WritePayload producePayload(ZVDocument& document)
     if (payload.change != ZVFileChange::none)
         return payload;
     payload.expectedFile = document.knownFileIdentity();
+    payload.expectedDigest = document.knownFileDigest();
     payload.check = document.writtenFileCheck();
     document.attachBookmarksToOutlineTree();
     payload.serialise = document.prepareDataRepresentation();
@@ -85,12 +88,10 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
     // As late as can be: a file another program put there since the document last knew it is
     // not replaced without the user's word.
     checks.mayReplace = [&payload, &path] {
-        if (!payload.expectedFile)
-            return true;
-        const auto now = ZVFileIdentity::ofPath(path);
-        return !now || *now == *payload.expectedFile;
+        return !payload.expectedFile || !ZVFileChangedSince(path, *payload.expectedFile, payload.expectedDigest);
     };
-    if (ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written) == ZVAtomicWriteResult::notReplaced) {
+    const ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written);
+    if (result == ZVAtomicWriteResult::notReplaced) {
         // The attributes are this document's, not the other program's file's.
         outcome.change = ZVFileChange::replaced;
         outcome.error = fileChangeText(outcome.change);
@@ -100,6 +101,9 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
     // that is there. Their failures are not the save's failure.
     for (const auto& item : payload.xattrItems)
         ZVSetXAttr(payload.target, item.name, item.data);
+    // So that a file later only touched is still known as this one.
+    if (result == ZVAtomicWriteResult::written)
+        outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);
     outcome.error = error;
     return outcome;
 }
@@ -240,7 +244,7 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
                 givesUp = true;
         }
     } else if (outcome.written && ZVSavingFileKey(document.fileURL()) == ZVSavingFileKey(task->URL)) {
-        document.setKnownFileIdentity(outcome.written);
+        document.setKnownFileIdentity(outcome.written, outcome.writtenDigest);
     }
     const QUrl url = task->URL;
     if (fileChanged)

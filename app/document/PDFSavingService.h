@@ -85,6 +85,8 @@ public:
         QString error;
         ZVFileChange change = ZVFileChange::none;
         std::optional<ZVFileIdentity> written;
+        // The digest of the written bytes.
+        QByteArray writtenDigest;
     };
 
 signals:

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -81,23 +83,73 @@ QString systemText(int errorNumber)
     return QString::fromStdString(std::generic_category().message(errorNumber));
 }
 
-// The new file beside the target, removed again unless it has been renamed over the target.
+// The temporary files of writes into `target`: "." + the target's name + ".zv-" and mkstemp's
+// six letters and digits.
+QString temporaryPrefix(const QFileInfo& target)
+{
+    return QStringLiteral(".") + target.fileName() + QStringLiteral(".zv-");
+}
+
+constexpr int kTemporarySuffixLength = 6;
+
+bool isTemporaryName(const char* name, const QByteArray& prefix)
+{
+    if (::strncmp(name, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    const char* suffix = name + prefix.size();
+    if (::strlen(suffix) != size_t(kTemporarySuffixLength))
+        return false;
+    for (const char* c = suffix; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
+// A write into the target that followed a link writes beside the file it points to.
+QString resolvedTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+}
+
+// The new file beside the target, removed again unless it has been renamed over the target. Its
+// writer holds a lock on it until it is done: a file of this name that can be locked was left by
+// a writer that ended before it could remove it (ZVRemoveAbandonedTemporaryFiles).
 class TemporaryFile {
 public:
     explicit TemporaryFile(const QString& target)
     {
         const QFileInfo info(target);
-        m_path = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                   + QStringLiteral(".zv-XXXXXX"));
-        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+        const QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/") + temporaryPrefix(info)
+                                                     + QString(kTemporarySuffixLength, QLatin1Char('X')));
+        // A sweep of abandoned files may take the new file in the moment before it is locked;
+        // it locks it first and removes it only while it holds the lock, so a file still linked
+        // once locked is this writer's. Where the file system has no locks, a sweep cannot lock
+        // the file either and leaves it alone.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            m_path = pattern;
+            m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+            if (m_fd < 0)
+                break;
+            int locked = ::flock(m_fd, LOCK_EX);
+            while (locked != 0 && errno == EINTR)
+                locked = ::flock(m_fd, LOCK_EX);
+            struct stat st {};
+            if (locked != 0 || ::fstat(m_fd, &st) != 0 || st.st_nlink > 0)
+                break;
+            ::close(m_fd);
+            m_fd = -1;
+            errno = EAGAIN;
+        }
         m_error = m_fd < 0 ? errno : 0;
     }
     ~TemporaryFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        // Removed before the lock goes with the descriptor.
         if (!m_renamed && m_error == 0)
             ::unlink(m_path.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -156,15 +208,15 @@ QString ZVWriteErrorText(const QString& path, int errorNumber)
 ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                                           const ZVAtomicWriteChecks& checks, std::optional<ZVFileIdentity>* written)
 {
-    const QFileInfo info(path);
     // Renaming onto a link would replace the link by a plain file: write where it points.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QString target = resolvedTarget(path);
     const QByteArray nativeTarget = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         return fail(error, QStringLiteral("\"%1\" is not a regular file.").arg(target));
 
+    ZVRemoveAbandonedTemporaryFiles(target);
     // Never write into the target itself, even where no temporary file can be made beside it.
     TemporaryFile file(target);
     if (file.fd() < 0)
@@ -196,4 +248,33 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
     if (written)
         *written = identity;
     return ZVAtomicWriteResult::written;
+}
+
+int ZVRemoveAbandonedTemporaryFiles(const QString& path)
+{
+    const QFileInfo target(resolvedTarget(path));
+    const QByteArray prefix = QFile::encodeName(temporaryPrefix(target));
+    DIR* folder = ::opendir(QFile::encodeName(target.absolutePath()).constData());
+    if (!folder)
+        return 0;
+    const int folderFd = ::dirfd(folder);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!isTemporaryName(entry->d_name, prefix))
+            continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // Locked: a live writer's. Removed while this holds the lock, and only when the name
+        // still is the file that was locked.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino && ::unlinkat(folderFd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(folder);
+    return removed;
 }

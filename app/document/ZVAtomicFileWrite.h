@@ -24,7 +24,8 @@ enum class ZVAtomicWriteResult { written, failed, notReplaced };
 // a full disk), the path holds either the old file or the new one, whole. The bytes go into a new
 // file beside the target, which takes over the target's owner, permissions and extended
 // attributes, is flushed to disk, passes the checks and is then renamed over the target; the
-// folder is flushed after. A symbolic link is kept: the file it points to is replaced. On failure
+// folder is flushed after. Temporary files that earlier writes into the target abandoned go
+// first. A symbolic link is kept: the file it points to is replaced. On failure
 // the target is untouched and *error (when given) says why; on success *written (when given)
 // receives the identity of the new file. Any thread.
 ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
@@ -34,6 +35,11 @@ inline bool ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, 
 {
     return ZVWriteFileAtomically(path, bytes, error, {}) == ZVAtomicWriteResult::written;
 }
+
+// Removes the temporary files that writes into `path` left beside it when their process ended
+// in the middle (killed, crashed): files of that write's name pattern that no live writer holds.
+// Answers how many went. Any thread.
+int ZVRemoveAbandonedTemporaryFiles(const QString& path);
 
 // Writes all of `bytes` to `fd`, going on after interruptions and short writes. Answers 0, or the
 // errno of the failure (ENOSPC for a full disk).

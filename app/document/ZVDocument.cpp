@@ -1,12 +1,27 @@
 #include "document/ZVDocument.h"
 
+#include "document/ZVAtomicFileWrite.h"
 #include "document/ZVDocumentNotifications.h"
 
 #include "VQNotificationCenter.h"
+#include "foundation/WorkerPool.h"
+#include "pdfkit/core/PDFFileDigest.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <QThreadPool>
+
+namespace {
+
+// What saves into the file left behind when the program ended in the middle of one. Off the main
+// thread: the folder may be large.
+void removeAbandonedTemporaryFiles(const QString& path)
+{
+    WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)->start([path] { ZVRemoveAbandonedTemporaryFiles(path); });
+}
+
+} // namespace
 
 ZVDocument::ZVDocument() = default;
 
@@ -20,6 +35,11 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
         return false;
     m_fileURL = url;
     m_knownFileIdentity = identity;
+    m_knownFileIsOpenedFile = identity.has_value();
+    if (identity) {
+        PDFFileDigest::startOpenedFileDigest(*this);
+        removeAbandonedTemporaryFiles(url.toLocalFile());
+    }
     // Pages are made by the delegate, and the bookmarks reach pages: the delegate comes first.
     adoptDelegate(delegate);
     if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))

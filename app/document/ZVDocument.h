@@ -55,7 +55,10 @@ public:
     // delegate (before anything reaches the pages), links the view when the delegate is one, and
     // loads the bookmarks. False when the file cannot be opened as a PDF (reason in lastError());
     // the document is then unusable. Call once, on a new document.
+    // Opening a file also starts, in the background, removing the temporary files that saves
+    // into it abandoned (ZVRemoveAbandonedTemporaryFiles), in the worker pool named here.
     bool initWithURL(const QUrl& url, PDFDocumentDelegate* delegate);
+    static constexpr const char* kTemporaryFileSweeper = "ZV.TemporaryFileSweeper";
     // make_shared + initWithURL; null on failure, with the reason in *error when given.
     static std::shared_ptr<ZVDocument> documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate,
                                                        QString* error = nullptr);
@@ -147,11 +150,17 @@ public:
     // last save left it. None for a new document and after the URL changed: then nothing is
     // compared.
     const std::optional<ZVFileIdentity>& knownFileIdentity() const { return m_knownFileIdentity; }
-    void setKnownFileIdentity(const std::optional<ZVFileIdentity>& identity) { m_knownFileIdentity = identity; }
-    // Whether another program changed the file since: the file the document reads from rewritten
-    // in place, or other content at the path (a file that has gone away is no change: saving
-    // writes it anew).
-    ZVFileChange fileChange() const;
+    // The digest of that file's bytes (PDFFileDigest.h), when the document knows them: the
+    // written bytes after a save.
+    void setKnownFileIdentity(const std::optional<ZVFileIdentity>& identity, const QByteArray& digest = {});
+    // Where the digest of the known file's bytes comes from, to be asked on any thread: the
+    // file as opened (digested in the background), or the bytes last written.
+    ZVFileDigestSource knownFileDigest() const;
+    // Whether another program changed the file since: the bytes the document reads from
+    // rewritten in place, or other bytes at the path (a file that has gone away is no change:
+    // saving writes it anew). A file only touched, or written over with the same bytes, is not
+    // changed: the document then knows it as it is now.
+    ZVFileChange fileChange();
     // The user chose to overwrite what another program wrote: the file as it is now becomes the
     // one the document knows.
     void acceptFileOnDisk();
@@ -191,6 +200,9 @@ private:
 
     QUrl m_fileURL;
     std::optional<ZVFileIdentity> m_knownFileIdentity;
+    // The known file is the one the document was opened from: its digest is the opened one.
+    bool m_knownFileIsOpenedFile = false;
+    QByteArray m_knownFileDigest;
     std::optional<ZVFileIdentity> m_fileChangeAskedAbout;
     QPointer<QObject> m_pdfView;
     bool m_hasCheckedWritePermission = false;

@@ -1,26 +1,49 @@
 #include "document/ZVDocument.h"
 
+#include "pdfkit/core/PDFFileDigest.h"
+
 void ZVDocument::setFileURL(const QUrl& url)
 {
     if (url == m_fileURL)
         return;
     m_fileURL = url;
-    m_knownFileIdentity.reset();
+    setKnownFileIdentity(std::nullopt);
     m_fileChangeAskedAbout.reset();
 }
 
-ZVFileChange ZVDocument::fileChange() const
+void ZVDocument::setKnownFileIdentity(const std::optional<ZVFileIdentity>& identity, const QByteArray& digest)
 {
-    if (isFileRewrittenSinceOpening())
-        return ZVFileChange::rewrittenInPlace;
+    m_knownFileIdentity = identity;
+    m_knownFileIsOpenedFile = false;
+    m_knownFileDigest = digest;
+}
+
+ZVFileDigestSource ZVDocument::knownFileDigest() const
+{
+    if (m_knownFileIsOpenedFile)
+        return PDFFileDigest::openedFileDigestSource(*this);
+    return [digest = m_knownFileDigest] { return digest; };
+}
+
+ZVFileChange ZVDocument::fileChange()
+{
+    // Once the document is to go into another file, what happened to the one it was read from
+    // is no reason to refuse: a document that can no longer be read out of it fails to write.
     if (!m_knownFileIdentity || !m_fileURL.isLocalFile())
         return ZVFileChange::none;
-    const auto now = ZVFileIdentity::ofPath(m_fileURL.toLocalFile());
-    return now && *now != *m_knownFileIdentity ? ZVFileChange::replaced : ZVFileChange::none;
+    if (isFileRewrittenSinceOpening())
+        return ZVFileChange::rewrittenInPlace;
+    std::optional<ZVFileIdentity> now;
+    if (ZVFileChangedSince(m_fileURL.toLocalFile(), *m_knownFileIdentity, knownFileDigest(), &now))
+        return ZVFileChange::replaced;
+    // The same bytes: compared once, not again at every question.
+    if (now)
+        m_knownFileIdentity = now;
+    return ZVFileChange::none;
 }
 
 void ZVDocument::acceptFileOnDisk()
 {
     if (m_fileURL.isLocalFile())
-        m_knownFileIdentity = ZVFileIdentity::ofPath(m_fileURL.toLocalFile());
+        setKnownFileIdentity(ZVFileIdentity::ofPath(m_fileURL.toLocalFile()));
 }

@@ -1,5 +1,6 @@
 #include "document/ZVFileChangePrompt.h"
 
+#include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDocument.h"
 
@@ -42,12 +43,34 @@ void reload(const std::shared_ptr<ZVDocument>& document)
         action(document);
 }
 
-void saveAs(const std::shared_ptr<ZVDocument>& document)
+QUrl chooseSaveAsURL(const std::shared_ptr<ZVDocument>& document)
 {
     const auto& choose = installedActions().chooseSaveAsURL;
-    const QUrl url = choose ? choose(document) : QUrl();
+    return choose ? choose(document) : QUrl();
+}
+
+void saveAs(const std::shared_ptr<ZVDocument>& document)
+{
+    const QUrl url = chooseSaveAsURL(document);
     if (!url.isEmpty())
         document->saveAs(url);
+}
+
+// One change is asked about once: the window coming forward after the question does not ask
+// again.
+void noteAskedAbout(ZVDocument& document)
+{
+    const QUrl url = document.fileURL();
+    if (url.isLocalFile())
+        document.setFileChangeAskedAbout(ZVFileIdentity::ofPath(url.toLocalFile()));
+}
+
+ZVAlert changedFileAlert(const ZVDocument& document)
+{
+    ZVAlert alert;
+    alert.style = ZVAlert::Style::warning;
+    alert.messageText = QStringLiteral("The file \u201C%1\u201D was changed by another program.").arg(fileName(document));
+    return alert;
 }
 
 void overwrite(const std::shared_ptr<ZVDocument>& document)
@@ -67,13 +90,9 @@ void ZVAskAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileCha
 {
     if (!document || change == ZVFileChange::none)
         return;
-    const QUrl url = document->fileURL();
-    if (url.isLocalFile())
-        document->setFileChangeAskedAbout(ZVFileIdentity::ofPath(url.toLocalFile()));
+    noteAskedAbout(*document);
 
-    ZVAlert alert;
-    alert.style = ZVAlert::Style::warning;
-    alert.messageText = QStringLiteral("The file \u201C%1\u201D was changed by another program.").arg(fileName(*document));
+    ZVAlert alert = changedFileAlert(*document);
     if (change == ZVFileChange::rewrittenInPlace) {
         alert.informativeText = QStringLiteral(
             "It was rewritten while it was open here, so this window can no longer read it, and its changes "
@@ -101,4 +120,48 @@ void ZVAskAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileCha
     default:
         break;
     }
+}
+
+ZVFileChangeCloseAnswer ZVAskAboutFileChangeBeforeClosing(const std::shared_ptr<ZVDocument>& document,
+                                                          ZVFileChange change, QUrl* chosenURL)
+{
+    if (!document || change == ZVFileChange::none)
+        return ZVFileChangeCloseAnswer::overwrite;
+    noteAskedAbout(*document);
+
+    ZVAlert alert = changedFileAlert(*document);
+    const QString saveAsTitle = QStringLiteral("Save As\u2026");
+    const QString overwriteTitle = QStringLiteral("Overwrite");
+    const QString dontSaveTitle = QStringLiteral("Don't Save");
+    if (change == ZVFileChange::rewrittenInPlace) {
+        alert.informativeText = QStringLiteral(
+            "It was rewritten while it was open here, so the changes made in this window cannot be saved. "
+            "Don't Save closes the window without them; Cancel keeps it open.");
+        alert.buttons = {dontSaveTitle, QStringLiteral("Cancel")};
+    } else {
+        alert.informativeText = QStringLiteral(
+            "Save As\u2026 keeps both versions; Overwrite replaces the other program's version with this one; "
+            "Don't Save closes the window without the changes made here.");
+        alert.buttons = {saveAsTitle, overwriteTitle, dontSaveTitle, QStringLiteral("Cancel")};
+    }
+    alert.escapeButton = int(alert.buttons.indexOf(QStringLiteral("Cancel")));
+    const int answer = ZVAlertPresenter::current().runModal(alert);
+    const QString chosen = answer >= 0 && answer < alert.buttons.size() ? alert.buttons[answer] : QString();
+    if (chosen == overwriteTitle)
+        return ZVFileChangeCloseAnswer::overwrite;
+    if (chosen == dontSaveTitle)
+        return ZVFileChangeCloseAnswer::dontSave;
+    if (chosen == saveAsTitle) {
+        const QUrl url = chooseSaveAsURL(document);
+        if (url.isEmpty())
+            return ZVFileChangeCloseAnswer::cancel;
+        // The panel confirmed replacing the file it named: the document's own.
+        if (ZVSavingFileKey(url) == ZVSavingFileKey(document->fileURL()))
+            return ZVFileChangeCloseAnswer::overwrite;
+        if (chosenURL)
+            *chosenURL = url;
+        return ZVFileChangeCloseAnswer::saveAs;
+    }
+    // Cancel, Escape, the alert's close button: only an explicit choice drops or overwrites.
+    return ZVFileChangeCloseAnswer::cancel;
 }

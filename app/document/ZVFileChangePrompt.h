@@ -25,3 +25,23 @@ void ZVSetFileChangeActions(ZVFileChangeActions actions);
 // (nothing is written; the document keeps its changes). A file rewritten in place can no longer
 // be written from: "Reload" or "Cancel". Main thread.
 void ZVAskAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileChange change);
+
+// The answers to the question asked before a changed document's tab closes.
+enum class ZVFileChangeCloseAnswer {
+    // Into the file chosen in the save panel; the other program's file stays as it is.
+    saveAs,
+    // Over the other program's file.
+    overwrite,
+    // The changes made here go.
+    dontSave,
+    // Nothing closes; the document keeps its changes.
+    cancel,
+};
+
+// Asks, through the alert presenter, what to do with the changes of a document about to close
+// whose file another program changed: "Save As…" (the chosen file in *chosenURL; cancelling the
+// save panel cancels), "Overwrite", "Don't Save" or "Cancel". Changes to a file rewritten in place
+// cannot be saved: "Don't Save" or "Cancel". Nothing is done here: closing acts on the answer, once
+// every document of the tab has been asked about. Main thread.
+ZVFileChangeCloseAnswer ZVAskAboutFileChangeBeforeClosing(const std::shared_ptr<ZVDocument>& document,
+                                                          ZVFileChange change, QUrl* chosenURL);

@@ -1,5 +1,7 @@
 #include "document/ZVFileIdentity.h"
 
+#include "pdfkit/core/PDFFileDigest.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -14,6 +16,8 @@ ZVFileIdentity fromStat(const struct stat& st)
     identity.size = qint64(st.st_size);
     identity.modificationSeconds = qint64(st.st_mtim.tv_sec);
     identity.modificationNanoseconds = qint64(st.st_mtim.tv_nsec);
+    identity.statusChangeSeconds = qint64(st.st_ctim.tv_sec);
+    identity.statusChangeNanoseconds = qint64(st.st_ctim.tv_nsec);
     return identity;
 }
 
@@ -33,4 +37,27 @@ std::optional<ZVFileIdentity> ZVFileIdentity::ofDescriptor(int fd)
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
     return fromStat(st);
+}
+
+bool ZVFileChangedSince(const QString& path, const ZVFileIdentity& known, const ZVFileDigestSource& knownDigest,
+                        std::optional<ZVFileIdentity>* now)
+{
+    const auto current = ZVFileIdentity::ofPath(path);
+    if (now)
+        *now = current;
+    if (!current || *current == known)
+        return false;
+    if (current->size != known.size)
+        return true;
+    const QByteArray digest = knownDigest ? knownDigest() : QByteArray();
+    // Without the digest only a write can be told, by the file and its modification time; the
+    // status-change time also moves when the file is linked or given other permissions.
+    if (digest.isEmpty())
+        return !current->isSameFile(known) || current->modificationSeconds != known.modificationSeconds
+               || current->modificationNanoseconds != known.modificationNanoseconds;
+    if (PDFFileDigest::ofPath(path) != digest)
+        return true;
+    // The bytes were read after the identity was taken: a file that moved meanwhile is judged
+    // on its next state.
+    return ZVFileIdentity::ofPath(path) != current;
 }

@@ -8,6 +8,7 @@
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVBookmarkLoading.h"
 #include "document/ZVDefaults.h"
+#include "document/ZVFileChangePrompt.h"
 #include "foundation/MainQueue.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/GlobalService.h"
@@ -150,7 +151,12 @@ bool PDFContents::hasChangesToPromptUser()
 {
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         const auto document = documentOf(view);
-        if (document && document->numberOfChanges() > 0 && (ZVDefaults::savingPrompt() || document->fileURL().isEmpty()))
+        if (!document || document->numberOfChanges() <= 0)
+            continue;
+        if (ZVDefaults::savingPrompt() || document->fileURL().isEmpty())
+            return true;
+        // Saved without asking, unless another program changed its file: then the user decides.
+        if (document->fileChange() != ZVFileChange::none)
             return true;
     }
     return false;
@@ -162,27 +168,49 @@ bool PDFContents::shouldClose()
     const GlobalService::ClosingScope closing;
     struct Decision {
         std::shared_ptr<ZVDocument> document;
-        CloseAnswer answer;
+        CloseAnswer answer = CloseAnswer::cancel;
         QUrl chosenURL;
+        bool overwrite = false;
     };
     std::vector<Decision> decisions;
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         const auto document = documentOf(view);
         if (!document || document->numberOfChanges() <= 0)
             continue;
-        QUrl chosen;
-        const CloseAnswer answer = askAboutClosing(*document, &chosen);
+        Decision decision;
+        decision.document = document;
+        decision.answer = askAboutClosing(*document, &decision.chosenURL);
         // Nothing changes before every document has been asked about: a cancel for a later one
         // leaves the earlier ones with their changes (and without a new file).
-        if (answer == CloseAnswer::cancel)
+        if (decision.answer == CloseAnswer::cancel)
             return false;
-        decisions.push_back({document, answer, chosen});
+        // Asked now, while the tab can still stay: once it has closed, a save that finds the
+        // file changed could only keep the changes in a document nothing shows any more.
+        if (decision.answer == CloseAnswer::save && decision.chosenURL.isEmpty()) {
+            if (const ZVFileChange change = document->fileChange(); change != ZVFileChange::none) {
+                switch (ZVAskAboutFileChangeBeforeClosing(document, change, &decision.chosenURL)) {
+                case ZVFileChangeCloseAnswer::cancel:
+                    return false;
+                case ZVFileChangeCloseAnswer::dontSave:
+                    decision.answer = CloseAnswer::dontSave;
+                    break;
+                case ZVFileChangeCloseAnswer::overwrite:
+                    decision.overwrite = true;
+                    break;
+                case ZVFileChangeCloseAnswer::saveAs:
+                    break;
+                }
+            }
+        }
+        decisions.push_back(decision);
     }
     for (const Decision& decision : decisions) {
         if (decision.answer == CloseAnswer::dontSave)
             decision.document->setNumberOfChanges(0);
         else if (!decision.chosenURL.isEmpty())
             decision.document->setFileURL(decision.chosenURL);
+        else if (decision.overwrite)
+            decision.document->acceptFileOnDisk();
     }
     updateTitle();
     return true;

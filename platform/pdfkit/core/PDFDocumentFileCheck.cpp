@@ -1,6 +1,7 @@
 // The file behind a document: whether it changed under the document, and whether a file that was
 // just written reads back whole.
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
@@ -85,6 +86,21 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
 bool PDFDocument::isFileRewrittenSinceOpening() const
 {
     return d->core && d->core->backingFile && d->core->backingFile->isRewritten();
+}
+
+void PDFFileDigest::startOpenedFileDigest(PDFDocument& document)
+{
+    const PDFDocumentPrivate* d = document.privateData();
+    if (d->core && d->core->backingFile)
+        d->core->backingFile->startDigest();
+}
+
+std::function<QByteArray()> PDFFileDigest::openedFileDigestSource(const PDFDocument& document)
+{
+    // The core keeps its backing file for its whole life.
+    return [core = document.privateData()->core] {
+        return core && core->backingFile ? core->backingFile->openedDigest() : QByteArray();
+    };
 }
 
 PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const

@@ -5,17 +5,23 @@
 
 #include "document/ZVAtomicFileWrite.h"
 #include "document/ZVFileChangePrompt.h"
+#include "foundation/WorkerPool.h"
+#include "pdfkit/core/PDFFileDigest.h"
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +258,162 @@ TEST_F(SavingFileChangeTest, QuittingWaitsForTheAnswer)
     EXPECT_EQ(service->numberOfTasks(), 0);
 }
 
+// ---- What another program did to the file, told by its bytes --------------------------------
+
+// Sets the modification time one second on: the bytes stay.
+bool touch(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += 1;
+    return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0;
+}
+
+bool sameBytesWrittenInPlace(const QString& path)
+{
+    return writeInPlace(path, readAll(path));
+}
+
+bool sameBytesRenamedOver(const QString& path)
+{
+    return replaceByRename(path, readAll(path));
+}
+
+// One byte in the middle of the file changes; the size stays, and the modification time is set
+// back to what it was: only the status-change time and the bytes tell.
+bool bytesChangedWithSizeAndTimeKept(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    QByteArray bytes = readAll(path);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0;
+}
+
+const QByteArray kAppended = "\n% added by another program\n";
+
+bool appendedTo(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(kAppended) == kAppended.size();
+}
+
+struct ContentCase {
+    const char* name;
+    bool (*change)(const QString& path);
+    ZVFileChange expected;
+};
+
+class OtherProgramsChanges : public SavingFileChangeTest, public ::testing::WithParamInterface<ContentCase> {
+protected:
+    std::shared_ptr<ZVDocument> openChangedWithItsBytesKnown()
+    {
+        auto document = openChanged();
+        // The digest of the opened bytes is taken in the background; a file that moves before it
+        // was taken cannot be vouched for.
+        EXPECT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
+        return document;
+    }
+};
+
+TEST_P(OtherProgramsChanges, AFileIsChangedWhenItsBytesAreAndThenOnly)
+{
+    const ContentCase& c = GetParam();
+    auto document = openChangedWithItsBytesKnown();
+    ASSERT_TRUE(c.change(path));
+    EXPECT_EQ(document->fileChange(), c.expected);
+    if (c.expected != ZVFileChange::none)
+        return;
+    // Saved without a question, as if nothing had happened.
+    const auto page = document->pageAtIndex(1);
+    ASSERT_TRUE(document->addBookmarkWith(page, "kept"));
+    ScriptedAlerts alerts({});
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_TRUE(alerts.shown.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    EXPECT_TRUE(QJsonDocument(qpdfOutlines(path)).toJson().contains("kept"));
+    // And once more after the save: the file it wrote, touched, is still that file.
+    ASSERT_TRUE(touch(path));
+    EXPECT_EQ(document->fileChange(), ZVFileChange::none);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PDFSavingService, OtherProgramsChanges,
+    ::testing::Values(ContentCase{"Touched", &touch, ZVFileChange::none},
+                      ContentCase{"SameBytesWrittenInPlace", &sameBytesWrittenInPlace, ZVFileChange::none},
+                      ContentCase{"SameBytesRenamedOver", &sameBytesRenamedOver, ZVFileChange::none},
+                      ContentCase{"BytesChangedWithSizeAndTimeKept", &bytesChangedWithSizeAndTimeKept,
+                                  ZVFileChange::rewrittenInPlace},
+                      // The opened bytes are all still there: the document reads on, but what
+                      // the other program added is other content at the path.
+                      ContentCase{"AppendedTo", &appendedTo, ZVFileChange::replaced}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SaveAsAfterAChange : public OtherProgramsChanges {};
+
+TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)
+{
+    const ContentCase& c = GetParam();
+    auto document = openChangedWithItsBytesKnown();
+    ASSERT_TRUE(c.change(path));
+    const QByteArray theirs = readAll(path);
+    const QString mine = dir->path() + "/mine.pdf";
+    ScriptedAlerts alerts({});
+    ASSERT_TRUE(document->saveAs(QUrl::fromLocalFile(mine)));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_TRUE(alerts.shown.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    EXPECT_EQ(pagesIn(mine), 3);
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
+    EXPECT_EQ(readAll(path), theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(PDFSavingService, SaveAsAfterAChange,
+                         ::testing::Values(ContentCase{"Touched", &touch, ZVFileChange::none},
+                                           ContentCase{"AppendedTo", &appendedTo, ZVFileChange::replaced},
+                                           ContentCase{"OtherFileRenamedOver",
+                                                       [](const QString& p) { return replaceByRename(p, "%PDF-1.4\n"); },
+                                                       ZVFileChange::replaced}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SavingFileChangeTest, OverwritingAFileAnotherProgramAppendedToLeavesItWhole)
+{
+    auto document = openChanged();
+    ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
+    ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(2), "mine"));
+    ASSERT_TRUE(appendedTo(path));
+    ScriptedAlerts alerts({QStringLiteral("Overwrite")});
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, kReplacedButtons);
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    // This document's version, whole: the other program's bytes are not left in the middle.
+    const QByteArray now = readAll(path);
+    EXPECT_FALSE(now.contains(kAppended));
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    EXPECT_EQ(pagesIn(path), 3);
+    EXPECT_TRUE(QJsonDocument(qpdfOutlines(path)).toJson().contains("mine"));
+}
+
 TEST(AtomicFileWrite, ACheckThatFailsKeepsTheTargetAndLeavesNothingBehind)
 {
     auto dir = makeTempDir();
@@ -269,6 +431,102 @@ TEST(AtomicFileWrite, ACheckThatFailsKeepsTheTargetAndLeavesNothingBehind)
     EXPECT_EQ(seen, QString("new"));
     EXPECT_TRUE(error.contains("not a PDF")) << error.toStdString();
     EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
+}
+
+// ---- Temporary files of writes that never finished -------------------------------------------
+
+// A temporary file as a write in a live process holds it: locked through its own descriptor.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~HeldFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+struct SweepCase {
+    const char* name;
+    // Opens or saves doc.pdf, so that what earlier saves left beside it is swept.
+    void (*trigger)(const QString& path);
+};
+
+class AbandonedTemporaryFiles : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(AbandonedTemporaryFiles, GoAtTheNextOpeningOrSaveButNotThoseOfALiveWriterNorOthers)
+{
+    auto dir = makeTempDir();
+    const QString path = dir->path() + "/doc.pdf";
+    ASSERT_TRUE(writePdfWithPages(path, 2));
+    const QStringList abandoned = {".doc.pdf.zv-Ab3xY9", ".doc.pdf.zv-000000"};
+    // Not temporary files of writes into doc.pdf, or not ours.
+    const QStringList others = {".doc.pdf.zv-Ab3xY",      ".doc.pdf.zv-Ab3xY9.bak", ".doc.pdf.zv-Ab3x-9",
+                                ".other.pdf.zv-Ab3xY9",   "doc.pdf.zv-Ab3xY9",      ".doc.pdf.Ab3xY9",
+                                ".doc.pdf.zv-Ab3xY9.pdf", "doc.pdf.bak"};
+    for (const QString& name : abandoned + others)
+        ASSERT_TRUE(writeInPlace(dir->path() + "/" + name, QByteArray(4096, 'x')));
+    const QString live = ".doc.pdf.zv-L1veW1";
+    HeldFile held(dir->path() + "/" + live);
+    ASSERT_TRUE(held.isHeld());
+
+    GetParam().trigger(path);
+
+    QStringList expected = others;
+    expected << live << "doc.pdf";
+    expected.sort();
+    QStringList left = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFileWrite, AbandonedTemporaryFiles,
+    ::testing::Values(SweepCase{"Save",
+                                [](const QString& path) {
+                                    QString error;
+                                    EXPECT_TRUE(ZVWriteFileAtomically(path, readAll(path), &error))
+                                        << error.toStdString();
+                                }},
+                      SweepCase{"Opening",
+                                [](const QString& path) {
+                                    FlaggedView view;
+                                    EXPECT_TRUE(ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view));
+                                    WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)
+                                        ->waitForDone();
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicFileWrite, AWriteInProgressKeepsItsTemporaryFileFromASweep)
+{
+    auto dir = makeTempDir();
+    const QString target = dir->path() + "/target.pdf";
+    ASSERT_TRUE(writeInPlace(target, "old"));
+    ZVAtomicWriteChecks checks;
+    int swept = -1;
+    QString temporary;
+    checks.verify = [&](const QString& path, QString*) {
+        temporary = path;
+        swept = ZVRemoveAbandonedTemporaryFiles(target);
+        return QFileInfo::exists(path);
+    };
+    QString error;
+    EXPECT_EQ(ZVWriteFileAtomically(target, "new", &error, checks), ZVAtomicWriteResult::written) << error.toStdString();
+    EXPECT_EQ(swept, 0);
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".target.pdf.zv-")) << temporary.toStdString();
+    EXPECT_EQ(readAll(target), QByteArray("new"));
     EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
 }
 

@@ -1,12 +1,14 @@
 #include "SavingTestSupport.h"
 
 #include "TestSupport.h"
+#include "foundation/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTest>
 #include <QThread>
 
@@ -102,6 +104,15 @@ TEST(SavingUnderKill, EveryFileIsWholeAfterKills)
         QThread::usleep(QRandomGenerator::global()->bounded(20000));
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
+
+        // A save killed after it made its temporary file left that file behind: the next
+        // opening of the document removes it, as nothing holds it any more.
+        FlaggedView view;
+        for (const File& file : files)
+            EXPECT_TRUE(ZVDocument::documentWithURL(QUrl::fromLocalFile(file.path), &view));
+        WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)->waitForDone();
+        EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".zv-"), QStringList())
+            << "after round " << round;
 
         for (const File& file : files) {
             SCOPED_TRACE(file.path.toStdString() + " after round " + std::to_string(round));

@@ -1,9 +1,11 @@
 #include "ShellTestSupport.h"
 
 #include "TestSupport.h"
+#include "document/PDFSavingService.h"
 #include "shell/FileChangeWatch.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
+#include "tabwin/TabStripModel.h"
 
 #include "document/ZVPage.h"
 #include "pdfview/VQOverlayView.h"
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,100 @@ TEST_F(FileChangeWatchTest, ReloadOfAChangedDocumentIsConfirmedAndSaveAsUsesTheS
     EXPECT_EQ(document->fileURL(), mine);
 }
 
+// Records the documents handed over for saving instead of writing them.
+class SaveRecorder {
+public:
+    SaveRecorder()
+    {
+        PDFSavingService::shared();
+        m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
+            handed.push_back({document, document->fileURL(), document->fileChange()});
+            return true;
+        });
+    }
+    ~SaveRecorder() { ZVDocument::setSaveHandler(m_previous); }
+
+    struct Entry {
+        std::shared_ptr<ZVDocument> document;
+        QUrl url;
+        ZVFileChange change;
+    };
+    std::vector<Entry> handed;
+
+private:
+    ZVDocument::SaveHandler m_previous;
+};
+
+struct ClosingCase {
+    const char* name;
+    // The answer to the question before closing, and to the save panel it may open.
+    int answer;
+    const char* chosenFile;
+    bool closes;
+    // Where the changes go: nowhere (empty), the document's file or the chosen one.
+    const char* savedInto;
+};
+
+class ClosingAChangedFile : public FileChangeWatchTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingAChangedFile, IsAskedAboutWhileTheTabCanStillStay)
+{
+    const ClosingCase& c = GetParam();
+    FileChangeWatch::install();
+    SaveRecorder saves;
+    PDFWindowController* window = newWindow();
+    PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    drainEvents();
+    const auto document = contents->primaryPDFView()->zvDocument();
+    ASSERT_TRUE(document);
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 2);
+    replaceByRename(pdfFile("a.pdf"), 4);
+    // Saved without a prompt otherwise, this one asks.
+    EXPECT_TRUE(contents->hasChangesToPromptUser());
+
+    ScriptedAlerts alerts;
+    ScriptedPanels panels;
+    alerts.answers = {c.answer};
+    if (c.chosenFile)
+        panels.answers = {*c.chosenFile ? QUrl::fromLocalFile(folder() + "/" + c.chosenFile) : QUrl()};
+    QPointer<PDFContents> tab(contents);
+    EXPECT_EQ(window->tabStripModel()->closeTabContentsAtIndex(0), c.closes);
+    drainEvents();
+
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Save As\u2026", "Overwrite", "Don't Save", "Cancel"}));
+    EXPECT_TRUE(alerts.shown[0].messageText.contains("a.pdf"));
+    if (!c.closes) {
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(window->tabStripModel()->count(), 1);
+        EXPECT_EQ(contents->primaryPDFView()->zvDocument(), document);
+        EXPECT_EQ(document->numberOfChanges(), 2);
+        EXPECT_EQ(contents->title(), QStringLiteral("* a"));
+        // The window coming forward after the question does not ask about the same change.
+        FileChangeWatch::checkDocumentsOf(window);
+        drainEvents();
+        EXPECT_EQ(alerts.shown.size(), 1u);
+    }
+    if (!*c.savedInto) {
+        EXPECT_TRUE(saves.handed.empty());
+        return;
+    }
+    ASSERT_EQ(saves.handed.size(), 1u);
+    EXPECT_EQ(saves.handed[0].document, document);
+    EXPECT_EQ(saves.handed[0].url, QUrl::fromLocalFile(folder() + "/" + c.savedInto));
+    // Written without asking again.
+    EXPECT_EQ(saves.handed[0].change, ZVFileChange::none);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PDFContents, ClosingAChangedFile,
+    ::testing::Values(ClosingCase{"Cancel", 3, nullptr, false, ""},
+                      ClosingCase{"DontSave", 2, nullptr, true, ""},
+                      ClosingCase{"Overwrite", 1, nullptr, true, "a.pdf"},
+                      ClosingCase{"SaveAs", 0, "mine.pdf", true, "mine.pdf"},
+                      ClosingCase{"SaveAsCancelledInThePanel", 0, "", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FileChangeWatchTest, AClickOnTheRibbonBookmarksAPageOfTheReloadedDocument)
 {
     FileChangeWatch::install();
@@ -137,9 +234,15 @@ TEST_F(FileChangeWatchTest, AClickOnTheRibbonBookmarksAPageOfTheReloadedDocument
     clickRibbon(opened->pageAtIndex(1));
     ASSERT_TRUE(opened->bookmarkFor(opened->pageAtIndex(1)));
 
-    // The other program's version is the same text, written anew.
+    // The other program's version is the same text, written anew (with a byte of its own: the
+    // very same bytes would be no change).
     const QString path = pdfFile("c.pdf");
     ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path + ".fresh"));
+    {
+        QFile fresh(path + ".fresh");
+        ASSERT_TRUE(fresh.open(QIODevice::Append));
+        fresh.write("\n% written anew\n");
+    }
     ASSERT_EQ(std::rename(QFile::encodeName(path + ".fresh").constData(), QFile::encodeName(path).constData()), 0);
     ScriptedAlerts alerts;
     alerts.answers = {0, 0}; // Reload, and drop the changes made here

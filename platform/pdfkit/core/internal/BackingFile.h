@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <sys/types.h>
 
 #include <memory>
@@ -10,28 +12,60 @@ namespace zvmu {
 // table. Another program may replace that file by renaming a new one over it: the descriptor
 // keeps the old file, and reading goes on safely. But a program that rewrites the file in place
 // (cp, a truncating editor) pulls the bytes from under the offsets: from then on nothing may be
-// read from it nor written out of it. This keeps a descriptor of the file as it was opened and
-// tells when its size or modification time moved.
+// read from it nor written out of it. A program that only touches the file, writes the same bytes
+// again or appends to it leaves every offset's bytes as they were: the document reads on and an
+// update appended to those bytes is still whole.
+//
+// Size and times tell at once that nothing moved. Where they moved, the file's first bytes are
+// compared with a digest of the bytes as they were opened, which a worker takes once asked to
+// (only documents that may be saved need it, and reading the whole file while MuPDF opens it
+// lazily would slow every opening). Bytes that moved before that digest was taken cannot be
+// vouched for, nor can any without it: they count as rewritten.
 class BackingFile {
 public:
     // Null when the file cannot be opened or inspected.
     static std::unique_ptr<BackingFile> open(const char* path);
+    // Stops the digest, if it is still being taken.
     ~BackingFile();
+    // Has the digest of the opened bytes taken in the background. Idempotent.
+    void startDigest();
     BackingFile(const BackingFile&) = delete;
     BackingFile& operator=(const BackingFile&) = delete;
 
+    // Whether the bytes the document was opened from are no longer at the start of the file.
+    // Any thread.
     bool isRewritten() const;
     // The size the file had when it was opened.
-    off_t size() const { return m_size; }
-    // Reads the file's first `size` bytes into `data` (false on a short read or an error).
+    off_t size() const { return m_opened.size; }
+    // Reads the file's first `size` bytes into `data`: false on a short read or an error, and
+    // when they are the whole opened file but no longer its bytes. Any thread.
     bool read(unsigned char* data, size_t size) const;
+    // The digest (PDFFileDigest) of the bytes as the file was opened; empty when it cannot be
+    // had or was never asked for. Waits for the digest to be taken. Any thread.
+    QByteArray openedDigest() const;
+
+    // What tells, without reading, that a file has not moved: size, modification and
+    // status-change times (the last is set by every write and by setting the others).
+    struct Stamp {
+        off_t size = 0;
+        long long mtimeSeconds = 0;
+        long mtimeNanoseconds = 0;
+        long long ctimeSeconds = 0;
+        long ctimeNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+        bool hasSameContentTimes(const Stamp& other) const
+        {
+            return size == other.size && mtimeSeconds == other.mtimeSeconds && mtimeNanoseconds == other.mtimeNanoseconds;
+        }
+    };
 
 private:
+    struct Shared;
     BackingFile() = default;
-    int m_fd = -1;
-    off_t m_size = 0;
-    long long m_mtimeSeconds = 0;
-    long m_mtimeNanoseconds = 0;
+
+    // Shared with the worker taking the digest, which may outlive the file.
+    std::shared_ptr<Shared> m_shared;
+    Stamp m_opened;
 };
 
 } // namespace zvmu

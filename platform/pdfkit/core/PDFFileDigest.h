@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include <sys/types.h>
+
+class PDFDocument;
+
+// A digest of a file's bytes, to tell a file whose bytes changed from one only touched or written
+// over with the same bytes, where size and times cannot tell. Not a defence against a forger: it
+// tells content apart, nothing more. Empty where the bytes could not be read. Any thread.
+namespace PDFFileDigest {
+
+QByteArray ofBytes(const char* data, size_t size);
+inline QByteArray ofBytes(const QByteArray& bytes) { return ofBytes(bytes.constData(), size_t(bytes.size())); }
+// Of the first `length` bytes read through `fd` (a file shorter than that has none). Stops, with
+// none, once `cancel` (when given) is set.
+QByteArray ofDescriptor(int fd, off_t length, const std::atomic<bool>* cancel = nullptr);
+// Of the whole file at `path`.
+QByteArray ofPath(const QString& path);
+
+// The bytes a document was opened from. Without their digest, any change of the file's size or
+// times makes PDFDocument::isFileRewrittenSinceOpening true; with it, only a change of those bytes
+// does (a file touched, written over with the same bytes or appended to still reads as opened).
+//
+// Has the digest taken in the background, for a document that may be saved. Idempotent; does
+// nothing for a document made from data.
+void startOpenedFileDigest(PDFDocument& document);
+// Answers that digest, waiting for it; empty when there is none (a document from data, no digest
+// asked for, or the file moved before it was taken). Runs on any thread, also after the document
+// is gone.
+std::function<QByteArray()> openedFileDigestSource(const PDFDocument& document);
+
+} // namespace PDFFileDigest
