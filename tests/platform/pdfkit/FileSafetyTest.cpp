@@ -5,6 +5,7 @@
 
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,6 +115,12 @@ TEST(PDFDocumentWrite, OutlineOfALongChainLoadsWithoutCrashing)
     EXPECT_TRUE(document->outlineRoot());
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -152,6 +162,99 @@ TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
     EXPECT_TRUE(document2->dataRepresentation().isEmpty());
     EXPECT_TRUE(document2->lastError().contains(QStringLiteral("rewrote the file"))) << document2->lastError().toStdString();
 }
+
+// What another program does to the opened file, in place: whether the document can still read
+// and write from it once the opened bytes are digested, and before.
+struct InPlaceCase {
+    const char* name;
+    void (*change)(const QString& path);
+    bool rewrittenWithDigest;
+    // Without the digest a change that left size and time as they were goes unseen (the
+    // status-change time alone also moves for a rename or new permissions).
+    bool rewrittenWithoutDigest;
+};
+
+void setModificationTime(const QString& path, const timespec& time)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const timespec times[2] = {st.st_atim, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+timespec modificationTime(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+class InPlaceChanges : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlaceChanges, OnlyChangedBytesStopTheDocumentFromWriting)
+{
+    const InPlaceCase& c = GetParam();
+    // Large enough that an annotation's update is appended rather than the file written whole.
+    const QByteArray padding(64 * 1024, 'x');
+    const QByteArray original = zvtest::assemblePDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", pageObject(),
+         pageObject(), "<< /Length " + QByteArray::number(padding.size()) + " >>\nstream\n" + padding + "\nendstream"});
+    for (const bool digested : {true, false}) {
+        SCOPED_TRACE(digested ? "with the digest" : "without the digest");
+        auto dir = pdftest::tempDir();
+        const QString path = dir->filePath(QStringLiteral("doc.pdf"));
+        ASSERT_TRUE(writeFile(path, original));
+        auto document = PDFDocument::documentWithFile(path);
+        ASSERT_TRUE(document);
+        if (digested) {
+            PDFFileDigest::startOpenedFileDigest(*document);
+            ASSERT_EQ(PDFFileDigest::openedFileDigestSource(*document)(), PDFFileDigest::ofBytes(original));
+        }
+        c.change(path);
+        const bool rewritten = digested ? c.rewrittenWithDigest : c.rewrittenWithoutDigest;
+        EXPECT_EQ(document->isFileRewrittenSinceOpening(), rewritten);
+        if (rewritten || c.rewrittenWithDigest)
+            continue;
+        // The update goes onto the opened bytes, whatever follows them now.
+        document->pageAtIndex(1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
+        const QString written = dir->filePath(QStringLiteral("written.pdf"));
+        ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+        EXPECT_TRUE(readAll(written).startsWith(original));
+        EXPECT_EQ(pdftest::qpdfProblems(written), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PDFDocumentFile, InPlaceChanges,
+    ::testing::Values(
+        InPlaceCase{"Touched",
+                    [](const QString& path) {
+                        timespec later = modificationTime(path);
+                        later.tv_sec += 1;
+                        setModificationTime(path, later);
+                    },
+                    false, true},
+        InPlaceCase{"AppendedTo",
+                    [](const QString& path) {
+                        QFile file(path);
+                        ASSERT_TRUE(file.open(QIODevice::Append));
+                        file.write("% another program's comment\n");
+                    },
+                    false, true},
+        // Only the status-change time tells, and only the digest can say what changed.
+        InPlaceCase{"ByteChangedWithTheTimeSetBack",
+                    [](const QString& path) {
+                        const timespec before = modificationTime(path);
+                        QFile file(path);
+                        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                        ASSERT_TRUE(file.seek(file.size() / 2));
+                        const char byte = file.peek(1).at(0);
+                        file.write(QByteArray(1, char(byte ^ 0x20)));
+                        file.close();
+                        setModificationTime(path, before);
+                    },
+                    true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
 {
