@@ -110,8 +110,8 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
 
 void postChangeNotifications(const ZVDocument& document)
 {
-    VQNotificationCenter::post(PDFView_DocumentAnnDidChange, document.pdfView());
-    VQNotificationCenter::post(PDFView_DocumentPageDidChange, document.pdfView());
+    document.postToViews(PDFView_DocumentAnnDidChange);
+    document.postToViews(PDFView_DocumentPageDidChange);
 }
 
 QString fileTitle(const QUrl& url)

@@ -13,8 +13,7 @@ namespace {
 void postBookmarkNotification(ZVDocument& document, const QString& name, qsizetype index,
                               const std::shared_ptr<ZVBookmark>& bookmark)
 {
-    VQNotificationCenter::post(name, document.pdfView(),
-                               {{QStringLiteral("Index"), int(index)},
+    document.postToViews(name, {{QStringLiteral("Index"), int(index)},
                                 {QStringLiteral("Bookmark"), QVariant::fromValue(bookmark)}});
 }
 

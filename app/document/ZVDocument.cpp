@@ -43,7 +43,7 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
     // Pages are made by the delegate, and the bookmarks reach pages: the delegate comes first.
     adoptDelegate(delegate);
     if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))
-        m_pdfView = view->documentView();
+        setPdfView(view->documentView());
     if (!isLocked()) {
         loadBookmarks();
         return true;
@@ -72,7 +72,59 @@ void ZVDocument::resetWith(PDFDocumentDelegate* delegate)
 {
     adoptDelegate(delegate);
     if (auto* view = dynamic_cast<ZVDocumentViewDelegate*>(delegate))
-        m_pdfView = view->documentView();
+        setPdfView(view->documentView());
+}
+
+// ---- views ------------------------------------------------------------------------------------
+
+QObject* ZVDocument::pdfView() const
+{
+    for (const auto& view : m_pdfViews)
+        if (view)
+            return view.data();
+    return nullptr;
+}
+
+void ZVDocument::setPdfView(QObject* view)
+{
+    m_pdfViews.clear();
+    if (view)
+        m_pdfViews.emplace_back(view);
+}
+
+QList<QObject*> ZVDocument::pdfViews() const
+{
+    QList<QObject*> views;
+    for (const auto& view : m_pdfViews)
+        if (view)
+            views.append(view.data());
+    return views;
+}
+
+void ZVDocument::addPdfView(QObject* view)
+{
+    if (!view || pdfViews().contains(view))
+        return;
+    std::erase_if(m_pdfViews, [](const QPointer<QObject>& kept) { return kept.isNull(); });
+    m_pdfViews.emplace_back(view);
+}
+
+void ZVDocument::removePdfView(QObject* view)
+{
+    std::erase_if(m_pdfViews, [view](const QPointer<QObject>& kept) { return kept.isNull() || kept.data() == view; });
+}
+
+void ZVDocument::postToViews(const QString& name, const QVariantMap& userInfo) const
+{
+    // Taken first: an observer may let the document go from one of the views meanwhile.
+    const QList<QObject*> views = pdfViews();
+    if (views.isEmpty()) {
+        VQNotificationCenter::post(name, nullptr, userInfo);
+        return;
+    }
+    for (const QPointer<QObject> view : views)
+        if (view)
+            VQNotificationCenter::post(name, view.data(), userInfo);
 }
 
 void ZVDocument::adoptDelegate(PDFDocumentDelegate* delegate)
@@ -113,21 +165,21 @@ void ZVDocument::setNumberOfAnnotationChanges(qint64 n)
 {
     m_numberOfAnnotationChanges = n;
     checkWritePermission();
-    VQNotificationCenter::post(PDFView_DocumentAnnDidChange, m_pdfView.data());
+    postToViews(PDFView_DocumentAnnDidChange);
 }
 
 void ZVDocument::setNumberOfPageChanges(qint64 n)
 {
     m_numberOfPageChanges = n;
     checkWritePermission();
-    VQNotificationCenter::post(PDFView_DocumentPageDidChange, m_pdfView.data());
+    postToViews(PDFView_DocumentPageDidChange);
 }
 
 void ZVDocument::noteOutlineEdit(int delta)
 {
     m_numberOfOtherChanges += delta;
     checkWritePermission();
-    VQNotificationCenter::post(PDFView_DocumentOutlineDidChange, m_pdfView.data());
+    postToViews(PDFView_DocumentOutlineDidChange);
 }
 
 // ---- title ------------------------------------------------------------------------------------

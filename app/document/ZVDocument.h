@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -74,6 +75,9 @@ public:
     // `delegate` and, when that is a view, the view link too (otherwise the link is kept). The
     // bookmark list stays as it is.
     void resetWith(PDFDocumentDelegate* delegate);
+    // Only the delegate changes (the views that show the document stay): for a view that
+    // already shows the document taking over from the delegate that lets it go.
+    void adoptDelegate(PDFDocumentDelegate* delegate);
 
     // ---- File and view -------------------------------------------------------------------
     // None for a new, untitled document. Setting it only stores it: nothing is posted and the
@@ -82,9 +86,23 @@ public:
     // A new URL also forgets what the document knew of the old file (see fileChange).
     void setFileURL(const QUrl& url);
 
-    // The view that shows the document (weak); none when no view shows it.
-    QObject* pdfView() const { return m_pdfView.data(); }
-    void setPdfView(QObject* view) { m_pdfView = view; }
+    // The view that shows the document (weak): the first of the views that show it, none when
+    // no view shows it. A file is one document in the process, so several views (the two panes
+    // of a tab, tabs of other windows) may show it at once.
+    QObject* pdfView() const;
+    // Makes `view` the only view that shows the document (none: no view shows it).
+    void setPdfView(QObject* view);
+    // Every view that shows the document, the first one first. Views that went away are left
+    // out.
+    QList<QObject*> pdfViews() const;
+    // One more view shows the document; a view already in the list stays where it is.
+    void addPdfView(QObject* view);
+    // The view no longer shows the document; the next one becomes the first.
+    void removePdfView(QObject* view);
+    // Posts `name` through VQNotificationCenter once for each view that shows the document,
+    // with the view as the object, so that every tab and sidebar showing it follows; once with
+    // no object when no view shows it.
+    void postToViews(const QString& name, const QVariantMap& userInfo = {}) const;
 
     // ---- Change counters -----------------------------------------------------------------
     // The sum of the three counters; the document counts as changed when it is above 0.
@@ -194,7 +212,6 @@ public:
 
 private:
     std::shared_ptr<PDFOutline> insertBookmarksFolder();
-    void adoptDelegate(PDFDocumentDelegate* delegate);
     void loadBookmarks();
     void checkWritePermission();
 
@@ -204,7 +221,7 @@ private:
     bool m_knownFileIsOpenedFile = false;
     QByteArray m_knownFileDigest;
     std::optional<ZVFileIdentity> m_fileChangeAskedAbout;
-    QPointer<QObject> m_pdfView;
+    std::vector<QPointer<QObject>> m_pdfViews;
     bool m_hasCheckedWritePermission = false;
     std::vector<ZVXAttrItem> m_xattrItemsToSave;
     qint64 m_numberOfAnnotationChanges = 0;

@@ -36,6 +36,6 @@ bool ZVDocument::saveAs(const QUrl& url)
 {
     setFileURL(url);
     const bool queued = save();
-    VQNotificationCenter::post(PDFView_URLDidChange, pdfView());
+    postToViews(PDFView_URLDidChange);
     return queued;
 }

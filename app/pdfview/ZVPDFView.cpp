@@ -42,12 +42,15 @@ ZVPDFView::ZVPDFView(QWidget* parent)
     // Screen readers and the end-to-end journeys find the pages by this name.
     ZVInstallPDFViewAccessible();
     setAccessibleName(tr("Document view"));
+    registerLiveView(this);
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();
 }
 
 ZVPDFView::~ZVPDFView()
 {
+    // No other view takes this one's document from here on.
+    unregisterLiveView(this);
     // What an open editor holds reaches the document before the document is handed on.
     commitEditing();
     // A print's progress window is this view's child and goes with it; the print goes too.
@@ -61,8 +64,8 @@ ZVPDFView::~ZVPDFView()
         viewport()->removeEventFilter(overlay);
     if (const auto document = zvDocument()) {
         // A view can go without its document having been taken from it first; its changes
-        // still reach the file.
-        if (document->pdfView() == this) {
+        // still reach the file, once the last view showing it has gone.
+        if (document->pdfViews().contains(this) && !leaveSharedDocument(*document)) {
             if (document->numberOfChanges() > 0)
                 saveStatus();
             document->setPdfView(nullptr);
@@ -131,11 +134,19 @@ void ZVPDFView::loadPendingDocument()
         m_isLoading = true;
         // The fragment names a page, not a file.
         const QUrl file = m_pendingURL.adjusted(QUrl::RemoveFragment);
-        if (const auto& finder = heldDocumentFinder())
-            loaded = finder(file);
+        // A file shown by a view already (this one, the other pane, a tab of any window) is
+        // that view's document; else one the saving service still holds; else it is read.
+        loaded = shownDocumentForURL(file);
         if (loaded) {
-            loaded->resetWith(this);
-        } else {
+            loaded->addPdfView(this);
+            if (!loaded->delegate())
+                loaded->adoptDelegate(this);
+        } else if (const auto& finder = heldDocumentFinder()) {
+            loaded = finder(file);
+            if (loaded)
+                loaded->resetWith(this);
+        }
+        if (!loaded) {
             loaded = ZVDocument::documentWithURL(file, this);
             if (!loaded) {
                 // The request is answered by the alert. Kept, it would be tried (and reported)
@@ -240,6 +251,9 @@ void ZVPDFView::handOverDocument(const std::shared_ptr<PDFDocument>& outgoing)
     const auto document = std::dynamic_pointer_cast<ZVDocument>(outgoing);
     if (!document)
         return;
+    // Another view still shows it: that one saves it when it lets it go.
+    if (leaveSharedDocument(*document))
+        return;
     saveStatus();
     document->setPdfView(nullptr);
     if (document->numberOfChanges() > 0)
@@ -277,6 +291,7 @@ void ZVPDFView::viewDidMoveToWindow()
         return;
     }
     VQNotificationCenter::addObserver(this, &ZVPDFView::onThemeChanged, QString::fromLatin1(Global_ThemeDidChange), nullptr);
+    observeSharedAnnotations();
     onThemeChanged();
     loadPendingDocument();
 }

@@ -65,6 +65,16 @@ public:
     using HeldDocumentFinder = std::function<std::shared_ptr<ZVDocument>(const QUrl& url)>;
     static HeldDocumentFinder setHeldDocumentFinder(HeldDocumentFinder finder);
 
+    // ---- One document per file (ZVPDFViewSharing.cpp) ---------------------------------------
+    // The document some view of this process shows for the file at `url`, else none. A file is
+    // one document in the process: a view asked for a file that another view (the other pane,
+    // a tab of any window) shows takes that very document, so that both edit one document,
+    // which is saved once with everything when the last of them lets it go. Each view keeps its
+    // own undo history.
+    static std::shared_ptr<ZVDocument> shownDocumentForURL(const QUrl& url);
+    // The other views that show this view's document.
+    QList<ZVPDFView*> viewsSharingDocument() const;
+
     // The page the fragment of `url` names (0-based), when it is a whole signed decimal number.
     static std::optional<qint64> pageIndexFromFragment(const QUrl& url);
 
@@ -243,9 +253,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    static void registerLiveView(ZVPDFView* view);
+    static void unregisterLiveView(ZVPDFView* view);
     bool isInWindow() const;
     void viewDidMoveToWindow();
     void handOverDocument(const std::shared_ptr<PDFDocument>& outgoing);
+    // Another view showing the document stays with it: this view only leaves it, handing the
+    // delegate on when it was this view. False when no other view shows it.
+    bool leaveSharedDocument(ZVDocument& document);
+    // An annotation added, removed or changed through another view that shows the same
+    // document is announced by this view too, for its overlays and sidebars.
+    void onSharedAnnotationNotification(const Notification& notification);
+    void observeSharedAnnotations();
     void buildOutlineMap();
     void openPDFInWindow(const QUrl& url);
     // Whether the key is one of the edit commands' keys; runs the command when `run`.

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,15 +27,27 @@ std::vector<ZVPDFView*> viewsOf(PDFContents* contents)
     return views;
 }
 
-// Every view, in every window, that shows the document: each reads its file anew.
+// Every view, in every window, that shows the document: the file is read anew once, and every
+// one of them shows the new document.
 void reload(const std::shared_ptr<ZVDocument>& document)
 {
     const QUrl url = document->fileURL();
+    std::vector<QPointer<ZVPDFView>> views;
     for (TabContents* tab : PDFWindowController::allContents())
         if (auto* contents = qobject_cast<PDFContents*>(tab))
             for (ZVPDFView* view : viewsOf(contents))
                 if (view->zvDocument() == document)
-                    view->loadDocument(url);
+                    views.emplace_back(view);
+    // All of them let the old document go first: a view loading the file would otherwise be
+    // given the old document that another of them still shows. While it has no document, a
+    // view waiting for its file keeps that file's name as its title.
+    for (const auto& view : views) {
+        view->setPendingURL(url);
+        view->setDocument(nullptr);
+    }
+    for (const auto& view : views)
+        if (view)
+            view->loadDocument(url);
 }
 
 QUrl chooseSaveAsURL(const std::shared_ptr<ZVDocument>& document)
@@ -96,7 +109,8 @@ void checkDocumentsOf(PDFWindowController* controller)
         for (int i = 0; i < model->count(); ++i)
             if (auto* contents = qobject_cast<PDFContents*>(model->getTabContentsAtIndex(i)))
                 for (ZVPDFView* view : viewsOf(contents))
-                    if (auto document = view->zvDocument())
+                    // Both panes (or two tabs) may show one document: it is asked about once.
+                    if (auto document = view->zvDocument(); document && std::ranges::find(documents, document) == documents.end())
                         documents.push_back(document);
         for (const auto& document : documents) {
             const ZVFileChange change = document->fileChange();

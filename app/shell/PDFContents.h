@@ -15,7 +15,9 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class PDFViewSearcher;
 class ZVDocument;
@@ -160,6 +162,10 @@ public:
     void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override;
     bool PDFViewWillClickOnLink(PDFView* view, const QUrl& url) override;
 
+    // The tab shows a file in its primary pane, and in the secondary one while it is split: the
+    // lookup that keeps one file in one place selects this tab for either.
+    bool showsURL(const QUrl& wanted) const override;
+
     // ---- Tab life --------------------------------------------------------------------------
     void tabDidBecomeSelected() override;
     // True when a changed document of either view would be asked about on closing.
@@ -183,6 +189,8 @@ private:
     void updateURL();
     void updateTitle();
     CloseAnswer askAboutClosing(ZVDocument& document, QUrl* chosenURL);
+    // The documents of the two panes, each once (both panes may show one document).
+    std::vector<std::shared_ptr<ZVDocument>> paneDocuments() const;
 
     // PDFContentsState.cpp
     bool addMarkupOverSelection(PDFToolMode mode);

@@ -13,9 +13,11 @@
 #include "pdfview/ZVPDFView.h"
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
+#include "tabwin/TabURL.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -147,11 +149,27 @@ void PDFContents::tabDidBecomeSelected()
     });
 }
 
+bool PDFContents::showsURL(const QUrl& wanted) const
+{
+    if (ZVContents::showsURL(wanted))
+        return true;
+    const QUrl secondary = isSplit() ? paneURL(Pane::secondary) : QUrl();
+    return !secondary.isEmpty() && tabURLMatches(secondary.toString(QUrl::FullyEncoded), wanted);
+}
+
+std::vector<std::shared_ptr<ZVDocument>> PDFContents::paneDocuments() const
+{
+    std::vector<std::shared_ptr<ZVDocument>> documents;
+    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
+        if (const auto document = documentOf(view); document && std::ranges::find(documents, document) == documents.end())
+            documents.push_back(document);
+    return documents;
+}
+
 bool PDFContents::hasChangesToPromptUser()
 {
-    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
-        const auto document = documentOf(view);
-        if (!document || document->numberOfChanges() <= 0)
+    for (const auto& document : paneDocuments()) {
+        if (document->numberOfChanges() <= 0)
             continue;
         if (ZVDefaults::savingPrompt() || document->fileURL().isEmpty())
             return true;
@@ -173,9 +191,8 @@ bool PDFContents::shouldClose()
         bool overwrite = false;
     };
     std::vector<Decision> decisions;
-    for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
-        const auto document = documentOf(view);
-        if (!document || document->numberOfChanges() <= 0)
+    for (const auto& document : paneDocuments()) {
+        if (document->numberOfChanges() <= 0)
             continue;
         Decision decision;
         decision.document = document;
@@ -258,7 +275,10 @@ void PDFContents::destroy(QObject* sender)
             continue;
         // A print of a closed tab has lost its progress window, and with it its Cancel button.
         view->cancelPrinting();
-        if (const auto document = view->document(); document && document->delegate() == view)
+        // A document another view still shows keeps a delegate: the view hands it on as it
+        // leaves.
+        if (const auto document = view->document();
+            document && document->delegate() == view && view->viewsSharingDocument().isEmpty())
             document->setDelegate(nullptr);
         // The view hands a changed document to the saving service as it lets it go.
         view->setDocument(nullptr);

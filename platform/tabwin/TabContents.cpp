@@ -1,6 +1,7 @@
 #include "tabwin/TabContents.h"
 
 #include "tabwin/TabStripModel.h"
+#include "tabwin/TabURL.h"
 
 TabContents::TabContents(QObject* parent)
     : QObject(parent)
@@ -40,6 +41,11 @@ void TabContents::setUrl(const QString& url)
         return;
     m_url = url;
     emit appearanceChanged(this);
+}
+
+bool TabContents::showsURL(const QUrl& wanted) const
+{
+    return tabURLMatches(m_url, wanted);
 }
 
 void TabContents::setTitle(const QString& title)

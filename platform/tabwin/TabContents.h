@@ -33,6 +33,9 @@ public:
     // The tab's address as a string; a null string means none. Tabs are looked up by it.
     QString url() const { return m_url; }
     void setUrl(const QString& url);
+    // Whether the tab shows `wanted` (tabURLMatches against url()); the tab lookup asks this.
+    // A tab that shows more than its own URL (a second pane) answers for that too.
+    virtual bool showsURL(const QUrl& wanted) const;
 
     QString title() const { return m_title; }
     // A tab with a fixed title overrides this to keep it.

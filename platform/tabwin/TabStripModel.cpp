@@ -1,7 +1,6 @@
 #include "tabwin/TabStripModel.h"
 
 #include "tabwin/TabContents.h"
-#include "tabwin/TabURL.h"
 #include "tabwin/TabWindowController.h"
 
 TabStripModel::TabStripModel(TabWindowController* controller)
@@ -129,7 +128,7 @@ bool TabStripModel::selectTabContentsByURL(const QUrl& url)
 {
     for (int i = 0; i < m_tabs.size(); ++i) {
         TabContents* contents = m_tabs.at(i).data();
-        if (contents && tabURLMatches(contents->url(), url)) {
+        if (contents && contents->showsURL(url)) {
             selectTabContentsAt(i, true);
             return true;
         }

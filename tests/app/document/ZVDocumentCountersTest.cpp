@@ -142,6 +142,49 @@ TEST(DocumentNotifications, ReachOnlyTheObserversOfTheShowingView)
     VQNotificationCenter::removeObserver(&observer);
 }
 
+// A document shown by several views (both panes of a tab, tabs of other windows) tells each of
+// them, so that every tab marks it changed; a view that lets it go or goes away hears no more.
+TEST(DocumentNotifications, ReachEveryViewThatShowsTheDocument)
+{
+    FakeView first;
+    auto second = std::make_unique<FakeView>();
+    FakeView third;
+    first.setObjectName("first");
+    second->setObjectName("second");
+    third.setObjectName("third");
+    ZVDocument shown;
+    shown.setPdfView(&first);
+    shown.addPdfView(second.get());
+    shown.addPdfView(&first); // already there: stays first, once
+    EXPECT_EQ(shown.pdfViews(), (QList<QObject*>{&first, second.get()}));
+
+    NotificationLog log;
+    shown.setNumberOfAnnotationChanges(1);
+    QStringList heard;
+    for (const auto& entry : log.entries)
+        heard << entry.name + ":" + (entry.object ? entry.object->objectName() : QStringLiteral("none"));
+    EXPECT_EQ(heard, (QStringList{Ann + ":first", Ann + ":second"}));
+
+    // The first view lets it go: the second becomes the one that shows it.
+    shown.removePdfView(&first);
+    EXPECT_EQ(shown.pdfView(), second.get());
+    shown.addPdfView(&third);
+    second.reset();
+    EXPECT_EQ(shown.pdfViews(), QList<QObject*>{&third});
+    log.entries.clear();
+    shown.noteOutlineEdit(1);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].object, &third);
+
+    // Shown by none: posted once, with no object.
+    shown.removePdfView(&third);
+    log.entries.clear();
+    shown.setNumberOfChanges(0);
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0].object, nullptr);
+    EXPECT_EQ(shown.pdfView(), nullptr);
+}
+
 // Code that holds any document asks it for its file and changes; a plain PDF document has neither.
 TEST(DocumentNotifications, AnyDocumentAnswersFileAndChanges)
 {
