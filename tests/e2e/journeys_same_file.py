@@ -46,7 +46,6 @@ def views_left_to_right(session):
 
 
 def draw_square(session, view, x0, y0, x1, y1):
-    session.menu("Tools", "Square")
     session.drag(x0, y0, x1, y1, frame=session.page_frame(view))
 
 
@@ -79,6 +78,8 @@ def journey_same_file_in_both_panes(session):
     split_with_the_same_file(session, path, "text")
     left, right = views_left_to_right(session)
 
+    # The tool is the tab's, for both panes, and stays chosen after a square.
+    session.menu("Tools", "Square")
     draw_square(session, left, 100, 120, 220, 220)
     draw_square(session, right, 300, 420, 450, 540)
     # One document: the tab is marked changed, and both panes still show the one file.

@@ -172,7 +172,7 @@ TEST(DocumentNotifications, ReachEveryViewThatShowsTheDocument)
     second.reset();
     EXPECT_EQ(shown.pdfViews(), QList<QObject*>{&third});
     log.entries.clear();
-    shown.noteOutlineEdit(1);
+    shown.setNumberOfPageChanges(1);
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].object, &third);
 
