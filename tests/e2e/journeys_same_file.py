@@ -84,7 +84,8 @@ def journey_same_file_in_both_panes(session):
     draw_square(session, right, 300, 420, 450, 540)
     # One document: the tab is marked changed, and both panes still show the one file.
     session.wait_for("* text", "page tab")
-    session.screenshot()
+    # The journey ends with no window; this is the picture worth keeping.
+    session.screenshot(session.journey + "-squares")
 
     quit_asking_nothing(session)
     zv.run_tool("qpdf", "--check", path)
