@@ -490,11 +490,12 @@ bool PDFDocument::removePageAtIndex(int index)
             flattenInheritable(c, page->d->obj);
         }
         ++d->core->pageTreeGeneration;
-        if (!deletePage(c, d->core->doc, index, &e)) {
+        int removed = 0;
+        if (!deletePage(c, d->core->doc, index, &e, &removed)) {
             d->error = QStringLiteral("The page cannot be removed (%1).").arg(e.text());
             return false;
         }
-        d->core->contentRemoved = true;
+        d->core->removedPages.push_back(removed);
     }
     if (page) {
         std::lock_guard pageLock(page->d->mutex);

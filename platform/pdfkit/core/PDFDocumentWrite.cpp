@@ -3,8 +3,10 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
+#include "pdfkit/core/internal/CompactFile.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/Reachable.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
@@ -13,7 +15,9 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -68,18 +72,21 @@ QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError*
 }
 
 // An update appended to the file is much smaller and faster to write than the whole file, but
-// the file keeps every object it ever held: the whole file is written instead where something
-// was removed (it must not linger in the file), where MuPDF had to repair the file, and where the
-// update has grown past a share of the file (repeated saves append every change made since
-// opening again).
+// the file keeps every object it ever held: the whole file is written instead where a page or an
+// annotation of the file is gone (it must not linger in the file), where MuPDF had to repair the
+// file, and where the update has grown past a share of the file (repeated saves append every
+// change made since opening again). An update of a few kilobytes is appended to a small file all
+// the same: it costs less than the whole file, and the file's objects keep their numbers. The
+// whole file is packed as tightly as the original was, so it is no bigger for being whole.
 constexpr qint64 kLargestUpdateShare = 4; // an update may be a quarter of the original file
+constexpr qint64 kSmallUpdate = 8 * 1024; // or this much, whatever the file's size
 
 // The file's own bytes, read without the document's lock: an update is only appended to them.
-// Empty where no update can be appended (whatever was removed must not stay in the file).
+// Empty where there is no such file.
 QByteArray readOriginalFile(const DocCore* core)
 {
     const BackingFile* file = core->backingFile.get();
-    if (!file || core->contentRemoved)
+    if (!file)
         return {};
     QByteArray bytes;
     // Room for the update, so joining the two does not copy the file again.
@@ -90,25 +97,65 @@ QByteArray readOriginalFile(const DocCore* core)
     return bytes;
 }
 
+// Under the document's lock: whether a page or an annotation that the file holds is out of the
+// document now. `reached` tells which removed annotations the document still reaches.
+bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
+{
+    fz_context* c = ctx();
+    for (int num : core->removedPages)
+        if (isInReadFile(core->doc, num) && pageNumberOfObject(c, core, num) < 0)
+            return true;
+    for (int num : core->removedAnnotations)
+        if (isInReadFile(core->doc, num) && (size_t(num) >= reached.size() || !reached[size_t(num)]))
+            return true;
+    return false;
+}
+
 // Under the document's lock: the update alone (empty when nothing changed), or none where the
-// whole file must be written.
+// whole file must be written. Objects made or changed since opening that the document no longer
+// reaches (an annotation's earlier appearances, text typed and erased) stay out of it.
 std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original)
 {
     fz_context* c = ctx();
-    if (original.isEmpty() || core->contentRemoved || !canAppendUpdate(c, core->doc))
+    if (original.isEmpty() || !canAppendUpdate(c, core->doc))
         return std::nullopt;
+    const std::vector<int> changed = changedObjects(core->doc);
+    std::vector<int> wanted = changed;
+    wanted.insert(wanted.end(), core->removedAnnotations.begin(), core->removedAnnotations.end());
+    std::vector<char> reached;
+    if (!reachFromTrailer(c, core->doc, wanted, &reached) || fileContentRemoved(core, reached))
+        return std::nullopt;
+    std::vector<int> unreached;
+    for (int num : changed)
+        if (!reached[size_t(num)])
+            unreached.push_back(num);
     MuError e;
     fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
-                                         size_t(original.size()), &e);
+                                         size_t(original.size()), unreached, &e);
     if (!buf)
         return std::nullopt;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
     std::optional<QByteArray> bytes;
-    if (qint64(len) <= qint64(original.size()) / kLargestUpdateShare)
+    if (qint64(len) <= std::max(kSmallUpdate, qint64(original.size()) / kLargestUpdateShare))
         bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
     fz_drop_buffer(c, buf);
     return bytes;
+}
+
+// MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
+QByteArray compacted(QByteArray bytes, const QByteArray& password)
+{
+    QByteArray packed = compactFile(bytes, {}, password);
+    return packed.isEmpty() ? bytes : packed;
+}
+
+// Under the document's lock: the whole document as MuPDF writes it without encryption.
+QByteArray serialiseDecrypted(DocCore* core, MuError* e)
+{
+    EncryptionChoice none;
+    none.method = PDF_ENCRYPT_NONE;
+    return serialise(core, &none, e);
 }
 
 bool opensWith(const QByteArray& bytes, const QByteArray& password)
@@ -153,14 +200,33 @@ struct SerialiseJob {
             if (!encrypted || opensWith(bytes, check))
                 return bytes;
         }
-        original = QByteArray();
         MuError e;
-        std::lock_guard lock(core->mutex);
-        if (core->backingFile && core->backingFile->isRewritten())
-            return fail(rewritten);
-        QByteArray bytes = serialise(core.get(), nullptr, &e);
+        QByteArray bytes;
+        // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
+        // not have; the file is written without encryption instead and packed under the
+        // original's own encryption (the same key, passwords and permissions).
+        if (encrypted && !original.isEmpty()) {
+            {
+                std::lock_guard lock(core->mutex);
+                if (core->backingFile && core->backingFile->isRewritten())
+                    return fail(rewritten);
+                bytes = serialiseDecrypted(core.get(), &e);
+            }
+            if (!bytes.isEmpty())
+                bytes = compactFile(bytes, original, check);
+            if (!bytes.isEmpty() && opensWith(bytes, check))
+                return bytes;
+        }
+        original = QByteArray();
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->backingFile && core->backingFile->isRewritten())
+                return fail(rewritten);
+            bytes = serialise(core.get(), nullptr, &e);
+        }
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
+        bytes = compacted(std::move(bytes), check);
         if (!encrypted || opensWith(bytes, check))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
@@ -171,12 +237,19 @@ struct SerialiseJob {
             return fail(QStringLiteral("The document was opened with its owner password and cannot be "
                                        "re-encrypted without its user password."));
         const QByteArray ownerPassword = ownerKnown ? owner : QUuid::createUuid().toByteArray(QUuid::Id128);
-        EncryptionChoice choice;
-        choice.method = PDF_ENCRYPT_AES_256;
-        choice.permissions = documentPermissions(ctx(), core->doc);
-        choice.userPassword = user.constData();
-        choice.ownerPassword = ownerPassword.constData();
-        bytes = serialise(core.get(), &choice, &e);
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->backingFile && core->backingFile->isRewritten())
+                return fail(rewritten);
+            EncryptionChoice choice;
+            choice.method = PDF_ENCRYPT_AES_256;
+            choice.permissions = documentPermissions(ctx(), core->doc);
+            choice.userPassword = user.constData();
+            choice.ownerPassword = ownerPassword.constData();
+            bytes = serialise(core.get(), &choice, &e);
+        }
+        if (!bytes.isEmpty())
+            bytes = compacted(std::move(bytes), user);
         if (bytes.isEmpty() || !opensWith(bytes, user))
             return fail(QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
         return bytes;

@@ -284,10 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PDFDocument& d) { return d.removePageAtIndex(1); }, ""},
         RewriteCase{"RepairedAtOpening", "pdfjs-bug1606566.pdf", "",
                     [](PDFDocument& d) { return !addNote(d); }, ""},
-        // A note's appearance on a 5 KB file is more than a quarter of it.
+        // Sixty notes' appearances on a 5 KB file are more than a quarter of it, and more than
+        // the few kilobytes appended to a file of any size.
         RewriteCase{"UpdateLargerThanItsShare", "pdf20ex-Simple_PDF_2.0_file.pdf", "",
                     [](PDFDocument& d) {
-                        for (int i = 0; i < 20; ++i)
+                        for (int i = 0; i < 60; ++i)
                             addNote(d);
                         return true;
                     },

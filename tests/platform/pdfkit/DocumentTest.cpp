@@ -439,9 +439,11 @@ TEST(PDFDocumentWrite, AFileWithAHugeObjectTableIsEditedAndWrittenWhole)
     const QString out = dir->filePath("written.pdf");
     ASSERT_TRUE(doc->writeToFile(out));
     EXPECT_EQ(pdftest::qpdfProblems(out), QString());
-    QString shown;
-    ASSERT_EQ(zvtest::runTool("qpdf", {"--show-object=" + QString::number(4 + kObjects), out}, &shown), 0);
-    EXPECT_TRUE(shown.contains("/N " + QString::number(kObjects - 1))) << shown.toStdString();
+    // The file is renumbered as it is packed: the last object is looked for by what it holds.
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray shown = pdftest::everyByteInflated(file.readAll());
+    EXPECT_TRUE(shown.contains("/N " + QByteArray::number(kObjects - 1) + " ")) << "the last object is kept";
     const auto written = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->pageAtIndex(0)->rotation(), 90);

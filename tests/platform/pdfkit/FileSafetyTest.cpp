@@ -87,7 +87,8 @@ TEST_P(LongChains, WriteOnAnyStackAndReadBack)
     auto document = PDFDocument::documentWithData(GetParam().make(kChainLength));
     ASSERT_TRUE(document);
 
-    // The main thread's stack is too small for the collection: the file is written without it.
+    // The main thread's stack is too small for MuPDF's collection: its file is written without
+    // it, and packing it then leaves the unused object out all the same.
     const QByteArray onMainThread = document->dataRepresentation();
     ASSERT_FALSE(onMainThread.isEmpty()) << document->lastError().toStdString();
     auto reread = PDFDocument::documentWithData(onMainThread);
@@ -100,8 +101,8 @@ TEST_P(LongChains, WriteOnAnyStackAndReadBack)
     ASSERT_TRUE(serialise);
     runOnThread(size_t(256) << 20, [&] { onBigStack = serialise(nullptr); });
     ASSERT_FALSE(onBigStack.isEmpty());
-    EXPECT_FALSE(onBigStack.contains("UNUSED-MARKER"));
-    EXPECT_TRUE(onMainThread.contains("UNUSED-MARKER"));
+    EXPECT_FALSE(pdftest::everyByteInflated(onBigStack).contains("UNUSED-MARKER"));
+    EXPECT_FALSE(pdftest::everyByteInflated(onMainThread).contains("UNUSED-MARKER"));
 }
 
 INSTANTIATE_TEST_SUITE_P(PDFDocumentWrite, LongChains,

@@ -173,7 +173,7 @@ TEST(PDFOutlineTest, GoToAnotherFileKeepsItsPathWhole)
     ASSERT_TRUE(doc->writeToFile(path));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray bytes = written.readAll();
+    const QByteArray bytes = pdftest::everyByteInflated(written.readAll());
     for (const QString& p : paths)
         EXPECT_TRUE(bytes.contains("(" + p.toUtf8() + ")")) << p.toStdString();
     const auto back = PDFDocument::documentWithFile(path);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace pdftest {
 
@@ -27,6 +28,28 @@ QString qpdfProblems(const QString& path, const QString& password)
     const int code = zvtest::runTool(QStringLiteral("qpdf"), args, &output);
     // 0: clean; 3: warnings only (qpdf's own convention). Errors are 2.
     return (code == 0 || code == 3) ? QString() : QStringLiteral("qpdf exit %1: %2").arg(code).arg(output);
+}
+
+QByteArray everyByteInflated(const QByteArray& pdf)
+{
+    static const char* script = "import re, sys, zlib\n"
+                                "data = sys.stdin.buffer.read()\n"
+                                "out = [data]\n"
+                                "for m in re.finditer(rb'stream\\r?\\n', data):\n"
+                                "    try:\n"
+                                "        out.append(zlib.decompressobj().decompress(data[m.end():]))\n"
+                                "    except zlib.error:\n"
+                                "        pass\n"
+                                "sys.stdout.buffer.write(b'\\n'.join(out))\n";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script)});
+    if (!python.waitForStarted())
+        return {};
+    python.write(pdf);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return python.readAllStandardOutput();
 }
 
 std::unique_ptr<QTemporaryDir> tempDir()

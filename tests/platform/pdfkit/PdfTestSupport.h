@@ -23,6 +23,11 @@ std::shared_ptr<PDFDocument> openFixture(const QString& name);
 // an empty string when the file passes (warnings included).
 QString qpdfProblems(const QString& path, const QString& password = QString());
 
+// A PDF file's raw bytes followed by every stream in them inflated, found by scanning the bytes
+// rather than by following the file's structure (as a forensic reader would): what any reader
+// could get out of the file, objects packed in object streams and unreferenced ones included.
+QByteArray everyByteInflated(const QByteArray& pdf);
+
 // A temporary folder on a real file system, removed at the end of the test.
 std::unique_ptr<QTemporaryDir> tempDir();
 

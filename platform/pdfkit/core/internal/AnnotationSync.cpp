@@ -421,7 +421,7 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
         if (p->core != s.core)
             bringIntoPage(annotation, s, number, g, &e);
         if (p->core == s.core && p->obj && detachAnnot(ctx(), s.obj, p->obj, &e))
-            s.core->contentRemoved = true;
+            s.core->removedAnnotations.push_back(pdf_to_num(ctx(), p->obj));
         return true;
     });
 }

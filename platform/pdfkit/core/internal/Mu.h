@@ -92,9 +92,11 @@ struct DocCore {
     // The file the document was opened from (null for data): tells whether it was rewritten in
     // place since.
     std::unique_ptr<BackingFile> backingFile;
-    // Raised when a page or an annotation leaves the document. An update appended to the file
-    // would leave the removed objects' bytes in it, so from then on saves rewrite it whole.
-    std::atomic<bool> contentRemoved{false};
+    // The pages and annotations that left the document (under the lock). One of the file's own
+    // that is still out when saving would leave its bytes in an update appended to the file, so
+    // that save rewrites it whole; one that came back (a page moved, an undone removal) does not.
+    std::vector<int> removedPages;
+    std::vector<int> removedAnnotations;
     // Set once the main thread reads or sets the outline itself: a worker reading it ahead of
     // time stops wanting to.
     std::atomic<bool> outlineTaken{false};

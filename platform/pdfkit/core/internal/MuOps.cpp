@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace zvmu {
 
@@ -240,7 +241,7 @@ bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page,
     return ok;
 }
 
-bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e)
+bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed)
 {
     int ok = 1;
     pdf_obj* page = nullptr;
@@ -248,6 +249,8 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e)
     fz_try(ctx)
     {
         page = lookupPageObject(ctx, doc, at);
+        if (removed)
+            *removed = pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
         pdf_delete_page(ctx, doc, at);
         pdf_dict_del(ctx, page, PDF_NAME(Parent));
         dropPageMaps(ctx, doc);
@@ -652,8 +655,45 @@ fz_stream* updateAsStream(fz_context* ctx, void* state)
 
 } // namespace
 
-fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
-                               MuError* e)
+namespace {
+
+// The entry of object `num` among the document's changes since it was read, or null.
+pdf_xref_entry* changedEntry(pdf_document* doc, int num)
+{
+    if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
+        return nullptr;
+    for (pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+        if (num >= sub->start && num < sub->start + sub->len && sub->table[num - sub->start].type != 0)
+            return &sub->table[num - sub->start];
+    return nullptr;
+}
+
+// Shows the changed objects in `numbers` to MuPDF's writer as free for as long as it lives: the
+// update then lists them as free and holds none of their bytes, while the live document, which
+// may still want them (undo), keeps them as they are.
+class LeftOut {
+public:
+    LeftOut(pdf_document* doc, const std::vector<int>& numbers)
+    {
+        for (int num : numbers)
+            if (pdf_xref_entry* entry = changedEntry(doc, num))
+                m_entries.push_back({entry, entry->type});
+        for (auto& [entry, type] : m_entries)
+            entry->type = 'f';
+    }
+    ~LeftOut()
+    {
+        for (auto& [entry, type] : m_entries)
+            entry->type = type;
+    }
+    LeftOut(const LeftOut&) = delete;
+    LeftOut& operator=(const LeftOut&) = delete;
+
+private:
+    std::vector<std::pair<pdf_xref_entry*, char>> m_entries;
+};
+
+fz_buffer* appendUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize, MuError* e)
 {
     UpdateOutput state;
     state.base = base;
@@ -701,6 +741,15 @@ fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigne
         state.update = nullptr;
     }
     return state.update;
+}
+
+} // namespace
+
+fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
+                               const std::vector<int>& leftOut, MuError* e)
+{
+    const LeftOut hidden(doc, leftOut);
+    return appendUpdate(ctx, doc, base, baseSize, e);
 }
 
 bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)

@@ -2,6 +2,8 @@
 
 #include "pdfkit/core/internal/Mu.h"
 
+#include <vector>
+
 // Small MuPDF operations with fz_try inside and plain C values around it. The caller holds the
 // document's lock. Each answers null/false/-1 on failure and fills the MuError.
 namespace zvmu {
@@ -41,7 +43,7 @@ int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
-bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e);
+bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed = nullptr);
 // Copies inherited /Resources, /MediaBox, /CropBox and /Rotate onto the page itself, so it
 // keeps its look when it leaves its place in the tree.
 void flattenInheritable(fz_context* ctx, pdf_obj* page);
@@ -99,9 +101,10 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
 // whose `baseSize` bytes are at `base` (the caller reads them beforehand, so the write itself only
 // makes the update): the update's bytes alone, or null. The document keeps reading from its own
 // file afterwards, so every later update is appended to the same bytes again and holds all
-// changes made since opening.
+// changes made since opening. The changed objects in `leftOut` (ones nothing refers to any more)
+// are listed in the update as free and their bytes left out; the document itself keeps them.
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
-                               MuError* e);
+                               const std::vector<int>& leftOut, MuError* e);
 // Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
 bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
 int documentPermissions(fz_context* ctx, pdf_document* doc);

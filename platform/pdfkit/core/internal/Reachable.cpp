@@ -1,0 +1,98 @@
+#include "pdfkit/core/internal/Reachable.h"
+
+namespace zvmu {
+
+namespace {
+
+pdf_obj* loadObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx) obj = pdf_load_object(ctx, doc, num);
+    fz_catch(ctx) obj = nullptr;
+    return obj;
+}
+
+bool inUse(const pdf_xref_entry& entry)
+{
+    return entry.type == 'n' || entry.type == 'o';
+}
+
+// Pushes the object numbers `obj` refers to, through its direct arrays and dictionaries. Only
+// direct objects are looked into, so nothing here resolves a reference (or throws).
+void pushReferences(fz_context* ctx, pdf_obj* obj, std::vector<int>* numbers)
+{
+    std::vector<pdf_obj*> pending{obj};
+    while (!pending.empty()) {
+        pdf_obj* o = pending.back();
+        pending.pop_back();
+        if (!o)
+            continue;
+        if (pdf_is_indirect(ctx, o)) {
+            numbers->push_back(pdf_to_num(ctx, o));
+        } else if (pdf_is_array(ctx, o)) {
+            for (int i = 0, n = pdf_array_len(ctx, o); i < n; ++i)
+                pending.push_back(pdf_array_get(ctx, o, i));
+        } else if (pdf_is_dict(ctx, o)) {
+            for (int i = 0, n = pdf_dict_len(ctx, o); i < n; ++i)
+                pending.push_back(pdf_dict_get_val(ctx, o, i));
+        }
+    }
+}
+
+} // namespace
+
+bool reachFromTrailer(fz_context* ctx, pdf_document* doc, const std::vector<int>& wanted, std::vector<char>* reached)
+{
+    const int length = pdf_xref_len(ctx, doc);
+    reached->assign(size_t(std::max(length, 0)), 0);
+    std::vector<char> isWanted(reached->size(), 0);
+    size_t missing = 0;
+    for (int num : wanted)
+        if (num > 0 && num < length && !isWanted[size_t(num)]) {
+            isWanted[size_t(num)] = 1;
+            ++missing;
+        }
+    std::vector<char> seen(reached->size(), 0);
+    std::vector<int> numbers;
+    pushReferences(ctx, pdf_trailer(ctx, doc), &numbers);
+    while (!numbers.empty() && missing > 0) {
+        const int num = numbers.back();
+        numbers.pop_back();
+        if (num <= 0 || num >= length || seen[size_t(num)])
+            continue;
+        seen[size_t(num)] = 1;
+        if (isWanted[size_t(num)]) {
+            (*reached)[size_t(num)] = 1;
+            --missing;
+        }
+        pdf_obj* obj = loadObject(ctx, doc, num);
+        pushReferences(ctx, obj, &numbers);
+        pdf_drop_obj(ctx, obj);
+    }
+    // A repair while loading renumbers what the walk went by.
+    return !pdf_was_repaired(ctx, doc);
+}
+
+std::vector<int> changedObjects(pdf_document* doc)
+{
+    std::vector<int> numbers;
+    if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
+        return numbers;
+    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+        for (int k = 0; k < sub->len; ++k)
+            if (sub->start + k > 0 && inUse(sub->table[k]))
+                numbers.push_back(sub->start + k);
+    return numbers;
+}
+
+bool isInReadFile(pdf_document* doc, int num)
+{
+    for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i)
+        for (const pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+            if (num >= sub->start && num < sub->start + sub->len && sub->table[num - sub->start].type != 0)
+                return inUse(sub->table[num - sub->start]);
+    return false;
+}
+
+} // namespace zvmu

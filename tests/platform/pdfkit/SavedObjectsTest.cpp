@@ -1,0 +1,241 @@
+// What a save puts in the file: only the objects the saved document reaches (nothing the user
+// erased, moved away from or deleted can be read back out of it), appended where nothing of the
+// file's own was removed, and packed as tightly as the file was where it is written whole.
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString tool(const QString& name, const QStringList& args, int* code = nullptr)
+{
+    QString output;
+    const int exit = zvtest::runTool(name, args, &output);
+    if (code)
+        *code = exit;
+    return output;
+}
+
+// Every object the file's cross-reference tables hold, as qpdf lists them ("obj:12 0 R", and
+// "trailer").
+QJsonObject objectsOf(const QString& path, const QString& password)
+{
+    QStringList args{QStringLiteral("--json=2")};
+    if (!password.isEmpty())
+        args << QStringLiteral("--password=%1").arg(password);
+    args << path;
+    const QJsonDocument json = QJsonDocument::fromJson(tool(QStringLiteral("qpdf"), args).toUtf8());
+    QJsonObject objects;
+    for (const auto& section : json.object().value(QStringLiteral("qpdf")).toArray()) {
+        const QJsonObject part = section.toObject();
+        for (auto it = part.begin(); it != part.end(); ++it)
+            objects.insert(it.key(), it.value());
+    }
+    return objects;
+}
+
+QJsonObject dictionaryOf(const QJsonValue& object)
+{
+    const QJsonObject o = object.toObject();
+    return o.contains(QStringLiteral("stream")) ? o.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict")).toObject()
+                                                : o.value(QStringLiteral("value")).toObject();
+}
+
+void collectReferences(const QJsonValue& value, QStringList* out)
+{
+    static const QRegularExpression reference(QStringLiteral("^\\d+ \\d+ R$"));
+    if (value.isString() && reference.match(value.toString()).hasMatch())
+        out->append(QStringLiteral("obj:") + value.toString());
+    else if (value.isArray())
+        for (const auto& v : value.toArray())
+            collectReferences(v, out);
+    else if (value.isObject())
+        for (const auto& v : value.toObject())
+            collectReferences(v, out);
+}
+
+// The objects in the file that nothing reached from the trailer refers to (object streams and
+// cross-reference streams, which hold the others, aside).
+QStringList unreferencedObjects(const QJsonObject& objects)
+{
+    QSet<QString> reached;
+    QStringList pending;
+    collectReferences(objects.value(QStringLiteral("trailer")), &pending);
+    while (!pending.isEmpty()) {
+        const QString key = pending.takeLast();
+        if (reached.contains(key))
+            continue;
+        reached.insert(key);
+        collectReferences(objects.value(key), &pending);
+    }
+    QStringList unreferenced;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const QString type = dictionaryOf(it.value()).value(QStringLiteral("/Type")).toString();
+        if (it.key().startsWith(QStringLiteral("obj:")) && !reached.contains(it.key()) && type != QStringLiteral("/ObjStm")
+            && type != QStringLiteral("/XRef"))
+            unreferenced.append(it.key());
+    }
+    return unreferenced;
+}
+
+bool hasObjectStreams(const QJsonObject& objects)
+{
+    for (const auto& value : objects)
+        if (dictionaryOf(value).value(QStringLiteral("/Type")).toString() == QStringLiteral("/ObjStm"))
+            return true;
+    return false;
+}
+
+// Typed a character at a time, erased the same way, and typed again, as the in-place editor
+// hands each keystroke to the annotation.
+void typeAndErase(PDFDocument& document)
+{
+    auto box = std::make_shared<PDFAnnotationFreeText>(QRectF(72, 72, 240, 40));
+    document.pageAtIndex(0)->addAnnotation(box);
+    const QString secret = QStringLiteral("SECRET123");
+    for (int n = 1; n <= secret.size(); ++n)
+        box->setContents(secret.left(n));
+    for (int n = secret.size() - 1; n >= 0; --n)
+        box->setContents(secret.left(n));
+    const QString shown = QStringLiteral("public");
+    for (int n = 1; n <= shown.size(); ++n)
+        box->setContents(shown.left(n));
+}
+
+void dragSquare(PDFDocument& document)
+{
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 120, 80));
+    document.pageAtIndex(0)->addAnnotation(square);
+    for (int step = 1; step <= 24; ++step)
+        square->setBounds(QRectF(60 + 5 * step, 60 + 3 * step, 120, 80));
+}
+
+// As the pages editor moves a page: out of the tree and back in at its new place.
+void movePage(PDFDocument& document)
+{
+    auto page = document.pageAtIndex(2);
+    ASSERT_TRUE(document.removePageAtIndex(2));
+    ASSERT_TRUE(document.insertPage(page, 7));
+}
+
+struct SaveCase {
+    const char* name;
+    const char* fixture;
+    const char* password;
+    std::function<void(PDFDocument&)> edit;
+    // Appended to the file's bytes, or the file written whole.
+    bool appended;
+    // The pages are the file's own (moved, turned or fewer): the file may not grow past 1.05x.
+    bool sameContent;
+    // Bytes that must be nowhere in the file, raw or inflated ("" for none).
+    const char* gone;
+    // Page (1-based) and the text pdftotext must find on it (0 for none).
+    int page;
+    const char* pageText;
+};
+
+class SavedObjects : public ::testing::TestWithParam<SaveCase> {
+protected:
+    void SetUp() override { m_dir = pdftest::tempDir(); }
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
+{
+    const SaveCase& c = GetParam();
+    const QString password = QString::fromLatin1(c.password);
+    const QString source = file(QStringLiteral("source.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QString::fromLatin1(c.fixture)), source));
+    const QByteArray original = readAll(source);
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    if (!password.isEmpty()) {
+        ASSERT_TRUE(document->unlockWithPassword(password));
+    }
+    c.edit(*document);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const QString written = file(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    const QByteArray bytes = readAll(written);
+    EXPECT_EQ(bytes.startsWith(original) && bytes.size() > original.size(), c.appended);
+    if (c.sameContent) {
+        EXPECT_LE(double(bytes.size()), 1.05 * double(original.size()));
+    }
+
+    QStringList check{QStringLiteral("--check"), written};
+    if (!password.isEmpty())
+        check.prepend(QStringLiteral("--password=%1").arg(password));
+    int code = -1;
+    const QString report = tool(QStringLiteral("qpdf"), check, &code);
+    EXPECT_EQ(code, 0) << report.toStdString();
+
+    const QJsonObject objects = objectsOf(written, password);
+    ASSERT_FALSE(objects.isEmpty());
+    EXPECT_EQ(unreferencedObjects(objects), QStringList());
+    EXPECT_TRUE(hasObjectStreams(objects));
+    if (*c.gone && password.isEmpty()) {
+        EXPECT_FALSE(pdftest::everyByteInflated(bytes).contains(c.gone));
+    }
+
+    auto reopened = PDFDocument::documentWithFile(written);
+    ASSERT_TRUE(reopened);
+    if (!password.isEmpty()) {
+        ASSERT_TRUE(reopened->unlockWithPassword(password));
+        // The same encryption, passwords and permissions as the file had.
+        auto encryption = [&](const QString& path) {
+            return tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=owner"), path});
+        };
+        EXPECT_EQ(encryption(written), encryption(source));
+        EXPECT_FALSE(encryption(written).isEmpty());
+    }
+    EXPECT_EQ(reopened->pageCount(), document->pageCount());
+    if (c.page > 0) {
+        QStringList args;
+        if (!password.isEmpty())
+            args << QStringLiteral("-upw") << password;
+        args << QStringLiteral("-f") << QString::number(c.page) << QStringLiteral("-l") << QString::number(c.page) << written
+             << QStringLiteral("-");
+        EXPECT_TRUE(tool(QStringLiteral("pdftotext"), args).contains(QString::fromLatin1(c.pageText)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saving, SavedObjects,
+    ::testing::Values(
+        SaveCase{"TextTypedAndErased", "packed.pdf", "", &typeAndErase, true, false, "SECR", 0, ""},
+        SaveCase{"SquareDragged", "packed.pdf", "", &dragSquare, true, false, "", 0, ""},
+        SaveCase{"PageMoved", "packed.pdf", "", &movePage, true, true, "", 8, "Chapter 3\n"},
+        SaveCase{"PageTurned", "packed.pdf", "", [](PDFDocument& d) { d.pageAtIndex(4)->setRotation(90); }, true, true, "",
+                 5, "Chapter 5\n"},
+        SaveCase{"PageDeleted", "packed.pdf", "", [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(1)); }, false, true,
+                 "(marker-2)", 2, "Chapter 3\n"},
+        SaveCase{"EncryptedPageDeleted", "encrypted.pdf", "user",
+                 [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
+                 "Zelvado fixture page 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
