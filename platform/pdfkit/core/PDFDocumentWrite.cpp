@@ -112,23 +112,17 @@ bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
 }
 
 // Under the document's lock: the update alone (empty when nothing changed), or none where the
-// whole file must be written. Objects made or changed since opening that the document no longer
-// reaches (an annotation's earlier appearances, text typed and erased) stay out of it.
+// whole file must be written. Objects made since opening that the document no longer reaches (an
+// annotation's earlier appearances, text typed and erased) stay out of it.
 std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original)
 {
     fz_context* c = ctx();
     if (original.isEmpty() || !canAppendUpdate(c, core->doc))
         return std::nullopt;
-    const std::vector<int> changed = changedObjects(core->doc);
-    std::vector<int> wanted = changed;
-    wanted.insert(wanted.end(), core->removedAnnotations.begin(), core->removedAnnotations.end());
     std::vector<char> reached;
-    if (!reachFromTrailer(c, core->doc, wanted, &reached) || fileContentRemoved(core, reached))
+    if (!reachFromTrailer(c, core->doc, &reached) || fileContentRemoved(core, reached))
         return std::nullopt;
-    std::vector<int> unreached;
-    for (int num : changed)
-        if (!reached[size_t(num)])
-            unreached.push_back(num);
+    const std::vector<int> unreached = unreachedNewObjects(core->doc, reached);
     MuError e;
     fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
                                          size_t(original.size()), unreached, &e);

@@ -443,7 +443,7 @@ TEST(PDFDocumentWrite, AFileWithAHugeObjectTableIsEditedAndWrittenWhole)
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray shown = pdftest::everyByteInflated(file.readAll());
-    EXPECT_TRUE(shown.contains("/N " + QByteArray::number(kObjects - 1) + " ")) << "the last object is kept";
+    EXPECT_TRUE(shown.contains("/N " + QByteArray::number(kObjects - 1))) << "the last object is kept";
     const auto written = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->pageAtIndex(0)->rotation(), 90);

@@ -670,27 +670,30 @@ pdf_xref_entry* changedEntry(pdf_document* doc, int num)
 
 // Shows the changed objects in `numbers` to MuPDF's writer as free for as long as it lives: the
 // update then lists them as free and holds none of their bytes, while the live document, which
-// may still want them (undo), keeps them as they are.
+// may still want them (undo), keeps them as they are. The writer may grow the table of changes
+// (it adds a cross-reference stream), so the entries are found again by number to be restored.
 class LeftOut {
 public:
-    LeftOut(pdf_document* doc, const std::vector<int>& numbers)
+    LeftOut(pdf_document* doc, const std::vector<int>& numbers) : m_doc(doc)
     {
         for (int num : numbers)
-            if (pdf_xref_entry* entry = changedEntry(doc, num))
-                m_entries.push_back({entry, entry->type});
-        for (auto& [entry, type] : m_entries)
-            entry->type = 'f';
+            if (pdf_xref_entry* entry = changedEntry(doc, num)) {
+                m_hidden.push_back({num, entry->type});
+                entry->type = 'f';
+            }
     }
     ~LeftOut()
     {
-        for (auto& [entry, type] : m_entries)
-            entry->type = type;
+        for (const auto& [num, type] : m_hidden)
+            if (pdf_xref_entry* entry = changedEntry(m_doc, num))
+                entry->type = type;
     }
     LeftOut(const LeftOut&) = delete;
     LeftOut& operator=(const LeftOut&) = delete;
 
 private:
-    std::vector<std::pair<pdf_xref_entry*, char>> m_entries;
+    pdf_document* m_doc;
+    std::vector<std::pair<int, char>> m_hidden;
 };
 
 fz_buffer* appendUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize, MuError* e)

@@ -101,8 +101,8 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
 // whose `baseSize` bytes are at `base` (the caller reads them beforehand, so the write itself only
 // makes the update): the update's bytes alone, or null. The document keeps reading from its own
 // file afterwards, so every later update is appended to the same bytes again and holds all
-// changes made since opening. The changed objects in `leftOut` (ones nothing refers to any more)
-// are listed in the update as free and their bytes left out; the document itself keeps them.
+// changes made since opening. The objects in `leftOut` (ones nothing refers to any more) are
+// listed in the update as free and none of their bytes written; the document itself keeps them.
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                                const std::vector<int>& leftOut, MuError* e);
 // Whether `data` opens as a PDF and `password` unlocks it (or none is needed).

@@ -1,5 +1,7 @@
 #include "pdfkit/core/internal/Reachable.h"
 
+#include <algorithm>
+
 namespace zvmu {
 
 namespace {
@@ -11,6 +13,16 @@ pdf_obj* loadObject(fz_context* ctx, pdf_document* doc, int num)
     fz_try(ctx) obj = pdf_load_object(ctx, doc, num);
     fz_catch(ctx) obj = nullptr;
     return obj;
+}
+
+// Object `num`'s entry in cross-reference section `i` (0 the newest), or null where the section
+// does not cover it.
+const pdf_xref_entry* sectionEntry(pdf_document* doc, int i, int num)
+{
+    for (const pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
+        if (num >= sub->start && num < sub->start + sub->len)
+            return &sub->table[num - sub->start];
+    return nullptr;
 }
 
 bool inUse(const pdf_xref_entry& entry)
@@ -42,30 +54,18 @@ void pushReferences(fz_context* ctx, pdf_obj* obj, std::vector<int>* numbers)
 
 } // namespace
 
-bool reachFromTrailer(fz_context* ctx, pdf_document* doc, const std::vector<int>& wanted, std::vector<char>* reached)
+bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* reached)
 {
     const int length = pdf_xref_len(ctx, doc);
     reached->assign(size_t(std::max(length, 0)), 0);
-    std::vector<char> isWanted(reached->size(), 0);
-    size_t missing = 0;
-    for (int num : wanted)
-        if (num > 0 && num < length && !isWanted[size_t(num)]) {
-            isWanted[size_t(num)] = 1;
-            ++missing;
-        }
-    std::vector<char> seen(reached->size(), 0);
     std::vector<int> numbers;
     pushReferences(ctx, pdf_trailer(ctx, doc), &numbers);
-    while (!numbers.empty() && missing > 0) {
+    while (!numbers.empty()) {
         const int num = numbers.back();
         numbers.pop_back();
-        if (num <= 0 || num >= length || seen[size_t(num)])
+        if (num <= 0 || num >= length || (*reached)[size_t(num)])
             continue;
-        seen[size_t(num)] = 1;
-        if (isWanted[size_t(num)]) {
-            (*reached)[size_t(num)] = 1;
-            --missing;
-        }
+        (*reached)[size_t(num)] = 1;
         pdf_obj* obj = loadObject(ctx, doc, num);
         pushReferences(ctx, obj, &numbers);
         pdf_drop_obj(ctx, obj);
@@ -74,24 +74,28 @@ bool reachFromTrailer(fz_context* ctx, pdf_document* doc, const std::vector<int>
     return !pdf_was_repaired(ctx, doc);
 }
 
-std::vector<int> changedObjects(pdf_document* doc)
+std::vector<int> unreachedNewObjects(pdf_document* doc, const std::vector<char>& reached)
 {
     std::vector<int> numbers;
     if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
         return numbers;
     for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
-        for (int k = 0; k < sub->len; ++k)
-            if (sub->start + k > 0 && inUse(sub->table[k]))
-                numbers.push_back(sub->start + k);
+        for (int k = 0; k < sub->len; ++k) {
+            const int num = sub->start + k;
+            if (num > 0 && size_t(num) < reached.size() && !reached[size_t(num)] && inUse(sub->table[k])
+                && !isInReadFile(doc, num))
+                numbers.push_back(num);
+        }
     return numbers;
 }
 
 bool isInReadFile(pdf_document* doc, int num)
 {
-    for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i)
-        for (const pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
-            if (num >= sub->start && num < sub->start + sub->len && sub->table[num - sub->start].type != 0)
-                return inUse(sub->table[num - sub->start]);
+    for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i) {
+        const pdf_xref_entry* entry = sectionEntry(doc, i, num);
+        if (entry && entry->type != 0)
+            return inUse(*entry);
+    }
     return false;
 }
 

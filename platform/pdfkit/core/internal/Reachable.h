@@ -11,13 +11,14 @@ namespace zvmu {
 // what the document reaches from its trailer belongs in the file. The caller holds the document's
 // lock.
 
-// Marks in `reached` (indexed by object number) which of `wanted` the document reaches from its
-// trailer, following every reference; the walk ends once all of them are found. False where the
-// document cannot be walked (then nothing can be left out).
-bool reachFromTrailer(fz_context* ctx, pdf_document* doc, const std::vector<int>& wanted, std::vector<char>* reached);
+// Marks in `reached` (indexed by object number) every object the document reaches from its
+// trailer, following every reference. False where the document cannot be walked (then nothing can
+// be left out).
+bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* reached);
 
-// The objects in use that the document holds as changed or made since it was read.
-std::vector<int> changedObjects(pdf_document* doc);
+// The objects made since the document was read that are in use but not in `reached`. (The file's
+// own objects are left alone: an update that frees them upsets other readers.)
+std::vector<int> unreachedNewObjects(pdf_document* doc, const std::vector<char>& reached);
 
 // Whether the file the document was read from holds object `num` (in use there).
 bool isInReadFile(pdf_document* doc, int num);
