@@ -138,9 +138,9 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
 }
 
 // MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
-QByteArray compacted(QByteArray bytes, const QByteArray& password)
+QByteArray compacted(QByteArray bytes, const QByteArray& password, bool pagesRemoved)
 {
-    QByteArray packed = compactFile(bytes, {}, password);
+    QByteArray packed = compactFile(bytes, {}, password, pagesRemoved);
     return packed.isEmpty() ? bytes : packed;
 }
 
@@ -196,6 +196,7 @@ struct SerialiseJob {
         }
         MuError e;
         QByteArray bytes;
+        bool pagesRemoved = false;
         // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
         // not have; the file is written without encryption instead and packed under the
         // original's own encryption (the same key, passwords and permissions).
@@ -205,9 +206,10 @@ struct SerialiseJob {
                 if (core->backingFile && core->backingFile->isRewritten())
                     return fail(rewritten);
                 bytes = serialiseDecrypted(core.get(), &e);
+                pagesRemoved = !core->removedPages.empty();
             }
             if (!bytes.isEmpty())
-                bytes = compactFile(bytes, original, check);
+                bytes = compactFile(bytes, original, check, pagesRemoved);
             if (!bytes.isEmpty() && opensWith(bytes, check))
                 return bytes;
         }
@@ -217,10 +219,11 @@ struct SerialiseJob {
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(rewritten);
             bytes = serialise(core.get(), nullptr, &e);
+            pagesRemoved = !core->removedPages.empty();
         }
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
-        bytes = compacted(std::move(bytes), check);
+        bytes = compacted(std::move(bytes), check, pagesRemoved);
         if (!encrypted || opensWith(bytes, check))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
@@ -243,7 +246,7 @@ struct SerialiseJob {
             bytes = serialise(core.get(), &choice, &e);
         }
         if (!bytes.isEmpty())
-            bytes = compacted(std::move(bytes), user);
+            bytes = compacted(std::move(bytes), user, pagesRemoved);
         if (bytes.isEmpty() || !opensWith(bytes, user))
             return fail(QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
         return bytes;

@@ -5,9 +5,12 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <exception>
+#include <set>
+#include <vector>
 
 namespace zvmu {
 
@@ -22,9 +25,45 @@ void open(QPDF* file, const char* name, const QByteArray& bytes, const QByteArra
     file->processMemoryFile(name, bytes.constData(), size_t(bytes.size()), password.constData());
 }
 
+// Cuts every reference to a page that is not in the page tree: a deleted page that a link, a
+// named destination or the structure tree still points at would otherwise keep its content in
+// the file. References in arrays (destinations) become null; dictionary entries go.
+void cutPagesOutsideTree(QPDF* file)
+{
+    std::set<QPDFObjGen> inTree;
+    for (auto& page : QPDFPageDocumentHelper(*file).getAllPages())
+        inTree.insert(page.getObjectHandle().getObjGen());
+    auto outside = [&](QPDFObjectHandle& h) { return h.isIndirect() && h.isPageObject() && !inTree.count(h.getObjGen()); };
+    for (QPDFObjectHandle object : file->getAllObjects()) {
+        std::vector<QPDFObjectHandle> pending{object.isStream() ? object.getDict() : object};
+        while (!pending.empty()) {
+            QPDFObjectHandle o = pending.back();
+            pending.pop_back();
+            if (o.isArray()) {
+                for (int i = 0; i < o.getArrayNItems(); ++i) {
+                    QPDFObjectHandle item = o.getArrayItem(i);
+                    if (outside(item))
+                        o.setArrayItem(i, QPDFObjectHandle::newNull());
+                    else if (!item.isIndirect())
+                        pending.push_back(item);
+                }
+            } else if (o.isDictionary()) {
+                for (const auto& key : o.getKeys()) {
+                    QPDFObjectHandle value = o.getKey(key);
+                    if (outside(value))
+                        o.removeKey(key);
+                    else if (!value.isIndirect())
+                        pending.push_back(value);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
-QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password)
+QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
+                       bool pagesRemoved)
 {
     try {
         QPDF input;
@@ -32,6 +71,8 @@ QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource,
         QPDF source;
         if (!encryptedSource.isEmpty())
             open(&source, "source", encryptedSource, password);
+        if (pagesRemoved)
+            cutPagesOutsideTree(&input);
         QPDFWriter writer(input);
         writer.setOutputMemory();
         writer.setObjectStreamMode(qpdf_o_generate);

@@ -8,9 +8,12 @@ namespace zvmu {
 // gaps, the objects that are not streams packed into compressed object streams, and only what
 // the trailer reaches kept. An encrypted file keeps its encryption, unlocked here with
 // `password`; given `encryptedSource`, the file it came from, an unencrypted `pdf` is encrypted
-// as that file is (its key, passwords and permissions). Empty where the file cannot be read or
+// as that file is (its key, passwords and permissions). With `pagesRemoved`, whatever still
+// refers to a page that is out of the page tree stops doing so, and the page goes with its
+// content. Empty where the file cannot be read or
 // written so; MuPDF's own whole-file writer leaves every object on its own, which makes a file
 // that had object streams about twice as big.
-QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password);
+QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
+                       bool pagesRemoved);
 
 } // namespace zvmu
