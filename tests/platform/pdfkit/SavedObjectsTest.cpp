@@ -235,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "(marker-2)", 2, "Chapter 3\n"},
         SaveCase{"EncryptedPageDeleted", "encrypted.pdf", "user",
                  [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
+                 "Zelvado fixture page 2"},
+        SaveCase{"Rc4EncryptedPageDeleted", "encrypted-rc4.pdf", "user",
+                 [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
                  "Zelvado fixture page 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
