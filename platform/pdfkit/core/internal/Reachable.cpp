@@ -30,6 +30,16 @@ bool inUse(const pdf_xref_entry& entry)
     return entry.type == 'n' || entry.type == 'o';
 }
 
+// Whether object `num` has an entry of its own in the update being made (it was changed or made
+// since the document was read).
+bool isChangedSinceOpening(pdf_document* doc, int num)
+{
+    if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
+        return false;
+    const pdf_xref_entry* entry = sectionEntry(doc, 0, num);
+    return entry && inUse(*entry);
+}
+
 // Pushes the object numbers `obj` refers to, through its direct arrays and dictionaries. Only
 // direct objects are looked into, so nothing here resolves a reference (or throws).
 void pushReferences(fz_context* ctx, pdf_obj* obj, std::vector<int>* numbers)
@@ -60,12 +70,29 @@ bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* rea
     reached->assign(size_t(std::max(length, 0)), 0);
     std::vector<int> numbers;
     pushReferences(ctx, pdf_trailer(ctx, doc), &numbers);
+    // The objects changed since opening are walked from, whether or not they are reached: a
+    // changed object of the file may be reached through ones nobody changed, which are not walked.
+    if (doc->num_incremental_sections > 0 && doc->xref_base == 0)
+        for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+            for (int k = 0; k < sub->len; ++k) {
+                const int num = sub->start + k;
+                if (num <= 0 || !inUse(sub->table[k]) || !isInReadFile(doc, num))
+                    continue;
+                pdf_obj* obj = loadObject(ctx, doc, num);
+                pushReferences(ctx, obj, &numbers);
+                pdf_drop_obj(ctx, obj);
+            }
     while (!numbers.empty()) {
         const int num = numbers.back();
         numbers.pop_back();
         if (num <= 0 || num >= length || (*reached)[size_t(num)])
             continue;
         (*reached)[size_t(num)] = 1;
+        // An object of the file that nobody changed refers only to objects of the file, and
+        // reading every one of them would parse the whole file under the document's lock (a fifth
+        // of a second for a long manual, with the window waiting).
+        if (isInReadFile(doc, num) && !isChangedSinceOpening(doc, num))
+            continue;
         pdf_obj* obj = loadObject(ctx, doc, num);
         pushReferences(ctx, obj, &numbers);
         pdf_drop_obj(ctx, obj);

@@ -11,9 +11,12 @@ namespace zvmu {
 // what the document reaches from its trailer belongs in the file. The caller holds the document's
 // lock.
 
-// Marks in `reached` (indexed by object number) every object the document reaches from its
-// trailer, following every reference. False where the document cannot be walked (then nothing can
-// be left out).
+// Marks in `reached` (indexed by object number) the objects the document reaches from its trailer
+// and from the objects changed since it was read, following references through changed and new
+// objects only: objects of the file that nobody changed refer only to the file's objects, so every
+// new object the document reaches is marked, and so is every object of the file that the trailer,
+// a changed object or a reached new one refers to. False where the document cannot be walked (then
+// nothing can be left out).
 bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* reached);
 
 // The objects made since the document was read that are in use but not in `reached`. (The file's
