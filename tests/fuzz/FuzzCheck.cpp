@@ -1,0 +1,214 @@
+#include "FuzzCheck.h"
+
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QRectF kSquareBounds(40, 40, 60, 30);
+
+// Outlines may be deep or loop back on themselves in a damaged file: walked without recursion,
+// with a cap on the items visited.
+void walkOutline(const std::shared_ptr<PDFOutline>& root)
+{
+    if (!root)
+        return;
+    std::vector<std::shared_ptr<PDFOutline>> stack{root};
+    int visited = 0;
+    while (!stack.empty() && ++visited < 100000) {
+        auto item = stack.back();
+        stack.pop_back();
+        (void)item->label();
+        (void)item->destination();
+        for (int i = 0; i < item->numberOfChildren(); ++i)
+            if (auto child = item->childAtIndex(i))
+                stack.push_back(child);
+    }
+}
+
+// Reads what a viewer reads of a page; answers its text.
+QString walkPage(PDFPage& page)
+{
+    for (int box = kPDFDisplayBoxMediaBox; box <= kPDFDisplayBoxArtBox; ++box)
+        (void)page.boundsForBox(PDFDisplayBox(box));
+    (void)page.rotation();
+    (void)page.label();
+    const QString text = page.string();
+    for (const auto& annotation : page.annotations()) {
+        (void)annotation->type();
+        (void)annotation->bounds();
+        (void)annotation->contents();
+    }
+    (void)page.links();
+    (void)page.thumbnailOfSize(QSize(48, 48), kPDFDisplayBoxCropBox);
+    return text;
+}
+
+bool near(const QRectF& a, const QRectF& b)
+{
+    const auto close = [](qreal x, qreal y) { return std::abs(x - y) < 0.5; };
+    return close(a.left(), b.left()) && close(a.top(), b.top()) && close(a.width(), b.width())
+           && close(a.height(), b.height());
+}
+
+QString squeezed(QString s, int length = 40)
+{
+    s.replace('\n', ' ');
+    return s.size() > length ? s.left(length) + "…" : s;
+}
+
+// The program's save path in one go: serialise, write beside, check the written file.
+bool save(PDFDocument& document, const QString& path, QString* reason)
+{
+    const PDFDocument::WrittenFileCheck check = document.writtenFileCheck();
+    const PDFDocument::Serialiser serialise = document.prepareDataRepresentation();
+    if (!serialise) {
+        *reason = QStringLiteral("not prepared: ") + document.lastError();
+        return false;
+    }
+    QString error;
+    const QByteArray bytes = serialise(&error);
+    if (bytes.isEmpty()) {
+        *reason = QStringLiteral("not serialised: ") + error;
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        *reason = QStringLiteral("not written: ") + file.errorString();
+        return false;
+    }
+    file.close();
+    if (check && !check(path, &error)) {
+        *reason = QStringLiteral("written file refused: ") + error;
+        return false;
+    }
+    return true;
+}
+
+FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOptions& options)
+{
+    FuzzOutcome outcome;
+    if (document->isLocked() && !document->unlockWithPassword(QString())) {
+        outcome.kind = FuzzOutcome::Kind::locked;
+        return outcome;
+    }
+    outcome.pages = document->pageCount();
+    const int walked = std::min(outcome.pages, options.maxPages);
+    std::vector<QString> texts;
+    for (int i = 0; i < walked; ++i) {
+        auto page = document->pageAtIndex(i);
+        if (!page) {
+            outcome.violations << QStringLiteral("page-missing: page %1 of %2 has no object").arg(i + 1).arg(outcome.pages);
+            texts.emplace_back();
+            continue;
+        }
+        texts.push_back(walkPage(*page));
+    }
+    (void)document->hasOutline();
+    (void)document->firstOutlineTitle();
+    walkOutline(document->outlineRoot());
+
+    auto first = document->pageAtIndex(0);
+    if (!first) {
+        outcome.kind = outcome.violations.isEmpty() ? FuzzOutcome::Kind::saveRefused : FuzzOutcome::Kind::violated;
+        outcome.reason = QStringLiteral("no page to annotate");
+        return outcome;
+    }
+    auto square = std::make_shared<PDFAnnotationSquare>(kSquareBounds);
+    square->setColor(QColor(255, 0, 0));
+    square->setContents(QStringLiteral("fuzz square"));
+    first->addAnnotation(square);
+
+    std::unique_ptr<QTemporaryDir> ownDir;
+    QString dir = options.tempDir;
+    if (dir.isEmpty()) {
+        ownDir = std::make_unique<QTemporaryDir>();
+        dir = ownDir->path();
+    }
+    const QString out = dir + QStringLiteral("/saved.pdf");
+    QFile::remove(out);
+    if (!save(*document, out, &outcome.reason)) {
+        outcome.kind = outcome.violations.isEmpty() ? FuzzOutcome::Kind::saveRefused : FuzzOutcome::Kind::violated;
+        return outcome;
+    }
+
+    QString error;
+    auto back = PDFDocument::documentWithFile(out, &error);
+    if (!back) {
+        outcome.violations << QStringLiteral("reopen: the saved file does not open: ") + error;
+    } else if (back->isLocked() && !back->unlockWithPassword(QString())) {
+        outcome.violations << QStringLiteral("reopen: the saved file is locked");
+    } else {
+        if (back->pageCount() != outcome.pages)
+            outcome.violations << QStringLiteral("page-count: %1 pages opened, %2 after saving")
+                                      .arg(outcome.pages).arg(back->pageCount());
+        bool found = false;
+        if (auto page = back->pageAtIndex(0)) {
+            for (const auto& annotation : page->annotations())
+                found = found || (annotation->type() == PDFAnnotationSubtypeSquare && near(annotation->bounds(), kSquareBounds));
+        }
+        if (!found)
+            outcome.violations << QStringLiteral("annotation-lost: the new square is not on page 1");
+        const int compared = std::min(walked, back->pageCount());
+        for (int i = 0; i < compared; ++i) {
+            auto page = back->pageAtIndex(i);
+            const QString text = page ? page->string() : QString();
+            if (text != texts[size_t(i)]) {
+                outcome.violations << QStringLiteral("text-lost: page %1 read \"%2\", after saving \"%3\"")
+                                          .arg(i + 1).arg(squeezed(texts[size_t(i)]), squeezed(text));
+                break; // one page tells the fault; the rest would repeat it
+            }
+        }
+    }
+    outcome.kind = outcome.violations.isEmpty() ? FuzzOutcome::Kind::saved : FuzzOutcome::Kind::violated;
+    return outcome;
+}
+
+} // namespace
+
+FuzzOutcome fuzzCheckFile(const QString& path, const FuzzOptions& options)
+{
+    auto document = std::make_shared<PDFDocument>();
+    if (!document->initWithFile(path)) {
+        FuzzOutcome outcome;
+        outcome.reason = document->lastError();
+        if (outcome.reason.isEmpty())
+            outcome.violations << QStringLiteral("open: refused without a reason");
+        outcome.kind = outcome.violations.isEmpty() ? FuzzOutcome::Kind::notOpened : FuzzOutcome::Kind::violated;
+        return outcome;
+    }
+    return check(document, options);
+}
+
+FuzzOutcome fuzzCheckData(const QByteArray& data, const FuzzOptions& options)
+{
+    auto document = std::make_shared<PDFDocument>();
+    if (!document->initWithData(data)) {
+        FuzzOutcome outcome;
+        outcome.reason = document->lastError();
+        return outcome;
+    }
+    return check(document, options);
+}
+
+QString fuzzKindName(FuzzOutcome::Kind kind)
+{
+    switch (kind) {
+    case FuzzOutcome::Kind::notOpened: return QStringLiteral("not-opened");
+    case FuzzOutcome::Kind::locked: return QStringLiteral("locked");
+    case FuzzOutcome::Kind::saveRefused: return QStringLiteral("save-refused");
+    case FuzzOutcome::Kind::saved: return QStringLiteral("saved");
+    case FuzzOutcome::Kind::violated: return QStringLiteral("violated");
+    }
+    return {};
+}

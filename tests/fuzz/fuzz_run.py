@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Runs the fuzz driver and judges what it found.
+
+    fuzz_run.py regress --driver PATH      the regression set (the suite's fuzz_regressions test)
+    fuzz_run.py long --driver PATH [--minutes M] [--corpus DIR] [--keep DIR]
+
+The driver checks many files in one process; when it dies, the file it had begun is recorded as a
+crash (or a hang, when it printed nothing for --timeout seconds) and the driver starts again
+after that file.
+"""
+import argparse
+import collections
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import mutate  # noqa: E402
+
+FAULTS = ("crash", "hang", "violated")
+
+
+def run_driver(driver, files, timeout):
+    """{file name: (outcome, details)} for every file, crashes and hangs included."""
+    results = {}
+    pending = list(files)
+    while pending:
+        proc = subprocess.Popen([driver] + pending, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        stderr_tail = collections.deque(maxlen=20)
+        threading.Thread(target=lambda: [stderr_tail.append(l) for l in proc.stderr], daemon=True).start()
+        current = None
+        last = [time.monotonic()]
+        hung = [False]
+
+        def watchdog():
+            while proc.poll() is None:
+                if time.monotonic() - last[0] > timeout:
+                    hung[0] = True
+                    proc.kill()
+                    return
+                time.sleep(0.5)
+        threading.Thread(target=watchdog, daemon=True).start()
+        for raw in proc.stdout:
+            last[0] = time.monotonic()
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            if line.startswith("BEGIN\t"):
+                current = line.split("\t", 1)[1]
+                continue
+            parts = line.split("\t")
+            if len(parts) >= 2 and current:
+                results[os.path.basename(current)] = (parts[1], parts[2] if len(parts) > 2 else "")
+                pending.remove(current)
+                current = None
+        code = proc.wait()
+        if current is None:
+            if pending and code != 0:
+                # Died before it began any file: nothing more can be learnt from running again.
+                for path in pending:
+                    results[os.path.basename(path)] = ("crash", "driver exited %d before the file" % code)
+                pending = []
+            continue
+        tail = " ".join(l.decode("utf-8", "replace").strip() for l in list(stderr_tail)[-3:])
+        results[os.path.basename(current)] = (
+            ("hang", "no answer in %ds" % timeout) if hung[0] else ("crash", "exit %d %s" % (code, tail)))
+        pending.remove(current)
+    return results
+
+
+def fault_class(outcome, details):
+    """crash, hang, or the class of the first violation (page-count, annotation-lost, ...)."""
+    if outcome in ("crash", "hang"):
+        return outcome
+    if outcome != "violated":
+        return None
+    return details.split(":", 1)[0].strip()
+
+
+def read_expected(path):
+    expected = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                name, cls = line.split(None, 1)
+                expected[name] = cls.strip()
+    return expected
+
+
+def regress(args):
+    files = sorted(os.path.join(args.dir, n) for n in os.listdir(args.dir) if n.endswith(".pdf"))
+    expected = read_expected(args.expected)
+    results = run_driver(args.driver, files, args.timeout)
+    unexpected, tolerated, mended = [], [], []
+    for name in sorted(results):
+        outcome, details = results[name]
+        cls = fault_class(outcome, details)
+        want = expected.get(name)
+        if cls is None:
+            if want:
+                mended.append(name)
+        elif want == cls:
+            tolerated.append("%s: %s" % (name, details))
+        else:
+            unexpected.append("%s: %s %s (expected: %s)" % (name, outcome, details, want or "no fault"))
+    for name in expected:
+        if name not in results:
+            unexpected.append("%s: listed as an expected failure but not in %s" % (name, args.dir))
+    counts = collections.Counter(r[0] for r in results.values())
+    print("files: %d; %s" % (len(results), ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
+    for line in tolerated:
+        print("expected failure: " + line)
+    for name in mended:
+        print("mended (remove from %s): %s" % (os.path.basename(args.expected), name))
+    for line in unexpected:
+        print("UNEXPECTED: " + line)
+    print("%d passed, %d failed" % (len(results) - len(unexpected), len(unexpected)))
+    return 1 if unexpected else 0
+
+
+def long_run(args):
+    corpus = args.corpus
+    if not corpus:
+        for candidate in (os.environ.get("ZV_CORPUS_DIR"), os.path.join(HERE, "../../../shared/corpus")):
+            if candidate and os.path.isdir(candidate):
+                corpus = candidate
+                break
+    if not corpus:
+        corpus = os.path.join(HERE, "../fixtures")
+    corpus = os.path.abspath(corpus)
+    deadline = time.monotonic() + args.minutes * 60
+    seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    totals = collections.Counter()
+    classes = collections.Counter()
+    found = []
+    work = tempfile.mkdtemp(prefix="zv-fuzz-")
+    print("corpus %s, seed %d" % (corpus, seed), flush=True)
+    round_ = 0
+    try:
+        while time.monotonic() < deadline:
+            batch_dir = os.path.join(work, "batch")
+            shutil.rmtree(batch_dir, ignore_errors=True)
+            os.makedirs(batch_dir)
+            files = mutate.batch(corpus, batch_dir, seed + round_, args.batch)
+            round_ += 1
+            if not files:
+                print("no file of the corpus could be mutated")
+                return 1
+            results = run_driver(args.driver, files, args.timeout)
+            for name, (outcome, details) in sorted(results.items()):
+                totals[outcome] += 1
+                cls = fault_class(outcome, details)
+                if cls:
+                    classes[cls] += 1
+                    found.append("%s: %s %s" % (name, outcome, details))
+                    print("FAULT %s: %s %s" % (name, outcome, details), flush=True)
+                    if args.keep:
+                        os.makedirs(args.keep, exist_ok=True)
+                        shutil.copy(os.path.join(batch_dir, name), args.keep)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("files: %d" % sum(totals.values()))
+    print("saves that succeeded: %d" % totals["saved"])
+    print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(totals.items())))
+    print("faults by class: " + (", ".join("%s %d" % kv for kv in classes.most_common()) or "none"))
+    return 1 if found else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    for name in ("regress", "long"):
+        p = sub.add_parser(name)
+        p.add_argument("--driver", required=True)
+        p.add_argument("--timeout", type=int, default=60, help="seconds without an answer before a file counts as hung")
+    r = sub.choices["regress"]
+    r.add_argument("--dir", default=os.path.join(HERE, "regressions"))
+    r.add_argument("--expected", default=os.path.join(HERE, "expected-failures.txt"))
+    l = sub.choices["long"]
+    l.add_argument("--minutes", type=float, default=10)
+    l.add_argument("--corpus")
+    l.add_argument("--seed", type=int)
+    l.add_argument("--batch", type=int, default=200)
+    l.add_argument("--keep", help="folder to copy the files that found faults into")
+    args = parser.parse_args()
+    return regress(args) if args.command == "regress" else long_run(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Deterministic mutations of PDF files for the fuzz driver.
+
+A mutated file is named KIND.SEED.SOURCE (for example length-neg.1.pdfjs-bug900822.pdf), and the
+same kind, seed and source always give the same bytes, so a file of the regression set can be
+made again from the corpus:
+
+    mutate.py one SOURCE.pdf KIND SEED OUT_DIR
+    mutate.py remake NAME CORPUS_DIR OUT_DIR
+    mutate.py batch CORPUS_DIR OUT_DIR --seed S --count N
+"""
+import argparse
+import os
+import random
+import re
+import sys
+
+INT = re.compile(rb"(?<![\w.])-?\d+(?![\w.])")
+
+
+def obj_starts(data):
+    return [(m.start(), int(m.group(1))) for m in re.finditer(rb"(\d+)\s+\d+\s+obj\b", data)]
+
+
+def object_around(data, pos):
+    """Number of the object whose body holds pos, or None."""
+    best = None
+    for start, num in obj_starts(data):
+        if start > pos:
+            break
+        best = num
+    return best
+
+
+def page_positions(data):
+    return [m.start() for m in re.finditer(rb"/Type\s*/Page(?![s\w])", data)]
+
+
+def catalog_number(data):
+    m = re.search(rb"(\d+)\s+\d+\s+obj\s*<<(?:(?!endobj).){0,400}?/Type\s*/Catalog", data, re.S)
+    return int(m.group(1)) if m else None
+
+
+def flip(data, rng):
+    out = bytearray(data)
+    for _ in range(rng.randint(1, 8)):
+        i = rng.randrange(min(len(out) - 1, 16), len(out))
+        out[i] ^= 1 << rng.randrange(8)
+    return bytes(out)
+
+
+def page_flip(data, rng):
+    """A flipped byte inside a page dictionary."""
+    pages = page_positions(data)
+    if not pages:
+        return None
+    at = rng.choice(pages)
+    out = bytearray(data)
+    i = max(0, min(len(out) - 1, at + rng.randint(-60, 60)))
+    out[i] ^= 1 << rng.randrange(8)
+    return bytes(out)
+
+
+def length_neg(data, rng):
+    out, n = re.subn(rb"/Length\s+\d+(\s+\d+\s+R)?", b"/Length -5", data)
+    return out if n else None
+
+
+def count_huge(data, rng):
+    m = re.search(rb"/Count\s+\d+", data)
+    if not m:
+        return None
+    return data[:m.start()] + b"/Count 2147483647" + data[m.end():]
+
+
+def parent_retarget(data, rng):
+    """A page's /Parent pointing at the catalog or at the page itself."""
+    spots = [m for m in re.finditer(rb"/Parent\s+(\d+)\s+(\d+)\s+R", data)
+             if object_around(data, m.start()) is not None]
+    pages = set(object_around(data, p) for p in page_positions(data))
+    spots = [m for m in spots if object_around(data, m.start()) in pages] or spots
+    if not spots:
+        return None
+    m = rng.choice(spots)
+    target = catalog_number(data) if rng.random() < 0.5 else None
+    if target is None:
+        target = object_around(data, m.start())
+    return data[:m.start()] + b"/Parent %d 0 R" % target + data[m.end():]
+
+
+def startxref_shift(data, rng):
+    m = None
+    for m in re.finditer(rb"startxref\s+(\d+)", data):
+        pass
+    if not m:
+        return None
+    shift = rng.choice([-1, 1]) * rng.randint(1, 16)
+    value = max(0, int(m.group(1)) + shift)
+    return data[:m.start(1)] + str(value).encode() + data[m.end(1):]
+
+
+def truncate(data, rng):
+    return data[:max(1, int(len(data) * rng.uniform(0.3, 0.98)))]
+
+
+def annots_repeat(data, rng):
+    """One annotation (or page) reference repeated thousands of times in a page's /Annots."""
+    count = rng.choice([2000, 5000, 20000, 100000])
+    m = re.search(rb"/Annots\s*\[\s*(\d+)\s+(\d+)\s+R[^\]]*\]", data)
+    if m:
+        ref = b"%s %s R " % (m.group(1), m.group(2))
+        return data[:m.start()] + b"/Annots [" + ref * count + b"]" + data[m.end():]
+    pages = page_positions(data)
+    if not pages:
+        return None
+    at = rng.choice(pages)
+    num = object_around(data, at)
+    if num is None:
+        return None
+    end = at + len(b"/Type /Page")
+    return data[:at] + b"/Annots [" + (b"%d 0 R " % num) * count + b"] " + data[at:]
+
+
+def annots_dict(data, rng):
+    """/Annots naming a dictionary instead of an array."""
+    m = re.search(rb"/Annots\s*(\[[^\]]*\]|\d+\s+\d+\s+R)", data)
+    pages = page_positions(data)
+    if m:
+        num = catalog_number(data) if rng.random() < 0.5 else None
+        replacement = b"/Annots %d 0 R" % num if num is not None else b"/Annots << /Subtype /Square /Rect [0 0 10 10] >>"
+        return data[:m.start()] + replacement + data[m.end():]
+    if not pages:
+        return None
+    at = rng.choice(pages)
+    return data[:at] + b"/Annots << /Subtype /Square /Rect [0 0 10 10] >> " + data[at:]
+
+
+def number_tweak(data, rng):
+    numbers = list(INT.finditer(data))
+    if not numbers:
+        return None
+    out = data
+    for m in sorted(rng.sample(numbers, min(len(numbers), rng.randint(1, 4))), key=lambda m: -m.start()):
+        value = rng.choice([b"-1", b"0", b"-5", b"2147483647", b"-2147483648", b"4294967296", b"99999999999"])
+        out = out[:m.start()] + value + out[m.end():]
+    return out
+
+
+KINDS = {
+    "flip": flip,
+    "page-flip": page_flip,
+    "length-neg": length_neg,
+    "count-huge": count_huge,
+    "parent": parent_retarget,
+    "startxref": startxref_shift,
+    "truncate": truncate,
+    "annots-repeat": annots_repeat,
+    "annots-dict": annots_dict,
+    "number": number_tweak,
+}
+
+
+def mutate(data, source_name, kind, seed):
+    """The mutated bytes, or None when the kind finds nothing to change in this file."""
+    rng = random.Random("%s:%s:%d" % (source_name, kind, seed))
+    return KINDS[kind](data, rng)
+
+
+def write_one(source, kind, seed, out_dir):
+    name = os.path.basename(source)
+    with open(source, "rb") as f:
+        data = f.read()
+    mutated = mutate(data, name, kind, seed)
+    if mutated is None or mutated == data:
+        return None
+    path = os.path.join(out_dir, "%s.%d.%s" % (kind, seed, name))
+    with open(path, "wb") as f:
+        f.write(mutated)
+    return path
+
+
+def parse_name(name):
+    kind, seed, source = name.split(".", 2)
+    return kind, int(seed), source
+
+
+def corpus_files(corpus):
+    return sorted(os.path.join(corpus, n) for n in os.listdir(corpus) if n.lower().endswith(".pdf"))
+
+
+def batch(corpus, out_dir, seed, count, max_bytes=4 << 20):
+    """count mutated files from random sources and kinds; answers their paths."""
+    rng = random.Random(seed)
+    sources = [p for p in corpus_files(corpus) if os.path.getsize(p) <= max_bytes]
+    made = []
+    attempts = 0
+    while len(made) < count and attempts < count * 4 and sources:
+        attempts += 1
+        path = write_one(rng.choice(sources), rng.choice(sorted(KINDS)), rng.randrange(1 << 30), out_dir)
+        if path:
+            made.append(path)
+    return made
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    one = sub.add_parser("one")
+    one.add_argument("source")
+    one.add_argument("kind", choices=sorted(KINDS))
+    one.add_argument("seed", type=int)
+    one.add_argument("out_dir")
+    remake = sub.add_parser("remake")
+    remake.add_argument("name")
+    remake.add_argument("corpus")
+    remake.add_argument("out_dir")
+    many = sub.add_parser("batch")
+    many.add_argument("corpus")
+    many.add_argument("out_dir")
+    many.add_argument("--seed", type=int, default=1)
+    many.add_argument("--count", type=int, default=100)
+    args = parser.parse_args()
+    if args.command == "one":
+        path = write_one(args.source, args.kind, args.seed, args.out_dir)
+    elif args.command == "remake":
+        kind, seed, source = parse_name(args.name)
+        path = write_one(os.path.join(args.corpus, source), kind, seed, args.out_dir)
+    else:
+        for path in batch(args.corpus, args.out_dir, args.seed, args.count):
+            print(path)
+        return 0
+    if not path:
+        print("nothing to mutate", file=sys.stderr)
+        return 1
+    print(path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
