@@ -102,7 +102,9 @@ def regress(args):
         outcome, details = results[name]
         cls = fault_class(outcome, details)
         want = expected.get(name)
-        if cls is None:
+        if want == "any" and cls not in ("crash", "hang"):
+            tolerated.append("%s: %s %s" % (name, outcome, details))
+        elif cls is None:
             if want:
                 mended.append(name)
         elif want == cls:

@@ -135,6 +135,37 @@ def annots_dict(data, rng):
     return data[:at] + b"/Annots << /Subtype /Square /Rect [0 0 10 10] >> " + data[at:]
 
 
+def nest_deep(data, rng):
+    """The page tree's root holding its kids through a chain of single-kid /Pages nodes, deeper
+    than a reader may want to follow. The new nodes go at the end without an xref entry, so the
+    reader finds them by repairing the file."""
+    m = re.search(rb"/Type\s*/Pages\b", data)
+    if not m:
+        return None
+    root = object_around(data, m.start())
+    body_end = data.find(b"endobj", m.start())
+    kids = re.compile(rb"/Kids\s*\[([^\]]*)\]")
+    start = max((s for s, _ in obj_starts(data) if s <= m.start()), default=0)
+    k = kids.search(data, start, body_end if body_end > 0 else len(data))
+    count = re.compile(rb"/Count\s+(\d+)").search(data, start, body_end if body_end > 0 else len(data))
+    if root is None or not k:
+        return None
+    depth = rng.choice([40, 70, 130])
+    first = max(num for _, num in obj_starts(data)) + 1
+    pages = count.group(1) if count else b"1"
+    chain = []
+    for i in range(depth):
+        num = first + i
+        parent = root if i == 0 else num - 1
+        inner = b"%d 0 R" % (num + 1) if i + 1 < depth else k.group(1)
+        chain.append(b"%d 0 obj\n<< /Type /Pages /Parent %d 0 R /Count %s /Kids [%s] >>\nendobj\n"
+                     % (num, parent, pages, inner))
+    out = data[:k.start()] + b"/Kids [%d 0 R]" % first + data[k.end():]
+    # The root's kids name the deepest node as their parent, so the tree is consistent, only deep.
+    out = re.sub(rb"/Parent\s+%d\s+0\s+R" % root, b"/Parent %d 0 R" % (first + depth - 1), out)
+    return out + b"\n" + b"".join(chain)
+
+
 def number_tweak(data, rng):
     numbers = list(INT.finditer(data))
     if not numbers:
@@ -157,6 +188,7 @@ KINDS = {
     "annots-repeat": annots_repeat,
     "annots-dict": annots_dict,
     "number": number_tweak,
+    "nest-deep": nest_deep,
 }
 
 
