@@ -60,6 +60,10 @@ def run_driver(driver, files, timeout):
                 current = None
         code = proc.wait()
         if current is None:
+            if not pending and code != 0:
+                # Every file answered, but the exit failed: a leak report of the sanitized build.
+                tail = " ".join(l.decode("utf-8", "replace").strip() for l in list(stderr_tail)[-3:])
+                results["(driver exit)"] = ("crash", "exit %d %s" % (code, tail))
             if pending and code != 0:
                 # Died before it began any file: nothing more can be learnt from running again.
                 for path in pending:
