@@ -152,9 +152,10 @@ QByteArray serialiseDecrypted(DocCore* core, MuError* e)
     return serialise(core, &none, e);
 }
 
+// Whether the file written for an encrypted document is encrypted still, and its password opens it.
 bool opensWith(const QByteArray& bytes, const QByteArray& password)
 {
-    return opensWithPassword(ctx(), reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
+    return opensEncryptedWithPassword(ctx(), reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
                              password.constData());
 }
 

@@ -242,3 +242,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// An encrypted file MuPDF has to repair (its startxref 7 bytes off) and qpdf cannot read at all:
+// MuPDF's writer copied its streams' encrypted bytes into a file without encryption, so every
+// reader found undecodable streams. It is written encrypted again, with its permissions and a user
+// password that still opens it, and reads as it did.
+TEST(SavedEncryption, ARepairedEncryptedFileStaysEncryptedAndReadable)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf")),
+                            source));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->isLocked());
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+
+    const QString encryption = tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), written});
+    EXPECT_TRUE(encryption.contains(QStringLiteral("R = 6"))) << encryption.toStdString();
+    EXPECT_TRUE(encryption.contains(QStringLiteral("P = -2368"))) << encryption.toStdString();
+    int code = -1;
+    const QString report = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), written}, &code);
+    EXPECT_EQ(code, 0) << report.toStdString();
+    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), written, QStringLiteral("-")})
+                    .contains(QStringLiteral("Potato 0")));
+}
+
+} // namespace

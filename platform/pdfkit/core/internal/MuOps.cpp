@@ -769,6 +769,20 @@ bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, 
     return ok;
 }
 
+bool opensEncryptedWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
+{
+    MuError e;
+    pdf_document* doc = openMemory(ctx, data, size, &e);
+    if (!doc)
+        return false;
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx) ok = doc->crypt && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
 int documentPermissions(fz_context* ctx, pdf_document* doc)
 {
     int p = -4;

@@ -107,6 +107,9 @@ fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigne
                                const std::vector<int>& leftOut, MuError* e);
 // Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
 bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
+// The same, and `data` is encrypted: a repaired encrypted file can come out of MuPDF's writer with
+// its streams' encrypted bytes copied as they were and no encryption to read them with.
+bool opensEncryptedWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
 int documentPermissions(fz_context* ctx, pdf_document* doc);
 
 } // namespace zvmu
