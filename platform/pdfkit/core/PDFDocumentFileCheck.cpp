@@ -14,7 +14,72 @@ namespace {
 struct ReadBack {
     int pages = -1;
     int repaired = 0;
+    int notAPage = -1; // the first page index whose object is no page dictionary
+    int undecodable = 0; // the first written stream that does not decode
 };
+
+// MuPDF reads a broken stream as far as it decodes and only warns; the stream says it stopped.
+bool streamDecodes(fz_context* c, pdf_document* doc, int num)
+{
+    fz_stream* stream = nullptr;
+    fz_buffer* buffer = nullptr;
+    int truncated = 0;
+    fz_var(stream);
+    fz_var(buffer);
+    fz_var(truncated);
+    fz_try(c)
+    {
+        stream = pdf_open_stream_number(c, doc, num);
+        buffer = fz_read_best(c, stream, 0, &truncated, 0);
+        truncated = truncated || stream->error;
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, buffer);
+        fz_drop_stream(c, stream);
+    }
+    fz_catch(c)
+        truncated = 1;
+    return !truncated;
+}
+
+// A stream of the written file is decoded through its filters, so a stream written with a
+// filter its bytes do not follow shows here and not when a reader draws the page. Image streams
+// are left out: their filters decode pixels, which costs what drawing them costs, and the
+// serialiser copies them without re-encoding.
+void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num, ReadBack* out)
+{
+    if (out->undecodable || !pdf_obj_num_is_stream(c, doc, num))
+        return;
+    if (pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Image)))
+        return;
+    if (!streamDecodes(c, doc, num))
+        out->undecodable = num;
+}
+
+pdf_obj* pageObjectAt(fz_context* c, pdf_document* doc, int index)
+{
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(c)
+        page = pdf_lookup_page_obj(c, doc, index);
+    fz_catch(c)
+        page = nullptr;
+    return page;
+}
+
+// Every page the tree counts is a page dictionary: a kid written as null, or a node that lost its
+// kids, is a page gone for every reader.
+void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
+{
+    pdf_load_page_tree(c, doc);
+    for (int i = 0; i < out->pages && out->notAPage < 0; ++i) {
+        pdf_obj* page = pageObjectAt(c, doc, i);
+        if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
+            out->notAPage = i;
+    }
+    pdf_drop_page_tree(c, doc);
+}
 
 bool isInUse(const pdf_xref_entry& entry)
 {
@@ -51,6 +116,7 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                     if (num <= 0 || !isInUse(sub->table[k]))
                         continue;
                     obj = pdf_load_object(c, doc, num);
+                    decodeWrittenStream(c, doc, obj, num, out);
                     pdf_drop_obj(c, obj);
                     obj = nullptr;
                 }
@@ -62,10 +128,13 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                 if (!entry || !isInUse(*entry))
                     continue;
                 obj = pdf_load_object(c, doc, i);
+                decodeWrittenStream(c, doc, obj, i, out);
                 pdf_drop_obj(c, obj);
                 obj = nullptr;
             }
         }
+        if (!pdf_was_repaired(c, doc))
+            checkPageObjects(c, doc, out);
         out->repaired = pdf_was_repaired(c, doc);
     }
     fz_always(c)
@@ -134,6 +203,18 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(QStringLiteral("The written file is damaged: it reads back only after repair."));
         if (result.pages != expectedPages)
             return fail(QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
+        if (result.notAPage >= 0)
+            return fail(QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1));
+        // A stream the document itself cannot decode was copied as it was read: the file did not
+        // hold more of it before.
+        bool brokenBefore = false;
+        if (result.undecodable) {
+            std::lock_guard lock(core->mutex);
+            brokenBefore = pdf_obj_num_is_stream(ctx(), core->doc, result.undecodable)
+                           && !streamDecodes(ctx(), core->doc, result.undecodable);
+        }
+        if (result.undecodable && !brokenBefore)
+            return fail(QStringLiteral("A stream of the written file (object %1) does not decode.").arg(result.undecodable));
         return true;
     };
 }
