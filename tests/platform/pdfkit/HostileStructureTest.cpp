@@ -8,6 +8,9 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,110 @@ TEST(PDFDocumentHostile, AnAnnotationListedAgainIsReadOnce)
     ASSERT_EQ(annotations.size(), 2u);
     EXPECT_EQ(annotations[0]->bounds(), QRectF(10, 10, 40, 40));
     EXPECT_EQ(annotations[1]->bounds(), QRectF(120, 120, 50, 40));
+}
+
+// What qpdf reads in a written file: how many pages, how many of them are page dictionaries, and
+// how many square annotations they list.
+struct QpdfView {
+    int pages = -1;
+    int pageDictionaries = 0;
+    int squares = 0;
+};
+
+QpdfView qpdfView(const QString& path)
+{
+    QString output;
+    QpdfView view;
+    const int code = zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &output);
+    if (code != 0 && code != 3)
+        return view;
+    const QJsonObject root = QJsonDocument::fromJson(output.toUtf8()).object();
+    const QJsonObject objects = root.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    auto value = [&objects](const QString& ref) {
+        return objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value"));
+    };
+    const QJsonArray pages = root.value(QStringLiteral("pages")).toArray();
+    view.pages = int(pages.size());
+    for (const QJsonValue& entry : pages) {
+        const QJsonObject dict = value(entry.toObject().value(QStringLiteral("object")).toString()).toObject();
+        if (dict.value(QStringLiteral("/Type")).toString() == QStringLiteral("/Page"))
+            ++view.pageDictionaries;
+        QJsonValue annots = dict.value(QStringLiteral("/Annots"));
+        if (annots.isString())
+            annots = value(annots.toString());
+        for (const QJsonValue& a : annots.toArray()) {
+            const QJsonValue annot = a.isString() ? value(a.toString()) : a;
+            if (annot.toObject().value(QStringLiteral("/Subtype")).toString() == QStringLiteral("/Square"))
+                ++view.squares;
+        }
+    }
+    return view;
+}
+
+// A page tree that points the wrong way (a page whose parent is the catalog or the page itself,
+// a page nested deeper than MuPDF follows, a page dictionary damaged by one byte): a square added
+// to the first page is in the written file with every page still a page, or the written file is
+// refused with a reason. Saved both as an appended update and as a whole file.
+TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
+{
+    QByteArray deepNodes;
+    std::vector<QByteArray> deep = {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page()};
+    const int depth = 120;
+    for (int i = 0; i < depth; ++i) {
+        const int self = 4 + i;
+        const int parent = i == 0 ? 2 : self - 1;
+        deep.push_back("<< /Type /Pages /Parent " + QByteArray::number(parent) + " 0 R /Kids [" + QByteArray::number(self + 1)
+                       + " 0 R] /Count 1 >>");
+    }
+    deep.push_back("<< /Type /Page /Parent " + QByteArray::number(3 + depth) + " 0 R /MediaBox [0 0 200 200] >>");
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> objects;
+    };
+    const Case cases[] = {
+        {"parent is the catalog",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 200 200] >>", page()}},
+        {"parent is the page itself",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >>", page()}},
+        {"nested too deep", deep},
+        {"page dictionary with a flipped byte",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page(),
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >)"}},
+    };
+    auto dir = pdftest::tempDir();
+    for (const Case& c : cases) {
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", appended" : ", whole file"));
+            const QByteArray bytes = zvtest::assemblePDF(c.objects);
+            const QString base = QString::fromLatin1(c.name) + (fromFile ? QStringLiteral("-a") : QStringLiteral("-w"));
+            const QString source = dir->filePath(base + QStringLiteral("-source.pdf"));
+            QFile sourceFile(source);
+            ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly));
+            sourceFile.write(bytes);
+            sourceFile.close();
+            QString error;
+            auto document = fromFile ? PDFDocument::documentWithFile(source, &error) : PDFDocument::documentWithData(bytes);
+            ASSERT_TRUE(document) << error.toStdString();
+            ASSERT_GT(document->pageCount(), 0);
+            addSquare(*document->pageAtIndex(0));
+            const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+            const QString path = dir->filePath(base + QStringLiteral(".pdf"));
+            if (!document->writeToFile(path)) {
+                EXPECT_FALSE(document->lastError().isEmpty());
+                continue;
+            }
+            if (!check(path, &error)) {
+                EXPECT_FALSE(error.isEmpty());
+                continue;
+            }
+            const QpdfView view = qpdfView(path);
+            EXPECT_EQ(view.pages, document->pageCount());
+            EXPECT_EQ(view.pageDictionaries, view.pages);
+            EXPECT_EQ(view.squares, 1);
+        }
+    }
 }
 
 } // namespace

@@ -194,6 +194,17 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     // an error for it.
     fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
     fz_catch(ctx) n = -1;
+    if (n >= 0 || doc->rev_page_map || !pdf_dict_get(ctx, page, PDF_NAME(Parent)))
+        return n;
+    // Without the maps MuPDF climbs /Parent, which a damaged file points at the catalog or at the
+    // page itself: the tree read downwards, as pages are shown, still knows where the page is.
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, doc);
+        n = pdf_lookup_page_number(ctx, doc, page);
+    }
+    fz_always(ctx) dropPageMaps(ctx, doc);
+    fz_catch(ctx) n = -1;
     return n;
 }
 
