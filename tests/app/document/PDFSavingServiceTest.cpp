@@ -127,6 +127,56 @@ TEST_F(SavingServiceTest, SavesBookmarksRotationAndAttributesInTheBackground)
     EXPECT_EQ(childLabels(reopened->outlineRoot()), visibleOutline);
 }
 
+// A file whose page tree is damaged: a square added to its first page is saved into the file, or
+// the save fails with a reason, the file keeps its bytes and the change stays to be saved.
+TEST_F(SavingServiceTest, ADamagedPageTreeIsSavedWithTheSquareOrKeptAsItWas)
+{
+    const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const QByteArray pages = "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    const struct {
+        const char* name;
+        std::vector<QByteArray> objects;
+        bool saved;
+    } cases[] = {
+        {"parent is the catalog", {catalog, pages, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 200 200] >>", page}, true},
+        {"page dictionary with a flipped byte",
+         {catalog, pages, page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >)"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir->filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        const QByteArray bytes = zvtest::assemblePDF(c.objects);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        auto document = open(path);
+        ASSERT_TRUE(document);
+        document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 80, 50)));
+        document->setNumberOfAnnotationChanges(1);
+        ASSERT_TRUE(document->save());
+        ASSERT_TRUE(waitUntilIdle(*service));
+        QString output;
+        zvtest::runTool("qpdf", {"--json", path}, &output);
+        if (c.saved) {
+            EXPECT_EQ(finishedFor(path), 1) << (finished.empty() ? std::string() : finished.back().second.toStdString());
+            EXPECT_TRUE(output.contains("\"/Square\"")) << output.toStdString();
+        } else {
+            EXPECT_GE(finishedFor(path, true), 1); // the service tries again before giving up
+            ASSERT_FALSE(finished.empty());
+            EXPECT_FALSE(finished.back().second.isEmpty());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes);
+            EXPECT_EQ(document->numberOfChanges(), 1);
+        }
+        finished.clear();
+    }
+}
+
 TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
 {
     const struct {
