@@ -16,7 +16,16 @@ struct ReadBack {
     int repaired = 0;
     int notAPage = -1; // the first page index whose object is no page dictionary
     int undecodable = 0; // the first written stream that does not decode
+    // In: how many annotations pages whose annotations were read list in the document (page
+    // index, count). Out: the first of those pages whose written object lists another number.
+    std::vector<std::pair<int, int>> annotCounts;
+    int annotsDiffer = -1;
 };
+
+int annotCount(fz_context* c, pdf_obj* page)
+{
+    return pdf_array_len(c, pdf_dict_get(c, page, PDF_NAME(Annots)));
+}
 
 // MuPDF reads a broken stream as far as it decodes and only warns; the stream says it stopped.
 bool streamDecodes(fz_context* c, pdf_document* doc, int num)
@@ -77,6 +86,14 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
         pdf_obj* page = pageObjectAt(c, doc, i);
         if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
             out->notAPage = i;
+    }
+    // An annotation the document lists on a page but the written page does not (the page object
+    // that took it was not the one written) is an annotation lost by a save that looked whole.
+    for (const auto& [index, count] : out->annotCounts) {
+        if (out->notAPage >= 0 || out->annotsDiffer >= 0)
+            break;
+        if (index < out->pages && annotCount(c, pageObjectAt(c, doc, index)) != count)
+            out->annotsDiffer = index;
     }
     pdf_drop_page_tree(c, doc);
 }
@@ -180,7 +197,11 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
     // objects at once: the count to expect is the one they hold now. (An edit in the moment
     // between the write and this check makes the check fail, and the save is tried again.)
     const DocCorePtr core = d->core;
-    return [core, user, owner](const QString& path, QString* error) {
+    // The pages whose annotations were read (only these can have gained or lost any) and how many
+    // their objects list: filled in when the model is brought into the objects, right after this.
+    auto annotCounts = std::make_shared<std::vector<std::pair<int, int>>>();
+    d->annotCountsToWrite = annotCounts;
+    return [core, user, owner, annotCounts](const QString& path, QString* error) {
         auto fail = [error](const QString& why) {
             if (error)
                 *error = why;
@@ -194,8 +215,9 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
         }
-        const QByteArray nativePath = QFile::encodeName(path);
         ReadBack result;
+        result.annotCounts = *annotCounts;
+        const QByteArray nativePath = QFile::encodeName(path);
         MuError e;
         if (!readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e))
             return fail(QStringLiteral("The written file does not read back as a PDF document (%1).").arg(e.text()));
@@ -205,6 +227,9 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
         if (result.notAPage >= 0)
             return fail(QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1));
+        if (result.annotsDiffer >= 0)
+            return fail(QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
+                            .arg(result.annotsDiffer + 1));
         // A stream the document itself cannot decode was copied as it was read: the file did not
         // hold more of it before.
         bool brokenBefore = false;

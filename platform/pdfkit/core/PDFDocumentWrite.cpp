@@ -48,13 +48,23 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
 // then (a page outside the page tree) catch up here. Display-only state lives beside the objects,
 // never in them, so what is serialised is the model as it stands whatever runs in between. The
 // model itself is only read on the main thread (writing may run on a saving thread).
+// How many annotations each page object lists once the model is in it goes to the written-file
+// check made for this write: MuPDF may repair the file while the objects are written and read
+// the page afresh from the file, without what was put into it.
 bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
 {
     bool ok = true;
+    std::vector<std::pair<int, int>> listed;
     if (MainQueue::isMainThread())
-        for (const auto& slot : d->pageSlots)
-            if (slot.page)
-                ok = zvannot::syncPage(slot.page.get(), e) && ok;
+        for (size_t i = 0; i < d->pageSlots.size(); ++i)
+            if (const auto& page = d->pageSlots[i].page) {
+                int count = -1;
+                ok = zvannot::syncPage(page.get(), e, &count) && ok;
+                if (count >= 0)
+                    listed.emplace_back(int(i), count);
+            }
+    if (d->annotCountsToWrite)
+        *d->annotCountsToWrite = std::move(listed);
     return ok;
 }
 
@@ -276,6 +286,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
             d->error = QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text());
             return {};
         }
+        d->annotCountsToWrite.reset();
     }
     auto job = std::make_shared<SerialiseJob>();
     job->core = d->core;

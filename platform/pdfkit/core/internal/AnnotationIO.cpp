@@ -2,6 +2,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 using zvmu::MuError;
@@ -677,6 +678,29 @@ int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot)
     }
     fz_catch(ctx) found = 0;
     return found;
+}
+
+int listedAnnotCount(fz_context* ctx, pdf_obj* page)
+{
+    int count = -1;
+    fz_var(count);
+    fz_try(ctx) count = pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)));
+    fz_catch(ctx) count = -1;
+    return count;
+}
+
+std::set<int> listedAnnotNumbers(fz_context* ctx, pdf_obj* page)
+{
+    std::set<int> numbers;
+    fz_try(ctx)
+    {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i)
+            if (const int num = pdf_to_num(ctx, pdf_array_get(ctx, annots, i)); num > 0)
+                numbers.insert(num);
+    }
+    fz_catch(ctx) numbers.clear();
+    return numbers;
 }
 
 pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage)

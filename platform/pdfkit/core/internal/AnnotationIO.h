@@ -3,6 +3,7 @@
 #include "pdfkit/core/internal/Mu.h"
 
 #include <cstdint>
+#include <set>
 
 // Annotation dictionaries in plain C values: what the model writes into a PDF object and what
 // it reads back. Coordinates are raw PDF user space. The caller holds the document's lock.
@@ -125,6 +126,10 @@ bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* 
 bool detachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);
 // Whether the page's /Annots holds the object.
 int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot);
+// The object numbers the page's /Annots lists (none where it cannot be read).
+std::set<int> listedAnnotNumbers(fz_context* ctx, pdf_obj* page);
+// How many entries the page's /Annots holds (-1 where it cannot be read).
+int listedAnnotCount(fz_context* ctx, pdf_obj* page);
 // The object at the same place among the indirect dictionaries of another page's /Annots
 // (kept), or null. Used after a page was copied into another document.
 pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage);

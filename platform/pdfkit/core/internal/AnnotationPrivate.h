@@ -60,7 +60,9 @@ void changed(PDFAnnotation* annotation, bool redraw = true);
 void visibilityChanged(PDFAnnotation* annotation);
 // Brings every annotation of the page into its page object. False (with the reason) on failure.
 // Main thread.
-bool syncPage(const PDFPage* page, zvmu::MuError* e);
+// `listed`, where given, is set to how many annotations the page tree's object for the page lists
+// once the model is in it (left alone where the model was never read from it).
+bool syncPage(const PDFPage* page, zvmu::MuError* e, int* listed = nullptr);
 
 // Records a page's annotations without its contents, leaving out those hidden from display when
 // asked (what a view shows under overlays that draw them). Any thread; the caller holds the

@@ -18,7 +18,9 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/Reachable.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -443,19 +445,60 @@ void visibilityChanged(PDFAnnotation* annotation)
         page->invalidateDisplay();
 }
 
-bool syncPage(const PDFPage* page, MuError* e)
+bool syncPage(const PDFPage* page, MuError* e, int* listedCount)
 {
     PDFPagePrivate* d = page->privateData();
     if (!d->annotationsLoaded)
         return true; // never read: the page objects are the annotations
     bool ok = true;
-    withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
+    const bool reached = withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
         HeldPage held(s.core->doc, number);
         for (const auto& a : d->annotations)
             ok = bringIntoPage(a.get(), s, number, g, e, false, &held) && ok;
+        // What is written is what the page tree's page object lists: an annotation of the page
+        // that it does not list (MuPDF could not put it there, or put it into an object of the
+        // page that the tree no longer holds since the file was repaired) would be lost by a save
+        // that reports success. Pop-ups are left out: files often reach them only through their
+        // note's /Popup.
+        MuError lookupError;
+        pdf_obj* treePage = pageObject(ctx(), s.core.get(), number, &lookupError);
+        const std::set<int> listed = zvannotio::listedAnnotNumbers(ctx(), treePage ? treePage : s.obj);
+        if (listedCount)
+            *listedCount = zvannotio::listedAnnotCount(ctx(), treePage ? treePage : s.obj);
+        pdf_drop_obj(ctx(), treePage);
+        for (const auto& a : d->annotations) {
+            const PDFAnnotationPrivate* p = a->privateData();
+            if (dynamic_cast<const PDFAnnotationPopup*>(a.get()))
+                continue;
+            const int num = p->obj ? pdf_to_num(ctx(), p->obj) : -1;
+            if (num != 0 && !listed.contains(num)) {
+                e->set("an annotation could not be put into its page");
+                ok = false;
+                break;
+            }
+        }
         return true;
     });
-    return ok;
+    if (reached)
+        return ok;
+    // A page of the document that its file's page tree does not lead to (a damaged /Parent or
+    // /Type, or an object the tree no longer holds since MuPDF repaired the file): what the user
+    // added or changed on it cannot reach the file, and a save that went on would report success
+    // for a file without it.
+    PageSnapshot s;
+    const bool known = zvpage::snapshot(page, &s);
+    const bool pending = std::ranges::any_of(d->annotations, [&](const auto& a) {
+        const PDFAnnotationPrivate* p = a->privateData();
+        if (!p->obj || p->dirty || (known && p->pageObj != s.obj))
+            return true;
+        std::lock_guard lock(s.core->mutex);
+        return !zvmu::isInReadFile(s.core->doc, pdf_to_num(ctx(), p->obj));
+    });
+    if (pending) {
+        e->set("a page with changed annotations cannot be found in the file's page tree");
+        return false;
+    }
+    return true;
 }
 
 fz_display_list* recordAnnotations(fz_context* c, pdf_document* doc, int number, bool leaveOutHidden, MuError* e)

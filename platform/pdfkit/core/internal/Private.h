@@ -136,6 +136,10 @@ struct PDFDocumentPrivate {
     // Raised by every change to the page list (insert, remove, exchange, reload), so work
     // that noted page positions earlier can tell whether they still hold.
     quint64 pageListGeneration = 0;
+    // Filled by the next preparation for writing, for the written-file check made just before
+    // it: how many annotations the page objects whose annotations were read list once the model
+    // is in them (page index, count).
+    std::shared_ptr<std::vector<std::pair<int, int>>> annotCountsToWrite;
     bool hasLabels = false; // the file had /PageLabels, or a page with a label came in
 
     bool outlineLoaded = false;
