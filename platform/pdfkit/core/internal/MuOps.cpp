@@ -766,7 +766,9 @@ fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigne
     return appendUpdate(ctx, doc, base, baseSize, e);
 }
 
-bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
+namespace {
+
+bool opensWith(fz_context* ctx, const unsigned char* data, size_t size, const char* password, bool encrypted)
 {
     MuError e;
     pdf_document* doc = openMemory(ctx, data, size, &e);
@@ -774,24 +776,23 @@ bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, 
         return false;
     int ok = 0;
     fz_var(ok);
-    fz_try(ctx) ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password);
+    fz_try(ctx) ok = (!encrypted || doc->crypt)
+                     && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
     fz_always(ctx) pdf_drop_document(ctx, doc);
     fz_catch(ctx) ok = 0;
     return ok;
 }
 
+} // namespace
+
+bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
+{
+    return opensWith(ctx, data, size, password, false);
+}
+
 bool opensEncryptedWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
 {
-    MuError e;
-    pdf_document* doc = openMemory(ctx, data, size, &e);
-    if (!doc)
-        return false;
-    int ok = 0;
-    fz_var(ok);
-    fz_try(ctx) ok = doc->crypt && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
-    fz_always(ctx) pdf_drop_document(ctx, doc);
-    fz_catch(ctx) ok = 0;
-    return ok;
+    return opensWith(ctx, data, size, password, true);
 }
 
 int documentPermissions(fz_context* ctx, pdf_document* doc)
