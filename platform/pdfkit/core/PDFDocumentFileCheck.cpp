@@ -66,12 +66,13 @@ void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num
         out->undecodable = num;
 }
 
+// A kept reference (drop it), or null.
 pdf_obj* pageObjectAt(fz_context* c, pdf_document* doc, int index)
 {
     pdf_obj* page = nullptr;
     fz_var(page);
     fz_try(c)
-        page = pdf_lookup_page_obj(c, doc, index);
+        page = lookupPageObject(c, doc, index);
     fz_catch(c)
         page = nullptr;
     return page;
@@ -86,14 +87,19 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
         pdf_obj* page = pageObjectAt(c, doc, i);
         if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
             out->notAPage = i;
+        pdf_drop_obj(c, page);
     }
     // An annotation the document lists on a page but the written page does not (the page object
     // that took it was not the one written) is an annotation lost by a save that looked whole.
     for (const auto& [index, count] : out->annotCounts) {
         if (out->notAPage >= 0 || out->annotsDiffer >= 0)
             break;
-        if (index < out->pages && annotCount(c, pageObjectAt(c, doc, index)) != count)
+        if (index >= out->pages)
+            continue;
+        pdf_obj* page = pageObjectAt(c, doc, index);
+        if (annotCount(c, page) != count)
             out->annotsDiffer = index;
+        pdf_drop_obj(c, page);
     }
     pdf_drop_page_tree(c, doc);
 }
