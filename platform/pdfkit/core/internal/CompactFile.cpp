@@ -76,6 +76,10 @@ QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource,
         QPDFWriter writer(input);
         writer.setOutputMemory();
         writer.setObjectStreamMode(qpdf_o_generate);
+        // The same document packs to the same bytes (qpdf's own /ID would take the time); an
+        // encrypted file keeps the /ID its key is made from.
+        if (encryptedSource.isEmpty() && !input.isEncrypted())
+            writer.setDeterministicID(true);
         // Otherwise the file keeps its own encryption (qpdf's default), under its own key.
         if (!encryptedSource.isEmpty())
             writer.copyEncryptionParameters(source);
