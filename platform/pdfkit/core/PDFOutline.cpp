@@ -23,6 +23,14 @@ std::shared_ptr<PDFDocument> PDFOutline::document() const
     return nullptr;
 }
 
+std::shared_ptr<PDFDestination> PDFOutline::targetDestination() const
+{
+    if (m_destination)
+        return m_destination;
+    const auto* goTo = dynamic_cast<const PDFActionGoTo*>(m_action.get());
+    return goTo ? goTo->destination() : nullptr;
+}
+
 std::shared_ptr<PDFOutline> PDFOutline::childAtIndex(int index) const
 {
     if (index < 0 || index >= int(m_children.size()))

@@ -33,6 +33,12 @@ public:
     std::shared_ptr<PDFAction> action() const { return m_action; }
     void setAction(std::shared_ptr<PDFAction> action) { m_action = std::move(action); }
 
+    // Where choosing the item leads in its own document: its destination, else the destination
+    // of its go-to action (files made with LaTeX or Distiller give their items only that, often
+    // through a named destination the reader resolved). Null when it leads nowhere here: no
+    // target, a page that is gone, another file, a web address or any other action.
+    std::shared_ptr<PDFDestination> targetDestination() const;
+
     std::shared_ptr<PDFOutline> parent() const { return m_parent.lock(); }
     int numberOfChildren() const { return int(m_children.size()); }
     // Null when the index is out of range.

@@ -4,6 +4,8 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageGeometry.h"
+#include "pdfkit/core/internal/PdfTargets.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <QUrl>
@@ -18,6 +20,10 @@ struct RawLink {
     int external;
     int page;
     float x, y;
+    // Read by our own resolution: x and y in the target page's PDF user space (when given), not
+    // in MuPDF's space.
+    int userSpace;
+    int hasX, hasY;
 };
 
 constexpr int kMaxLinks = 2000;
@@ -45,6 +51,53 @@ bool parseRemoteGoTo(const QString& uri, QUrl* file, int* page)
     return true;
 }
 
+// The named destination a link annotation goes to (its /Dest, or its go-to action's /D) when it
+// is a name or string; null otherwise.
+pdf_obj* namedTarget(fz_context* ctx, pdf_obj* annot)
+{
+    pdf_obj* dest = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
+    if (!dest) {
+        pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+            dest = pdf_dict_get(ctx, action, PDF_NAME(D));
+    }
+    return pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest) ? dest : nullptr;
+}
+
+// MuPDF leaves out a link whose named destination its own lookup misses (a name where the file's
+// tree has strings, a tree beside the catalog's /Dests): those are added here, resolved as the
+// outline resolves them.
+int collectNamedLinks(fz_context* ctx, pdf_document* doc, pdf_page* page, RawLink* out, int n, int cap)
+{
+    fz_matrix ctm;
+    pdf_page_transform(ctx, page, nullptr, &ctm);
+    pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+    const int count = pdf_array_len(ctx, annots);
+    for (int i = 0; i < count && n < cap; ++i) {
+        pdf_obj* annot = pdf_array_get(ctx, annots, i);
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link)))
+            continue;
+        pdf_obj* name = namedTarget(ctx, annot);
+        if (!name || pdf_lookup_dest(ctx, doc, name))
+            continue;
+        RawDest d;
+        parseDest(ctx, doc, name, &d);
+        if (d.page < 0 || d.pageIsRemote)
+            continue;
+        RawLink* r = &out[n++];
+        r->rect = fz_transform_rect(pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect)), ctm);
+        r->uri[0] = 0;
+        r->external = 0;
+        r->page = d.page;
+        r->x = d.x;
+        r->y = d.y;
+        r->hasX = d.hasX;
+        r->hasY = d.hasY;
+        r->userSpace = 1;
+    }
+    return n;
+}
+
 int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, int cap)
 {
     pdf_page* page = nullptr;
@@ -66,6 +119,7 @@ int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, i
             r->external = fz_is_external_link(ctx, l->uri);
             r->page = -1;
             r->x = r->y = 0;
+            r->userSpace = 0;
             if (!r->external) {
                 float x = 0, y = 0;
                 fz_location loc = fz_resolve_link(ctx, (fz_document*)doc, l->uri, &x, &y);
@@ -75,6 +129,7 @@ int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, i
             }
             ++n;
         }
+        n = collectNamedLinks(ctx, doc, page, out, n, cap);
     }
     fz_always(ctx)
     {
@@ -140,7 +195,12 @@ std::vector<PDFLink> PDFPage::links() const
             auto target = doc->pageAtIndex(r.page);
             if (!target)
                 continue;
-            const QPointF point = zvpage::geometry(target.get()).muToPage.map(QPointF(r.x, r.y));
+            const PageGeometry targetGeometry = zvpage::geometry(target.get());
+            const QPointF point = !r.userSpace ? targetGeometry.muToPage.map(QPointF(r.x, r.y))
+                                               : QPointF(r.hasX ? r.x - targetGeometry.mediaBoxUser.left()
+                                                                : kPDFDestinationUnspecifiedValue,
+                                                         r.hasY ? r.y - targetGeometry.mediaBoxUser.top()
+                                                                : kPDFDestinationUnspecifiedValue);
             link.action = std::make_shared<PDFActionGoTo>(std::make_shared<PDFDestination>(target, point));
         } else {
             const QString uri = QString::fromUtf8(r.uri);

@@ -132,3 +132,26 @@ TEST(PDFPageLinks, DrawWithBoxPaintsAtThePainterScale)
     painter.end();
     EXPECT_EQ(canvas, page->imageForBox(kPDFDisplayBoxCropBox, 0.5).convertToFormat(canvas.format()));
 }
+
+// Links name their targets as the outline does: by a name or a string, in the catalog's /Dests or
+// in the /Dests name tree, whichever the file uses.
+TEST(PDFPageLinks, NamedDestinationsLeadToTheirPages)
+{
+    auto doc = openFixture("outline-targets.pdf");
+    ASSERT_TRUE(doc);
+    const auto page = doc->pageAtIndex(0);
+    EXPECT_EQ(page->links().size(), 4u);
+    const struct {
+        const char* how;
+        qreal y;
+        int page;
+    } cases[] = {{"a name in the tree", 510, 3}, {"a go-to action with a string", 410, 2},
+                 {"a string", 310, 5}, {"a name in the catalog", 210, 4}};
+    for (const auto& c : cases) {
+        PDFLink link;
+        ASSERT_TRUE(page->linkAtPoint(QPointF(100, c.y), &link)) << c.how;
+        const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
+        ASSERT_TRUE(go && go->destination()) << c.how;
+        EXPECT_EQ(doc->indexForPage(go->destination()->page()), c.page) << c.how;
+    }
+}

@@ -98,6 +98,62 @@ TEST(PDFOutlineTest, ReadsTheTreeWithDestinationsAndActions)
     EXPECT_FALSE(openFixture("text.pdf")->outlineRoot());
 }
 
+// The page index each item of outline-targets.pdf leads to (-1: none in this file), by how the
+// file names it.
+const std::vector<std::pair<QString, int>> kTargetPages = {
+    {"Explicit go-to", 1},           {"Named string in the tree", 2}, {"Named name in the tree", 3},
+    {"Name in the catalog", 4},      {"Destination by string", 5},    {"Missing name", -1},
+    {"Other file", -1},              {"Website", -1},
+};
+
+std::vector<std::pair<QString, int>> targetPages(PDFDocument& doc)
+{
+    std::vector<std::pair<QString, int>> out;
+    const auto root = doc.outlineRoot();
+    for (int i = 0; root && i < root->numberOfChildren(); ++i) {
+        const auto item = root->childAtIndex(i);
+        const auto target = item->targetDestination();
+        const auto page = target ? target->page() : nullptr;
+        out.emplace_back(item->label(), page ? doc.indexForPage(page) : -1);
+    }
+    return out;
+}
+
+// Files from LaTeX and Distiller reach pages through go-to actions and named destinations, in a
+// name tree, in the catalog's dictionary, named by a string or by a name: each item finds its page,
+// before and after the outline is written back.
+TEST(PDFOutlineTest, ItemsReachTheirPagesThroughActionsAndNamedDestinations)
+{
+    auto doc = openFixture("outline-targets.pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(targetPages(*doc), kTargetPages);
+    // An item added last makes the writer write every item anew.
+    auto added = PDFOutline::create();
+    added->setLabel("Added");
+    added->setDestination(std::make_shared<PDFDestination>(doc->pageAtIndex(0), QPointF()));
+    doc->outlineRoot()->insertChild(added, doc->outlineRoot()->numberOfChildren());
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    auto expected = kTargetPages;
+    expected.emplace_back("Added", 0);
+    EXPECT_EQ(targetPages(*back), expected);
+}
+
+TEST(PDFOutlineTest, AnItemsOwnDestinationComesBeforeItsAction)
+{
+    auto doc = openFixture("outline.pdf");
+    auto item = PDFOutline::create();
+    EXPECT_FALSE(item->targetDestination());
+    item->setAction(std::make_shared<PDFActionURL>(QUrl("https://example.org/")));
+    EXPECT_FALSE(item->targetDestination());
+    auto onPage3 = std::make_shared<PDFDestination>(doc->pageAtIndex(3), QPointF());
+    item->setAction(std::make_shared<PDFActionGoTo>(onPage3));
+    EXPECT_EQ(item->targetDestination(), onPage3);
+    auto onPage1 = std::make_shared<PDFDestination>(doc->pageAtIndex(1), QPointF());
+    item->setDestination(onPage1);
+    EXPECT_EQ(item->targetDestination(), onPage1);
+}
+
 TEST(PDFOutlineTest, WritesTheTreeBackUnchanged)
 {
     auto doc = openFixture("outline.pdf");
