@@ -14,10 +14,11 @@
 
 namespace {
 
-// The page of the item's own destination when it is a page of this document.
+// The page the item leads to (by its destination or a go-to action, as other programs write
+// them) when it is a page of this document.
 std::shared_ptr<PDFPage> destinationPage(ZVDocument& document, const std::shared_ptr<PDFOutline>& item)
 {
-    const auto destination = item->destination();
+    const auto destination = item->targetDestination();
     if (!destination)
         return nullptr;
     auto page = destination->page();

@@ -8,7 +8,7 @@ namespace YExtensions {
 
 std::shared_ptr<PDFPage> page(const PDFOutline& item)
 {
-    const auto destination = item.destination();
+    const auto destination = item.targetDestination();
     return destination ? destination->page() : nullptr;
 }
 

@@ -10,8 +10,8 @@ class PDFPage;
 // The page an outline item leads to, as the sidebars and the bookmark loader read it.
 namespace YExtensions {
 
-// The page of the item's own destination; null when it has none or its destination lost its
-// page. An item's action is not followed.
+// The page the item leads to in its document (its destination's, else its go-to action's); null
+// when it leads to none or its page is gone.
 std::shared_ptr<PDFPage> page(const PDFOutline& item);
 // The label of that page; null without one.
 QString pageLabel(const PDFOutline& item);

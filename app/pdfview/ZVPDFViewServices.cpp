@@ -126,7 +126,7 @@ void ZVPDFView::buildOutlineMap()
     std::function<void(const std::shared_ptr<PDFOutline>&)> visit = [&](const std::shared_ptr<PDFOutline>& item) {
         if (!item)
             return;
-        const auto destination = item->destination();
+        const auto destination = item->targetDestination();
         const auto page = destination ? std::dynamic_pointer_cast<ZVPage>(destination->page()) : nullptr;
         const int index = page ? document->indexForPage(page) : -1;
         if (index >= 0)

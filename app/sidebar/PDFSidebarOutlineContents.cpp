@@ -7,6 +7,7 @@
 #include "document/ZVDocumentNotifications.h"
 #include "document/ZVPage.h"
 #include "foundation/UndoManager.h"
+#include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
@@ -408,8 +409,13 @@ void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item
     const bool samePage = PDFSidebarOutlineModel::pageIndexOf(*item) == pageIndex;
     if (label == item->label() && samePage)
         return;
-    // An unchanged page keeps the place on it the item had.
-    changeItem(view, item, label, samePage ? item->destination() : destinationForPage(page));
+    // An unchanged page keeps the place on it the item had. A new page is written as the item's
+    // destination; a go-to action that led to the old one would contradict it and goes.
+    if (samePage)
+        changeItem(view, item, label, item->destination(), item->action());
+    else
+        changeItem(view, item, label, destinationForPage(page),
+                   std::dynamic_pointer_cast<PDFActionGoTo>(item->action()) ? nullptr : item->action());
     outlineDidChange(view, tr("Edit Outline Item"));
     selectOutlineWithItem(item);
 }
@@ -544,14 +550,16 @@ void PDFSidebarOutlineContents::removeItem(ZVPDFView* view, const std::shared_pt
 }
 
 void PDFSidebarOutlineContents::changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item,
-                                           const QString& label, const std::shared_ptr<PDFDestination>& destination)
+                                           const QString& label, const std::shared_ptr<PDFDestination>& destination,
+                                           const std::shared_ptr<PDFAction>& action)
 {
     const QString oldLabel = item->label();
     const auto oldDestination = item->destination();
-    m_model->changeItem(item, label, destination);
-    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldLabel, oldDestination] {
+    const auto oldAction = item->action();
+    m_model->changeItem(item, label, destination, action);
+    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldLabel, oldDestination, oldAction] {
         if (view)
-            changeItem(view, item, oldLabel, oldDestination);
+            changeItem(view, item, oldLabel, oldDestination, oldAction);
     });
 }
 

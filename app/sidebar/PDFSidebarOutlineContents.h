@@ -13,6 +13,7 @@
 #include "controls/ZVOutlineView.h"
 
 class QAction;
+class PDFAction;
 class PDFDestination;
 class PDFDocument;
 class PDFOutline;
@@ -99,7 +100,7 @@ private:
                     const std::shared_ptr<PDFOutline>& item);
     void removeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item);
     void changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const QString& label,
-                    const std::shared_ptr<PDFDestination>& destination);
+                    const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action);
     void outlineDidChange(ZVPDFView* view, const QString& actionName);
     void moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
                   int index);

@@ -15,7 +15,7 @@ PDFSidebarOutlineModel::PDFSidebarOutlineModel(RootProvider root, QObject* paren
 
 std::shared_ptr<ZVPage> PDFSidebarOutlineModel::pageOf(const PDFOutline& item)
 {
-    const auto destination = item.destination();
+    const auto destination = item.targetDestination();
     return destination ? std::dynamic_pointer_cast<ZVPage>(destination->page()) : nullptr;
 }
 
@@ -101,12 +101,14 @@ void PDFSidebarOutlineModel::removeItem(const std::shared_ptr<PDFOutline>& item)
 }
 
 void PDFSidebarOutlineModel::changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
-                                        const std::shared_ptr<PDFDestination>& destination)
+                                        const std::shared_ptr<PDFDestination>& destination,
+                                        const std::shared_ptr<PDFAction>& action)
 {
     if (!item)
         return;
     item->setLabel(label);
     item->setDestination(destination);
+    item->setAction(action);
     if (const QModelIndex first = indexFor(item.get(), labelColumn); first.isValid())
         emit dataChanged(first, indexFor(item.get(), pageColumn));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class PDFAction;
 class PDFDestination;
 class PDFOutline;
 class ZVPage;
@@ -35,8 +36,9 @@ public:
 
     void setEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
 
-    // The page an item leads to: its own destination's page when that is a page of ours; an
-    // item that only carries an action, or whose page has gone, has none.
+    // The page an item leads to (its destination's, else its go-to action's) when that is a page
+    // of ours; an item that leads into another file or to a web address, or whose page has gone,
+    // has none.
     static std::shared_ptr<ZVPage> pageOf(const PDFOutline& item);
     static int pageIndexOf(const PDFOutline& item);
     static QString pageLabelOf(const PDFOutline& item);
@@ -49,7 +51,7 @@ public:
     void insertItem(const std::shared_ptr<PDFOutline>& parent, int index, const std::shared_ptr<PDFOutline>& item);
     void removeItem(const std::shared_ptr<PDFOutline>& item);
     void changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
-                    const std::shared_ptr<PDFDestination>& destination);
+                    const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action);
     // Moves the item with its children into `parent` at `index` (counted without the item).
     void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent, int index);
 

@@ -1,9 +1,12 @@
 #include "SavingTestSupport.h"
+#include "TestSupport.h"
 
 #include "document/ZVDocumentNotifications.h"
 
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,28 @@ TEST(BookmarkFolder, AnotherProgramsFolderGivesBookmarksAndKeepsWhatIsNoBookmark
     EXPECT_EQ(document->numberOfChanges(), 0);
     // What was no bookmark stays in the outline where the folder was.
     EXPECT_EQ(childLabels(document->outlineRoot()), (QStringList{"loose", "nested", "Chapter"}));
+}
+
+// Other programs write a bookmark's page as a go-to action, often through a named destination:
+// each item that leads to a page of the file is a bookmark, whatever way it names the page.
+TEST(BookmarkFolder, ItemsGoingToTheirPagesByActionsAndNamesAreBookmarks)
+{
+    auto dir = makeTempDir();
+    const QString path = dir->path() + "/targets.pdf";
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline-targets-folder.pdf"), path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    FlaggedView view;
+    auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
+    ASSERT_TRUE(document);
+    QStringList bookmarks;
+    for (const auto& bookmark : *document->bookmarks())
+        bookmarks << QStringLiteral("%1@%2").arg(bookmark->title().value_or(QString())).arg(bookmark->page()->pageIndex());
+    EXPECT_EQ(bookmarks, (QStringList{"Explicit go-to@1", "Named string in the tree@2", "Named name in the tree@3",
+                                      "Name in the catalog@4", "Destination by string@5"}));
+    for (int index : {1, 2, 3, 4, 5})
+        EXPECT_TRUE(isFlagged(document->pageAtIndex(index))) << index;
+    // What leads nowhere in the file stays in the outline.
+    EXPECT_EQ(childLabels(document->outlineRoot()), (QStringList{"Missing name", "Other file", "Website"}));
 }
 
 TEST(BookmarkFolder, OpeningReadsTheOutlineOnlyWhenItStartsWithTheFolder)

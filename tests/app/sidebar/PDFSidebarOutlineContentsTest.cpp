@@ -5,7 +5,9 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "foundation/UndoManager.h"
+#include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
+#include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVPDFView.h"
@@ -32,9 +34,10 @@ using namespace sidebartest;
 namespace {
 
 // The outline of tests/fixtures/outline.pdf as the tree shows it: "title@page label", children
-// in braces. "Website" and "Other file" lead out of the document and have no page.
+// in braces. "Website" and "Other file" lead out of the document and have no page; "Action only"
+// reaches its page through a go-to action.
 const QString fixtureTree = QStringLiteral(
-    "Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@");
+    "Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@4");
 
 // The outline as qpdf reads it from the file, in the same form (pages counted from 1).
 QString savedTree(const QString& path, QJsonArray* flat = nullptr)
@@ -76,9 +79,9 @@ public:
     PDFSidebarOutlineModel* model() const { return toc()->model(); }
     ZVPDFView* view() const { return contents->primaryPDFView(); }
 
-    QString openFixture()
+    QString openFixture(const QString& name = QStringLiteral("outline.pdf"))
     {
-        const QString path = copyOf(zvtest::fixturePath(QStringLiteral("outline.pdf")), QStringLiteral("outline.pdf"));
+        const QString path = copyOf(zvtest::fixturePath(name), name);
         openTab(path, PDFSidebarController::toc);
         EXPECT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown(); }, 10000));
         return path;
@@ -136,7 +139,7 @@ TEST_F(PDFSidebarOutlineContentsTest, TheTreeShowsTheFilesOutlineWithPageLabels)
     const QString path = openFixture();
     EXPECT_EQ(shownTree(), fixtureTree);
     // The saved form of the untouched file reads the same, also for the items without page.
-    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(fixtureTree).remove("Action only@"));
+    EXPECT_EQ(savedTree(path), fixtureTree);
     EXPECT_EQ(toc()->title(), QStringLiteral("Outline"));
     EXPECT_EQ(toc()->pageColumnWidth(), 24);
     // The item of the first page is selected on opening; without a selection there is nothing to
@@ -172,6 +175,82 @@ TEST_F(PDFSidebarOutlineContentsTest, ChoosingAnItemShowsItsPageAndItemsWithoutP
     EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
 }
 
+// tests/fixtures/outline-targets.pdf as the tree shows it (page labels i, ii, 1, 2, 3, 4): its
+// items reach their pages through go-to actions and named destinations, as LaTeX and Distiller
+// write them.
+const QString targetsTree = QStringLiteral(
+    "Explicit go-to@ii Named string in the tree@1 Named name in the tree@2 Name in the catalog@3 "
+    "Destination by string@4 Missing name@ Other file@ Website@");
+
+TEST_F(PDFSidebarOutlineContentsTest, ItemsReachingTheirPagesThroughActionsShowGoAndFollow)
+{
+    openFixture(QStringLiteral("outline-targets.pdf"));
+    EXPECT_EQ(shownTree(), targetsTree);
+    for (const char* title : {"Explicit go-to", "Named name in the tree", "Destination by string"})
+        EXPECT_TRUE(model()->flags(find(title)) & Qt::ItemIsEditable) << title;
+    for (const char* title : {"Missing name", "Other file", "Website"})
+        EXPECT_FALSE(model()->flags(find(title)) & Qt::ItemIsEditable) << title;
+
+    // A click and the arrow keys go to the item's page.
+    click(find("Named name in the tree"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 3; }, 5000));
+    EXPECT_TRUE(toc()->editButton()->isEnabled());
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Name in the catalog"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 4; }, 5000));
+    QTest::keyClick(tree(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 5; }, 5000));
+
+    // The list follows the page shown.
+    for (const auto& [index, title] : {std::pair{2, "Named string in the tree"}, std::pair{1, "Explicit go-to"},
+                                       std::pair{5, "Destination by string"}, std::pair{0, ""}}) {
+        view()->goToPage(view()->document()->pageAtIndex(index));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QLatin1String(title) ||
+                                                 (!*title && selectedTitle() == QLatin1String("0 selected")); },
+                                    5000))
+            << index << " " << selectedTitle().toStdString();
+    }
+}
+
+// An item that reached its page through a go-to action is given another page as every item is:
+// as its own destination, without the action that led to the old page; undone, it has the action
+// back.
+TEST_F(PDFSidebarOutlineContentsTest, AnActionItemGivenAnotherPageLeadsThereByItsDestination)
+{
+    const QString path = openFixture(QStringLiteral("outline-targets.pdf"));
+    const auto item = toc()->itemAtIndex(find("Named string in the tree"));
+    const auto action = item->action();
+    ASSERT_TRUE(std::dynamic_pointer_cast<PDFActionGoTo>(action));
+    toc()->editItem(item, QStringLiteral("Moved"), 5);
+    ASSERT_TRUE(find("Moved").isValid());
+    EXPECT_EQ(find("Moved").siblingAtColumn(1).data().toString(), QStringLiteral("4"));
+    EXPECT_FALSE(item->action());
+    view()->undoManager()->undo();
+    EXPECT_EQ(shownTree(), targetsTree);
+    EXPECT_EQ(item->action(), action);
+    EXPECT_FALSE(item->destination());
+    view()->undoManager()->redo();
+
+    // A new title alone keeps the action, and so its page.
+    toc()->editItem(toc()->itemAtIndex(find("Named name in the tree")), QStringLiteral("Renamed"), 3);
+    EXPECT_EQ(find("Renamed").siblingAtColumn(1).data().toString(), QStringLiteral("2"));
+    const auto renamed = toc()->itemAtIndex(find("Renamed"));
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PDFActionGoTo>(renamed->action()));
+
+    save();
+    EXPECT_EQ(savedTree(path), QStringLiteral("Explicit go-to@2 Moved@6 Renamed@4 Name in the catalog@5 "
+                                              "Destination by string@6 Missing name@ Other file@ Website@"));
+    const auto saved = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(saved && saved->outlineRoot());
+    // After the bookmarks folder every save writes first.
+    const auto moved = saved->outlineRoot()->childAtIndex(2);
+    ASSERT_EQ(moved->label(), QStringLiteral("Moved"));
+    EXPECT_TRUE(moved->destination());
+    EXPECT_FALSE(moved->action());
+}
+
 TEST_F(PDFSidebarOutlineContentsTest, TurningPagesSelectsTheItemOfThePageWithoutMovingTheView)
 {
     openFixture();
@@ -180,12 +259,16 @@ TEST_F(PDFSidebarOutlineContentsTest, TurningPagesSelectsTheItemOfThePageWithout
         view()->goToPage(view()->document()->pageAtIndex(index));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == index; }, 5000));
     };
-    goTo(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Deep (nested)"); }, 5000));
-    // The branch above it is opened, and the view stays where it was sent.
+    // Of the items of a page, the last one is the page's.
+    goTo(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Section 2.2"); }, 5000));
+    // The branch above it and its own are opened, and the view stays where it was sent.
     EXPECT_TRUE(tree()->isExpanded(find("Chapter 2")));
     EXPECT_TRUE(tree()->isExpanded(find("Section 2.2")));
-    EXPECT_EQ(view()->currentPage()->pageIndex(), 3);
+    EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
+    // An item that goes to its page by an action is followed as well.
+    goTo(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Action only"); }, 5000));
 
     goTo(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Chapter 1"); }, 5000));
@@ -211,7 +294,7 @@ public:
     using PDFSidebarOutlineContentsTest::find;
 };
 
-const QString tail = QStringLiteral("Website@ Other file@ Action only@");
+const QString tail = QStringLiteral("Website@ Other file@ Action only@4");
 
 const EditCase editCases[] = {
     {"AddAfterASelectedLeaf",
@@ -285,7 +368,7 @@ TEST_P(PDFSidebarOutlineEditTest, EachEditIsUndoneAndReachesTheSavedFile)
 
     // The change alone is enough for the file to be written.
     EXPECT_EQ(save(), path);
-    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(c.tree).remove("Action only@"));
+    EXPECT_EQ(savedTree(path), c.tree);
     EXPECT_EQ(document()->numberOfChanges(), 0);
 }
 
@@ -456,20 +539,22 @@ TEST_F(PDFSidebarOutlineContentsTest, AnOutlineOfThousandsOfItemsIsShownAtOnce)
 
 namespace {
 
-// A document long enough to be laid out in two steps, with two outline items.
+// A document long enough to be laid out in two steps, with two outline items: the first with its
+// own destination, the last through a go-to action and a named destination.
 QByteArray longDocumentWithOutline(int pages)
 {
     // 1 catalog, 2 page tree, 3 outlines, 4 and 5 items, 6 font, then a page and its content each.
     const auto pageRef = [](int index) { return QByteArray::number(7 + 2 * index) + " 0 R"; };
     std::vector<QByteArray> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /Names << /Dests << /Names [(last) [" +
+                      pageRef(pages - 1) + " /Fit]] >> >> >>");
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
         kids += pageRef(i) + " ";
     objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
     objects.push_back("<< /Type /Outlines /First 4 0 R /Last 5 0 R /Count 2 >>");
     objects.push_back("<< /Title (First chapter) /Parent 3 0 R /Next 5 0 R /Dest [" + pageRef(0) + " /Fit] >>");
-    objects.push_back("<< /Title (Last chapter) /Parent 3 0 R /Prev 4 0 R /Dest [" + pageRef(pages - 1) + " /Fit] >>");
+    objects.push_back("<< /Title (Last chapter) /Parent 3 0 R /Prev 4 0 R /A << /S /GoTo /D (last) >> >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
@@ -550,12 +635,12 @@ struct DropCase {
 
 const DropCase dropCases[] = {
     {"AmongSiblings", {"Website"}, "", 0,
-     "Website@ Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Other file@ Action only@", true},
+     "Website@ Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Other file@ Action only@4", true},
     {"IntoAnItem", {"Chapter 1"}, "Section 2.1", -1,
-     "Chapter 2@2 { Section 2.1@3 { Chapter 1@1 } Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@",
+     "Chapter 2@2 { Section 2.1@3 { Chapter 1@1 } Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@4",
      true},
     {"ToTheTopWithChildrenKeepingTheirOrder", {"Section 2.2", "Section 2.1"}, "", -1,
-     "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@ Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }", true},
+     "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@4 Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }", true},
     {"NeverIntoItsOwnDescendant", {"Chapter 2"}, "Deep (nested)", -1, fixtureTree, false},
 };
 
@@ -585,7 +670,7 @@ TEST_P(PDFSidebarOutlineDropTest, DraggedRowsMoveWithTheirChildrenAndTheMoveIsUn
     EXPECT_EQ(shownTree(), fixtureTree);
     view()->undoManager()->redo();
     save();
-    EXPECT_EQ(savedTree(path).remove(QRegularExpression("Action only@\\d")), QString(c.tree).remove("Action only@"));
+    EXPECT_EQ(savedTree(path), c.tree);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PDFSidebarOutlineDropTest, ::testing::Range(0, int(std::size(dropCases))),
