@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -312,6 +313,34 @@ void ZVTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
     setRowNeedsDisplay(modelRowAbove(parent, start));
     m_deferRedraws = false;
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ZVTableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void ZVTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Qt would take the release for a second click on the row pressed last and edit it.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void ZVTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void ZVTableView::focusInEvent(QFocusEvent* event)

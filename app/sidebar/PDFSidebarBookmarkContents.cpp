@@ -293,9 +293,9 @@ void PDFSidebarBookmarkContents::editBookmarkAtRow(int row)
 {
     if (!m_tableView || !bookmarkAtRow(row))
         return;
-    const QModelIndex index = m_model->index(row, kTitleColumn);
-    m_tableView->setCurrentIndex(index);
-    m_tableView->edit(index);
+    // The row edited is selected, but a menu's choice does not move the view.
+    selectRowInCode(m_tableView, row);
+    m_tableView->edit(m_model->index(row, kTitleColumn));
 }
 
 void PDFSidebarBookmarkContents::deleteBookmarkAtRow(int row)

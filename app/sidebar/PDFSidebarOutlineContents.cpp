@@ -369,6 +369,8 @@ void PDFSidebarOutlineContents::onEditItem(bool fromMenu)
         if (!m_clickedIndex.isValid())
             return;
         index = m_clickedIndex;
+        // The row edited is selected, but a menu's choice does not move the view.
+        const QScopedValueRollback guard(m_selectingInCode, true);
         m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                     QItemSelectionModel::Rows);
     }
