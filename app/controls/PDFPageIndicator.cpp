@@ -41,6 +41,7 @@ PDFPageIndicator::PDFPageIndicator(QWidget* parent)
 {
     setObjectName(QStringLiteral("PDFPageIndicator"));
     setAccessibleName(tr("Page indicator"));
+    setAccessibleDescription(tr("Go to Page…"));
     setToolTip(tr("Go to Page…"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -76,6 +77,7 @@ void PDFPageIndicator::setPdfView(ZVPDFView* view)
         return;
     VQNotificationCenter::removeObserver(this);
     m_pdfView = view;
+    updateAccessibleName();
     if (m_tracker->window())
         viewWillMoveToWindow(m_tracker->window());
 }
@@ -119,14 +121,23 @@ void PDFPageIndicator::setAlpha(qreal alpha)
 
 void PDFPageIndicator::onPageChanged()
 {
+    updateAccessibleName();
     showBadge();
+}
+
+void PDFPageIndicator::updateAccessibleName()
+{
+    // The badge shows nothing without a page; it keeps a name all the same.
+    const QString shown = text();
+    const QString name = shown.isEmpty() ? tr("Page indicator") : shown;
+    if (accessibleName() != name)
+        setAccessibleName(name);
 }
 
 void PDFPageIndicator::showBadge()
 {
     if (!m_tracker->window() || !m_pdfView || m_pdfView->isLoading())
         return;
-    setAccessibleDescription(text());
     update();
     if (m_fade)
         m_fade->stop();

@@ -14,7 +14,8 @@ class ZVWindowTracker;
 // ("3 / 12"). It shows at every page change, stays while the pointer rests on it, fades out over
 // a second, three seconds after the last page change (at once when the pointer leaves it), and a
 // click on it opens the view's page navigator. While fully faded it lets the pointer through to
-// the page below.
+// the page below. Assistive technology reads the page text as its name, and what a click does
+// ("Go to Page…") as its description and tool tip.
 class PDFPageIndicator : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal alpha READ alpha WRITE setAlpha)
@@ -55,6 +56,7 @@ protected:
 
 private:
     void viewWillMoveToWindow(QWidget* window);
+    void updateAccessibleName();
     void showBadge();
     void fadeOut();
     void place();

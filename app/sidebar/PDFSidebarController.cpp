@@ -121,7 +121,7 @@ QWidget* PDFSidebarController::view()
         QFont bold = m_titleTextField->font();
         bold.setBold(true);
         m_titleTextField->setFont(bold);
-        m_titleTextField->setAccessibleName(tr("Sidebar title"));
+        // No accessible name of its own: screen readers read the title's text as its name.
         titleLine->addWidget(m_titleTextField, 1);
         m_indicatorIconView = new QLabel;
         m_indicatorIconView->setObjectName(QStringLiteral("sidebarPaneBadge"));

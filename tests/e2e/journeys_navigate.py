@@ -2,6 +2,7 @@
 """Finding one's way: bookmarks, search, split views."""
 
 import re
+import time
 
 import zvharness as zv
 
@@ -94,6 +95,61 @@ def journey_split_and_swap(session):
     # The tab and the window are titled after pane A, which is now the empty one.
     if session.window_title() != "(empty)":
         zv.fail("the window title is '%s', expected pane A's '(empty)'" % session.window_title())
+
+
+def journey_table_of_contents_of_a_long_manual(session):
+    # A manual of 236 pages whose 187 outline items reach their pages through go-to actions
+    # and named destinations, as texinfo, LaTeX and Distiller write them.
+    path = session.copy_in(zv.repository_corpus_path("R-exts.pdf"))
+    items = zv.outline_pages(path)
+    if len(items) != 187 or any(page is None for _, _, page in items):
+        zv.fail("MuPDF reads the manual's outline as %d items, %d without page"
+                % (len(items), sum(page is None for _, _, page in items)))
+    page_of = {title: page for _, title, page in items}
+    session.start(path)
+    session.wait_for("R-exts", "page tab")
+    # The file asks for its outline: the sidebar shows it, and its title is read as it stands.
+    session.wait_for("Outline", "label")
+    toc = session.wait_for("Table of contents")
+
+    # A click on a chapter far into the manual goes to its page; the key below goes on to the
+    # next row's: the chapter's first section when its branch is open, else the next chapter.
+    chapter = "5 System and foreign language interfaces"
+    session.click(session.wait_for(chapter, root=toc))
+    session.assert_page_shown(page_of[chapter])
+    at = [title for _, title, _ in items].index(chapter)
+    section = items[at + 1][1]
+    next_chapter = next(title for depth, title, _ in items[at + 1:] if depth == 0)
+    session.key("Down")
+    below = session.wait_until(lambda: next((t for t in (section, next_chapter) if selected_in(session, toc, t)), None),
+                               "the key below selected neither '%s' nor '%s'" % (section, next_chapter))
+    session.assert_page_shown(page_of[below])
+
+    # A right click on another row opens its menu and moves nothing.
+    before = session.page_shown()
+    other = session.wait_for("Acknowledgements", root=toc)
+    session.click(other, button=3)
+    time.sleep(0.5)
+    session.key("Escape")
+    time.sleep(0.5)
+    if session.page_shown() != before or selected_in(session, toc, "Acknowledgements"):
+        zv.fail("a right click on a row chose it: the view went from %s to %s" % (before, session.page_shown()))
+
+    # The list follows the page shown: the item of the last page is selected.
+    session.menu("Go", "Last Page")
+    last = int(before.split(" / ")[1])
+    session.assert_page_shown(last)
+    expected = [title for _, title, page in items if page <= last][-1]
+    session.wait_until(lambda: selected_in(session, toc, expected),
+                       "the table of contents did not select '%s' for the last page" % expected)
+
+    session.menu("View", "Sidebar", "Bookmarks")
+    session.wait_for("Bookmarks ( 0 )", "label")
+
+
+def selected_in(session, tree, title):
+    node = session.find(title, root=tree)
+    return node is not None and node.getState().contains(zv.pyatspi.STATE_SELECTED)
 
 
 if __name__ == "__main__":

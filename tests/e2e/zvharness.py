@@ -62,6 +62,23 @@ def fixture_path(name):
     return os.path.join(source_dir(), "..", "fixtures", name)
 
 
+def repository_corpus_path(name):
+    """A real document kept with the tests, in tests/corpus."""
+    return os.path.join(source_dir(), "..", "corpus", name)
+
+
+def outline_pages(path):
+    """The file's outline as MuPDF reads it: (depth, title, page number from 1 or None) for
+    every item, depth first."""
+    items = []
+    for line in run_tool("mutool", "show", path, "outline").splitlines():
+        match = re.match(r'^[|+-](\t+)"(.*)"\t(.*)$', line)
+        if match:
+            page = re.match(r"#page=(\d+)", match.group(3))
+            items.append((len(match.group(1)) - 1, match.group(2), int(page.group(1)) if page else None))
+    return items
+
+
 def corpus_path(name):
     """A file of the shared corpus: ZV_CORPUS_DIR first, else the folder beside the checkout,
     as the C++ tests look for it."""
@@ -696,11 +713,10 @@ class Session:
 
     def page_shown(self, view=None):
         """What the view's page indicator tells ("<n> / <count>"), read from its accessible
-        description; "" before the page first changed."""
+        name; "" while it shows no page."""
         view = view or self.pdf_view()
-        indicator = self.find("Page indicator", root=view)
-        text = indicator.description if indicator is not None else ""
-        return text if re.fullmatch(r"\d+ / \d+", text) else ""
+        indicator = self.find(re.compile(r"^\d+ / \d+$"), root=view)
+        return indicator.name if indicator is not None else ""
 
     def assert_page_shown(self, page_number, view=None):
         """The view shows that page: its page indicator tells "<n> / <count>"."""

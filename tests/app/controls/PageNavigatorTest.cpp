@@ -75,7 +75,8 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
 {
     ShownView shown;
     PDFPageIndicator* indicator = PDFPageIndicator::attachTo(shown.view.get());
-    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Page indicator"));
+    EXPECT_EQ(indicator->accessibleDescription(), QStringLiteral("Go to Page…"));
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("Go to Page…"));
     EXPECT_EQ(indicator->alpha(), 0.0) << "hidden until the page changes";
     EXPECT_TRUE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a hidden badge lets clicks through";
     // At the bottom middle of the visible area, also after the view was resized.
@@ -91,7 +92,7 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     shown.view->goToPage(shown.page(2));
     EXPECT_EQ(indicator->alpha(), 1.0);
     EXPECT_EQ(indicator->text(), QStringLiteral("3 / 4"));
-    EXPECT_EQ(indicator->accessibleDescription(), QStringLiteral("3 / 4"));
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("3 / 4"));
     EXPECT_TRUE(indicator->timer()->isActive());
     EXPECT_EQ(indicator->timer()->interval(), 3000);
     EXPECT_FALSE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -130,7 +131,8 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
 }
 
 // The badge sits on the view beside its viewport; assistive technology reads the page shown
-// from it, so the view's accessible lists it with the viewport and the scroll bars.
+// from it, as its name, so the view's accessible lists it with the viewport and the scroll bars.
+// Without a view it keeps a name of its own.
 TEST_F(PageIndicatorTest, AssistiveTechnologyReachesItThroughTheView)
 {
     ShownView shown;
@@ -152,8 +154,12 @@ TEST_F(PageIndicatorTest, AssistiveTechnologyReachesItThroughTheView)
     EXPECT_TRUE(viewportListed);
     ASSERT_TRUE(badge) << "the page badge is among the view's accessible children";
     EXPECT_GE(view->indexOfChild(badge), 0);
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("2 / 4"));
+    EXPECT_EQ(badge->text(QAccessible::Description), QStringLiteral("Go to Page…"));
+    shown.view->goToPage(shown.page(3));
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("4 / 4"));
+    indicator->setPdfView(nullptr);
     EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("Page indicator"));
-    EXPECT_EQ(badge->text(QAccessible::Description), QStringLiteral("2 / 4"));
 }
 
 TEST_F(PageIndicatorTest, AClickOpensTheNavigatorEveryTime)

@@ -9,6 +9,7 @@
 #include "sidebar/PDFSidebarThumbContents.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -43,6 +44,10 @@ protected:
             EXPECT_EQ(controller->tabButton(other.tab)->isChecked(), other.tab == tab) << tab << " " << other.tab;
         EXPECT_EQ(controller->selectedTabButton(), controller->tabButton(tab));
         EXPECT_EQ(controller->titleTextField()->text(), title);
+        // A screen reader reads the title itself.
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(controller->titleTextField());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(QAccessible::Name), title);
     }
 };
 
