@@ -143,8 +143,9 @@ TEST_F(ZVPDFViewServicesTest, OutlineMapFindsTheItemOfTheNearestPageBefore)
         int page;
         const char* label;
     };
-    // Chapter 2 and its sections: the item met last in the walk wins its page.
-    const Case cases[] = {{0, "Chapter 1"}, {1, "Chapter 2"}, {2, "Section 2.2"}, {3, "Deep (nested)"}};
+    // Chapter 2 and its sections: the item met last in the walk wins its page; "Action only",
+    // last of all, reaches the last page through its go-to action.
+    const Case cases[] = {{0, "Chapter 1"}, {1, "Chapter 2"}, {2, "Section 2.2"}, {3, "Action only"}};
     for (const Case& c : cases) {
         const auto item = view->closestOutlineItemFor(document->pageAtIndex(c.page).get());
         ASSERT_TRUE(item) << c.page;
