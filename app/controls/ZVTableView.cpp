@@ -324,18 +324,9 @@ void ZVTableView::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
 }
 
-void ZVTableView::mouseReleaseEvent(QMouseEvent* event)
-{
-    // Qt would take the release for a second click on the row pressed last and edit it.
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    QTreeView::mouseReleaseEvent(event);
-}
-
 void ZVTableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // Qt would edit the row double-clicked with any button.
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;

@@ -106,10 +106,9 @@ protected:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     // A right click only opens the list's menu, which acts on the row clicked: it neither selects
-    // that row nor makes it current, so what the selection shows (and where it took the view)
-    // stays the user's choice.
+    // that row nor makes it current nor edits it, so what the selection shows (and where it took
+    // the view) stays the user's choice.
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

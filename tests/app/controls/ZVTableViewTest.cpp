@@ -22,6 +22,7 @@ class RecordingTable : public ZVTableView {
 public:
     using ZVTableView::ZVTableView;
     QList<int> redrawn;
+    bool isEditing() const { return state() == EditingState; }
 
 protected:
     void setRowNeedsDisplay(const QModelIndex& index) override
@@ -146,6 +147,44 @@ TEST_F(ZVTableViewTest, TheUserSelectsOnlyRowsTheListAllows)
     QTest::keyClick(table, Qt::Key_Up);
     EXPECT_EQ(asked.value(1), 6);
     EXPECT_EQ(table->selectedRow(), 7);
+}
+
+// A right click is for the list's menu: it neither selects nor makes current the row under it,
+// and on the selected row it does not count as a second click that edits it.
+TEST_F(ZVTableViewTest, ARightClickChoosesNoRowAndEditsNone)
+{
+    QList<int> asked;
+    table->setShouldSelectRow([&](const QModelIndex& index) {
+        asked << index.row();
+        return true;
+    });
+    table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->rowIndex(5)).center());
+    ASSERT_EQ(table->selectedRow(), 5);
+    asked.clear();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const auto rightClick = [&](int row) {
+        const QPoint at = table->visualRect(table->rowIndex(row)).center();
+        QTest::mousePress(table->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::RightButton, {}, at);
+    };
+    rightClick(8);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(table->selectedRow(), 5);
+    EXPECT_EQ(table->currentIndex().row(), 5);
+    rightClick(5);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_FALSE(table->isEditing());
+    EXPECT_EQ(table->selectedRow(), 5);
+
+    // The left button still selects, and a second click on the selected row edits it.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->rowIndex(8)).center());
+    EXPECT_EQ(table->selectedRow(), 8);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->rowIndex(8)).center());
+    // Qt waits a double click's time before it edits.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->isEditing(); }, 3000));
 }
 
 TEST_F(ZVTableViewTest, InsertingAndRemovingRowsRepaintsTheRowAbove)
