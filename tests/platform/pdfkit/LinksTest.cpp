@@ -141,17 +141,24 @@ TEST(PDFPageLinks, NamedDestinationsLeadToTheirPages)
     ASSERT_TRUE(doc);
     const auto page = doc->pageAtIndex(0);
     EXPECT_EQ(page->links().size(), 4u);
+    // Where on the page: the tree's entry for sec.4 names a point, the others fit the page.
+    const qreal fit = kPDFDestinationUnspecifiedValue;
     const struct {
         const char* how;
         qreal y;
         int page;
-    } cases[] = {{"a name in the tree", 510, 3}, {"a go-to action with a string", 410, 2},
-                 {"a string", 310, 5}, {"a name in the catalog", 210, 4}};
+        QPointF point;
+    } cases[] = {{"a name in the tree", 510, 3, {0, 600}}, {"a go-to action with a string", 410, 2, {fit, fit}},
+                 {"a string", 310, 5, {fit, fit}}, {"a name in the catalog", 210, 4, {fit, fit}}};
     for (const auto& c : cases) {
         PDFLink link;
         ASSERT_TRUE(page->linkAtPoint(QPointF(100, c.y), &link)) << c.how;
         const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
         ASSERT_TRUE(go && go->destination()) << c.how;
         EXPECT_EQ(doc->indexForPage(go->destination()->page()), c.page) << c.how;
+        if (c.point.x() != fit || c.point.y() != fit) {
+            EXPECT_NEAR(go->destination()->point().x(), c.point.x(), 0.5) << c.how;
+            EXPECT_NEAR(go->destination()->point().y(), c.point.y(), 0.5) << c.how;
+        }
     }
 }
