@@ -66,10 +66,17 @@ def print_journey(session, command, expect_annotation):
 
     if zv.pdfinfo(output).get("Pages") != "3":
         zv.fail("printed pages: %s" % zv.pdfinfo(output).get("Pages"))
-    # Every page printed something (its line of text), and only page 1 has the square.
+    # Every page printed its line of text, as text a reader finds, and only page 1 has the square.
     for page in (1, 2, 3):
         if dark_pixels(output, page) == 0:
             zv.fail("printed page %d is blank" % page)
+        text = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), output, "-"],
+                              capture_output=True, text=True, check=True).stdout
+        if TEXTS[page - 1] not in text:
+            zv.fail("printed page %d has no text '%s': %r" % (page, TEXTS[page - 1], text))
+    # Pictures of the pages would be many times the document's size.
+    if os.path.getsize(output) > 2 * len(original) + 4096:
+        zv.fail("the print is %d bytes for a document of %d" % (os.path.getsize(output), len(original)))
     shown = red_pixels(output, 1)
     if expect_annotation and shown < 100:
         zv.fail("the annotation is missing from the print (%d red pixels)" % shown)

@@ -4,6 +4,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageGeometry.h"
+#include "pdfkit/core/internal/PrintSheets.h"
 #include "pdfkit/core/internal/Private.h"
 
 using namespace zvmu;
@@ -106,4 +107,41 @@ std::shared_ptr<const PDFDisplayList> PDFPrintCopy::displayListAtIndex(int index
     if (!data->list)
         return nullptr;
     return std::make_shared<const PDFDisplayList>(data);
+}
+
+QByteArray PDFPrintCopy::sheetsPDF(const std::vector<int>& pages, const PDFSheetLayout& layout,
+                                   const std::atomic<bool>* cancel, const std::function<void(int done)>& progress,
+                                   QString* error) const
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return QByteArray();
+    };
+    for (int index : pages)
+        if (index < 0 || index >= d->pageCount)
+            return fail(QStringLiteral("The pages chosen are not in the document."));
+    fz_context* c = ctx();
+    MuError e;
+    SheetLayout sheets;
+    sheets.paper = layout.paper;
+    sheets.printable = layout.printable;
+    sheets.autoRotate = layout.autoRotate;
+    sheets.box = layout.box;
+    pdf_document* printed = nullptr;
+    {
+        std::lock_guard lock(d->core->mutex);
+        printed = layPagesOnSheets(c, d->core.get(), pages, sheets, d->withAnnotations, cancel, progress, &e);
+    }
+    if (!printed)
+        return fail(cancel && cancel->load() ? QString() : QStringLiteral("The pages cannot be copied for printing (%1).").arg(e.text()));
+    fz_buffer* buf = writeDocument(c, printed, &e);
+    pdf_drop_document(c, printed);
+    if (!buf)
+        return fail(QStringLiteral("The printed pages cannot be written (%1).").arg(e.text()));
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(c, buf, &data);
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    fz_drop_buffer(c, buf);
+    return bytes;
 }

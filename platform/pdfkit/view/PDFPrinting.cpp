@@ -3,12 +3,16 @@
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPrintCopy.h"
+#include "pdfkit/view/PDFPrintRequest.h"
+#include "pdfkit/view/PDFPrintSubmit.h"
 #include "pdfkit/view/PDFView.h"
 
-#include <QPageRanges>
+#include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -27,43 +31,6 @@ constexpr int kTileWidth = 4096;
 constexpr int kTileHeight = 2048;
 
 using Progress = std::function<void(int printed, int total)>;
-
-// The page indexes to print, in the order and number the printer's choices ask for.
-std::vector<int> pageSequence(const QPrinter& printer, int pageCount, int currentPageIndex)
-{
-    std::vector<int> pages;
-    auto addRange = [&](int from, int to) { // 1-based, inclusive
-        for (int page = std::max(from, 1); page <= std::min(to, pageCount); ++page)
-            pages.push_back(page - 1);
-    };
-    if (printer.printRange() == QPrinter::CurrentPage) {
-        if (currentPageIndex >= 0 && currentPageIndex < pageCount)
-            pages.push_back(currentPageIndex);
-    } else if (const QPageRanges ranges = printer.pageRanges(); !ranges.isEmpty()) {
-        for (const QPageRanges::Range& range : ranges.toRangeList())
-            addRange(range.from, range.to);
-    } else if (printer.fromPage() > 0) {
-        addRange(printer.fromPage(), printer.toPage() > 0 ? printer.toPage() : pageCount);
-    } else {
-        addRange(1, pageCount);
-    }
-    if (printer.pageOrder() == QPrinter::LastPageFirst)
-        std::reverse(pages.begin(), pages.end());
-    // A printer that cannot make copies itself gets each sheet as often as asked.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    if (copies > 1) {
-        std::vector<int> repeated;
-        if (printer.collateCopies()) {
-            for (int copy = 0; copy < copies; ++copy)
-                repeated.insert(repeated.end(), pages.begin(), pages.end());
-        } else {
-            for (int page : pages)
-                repeated.insert(repeated.end(), size_t(copies), page);
-        }
-        pages = std::move(repeated);
-    }
-    return pages;
-}
 
 // Puts one page on the sheet the painter is on. False when cancelled.
 bool printPage(QPainter& painter, const QPrinter& printer, const PDFDisplayList& list, const PDFPrintOptions& options,
@@ -119,17 +86,18 @@ bool printPage(QPainter& painter, const QPrinter& printer, const PDFDisplayList&
     return ok;
 }
 
-bool printCopy(PDFPrintCopy& copy, QPrinter* printer, const PDFPrintOptions& options, const std::atomic<bool>* cancel,
-               const Progress& progress, QString* error)
+// The pages as pictures, drawn on the printer one after another: only for a printer that
+// takes no PDF, since the pictures lose the text and are many times the size of the pages.
+bool printPictures(PDFPrintCopy& copy, const std::vector<int>& pages, QPrinter* printer, const PDFPrintOptions& options,
+                   const std::atomic<bool>* cancel, const Progress& progress, QString* error)
 {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    const std::vector<int> pages = pageSequence(*printer, copy.pageCount(), options.currentPageIndex);
-    if (pages.empty())
-        return fail(QObject::tr("The pages chosen are not in the document."));
+    if (!printer)
+        return fail(QObject::tr("There is no printer."));
     QPainter painter;
     if (!painter.begin(printer))
         return fail(QObject::tr("The printer cannot be used."));
@@ -159,6 +127,67 @@ bool printCopy(PDFPrintCopy& copy, QPrinter* printer, const PDFPrintOptions& opt
     return true;
 }
 
+bool writeFile(const QString& name, const QByteArray& bytes, QString* error)
+{
+    if (name.isEmpty()) {
+        if (error)
+            *error = QObject::tr("No file was chosen to print to.");
+        return false;
+    }
+    // Written beside the chosen name and put in its place whole: a print that fails half-way
+    // leaves whatever file had that name as it was.
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = QObject::tr("\"%1\" could not be written (%2).").arg(name, file.errorString());
+    return false;
+}
+
+// Makes the print as a PDF file of sheets and sends it where the request says; a printer that
+// refuses PDF gets the pages as pictures.
+bool deliver(PDFPrintCopy& copy, const PDFPrintRequest& request, QPrinter* printer, const PDFPrintOptions& options,
+             const std::atomic<bool>* cancel, const Progress& progress, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const std::vector<int> sheets = request.sheets();
+    if (sheets.empty())
+        return fail(QObject::tr("The pages chosen are not in the document."));
+    const int total = int(sheets.size());
+    const QByteArray pdf = copy.sheetsPDF(sheets, request.sheet, cancel, [&](int done) {
+        if (progress)
+            progress(done, total);
+    }, error);
+    if (pdf.isEmpty() || (cancel && cancel->load()))
+        return false;
+    if (request.destination == PDFPrintRequest::Destination::file)
+        return writeFile(request.outputFile, pdf, error);
+
+    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/zelvado-print-XXXXXX.pdf"));
+    if (!spool.open() || spool.write(pdf) != pdf.size() || !spool.flush())
+        return fail(QObject::tr("The print could not be kept for the printer (%1).").arg(spool.errorString()));
+    spool.close();
+    switch (PDFCurrentPrintSubmitter()(request.submission(spool.fileName()), error)) {
+    case PDFSubmitResult::submitted:
+        return true;
+    case PDFSubmitResult::failed:
+        return false;
+    case PDFSubmitResult::formatRefused:
+        break;
+    }
+    if (error)
+        error->clear();
+    // A printer that cannot make copies itself is given each sheet as often as asked.
+    PDFPrintRequest onPaper = request;
+    if (printer && !printer->supportsMultipleCopies())
+        onPaper.destination = PDFPrintRequest::Destination::file;
+    return printPictures(copy, onPaper.sheets(), printer, options, cancel, progress, error);
+}
+
 } // namespace
 
 bool PDFPrintDocument(PDFDocument& document, QPrinter* printer, PDFDisplayBox box, bool autoRotate,
@@ -179,7 +208,8 @@ bool PDFPrintDocument(PDFDocument& document, QPrinter* printer, PDFDisplayBox bo
     options.box = box;
     options.autoRotate = autoRotate;
     options.withAnnotations = withAnnotations;
-    return printCopy(*copy, printer, options, nullptr, {}, error);
+    const PDFPrintRequest request = PDFPrintRequest::fromPrinter(*printer, options, copy->pageCount());
+    return deliver(*copy, request, printer, options, nullptr, {}, error);
 }
 
 // ---- Print job --------------------------------------------------------------------------------
@@ -190,10 +220,22 @@ PDFPrintJob::PDFPrintJob(PDFDocument& document, std::unique_ptr<QPrinter> printe
     , m_printer(std::move(printer))
     , m_options(options)
 {
-    if (!m_printer)
+    if (!m_printer) {
         m_error = tr("There is no printer.");
-    else
-        m_maker = PDFPrintCopy::prepare(document, options.withAnnotations, &m_error);
+        return;
+    }
+    m_request = PDFPrintRequest::fromPrinter(*m_printer, options, document.pageCount());
+    m_maker = PDFPrintCopy::prepare(document, options.withAnnotations, &m_error);
+}
+
+PDFPrintJob::PDFPrintJob(PDFDocument& document, const PDFPrintRequest& request, std::unique_ptr<QPrinter> printer,
+                         const PDFPrintOptions& options, QObject* parent)
+    : QObject(parent)
+    , m_printer(std::move(printer))
+    , m_options(options)
+    , m_request(request)
+{
+    m_maker = PDFPrintCopy::prepare(document, options.withAnnotations, &m_error);
 }
 
 PDFPrintJob::~PDFPrintJob()
@@ -228,7 +270,7 @@ void PDFPrintJob::start()
         const Progress progress = [this](int printed, int total) { emit progressed(printed, total); };
         QString error;
         const auto copy = m_maker(&error);
-        m_workerOk = copy && printCopy(*copy, m_printer.get(), m_options, &m_cancel, progress, &error);
+        m_workerOk = copy && deliver(*copy, m_request, m_printer.get(), m_options, &m_cancel, progress, &error);
         m_workerError = error;
     });
     m_thread->setObjectName(QStringLiteral("PDFPrintJob"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/view/PDFPrintRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -24,13 +25,16 @@ struct PDFPrintOptions {
     int currentPageIndex = -1;
 };
 
-// Prints a document page by page on a printer, from a private copy of its current bytes
-// (PDFPrintCopy), so the document the user edits is never touched. Each page's box is rendered
-// by the core at the printer's resolution (at most 300 dpi), in tiles, so memory stays that of
-// one tile however large the page, and fitted into the printable area, centred, keeping the
-// page's own rotation. The printer's range, page order and copies are honoured. Answers false
-// when there is nothing to print or the printer fails, with the reason in *error when given.
-// Blocks until done; PDFPrintJob prints off the main thread.
+// Prints a document from a private copy of its current bytes (PDFPrintCopy), so the document the
+// user edits is never touched. The print is a PDF file of sheets drawn from the pages' own
+// content (text, paths and images as they are), each page's box fitted into the printable area,
+// centred, keeping the page's own rotation: a printer set to print to a file gets that file
+// (written whole, then put in place), a print queue is handed it (PDFPrintSubmit). Only a queue
+// that refuses PDF gets pictures of the pages, rendered at the printer's resolution (at most
+// 300 dpi) in tiles. The printer's range, page order, copies, collation, duplex, paper and
+// orientation are honoured. Answers false when there is nothing to print or the printer fails,
+// with the reason in *error when given. Blocks until done; PDFPrintJob prints off the main
+// thread.
 bool PDFPrintDocument(PDFDocument& document, QPrinter* printer, PDFDisplayBox box, bool autoRotate,
                       bool withAnnotations, QString* error = nullptr);
 
@@ -44,6 +48,10 @@ public:
     // The job owns the printer from here on.
     PDFPrintJob(PDFDocument& document, std::unique_ptr<QPrinter> printer, const PDFPrintOptions& options,
                 QObject* parent = nullptr);
+    // The same with the request given rather than read from the printer, which then serves only
+    // a queue that refuses PDF (and may be null).
+    PDFPrintJob(PDFDocument& document, const PDFPrintRequest& request, std::unique_ptr<QPrinter> printer,
+                const PDFPrintOptions& options, QObject* parent = nullptr);
     ~PDFPrintJob() override;
 
     // False when the document cannot be printed at all (locked, forbids printing, cannot be
@@ -61,7 +69,7 @@ public:
     bool wasCancelled() const { return m_cancel.load(); }
 
 signals:
-    // Pages put on paper so far, of the number the printer's choices ask for.
+    // Sheets made so far, of the number the printer's choices ask for.
     void progressed(int printed, int total);
     // Once, on the main thread; errorString says why when it failed (empty when cancelled).
     void finished(bool ok);
@@ -71,6 +79,7 @@ private:
 
     std::unique_ptr<QPrinter> m_printer;
     PDFPrintOptions m_options;
+    PDFPrintRequest m_request;
     std::function<std::unique_ptr<PDFPrintCopy>(QString*)> m_maker;
     QString m_error;
     QThread* m_thread = nullptr;

@@ -162,8 +162,14 @@ TEST(ZVPDFViewPrinting, PrintsTheUnsavedDocumentWithOrWithoutItsAnnotationsAndLe
     EXPECT_EQ(pagesOf(without), 4);
     EXPECT_GT(redPixels(printedPageImage(with, 1)), 200) << "the unsaved square is printed";
     EXPECT_EQ(redPixels(printedPageImage(without, 1)), 0) << "printed without annotations";
-    // Text is there in both.
+    // Text is there in both, as text a reader can find and copy.
     EXPECT_GT(darkCentre(printedPageImage(without, 1)).x(), 0);
+    for (const QString& printed : {with, without}) {
+        QString text;
+        zvtest::runTool("pdftotext", {printed, "-"}, &text);
+        EXPECT_TRUE(text.contains("alpha beta gamma needle")) << printed.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("Zelvado fixture page 3")) << printed.toStdString();
+    }
 
     // The document on screen is as it was.
     EXPECT_EQ(square->page(), shown.page(0));

@@ -1,0 +1,380 @@
+// Printing makes a PDF of sheets from the pages' own drawing: a file gets it, a print queue is
+// handed it with the panel's choices, and only a queue that refuses PDF gets pictures.
+
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/view/PDFPrintSubmit.h"
+#include "pdfkit/view/PDFPrinting.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageRanges>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<PDFDocument> openFixture(const QString& name)
+{
+    auto document = PDFDocument::documentWithFile(zvtest::fixturePath(name));
+    EXPECT_TRUE(document) << name.toStdString();
+    return document;
+}
+
+std::unique_ptr<QPrinter> filePrinter(const QString& output)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(output);
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    printer->setDocName(QStringLiteral("Print test"));
+    return printer;
+}
+
+// Runs the job to its end; answers whether it succeeded.
+bool run(PDFPrintJob& job)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &PDFPrintJob::finished, &loop, &QEventLoop::quit);
+    job.start();
+    if (!job.isFinished())
+        loop.exec();
+    return job.succeeded();
+}
+
+QString pdftotext(const QString& pdf, int page = 0)
+{
+    QStringList arguments;
+    if (page > 0)
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    QString text;
+    zvtest::runTool("pdftotext", arguments << pdf << "-", &text);
+    return text;
+}
+
+struct Info {
+    int pages = -1;
+    QStringList sizes; // "W x H" of each page, in points
+};
+
+Info pdfinfo(const QString& pdf)
+{
+    Info info;
+    QString out;
+    if (zvtest::runTool("pdfinfo", {"-f", "1", "-l", "9999", pdf}, &out) != 0)
+        return info;
+    const auto pages = QRegularExpression("Pages:\\s+(\\d+)").match(out);
+    info.pages = pages.hasMatch() ? pages.captured(1).toInt() : -1;
+    auto sizes = QRegularExpression("Page\\s+\\d+ size:\\s+([\\d.]+ x [\\d.]+)").globalMatch(out);
+    while (sizes.hasNext())
+        info.sizes << sizes.next().captured(1);
+    return info;
+}
+
+// The "marker-N" word of each page of a print of packed.pdf, in order.
+QList<int> markers(const QString& pdf)
+{
+    QList<int> found;
+    // pdftotext ends each page with a form feed.
+    QStringList pages = pdftotext(pdf).split(QLatin1Char('\f'));
+    pages.removeLast();
+    for (const QString& page : pages) {
+        const auto match = QRegularExpression("marker-(\\d+)").match(page);
+        found << (match.hasMatch() ? match.captured(1).toInt() : 0);
+    }
+    return found;
+}
+
+std::string joined(const QList<QPair<QString, QString>>& options)
+{
+    QStringList parts;
+    for (const auto& [name, value] : options)
+        parts << name + "=" + value;
+    return parts.join(' ').toStdString();
+}
+
+qint64 sizeOf(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+// A submitter standing in for the print system: keeps what it was handed.
+struct FakePrintSystem {
+    PDFSubmitResult answer = PDFSubmitResult::submitted;
+    int calls = 0;
+    PDFPrintSubmission last;
+    QString keptCopy; // the PDF it was handed, copied before answering
+    PDFPrintSubmitter previous;
+
+    explicit FakePrintSystem(const QString& keep) : keptCopy(keep)
+    {
+        previous = PDFSetPrintSubmitter([this](const PDFPrintSubmission& submission, QString* error) {
+            ++calls;
+            last = submission;
+            QFile::remove(keptCopy);
+            QFile::copy(submission.file, keptCopy);
+            if (answer == PDFSubmitResult::failed && error)
+                *error = QStringLiteral("The queue is paused.");
+            return answer;
+        });
+    }
+    ~FakePrintSystem() { PDFSetPrintSubmitter(previous); }
+};
+
+} // namespace
+
+TEST(PDFPrinting, APrintToAFileKeepsTheTextTheChosenPagesAndAboutTheDocumentsSize)
+{
+    QTemporaryDir dir;
+    const auto document = openFixture("packed.pdf");
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 120);
+    QList<int> all;
+    for (int page = 1; page <= 120; ++page)
+        all << page;
+    const struct Case {
+        const char* name;
+        std::function<void(QPrinter&)> choose;
+        QList<int> pages; // the "marker-N" of each printed page
+    } cases[] = {
+        {"every page", [](QPrinter&) {}, all},
+        {"from 5 to 7", [](QPrinter& p) { p.setFromTo(5, 7); }, {5, 6, 7}},
+        {"ranges 2,40-41", [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setPageRanges(QPageRanges::fromString("2,40-41"));
+         }, {2, 40, 41}},
+        {"two copies collated", [](QPrinter& p) { p.setFromTo(3, 4); p.setCopyCount(2); p.setCollateCopies(true); }, {3, 4, 3, 4}},
+        {"two copies uncollated", [](QPrinter& p) { p.setFromTo(3, 4); p.setCopyCount(2); p.setCollateCopies(false); }, {3, 3, 4, 4}},
+        {"last page first", [](QPrinter& p) { p.setFromTo(1, 3); p.setPageOrder(QPrinter::LastPageFirst); }, {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+        auto printer = filePrinter(out);
+        c.choose(*printer);
+        QString error;
+        ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true, &error))
+            << error.toStdString();
+        EXPECT_EQ(markers(out), c.pages);
+        const Info info = pdfinfo(out);
+        EXPECT_EQ(info.sizes.count("612 x 792"), c.pages.size());
+    }
+    // The words of every page are there to find, and the file is about as large as the book:
+    // pictures of 120 pages would be many times larger and hold no word.
+    const QString every = dir.filePath("every page.pdf");
+    const QString text = pdftotext(every);
+    EXPECT_TRUE(text.contains("line 29 of chapter 120")) << text.right(200).toStdString();
+    EXPECT_LE(sizeOf(every), 2 * sizeOf(zvtest::fixturePath("packed.pdf"))) << sizeOf(every);
+    QString check;
+    EXPECT_EQ(zvtest::runTool("qpdf", {"--check", every}, &check), 0) << check.toStdString();
+}
+
+TEST(PDFPrinting, SheetsLieAsThePaperAndThePagesOwnRotationSay)
+{
+    QTemporaryDir dir;
+    // rotated.pdf: seven pages with /Rotate 0, 90, 180, 270 and landscape boxes among them.
+    const auto document = openFixture("rotated.pdf");
+    ASSERT_TRUE(document);
+    const QString portrait = dir.filePath("portrait.pdf");
+    const QString landscape = dir.filePath("landscape.pdf");
+    {
+        auto printer = filePrinter(portrait);
+        ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true));
+    }
+    {
+        auto printer = filePrinter(landscape);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageOrientation(QPageLayout::Landscape);
+        ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true));
+    }
+    EXPECT_EQ(pdfinfo(portrait).sizes, QStringList(7, "612 x 792"));
+    const QStringList a4Landscape = pdfinfo(landscape).sizes;
+    ASSERT_EQ(a4Landscape.size(), 7);
+    for (const QString& size : a4Landscape)
+        EXPECT_TRUE(size.startsWith("841.") || size.startsWith("842")) << size.toStdString();
+    // Each sheet holds its page's words, and the page's own turn is kept: its words lie where
+    // that turn puts them (a page turned 180 reads from the sheet's bottom right).
+    const char* words[] = {"Rotate 0", "Rotate 90", "Rotate 180", "Rotate 270", "Rotate -90", "Rotate 450", "Inherited"};
+    for (int page = 1; page <= 7; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(pdftotext(portrait, page).contains(words[page - 1])) << pdftotext(portrait, page).toStdString();
+        EXPECT_TRUE(pdftotext(landscape, page).contains(words[page - 1]));
+    }
+    QString boxes;
+    zvtest::runTool("pdftotext", {"-bbox", "-f", "1", "-l", "3", portrait, "-"}, &boxes);
+    auto wordAt = [&](int page) {
+        // The page's first word box, in the order pdftotext lists pages.
+        const QStringList pages = boxes.split("<page ");
+        const auto m = QRegularExpression("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"").match(pages.value(page));
+        return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+    };
+    EXPECT_LT(wordAt(1).y(), 792 / 3.0) << "upright: near the top";
+    EXPECT_LT(wordAt(1).x(), 612 / 2.0);
+    EXPECT_GT(wordAt(3).y(), 792 * 2 / 3.0) << "turned 180: near the bottom";
+    EXPECT_GT(wordAt(3).x(), 612 / 2.0);
+}
+
+TEST(PDFPrinting, AnnotationsAreDrawnIntoTheSheetsOrLeftOut)
+{
+    // notes.pdf: a free text "Hello box" and a note, neither with an appearance of its own.
+    QTemporaryDir dir;
+    const auto document = openFixture("notes.pdf");
+    ASSERT_TRUE(document);
+    const QString with = dir.filePath("with.pdf");
+    const QString without = dir.filePath("without.pdf");
+    auto printer = filePrinter(with);
+    ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true));
+    printer = filePrinter(without);
+    ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, false));
+
+    EXPECT_TRUE(pdftotext(with).contains("Annotated page"));
+    EXPECT_TRUE(pdftotext(with).contains("Hello box")) << "the free text is drawn on the sheet";
+    EXPECT_TRUE(pdftotext(without).contains("Annotated page"));
+    EXPECT_FALSE(pdftotext(without).contains("Hello box"));
+    // Neither print has annotations of its own left for a reader to hide or a printer to skip.
+    for (const QString& pdf : {with, without}) {
+        QString objects;
+        ASSERT_EQ(zvtest::runTool("qpdf", {"--qdf", "--object-streams=disable", pdf, pdf + ".qdf"}), 0);
+        QFile qdf(pdf + ".qdf");
+        ASSERT_TRUE(qdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = qdf.readAll();
+        EXPECT_FALSE(bytes.contains("/Annots")) << pdf.toStdString();
+        EXPECT_FALSE(bytes.contains("/Subtype /Text")) << pdf.toStdString();
+    }
+}
+
+TEST(PDFPrinting, APrintQueueIsHandedThePDFWithThePanelsChoices)
+{
+    QTemporaryDir dir;
+    const auto document = openFixture("packed.pdf");
+    ASSERT_TRUE(document);
+    const QString handed = dir.filePath("handed.pdf");
+    const QString pictures = dir.filePath("pictures.pdf");
+
+    // No print system here: the queue's choices are read from a printer that prints to a file,
+    // then sent to a queue instead.
+    // A printer printing to a file keeps no duplex choice, so the sides are set on the request.
+    auto requestFor = [&](std::function<void(QPrinter&)> choose, PDFPrintRequest::Sides sides = PDFPrintRequest::Sides::oneSided) {
+        auto printer = filePrinter(pictures);
+        choose(*printer);
+        PDFPrintRequest request = PDFPrintRequest::fromPrinter(*printer, PDFPrintOptions(), document->pageCount());
+        request.sides = sides;
+        request.destination = PDFPrintRequest::Destination::printer;
+        request.printerName = QStringLiteral("Office");
+        return request;
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(QPrinter&)> choose;
+        PDFPrintRequest::Sides sides;
+        QList<QPair<QString, QString>> options;
+        QList<int> pages;
+        const char* sheet;
+    } cases[] = {
+        {"one copy", [](QPrinter& p) { p.setFromTo(2, 3); }, PDFPrintRequest::Sides::oneSided,
+         {{"sides", "one-sided"}, {"media", "Letter"}}, {2, 3}, "612 x 792"},
+        {"copies, uncollated, both sides, A4 landscape", [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setPageRanges(QPageRanges::fromString("7,9"));
+             p.setCopyCount(3);
+             p.setCollateCopies(false);
+             p.setPageSize(QPageSize(QPageSize::A4));
+             p.setPageOrientation(QPageLayout::Landscape);
+         },
+         PDFPrintRequest::Sides::longEdge,
+         {{"copies", "3"}, {"multiple-document-handling", "separate-documents-uncollated-copies"},
+          {"sides", "two-sided-long-edge"}, {"media", "A4"}}, {7, 9}, "842 x 595"},
+        {"collated copies, short edge", [](QPrinter& p) {
+             p.setFromTo(1, 1);
+             p.setCopyCount(2);
+             p.setCollateCopies(true);
+         },
+         PDFPrintRequest::Sides::shortEdge,
+         {{"copies", "2"}, {"multiple-document-handling", "separate-documents-collated-copies"},
+          {"sides", "two-sided-short-edge"}, {"media", "Letter"}}, {1}, "612 x 792"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrintSystem system(handed);
+        PDFPrintOptions options;
+        PDFPrintJob job(*document, requestFor(c.choose, c.sides), filePrinter(pictures), options);
+        ASSERT_TRUE(job.isValid());
+        EXPECT_TRUE(run(job)) << job.errorString().toStdString();
+        ASSERT_EQ(system.calls, 1);
+        EXPECT_EQ(system.last.printer, "Office");
+        EXPECT_EQ(system.last.title, "Print test");
+        EXPECT_EQ(joined(system.last.options), joined(c.options));
+        // The queue makes the copies: the PDF holds each page once, with its words.
+        EXPECT_EQ(markers(handed), c.pages);
+        const Info info = pdfinfo(handed);
+        EXPECT_EQ(info.sizes.join(", ").toStdString(), QStringList(c.pages.size(), c.sheet).join(", ").toStdString());
+        EXPECT_FALSE(QFile::exists(system.last.file)) << "the spooled file is removed";
+        EXPECT_FALSE(QFile::exists(pictures)) << "nothing drawn on the printer itself";
+    }
+
+    // A queue that takes no PDF gets pictures of the pages drawn on the printer; a queue that
+    // fails says why.
+    {
+        FakePrintSystem system(handed);
+        system.answer = PDFSubmitResult::formatRefused;
+        PDFPrintJob job(*document, requestFor([](QPrinter& p) { p.setFromTo(4, 5); }), filePrinter(pictures),
+                        PDFPrintOptions());
+        EXPECT_TRUE(run(job)) << job.errorString().toStdString();
+        EXPECT_EQ(system.calls, 1);
+        EXPECT_EQ(pdfinfo(pictures).pages, 2);
+        EXPECT_TRUE(pdftotext(pictures).trimmed().isEmpty()) << "pictures hold no words";
+    }
+    {
+        FakePrintSystem system(handed);
+        system.answer = PDFSubmitResult::failed;
+        QFile::remove(pictures);
+        PDFPrintJob job(*document, requestFor([](QPrinter& p) { p.setFromTo(4, 5); }), filePrinter(pictures),
+                        PDFPrintOptions());
+        EXPECT_FALSE(run(job));
+        EXPECT_EQ(job.errorString(), "The queue is paused.");
+        EXPECT_FALSE(QFile::exists(pictures));
+    }
+}
+
+TEST(PDFPrinting, APrintThatDoesNotFinishLeavesTheFileItWouldReplace)
+{
+    QTemporaryDir dir;
+    const auto document = openFixture("packed.pdf");
+    ASSERT_TRUE(document);
+    const QString out = dir.filePath("kept.pdf");
+    const QByteArray before = "an earlier print, kept until a new one is whole";
+    {
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    PDFPrintJob cancelled(*document, filePrinter(out), PDFPrintOptions());
+    cancelled.cancel();
+    EXPECT_FALSE(run(cancelled));
+    EXPECT_TRUE(cancelled.errorString().isEmpty());
+    PDFPrintJob outOfRange(*document, [&] {
+        auto printer = filePrinter(out);
+        printer->setFromTo(200, 210);
+        return printer;
+    }(), PDFPrintOptions());
+    EXPECT_FALSE(run(outOfRange));
+    EXPECT_FALSE(outOfRange.errorString().isEmpty());
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList("kept.pdf")) << "no half-written file beside it";
+
+    // A print that finishes replaces it whole.
+    PDFPrintJob whole(*document, filePrinter(out), PDFPrintOptions());
+    EXPECT_TRUE(run(whole));
+    EXPECT_EQ(pdfinfo(out).pages, 120);
+}
