@@ -378,3 +378,24 @@ TEST(PDFPrinting, APrintThatDoesNotFinishLeavesTheFileItWouldReplace)
     EXPECT_TRUE(run(whole));
     EXPECT_EQ(pdfinfo(out).pages, 120);
 }
+
+TEST(PDFPrinting, AnEncryptedDocumentOpenedWithItsPasswordPrintsReadably)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"encrypted.pdf", "encrypted-rc4.pdf"}) {
+        SCOPED_TRACE(name);
+        const auto document = openFixture(name);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->unlockWithPassword("owner"));
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        auto printer = filePrinter(out);
+        QString error;
+        ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true, &error))
+            << error.toStdString();
+        // The streams copied from the encrypted file are read through its key, not copied as
+        // they lie in it.
+        EXPECT_TRUE(pdftotext(out).contains("Zelvado fixture page 2")) << pdftotext(out).toStdString();
+        QString check;
+        EXPECT_EQ(zvtest::runTool("qpdf", {"--check", out}, &check), 0) << check.toStdString();
+    }
+}
