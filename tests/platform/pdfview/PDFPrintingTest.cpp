@@ -235,6 +235,27 @@ TEST(PDFPrinting, AnnotationsAreDrawnIntoTheSheetsOrLeftOut)
     printer = filePrinter(without);
     ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, false));
 
+    // Hidden by its flags and without an appearance of its own, a free text still prints with
+    // the annotations.
+    const QString hiddenPath = dir.filePath("hidden.pdf");
+    {
+        QFile out(hiddenPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+            "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 560] /Contents (Hidden words) "
+            "/DA (/Helv 14 Tf 0 0 0 rg) /F 34 >>",
+        }));
+    }
+    const auto hidden = PDFDocument::documentWithFile(hiddenPath);
+    ASSERT_TRUE(hidden);
+    const QString hiddenPrint = dir.filePath("hidden-printed.pdf");
+    printer = filePrinter(hiddenPrint);
+    ASSERT_TRUE(PDFPrintDocument(*hidden, printer.get(), kPDFDisplayBoxCropBox, true, true));
+    EXPECT_TRUE(pdftotext(hiddenPrint).contains("Hidden words")) << pdftotext(hiddenPrint).toStdString();
+
     EXPECT_TRUE(pdftotext(with).contains("Annotated page"));
     EXPECT_TRUE(pdftotext(with).contains("Hello box")) << "the free text is drawn on the sheet";
     EXPECT_TRUE(pdftotext(without).contains("Annotated page"));
