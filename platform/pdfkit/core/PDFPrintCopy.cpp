@@ -123,15 +123,10 @@ QByteArray PDFPrintCopy::sheetsPDF(const std::vector<int>& pages, const PDFSheet
             return fail(QStringLiteral("The pages chosen are not in the document."));
     fz_context* c = ctx();
     MuError e;
-    SheetLayout sheets;
-    sheets.paper = layout.paper;
-    sheets.printable = layout.printable;
-    sheets.autoRotate = layout.autoRotate;
-    sheets.box = layout.box;
     pdf_document* printed = nullptr;
     {
         std::lock_guard lock(d->core->mutex);
-        printed = layPagesOnSheets(c, d->core.get(), pages, sheets, d->withAnnotations, cancel, progress, &e);
+        printed = layPagesOnSheets(c, d->core.get(), pages, layout, d->withAnnotations, cancel, progress, &e);
     }
     if (!printed)
         return fail(cancel && cancel->load() ? QString() : QStringLiteral("The pages cannot be copied for printing (%1).").arg(e.text()));

@@ -62,7 +62,7 @@ PDFPrintRequest PDFPrintRequest::fromPrinter(const QPrinter& printer, const PDFP
         request.sides = Sides::shortEdge;
         break;
     case QPrinter::DuplexAuto:
-        request.sides = printer.pageLayout().orientation() == QPageLayout::Landscape ? Sides::shortEdge : Sides::longEdge;
+        request.sides = Sides::printersDefault;
         break;
     case QPrinter::DuplexNone:
         break;
@@ -105,7 +105,8 @@ PDFPrintSubmission PDFPrintRequest::submission(const QString& file) const
                                     : QStringLiteral("separate-documents-uncollated-copies")});
     }
     static const char* const sideNames[] = {"one-sided", "two-sided-long-edge", "two-sided-short-edge"};
-    job.options.append({QStringLiteral("sides"), QString::fromLatin1(sideNames[int(sides)])});
+    if (sides != Sides::printersDefault)
+        job.options.append({QStringLiteral("sides"), QString::fromLatin1(sideNames[int(sides)])});
     // The sheets already lie as the panel chose, so no orientation is asked of the printer: it
     // would turn them a second time.
     if (!media.isEmpty())

@@ -18,7 +18,7 @@ struct PDFPrintRequest {
         // A print queue, handed the same PDF file.
         printer,
     };
-    enum class Sides { oneSided, longEdge, shortEdge };
+    enum class Sides { oneSided, longEdge, shortEdge, printersDefault };
 
     Destination destination = Destination::file;
     QString outputFile;

@@ -321,6 +321,12 @@ TEST(PDFPrinting, APrintQueueIsHandedThePDFWithThePanelsChoices)
          PDFPrintRequest::Sides::shortEdge,
          {{"copies", "2"}, {"multiple-document-handling", "separate-documents-collated-copies"},
           {"sides", "two-sided-short-edge"}, {"media", "Letter"}}, {1}, "612 x 792"},
+        {"the printer's own sides, custom paper", [](QPrinter& p) {
+             p.setFromTo(1, 1);
+             p.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point, QString(), QPageSize::ExactMatch));
+         },
+         PDFPrintRequest::Sides::printersDefault,
+         {{"media", "Custom.400x300"}}, {1}, "400 x 300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

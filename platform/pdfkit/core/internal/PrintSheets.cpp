@@ -16,7 +16,7 @@ namespace {
 
 // Where a page goes on its sheet: the matrix from the page's user space to the sheet's, and the
 // page's box in its user space (what shows of it). False for a page or sheet without area.
-bool placeOnSheet(const PageGeometry& g, const SheetLayout& layout, QTransform* toSheet, QRectF* shown)
+bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, QTransform* toSheet, QRectF* shown)
 {
     const QSizeF size = g.displaySize(layout.box);
     const QRectF area = layout.printable.isEmpty() ? QRectF(QPointF(0, 0), layout.paper) : layout.printable;
@@ -170,7 +170,7 @@ int drawAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_
 }
 
 bool addSheet(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, DocCore* src, int index, int at,
-              const SheetLayout& layout, bool withAnnotations, SharedStreams* shared, MuError* e)
+              const PDFSheetLayout& layout, bool withAnnotations, SharedStreams* shared, MuError* e)
 {
     pdf_obj* page = pageObject(ctx, src, index, e);
     if (!page)
@@ -272,7 +272,7 @@ bool addSheet(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, DocCore* s
 
 } // namespace
 
-pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages, const SheetLayout& layout,
+pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages, const PDFSheetLayout& layout,
                                bool withAnnotations, const std::atomic<bool>* cancel,
                                const std::function<void(int done)>& progress, MuError* e)
 {

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/core/PDFPrintCopy.h"
 #include "pdfkit/core/internal/Mu.h"
-
-#include <QRectF>
-#include <QSizeF>
 
 #include <atomic>
 #include <functional>
@@ -15,13 +12,6 @@
 // the book's size and every reader can still find its words.
 namespace zvmu {
 
-struct SheetLayout {
-    QSizeF paper;      // points, as the sheet lies (a landscape sheet is wider than high)
-    QRectF printable;  // points from the sheet's top-left corner, y down; empty for the whole sheet
-    bool autoRotate = true;
-    PDFDisplayBox box = kPDFDisplayBoxCropBox;
-};
-
 // A new document with one sheet for each entry of `pages` (indexes into src, repeats allowed),
 // in that order. Each page's box is fitted into the printable area, centred and, with
 // autoRotate, turned a quarter when its shape and the sheet's differ; the page's own /Rotate is
@@ -30,7 +20,7 @@ struct SheetLayout {
 // and nothing on the sheet can be edited or hidden; without, the sheet has the page's content
 // alone. The caller holds src's lock. `progress` hears after each sheet; `cancel` is checked
 // before each. Null on failure with the reason in the MuError, or when cancelled (*cancel set).
-pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages, const SheetLayout& layout,
+pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages, const PDFSheetLayout& layout,
                                bool withAnnotations, const std::atomic<bool>* cancel,
                                const std::function<void(int done)>& progress, MuError* e);
 
