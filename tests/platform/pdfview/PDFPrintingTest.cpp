@@ -426,3 +426,32 @@ TEST(PDFPrinting, AnEncryptedDocumentOpenedWithItsPasswordPrintsReadably)
         EXPECT_EQ(zvtest::runTool("qpdf", {"--check", out}, &check), 0) << check.toStdString();
     }
 }
+
+TEST(PDFPrinting, ALayerThatIsOffStaysOffInThePrint)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layers.pdf");
+    {
+        const QByteArray content = "BT /F1 18 Tf 72 700 Td (Shown words) Tj ET "
+                                   "/OC /Off BDC BT /F1 18 Tf 72 600 Td (Secret words) Tj ET EMC";
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 6 0 R >> "
+            "/Properties << /Off 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /OCG /Name (Answers) >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        }));
+    }
+    ASSERT_FALSE(pdftotext(path).contains("Secret words")) << "the reader hides the layer";
+    const auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document);
+    const QString printed = dir.filePath("printed.pdf");
+    auto printer = filePrinter(printed);
+    ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true));
+    EXPECT_TRUE(pdftotext(printed).contains("Shown words"));
+    EXPECT_FALSE(pdftotext(printed).contains("Secret words"));
+}

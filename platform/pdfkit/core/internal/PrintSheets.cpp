@@ -284,10 +284,16 @@ pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<
     {
         dst = pdf_create_document(ctx);
         map = pdf_new_graft_map(ctx, dst);
+        // Content in layers that are off stays off: without the document's layer settings, a
+        // reader would show every layer.
+        if (pdf_obj* layers = pdf_dict_getp(ctx, pdf_trailer(ctx, src->doc), "Root/OCProperties"))
+            pdf_dict_put_drop(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, dst), PDF_NAME(Root)), PDF_NAME(OCProperties),
+                              pdf_graft_mapped_object(ctx, map, layers));
     }
     fz_catch(ctx)
     {
         e->set(ctx);
+        pdf_drop_graft_map(ctx, map);
         pdf_drop_document(ctx, dst);
         return nullptr;
     }
