@@ -4,11 +4,26 @@
 
 #include <QPageLayout>
 #include <QPageRanges>
+#include <QPrintEngine>
 #include <QPrinter>
 
 #include <algorithm>
 
 namespace {
+
+// Where Qt's print dialog keeps the choices that only a CUPS queue carries out, for its own
+// printing to hand to CUPS: a list of option names and values on the printer's engine.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The page indexes (0-based) of 1-based ranges, within the document.
+std::vector<int> pagesIn(const QPageRanges& ranges, int pageCount)
+{
+    std::vector<int> pages;
+    for (const QPageRanges::Range& range : ranges.toRangeList())
+        for (int page = std::max(range.from, 1); page <= std::min(range.to, pageCount); ++page)
+            pages.push_back(page - 1);
+    return pages;
+}
 
 // The page indexes to print, in the order the printer's choices ask for, each once.
 std::vector<int> chosenPages(const QPrinter& printer, int pageCount, int currentPageIndex)
@@ -22,8 +37,7 @@ std::vector<int> chosenPages(const QPrinter& printer, int pageCount, int current
         if (currentPageIndex >= 0 && currentPageIndex < pageCount)
             pages.push_back(currentPageIndex);
     } else if (const QPageRanges ranges = printer.pageRanges(); !ranges.isEmpty()) {
-        for (const QPageRanges::Range& range : ranges.toRangeList())
-            addRange(range.from, range.to);
+        pages = pagesIn(ranges, pageCount);
     } else if (printer.fromPage() > 0) {
         addRange(printer.fromPage(), printer.toPage() > 0 ? printer.toPage() : pageCount);
     } else {
@@ -73,8 +87,31 @@ PDFPrintRequest PDFPrintRequest::fromPrinter(const QPrinter& printer, const PDFP
     request.sheet.printable = layout.paintRect(QPageLayout::Point);
     request.sheet.autoRotate = options.autoRotate;
     request.sheet.box = options.box;
+    if (request.destination == Destination::printer && printer.printEngine())
+        request.takeQueueChoices(printer.printEngine()->property(kCupsOptions).toStringList(), pageCount,
+                                 printer.pageOrder() == QPrinter::LastPageFirst);
 
     return request;
+}
+
+void PDFPrintRequest::takeQueueChoices(const QStringList& cupsOptions, int pageCount, bool lastPageFirst)
+{
+    // Made here: the queue would otherwise apply them a second time to a print that already
+    // follows them (pages chosen, copies, sides, paper, sheets turned, order).
+    static const QStringList made = {"copies", "collate", "Collate", "multiple-document-handling", "sides", "Duplex",
+                                     "media", "PageSize", "landscape", "orientation-requested", "outputorder",
+                                     "page-ranges"};
+    for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2) {
+        const QString& name = cupsOptions[i];
+        const QString& value = cupsOptions[i + 1];
+        if (name == QLatin1String("page-ranges")) {
+            pages = pagesIn(QPageRanges::fromString(value), pageCount);
+            if (lastPageFirst)
+                std::reverse(pages.begin(), pages.end());
+        }
+        if (!made.contains(name) && !name.isEmpty())
+            queueOptions.append({name, value});
+    }
 }
 
 std::vector<int> PDFPrintRequest::sheets() const
@@ -111,5 +148,6 @@ PDFPrintSubmission PDFPrintRequest::submission(const QString& file) const
     // would turn them a second time.
     if (!media.isEmpty())
         job.options.append({QStringLiteral("media"), media});
+    job.options.append(queueOptions);
     return job;
 }

@@ -32,10 +32,18 @@ struct PDFPrintRequest {
     // The paper's name as print systems know it ("A4", "Letter", "Custom.WxH" in points).
     QString media;
     PDFSheetLayout sheet;
+    // Further choices for the print queue alone (pages per side, odd or even pages, the queue's
+    // own settings), as CUPS options by name.
+    QList<QPair<QString, QString>> queueOptions;
 
     // The printer's range (all, from-to, ranges or the current page), page order, copies,
     // collation, duplex, paper and orientation; `pageCount` pages in all.
     static PDFPrintRequest fromPrinter(const QPrinter& printer, const PDFPrintOptions& options, int pageCount);
+
+    // Takes the print dialog's choices for a print queue, kept as CUPS options (name, value,
+    // name, value...): a typed page list chooses the pages here, since the queue receives only
+    // those; the choices this request makes itself are left out; the rest go to the queue.
+    void takeQueueChoices(const QStringList& cupsOptions, int pageCount, bool lastPageFirst);
 
     // The pages of the PDF made for the destination: a file holds every copy, in the order the
     // collation asks for; a print queue gets each page once and is asked for the copies.

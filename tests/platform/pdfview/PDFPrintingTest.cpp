@@ -347,6 +347,21 @@ TEST(PDFPrinting, APrintQueueIsHandedThePDFWithThePanelsChoices)
         EXPECT_FALSE(QFile::exists(pictures)) << "nothing drawn on the printer itself";
     }
 
+    // The dialog keeps a typed page list and the queue's own choices as CUPS options: the list
+    // chooses the pages of the PDF, the rest goes to the queue; what the request makes itself
+    // is not asked of the queue a second time.
+    {
+        FakePrintSystem system(handed);
+        PDFPrintRequest request = requestFor([](QPrinter& p) { p.setPageOrder(QPrinter::LastPageFirst); });
+        request.takeQueueChoices({"page-ranges", "2,5-6", "number-up", "2", "page-set", "odd", "media", "A3",
+                                  "orientation-requested", "4", "InputSlot", "Tray2"},
+                                 document->pageCount(), true);
+        PDFPrintJob job(*document, request, filePrinter(pictures), PDFPrintOptions());
+        EXPECT_TRUE(run(job)) << job.errorString().toStdString();
+        EXPECT_EQ(markers(handed), (QList<int>{6, 5, 2}));
+        EXPECT_EQ(joined(system.last.options), "sides=one-sided media=Letter number-up=2 page-set=odd InputSlot=Tray2");
+    }
+
     // A queue that takes no PDF gets pictures of the pages drawn on the printer; a queue that
     // fails says why.
     {
