@@ -57,10 +57,17 @@ void TabStripModel::release(TabContents* contents)
 
 int TabStripModel::appendTabContents(TabContents* contents, bool foreground)
 {
+    return insertTabContentsAt(contents, count(), foreground);
+}
+
+int TabStripModel::insertTabContentsAt(TabContents* contents, int index, bool foreground)
+{
     if (!adopt(contents))
         return -1;
-    m_tabs.append(contents);
-    const int index = int(m_tabs.size()) - 1;
+    index = qBound(0, index, count());
+    m_tabs.insert(index, contents);
+    if (m_selectedIndex >= index)
+        ++m_selectedIndex;
     emit tabInsertedAt(contents, index, foreground);
     if (foreground || m_selectedIndex < 0) {
         const int now = getIndexOfTabContents(contents);
@@ -68,6 +75,29 @@ int TabStripModel::appendTabContents(TabContents* contents, bool foreground)
             select(now, getSelectedTabContents(), false);
     }
     return getIndexOfTabContents(contents);
+}
+
+TabContents* TabStripModel::detachTabContentsAt(int index)
+{
+    TabContents* contents = getTabContentsAtIndex(index);
+    if (!contents)
+        return nullptr;
+    const bool wasSelected = index == m_selectedIndex;
+    m_tabs.removeAt(index);
+    if (wasSelected)
+        m_selectedIndex = -1;
+    else if (index < m_selectedIndex)
+        --m_selectedIndex;
+    disconnect(contents, nullptr, this, nullptr);
+    contents->m_model = nullptr;
+    contents->setParent(nullptr);
+    emit tabDetachedAt(contents, index);
+
+    if (wasSelected && m_selectedIndex < 0 && !m_tabs.isEmpty())
+        select(qMin(index, count() - 1), nullptr, false);
+    if (m_tabs.isEmpty())
+        emit tabStripEmpty();
+    return contents;
 }
 
 bool TabStripModel::replaceTabContentsAt(int index, TabContents* contents)

@@ -39,6 +39,16 @@ public:
     // (this one or another) is refused. Answers the new tab's index, or -1.
     int appendTabContents(TabContents* contents, bool foreground);
 
+    // Adds a tab at `index` (clamped to the strip) and takes ownership of the contents, as
+    // `appendTabContents` does. Answers the new tab's index, or -1.
+    int insertTabContentsAt(TabContents* contents, int index, bool foreground);
+
+    // Takes the tab at `index` out of the strip without closing it, for another strip to take:
+    // nothing is asked, the contents gets no `destroy()`, keeps its view and belongs to the
+    // caller until it joins a strip again. A neighbour is selected as when a tab closes. Null
+    // when the index is out of range.
+    TabContents* detachTabContentsAt(int index);
+
     // Puts `contents` in the place of the tab at `index`, selected when that tab was. The old
     // contents gets `destroy()` and is deleted later. False (and nothing changes) when the
     // index is out of range or the contents cannot join.

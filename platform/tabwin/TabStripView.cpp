@@ -2,9 +2,13 @@
 
 #include "tabwin/TabContents.h"
 #include "tabwin/TabStripModel.h"
+#include "tabwin/TabWindowController.h"
 #include "tabwin/VQTheme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -28,7 +32,9 @@ private:
     bool m_old;
 };
 
-// Long titles are cut short so that a few tabs still fit side by side.
+// Long titles are cut short so that a few tabs still fit side by side; short ones keep room
+// for a click on the title beside the close button. When even the narrowest tabs do not fit,
+// the bar scrolls.
 class StripTabBar : public QTabBar {
 public:
     using QTabBar::QTabBar;
@@ -37,10 +43,25 @@ protected:
     QSize tabSizeHint(int index) const override
     {
         QSize size = QTabBar::tabSizeHint(index);
-        size.setWidth(qMin(size.width(), 240));
+        size.setWidth(qBound(TabStripView::kMinimumTabWidth, size.width(), TabStripView::kMaximumTabWidth));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        size.setWidth(qMax(size.width(), TabStripView::kMinimumTabWidth));
         return size;
     }
 };
+
+// The strip under `widget`, if it is one or lies in one.
+TabStripView* stripAt(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* strip = qobject_cast<TabStripView*>(w))
+            return strip;
+    return nullptr;
+}
 
 QString displayTitle(const TabContents* contents)
 {
@@ -99,6 +120,12 @@ TabStripView::TabStripView(TabStripModel* model, QWidget* parent)
     rebuild();
 }
 
+TabStripView::~TabStripView()
+{
+    // The picture of a tab being dragged is a window of its own.
+    delete m_tearOffImage.data();
+}
+
 void TabStripView::applyTheme(const VQTheme* theme)
 {
     if (!theme)
@@ -129,8 +156,127 @@ void TabStripView::paintEvent(QPaintEvent*)
                      m_bottomLine.isValid() ? m_bottomLine : palette().color(QPalette::Mid));
 }
 
+int TabStripView::dropIndexAt(QPoint pos) const
+{
+    const int index = m_tabBar->tabAt(pos);
+    if (index < 0)
+        return m_tabBar->count();
+    return pos.x() > m_tabBar->tabRect(index).center().x() ? index + 1 : index;
+}
+
+bool TabStripView::filterTabBarMouse(QEvent* event)
+{
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint pos = mouse->position().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressIndex = m_tabBar->tabAt(pos);
+            m_pressPos = pos;
+        }
+        return false;
+    case QEvent::MouseMove:
+        if (m_tearing) {
+            moveTearOffImage(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (m_pressIndex >= 0 && (mouse->buttons() & Qt::LeftButton)
+            && !m_tabBar->rect().adjusted(-kTearOffDistance, -kTearOffDistance, kTearOffDistance, kTearOffDistance)
+                    .contains(pos)) {
+            beginTearOff(mouse->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_pressIndex = m_tearing ? m_pressIndex : -1;
+        if (m_tearing) {
+            finishTearOff(mouse->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TabStripView::beginTearOff(QPoint globalPos)
+{
+    // The bar is in the middle of its own move of the tab: a release where the press was ends
+    // it, and the tab slides back into its place until it is let go.
+    {
+        SyncGuard pass(m_passToBar);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(m_pressPos), m_tabBar->mapToGlobal(QPointF(m_pressPos)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_tabBar, &release);
+    }
+    m_tearing = true;
+    auto* image = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
+                                          | Qt::WindowDoesNotAcceptFocus);
+    image->setAttribute(Qt::WA_DeleteOnClose);
+    image->setAttribute(Qt::WA_ShowWithoutActivating);
+    image->setPixmap(m_tabBar->grab(m_tabBar->tabRect(m_pressIndex)));
+    image->setWindowOpacity(0.85);
+    m_tearOffImage = image;
+    moveTearOffImage(globalPos);
+    image->show();
+    // Escape, wherever the keyboard is, puts the tab back.
+    qApp->installEventFilter(this);
+}
+
+void TabStripView::moveTearOffImage(QPoint globalPos)
+{
+    if (m_tearOffImage)
+        m_tearOffImage->move(globalPos - QPoint(m_tearOffImage->width() / 2, m_tearOffImage->height() / 2));
+}
+
+void TabStripView::endTearOff()
+{
+    m_tearing = false;
+    m_pressIndex = -1;
+    qApp->removeEventFilter(this);
+    if (m_tearOffImage)
+        m_tearOffImage->close();
+}
+
+void TabStripView::finishTearOff(QPoint globalPos)
+{
+    const int index = m_pressIndex;
+    endTearOff();
+    TabContents* contents = m_model ? m_model->getTabContentsAtIndex(index) : nullptr;
+    TabWindowController* own = m_model ? m_model->windowController() : nullptr;
+    if (!contents || !own)
+        return;
+    QWidget* under = QApplication::widgetAt(globalPos);
+    TabWindowController* other = under ? TabWindowController::fromView(under) : nullptr;
+    if (other && other != own) {
+        TabStripView* strip = stripAt(under);
+        const int at = strip && strip == other->tabStripView()
+                           ? strip->dropIndexAt(strip->tabBar()->mapFromGlobal(globalPos))
+                           : -1;
+        TabWindowController::moveTabContents(contents, other, at);
+        return;
+    }
+    if (other == own && stripAt(under) == this)
+        return; // let go over its own strip: it stays where it is
+    // Its new window opens with the tab where the pointer let it go.
+    const QPoint grip = m_pressPos - m_tabBar->tabRect(index).topLeft();
+    own->moveTabToNewWindow(index, globalPos - grip);
+}
+
 bool TabStripView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_tearing && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        endTearOff();
+        return true;
+    }
+    if (watched == m_tabBar && !m_passToBar
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+            || event->type() == QEvent::MouseButtonRelease)
+        && filterTabBarMouse(event))
+        return true;
+
     // A middle click closes the tab under the pointer, as in other tabbed programs.
     if (watched == m_tabBar && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);

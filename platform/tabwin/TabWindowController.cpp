@@ -141,6 +141,53 @@ void TabWindowController::tabReplacedWithContents(TabContents*, int) {}
 
 void TabWindowController::userDropFileWithURL(const QUrl&) {}
 
+TabWindowController* TabWindowController::createWindowForDetachedTab()
+{
+    return nullptr;
+}
+
+bool TabWindowController::moveTabContents(TabContents* contents, TabWindowController* target, int index)
+{
+    TabStripModel* source = contents ? contents->tabStripModel() : nullptr;
+    if (!source || !target || target->m_closed || target->m_closing || source == target->m_model.get())
+        return false;
+    const int from = source->getIndexOfTabContents(contents);
+    if (from < 0 || !source->detachTabContentsAt(from))
+        return false;
+    TabStripModel* model = target->m_model.get();
+    if (index < 0 || index > model->count())
+        index = model->count();
+    if (model->insertTabContentsAt(contents, index, true) < 0) {
+        // Cannot happen for a contents just taken out of a strip; it must not be lost if it does.
+        source->appendTabContents(contents, true);
+        return false;
+    }
+    target->makeKeyAndOrderFront();
+    return true;
+}
+
+bool TabWindowController::canMoveTabToNewWindow(int index) const
+{
+    return !m_closed && m_model->getTabContentsAtIndex(index) && m_model->count() > 1;
+}
+
+TabWindowController* TabWindowController::moveTabToNewWindow(int index, std::optional<QPoint> topLeft)
+{
+    if (!canMoveTabToNewWindow(index))
+        return nullptr;
+    TabWindowController* target = createWindowForDetachedTab();
+    if (!target)
+        return nullptr;
+    // As large as this one, where the tab was let go (or just below and beside this one).
+    target->m_window->resize(m_window->size());
+    target->m_window->move(topLeft.value_or(m_window->pos() + QPoint(40, 40)));
+    if (!moveTabContents(m_model->getTabContentsAtIndex(index), target)) {
+        target->close();
+        return nullptr;
+    }
+    return target;
+}
+
 bool TabWindowController::windowShouldClose(QObject*)
 {
     while (m_model->count() > 0) {

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class ContentsToolbarController;
@@ -88,6 +90,19 @@ public:
     // Closes the window when `windowShouldClose(nullptr)` agrees. True when it closed.
     bool close();
 
+    // ---- Moving tabs between windows -------------------------------------------------------
+    // Moves the tab showing `contents` into `target`'s strip before `index` (out of range: at
+    // the end), selects it there and brings `target` to the front. A window left without tabs
+    // closes, as when its last tab is closed. False (nothing changes) when the contents is in
+    // no window, `target` is its own window or has closed.
+    static bool moveTabContents(TabContents* contents, TabWindowController* target, int index = -1);
+    // Whether the tab at `index` may leave for a window of its own: there is a tab to move, it
+    // is not the window's only one, and `createWindowForDetachedTab()` makes windows.
+    bool canMoveTabToNewWindow(int index) const;
+    // Moves the tab at `index` into a new window (the hook's), placed with its top-left corner at
+    // `topLeft` when one is given, and shows it. Null when `canMoveTabToNewWindow` says no.
+    TabWindowController* moveTabToNewWindow(int index, std::optional<QPoint> topLeft = std::nullopt);
+
     // Hooks.
     // Called once by `create()`. Overrides call the base first.
     virtual void commonInit();
@@ -103,6 +118,9 @@ public:
     virtual void tabReplacedWithContents(TabContents* contents, int index);
     // A local file dropped on the window, once per file in the order of the drop.
     virtual void userDropFileWithURL(const QUrl& url);
+    // A new window, not yet shown and without tabs, for a tab that leaves this one. Null (the
+    // default) keeps every tab in the window it was opened in.
+    virtual TabWindowController* createWindowForDetachedTab();
     // Asked on every close of the window; false keeps it open. The base closes the tabs from
     // the last to the first and refuses at the first tab that stays.
     virtual bool windowShouldClose(QObject* sender);

@@ -83,6 +83,8 @@ public:
     int refusedIndex = -1;
     std::function<bool(QObject*)> windowShouldCloseOverride;
     QList<QUrl> droppedURLs;
+    // Answers createWindowForDetachedTab; unset, the window makes none (the framework's default).
+    std::function<TabWindowController*()> makeWindowForTab;
     int blankTabsMade = 0;
     int commonInitCount = 0;
     bool toolbarControllerExistedAtCommonInit = false;
@@ -99,6 +101,10 @@ public:
         return new RecordingContents(QString("blank%1").arg(blankTabsMade), m_log);
     }
     ContentsToolbarController* createToolbarController() override { return new RecordingToolbarController(m_log); }
+    TabWindowController* createWindowForDetachedTab() override
+    {
+        return makeWindowForTab ? makeWindowForTab() : TabWindowController::createWindowForDetachedTab();
+    }
     bool shouldCloseContentsAt(int index) override
     {
         m_log->append(QString("shouldCloseAt:%1").arg(index));
