@@ -34,3 +34,23 @@ constexpr bool PDFToolModeIsMarkupTool(int mode)
 {
     return mode == PDFToolModeHighlight || mode == PDFToolModeUnderline || mode == PDFToolModeStrikeOut;
 }
+
+// The one name of each tool the user can choose, for the menu item, the bar's button (its
+// accessible name and tooltip) and anything else that offers the tool, so a command is called
+// the same everywhere. Untranslated (context "PDFToolMode"); null for modes that are no tool.
+constexpr const char* PDFToolModeTitle(int mode)
+{
+    switch (mode) {
+    case PDFToolModeSelect: return "Select";
+    case PDFToolModeHighlight: return "Highlight";
+    case PDFToolModeUnderline: return "Underline";
+    case PDFToolModeStrikeOut: return "Strikeout";
+    case PDFToolModeFreeText: return "Text";
+    case PDFToolModeText: return "Note";
+    case PDFToolModeCircle: return "Circle";
+    case PDFToolModeSquare: return "Square";
+    case PDFToolModeLine: return "Line";
+    case PDFToolModeInk: return "Ink";
+    default: return nullptr;
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -27,6 +28,12 @@ QString linkTitle(const QString& prefix, const QUrl& url)
 {
     return prefix + QLatin1Char('"') + url.toString(QUrl::FullyEncoded).left(kLinkTitleLength) + QLatin1String("...")
         + QLatin1Char('"');
+}
+
+// The markup commands go by the names the tools have everywhere else.
+QString toolTitle(PDFToolMode mode)
+{
+    return QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode));
 }
 
 } // namespace
@@ -83,9 +90,9 @@ QMenu* ZVPDFView::menuForLocation(QPointF viewPoint)
         if (hasText) {
             add(tr("Copy"), "copy:", [this](const QObject* s) { copy(s); }, {}, QKeySequence::Copy);
             menu->addSeparator();
-            add(tr("Highlight"), "onAddHighlight", [this](const QObject*) { onAddHighlight(); });
-            add(tr("Underline"), "onAddUnderline", [this](const QObject*) { onAddUnderline(); });
-            add(tr("Strikeout"), "onAddStrikeout", [this](const QObject*) { onAddStrikeout(); });
+            add(toolTitle(PDFToolModeHighlight), "onAddHighlight", [this](const QObject*) { onAddHighlight(); });
+            add(toolTitle(PDFToolModeUnderline), "onAddUnderline", [this](const QObject*) { onAddUnderline(); });
+            add(toolTitle(PDFToolModeStrikeOut), "onAddStrikeout", [this](const QObject*) { onAddStrikeout(); });
         } else {
             add(tr("Paste"), "paste:", [this](const QObject* s) { paste(s); }, place, QKeySequence::Paste);
             menu->addSeparator();

@@ -12,6 +12,7 @@
 #include "shell/PDFContents.h"
 #include "shell/bars/BarImages.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -20,22 +21,21 @@ namespace {
 struct Tool {
     PDFToolMode mode;
     const char* objectName;
-    const char* title; // the command: accessible name and tooltip
     const char* imageType; // annotation-type icon; null: the select arrow
 };
 
-// In the order the bar shows them.
+// In the order the bar shows them; their names are the tools' own (PDFToolModeTitle).
 const Tool kTools[] = {
-    {PDFToolModeSelect, "selectBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Select"), nullptr},
-    {PDFToolModeHighlight, "highlightBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Highlight"), "Highlight"},
-    {PDFToolModeUnderline, "underlineBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Underline"), "Underline"},
-    {PDFToolModeStrikeOut, "strikeOutBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Strikethrough"), "StrikeOut"},
-    {PDFToolModeFreeText, "freeTextBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Text Box"), "FreeText"},
-    {PDFToolModeText, "textBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Note"), "Text"},
-    {PDFToolModeCircle, "circleBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Circle"), "Circle"},
-    {PDFToolModeSquare, "squareBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Rectangle"), "Square"},
-    {PDFToolModeLine, "lineBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Line"), "Line"},
-    {PDFToolModeInk, "inkBtn", QT_TRANSLATE_NOOP("PDFAnnBar", "Draw"), "Ink"},
+    {PDFToolModeSelect, "selectBtn", nullptr},
+    {PDFToolModeHighlight, "highlightBtn", "Highlight"},
+    {PDFToolModeUnderline, "underlineBtn", "Underline"},
+    {PDFToolModeStrikeOut, "strikeOutBtn", "StrikeOut"},
+    {PDFToolModeFreeText, "freeTextBtn", "FreeText"},
+    {PDFToolModeText, "textBtn", "Text"},
+    {PDFToolModeCircle, "circleBtn", "Circle"},
+    {PDFToolModeSquare, "squareBtn", "Square"},
+    {PDFToolModeLine, "lineBtn", "Line"},
+    {PDFToolModeInk, "inkBtn", "Ink"},
 };
 
 ZVButton* makeButton(QWidget* parent, const QString& objectName, const QString& title, const QString& tip,
@@ -82,7 +82,7 @@ QWidget* PDFAnnBar::loadView()
     row->setContentsMargins(10, 2, 10, 2);
     row->setSpacing(4);
     for (const Tool& tool : kTools) {
-        const QString title = tr(tool.title);
+        const QString title = QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(tool.mode));
         const QPixmap image = tool.imageType ? annotationToolImage(QString::fromLatin1(tool.imageType))
                                              : barImage(BarImage::select);
         ZVButton* button = makeButton(bar, QString::fromLatin1(tool.objectName), title, tipFor(tool.mode, title), image);
@@ -94,7 +94,7 @@ QWidget* PDFAnnBar::loadView()
         }
     }
     row->addStretch(1);
-    m_fontBtn = makeButton(bar, QStringLiteral("fontBtn"), tr("Font"), tr("Font of the text box"), barImage(BarImage::font));
+    m_fontBtn = makeButton(bar, QStringLiteral("fontBtn"), tr("Font"), tr("Font of the text"), barImage(BarImage::font));
     m_colorBtn = makeButton(bar, QStringLiteral("colorBtn"), tr("Colour"), tr("Colour"), barImage(BarImage::colour));
     m_aspectBtn = makeButton(bar, QStringLiteral("aspectBtn"), tr("Line Style"), tr("Line width, dashes and arrows"),
                              barImage(BarImage::lineAspect));

@@ -37,6 +37,7 @@
 #include <QClipboard>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
@@ -108,13 +109,41 @@ TEST_F(DocumentChromeTest, EveryButtonNamesItsCommand)
         }
     }
     for (const char* command : {"Sidebar", "Annotate", "Edit Pages", "Layout", "Zoom", "Share", "Print", "Theme",
-                                "Select", "Highlight", "Underline", "Strikethrough", "Text Box", "Note", "Circle",
-                                "Rectangle", "Line", "Draw", "Font", "Colour", "Line Style"})
+                                "Select", "Highlight", "Underline", "Strikeout", "Text", "Note", "Circle",
+                                "Square", "Line", "Ink", "Font", "Colour", "Line Style"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(command))) << command;
     EXPECT_EQ(toolbar()->searchField()->accessibleName(), "Search");
     // The main toolbar is what the window's toolbar area shows for the tab.
     EXPECT_EQ(window->toolbarController()->currentToolbar(), contents->contentsContainer()->toolbarContainer());
     EXPECT_TRUE(toolbar()->view()->isVisible());
+}
+
+TEST_F(DocumentChromeTest, EachToolHasOneNameInTheToolsMenuAndTheBar)
+{
+    // The bar's buttons and the Tools menu's items choose the same tools: a user (or a screen
+    // reader) who knows one finds the other under the same name.
+    click(toolbar()->annBarButton());
+    QMenu* tools = nullptr;
+    for (QAction* menu : window->window()->menuBar()->actions())
+        if (menu->menu() && menu->text().remove(QLatin1Char('&')) == QLatin1String("Tools"))
+            tools = menu->menu();
+    ASSERT_TRUE(tools);
+    int matched = 0;
+    for (QAction* item : tools->actions()) {
+        if (item->isSeparator())
+            continue;
+        const int mode = item->property("tag").toInt();
+        const QString name = item->text().remove(QLatin1Char('&'));
+        ZVButton* button = nullptr;
+        for (ZVButton* candidate : annBar()->view()->findChildren<ZVButton*>())
+            if (candidate->property("tag").isValid() && candidate->property("tag").toInt() == mode)
+                button = candidate;
+        ASSERT_TRUE(button) << qPrintable(name);
+        EXPECT_EQ(button->accessibleName(), name);
+        EXPECT_TRUE(button->toolTip().startsWith(name + QLatin1Char(':'))) << qPrintable(button->toolTip());
+        ++matched;
+    }
+    EXPECT_EQ(matched, 10);
 }
 
 TEST_F(DocumentChromeTest, EachToolButtonSetsTheToolAndADragOnThePageMakesThatAnnotation)
