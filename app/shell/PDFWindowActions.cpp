@@ -144,6 +144,11 @@ void PDFWindowController::performCloseWindowAction(QObject*)
     close();
 }
 
+void PDFWindowController::performMoveTabToNewWindowAction(QObject*)
+{
+    moveTabToNewWindow(tabStripModel()->selectedIndex());
+}
+
 void PDFWindowController::PDF_onChangeToolMode(QObject* sender)
 {
     const int tag = ZVSenderTag(sender);
@@ -319,6 +324,7 @@ bool PDFWindowController::performAction(const QString& action, QObject* sender)
         {QStringLiteral("performSelectPreviousTabAction:"), &PDFWindowController::performSelectPreviousTabAction},
         {QStringLiteral("performCloseTabAction:"), &PDFWindowController::performCloseTabAction},
         {QStringLiteral("performCloseWindowAction:"), &PDFWindowController::performCloseWindowAction},
+        {QStringLiteral("performMoveTabToNewWindowAction:"), &PDFWindowController::performMoveTabToNewWindowAction},
         {QStringLiteral("PDF_onChangeToolMode:"), &PDFWindowController::PDF_onChangeToolMode},
         {QStringLiteral("PDF_onChangeDisplayMode:"), &PDFWindowController::PDF_onChangeDisplayMode},
         {QStringLiteral("PDF_onShowPagesEditor:"), &PDFWindowController::PDF_onShowPagesEditor},

@@ -34,6 +34,7 @@ void PDFWindowController::commonInit()
     banner->setObjectName(QStringLiteral("infoBannerContainer"));
     banner->setFixedHeight(0);
     contentLayout()->insertWidget(0, banner);
+    banner->hide();
     m_infoBannerContainer = banner;
     buildMenus();
 
@@ -62,6 +63,11 @@ TabContents* PDFWindowController::createBlankTabContents()
 ContentsToolbarController* PDFWindowController::createToolbarController()
 {
     return new ZVToolbarController;
+}
+
+TabWindowController* PDFWindowController::createWindowForDetachedTab()
+{
+    return TabWindowController::create<PDFWindowController>();
 }
 
 // ---- State -------------------------------------------------------------------------------
@@ -161,10 +167,15 @@ void PDFWindowController::showInfoBanner(QWidget* banner)
     if (!banner->parentWidget())
         vq_addSubview(container, banner, 0, 0, VQWindowOrdering::Above);
     container->setFixedHeight(kInfoBannerHeight);
+    container->show();
 }
 
 void PDFWindowController::hideInfoBanner()
 {
-    if (m_infoBannerContainer)
+    // Hidden, not only flattened: a banner of no height still offers its buttons to screen
+    // readers and to the keyboard.
+    if (m_infoBannerContainer) {
         m_infoBannerContainer->setFixedHeight(0);
+        m_infoBannerContainer->hide();
+    }
 }

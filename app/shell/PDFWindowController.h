@@ -59,7 +59,7 @@ public:
 
     // ---- Info banner -------------------------------------------------------------------
     static constexpr int kInfoBannerHeight = 40;
-    // The area across the window for one banner; no height while none shows.
+    // The area across the window for one banner; hidden while none shows.
     QWidget* infoBannerContainer() const { return m_infoBannerContainer; }
     // Puts `banner` into the area (replacing another banner there) and opens the area. A
     // banner that already sits in another view is left where it is.
@@ -72,6 +72,8 @@ public:
     QString nibName() const override;
     TabContents* createBlankTabContents() override;
     ContentsToolbarController* createToolbarController() override;
+    // A tab dragged out of the strip, or sent away by the Window menu, gets a document window.
+    TabWindowController* createWindowForDetachedTab() override;
     bool shouldCloseContentsAt(int index) override;
     void userDropFileWithURL(const QUrl& url) override;
     // Closes the tabs with changes to ask about first, each selected while it asks, then the
@@ -93,6 +95,8 @@ public:
     void performSelectPreviousTabAction(QObject* sender = nullptr);
     void performCloseTabAction(QObject* sender = nullptr);
     void performCloseWindowAction(QObject* sender = nullptr);
+    // The selected tab into a window of its own (the keyboard's way to tear a tab off).
+    void performMoveTabToNewWindowAction(QObject* sender = nullptr);
     void PDF_onChangeToolMode(QObject* sender);
     void PDF_onChangeDisplayMode(QObject* sender);
     void PDF_onShowPagesEditor(QObject* sender = nullptr);

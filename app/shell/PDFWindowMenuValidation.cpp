@@ -11,6 +11,7 @@
 #include "shell/ZVEditCommands.h"
 #include "shell/ZVFeedbackPage.h"
 #include "shell/ZVMenuItem.h"
+#include "tabwin/TabStripModel.h"
 #include "theme/ZVThemeProvider.h"
 
 #include <QAction>
@@ -99,6 +100,8 @@ bool PDFWindowController::validateMenuItem(QAction* item)
         QWidget* fallback = contents ? contents->selectedPDFView() : nullptr;
         enabled = ZVEditCommands::validate(action, ZVEditCommands::target(action, window(), fallback), &title);
         item->setText(title);
+    } else if (action == u"performMoveTabToNewWindowAction:") {
+        enabled = canMoveTabToNewWindow(tabStripModel()->selectedIndex());
     } else if (action == u"onSendFeedback:") {
         enabled = !ZVFeedbackPage::url().isEmpty();
     } else {

@@ -144,13 +144,11 @@ void buildGoMenu(PDFWindowController* c, QMenu* m)
 
 void buildToolsMenu(PDFWindowController* c, QMenu* m)
 {
-    const std::initializer_list<std::pair<PDFToolMode, const char*>> tools = {
-        {PDFToolModeSelect, "Select"},       {PDFToolModeHighlight, "Highlight"}, {PDFToolModeUnderline, "Underline"},
-        {PDFToolModeStrikeOut, "Strikethrough"}, {PDFToolModeFreeText, "Text"},   {PDFToolModeText, "Note"},
-        {PDFToolModeCircle, "Circle"},       {PDFToolModeSquare, "Square"},       {PDFToolModeLine, "Line"},
-        {PDFToolModeInk, "Ink"}};
-    for (const auto& [mode, name] : tools)
-        addChoice(c, m, QObject::tr(name), "PDF_onChangeToolMode:", int(mode));
+    for (PDFToolMode mode : {PDFToolModeSelect, PDFToolModeHighlight, PDFToolModeUnderline, PDFToolModeStrikeOut,
+                             PDFToolModeFreeText, PDFToolModeText, PDFToolModeCircle, PDFToolModeSquare,
+                             PDFToolModeLine, PDFToolModeInk})
+        addChoice(c, m, QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode)), "PDF_onChangeToolMode:",
+                  int(mode));
 }
 
 void buildWindowMenu(PDFWindowController* c, QMenu* m)
@@ -160,6 +158,8 @@ void buildWindowMenu(PDFWindowController* c, QMenu* m)
     addItem(c, m, QObject::tr("Select Previous Tab"), "performSelectPreviousTabAction:",
             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    m->addSeparator();
+    addItem(c, m, QObject::tr("Move Tab to New Window"), "performMoveTabToNewWindowAction:");
 }
 
 void buildHelpMenu(PDFWindowController* c, QMenu* m)

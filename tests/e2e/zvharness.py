@@ -434,6 +434,21 @@ class Session:
                 number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
+    def start_window_manager(self):
+        """Starts a window manager (openbox) on the session's display, for journeys where the
+        windows' frames, placement, stacking and focus matter. Call before start()."""
+        manager = self._spawn(["openbox", "--sm-disable"])
+        # It takes the screen within moments; one that cannot ends at once.
+        time.sleep(1.0)
+        if manager.poll() is not None:
+            fail("the window manager did not start (see %s)" % self._log.name)
+
+    def windows_named(self, title):
+        """The X ids of the visible top-level windows titled exactly `title`."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                               env=self.env, capture_output=True, text=True).stdout.split()
+        return [int(w) for w in found]
+
     def _start_buses(self):
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE)
