@@ -5,6 +5,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -34,6 +35,19 @@ bool isMultipleSelectionList(const QWidget* widget)
     const auto* list = qobject_cast<const QAbstractItemView*>(widget);
     return list && list->selectionMode() != QAbstractItemView::SingleSelection
            && list->selectionMode() != QAbstractItemView::NoSelection;
+}
+
+// The command a list runs from its own Delete key (the sidebar's lists delete their selected
+// annotation, bookmark or outline item with it); Edit › Delete runs the same one.
+QAction* listDeleteCommand(const QWidget* widget)
+{
+    const auto* list = qobject_cast<const QAbstractItemView*>(widget);
+    if (!list)
+        return nullptr;
+    for (QAction* action : list->actions())
+        if (action->shortcuts().contains(QKeySequence(Qt::Key_Delete)))
+            return action;
+    return nullptr;
 }
 
 void deleteInTextEditor(QWidget* target)
@@ -112,8 +126,11 @@ QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
             return view;
         if (isTextEditor(focus))
             return focus;
-        // A list takes Select All alone; its other commands are the document's.
+        // A list takes Select All, and Delete when it deletes its rows; its other commands are
+        // the document's.
         if (action == u"selectAll:" && qobject_cast<QAbstractItemView*>(focus))
+            return focus;
+        if (action == u"delete:" && listDeleteCommand(focus))
             return focus;
     }
     return fallback;
@@ -143,9 +160,15 @@ bool validate(const QString& action, QWidget* target, QString* title)
     }
     if (auto* edit = qobject_cast<QLineEdit*>(target))
         return validateLineEdit(action, edit);
-    if (auto* list = qobject_cast<QAbstractItemView*>(target))
+    if (auto* list = qobject_cast<QAbstractItemView*>(target)) {
+        if (action == u"delete:") {
+            const QAction* command = listDeleteCommand(list);
+            return command && command->isEnabled() && list->selectionModel()
+                   && list->selectionModel()->hasSelection();
+        }
         return action == u"selectAll:" && isMultipleSelectionList(list) && list->model()
                && list->model()->rowCount(list->rootIndex()) > 0;
+    }
     return isTextEditor(target);
 }
 
@@ -158,7 +181,10 @@ void perform(const QString& action, QWidget* target)
         return;
     }
     if (action == u"delete:") {
-        deleteInTextEditor(target);
+        if (QAction* command = listDeleteCommand(target))
+            command->trigger();
+        else
+            deleteInTextEditor(target);
         return;
     }
     // Text fields and lists have a slot of the command's name (undo, copy, selectAll, ...).

@@ -6,8 +6,9 @@ class QWidget;
 
 // The Edit menu's commands ("undo:", "redo:", "cut:", "copy:", "paste:", "delete:",
 // "selectAll:") go to what has the keyboard: a text field edits its text, a PDF view (or what
-// lies inside one) runs its own edit commands and its undo manager's steps, and a list or grid
-// that can hold several rows selects all of them. With the focus elsewhere they go to the
+// lies inside one) runs its own edit commands and its undo manager's steps, a list or grid
+// that can hold several rows selects all of them, and a list whose Delete key deletes its
+// selected rows (the sidebar's) deletes them for Delete. With the focus elsewhere they go to the
 // selected PDF view. Commands are called on their target, never sent to it as their keys: the
 // keys are the menu items' own shortcuts, which would run the command again.
 namespace ZVEditCommands {

@@ -8,6 +8,8 @@
 #include "engine/PDFToolMode.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVPDFView.h"
 #include "pdfview/ZVPDFViewNotifications.h"
 #include "pickers/ZVThemePicker.h"
@@ -167,7 +169,7 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
         "onSendFeedback:", "PDF_saveDocument:", "PDF_saveDocumentAs:", "PDF_showInFinder:", "PDF_print:",
         "PDF_printWithoutAnnotations:", "newDocument:", "performFindPanelAction:", "performSelectNextTabAction:",
         "performSelectPreviousTabAction:", "performCloseTabAction:", "performCloseWindowAction:",
-        "PDF_onChangeToolMode:", "PDF_onChangeDisplayMode:", "PDF_onShowPagesEditor:", "PDF_onChangeSplitMode:",
+        "performMoveTabToNewWindowAction:", "PDF_onChangeToolMode:", "PDF_onChangeDisplayMode:", "PDF_onShowPagesEditor:", "PDF_onChangeSplitMode:",
         "PDF_onSplitViewSwap:", "PDF_onShowSidebar:", "PDF_onChangeSidebarMode:", "onChangeTheme:",
         "PDF_onGoToPreviousPage:", "PDF_onGoToNextPage:", "PDF_onGoToFirstPage:", "PDF_onGoToLastPage:",
         "PDF_onGoBack:", "PDF_onGoForward:", "PDF_onGoToPage:", "PDF_onZoom100:", "PDF_onZoomFitWidth:",
@@ -229,7 +231,8 @@ TEST_F(MenuCommandsTest, DocumentCommandsAreEnabledOnlyForADocumentTabOutOfPages
     };
     // The items whose state depends on more than the tab (changes, file, choices, edit targets).
     const QStringList judgedElsewhere = {"PDF_saveDocument:", "PDF_onAddBookmark:", "undo:", "redo:", "cut:",
-                                         "copy:", "paste:", "delete:", "selectAll:"};
+                                         "copy:", "paste:", "delete:", "selectAll:",
+                                         "performMoveTabToNewWindowAction:"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
@@ -755,4 +758,102 @@ TEST_F(MenuCommandsTest, SelectAllSelectsWhatTheFocusedViewHoldsAndEditKeysRunOn
     EXPECT_EQ(selectedRows(grid), 4);
     contents->setIsPagesEditingMode(false);
     drainEvents();
+}
+
+TEST_F(MenuCommandsTest, DeleteReachesTheFocusedSidebarList)
+{
+    // Edit › Delete runs what the list's Delete key and its context menu run, on its selected row,
+    // and leaves the page view's annotations alone.
+    struct Case {
+        const char* fixture;
+        PDFSidebarMode mode;
+        const char* list;
+        bool addBookmark;
+    };
+    const Case cases[] = {
+        {"outline.pdf", PDFSidebarMode::toc, "PDFSidebar_TocOutline", false},
+        {"outline.pdf", PDFSidebarMode::bookmarks, "PDFSidebar_BM", true},
+        {"notes.pdf", PDFSidebarMode::annotations, "PDFSidebar_Ann", false},
+    };
+    QMainWindow* main = window->window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    int copy = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const QString path = folder() + QStringLiteral("/%1-%2").arg(++copy).arg(QLatin1String(c.fixture));
+        ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QLatin1String(c.fixture)), path));
+        PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), false, true);
+        drainEvents();
+        ZVPDFView* view = contents ? contents->selectedPDFView() : nullptr;
+        ASSERT_TRUE(view && view->document());
+        if (c.addBookmark)
+            choose("PDF_onAddBookmark:");
+        contents->setSidebarMode(c.mode);
+        drainEvents();
+        auto* list = contents->view()->findChild<QAbstractItemView*>(QLatin1String(c.list));
+        ASSERT_TRUE(list && list->isVisible());
+        const int rowsBefore = list->model()->rowCount();
+        ASSERT_GT(rowsBefore, 0);
+        list->setFocus(Qt::OtherFocusReason);
+        drainEvents();
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        list->clearSelection();
+        EXPECT_FALSE(enabled("delete:")) << "nothing selected";
+
+        // A click on a row goes to its page, and the list may then select what that page shows
+        // (the annotation list's headings select nothing): the first row that stays selected.
+        for (int r = 0; r < rowsBefore && !list->selectionModel()->hasSelection(); ++r) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(r, 0)).center());
+            drainEvents();
+        }
+        ASSERT_TRUE(list->selectionModel()->hasSelection());
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        int annotationsBefore = 0;
+        for (int p = 0; p < view->document()->pageCount(); ++p)
+            annotationsBefore += int(view->document()->pageAtIndex(p)->annotations().size());
+        ASSERT_TRUE(enabled("delete:"));
+        choose("delete:");
+        drainEvents();
+        EXPECT_LT(list->model()->rowCount(), rowsBefore);
+        int annotationsAfter = 0;
+        for (int p = 0; p < view->document()->pageCount(); ++p)
+            annotationsAfter += int(view->document()->pageAtIndex(p)->annotations().size());
+        EXPECT_EQ(annotationsAfter, annotationsBefore - (c.mode == PDFSidebarMode::annotations ? 1 : 0));
+    }
+}
+
+TEST_F(MenuCommandsTest, MoveTabToNewWindowTakesTheSelectedDocumentAsItIs)
+{
+    // The start tab alone has nowhere to go.
+    EXPECT_FALSE(enabled("performMoveTabToNewWindowAction:"));
+    openDocument("a.pdf");
+    EXPECT_FALSE(enabled("performMoveTabToNewWindowAction:")) << "a window's only tab";
+    window->openPDFDocumentWithURL(pdfURL("b.pdf"), false, true);
+    drainEvents();
+    PDFContents* moved = window->selectedPDFContents();
+    ASSERT_TRUE(moved && moved->selectedPDFView());
+    choose("PDF_onAddBookmark:");
+    const int changes = moved->selectedPDFView()->zvDocument()->numberOfChanges();
+    ASSERT_GT(changes, 0);
+
+    ASSERT_TRUE(enabled("performMoveTabToNewWindowAction:"));
+    choose("performMoveTabToNewWindowAction:");
+    drainEvents();
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 2);
+    PDFWindowController* other = windows.last();
+    // The same tab, its unsaved change with it (its title marks it), in front.
+    EXPECT_EQ(other->tabStripModel()->count(), 1);
+    EXPECT_EQ(other->selectedPDFContents(), moved);
+    EXPECT_EQ(moved->selectedPDFView()->zvDocument()->numberOfChanges(), changes);
+    EXPECT_EQ(PDFWindowController::main(), other);
+    EXPECT_TRUE(other->window()->isVisible());
+    EXPECT_TRUE(other->window()->isAncestorOf(moved->selectedPDFView()));
+    // Opening the file again finds it in its new window.
+    window->makeKeyAndOrderFront();
+    EXPECT_TRUE(PDFWindowController::selectContentsBy(pdfURL("b.pdf")));
+    EXPECT_EQ(PDFWindowController::main(), other);
+    EXPECT_EQ(window->tabStripModel()->count(), 1);
 }
