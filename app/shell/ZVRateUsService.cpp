@@ -58,6 +58,8 @@ bool ZVRateUsService::isBannerDue() const
     const qint64 agree = defaults.integer(LastAgreeRateUsTimeKey);
     const qint64 dismiss = defaults.integer(LastDismissRateUsTimeKey);
     const qint64 time = now();
+    if (reviewPage().isEmpty())
+        return false;
     return count >= kLeastLongRunCount && time - agree > kAgreeQuietSeconds && time - dismiss > kDismissQuietSeconds;
 }
 
@@ -111,12 +113,18 @@ void ZVRateUsService::rateNow()
     UserDefaults& defaults = UserDefaults::standard();
     defaults.setValue(LastAgreeRateUsTimeKey, now());
     hideAllBanners();
-    const QVariant address = defaults.value(ReviewPageURLKey);
-    if (address.typeId() != QMetaType::QString || address.toString().trimmed().isEmpty())
-        return;
-    const QUrl page(address.toString().trimmed(), QUrl::StrictMode);
-    if (page.isValid() && ExternalURL::isOpenable(page) && m_openPage)
+    const QUrl page = reviewPage();
+    if (!page.isEmpty() && m_openPage)
         m_openPage(page);
+}
+
+QUrl ZVRateUsService::reviewPage()
+{
+    const QVariant address = UserDefaults::standard().value(ReviewPageURLKey);
+    if (address.typeId() != QMetaType::QString || address.toString().trimmed().isEmpty())
+        return {};
+    const QUrl page(address.toString().trimmed(), QUrl::StrictMode);
+    return page.isValid() && ExternalURL::isOpenable(page) ? page : QUrl();
 }
 
 void ZVRateUsService::hideBanners()

@@ -50,8 +50,11 @@ public:
     void start();
     bool isHidden() const { return m_isHidden; }
 
-    // Whether the counters call for the banner at this moment.
+    // Whether the counters call for the banner at this moment and there is a review page to
+    // send the user to: a banner whose "Rate Now" opens nothing only nags.
     bool isBannerDue() const;
+    // The review page to open: the setting when it holds a web address, else empty.
+    static QUrl reviewPage();
     // Plans the banners 120 s from now when they are due; true when it did.
     bool scheduleBannerIfDue();
     void scheduleLongRunCount();

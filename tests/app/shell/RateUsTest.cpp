@@ -49,6 +49,7 @@ protected:
 TEST_F(RateUsTest, TheBannerIsDueOnlyAfterFiveLongRunsAndQuietPeriods)
 {
     rateUs.start();
+    UserDefaults::standard().setValue(ZVRateUsService::ReviewPageURLKey, QStringLiteral("https://example.org/review"));
     struct Case {
         const char* name;
         qint64 count;
@@ -74,6 +75,24 @@ TEST_F(RateUsTest, TheBannerIsDueOnlyAfterFiveLongRunsAndQuietPeriods)
         store(c.count, c.agreeAgo == kNever ? 0 : now - c.agreeAgo, c.dismissAgo == kNever ? 0 : now - c.dismissAgo);
         EXPECT_EQ(rateUs.isBannerDue(), c.due);
         EXPECT_EQ(rateUs.scheduleBannerIfDue(), c.due);
+    }
+}
+
+TEST_F(RateUsTest, WithoutAReviewPageTheBannerIsNeverDue)
+{
+    // "Rate Now" would open nothing, so the banner would only ask in vain.
+    rateUs.start();
+    store(12, 0, 0);
+    for (const QVariant& address : {QVariant(), QVariant(QString()), QVariant(QString("file:///etc/passwd")),
+                                    QVariant(QString("not a url at all %%")), QVariant(QString("https://example.org/r"))}) {
+        SCOPED_TRACE(address.toString().toStdString());
+        if (address.isValid())
+            UserDefaults::standard().setValue(ZVRateUsService::ReviewPageURLKey, address);
+        else
+            UserDefaults::standard().removeValue(ZVRateUsService::ReviewPageURLKey);
+        const bool web = address.toString().startsWith(QLatin1String("https:"));
+        EXPECT_EQ(rateUs.isBannerDue(), web);
+        EXPECT_EQ(rateUs.scheduleBannerIfDue(), web);
     }
 }
 
@@ -116,8 +135,13 @@ TEST_F(RateUsTest, BannersShowInEveryWindowAndInNewOnesUntilAnswered)
     EXPECT_TRUE(rateUs.isHidden());
     EXPECT_EQ(stored(ZVRateUsService::LongRunCountKey), 0);
     EXPECT_EQ(stored(ZVRateUsService::LastDismissRateUsTimeKey), kNow);
-    for (PDFWindowController* window : {first, second, later})
+    for (PDFWindowController* window : {first, second, later}) {
         EXPECT_EQ(window->infoBannerContainer()->height(), 0);
+        // Hidden, not only flattened: its buttons are gone for screen readers too.
+        EXPECT_TRUE(window->infoBannerContainer()->isHidden());
+        for (QAbstractButton* button : window->infoBannerContainer()->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(button->isVisible()) << qPrintable(button->objectName());
+    }
     PDFWindowController* afterAnswer = newWindow();
     drainEvents();
     EXPECT_FALSE(showsBanner(afterAnswer));
