@@ -29,9 +29,10 @@ public:
     void close();
     // The window, once shown.
     QWidget* window() const { return m_window; }
+    // Builds the window, not yet shown, the first time.
+    void loadWindow();
 
 private:
-    void loadWindow();
 
     QString m_appName;
     QString m_version;

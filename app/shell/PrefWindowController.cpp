@@ -7,16 +7,56 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-QPixmap tabImage(const char* themeName, QStyle::StandardPixmap fallback)
+// The tab buttons' pictures are shapes drawn here, in one colour on a clear ground, as the
+// themed buttons expect: they show them in the theme's text colour, and in its accent colour when
+// selected. A full-colour icon from the desktop's theme, often on an opaque ground, would turn
+// into a solid block of colour.
+enum class TabPicture { general, advanced };
+
+QPixmap tabImage(TabPicture picture)
 {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
-    return icon.pixmap(QSize(32, 32));
+    constexpr int kSize = 32;
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap image(QSize(kSize, kSize) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    if (picture == TabPicture::general) {
+        // A gear: eight teeth around a ring.
+        const QPointF centre(kSize / 2.0, kSize / 2.0);
+        QPainterPath gear;
+        gear.addEllipse(centre, 10.5, 10.5);
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            QTransform turn;
+            turn.translate(centre.x(), centre.y());
+            turn.rotate(tooth * 45.0);
+            QPainterPath rect;
+            rect.addRoundedRect(QRectF(-2.8, -15, 5.6, 7), 1.2, 1.2);
+            gear = gear.united(turn.map(rect));
+        }
+        QPainterPath hole;
+        hole.addEllipse(centre, 4.5, 4.5);
+        painter.drawPath(gear.subtracted(hole));
+    } else {
+        // Three sliders, each with its knob somewhere else.
+        const qreal knobs[] = {10, 21, 14};
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 7 + i * 9;
+            painter.drawRoundedRect(QRectF(3, y - 1.2, kSize - 6, 2.4), 1.2, 1.2);
+            painter.drawEllipse(QPointF(knobs[i], y), 3.6, 3.6);
+        }
+    }
+    return image;
 }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -88,9 +128,9 @@ void PrefWindowController::windowDidLoad()
         cell->addWidget(*label, 0, Qt::AlignHCenter);
         tabRow->addLayout(cell);
     };
-    makeTab(tr("General"), tabImage("preferences-system", QStyle::SP_ComputerIcon), &m_generalButton, &m_generalLabel);
+    makeTab(tr("General"), tabImage(TabPicture::general), &m_generalButton, &m_generalLabel);
     tabRow->addSpacing(24);
-    makeTab(tr("Advanced"), tabImage("preferences-other", QStyle::SP_FileDialogDetailedView), &m_advancedButton,
+    makeTab(tr("Advanced"), tabImage(TabPicture::advanced), &m_advancedButton,
             &m_advancedLabel);
     m_generalButton->setObjectName(QStringLiteral("generalButton"));
     m_advancedButton->setObjectName(QStringLiteral("advancedButton"));

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "controls/ZVButton.h"
 #include "document/ZVDefaults.h"
 #include "engine/annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
@@ -184,6 +185,28 @@ TEST_F(PreferencesTest, TheTabsSwitchAndTheWindowComesBackOnTheLastOne)
     prefs.close();
 }
 
+TEST_F(PreferencesTest, TheSelectedTabsPictureIsAShapeNotABlock)
+{
+    // The tab buttons show their picture in the accent colour when selected: a picture on an
+    // opaque ground becomes a solid square of that colour.
+    prefs.showWindow();
+    for (ZVButton* button : {prefs.generalButton(), prefs.advancedButton()}) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->showsAlternateImage());
+        const QImage shown = button->alternateImage().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(shown.isNull());
+        int opaque = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                opaque += qAlpha(shown.pixel(x, y)) > 128 ? 1 : 0;
+        const double share = double(opaque) / (shown.width() * shown.height());
+        EXPECT_GT(share, 0.1) << "a picture is drawn";
+        EXPECT_LT(share, 0.6) << "not a filled block";
+    }
+    prefs.close();
+}
+
 TEST_F(PreferencesTest, ChoosingTheLastWindowsAtLaunchBringsThemBack)
 {
     choose(control<QComboBox>(ZVDefaults::LaunchWithKey), 0);
@@ -239,6 +262,40 @@ TEST_F(PreferencesTest, TheAboutWindowShowsTheNameAndTheVersionLine)
     // Quitting closes it.
     closeAuxiliaryWindows();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(PreferencesTest, PreferencesAndAboutOpenCentredOnTheFrontWindow)
+{
+    PDFWindowController* documents = newWindow();
+    documents->openNewTab();
+    // Inside the test screen (800 by 600), away from its middle.
+    documents->window()->setGeometry(150, 110, 540, 430);
+    documents->makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(documents->window()));
+    const QPoint centre = documents->window()->frameGeometry().center();
+    struct Case {
+        const char* name;
+        void (*show)();
+        QWidget* (*window)();
+    };
+    const Case cases[] = {
+        {"Preferences", showPreferencesWindow, [] { return PrefWindowController::shared().window(); }},
+        {"About", showAboutWindow, [] { return aboutWindowController() ? aboutWindowController()->window() : nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        QWidget* shown = c.window();
+        ASSERT_TRUE(shown && shown->isVisible());
+        EXPECT_LE((shown->frameGeometry().center() - centre).manhattanLength(), 4)
+            << shown->frameGeometry().x() << "," << shown->frameGeometry().y();
+        // Shown again while it is open, it stays where it is.
+        shown->move(shown->pos() + QPoint(30, 20));
+        const QPoint moved = shown->pos();
+        c.show();
+        EXPECT_EQ(shown->pos(), moved);
+    }
+    closeAuxiliaryWindows();
 }
 
 } // namespace
