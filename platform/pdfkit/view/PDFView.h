@@ -322,6 +322,9 @@ private:
     std::shared_ptr<PDFAction> linkActionAt(QPointF viewPoint) const;
     const std::vector<PDFLink>& linksOfPage(const PDFPage* page) const;
     void extendSelectionTo(const std::shared_ptr<PDFPage>& page, QPointF pagePoint);
+    // Offers the selected text as the desktop's primary selection (a middle click pastes it
+    // elsewhere), where the window system has one and the document allows copying.
+    void publishPrimarySelection();
     void continueSelectionDrag();
     void updateCursor(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     void applyAutoScale();

@@ -126,6 +126,17 @@ void PDFView::selectAll()
 {
     if (m_document)
         setCurrentSelection(m_document->selectionForEntireDocument());
+    publishPrimarySelection();
+}
+
+void PDFView::publishPrimarySelection()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection() || !m_selection || !m_document || !m_document->allowsCopying())
+        return;
+    const QString text = m_selection->string();
+    if (!text.isEmpty())
+        clipboard->setText(text, QClipboard::Selection);
 }
 
 bool PDFView::copy()
@@ -254,6 +265,9 @@ void PDFView::mouseReleaseEvent(QMouseEvent* event)
             if (const auto action = linkActionAt(m_pressPoint))
                 performAction(action);
         }
+        // Once, when the selection is made, not on every step of the drag that makes it.
+        if (m_drag == Drag::Selecting)
+            publishPrimarySelection();
         m_drag = Drag::None;
         updateCursor(event->position(), event->modifiers());
         event->accept();
