@@ -120,7 +120,9 @@ void YPDFView::setDisplayMode(PDFDisplayMode mode)
     PDFView::setDisplayMode(mode);
     if (page && currentPage() != page)
         goToPage(page);
-    setDisplaysPageBreaks(!PDFDisplayModeIsTwoUp(mode));
+    // Page breaks stay in the two-page layouts too: without them facing pages, and each pair
+    // and the next, touch and read as one sheet.
+    setDisplaysPageBreaks(true);
 }
 
 void YPDFView::setDisplayBox(PDFDisplayBox box)

@@ -207,7 +207,7 @@ TEST_F(YPDFViewTest, AnAnnotationFreedWhileSelectedReadsAsNone)
     EXPECT_EQ(view->selectedAnn(), nullptr);
 }
 
-TEST_F(YPDFViewTest, DisplayModeKeepsThePageAndPageBreaksFollowTheMode)
+TEST_F(YPDFViewTest, DisplayModeKeepsThePageAndFacingPagesStayApart)
 {
     view->goToPage(document->pageAtIndex(1));
     ASSERT_EQ(view->currentPageIndex(), 1);
@@ -215,12 +215,19 @@ TEST_F(YPDFViewTest, DisplayModeKeepsThePageAndPageBreaksFollowTheMode)
     view->setDisplayMode(view->displayMode());
     EXPECT_TRUE(modes.posts.empty());
 
-    view->setDisplayMode(kPDFDisplayTwoUp);
-    EXPECT_EQ(view->currentPageIndex(), 1);
-    EXPECT_FALSE(view->displaysPageBreaks());
-    view->setDisplayMode(kPDFDisplaySinglePageContinuous);
-    EXPECT_EQ(view->currentPageIndex(), 1);
-    EXPECT_TRUE(view->displaysPageBreaks());
+    for (const PDFDisplayMode mode : {kPDFDisplayTwoUp, kPDFDisplayTwoUpContinuous}) {
+        view->setDisplayMode(mode);
+        EXPECT_EQ(view->currentPageIndex(), 1);
+        EXPECT_TRUE(view->displaysPageBreaks());
+        // The left and right page of a spread have a gap between them.
+        const QRectF left = view->pageRectInView(document->pageAtIndex(0).get());
+        const QRectF right = view->pageRectInView(document->pageAtIndex(1).get());
+        EXPECT_NEAR(left.top(), right.top(), 0.5) << int(mode);
+        EXPECT_GT(right.left() - left.right(), 2.0) << int(mode);
+        view->setDisplayMode(kPDFDisplaySinglePageContinuous);
+        EXPECT_EQ(view->currentPageIndex(), 1);
+        EXPECT_TRUE(view->displaysPageBreaks());
+    }
 }
 
 TEST_F(YPDFViewTest, AreaSelectionOnlyInTheAreaMode)
