@@ -5,14 +5,18 @@
 #include "pageseditor/PDFPagesModel.h"
 #include "pageseditor/PagesEditorConstants.h"
 #include "pdfview/ZVPDFView.h"
+#include "theme/ZVTheme.h"
+#include "theme/ZVThemeProvider.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 PDFCollectionView::PDFCollectionView(bool isPrimary, QWidget* parent)
     : ZVCollectionView(parent)
@@ -156,15 +160,23 @@ void PDFCollectionView::dragMoveEvent(QDragMoveEvent* event)
     if (m_delegate && m_delegate->canAcceptDrop(this, event->mimeData())) {
         event->setDropAction(event->source() ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
-        viewport()->update();
+        showDropLine(dropPositionAt(event->position().toPoint()).line);
         return;
     }
+    showDropLine({});
     event->ignore();
+}
+
+void PDFCollectionView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showDropLine({});
+    ZVCollectionView::dragLeaveEvent(event);
 }
 
 void PDFCollectionView::dropEvent(QDropEvent* event)
 {
     const int row = dropRowAt(event->position().toPoint());
+    showDropLine({});
     // The drag's own move is done here; the source must not remove anything when it ends.
     event->setDropAction(Qt::CopyAction);
     if (dropMimeData(event->mimeData(), row))
@@ -173,13 +185,53 @@ void PDFCollectionView::dropEvent(QDropEvent* event)
         event->ignore();
 }
 
-int PDFCollectionView::dropRowAt(QPoint point) const
+PDFCollectionView::DropPosition PDFCollectionView::dropPositionAt(QPoint point) const
 {
-    const QModelIndex index = indexAt(point);
-    if (!index.isValid())
-        return itemCount();
-    const QRect rect = visualRect(index);
-    return point.x() > rect.center().x() ? index.row() + 1 : index.row();
+    const int count = itemCount();
+    if (count == 0)
+        return {0, QRect(point.x(), 0, kDropLineWidth, gridSize().height())};
+    // The page nearest the point: first by height (the row of pages it is in or nearest to),
+    // then across. Pages are laid out row by row, so one pass finds it.
+    int nearest = -1;
+    int bestDy = std::numeric_limits<int>::max();
+    int bestDx = std::numeric_limits<int>::max();
+    QRect nearestRect;
+    for (int row = 0; row < count; ++row) {
+        const QRect rect = visualRect(m_model->index(row, 0));
+        const int dy = point.y() < rect.top() ? rect.top() - point.y() : std::max(0, point.y() - rect.bottom());
+        const int dx = point.x() < rect.left() ? rect.left() - point.x() : std::max(0, point.x() - rect.right());
+        if (dy < bestDy || (dy == bestDy && dx < bestDx)) {
+            nearest = row;
+            bestDy = dy;
+            bestDx = dx;
+            nearestRect = rect;
+        }
+    }
+    const bool after = point.x() > nearestRect.center().x();
+    // Halfway into the gap beside the page, as tall as the page's cell.
+    const int gap = std::max(0, (gridSize().width() - nearestRect.width()) / 2);
+    const int x = after ? nearestRect.right() + 1 + gap / 2 : nearestRect.left() - gap / 2;
+    return {after ? nearest + 1 : nearest,
+            QRect(x - kDropLineWidth / 2, nearestRect.top(), kDropLineWidth, nearestRect.height())};
+}
+
+void PDFCollectionView::showDropLine(const QRect& line)
+{
+    if (line == m_dropLine)
+        return;
+    viewport()->update(m_dropLine.adjusted(-2, -2, 2, 2));
+    m_dropLine = line;
+    viewport()->update(m_dropLine.adjusted(-2, -2, 2, 2));
+}
+
+void PDFCollectionView::paintEvent(QPaintEvent* event)
+{
+    ZVCollectionView::paintEvent(event);
+    if (m_dropLine.isEmpty())
+        return;
+    QPainter painter(viewport());
+    const ZVTheme* theme = ZVThemeProvider::current();
+    painter.fillRect(m_dropLine, theme ? theme->primaryColor() : palette().color(QPalette::Highlight));
 }
 
 bool PDFCollectionView::dropMimeData(const QMimeData* data, int row)

@@ -37,6 +37,9 @@ public:
 class PDFCollectionView : public ZVCollectionView {
     Q_OBJECT
 public:
+    // The width of the drop-position line.
+    static constexpr int kDropLineWidth = 3;
+
     explicit PDFCollectionView(bool isPrimary, QWidget* parent = nullptr);
     ~PDFCollectionView() override;
 
@@ -54,8 +57,19 @@ public:
     void selectRows(const std::vector<int>& rows);
     int itemCount() const;
 
-    // The row in front of which a drop at `point` (viewport coordinates) goes.
-    int dropRowAt(QPoint point) const;
+    // Where a drop at `point` (viewport coordinates) goes: the row in front of which the pages
+    // go, and the line the grid draws there while a drag is over it (between the page before
+    // and the page after, in viewport coordinates). Off the pages (in the gap between two rows
+    // of pages, beside a row, above or below them all) it is the place nearest the point: the
+    // row of pages nearest in height, and in it the side of the nearest page.
+    struct DropPosition {
+        int row = 0;
+        QRect line;
+    };
+    DropPosition dropPositionAt(QPoint point) const;
+    int dropRowAt(QPoint point) const { return dropPositionAt(point).row; }
+    // The drop-position line shown now; empty while no drag is over the grid.
+    QRect dropIndicatorLine() const { return m_dropLine; }
     // The drop path of the grid, for drops from anywhere.
     bool dropMimeData(const QMimeData* data, int row);
 
@@ -69,11 +83,16 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showDropLine(const QRect& line);
+
     bool m_isPrimary;
     QPointer<ZVPDFView> m_pdfView;
     PDFPagesModel* m_model;
     PDFCollectionViewDelegate* m_delegate = nullptr;
+    QRect m_dropLine;
 };

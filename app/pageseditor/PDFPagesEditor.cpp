@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -310,6 +311,20 @@ QString PDFPagesEditor::fileNameFor(PDFCollectionView* grid, std::vector<int> ro
     return safeFileName(QFileInfo(url.path()).completeBaseName(), QLatin1Char('-') + pages + QStringLiteral(".pdf"));
 }
 
+QString PDFPagesEditor::extractFolderFor(PDFCollectionView* grid) const
+{
+    // Pages taken out of a file are kept beside it; pages of no file (or of a file whose folder
+    // has gone) start in the home folder.
+    auto document = grid && grid->pdfView() ? grid->pdfView()->document() : nullptr;
+    const QUrl url = document ? document->documentURL() : QUrl();
+    if (url.isLocalFile()) {
+        const QFileInfo folder(QFileInfo(url.toLocalFile()).absolutePath());
+        if (folder.isDir())
+            return folder.absoluteFilePath();
+    }
+    return QDir::homePath();
+}
+
 QByteArray PDFPagesEditor::pdfDataOfPages(const std::vector<std::shared_ptr<PDFPage>>& pages)
 {
     return PDFPage::dataRepresentationOfPages(pages);
@@ -346,7 +361,7 @@ void PDFPagesEditor::onExtract()
     if (rows.empty())
         return;
     PagesEditorPanels& panels = PagesEditorPanels::current();
-    const QUrl url = panels.chooseSaveURL(fileNameFor(grid, rows));
+    const QUrl url = panels.chooseSaveURL(QDir(extractFolderFor(grid)).filePath(fileNameFor(grid, rows)));
     if (!url.isLocalFile())
         return;
     QString error;

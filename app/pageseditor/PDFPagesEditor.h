@@ -64,6 +64,8 @@ public:
     int insertPagesFromURLs(const QList<QUrl>& urls, int index, PDFCollectionView* grid);
     // The name proposed for a file of the pages at `rows` of the grid's document.
     QString fileNameFor(PDFCollectionView* grid, std::vector<int> rows) const;
+    // The folder Extract proposes: the one that holds the grid's file, else the home folder.
+    QString extractFolderFor(PDFCollectionView* grid) const;
     // Writes copies of the pages at `rows` (ascending) into a new PDF file; false when nothing
     // could be written.
     bool writePagesToFile(PDFCollectionView* grid, std::vector<int> rows, const QString& path,

@@ -12,9 +12,9 @@ PagesEditorPanels PagesEditorPanels::standard()
     panels.chooseFiles = [](const QString& title, const QString& nameFilter) {
         return QFileDialog::getOpenFileUrls(QApplication::activeWindow(), title, QUrl(), nameFilter);
     };
-    panels.chooseSaveURL = [](const QString& name) {
+    panels.chooseSaveURL = [](const QString& suggestedPath) {
         return QFileDialog::getSaveFileUrl(QApplication::activeWindow(), QObject::tr("Extract Pages"),
-                                           QUrl::fromLocalFile(QDir::home().filePath(name)),
+                                           QUrl::fromLocalFile(suggestedPath),
                                            QObject::tr("PDF files (*.pdf)"));
     };
     panels.confirm = [](const QString& message, const QString& details, const QString& button) {

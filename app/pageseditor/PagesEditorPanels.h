@@ -13,8 +13,9 @@
 struct PagesEditorPanels {
     // Files to add: several, of the given name filter; empty when cancelled.
     std::function<QList<QUrl>(const QString& title, const QString& nameFilter)> chooseFiles;
-    // Where to write extracted pages, proposing `name`; empty when cancelled.
-    std::function<QUrl(const QString& name)> chooseSaveURL;
+    // Where to write extracted pages, proposing the file `suggestedPath` (folder and name);
+    // empty when cancelled.
+    std::function<QUrl(const QString& suggestedPath)> chooseSaveURL;
     // Whether the user confirms the question.
     std::function<bool(const QString& message, const QString& details, const QString& button)> confirm;
     // Tells the user something went wrong.

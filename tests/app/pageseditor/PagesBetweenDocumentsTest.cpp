@@ -162,6 +162,64 @@ TEST_F(PagesBetweenDocumentsTest, FilesDroppedFromTheFileManagerGoInAtTheDropInT
     EXPECT_EQ(first()->document()->pageCount(), 9);
 }
 
+TEST_F(PagesBetweenDocumentsTest, ADropOffThePagesGoesToTheNearestPlaceWhereTheLineShowsIt)
+{
+    PDFCollectionView* grid = primaryGrid();
+    const int count = grid->itemCount();
+    auto rect = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)); };
+    // The pages of the first row of the grid.
+    int perLine = 1;
+    while (perLine < count && rect(perLine).top() == rect(0).top())
+        ++perLine;
+    ASSERT_LT(perLine, count) << "the test needs two rows of pages";
+    ASSERT_GE(perLine, 3);
+    const int lastLine = rect(count - 1).top();
+
+    struct Case {
+        const char* name;
+        QPoint at;
+        int row;
+    };
+    const std::vector<Case> cases = {
+        {"on a page's left half", rect(1).center() - QPoint(20, 0), 1},
+        {"on a page's right half", rect(1).center() + QPoint(20, 0), 2},
+        {"in the gap under the second page, to its left", QPoint(rect(1).center().x() - 20, rect(1).bottom() + 3), 1},
+        {"in the gap under the second page, to its right", QPoint(rect(1).center().x() + 20, rect(1).bottom() + 3), 2},
+        {"in the gap over the next row's second page", QPoint(rect(perLine + 1).center().x() + 20, rect(perLine + 1).top() - 3),
+         perLine + 2},
+        {"beside the first row, past its last page", QPoint(rect(perLine - 1).right() + 6, rect(0).center().y()), perLine},
+        {"before the first page of the first row", QPoint(rect(0).left() - 3, rect(0).center().y()), 0},
+        {"under the last page", QPoint(rect(count - 1).center().x() + 5, lastLine + rect(0).height() + 8), count},
+    };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(zvtest::fixturePath(QStringLiteral("image.tiff")))});
+    QWidget* viewport = grid->viewport();
+    QDragEnterEvent enter(rect(0).center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(grid->dropRowAt(c.at), c.row);
+        // The line stands in the gap between the page before the drop and the one after it.
+        QDragMoveEvent move(c.at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_TRUE(move.isAccepted());
+        const QRect line = grid->dropIndicatorLine();
+        ASSERT_FALSE(line.isEmpty());
+        const auto beside = [&](int row, int edge) {
+            return std::abs(line.center().x() - edge) <= 6 && line.intersects(rect(row).adjusted(-10, 0, 10, 0));
+        };
+        EXPECT_TRUE((c.row < count && beside(c.row, rect(c.row).left()))
+                    || (c.row > 0 && beside(c.row - 1, rect(c.row - 1).right())))
+            << line.x() << "," << line.y();
+        // Where the pointer is, not at the start of the next row.
+        EXPECT_LE(std::abs(line.center().y() - c.at.y()), rect(0).height()) << line.y();
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_TRUE(grid->dropIndicatorLine().isEmpty());
+}
+
 TEST_F(PagesBetweenDocumentsTest, ExtractAndDragOutWriteExactlyTheChosenPages)
 {
     primaryGrid()->selectRows({3, 0});
@@ -173,6 +231,9 @@ TEST_F(PagesBetweenDocumentsTest, ExtractAndDragOutWriteExactlyTheChosenPages)
     saveURL = QUrl::fromLocalFile(QDir(folder()).filePath(QStringLiteral("extract.pdf")));
     editor()->onExtract();
     EXPECT_EQ(proposedName, QStringLiteral("Outline Notes-0,3.pdf"));
+    // Beside the file the pages come from, not in the home folder.
+    EXPECT_EQ(proposedFolder, QFileInfo(first()->document()->documentURL().toLocalFile()).absolutePath());
+    EXPECT_NE(proposedFolder, QDir::homePath());
     EXPECT_TRUE(qpdfChecks(saveURL.toLocalFile()));
     EXPECT_EQ(pageTitlesOfFile(saveURL.toLocalFile()), (QStringList{"Introduction", "Main Content"}));
     EXPECT_EQ(revealed, QList<QUrl>{saveURL});

@@ -37,8 +37,9 @@ void PagesEditorTest::SetUp()
     };
     panels.report = [this](const QString& message, const QString&) { reports.append(message); };
     panels.chooseFiles = [this](const QString&, const QString&) { return filesToChoose; };
-    panels.chooseSaveURL = [this](const QString& name) {
-        proposedName = name;
+    panels.chooseSaveURL = [this](const QString& suggestedPath) {
+        proposedName = QFileInfo(suggestedPath).fileName();
+        proposedFolder = QFileInfo(suggestedPath).absolutePath();
         return saveURL;
     };
     panels.reveal = [this](const QUrl& url) { revealed.append(url); };

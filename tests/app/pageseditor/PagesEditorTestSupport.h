@@ -32,6 +32,7 @@ public:
     QList<QUrl> filesToChoose;
     QUrl saveURL;
     QString proposedName;
+    QString proposedFolder;
     QList<QUrl> revealed;
 
 protected:
