@@ -1,11 +1,13 @@
 #include "shell/PrefWindowController.h"
 
 #include "document/ZVDefaults.h"
+#include "engine/PDFToolMode.h"
 #include "engine/annotations/ZVSettingsKeys.h"
 #include "shell/PreferenceControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -106,15 +108,17 @@ QWidget* makeAdvancedPreferences()
         const char* widthKey;
         const char* styleKey;
     };
+    // Named as the tools are everywhere else (the Tools menu, the annotation bar).
+    const auto tool = [](PDFToolMode mode) { return QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode)); };
     const QList<Row> rows = {
-        {QObject::tr("Highlight"), ZVAnnHighlightColorKey, nullptr, nullptr},
-        {QObject::tr("Underline"), ZVAnnUnderlineColorKey, nullptr, nullptr},
-        {QObject::tr("Strike-out"), ZVAnnStrikeOutColorKey, nullptr, nullptr},
-        {QObject::tr("Text box"), ZVAnnFreeTextColorKey, nullptr, nullptr},
-        {QObject::tr("Freehand"), ZVAnnInkColorKey, ZVAnnInkLineWidthKey, nullptr},
-        {QObject::tr("Line"), ZVAnnLineColorKey, ZVAnnLineLineWidthKey, ZVAnnLineLineTypeKey},
-        {QObject::tr("Circle"), ZVAnnCircleColorKey, ZVAnnCircleLineWidthKey, ZVAnnCircleLineTypeKey},
-        {QObject::tr("Square"), ZVAnnSquareColorKey, ZVAnnSquareLineWidthKey, ZVAnnSquareLineTypeKey},
+        {tool(PDFToolModeHighlight), ZVAnnHighlightColorKey, nullptr, nullptr},
+        {tool(PDFToolModeUnderline), ZVAnnUnderlineColorKey, nullptr, nullptr},
+        {tool(PDFToolModeStrikeOut), ZVAnnStrikeOutColorKey, nullptr, nullptr},
+        {tool(PDFToolModeFreeText), ZVAnnFreeTextColorKey, nullptr, nullptr},
+        {tool(PDFToolModeInk), ZVAnnInkColorKey, ZVAnnInkLineWidthKey, nullptr},
+        {tool(PDFToolModeLine), ZVAnnLineColorKey, ZVAnnLineLineWidthKey, ZVAnnLineLineTypeKey},
+        {tool(PDFToolModeCircle), ZVAnnCircleColorKey, ZVAnnCircleLineWidthKey, ZVAnnCircleLineTypeKey},
+        {tool(PDFToolModeSquare), ZVAnnSquareColorKey, ZVAnnSquareLineWidthKey, ZVAnnSquareLineTypeKey},
     };
     int line = 1;
     for (const Row& row : rows) {

@@ -2,6 +2,7 @@
 
 #include "controls/ZVButton.h"
 #include "document/ZVDefaults.h"
+#include "engine/PDFToolMode.h"
 #include "engine/annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
 #include "shell/AboutWindowController.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -183,6 +185,19 @@ TEST_F(PreferencesTest, TheTabsSwitchAndTheWindowComesBackOnTheLastOne)
     EXPECT_EQ(prefs.generalLabel()->palette().color(QPalette::WindowText), now->tertiaryLabelColor());
     ZVThemeProvider::setCurrent(before);
     prefs.close();
+}
+
+TEST_F(PreferencesTest, TheStyleRowsNameTheToolsAsTheToolsMenuDoes)
+{
+    ASSERT_TRUE(prefs.window());
+    QStringList labels;
+    for (QLabel* label : prefs.advancedContentsView()->findChildren<QLabel*>())
+        labels << label->text();
+    for (const int mode : {PDFToolModeHighlight, PDFToolModeUnderline, PDFToolModeStrikeOut, PDFToolModeFreeText,
+                           PDFToolModeInk, PDFToolModeLine, PDFToolModeCircle, PDFToolModeSquare})
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(PDFToolModeTitle(mode)))) << PDFToolModeTitle(mode);
+    for (const char* other : {"Strike-out", "Text box", "Freehand"})
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(other))) << other;
 }
 
 TEST_F(PreferencesTest, TheSelectedTabsPictureIsAShapeNotABlock)
