@@ -11,8 +11,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QTextLayout>
 
-#include <climits>
 
 namespace {
 
@@ -25,6 +25,28 @@ const QString kMeasuredEmptyText = QStringLiteral("--");
 int wrapWidth(int listWidth)
 {
     return std::max(20, listWidth - PDFAnnotationListCellView::leadingWidth - PDFAnnotationListCellView::trailingWidth);
+}
+
+// Qt's text flags cannot ask for this: with Qt::TextWrapAnywhere set, every line breaks at its
+// last fitting character, also in the middle of a word that would fit on the next line.
+void layOutWrapped(QTextLayout& layout, const QString& text, int width, const QFont& font)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(shown);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetrics metrics(font);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += metrics.height();
+    }
+    layout.endLayout();
 }
 
 } // namespace
@@ -82,12 +104,25 @@ int PDFAnnotationListCellView::literalRowHeight(const QString& text, int width, 
 {
     const QString measured = text.isEmpty() ? kMeasuredEmptyText : text;
     const QFontMetrics metrics(font);
-    const QRect bounds
-        = metrics.boundingRect(QRect(0, 0, wrapWidth(width), INT_MAX), Qt::TextWordWrap | Qt::TextWrapAnywhere, measured);
-    const int textHeight = std::max(bounds.height(), metrics.height());
+    QTextLayout layout;
+    layOutWrapped(layout, measured, wrapWidth(width), font);
+    const int textHeight = std::max(layout.lineCount(), 1) * metrics.height();
     const int height = verticalPadding + textHeight + lineSpacing + QFontMetrics(detailFont(font)).height() + verticalPadding;
     // The icon and swatch column never gets cut.
     return std::max(height, verticalPadding + kIconSize + 4 + kSwatchSize + verticalPadding);
+}
+
+QStringList PDFAnnotationListCellView::wrappedLines(const QString& text, int width, const QFont& font)
+{
+    QTextLayout layout;
+    layOutWrapped(layout, text, width, font);
+    QStringList lines;
+    const QString shown = layout.text();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines.append(shown.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    return lines;
 }
 
 QColor PDFAnnotationListCellView::contentsColor(ZVBackgroundStyle style)
@@ -150,7 +185,12 @@ void PDFAnnotationListCellView::paint(QPainter* painter, const QStyleOptionViewI
     painter->setFont(font);
     painter->setPen(contentsColor(style));
     if (item.isLiteral) {
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, item.text);
+        QTextLayout layout;
+        layOutWrapped(layout, item.text, textRect.width(), font);
+        painter->save();
+        painter->setClipRect(textRect);
+        layout.draw(painter, textRect.topLeft());
+        painter->restore();
     } else {
         const QString line = item.text.simplified();
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(line, Qt::ElideRight, textWidth));

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -62,6 +63,10 @@ public:
 
     // The height of a literal annotation row whose text wraps in a list `width` wide.
     static int literalRowHeight(const QString& text, int width, const QFont& font);
+    // The lines a literal annotation's text is shown in at a text `width`: broken between words,
+    // inside a word only where that word alone is wider than the line. Measuring and painting
+    // both lay the text out through this, so a row is exactly as tall as what it paints.
+    static QStringList wrappedLines(const QString& text, int width, const QFont& font);
     static QFont detailFont(const QFont& font);
 
     ZVPageNumberGroupCellView* groupCell() const { return m_groupCell.get(); }

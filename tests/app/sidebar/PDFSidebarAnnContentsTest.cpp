@@ -15,6 +15,7 @@
 #include "theme/ZVTheme.h"
 #include "theme/ZVThemeProvider.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -267,6 +268,30 @@ TEST_F(PDFSidebarAnnContentsTest, AddingRemovingAndUndoingChangeOnlyTheirRows)
     ASSERT_EQ(pageOne.size(), 3u);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(tab()->itemAtRow(row).annotation, pageOne[size_t(row - 1)]) << row;
+}
+
+TEST(PDFAnnotationListCellViewTest, WrappedTextBreaksBetweenWordsAndInsideOnlyAWordWiderThanTheLine)
+{
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    struct Case {
+        QString text;
+        QString fits; // the line is one pixel wider than this
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("written for the reader"), QStringLiteral("written for th"),
+         {QStringLiteral("written for"), QStringLiteral("the reader")}},
+        {QStringLiteral("it was obtained"), QStringLiteral("it was obtaine"),
+         {QStringLiteral("it was"), QStringLiteral("obtained")}},
+        {QStringLiteral("JavaScript"), QStringLiteral("JavaScri"), {QStringLiteral("JavaScri"), QStringLiteral("pt")}},
+        {QStringLiteral("one\ntwo"), QStringLiteral("one two three"), {QStringLiteral("one"), QStringLiteral("two")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const int width = metrics.horizontalAdvance(c.fits) + 1;
+        EXPECT_EQ(PDFAnnotationListCellView::wrappedLines(c.text, width, font), c.lines);
+    }
 }
 
 TEST_F(PDFSidebarAnnContentsTest, RowsOfWrappedTextGrowWithTheirTextAndShrinkWithAWiderList)
