@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QMarginsF>
 #include <QStyle>
 
 #include <algorithm>
@@ -704,6 +705,37 @@ void PDFView::goToDestination(const PDFDestination& destination)
     jumpTo(index, destination.point());
 }
 
+namespace {
+
+// The room left between a selection gone to and the view's edges: 48 pixels, less in a small view.
+QMarginsF selectionMargins(QSize port)
+{
+    const double dx = std::min(48.0, port.width() / 4.0);
+    const double dy = std::min(48.0, port.height() / 4.0);
+    return QMarginsF(dx, dy, dx, dy);
+}
+
+// Where the view's top-left goes to show `rect` (document-view space): along each axis, where it
+// is already inside the visible rect by the margins, nowhere; else centred, or with the margin
+// before it when it is larger than the room.
+QPointF centredTopLeft(const QRectF& rect, const QRectF& visible, const QMarginsF& margins)
+{
+    const QRectF room = visible.marginsRemoved(margins);
+    auto axis = [](double lo, double hi, double vlo, double vhi, double rlo, double rhi, double before) {
+        if (lo >= rlo && hi <= rhi)
+            return vlo;
+        if (hi - lo > rhi - rlo)
+            return lo - before;
+        return (lo + hi) / 2 - (vhi - vlo) / 2;
+    };
+    return QPointF(axis(rect.left(), rect.right(), visible.left(), visible.right(), room.left(), room.right(),
+                        margins.left()),
+                   axis(rect.top(), rect.bottom(), visible.top(), visible.bottom(), room.top(), room.bottom(),
+                        margins.top()));
+}
+
+} // namespace
+
 void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
 {
     const int index = pageIndex(page.get());
@@ -725,7 +757,22 @@ void PDFView::goToSelection(const PDFSelection& selection)
     const auto pages = selection.pages();
     if (pages.empty())
         return;
-    goToRect(selection.boundsForPage(pages.front().get()), pages.front());
+    // A selection at the very edge of the view, or half cut off, is easily missed (a search
+    // match most of all): it is shown with room around it, centred where the view moves.
+    const auto& page = pages.front();
+    const int index = pageIndex(page.get());
+    if (index < 0)
+        return;
+    pushHistory();
+    m_inJump = true;
+    setCurrentRow(m_layout.rowForPage(index));
+    const QRectF shown = convertRectFromPage(selection.boundsForPage(page.get()), page.get()).translated(scrollOffset());
+    scrollToDocumentPoint(centredTopLeft(shown, documentVisibleRect(), selectionMargins(viewport()->size())));
+    m_inJump = false;
+    setCurrentPageIndex(index);
+    updateGeometries();
+    syncPageViews();
+    scheduleRenderUpdate();
 }
 
 bool PDFView::canGoToFirstPage() const

@@ -98,6 +98,52 @@ TEST_F(PDFViewNavigation, GoToRectScrollsTheLeastNeeded)
     EXPECT_EQ(view->scrollOffset().y(), before) << "already visible: no move";
 }
 
+TEST_F(PDFViewNavigation, GoToSelectionShowsTheSelectionWithRoomAroundItCentredWhenTheViewMoves)
+{
+    // One word per page: near the top of page 1, near the bottom of pages 2 and 4, in the middle of 3.
+    // The document's ends stop the view short of centring the words of the first and last page.
+    std::vector<Page> pages(4);
+    pages[0].text.push_back({QPointF(72, 700), QStringLiteral("alpha")});
+    pages[1].text.push_back({QPointF(72, 30), QStringLiteral("bravo")});
+    pages[2].text.push_back({QPointF(300, 400), QStringLiteral("charlie")});
+    pages[3].text.push_back({QPointF(500, 80), QStringLiteral("delta")});
+    show(pages);
+    // The room a selection gets inside the view: 48 pixels, or a quarter of a small view.
+    const QMarginsF margins(48, 48, 48, 48);
+    const QRectF room = QRectF(viewport()->rect()).marginsRemoved(margins);
+    struct Case {
+        int page;
+        bool moves;
+        bool centred;
+    };
+    const Case cases[] = {
+        {1, true, true},   // below the view: centred, not put at its bottom edge
+        {1, false, false}, // already shown with room around it: stays
+        {3, true, false},
+        {2, true, true},
+        {0, true, false},  // above the view, near the document's top: as far up as the view goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const auto shown = page(c.page);
+        const PDFSelection word = shown->selectionForRange(0, shown->numberOfCharacters());
+        ASSERT_FALSE(word.isEmpty());
+        const QPointF before = view->scrollOffset();
+        view->goToSelection(word);
+        const QRectF rect = view->convertRectFromPage(word.boundsForPage(shown.get()), shown.get());
+        EXPECT_TRUE(room.contains(rect)) << "at " << rect.top() << " in a view " << viewport()->height() << " high";
+        EXPECT_EQ(view->currentPage(), shown);
+        if (c.centred) {
+            EXPECT_NEAR(rect.center().y(), viewport()->height() / 2.0, 1.0);
+        }
+        if (c.moves) {
+            EXPECT_NE(view->scrollOffset(), before);
+        } else {
+            EXPECT_EQ(view->scrollOffset(), before);
+        }
+    }
+}
+
 TEST_F(PDFViewNavigation, ScrollingChangesTheCurrentPage)
 {
     show(letterPages(5));
