@@ -5,9 +5,39 @@
 
 #include <QPoint>
 
+#include <algorithm>
+
+namespace {
+
+// Rows whose snippets one job makes: what is asked for together (the rows coming into view) is
+// announced together.
+constexpr size_t kSnippetsPerJob = 24;
+
+} // namespace
+
+// The matches a worker makes snippets of, and what it made. Made and dropped on the main thread;
+// the worker only reads the selections and fills `snippets`.
+struct PDFSearchResultsModel::SnippetJob {
+    quint64 generation = 0;
+    std::vector<int> rows;
+    std::vector<PDFSelection> matches;
+    std::vector<PDFSearchSnippet> snippets;
+};
+
 PDFSearchResultsModel::PDFSearchResultsModel(QObject* parent)
     : QAbstractListModel(parent)
 {
+    m_workers.setMaxThreadCount(1);
+    m_appendTimer.setSingleShot(true);
+    m_appendTimer.setInterval(appendInterval);
+    connect(&m_appendTimer, &QTimer::timeout, this, &PDFSearchResultsModel::flushRows);
+}
+
+PDFSearchResultsModel::~PDFSearchResultsModel()
+{
+    // A job still running posts its snippets to this model; it must be done before the model goes.
+    m_workers.clear();
+    m_workers.waitForDone();
 }
 
 void PDFSearchResultsModel::setSearcher(PDFViewSearcher* searcher)
@@ -26,21 +56,37 @@ int PDFSearchResultsModel::searcherRowCount() const
 void PDFSearchResultsModel::reload()
 {
     beginResetModel();
+    m_appendTimer.stop();
+    ++m_generation;
     m_snippets.clear();
+    m_wanted.clear();
+    m_requested.clear();
     m_rowCount = searcherRowCount();
+    m_pendingEnd = m_rowCount;
     endResetModel();
 }
 
 void PDFSearchResultsModel::appendRows(int first, int end)
 {
     const int available = searcherRowCount();
-    if (first != m_rowCount || end > available || end < first) {
+    if (first != m_pendingEnd || end > available || end < first) {
         reload();
         return;
     }
-    if (end == first)
+    m_pendingEnd = end;
+    if (m_rowCount == 0)
+        flushRows();
+    else if (!m_appendTimer.isActive())
+        m_appendTimer.start();
+}
+
+void PDFSearchResultsModel::flushRows()
+{
+    m_appendTimer.stop();
+    const int end = std::min(m_pendingEnd, searcherRowCount());
+    if (end <= m_rowCount)
         return;
-    beginInsertRows(QModelIndex(), first, end - 1);
+    beginInsertRows(QModelIndex(), m_rowCount, end - 1);
     m_rowCount = end;
     endInsertRows();
 }
@@ -58,15 +104,60 @@ bool PDFSearchResultsModel::isGroupRow(int row) const
     return item && item->isGroup();
 }
 
-PDFSearchSnippet PDFSearchResultsModel::snippetAt(int row) const
+void PDFSearchResultsModel::requestSnippet(int row) const
 {
-    const PDFViewSearchRow* item = rowAt(row);
-    if (!item || !item->selection)
-        return {};
-    auto found = m_snippets.constFind(row);
-    if (found == m_snippets.cend())
-        found = m_snippets.insert(row, PDFSearchSnippet::ofMatch(*item->selection));
-    return *found;
+    if (m_requested.contains(row))
+        return;
+    m_requested.insert(row, true);
+    m_wanted.push_back(row);
+    if (!m_jobRunning)
+        startSnippetJob();
+}
+
+void PDFSearchResultsModel::startSnippetJob() const
+{
+    auto job = std::make_shared<SnippetJob>();
+    job->generation = m_generation;
+    // The rows asked for last first: they are the ones on screen now.
+    while (!m_wanted.empty() && job->rows.size() < kSnippetsPerJob) {
+        const int row = m_wanted.back();
+        m_wanted.pop_back();
+        const PDFViewSearchRow* item = rowAt(row);
+        if (!item || !item->selection)
+            continue;
+        job->rows.push_back(row);
+        job->matches.push_back(*item->selection);
+    }
+    if (job->rows.empty())
+        return;
+    m_jobRunning = true;
+    auto* self = const_cast<PDFSearchResultsModel*>(this);
+    m_workers.start([self, job]() mutable {
+        job->snippets.reserve(job->matches.size());
+        for (const PDFSelection& match : job->matches)
+            job->snippets.push_back(PDFSearchSnippet::ofMatch(match));
+        // The job, with the pages its matches hold, goes back to the main thread whole.
+        QMetaObject::invokeMethod(self, [self, job = std::move(job)] { self->snippetsMade(job); }, Qt::QueuedConnection);
+    });
+}
+
+void PDFSearchResultsModel::snippetsMade(const std::shared_ptr<SnippetJob>& job)
+{
+    m_jobRunning = false;
+    if (job->generation == m_generation) {
+        int first = m_rowCount;
+        int last = -1;
+        for (size_t i = 0; i < job->rows.size(); ++i) {
+            const int row = job->rows[i];
+            m_snippets.insert(row, job->snippets[i]);
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+        if (last >= first && last < m_rowCount)
+            emit dataChanged(index(first), index(last), {Qt::DisplayRole, Qt::AccessibleTextRole, keywordRole});
+    }
+    if (!m_wanted.empty())
+        startSnippetJob();
 }
 
 int PDFSearchResultsModel::rowCount(const QModelIndex& parent) const
@@ -92,10 +183,15 @@ QVariant PDFSearchResultsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return snippetAt(index.row()).text;
     case keywordRole: {
-        const PDFSearchSnippet snippet = snippetAt(index.row());
-        return QPoint(int(snippet.keywordStart), int(snippet.keywordLength));
+        const auto found = m_snippets.constFind(index.row());
+        if (found == m_snippets.cend()) {
+            requestSnippet(index.row());
+            return role == keywordRole ? QVariant(QPoint(-1, 0)) : QVariant(QString());
+        }
+        if (role == keywordRole)
+            return QPoint(int(found->keywordStart), int(found->keywordLength));
+        return found->text;
     }
     case ZVTableView::GroupRowRole:
         return false;

@@ -6,19 +6,32 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <memory>
+#include <vector>
 
 // The rows of one searcher as a list model: page rows (Qt::DisplayRole the page number from 1,
 // ZVTableView::GroupRowRole true) and match rows (Qt::DisplayRole the snippet's text,
 // keywordRole the match's place in it as QPoint(start, length)). Rows are read from the
-// searcher on every request; only the snippets of rows that were shown are kept, since a
-// search can find tens of thousands of matches.
+// searcher on every request.
+//
+// A search can find tens of thousands of matches while the list is in use, so the list never
+// waits for them: new rows go into the list in a few large steps (the first batch at once, so
+// its first match can be selected, later ones together at most every `appendInterval` ms),
+// and a snippet is made on a worker thread when its row is first asked for (reading a page's
+// text takes the document's lock, which the search itself holds while it reads pages). Until
+// it arrives the row shows no text; then the row is announced as changed. Only the snippets of
+// rows asked for are kept.
 class PDFSearchResultsModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { keywordRole = Qt::UserRole + 0x5E01 };
+    static constexpr int appendInterval = 100;
 
     explicit PDFSearchResultsModel(QObject* parent = nullptr);
+    ~PDFSearchResultsModel() override;
 
     PDFViewSearcher* searcher() const { return m_searcher; }
     // Shows the rows of another searcher (or none).
@@ -26,21 +39,45 @@ public:
     // Forgets every row and reads them again.
     void reload();
     // The searcher appended rows [first, end); anything else than rows right after the ones
-    // shown reloads the whole list.
+    // listed or waiting reloads the whole list. The first rows of a list go in at once, later
+    // ones with the next step.
     void appendRows(int first, int end);
+    // Puts the rows waiting into the list now.
+    void flushRows();
+    // Rows the searcher has that are not in the list yet.
+    int pendingRowCount() const { return m_pendingEnd - m_rowCount; }
 
     const PDFViewSearchRow* rowAt(int row) const;
     bool isGroupRow(int row) const;
-    PDFSearchSnippet snippetAt(int row) const;
+    // The snippet of a match row once it was made; empty before (asking for the row's text
+    // starts making it).
+    bool hasSnippet(int row) const { return m_snippets.contains(row); }
+    PDFSearchSnippet snippetAt(int row) const { return m_snippets.value(row); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    struct SnippetJob;
     int searcherRowCount() const;
+    void requestSnippet(int row) const;
+    void startSnippetJob() const;
+    void snippetsMade(const std::shared_ptr<SnippetJob>& job);
 
     QPointer<PDFViewSearcher> m_searcher;
     // What the list has announced; the searcher may be ahead of it between two batches.
     int m_rowCount = 0;
+    // The end of the rows the searcher announced, listed or not.
+    int m_pendingEnd = 0;
+    QTimer m_appendTimer;
     mutable QHash<int, PDFSearchSnippet> m_snippets;
+    // Rows whose snippet is wanted and not being made yet, and whether a job runs.
+    mutable std::vector<int> m_wanted;
+    mutable QHash<int, bool> m_requested;
+    mutable bool m_jobRunning = false;
+    // Bumped whenever the rows are read afresh: snippets made for older rows are dropped.
+    quint64 m_generation = 0;
+    // One worker: snippets come in the order they were asked for, and the search keeps the
+    // other cores.
+    mutable QThreadPool m_workers;
 };

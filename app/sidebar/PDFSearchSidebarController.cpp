@@ -25,29 +25,6 @@
 
 namespace {
 
-// Measures the rows again whenever the list's width changes: match rows wrap at that width.
-class RowWidthWatcher : public QObject {
-public:
-    explicit RowWidthWatcher(ZVTableView* table) : QObject(table), m_table(table) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize && watched == m_table->viewport()) {
-            const int width = m_table->viewport()->width();
-            if (width != m_width) {
-                m_width = width;
-                m_table->doItemsLayout();
-            }
-        }
-        return false;
-    }
-
-private:
-    ZVTableView* m_table;
-    int m_width = -1;
-};
-
 QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
 {
     auto* button = new QToolButton(parent);
@@ -123,8 +100,9 @@ QWidget* PDFSearchSidebarController::view()
     m_tableView = new ZVTableView(view);
     m_tableView->setObjectName(QStringLiteral("searchResultsTable"));
     m_tableView->setAccessibleName(tr("Search results"));
-    // Rows are measured only as they come into view: a search can find tens of thousands.
-    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // One height for every row: a search can find tens of thousands of matches, and rows of
+    // their own heights would each be measured, and laid out again with every batch.
+    m_tableView->setRowHeight(PDFSearchSidebarCellView::rowHeight(m_tableView->font()));
     m_model = new PDFSearchResultsModel(this);
     m_tableView->setModel(m_model);
     m_cellView = new PDFSearchSidebarCellView(m_tableView);
@@ -136,7 +114,6 @@ QWidget* PDFSearchSidebarController::view()
         rowView->setIsNextGroupRow(next >= m_model->rowCount() || isGroupRow(next));
         return rowView;
     });
-    m_tableView->viewport()->installEventFilter(new RowWidthWatcher(m_tableView));
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PDFSearchSidebarController::tableViewSelectionDidChange);
     column->addWidget(m_tableView, 1);
@@ -221,6 +198,7 @@ void PDFSearchSidebarController::onSearchEnd(const Notification&)
     // After the searcher's last batch has been handled.
     QTimer::singleShot(0, this, [this] {
         followSearcher();
+        m_model->flushRows();
         updateStatus();
     });
 }
@@ -356,8 +334,12 @@ void PDFSearchSidebarController::selectPreviousMatch()
 
 void PDFSearchSidebarController::selectNextMatch()
 {
-    if (m_tableView)
-        moveSelection(nextMatchRow());
+    if (!m_tableView)
+        return;
+    // Stepping past the rows listed reaches those the search has found since.
+    if (nextMatchRow() < 0)
+        m_model->flushRows();
+    moveSelection(nextMatchRow());
 }
 
 void PDFSearchSidebarController::stop()

@@ -4,10 +4,11 @@
 
 class PDFSelection;
 
-// What a search result row shows of its match: the match with some of the text around it, and
-// where in that text the match itself lies.
+// What a search result row shows of its match: the match with some of the words around it on
+// its own page, and where in that text the match itself lies.
 struct PDFSearchSnippet {
-    // Characters of context taken on each side of the match.
+    // About this many characters of context are taken on each side of the match; whole words
+    // only, so a side may hold a little more (a long word) or less.
     static constexpr int contextLength = 50;
 
     QString text;
@@ -16,13 +17,17 @@ struct PDFSearchSnippet {
     qsizetype keywordLength = 0;
 
     bool hasKeyword() const { return keywordStart >= 0 && keywordLength > 0; }
+    QString before() const { return hasKeyword() ? text.left(keywordStart) : QString(); }
+    QString after() const { return hasKeyword() ? text.mid(keywordStart + keywordLength) : QString(); }
 
-    // The snippet of a match found in a document: the match grown by the context on both sides
-    // (across lines, never past the document's ends), its trailing blanks and line breaks gone.
+    // The snippet of a match found in a document, from the text of the match's page alone.
+    // Reads the page's text: safe from any thread, and slow the first time a page is read.
     static PDFSearchSnippet ofMatch(const PDFSelection& match);
 
-    // The snippet from the texts of the match itself, of the match grown at its start only, and
-    // of the match grown on both sides. The marked keyword is the match's own place, not an
-    // earlier occurrence of the same word in the context before it.
-    static PDFSearchSnippet fromTexts(const QString& keyword, const QString& leadingText, const QString& wholeText);
+    // The snippet of a match from the page's text just before it and just after it. A side that
+    // was cut out of longer text (`beforeIsCut`, `afterIsCut`) may begin or end inside a word:
+    // that part word is left out, as is context beyond about `contextLength` characters, so the
+    // snippet starts and ends between words. White space (line ends too) shows as one blank.
+    static PDFSearchSnippet fromParts(const QString& before, const QString& keyword, const QString& after,
+                                      bool beforeIsCut, bool afterIsCut);
 };

@@ -296,6 +296,11 @@ void PDFDocument::beginFindString(const QString& string, int options)
             int num = 0;
             pdf_obj* obj = nullptr;
             std::shared_ptr<const SearchText> text;
+            // The lock is free only for a moment between two pages, and a plain mutex is not
+            // fair: the main thread, waiting for it to show a match or draw a page, could miss
+            // that moment page after page for a quarter of a second. It goes first.
+            while (core->mutex.mainThreadWaiting() && !state->cancelled)
+                std::this_thread::yield();
             {
                 // One hold of the lock, so the index still names the page when it is read.
                 std::lock_guard lock(core->mutex);

@@ -1,6 +1,7 @@
 #include "SidebarTestSupport.h"
 
 #include "TestSupport.h"
+#include "VQNotificationCenter.h"
 #include "controls/ZVTableView.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/PDFViewSearcher.h"
@@ -11,7 +12,10 @@
 #include "sidebar/PDFSearchSidebarController.h"
 #include "sidebar/PDFSearchSnippet.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTextLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
@@ -22,38 +26,85 @@ using sidebartest::SidebarTest;
 
 // ---- Snippets from the texts of a match ---------------------------------------------------
 
-TEST(PDFSearchSnippetTest, TheKeywordIsTheMatchItselfAndTrailingBlanksGo)
+TEST(PDFSearchSnippetTest, SnippetsStartAndEndBetweenWordsWithTheMatchMarked)
 {
     struct Case {
         const char* what;
+        QString before;
         QString keyword;
-        QString leading; // the match grown at its start
-        QString whole;   // the match grown at both ends
+        QString after;
+        bool beforeIsCut;
+        bool afterIsCut;
         QString text;
         qsizetype start;
         qsizetype length;
     };
+    const QString tenWords = QStringLiteral("aaaa ").repeated(10);
+    const QString longWord = QStringLiteral("q").repeated(60);
     const Case cases[] = {
-        {"match at the start of the document", "Alpha", "Alpha", "Alpha beta gamma", "Alpha beta gamma", 0, 5},
-        {"match at the end, blanks and breaks after it", "gamma", "alpha beta gamma", "alpha beta gamma \n\r\n ",
-         "alpha beta gamma", 11, 5},
-        {"the word also in the context before the match", "tam", "TAM is a model; tam", "TAM is a model; tam was cited",
-         "TAM is a model; tam was cited", 16, 3},
-        {"context over several lines", "beta", "one line\nalpha beta", "one line\nalpha beta\ngamma\n",
-         "one line\nalpha beta\ngamma", 15, 4},
-        {"leading blanks stay", "x", "  x", "  x y", "  x y", 2, 1},
-        {"a match that ends in blanks keeps what is left", "end  ", "the end  ", "the end  \n", "the end", 4, 3},
-        {"texts that disagree: the first occurrence, whatever its case", "Beta", "zzz", "alpha BETA beta",
-         "alpha BETA beta", 6, 4},
-        {"a keyword not in the text", "delta", "zzz", "alpha beta", "alpha beta", -1, 0},
-        {"nothing found", "", "", "", "", -1, 0},
+        {"match at the start of its page", "", "Alpha", " beta gamma", false, false, "Alpha beta gamma", 0, 5},
+        {"the part word where the text read begins is left out", "hn Wiley & ", "Sons", " Inc.", true, false,
+         "Wiley & Sons Inc.", 8, 4},
+        {"the part word where the text read ends is left out", "", "diag", "(estVar) returns the diagonal estim", false,
+         true, "diag(estVar) returns the diagonal", 0, 4},
+        {"about fifty characters of whole words on each side", tenWords + tenWords, "X", " " + tenWords + tenWords,
+         false, false, tenWords + "X " + tenWords.trimmed(), 50, 1},
+        {"a word the match begins in is shown whole", "lead " + longWord, "est", "Var", true, false,
+         longWord + "estVar", 60, 3},
+        {"line ends and runs of blanks show as one blank", "first line\nsecond  ", "match", "\n\nthird\tline \n", false,
+         false, "first line second match third line", 18, 5},
+        {"a file's spaces that have no text part words too", QStringLiteral("xx\uFFFDalpha\uFFFD"), "TAM", "", true,
+         false, QStringLiteral("alpha\uFFFDTAM"), 6, 3},
+        {"blanks at the ends go, also those of the match", "", " end ", "\n", false, false, "end", 0, 3},
+        {"no keyword, no snippet", "abc ", "", " def", false, false, "", -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PDFSearchSnippet snippet = PDFSearchSnippet::fromTexts(c.keyword, c.leading, c.whole);
+        const PDFSearchSnippet snippet = PDFSearchSnippet::fromParts(c.before, c.keyword, c.after, c.beforeIsCut, c.afterIsCut);
         EXPECT_EQ(snippet.text, c.text);
         EXPECT_EQ(snippet.keywordStart, c.start);
         EXPECT_EQ(snippet.keywordLength, c.length);
+    }
+}
+
+TEST(PDFSearchSnippetTest, ASnippetTooLongForItsRowKeepsTheKeywordAndWholeWordsAroundIt)
+{
+    const QFont font = QApplication::font();
+    const QString before = QStringLiteral("one two three four five six seven eight nine ten ");
+    const QString keyword = QStringLiteral("needle");
+    const QString after = QStringLiteral(" eleven twelve thirteen fourteen fifteen sixteen");
+    const QString text = before + keyword + after;
+    const QPoint place(int(before.size()), int(keyword.size()));
+    const QFontMetrics metrics(font);
+    const QStringList words = text.split(QLatin1Char(' '));
+    struct Case {
+        const char* what;
+        int width;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"wide enough for all of it", metrics.horizontalAdvance(text) + 10, true},
+        {"two lines' worth", metrics.horizontalAdvance(text) / 2 + 10, true},
+        {"too narrow", metrics.horizontalAdvance(text) / 6, false},
+        {"narrower than the keyword", metrics.horizontalAdvance(keyword) / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fitted = PDFSearchSidebarCellView::fittedSnippet(text, place, font, c.width);
+        EXPECT_EQ(fitted.text.mid(fitted.keyword.x(), fitted.keyword.y()), keyword);
+        if (c.whole) {
+            EXPECT_EQ(fitted.text, text);
+            continue;
+        }
+        EXPECT_LT(fitted.text.size(), text.size());
+        EXPECT_TRUE(text.contains(fitted.text)) << qPrintable(fitted.text);
+        for (const QString& word : fitted.text.split(QLatin1Char(' ')))
+            EXPECT_TRUE(words.contains(word)) << "a part word: " << qPrintable(word);
+        QTextLayout layout;
+        PDFSearchSidebarCellView::layOut(layout, fitted.text, fitted.keyword, ZVBackgroundStyle::Light, font, c.width);
+        if (fitted.text != keyword) {
+            EXPECT_LE(layout.lineCount(), PDFSearchSidebarCellView::snippetLines);
+        }
     }
 }
 
@@ -83,13 +134,22 @@ protected:
             20000));
     }
 
+    // The snippets of every match, as the list shows them once they are made.
     std::vector<PDFSearchSnippet> snippetsOfMatches() const
     {
-        std::vector<PDFSearchSnippet> snippets;
+        std::vector<int> rows;
         for (int row = 0; row < model()->rowCount(); ++row) {
-            if (!model()->isGroupRow(row))
-                snippets.push_back(model()->snippetAt(row));
+            if (!model()->isGroupRow(row)) {
+                model()->data(model()->index(row), Qt::DisplayRole);
+                rows.push_back(row);
+            }
         }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(rows.begin(), rows.end(), [&](int row) { return model()->hasSnippet(row); }); },
+            20000));
+        std::vector<PDFSearchSnippet> snippets;
+        for (int row : rows)
+            snippets.push_back(model()->snippetAt(row));
         return snippets;
     }
 };
@@ -128,11 +188,14 @@ TEST_F(PDFSearchSidebarTest, SnippetsOfRealMatchesMarkTheMatchInShortContext)
             ASSERT_TRUE(snippet.hasKeyword()) << qPrintable(snippet.text);
             EXPECT_EQ(snippet.text.mid(snippet.keywordStart, snippet.keywordLength).compare(c.query, Qt::CaseInsensitive), 0)
                 << qPrintable(snippet.text);
-            // Fifty characters each side at most, with a line break where lines meet.
-            EXPECT_LE(snippet.keywordStart, 50 + 4) << qPrintable(snippet.text);
-            EXPECT_LE(snippet.text.size() - snippet.keywordStart - snippet.keywordLength, 50 + 4)
-                << qPrintable(snippet.text);
+            // About fifty characters each side, whole words (the ligature line is one word).
+            if (c.query != QStringLiteral("ghij")) {
+                EXPECT_LE(snippet.keywordStart, 50) << qPrintable(snippet.text);
+                EXPECT_LE(snippet.text.size() - snippet.keywordStart - snippet.keywordLength, 50)
+                    << qPrintable(snippet.text);
+            }
             EXPECT_FALSE(snippet.text.back().isSpace());
+            EXPECT_FALSE(snippet.text.front().isSpace());
         }
         if (c.atStart) {
             EXPECT_EQ(snippets.front().keywordStart, 0);
@@ -155,30 +218,95 @@ TEST_F(PDFSearchSidebarTest, SnippetsOfRealMatchesMarkTheMatchInShortContext)
     }
 }
 
-TEST_F(PDFSearchSidebarTest, LongSnippetsWrapIntoTallerRowsAtTheListsWidth)
+TEST_F(PDFSearchSidebarTest, EveryRowIsOneHeightAndEachSnippetFitsItsRowAtEveryWidth)
 {
-    const QString path = zvtest::corpusPath(QStringLiteral("pdfjs-TAMReview.pdf"));
-    if (path.isEmpty())
-        GTEST_SKIP() << "no corpus";
-    openTab(copyOf(path, QStringLiteral("wrap.pdf")));
-    search(QStringLiteral("Technology"));
-    const int row = 1;
-    ASSERT_FALSE(model()->isGroupRow(row));
-    ASSERT_GT(model()->snippetAt(row).text.size(), 60);
-    const QModelIndex index = table()->rowIndex(row);
-    const int lineHeight = QFontMetrics(table()->font()).height();
-
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("search.pdf")), QStringLiteral("wrap.pdf")));
+    search(QStringLiteral("lazy"));
+    const std::vector<PDFSearchSnippet> snippets = snippetsOfMatches();
+    ASSERT_GT(snippets.size(), 3u);
+    const int height = PDFSearchSidebarCellView::rowHeight(table()->font());
     QSplitter* split = contents->searchSplitView();
     const int total = split->width();
-    split->setSizes({total - 900, 900});
-    QCoreApplication::processEvents();
-    const int wide = table()->visualRect(index).height();
-    split->setSizes({total - 230, 230});
-    QCoreApplication::processEvents();
-    const int narrow = table()->visualRect(index).height();
-    EXPECT_GE(narrow, 3 * lineHeight);
-    EXPECT_GE(narrow, wide + lineHeight);
-    EXPECT_EQ(table()->visualRect(table()->rowIndex(0)).height(), int(PDFSearchSidebarCellView::pageRowHeight));
+    for (int width : {900, 230, 140}) {
+        SCOPED_TRACE(width);
+        split->setSizes({total - width, width});
+        QCoreApplication::processEvents();
+        for (int row = 0; row < std::min(model()->rowCount(), 12); ++row)
+            EXPECT_EQ(table()->visualRect(table()->rowIndex(row)).height(), height) << row;
+        // What a row paints: the keyword, and at most three lines of the list's width.
+        const int textWidth = table()->viewport()->width() - 2 * PDFSearchSidebarCellView::textInset;
+        for (const PDFSearchSnippet& snippet : snippets) {
+            const auto fitted = PDFSearchSidebarCellView::fittedSnippet(
+                snippet.text, QPoint(int(snippet.keywordStart), int(snippet.keywordLength)), table()->font(), textWidth);
+            EXPECT_EQ(fitted.text.mid(fitted.keyword.x(), fitted.keyword.y()), QStringLiteral("lazy"));
+            QTextLayout layout;
+            PDFSearchSidebarCellView::layOut(layout, fitted.text, fitted.keyword, ZVBackgroundStyle::Light,
+                                             table()->font(), textWidth);
+            EXPECT_LE(layout.lineCount(), PDFSearchSidebarCellView::snippetLines) << qPrintable(fitted.text);
+        }
+    }
+}
+
+TEST_F(PDFSearchSidebarTest, ASnippetHoldsTheTextOfItsOwnPageOnly)
+{
+    // Page 1 ends in "second line with NEEDLE inside", page 2 begins "Zelvado fixture page 2".
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("pages.pdf")));
+    search(QStringLiteral("needle"));
+    const std::vector<PDFSearchSnippet> snippets = snippetsOfMatches();
+    ASSERT_EQ(snippets.size(), 3u);
+    std::vector<QString> pageTexts;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const PDFViewSearchRow* item = model()->rowAt(row);
+        if (item->isGroup())
+            continue;
+        pageTexts.push_back(item->selection->pages().front()->string().simplified());
+    }
+    for (size_t i = 0; i < snippets.size(); ++i) {
+        SCOPED_TRACE(snippets[i].text.toStdString());
+        EXPECT_TRUE(pageTexts[i].contains(snippets[i].text));
+        EXPECT_EQ(snippets[i].text.mid(snippets[i].keywordStart, snippets[i].keywordLength).compare(
+                      QStringLiteral("needle"), Qt::CaseInsensitive),
+                  0);
+    }
+    // The context before the match: the whole words of its last 50 characters.
+    EXPECT_EQ(snippets[1].text, QStringLiteral("page 1 alpha beta gamma needle second line with NEEDLE inside"));
+}
+
+TEST_F(PDFSearchSidebarTest, RowsAndSnippetsReachTheListWithoutHoldingItUp)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("batches.pdf")));
+    search(QStringLiteral("needle"));
+    ASSERT_EQ(model()->rowCount(), 5);
+
+    // A row first asked for answers at once, without its page's text; its snippet follows from
+    // a worker, announced as a change of the row.
+    model()->reload();
+    QSignalSpy changes(model(), &QAbstractItemModel::dataChanged);
+    const QModelIndex match = model()->index(1);
+    EXPECT_FALSE(model()->hasSnippet(1));
+    EXPECT_EQ(match.data(Qt::DisplayRole).toString(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasSnippet(1); }, 10000));
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_LE(changes.first().at(0).toModelIndex().row(), 1);
+    EXPECT_GE(changes.first().at(1).toModelIndex().row(), 1);
+    EXPECT_TRUE(match.data(Qt::DisplayRole).toString().contains(QStringLiteral("needle")));
+}
+
+TEST_F(PDFSearchSidebarTest, ManyBatchesOfResultsGoIntoTheListInAFewSteps)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("search.pdf")), QStringLiteral("steps.pdf")));
+    int batches = 0;
+    QObject counter;
+    VQNotificationCenter::addObserver(
+        &counter, [&](const Notification&) { ++batches; }, QString::fromLatin1(PDFViewSearchDidFindMatchesNotification),
+        contents->primaryPDFView());
+    QSignalSpy inserts(model(), &QAbstractItemModel::rowsInserted);
+    search(QStringLiteral("the"));
+    VQNotificationCenter::removeObserver(&counter);
+    ASSERT_GE(batches, 8);
+    EXPECT_EQ(model()->rowCount(), int(contents->primarySearcher()->matchedItems()->size()));
+    // The first batch at once (its first match is selected), the rest in steps of their own.
+    EXPECT_LT(inserts.count(), batches / 2) << batches << " batches";
 }
 
 // ---- The list on a real tab -----------------------------------------------------------------
@@ -269,6 +397,8 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
     const PDFViewSearcher::Rows& newRows = *searcher->matchedItems();
     EXPECT_EQ(model()->rowCount(), int(newRows.size()));
     EXPECT_EQ(table()->selectedRow(), 1);
+    model()->data(model()->index(1), Qt::DisplayRole);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasSnippet(1); }, 20000));
     EXPECT_EQ(model()->snippetAt(1).text.mid(model()->snippetAt(1).keywordStart, 10), QStringLiteral("Acceptance"));
     EXPECT_TRUE(*view->currentSelection() == *newRows[1].selection);
 
