@@ -67,7 +67,6 @@ ZVSearchField::ZVSearchField(QWidget* parent)
     m_searchDelay.setInterval(kSearchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this, &ZVSearchField::sendSearch);
     connect(this, &QLineEdit::textEdited, this, [this] { m_searchDelay.start(); });
-    connect(this, &QLineEdit::returnPressed, this, &ZVSearchField::sendSearch);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_cancelAction->setVisible(!text.isEmpty()); });
 
@@ -115,6 +114,12 @@ void ZVSearchField::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
         cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_searchDelay.stop();
+        emit returnRequested(text(), event->modifiers() & Qt::ShiftModifier);
+        event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);

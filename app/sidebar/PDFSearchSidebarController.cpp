@@ -145,6 +145,10 @@ void PDFSearchSidebarController::resetObservers()
                                       PDFContents_SelectedPDFViewDidChange, tab);
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSplitModeChanged,
                                       PDFContents_SplitModeDidChange, tab);
+    VQNotificationCenter::addObserver(this, [this](const Notification&) { selectNextMatch(); },
+                                      PDFSearchSidebar_SelectNextMatch, tab);
+    VQNotificationCenter::addObserver(this, [this](const Notification&) { selectPreviousMatch(); },
+                                      PDFSearchSidebar_SelectPreviousMatch, tab);
     // Swapped views take their searchers with them: the selected view's searcher is another one.
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged,
                                       PDFContents_PDFViewsDidSwap, tab);

@@ -11,6 +11,12 @@
 #include <QString>
 #include <QToolButton>
 
+// Posted (object: the document tab) to step to the next or the previous match of the search
+// shown, as Return and Shift+Return in the toolbar's search field do once its text is the
+// tab's query.
+inline const QString PDFSearchSidebar_SelectNextMatch = QStringLiteral("PDFSearchSidebar_SelectNextMatch");
+inline const QString PDFSearchSidebar_SelectPreviousMatch = QStringLiteral("PDFSearchSidebar_SelectPreviousMatch");
+
 class QWidget;
 class PDFSearchResultsModel;
 class PDFSearchSidebarCellView;

@@ -12,6 +12,7 @@
 #include "pickers/ZVPopoverController.h"
 #include "pickers/ZVThemePicker.h"
 #include "shell/PDFContents.h"
+#include "sidebar/PDFSearchSidebarController.h"
 #include "shell/bars/BarImages.h"
 
 #include <QHBoxLayout>
@@ -94,6 +95,7 @@ QWidget* PDFMainToolbar::loadView()
     connect(m_printButton, &QAbstractButton::clicked, this, [this] { performPrintAction(); });
     connect(m_themeButton, &QAbstractButton::clicked, this, [this] { onThemeButtonClickedWithButton(m_themeButton); });
     connect(m_searchField, &ZVSearchField::searchRequested, this, [this] { onSearchBeginWithSearchField(m_searchField); });
+    connect(m_searchField, &ZVSearchField::returnRequested, this, &PDFMainToolbar::onSearchFieldReturn);
     connect(m_searchField, &ZVSearchField::searchCancelled, this, [this] {
         if (PDFContents* tab = contents())
             tab->setQueryString(QString());
@@ -218,6 +220,21 @@ void PDFMainToolbar::onSearchBeginWithSearchField(ZVSearchField* field)
 {
     if (PDFContents* tab = contents(); tab && field)
         tab->setQueryString(field->text());
+}
+
+void PDFMainToolbar::onSearchFieldReturn(const QString& text, bool backwards)
+{
+    PDFContents* tab = contents();
+    if (!tab)
+        return;
+    // Return again on the text searched steps through its matches, as the other readers do;
+    // a changed text is a new search.
+    const QString query = tab->queryString();
+    if (query.isNull() || query != text.trimmed()) {
+        tab->setQueryString(text);
+        return;
+    }
+    VQNotificationCenter::post(backwards ? PDFSearchSidebar_SelectPreviousMatch : PDFSearchSidebar_SelectNextMatch, tab);
 }
 
 void PDFMainToolbar::onSearchCancel()

@@ -41,6 +41,8 @@ public:
     void onSidebarButtonClickedWithButton(ZVButton* button);
     void performPrintAction();
     void onSearchBeginWithSearchField(ZVSearchField* field);
+    // Return in the search field: a new search, or a step through the matches of the one shown.
+    void onSearchFieldReturn(const QString& text, bool backwards);
     void onSearchCancel();
 
 protected:

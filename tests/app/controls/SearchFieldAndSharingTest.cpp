@@ -52,6 +52,7 @@ TEST_F(SearchFieldTest, TypingSearchesAfterAPauseReturnAtOnceAndCancelEmpties)
     auto* field = new ZVSearchField(&window);
     window.show();
     QSignalSpy searches(field, &ZVSearchField::searchRequested);
+    QSignalSpy returns(field, &ZVSearchField::returnRequested);
     QSignalSpy cancels(field, &ZVSearchField::searchCancelled);
 
     QTest::keyClicks(field, "nee");
@@ -62,10 +63,27 @@ TEST_F(SearchFieldTest, TypingSearchesAfterAPauseReturnAtOnceAndCancelEmpties)
     EXPECT_EQ(searches.last().at(0).toString(), "needle");
     EXPECT_TRUE(field->cancelButton()->isVisible());
 
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(searches.count(), 2);
-    EXPECT_EQ(searches.last().at(0).toString(), "needl");
+    // Return and Enter go out at once, without waiting for the pause, and say whether Shift
+    // was held (backwards through the matches).
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool backwards;
+    };
+    const Press presses[] = {{Qt::Key_Return, Qt::NoModifier, false},
+                             {Qt::Key_Return, Qt::ShiftModifier, true},
+                             {Qt::Key_Enter, Qt::KeypadModifier, false},
+                             {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, true}};
+    for (const Press& press : presses) {
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, press.key, press.modifiers);
+        ASSERT_EQ(returns.count(), 1);
+        const QList<QVariant> sent = returns.takeFirst();
+        EXPECT_EQ(sent.at(0).toString(), QStringLiteral("needle").left(field->text().size()));
+        EXPECT_EQ(sent.at(1).toBool(), press.backwards);
+    }
+    QTest::qWait(ZVSearchField::kSearchDelayMs + 100);
+    EXPECT_EQ(searches.count(), 1) << "Return dropped the pending search of the typing";
 
     field->cancelButton()->trigger();
     EXPECT_TRUE(field->text().isEmpty());
@@ -78,7 +96,7 @@ TEST_F(SearchFieldTest, TypingSearchesAfterAPauseReturnAtOnceAndCancelEmpties)
     EXPECT_EQ(cancels.count(), 2);
     // The pending search of the typing was dropped with the text.
     QTest::qWait(ZVSearchField::kSearchDelayMs + 100);
-    EXPECT_EQ(searches.count(), 2);
+    EXPECT_EQ(searches.count(), 1);
 }
 
 TEST(ZVSharingService, HoldsEachMenuUntilItsChoiceAndIgnoresStrangers)
