@@ -22,8 +22,8 @@ def journey_search_steps(session):
     session.start(path)
     session.menu("Edit", "Find")
     session.wait_for_focus("Search", "text")
+    # The search runs once typing pauses; Return would step on from its first match.
     session.type_text("needle")
-    session.key("Return")
     session.wait_for("Search results", "tree")
     status = session.wait_for("Search status", "label")
     session.wait_until(lambda: status.description == "Found: 3",
@@ -35,6 +35,58 @@ def journey_search_steps(session):
     session.assert_page_shown(4)
     session.click(session.wait_for("Previous match", "push button"))
     session.assert_page_shown(3)
+
+
+def selection_box(session, view):
+    """The screen box of the selection the view shows (its light highlight, multiplied over the
+    page), or None when none shows."""
+    x, y, w, h = session.extents(view)
+    image = session.grab(x, y, w, h)
+    found = None
+    for row in range(0, image.height, 2):
+        for col in range(0, image.width, 2):
+            r, g, b = image.pixel(col, row)
+            if b > 150 and b - r > 40:
+                found = (col, row, col, row) if found is None else (
+                    min(found[0], col), min(found[1], row), max(found[2], col), max(found[3], row))
+    return None if found is None else (x + found[0], y + found[1], x + found[2], y + found[3])
+
+
+def journey_search_hits_with_keys(session):
+    # One match a page: near the top of page 1 and 3, near the bottom of pages 2 and 5 (where a
+    # view that scrolls the least leaves it at its very edge), in the middle of page 4.
+    filler = [(72, 400 - 20 * i, 11, "a line of other words on this page") for i in range(3)]
+    spots = [740, 36, 756, 420, 24]
+    path = zv.write_text_pdf(session.copy_in(zv.fixture_path("text.pdf"), "steps.pdf"),
+                             [filler + [(300, y, 12, "the needle here")] for y in spots])
+    session.start(path)
+    view = session.pdf_view()
+    session.menu("Edit", "Find")
+    session.wait_for_focus("Search", "text")
+    # The search runs once typing pauses, and shows its first match.
+    session.type_text("needle")
+    status = session.wait_for("Search status", "label")
+    session.wait_until(lambda: status.description == "Found: 5",
+                       lambda: "the search status says '%s', expected 'Found: 5'" % status.description)
+
+    def assert_hit_shown(page, how):
+        # The indicator tells nothing until the page first changes.
+        if page > 1 or session.page_shown(view):
+            session.assert_page_shown(page, view)
+        vx, vy, vw, vh = session.extents(view)
+
+        def shown_with_room():
+            box = selection_box(session, view)
+            return box is not None and box[1] - vy >= 30 and vy + vh - box[3] >= 30
+        session.wait_until(shown_with_room, lambda: "after %s the match on page %d is at %s in a view from y %d to %d, "
+                           "not shown with room around it" % (how, page, selection_box(session, view), vy, vy + vh))
+
+    # Return and F3 step on, Shift+F3 and Shift+Return step back.
+    assert_hit_shown(1, "the search")
+    for keys, page in (("Return", 2), ("Return", 3), ("F3", 4), ("F3", 5), ("shift+F3", 4), ("shift+Return", 3),
+                       ("shift+Return", 2)):
+        session.key(keys)
+        assert_hit_shown(page, keys)
 
 
 def journey_bookmark_page(session):
