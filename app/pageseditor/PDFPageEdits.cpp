@@ -6,6 +6,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -165,6 +166,49 @@ std::vector<int> insertPages(ZVPDFView* view, const std::vector<std::shared_ptr<
     for (const PageAt& entry : entries)
         if (entry.page->document() == document)
             placed.push_back(entry.page->pageIndex());
+    return placed;
+}
+
+PageInsertion::PageInsertion(ZVPDFView* view, std::vector<std::shared_ptr<PDFPage>> pages, int index,
+                             QString actionName)
+    : m_view(view), m_document(documentOf(view)), m_pages(std::move(pages)), m_index(index),
+      m_actionName(std::move(actionName))
+{
+}
+
+bool PageInsertion::step(int budgetMs)
+{
+    if (!m_view || !m_document || documentOf(m_view) != m_document)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_next < m_pages.size()) {
+        const auto& page = m_pages[m_next++];
+        const int at = std::clamp(m_index + int(m_placed.size()), 0, m_document->pageCount());
+        if (page && m_document->insertPage(page, at))
+            m_placed.push_back(page);
+        if (clock.elapsed() >= budgetMs)
+            break;
+    }
+    return m_next < m_pages.size();
+}
+
+std::vector<int> PageInsertion::finish()
+{
+    std::vector<int> placed;
+    for (const auto& page : m_placed)
+        if (m_document && page->document() == m_document)
+            placed.push_back(page->pageIndex());
+    std::sort(placed.begin(), placed.end());
+    if (UndoManager* undo = undoManagerOf(m_view); undo && !placed.empty()) {
+        const QPointer<ZVPDFView> guarded(m_view);
+        const QString name = m_actionName;
+        undo->registerUndo(m_view.data(), [guarded, placed, name] {
+            if (guarded)
+                takePages(guarded, placed, name);
+        });
+        undo->setActionName(name);
+    }
     return placed;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class PDFDocument;
 class PDFPage;
 class UndoManager;
 class ZVPDFView;
@@ -24,6 +26,32 @@ struct PageAt {
 // they got (fewer when some could not be inserted).
 std::vector<int> insertPages(ZVPDFView* view, const std::vector<std::shared_ptr<PDFPage>>& pages, int index,
                              const QString& actionName);
+
+// Inserts many pages a few at a time, so the window can go on between the steps: each step
+// inserts pages for as long as it is given, the next ones after the last. The whole insertion is
+// one undo step, registered when it is finished. Pages that cannot be inserted are skipped.
+class PageInsertion {
+public:
+    PageInsertion(ZVPDFView* view, std::vector<std::shared_ptr<PDFPage>> pages, int index, QString actionName);
+
+    // Inserts pages for about `budgetMs` milliseconds (one page at least); false once none is
+    // left to insert, or the view or its document has gone.
+    bool step(int budgetMs);
+    int inserted() const { return int(m_placed.size()); }
+    int attempted() const { return int(m_next); }
+    int total() const { return int(m_pages.size()); }
+    // Registers the undo of the pages inserted and answers their indexes, ascending.
+    std::vector<int> finish();
+
+private:
+    QPointer<ZVPDFView> m_view;
+    std::shared_ptr<PDFDocument> m_document;
+    std::vector<std::shared_ptr<PDFPage>> m_pages;
+    int m_index;
+    size_t m_next = 0;
+    std::vector<std::shared_ptr<PDFPage>> m_placed;
+    QString m_actionName;
+};
 
 // Removes the pages at `indexes` (any order; missing ones are skipped); answers what was removed,
 // ascending.

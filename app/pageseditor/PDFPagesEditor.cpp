@@ -24,8 +24,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -48,6 +51,17 @@ std::vector<std::shared_ptr<PDFPage>> livePagesOfClipboard()
             pages.push_back(page);
     return pages;
 }
+
+// Makes the PDF of copied or pasted pages: one at a time, beside the main thread.
+QThreadPool& pageCopyWorker()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+// How long one step of a paste may hold the main thread, in milliseconds.
+constexpr int kPasteStepMs = 8;
 
 // The drag of pages from a grid under way, for the whole program (a drop on another window's
 // editor is a move between documents). The dragged pages also go out as a PDF file in a private
@@ -132,6 +146,9 @@ PDFPagesEditor::PDFPagesEditor(QObject* parent)
 
 PDFPagesEditor::~PDFPagesEditor()
 {
+    // The pages already pasted stay, as one undo step.
+    if (m_insertion)
+        finishPaste();
     VQNotificationCenter::removeObserver(this);
     if (m_primary)
         m_primary->setGridDelegate(nullptr);
@@ -262,7 +279,7 @@ bool PDFPagesEditor::performKeyCommand(QKeyEvent* event)
 void PDFPagesEditor::onRotate()
 {
     PDFCollectionView* grid = selectedCollectionView();
-    if (!grid)
+    if (!grid || m_pasting)
         return;
     const std::vector<int> rows = grid->selectedRows();
     if (rows.empty())
@@ -277,7 +294,7 @@ void PDFPagesEditor::onRotate()
 void PDFPagesEditor::deletePages()
 {
     PDFCollectionView* grid = selectedCollectionView();
-    if (!grid || !grid->pdfView() || !grid->pdfView()->document())
+    if (!grid || !grid->pdfView() || !grid->pdfView()->document() || m_pasting)
         return;
     const std::vector<int> rows = grid->selectedRows();
     if (rows.empty())
@@ -417,7 +434,8 @@ std::vector<std::shared_ptr<PDFPage>> PDFPagesEditor::pagesFromFile(const QUrl& 
 
 int PDFPagesEditor::insertPagesFromURLs(const QList<QUrl>& urls, int index, PDFCollectionView* grid)
 {
-    if (!grid || !grid->pdfView() || !grid->pdfView()->document() || index < 0 || index > grid->itemCount())
+    if (!grid || !grid->pdfView() || !grid->pdfView()->document() || index < 0 || index > grid->itemCount()
+        || m_pasting)
         return 0;
     const std::vector<int> rows = asOneStep(grid, tr("Add Pages"), [&] {
         std::vector<int> inserted;
@@ -505,12 +523,35 @@ void PDFPagesEditor::copy()
                 pages.push_back(page);
     auto* data = new QMimeData;
     data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
-    if (!pages.empty())
-        data->setData(PagesEditor::kPDFMimeType, pdfDataOfPages(pages));
     pageClipboard().clear();
     for (const auto& page : pages)
         pageClipboard().push_back(page);
     QApplication::clipboard()->setMimeData(data);
+    if (!pages.empty())
+        offerPagesToOtherPrograms(std::move(pages), data);
+}
+
+void PDFPagesEditor::offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPage>> pages, QMimeData* marker)
+{
+    // The clipboard owns (and deletes) what it holds: once anything else is copied, the marker
+    // is gone and the pages' PDF is not wanted any more.
+    const QPointer<QMimeData> copied(marker);
+    pageCopyWorker().start([pages = std::move(pages), copied]() mutable {
+        const QByteArray bytes = pdfDataOfPages(pages);
+        // The pages go back to the main thread with their bytes, to be let go there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [pages = std::move(pages), bytes, copied] {
+                QClipboard* clipboard = QApplication::clipboard();
+                if (bytes.isEmpty() || !copied || clipboard->mimeData() != copied.data())
+                    return;
+                auto* data = new QMimeData;
+                data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
+                data->setData(PagesEditor::kPDFMimeType, bytes);
+                clipboard->setMimeData(data);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool PDFPagesEditor::canPaste() const
@@ -524,7 +565,7 @@ bool PDFPagesEditor::canPaste() const
 void PDFPagesEditor::paste()
 {
     PDFCollectionView* grid = selectedCollectionView();
-    if (!grid)
+    if (!grid || m_pasting)
         return;
     const int index = insertionIndex();
     const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -532,14 +573,87 @@ void PDFPagesEditor::paste()
         insertPagesFromURLs(files, index, grid);
         return;
     }
-    QByteArray bytes;
-    if (const auto pages = livePagesOfClipboard(); !pages.empty())
-        bytes = pdfDataOfPages(pages);
-    else if (data && data->hasFormat(PagesEditor::kPDFMimeType))
-        bytes = data->data(PagesEditor::kPDFMimeType);
-    if (bytes.isEmpty())
+    auto pages = livePagesOfClipboard();
+    if (pages.empty() && !(data && data->hasFormat(PagesEditor::kPDFMimeType)))
         return;
-    showInserted(grid, insertPDFData(bytes, index, grid));
+
+    m_pasting = true;
+    m_pasteGrid = grid;
+    auto* progress = new QProgressDialog(tr("Pasting pages…"), tr("Stop"), 0, 0, grid->window());
+    progress->setAccessibleName(tr("Pasting pages"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(1000);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    m_pasteProgress = progress;
+    if (pages.empty()) {
+        pastePDFData(data->data(PagesEditor::kPDFMimeType), index, grid);
+        return;
+    }
+    // Copies of the pages as they are now, made as a new PDF on the worker.
+    const QPointer<PDFPagesEditor> self(this);
+    const QPointer<PDFCollectionView> target(grid);
+    pageCopyWorker().start([pages = std::move(pages), self, target, index]() mutable {
+        const QByteArray bytes = pdfDataOfPages(pages);
+        QMetaObject::invokeMethod(
+            qApp,
+            [pages = std::move(pages), bytes, self, target, index] {
+                if (self)
+                    self->pastePDFData(bytes, index, target);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PDFPagesEditor::pastePDFData(const QByteArray& data, int index, PDFCollectionView* grid)
+{
+    if (!grid || !grid->pdfView() || grid != m_pasteGrid || index < 0 || index > grid->itemCount()
+        || (m_pasteProgress && m_pasteProgress->wasCanceled())) {
+        finishPaste();
+        return;
+    }
+    auto pages = pagesFromData(data, grid);
+    if (m_pasteProgress)
+        m_pasteProgress->setRange(0, int(pages.size()));
+    for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
+        if (each)
+            each->pagesModel()->beginBatch();
+    m_insertion = std::make_unique<PDFPageEdits::PageInsertion>(grid->pdfView(), std::move(pages), index, tr("Paste Pages"));
+    continueInsertion();
+}
+
+void PDFPagesEditor::continueInsertion()
+{
+    if (!m_insertion)
+        return;
+    const bool more = m_insertion->step(kPasteStepMs);
+    if (m_pasteProgress)
+        m_pasteProgress->setValue(m_insertion->attempted());
+    if (more && !(m_pasteProgress && m_pasteProgress->wasCanceled())) {
+        QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
+        return;
+    }
+    finishPaste();
+}
+
+void PDFPagesEditor::finishPaste()
+{
+    std::vector<int> rows;
+    if (m_insertion) {
+        rows = m_insertion->finish();
+        m_insertion.reset();
+        for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
+            if (each)
+                each->pagesModel()->endBatch();
+    }
+    releaseSources();
+    if (m_pasteProgress)
+        m_pasteProgress->deleteLater();
+    m_pasteProgress = nullptr;
+    m_pasting = false;
+    if (!rows.empty())
+        showInserted(m_pasteGrid, rows);
+    m_pasteGrid = nullptr;
 }
 
 // ---- Drag and drop -----------------------------------------------------------------------------
@@ -581,7 +695,7 @@ bool PDFPagesEditor::canAcceptDrop(PDFCollectionView* grid, const QMimeData* dat
 
 bool PDFPagesEditor::acceptDrop(PDFCollectionView* grid, const QMimeData* data, int row)
 {
-    if (!grid || !grid->pdfView() || !grid->pdfView()->document())
+    if (!grid || !grid->pdfView() || !grid->pdfView()->document() || m_pasting)
         return false;
     row = std::clamp(row, 0, grid->itemCount());
     const QPointer<PDFCollectionView> target(grid);

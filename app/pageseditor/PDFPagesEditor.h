@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pageseditor/PDFCollectionView.h"
+#include "pageseditor/PDFPageEdits.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@ class PDFDocument;
 class PDFPage;
 class PDFPagesEditorToolbar;
 class QMimeData;
+class QProgressDialog;
 class QSplitter;
 class ZVDocumentTab;
 class ZVPDFView;
@@ -53,9 +55,19 @@ public:
     void onExtract();
     void onAddPagesWithPDF();
     void onAddPagesWithImages();
+    // Copy keeps the selected pages for Paste at once; the PDF of them that other programs
+    // paste is written on a worker and put on the clipboard when it is ready (a copy of
+    // thousands of pages takes seconds), as long as nothing else was copied meanwhile.
     void copy();
     bool canPaste() const;
+    // Pages copied here are copied again (their PDF made on a worker) and go in a few at a
+    // time between turns of the event loop, so the window goes on; a window-modal progress
+    // shows when it takes more than a second, and stopping it keeps the pages already in.
+    // Anything else is pasted at once.
     void paste();
+    // A paste whose pages are still being made or inserted; the commands that change pages wait
+    // for it to end.
+    bool isPasting() const { return m_pasting; }
 
     // Where pasted or added pages go: right after the last selected page, else at the end.
     int insertionIndex() const;
@@ -98,6 +110,10 @@ private:
     auto asOneStep(PDFCollectionView* grid, const QString& name, F change);
     void showInserted(PDFCollectionView* grid, const std::vector<int>& rows);
     void releaseSources();
+    void pastePDFData(const QByteArray& data, int index, PDFCollectionView* grid);
+    void continueInsertion();
+    void finishPaste();
+    void offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPage>> pages, QMimeData* marker);
 
     QPointer<QObject> m_contents;
     QPointer<QSplitter> m_view;
@@ -106,4 +122,9 @@ private:
     std::unique_ptr<PDFPagesEditorToolbar> m_toolbar;
     // Documents read for their pages while a change runs.
     std::vector<std::shared_ptr<PDFDocument>> m_sources;
+    // The paste under way.
+    bool m_pasting = false;
+    std::unique_ptr<PDFPageEdits::PageInsertion> m_insertion;
+    QPointer<PDFCollectionView> m_pasteGrid;
+    QPointer<QProgressDialog> m_pasteProgress;
 };

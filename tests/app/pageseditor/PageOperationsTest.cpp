@@ -8,6 +8,7 @@
 #include "pageseditor/PDFCollectionView.h"
 #include "pageseditor/PDFPagesEditor.h"
 #include "pageseditor/PDFPagesEditorToolbar.h"
+#include "pageseditor/PagesEditorConstants.h"
 #include "pdfview/ZVPDFView.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "shell/PDFContents.h"
@@ -19,6 +20,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -142,6 +146,70 @@ TEST_F(PageOperationsTest, TheGridHandsKeysClicksAndFocusToTheEditor)
     EXPECT_GE(log.count(QStringLiteral("PDFContents_SelectedPDFViewDidChange")), 1);
 }
 
+// Copying and pasting hundreds of pages: the pages' PDF is made on a worker and the pages go in
+// a few at a time, so the event loop turns all along; a progress window stands ready.
+TEST_F(PagesEditorTest, CopyAndPasteOfHundredsOfPagesLetTheWindowGoOn)
+{
+    // The four-page fixture 150 times over.
+    const QString big = QDir(testFolder()).filePath(QStringLiteral("Long.pdf"));
+    QStringList args{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    for (int i = 0; i < 150; ++i)
+        args << zvtest::fixturePath(QStringLiteral("text.pdf"));
+    args << QStringLiteral("--") << big;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("qpdf"), args), 0);
+    ASSERT_TRUE(openInEditor(big));
+    ZVPDFView* view = contents->primaryPDFView();
+    ASSERT_EQ(view->document()->pageCount(), 600);
+
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+
+    primaryGrid()->selectAll();
+    editor()->copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->data(PagesEditor::kPageMimeType), "Zelvado");
+    EXPECT_FALSE(copied->hasFormat(PagesEditor::kPDFMimeType)) << "made on a worker, not while Copy waits";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::clipboard()->mimeData()->hasFormat(PagesEditor::kPDFMimeType); }, 60000));
+    EXPECT_GT(turns, 2);
+    EXPECT_EQ(PDFDocument::documentWithData(QApplication::clipboard()->mimeData()->data(PagesEditor::kPDFMimeType))
+                  ->pageCount(),
+              600);
+
+    const QStringList before = pageTitles(view);
+    primaryGrid()->selectRows({0});
+    turns = 0;
+    editor()->paste();
+    EXPECT_TRUE(editor()->isPasting());
+    EXPECT_EQ(view->document()->pageCount(), 600) << "nothing goes in while Paste waits";
+    auto* progress = primaryGrid()->window()->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(progress->accessibleName(), QStringLiteral("Pasting pages"));
+    editor()->paste(); // a second paste while one runs is ignored
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 120000));
+    EXPECT_GT(turns, 10);
+    drainEvents();
+    EXPECT_EQ(view->document()->pageCount(), 1200);
+    EXPECT_EQ(primaryGrid()->itemCount(), 1200);
+    const std::vector<int> selected = primaryGrid()->selectedRows();
+    ASSERT_EQ(selected.size(), 600u);
+    EXPECT_EQ(selected.front(), 1);
+    EXPECT_EQ(selected.back(), 600);
+    const QStringList after = pageTitles(view);
+    EXPECT_EQ(after.mid(1, 600), before) << "the copies, after the first page";
+    EXPECT_EQ(after.mid(601), before.mid(1));
+    EXPECT_EQ(primaryGrid()->window()->findChild<QProgressDialog*>(), nullptr);
+
+    // One step undoes the whole paste.
+    view->undoManager()->undo();
+    drainEvents();
+    EXPECT_EQ(view->document()->pageCount(), 600);
+}
+
 // Each operation on the selected pages, as the document, its undo, its redo and the saved file
 // show it.
 struct OperationCase {
@@ -160,6 +228,7 @@ TEST_P(OperationTable, IsOneStepThatUndoesRedoesAndIsSaved)
     const qint64 changesBefore = view()->zvDocument()->numberOfPageChanges();
     primaryGrid()->selectRows(c.selection);
     c.act(*this, editor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 30000));
     drainEvents();
     EXPECT_EQ(pageTitles(view()), reordered(c.order));
     EXPECT_EQ(rotations(view()), c.rotation);

@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -77,12 +78,17 @@ TEST_F(PagesBetweenDocumentsTest, CopiedPagesPasteIntoTheOtherDocumentWithTheirA
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(clipboard);
     EXPECT_EQ(clipboard->data(PagesEditor::kPageMimeType), "Zelvado");
-    // The pages also go out as a PDF of their own, for other programs.
+    // The pages also go out as a PDF of their own, for other programs, once it is made.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::clipboard()->mimeData()->hasFormat(PagesEditor::kPDFMimeType); }, 30000));
+    clipboard = QApplication::clipboard()->mimeData();
+    EXPECT_EQ(clipboard->data(PagesEditor::kPageMimeType), "Zelvado");
     EXPECT_EQ(PDFDocument::documentWithData(clipboard->data(PagesEditor::kPDFMimeType))->pageCount(), 1);
 
     focus(primaryGrid());
     primaryGrid()->selectRows({0});
     editor()->paste();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 30000));
     drainEvents();
     EXPECT_EQ(first()->document()->pageCount(), 10);
     EXPECT_EQ(primaryGrid()->selectedRows(), std::vector<int>{1});
@@ -265,6 +271,7 @@ TEST_P(Refusals, LeaveTheDocumentAsItWas)
 {
     const QStringList before = pageTitles(first());
     GetParam().act(*this, editor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 30000));
     drainEvents();
     EXPECT_EQ(pageTitles(first()), before);
     EXPECT_FALSE(first()->undoManager()->canUndo());
