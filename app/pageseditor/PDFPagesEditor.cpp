@@ -17,6 +17,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -52,12 +53,24 @@ std::vector<std::shared_ptr<PDFPage>> livePagesOfClipboard()
     return pages;
 }
 
-// Makes the PDF of copied or pasted pages: one at a time, beside the main thread.
+// Makes the PDF of copied or pasted pages: one at a time, beside the main thread. It goes with
+// the application, which waits for a copy under way; what it finds then is dropped.
 QThreadPool& pageCopyWorker()
 {
-    static QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    return pool;
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+// Runs `done` on the main thread, unless the application is ending.
+template <class F>
+void onMainThread(F done)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
 }
 
 // How long one step of a paste may hold the main thread, in milliseconds.
@@ -539,18 +552,15 @@ void PDFPagesEditor::offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPa
     pageCopyWorker().start([pages = std::move(pages), copied]() mutable {
         const QByteArray bytes = pdfDataOfPages(pages);
         // The pages go back to the main thread with their bytes, to be let go there.
-        QMetaObject::invokeMethod(
-            qApp,
-            [pages = std::move(pages), bytes, copied] {
-                QClipboard* clipboard = QApplication::clipboard();
-                if (bytes.isEmpty() || !copied || clipboard->mimeData() != copied.data())
-                    return;
-                auto* data = new QMimeData;
-                data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
-                data->setData(PagesEditor::kPDFMimeType, bytes);
-                clipboard->setMimeData(data);
-            },
-            Qt::QueuedConnection);
+        onMainThread([pages = std::move(pages), bytes, copied] {
+            QClipboard* clipboard = QApplication::clipboard();
+            if (bytes.isEmpty() || !copied || clipboard->mimeData() != copied.data())
+                return;
+            auto* data = new QMimeData;
+            data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
+            data->setData(PagesEditor::kPDFMimeType, bytes);
+            clipboard->setMimeData(data);
+        });
     });
 }
 
@@ -595,13 +605,10 @@ void PDFPagesEditor::paste()
     const QPointer<PDFCollectionView> target(grid);
     pageCopyWorker().start([pages = std::move(pages), self, target, index]() mutable {
         const QByteArray bytes = pdfDataOfPages(pages);
-        QMetaObject::invokeMethod(
-            qApp,
-            [pages = std::move(pages), bytes, self, target, index] {
-                if (self)
-                    self->pastePDFData(bytes, index, target);
-            },
-            Qt::QueuedConnection);
+        onMainThread([pages = std::move(pages), bytes, self, target, index] {
+            if (self)
+                self->pastePDFData(bytes, index, target);
+        });
     });
 }
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 
 #include <functional>
 
@@ -94,6 +95,8 @@ TEST_P(FormPagesBroughtIn, JoinTheTargetsFormAndKeepTheirLinks)
     const BringCase& c = GetParam();
     for (int i = 0; i < c.times; ++i) {
         c.bring(*this, 2 * i);
+        // A paste goes in between turns of the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 30000));
         drainEvents();
     }
     ASSERT_EQ(target()->document()->pageCount(), 4 + c.times);
