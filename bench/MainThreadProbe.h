@@ -33,6 +33,16 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = clock.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        if (cpuMs > mostCpuEventMs) {
+            mostCpuEventMs = cpuMs;
+            mostCpuEventReceiver = receiver->metaObject()->className();
+            if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG"))
+                std::fprintf(stderr, "event %d to %s: %.2f ms on the CPU\n", int(event->type()),
+                             mostCpuEventReceiver.constData(), cpuMs);
+        }
+        if (cpuMs > 16)
+            ++eventsOver16MsCpu;
         if (collecting)
             sinceTick.push_back({int(event->type()), receiver->metaObject()->className(), ms});
         ++events;
@@ -51,9 +61,10 @@ public:
 
     void resetLongest()
     {
-        events = eventsOver16Ms = 0;
-        longestEventMs = longestEventCpuMs = 0;
+        events = eventsOver16Ms = eventsOver16MsCpu = 0;
+        longestEventMs = longestEventCpuMs = mostCpuEventMs = 0;
         longestEventReceiver.clear();
+        mostCpuEventReceiver.clear();
     }
 
     // The main thread's own time on a CPU, to tell work from waiting.
@@ -78,6 +89,11 @@ public:
     double longestEventMs = 0;
     double longestEventCpuMs = 0;
     QByteArray longestEventReceiver;
+    // The event that kept the thread on a CPU longest: the program's own work, whatever the
+    // machine's load made the wall-clock times.
+    double mostCpuEventMs = 0;
+    QByteArray mostCpuEventReceiver;
+    long eventsOver16MsCpu = 0;
 
 private:
     int m_depth = 0;

@@ -9,7 +9,8 @@
 // given), and a generated document whose search gives N rows (60,000 by default: 1,000 pages of
 // 59 matches each). While the results arrive, the list is scrolled a page every 50 ms and a row
 // on screen is clicked every 150 ms (which shows that match in the view), as a user would; a
-// 1 ms timer measures the longest stretch in which the main thread could not turn.
+// 1 ms timer measures the longest stretch in which the main thread could not turn. Each step's
+// wall-clock time is given with its CPU time: on a loaded machine a step waits for a CPU too.
 
 #include "MainThreadProbe.h"
 
@@ -153,6 +154,9 @@ bool run(const QString& what, const QString& path, const QString& query)
                 app->longestEventMs, app->longestEventCpuMs,
                 app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
                 app->eventsOver16Ms, app->events);
+    std::printf("  most CPU in one step %.2f ms (to %s), %ld steps over 16 ms of CPU\n", app->mostCpuEventMs,
+                app->mostCpuEventReceiver.isEmpty() ? "-" : app->mostCpuEventReceiver.constData(),
+                app->eventsOver16MsCpu);
     meter.report("  timer");
     NotificationCenter::defaultCenter().removeObserver(endToken);
     contents->destroy(nullptr);
