@@ -31,7 +31,8 @@ class ZVPDFView;
 // The first match is selected, and shown in the view, as soon as it arrives; every match the
 // user selects is shown and selected in the view. When another view of a split tab becomes the
 // selected one, the list shows that view's searcher and re-selects the row last selected there
-// without moving the view. F3 and Shift+F3 step through the matches while the results show.
+// without moving the view. F3 and Shift+F3 step through the matches while the results show, as do
+// Return and Shift+Return in the toolbar's search field (PDFSearchSidebar_SelectNextMatch).
 // Only the batches of the searcher shown reach the list. Main thread
 // only.
 class PDFSearchSidebarController : public QObject {
