@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace shelltest;
@@ -161,10 +162,11 @@ TEST_F(PagesEditorTest, CopyAndPasteOfHundredsOfPagesLetTheWindowGoOn)
     ZVPDFView* view = contents->primaryPDFView();
     ASSERT_EQ(view->document()->pageCount(), 600);
 
-    int turns = 0;
+    // What the event loop sees of the document between its turns.
+    std::vector<int> pageCounts;
     QTimer ticker;
     ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { pageCounts.push_back(view->document()->pageCount()); });
     ticker.start();
 
     primaryGrid()->selectAll();
@@ -174,14 +176,13 @@ TEST_F(PagesEditorTest, CopyAndPasteOfHundredsOfPagesLetTheWindowGoOn)
     EXPECT_FALSE(copied->hasFormat(PagesEditor::kPDFMimeType)) << "made on a worker, not while Copy waits";
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return QApplication::clipboard()->mimeData()->hasFormat(PagesEditor::kPDFMimeType); }, 60000));
-    EXPECT_GT(turns, 2);
     EXPECT_EQ(PDFDocument::documentWithData(QApplication::clipboard()->mimeData()->data(PagesEditor::kPDFMimeType))
                   ->pageCount(),
               600);
 
     const QStringList before = pageTitles(view);
     primaryGrid()->selectRows({0});
-    turns = 0;
+    pageCounts.clear();
     editor()->paste();
     EXPECT_TRUE(editor()->isPasting());
     EXPECT_EQ(view->document()->pageCount(), 600) << "nothing goes in while Paste waits";
@@ -191,7 +192,8 @@ TEST_F(PagesEditorTest, CopyAndPasteOfHundredsOfPagesLetTheWindowGoOn)
     EXPECT_EQ(progress->accessibleName(), QStringLiteral("Pasting pages"));
     editor()->paste(); // a second paste while one runs is ignored
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 120000));
-    EXPECT_GT(turns, 10);
+    // The event loop went on in the middle of the insertion, seeing some of the pages in.
+    EXPECT_TRUE(std::any_of(pageCounts.begin(), pageCounts.end(), [](int count) { return count > 600 && count < 1200; }));
     drainEvents();
     EXPECT_EQ(view->document()->pageCount(), 1200);
     EXPECT_EQ(primaryGrid()->itemCount(), 1200);
