@@ -54,11 +54,12 @@ def selection_box(session, view):
 
 def journey_search_hits_with_keys(session):
     # One match a page: near the top of page 1 and 3, near the bottom of pages 2 and 5 (where a
-    # view that scrolls the least leaves it at its very edge), in the middle of page 4.
+    # view that scrolls the least leaves it at its very edge), in the middle of page 4; page 6
+    # has none, so the view can centre the match near the bottom of page 5.
     filler = [(72, 400 - 20 * i, 11, "a line of other words on this page") for i in range(3)]
     spots = [740, 36, 756, 420, 24]
     path = zv.write_text_pdf(session.copy_in(zv.fixture_path("text.pdf"), "steps.pdf"),
-                             [filler + [(300, y, 12, "the needle here")] for y in spots])
+                             [filler + [(300, y, 12, "the needle here")] for y in spots] + [filler])
     session.start(path)
     view = session.pdf_view()
     session.menu("Edit", "Find")
