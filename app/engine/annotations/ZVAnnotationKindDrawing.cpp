@@ -33,8 +33,7 @@ ZVStrokeStyle strokeStyle(const PDFAnnotation& annotation)
     const auto border = annotation.border();
     if (border && annotation.displaysBorder()) {
         style.lineWidth = border->lineWidth();
-        if (border->style() == kPDFBorderStyleDashed)
-            style.dashPattern = border->dashPattern();
+        style.dashPattern = border->drawnDashPattern();
     }
     return style;
 }

@@ -78,6 +78,13 @@ void PDFBorder::setDashPattern(const QList<qreal>& pattern)
         m_owner->borderDidChange(QStringLiteral("border.dashPattern"));
 }
 
+QList<qreal> PDFBorder::drawnDashPattern() const
+{
+    if (m_style != kPDFBorderStyleDashed)
+        return {};
+    return m_dashPattern.isEmpty() ? QList<qreal>{3.0} : m_dashPattern;
+}
+
 bool PDFBorder::operator==(const PDFBorder& other) const
 {
     return m_lineWidth == other.m_lineWidth && m_style == other.m_style && m_dashPattern == other.m_dashPattern;

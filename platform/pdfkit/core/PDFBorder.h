@@ -37,6 +37,10 @@ public:
     QList<qreal> dashPattern() const { return m_dashPattern; }
     // Negative, non-finite and all-zero patterns are treated as none.
     void setDashPattern(const QList<qreal>& pattern);
+    // The pattern the border is drawn and written with: a dashed border without a pattern of its
+    // own dashes 3 on, 3 off, as PDF readers draw /BS /S /D without /D; the other styles draw solid
+    // (empty).
+    QList<qreal> drawnDashPattern() const;
 
     bool operator==(const PDFBorder& other) const;
 

@@ -157,7 +157,8 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
         r.hasBorder = 1;
         r.borderWidth = clampCoord(border->lineWidth());
         r.borderStyle = border->style();
-        const auto dash = border->dashPattern();
+        // A pattern the style does not draw is kept as it was given.
+        const auto dash = border->style() == kPDFBorderStyleDashed ? border->drawnDashPattern() : border->dashPattern();
         for (qsizetype i = 0; i < dash.size() && i < 16; ++i)
             r.dash[r.dashCount++] = clampCoord(dash[i]);
     }

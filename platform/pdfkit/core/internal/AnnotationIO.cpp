@@ -174,8 +174,20 @@ pdf_annot* findAnnot(fz_context* ctx, pdf_page* page, pdf_obj* obj)
     return nullptr;
 }
 
+// Where the stream sets round line caps ("1 J" on a line of its own), or -1.
+long roundCapAt(const unsigned char* data, size_t len)
+{
+    for (size_t i = 0; i + 3 < len; ++i)
+        if ((i == 0 || data[i - 1] == '\n') && data[i] == '1' && data[i + 1] == ' ' && data[i + 2] == 'J'
+            && data[i + 3] == '\n')
+            return long(i);
+    return -1;
+}
+
 // Puts the dash pattern into a regenerated appearance: MuPDF draws every border solid. Set
-// once at the start of the stream, it also dashes the line endings.
+// once at the start of the stream, it also dashes the line endings. Ink strokes get butt caps
+// with it: MuPDF rounds their ends, and round caps on dashes as long as the line is wide close
+// the gaps between them.
 void dashAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* o, const RawAnnot* a)
 {
     if (!a->hasBorder || a->borderStyle != 1 || a->dashCount == 0)
@@ -197,7 +209,14 @@ void dashAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* o, const RawAnn
         fz_append_string(ctx, buf, "] 0 d\n");
         unsigned char* data = nullptr;
         const size_t len = fz_buffer_storage(ctx, old, &data);
-        fz_append_data(ctx, buf, data, len);
+        const long cap = a->kind == KindInk ? roundCapAt(data, len) : -1;
+        if (cap >= 0) {
+            fz_append_data(ctx, buf, data, size_t(cap));
+            fz_append_string(ctx, buf, "0 J\n");
+            fz_append_data(ctx, buf, data + cap + 4, len - size_t(cap) - 4);
+        } else {
+            fz_append_data(ctx, buf, data, len);
+        }
         pdf_update_stream(ctx, doc, ap, buf, 0);
     }
     fz_always(ctx)

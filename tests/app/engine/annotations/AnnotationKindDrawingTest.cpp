@@ -68,7 +68,8 @@ TEST(AnnotationKindDrawing, StrokeStyleFromTheBorder)
     EXPECT_EQ(YExtensions::strokeStyle(square).dashPattern, (QList<qreal>{2, 1}));
 
     square.setBorder(PDFBorder(3, kPDFBorderStyleDashed));
-    EXPECT_TRUE(YExtensions::strokeStyle(square).dashPattern.isEmpty()); // dashed without a pattern: solid
+    // Dashed without a pattern: PDF's default dash, 3 on and 3 off, as other readers draw it.
+    EXPECT_EQ(YExtensions::strokeStyle(square).dashPattern, QList<qreal>{3});
 
     square.setDisplaysBorder(false);
     EXPECT_EQ(YExtensions::strokeStyle(square).lineWidth, 0);
