@@ -18,8 +18,10 @@ enum NSTextAlignment : int {
 //
 // In the file, the text is drawn in the nearest standard PDF family (Helvetica for sans-serif
 // and unknown families, Times for serif, Courier for fixed pitch): other readers have nothing
-// else to draw it with. The requested family, size and colour are kept in the standard default
-// style (/DS), so reading the file back gives the requested font again.
+// else to draw it with. The requested family, size, weight, slant, colour and alignment are kept
+// in the standard default style (/DS), so reading the file back gives the requested font again;
+// a box whose words another program styled in rich text (/RC) gets a rich text saying its words
+// in that style. Reading takes the style from /DA, then /DS, then /RC, each later one winning.
 class PDFAnnotationFreeText : public PDFAnnotation {
 public:
     explicit PDFAnnotationFreeText(const QRectF& bounds = QRectF());

@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
+#include "pdfkit/core/internal/FreeTextStyle.h"
 
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -110,30 +111,6 @@ QString familyForResourceName(const QString& name)
     return name;
 }
 
-QString defaultStyleString(const QFont& font, const QColor& color)
-{
-    QString family = font.family();
-    family.remove(QLatin1Char('"'));
-    QString ds = QStringLiteral("font: %1pt \"%2\"").arg(font.pointSizeF() > 0 ? font.pointSizeF() : 12).arg(family);
-    if (color.isValid())
-        ds += QStringLiteral("; color: %1").arg(color.toRgb().name());
-    return ds;
-}
-
-bool parseDefaultStyle(const QString& ds, QString* family, qreal* size)
-{
-    static const QRegularExpression font(QStringLiteral(R"(font\s*:[^;]*?([\d.]+)\s*pt\s*["']?([^"';]+)["']?)"));
-    const auto m = font.match(ds);
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    const qreal s = m.captured(1).toDouble(&ok);
-    if (ok && s > 0 && s < 10000)
-        *size = s;
-    *family = m.captured(2).trimmed();
-    return !family->isEmpty();
-}
-
 fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g)
 {
     const QPointF origin = g.mediaBoxUser.topLeft();
@@ -220,7 +197,15 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
             r.quadding = 0;
             break;
         }
-        copyText(defaultStyleString(font, text->fontColor()), &h->defaultStyle, &r.defaultStyle);
+        copyText(zvfreetext::cssFor(font, text->fontColor(), r.quadding), &h->defaultStyle, &r.defaultStyle);
+        // A box whose words another program styled in rich text keeps a rich text, which says
+        // what the box shows now: readers that draw the box from it show the new words in the
+        // box's style.
+        if (a->privateData()->hasRichText) {
+            copyText(zvfreetext::richTextFor(a->contents(), font, text->fontColor(), r.quadding), &h->richText,
+                     &r.richText);
+            r.dropRichText = 0;
+        }
     } else if (auto* note = dynamic_cast<const PDFAnnotationText*>(a)) {
         r.iconName = kIconNames[note->iconType()];
         r.open = note->isOpen();
@@ -298,15 +283,27 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
     } else if (auto* shape = dynamic_cast<PDFAnnotationShape*>(a)) {
         shape->setInteriorColor(colorFromRaw(r.interior));
     } else if (auto* text = dynamic_cast<PDFAnnotationFreeText*>(a)) {
-        QString family = familyForResourceName(QString::fromLatin1(r.daFont));
-        qreal size = r.fontSize;
+        // Programs style the words in /DA, in the default style and in the rich text, each
+        // later one more complete than the one before.
+        zvfreetext::TextStyle style;
+        style.family = familyForResourceName(QString::fromLatin1(r.daFont));
+        style.size = r.fontSize;
+        if (r.fontColor.present)
+            style.color = colorFromRaw(r.fontColor);
+        style.quadding = r.quadding;
         if (r.defaultStyle)
-            parseDefaultStyle(QString::fromUtf8(r.defaultStyle), &family, &size);
-        QFont font(family);
-        font.setPointSizeF(size > 0 ? size : 12);
+            zvfreetext::readCss(QString::fromUtf8(r.defaultStyle), &style);
+        if (r.richText)
+            zvfreetext::readRichText(QString::fromUtf8(r.richText), &style);
+        QFont font(style.family);
+        font.setPointSizeF(style.size > 0 ? style.size : 12);
+        font.setBold(style.bold.value_or(false));
+        font.setItalic(style.italic.value_or(false));
         text->setFont(font);
-        text->setFontColor(r.fontColor.present ? colorFromRaw(r.fontColor) : QColor(Qt::black));
-        text->setAlignment(r.quadding == 1 ? NSTextAlignmentCenter : r.quadding == 2 ? NSTextAlignmentRight : NSTextAlignmentLeft);
+        text->setFontColor(style.color.isValid() ? style.color : QColor(Qt::black));
+        text->setAlignment(style.quadding == 1   ? NSTextAlignmentCenter
+                           : style.quadding == 2 ? NSTextAlignmentRight
+                                                 : NSTextAlignmentLeft);
     } else if (auto* note = dynamic_cast<PDFAnnotationText*>(a)) {
         int icon = kPDFTextAnnotationIconNote;
         for (int i = 0; r.iconName && i < 7; ++i)

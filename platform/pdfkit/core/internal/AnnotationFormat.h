@@ -18,7 +18,7 @@ namespace zvannotformat {
 // A RawAnnot and the storage its pointers point into.
 struct RawHolder {
     zvannotio::RawAnnot raw;
-    QByteArray contents, author, defaultStyle, iconName;
+    QByteArray contents, author, defaultStyle, iconName, richText;
     std::vector<float> quads, inkPoints;
     std::vector<int> inkCounts;
 };
@@ -37,8 +37,5 @@ QString plainTextOfRichText(const QString& xhtml);
 const char* standardFontFor(const QFont& font);
 // The family a font resource name of a /DA stands for ("Helv" is Helvetica...).
 QString familyForResourceName(const QString& name);
-// The default style string (/DS) for a font and colour, and the font read back from one.
-QString defaultStyleString(const QFont& font, const QColor& color);
-bool parseDefaultStyle(const QString& ds, QString* family, qreal* size);
 
 } // namespace zvannotformat

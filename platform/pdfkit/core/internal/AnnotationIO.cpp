@@ -314,6 +314,8 @@ void writeKindKeys(fz_context* ctx, pdf_annot* annot, pdf_obj* o, const RawAnnot
             pdf_dict_put_text_string(ctx, o, PDF_NAME(DS), a->defaultStyle);
         else
             pdf_dict_del(ctx, o, PDF_NAME(DS));
+        if (a->richText)
+            pdf_dict_put_text_string(ctx, o, PDF_NAME(RC), a->richText);
         break;
     }
     case KindText:

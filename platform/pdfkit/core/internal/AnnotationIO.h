@@ -41,8 +41,9 @@ struct RawAnnot {
     char subtype[32] = {0};
     fz_rect rect = {0, 0, 0, 0};
     const char* contents = nullptr; // UTF-8; null for none
-    // Reading: the rich text (/RC, XHTML, UTF-8), null for none. Writing: set when the text no
-    // longer is what the rich text shows, so the file's /RC goes rather than contradict /Contents.
+    // The rich text (/RC, XHTML, UTF-8), null for none. Writing, a free text's replaces the
+    // file's; `dropRichText` is set when the text no longer is what the file's rich text shows, so
+    // the file's /RC goes rather than contradict /Contents.
     const char* richText = nullptr;
     int dropRichText = 0;
     RawColor color;
