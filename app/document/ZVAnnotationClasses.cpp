@@ -56,6 +56,12 @@ std::optional<PDFAnnotationAppearance> ZVAnnotationText::customAppearance() cons
     return ZVDrawnAppearance(YExtensions::noteBox(note), [&note](QPainter& painter) { YExtensions::draw(note, painter); });
 }
 
+std::optional<PDFAnnotationAppearance> ZVAnnotationFreeText::customAppearance() const
+{
+    const PDFAnnotationFreeText& box = *this;
+    return ZVDrawnAppearance(bounds(), [&box](QPainter& painter) { YExtensions::drawAsWritten(box, painter); });
+}
+
 std::shared_ptr<PDFAnnotation> ZVAnnotationForPasteboardType(const QString& type)
 {
     using namespace YExtensions;

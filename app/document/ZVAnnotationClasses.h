@@ -59,6 +59,10 @@ public:
 
     bool isEditing() const override { return m_isEditing; }
     void setIsEditing(bool editing) override { m_isEditing = editing; }
+    // The file shows the box as the program draws it, in the font it is set in: bold and italic
+    // faces included, which the standard fonts MuPDF draws with would lose, and with the same
+    // line breaks as on screen.
+    std::optional<PDFAnnotationAppearance> customAppearance() const override;
 
 private:
     bool m_isEditing = false;

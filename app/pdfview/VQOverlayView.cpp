@@ -1,5 +1,6 @@
 #include "pdfview/VQOverlayView.h"
 
+#include "document/ZVAnnotationClasses.h"
 #include "document/ZVBookmark.h"
 #include "document/ZVPage.h"
 #include "engine/YPDFViewNotifications.h"
@@ -33,12 +34,22 @@ const QList<qreal> kHoverDashPattern{1.0, 3.0};
 
 // Lines, free text and stamps are shown from the appearance the PDF layer makes from their
 // properties (regenerated on every change), because that is what the file gets: line endings and
-// text layout differ from what the painter would draw, and a stamp is its appearance. Squares,
-// circles and ink are painted from their properties directly, which looks the same as their
-// appearance and is cheaper; notes show the program's own boxed icon, which the file gets as
-// their appearance (ZVAnnotationText::customAppearance).
+// text placement differ from what the painter would draw on screen, and a stamp is its
+// appearance. Squares, circles and ink are painted from their properties directly, which looks
+// the same as their appearance and is cheaper; notes show the program's own boxed icon, which the
+// file gets as their appearance (ZVAnnotationText::customAppearance). The program's free text
+// whose border the view hides is painted here too: its appearance is the program's drawing with
+// the border (ZVAnnotationFreeText::customAppearance). A look still as the file gave it is shown
+// from that appearance, whatever the kind.
 bool drawnFromAppearance(const PDFAnnotation& annotation)
 {
+    if (annotation.showsFileAppearance())
+        return true;
+    if (YExtensions::isFreeText(annotation)) {
+        const auto border = annotation.border();
+        const bool hidesBorder = !annotation.displaysBorder() && border && border->lineWidth() > 0;
+        return !(hidesBorder && dynamic_cast<const ZVAnnotationFreeText*>(&annotation));
+    }
     return !YExtensions::isSquare(annotation) && !YExtensions::isCircle(annotation) && !YExtensions::isInk(annotation)
         && !YExtensions::isText(annotation);
 }

@@ -2,8 +2,11 @@
 
 #include "pdfview/ZVPDFView.h"
 
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
+
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +17,7 @@ namespace {
 
 const QString kContents = QStringLiteral("contents");
 const QString kModificationDate = QStringLiteral("modificationDate");
+const QString kBounds = QStringLiteral("bounds");
 
 // Runs `change` with undo registration off, so the view's watch of the annotation announces and
 // counts it without recording a step.
@@ -61,6 +65,7 @@ void ZVAnnotationEditor::noteTextBeforeEditing()
         return;
     m_contentsBefore = annotation->valueForKeyPath(kContents);
     m_dateBefore = annotation->valueForKeyPath(kModificationDate);
+    m_boundsBefore = annotation->valueForKeyPath(kBounds);
     m_textNoted = true;
 }
 
@@ -69,7 +74,11 @@ void ZVAnnotationEditor::writeTypedText(const QString& text)
     const auto annotation = ann();
     if (!annotation || annotation->contents() == text)
         return;
-    unrecorded(m_pdfView ? m_pdfView->undoManager() : nullptr, [&] { annotation->setContents(text); });
+    unrecorded(m_pdfView ? m_pdfView->undoManager() : nullptr, [&] {
+        annotation->setContents(text);
+        if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
+            YExtensions::growToFitText(*freeText);
+    });
 }
 
 void ZVAnnotationEditor::finishTextEdit(bool asUndoStep)
@@ -79,7 +88,8 @@ void ZVAnnotationEditor::finishTextEdit(bool asUndoStep)
         return;
     m_textNoted = false;
     // None and the empty text are the same to the user.
-    if (annotation->contents() == m_contentsBefore.toString())
+    const bool grown = annotation->valueForKeyPath(kBounds) != m_boundsBefore;
+    if (annotation->contents() == m_contentsBefore.toString() && !grown)
         return;
     ZVPDFView* view = m_pdfView;
     UndoManager* undo = view ? view->undoManager() : nullptr;
@@ -90,6 +100,8 @@ void ZVAnnotationEditor::finishTextEdit(bool asUndoStep)
     QVariantMap& old = values->valuesFor(annotation);
     old.insert(kContents, m_contentsBefore);
     old.insert(kModificationDate, m_dateBefore);
+    if (grown)
+        old.insert(kBounds, m_boundsBefore);
     undo->registerUndo(view, [view, values] { view->setAnnotationProperties(values); });
     if (!undo->isUndoing() && !undo->isRedoing())
         undo->setActionName(QCoreApplication::translate("YPDFView", "Edit Note"));

@@ -54,10 +54,12 @@ protected:
 
     // Remembers the text and date the edit starts from.
     void noteTextBeforeEditing();
-    // Puts typed text into the annotation without making an undo step of each keystroke.
+    // Puts typed text into the annotation without making an undo step of each keystroke; a free
+    // text grows to show all of it.
     void writeTypedText(const QString& text);
     // Ends the text edit: when the text differs from what it was, the annotation gets a new
-    // modification date and, with `asUndoStep`, the change becomes one undo step ("Edit Note").
+    // modification date and, with `asUndoStep`, the change (with the growth the text asked for)
+    // becomes one undo step ("Edit Note").
     // Without it (the annotation is being removed, and the removal's undo brings it back as it
     // is now) the text simply stays.
     void finishTextEdit(bool asUndoStep);
@@ -71,4 +73,5 @@ private:
     bool m_textNoted = false;
     QVariant m_contentsBefore;
     QVariant m_dateBefore;
+    QVariant m_boundsBefore;
 };

@@ -75,7 +75,9 @@ void draw(const PDFAnnotationShape& shape, QPainter& painter)
     ZVDrawShape(painter, kind, shape.bounds(), interior, strokeStyle(shape));
 }
 
-void draw(const PDFAnnotationFreeText& freeText, QPainter& painter)
+namespace {
+
+ZVFreeTextStyle freeTextStyle(const PDFAnnotationFreeText& freeText, bool hiddenBorderToo)
 {
     ZVFreeTextStyle style;
     style.font = freeText.font();
@@ -83,9 +85,35 @@ void draw(const PDFAnnotationFreeText& freeText, QPainter& painter)
     style.alignment = alignmentForTextAlignment(freeText.alignment(), freeText.contents());
     style.background = freeText.color();
     style.border = strokeStyle(freeText);
+    if (hiddenBorderToo && freeText.border()) {
+        style.border.lineWidth = freeText.border()->lineWidth();
+        style.border.dashPattern = freeText.border()->drawnDashPattern();
+    }
     // The box's colour is its background; its frame is drawn in the text's colour.
     style.border.color = freeText.fontColor();
-    ZVDrawFreeText(painter, freeText.bounds(), freeText.contents(), style);
+    return style;
+}
+
+} // namespace
+
+void draw(const PDFAnnotationFreeText& freeText, QPainter& painter)
+{
+    ZVDrawFreeText(painter, freeText.bounds(), freeText.contents(), freeTextStyle(freeText, false));
+}
+
+void drawAsWritten(const PDFAnnotationFreeText& freeText, QPainter& painter)
+{
+    ZVDrawFreeText(painter, freeText.bounds(), freeText.contents(), freeTextStyle(freeText, true));
+}
+
+void growToFitText(PDFAnnotationFreeText& freeText)
+{
+    const auto page = freeText.page();
+    const QRectF limit = page ? page->boundsForBox(kPDFDisplayBoxCropBox) : QRectF(0, -1e6, 1e6, 2e6);
+    // Sized as the file draws it: the border counts even where the view hides it.
+    const QRectF grown = ZVFreeTextGrownBounds(freeText.bounds(), freeText.contents(), freeTextStyle(freeText, true), limit);
+    if (grown != freeText.bounds())
+        freeText.setBounds(grown);
 }
 
 void draw(const PDFAnnotationInk& ink, QPainter& painter)

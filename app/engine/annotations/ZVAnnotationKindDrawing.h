@@ -35,6 +35,8 @@ Qt::Alignment alignmentForTextAlignment(int alignment, const QString& text);
 void draw(const PDFAnnotationLine& line, QPainter& painter);
 void draw(const PDFAnnotationShape& shape, QPainter& painter);
 void draw(const PDFAnnotationFreeText& freeText, QPainter& painter);
+// The free text as the file gets it: with its border also while the view hides it.
+void drawAsWritten(const PDFAnnotationFreeText& freeText, QPainter& painter);
 void draw(const PDFAnnotationInk& ink, QPainter& painter);
 // The note as the overlay shows it: its enclosed bounds (the bounds grown by 2) in a framed white
 // box, with the registered note icon ("Ann_Text_18pt") tinted in the note's colour.
@@ -46,6 +48,9 @@ QRectF noteBox(const PDFAnnotationText& note);
 // its font high (at the main screen's resolution) and 100 points wide, the click point 5 points
 // inside its left edge at half height (ZVFreeTextAdjustedBounds). Larger boxes keep their bounds.
 void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText);
+// A free text too low for its text grows downwards, its top edge kept, until all of it shows,
+// but not past the bottom of its page's crop box (ZVFreeTextGrownBounds). It never shrinks.
+void growToFitText(PDFAnnotationFreeText& freeText);
 
 // Draws any of the kinds above and answers true; answers false, drawing nothing, for the other
 // kinds (text markup, stamps, links, popups, kinds read from files), whose look is their file

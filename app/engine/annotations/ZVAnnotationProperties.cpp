@@ -40,6 +40,10 @@ QCborValue fontValue(const QFont& font)
     QCborMap map;
     map.insert(k("family"), font.family());
     map.insert(k("size"), font.pointSizeF() > 0 ? font.pointSizeF() : 12.0);
+    if (font.bold())
+        map.insert(k("bold"), true);
+    if (font.italic())
+        map.insert(k("italic"), true);
     return map;
 }
 
@@ -138,6 +142,8 @@ std::optional<QFont> fontFrom(const QCborValue& v)
         return std::nullopt;
     QFont font(family.toString());
     font.setPointSizeF(*size);
+    font.setBold(map.value(k("bold")).toBool());
+    font.setItalic(map.value(k("italic")).toBool());
     return font;
 }
 

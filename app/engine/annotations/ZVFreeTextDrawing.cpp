@@ -2,6 +2,7 @@
 
 #include "ZVUprightPainting.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
@@ -83,6 +84,38 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
         painter.drawText(local, text, option);
     }
     painter.restore();
+}
+
+qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextStyle& style)
+{
+    const qreal borderWidth = paints(style.border.color) && style.border.lineWidth > 0 ? style.border.lineWidth : 0.0;
+    const qreal inset = borderWidth + ZVFreeTextPadding;
+    const qreal textWidth = width - 2 * inset;
+    if (!(textWidth > 0))
+        return 0;
+    // Laid out on a device of one pixel per point, as the drawing's page space has it.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(qRound(72 / 0.0254));
+    device.setDotsPerMeterY(qRound(72 / 0.0254));
+    QPainter painter(&device);
+    painter.setFont(fontForPageSpace(style.font, &device));
+    QTextOption option(style.alignment | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    option.setTabStopDistance(kTabStopDistance);
+    // An empty box (or one ending in a line end) still holds a line for the caret.
+    QString shown = text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? text + QLatin1Char(' ') : text;
+    const QRectF used = painter.boundingRect(QRectF(0, 0, textWidth, 1e6), shown, option);
+    return std::ceil(used.height() + 2 * inset);
+}
+
+QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style, const QRectF& limit)
+{
+    const qreal needed = ZVFreeTextNeededHeight(bounds.width(), text, style);
+    if (!(needed > bounds.height()))
+        return bounds;
+    const qreal bottom = std::max(bounds.bottom() - needed, std::min(limit.top(), bounds.top()));
+    return QRectF(QPointF(bounds.left(), bottom), QPointF(bounds.right(), bounds.bottom()));
 }
 
 QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch)

@@ -37,6 +37,16 @@ QRectF ZVFreeTextTextRect(const QRectF& bounds, qreal borderWidth);
 // when the bounds have no area.
 void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style);
 
+// The height the box needs to show all of `text` at its width, laid out as ZVDrawFreeText lays it
+// out (border, padding and every wrapped line). At least the room of one line; 0 for a width that
+// leaves no room for text.
+qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextStyle& style);
+
+// The bounds grown downwards, their top edge kept, to the height the text needs, but not below
+// `limit`'s bottom (in page space, y up). Bounds high enough already are answered unchanged: a box
+// never shrinks here.
+QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style, const QRectF& limit);
+
 // A free text made by a click (or a drag under 5 points in width or height) gets one line of its
 // font in height and a fixed width of 100, the click point 5 points inside its left edge at half
 // height: (x - 5, y - h / 2, 100, h) with h = pointSize * pixelsPerInch / 72 + 6. Larger bounds

@@ -25,8 +25,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace overlaytest;
 using annottest::QpdfObjects;
@@ -183,13 +186,152 @@ TEST_F(AnnotationEditorsTest, DoubleClickedFreeTextIsEditedInPlaceAndSavedAsOneS
     const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(pdfString(boxes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Hello box world\ntwo\tend"));
-    const QJsonValue appearance =
-        pdf.resolve(pdf.resolve(boxes[0].value(QStringLiteral("/AP"))).toObject().value(QStringLiteral("/N")));
-    EXPECT_TRUE(pdf.streamData(appearance).contains("world")) << "the written look shows the new text";
+    QString drawnText;
+    ASSERT_EQ(zvtest::runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                                       QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"),
+                                                       shown.path, QStringLiteral("1")},
+                              &drawnText),
+              0);
+    EXPECT_TRUE(drawnText.contains(QStringLiteral("world"))) << "the written look shows the new text";
     EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), shown.path}), 0);
     const QString text = textOfPage(shown.path);
     EXPECT_TRUE(text.contains(QStringLiteral("Annotated page"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Hello box world"))) << text.toStdString();
+}
+
+// Pixels of a colour kind in pdftoppm's render of page 1 at 144 dpi, inside `area` (page space of
+// a 792-point-high page).
+int pixelsIn(const QString& pdf, const QRectF& area, const std::function<bool(QRgb)>& kind)
+{
+    const QString stem = pdf + QStringLiteral(".render");
+    if (zvtest::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
+                                                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                     QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem})
+        != 0)
+        return -1;
+    const QImage image = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = int((792 - area.bottom()) * 2); y < int((792 - area.top()) * 2); ++y)
+        for (int x = int(area.left() * 2); x < int(area.right() * 2); ++x)
+            count += image.valid(x, y) && kind(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool isBlue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 120 && qGreen(c) < 120; }
+bool isDarkGrey(QRgb c) { return qGray(c) < 110 && std::abs(qBlue(c) - qRed(c)) < 30; }
+
+TEST_F(AnnotationEditorsTest, AnEditedBoxFromAnotherProgramKeepsItsStyleAndShowsAllItsText)
+{
+    // A blue 8-point box of 68 x 10 points, drawn and styled by another program.
+    ShownCopy shown(QStringLiteral("drawn-elsewhere.pdf"));
+    const auto box = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(box);
+    const QRectF before = box->bounds();
+    EXPECT_EQ(box->fontColor(), QColor(0, 0, 255));
+    EXPECT_NEAR(box->font().pointSizeF(), 8, 1e-3);
+
+    doubleClick(shown, box);
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    QPlainTextEdit* field = editor->textField();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral(" EDITED"));
+    EXPECT_GT(box->bounds().height(), before.height() + 5) << "the box grows for its second line while typing";
+    QTest::keyClick(field, Qt::Key_Escape);
+    drainEvents();
+    ASSERT_EQ(box->contents(), QStringLiteral("FreeText EDITED"));
+    const QRectF after = box->bounds();
+    EXPECT_DOUBLE_EQ(after.y() + after.height(), before.y() + before.height()) << "its top edge stays";
+    EXPECT_DOUBLE_EQ(after.width(), before.width());
+    EXPECT_EQ(box->fontColor(), QColor(0, 0, 255));
+
+    ASSERT_TRUE(saveThroughService(shown));
+    const QpdfObjects pdf(shown.path);
+    const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(pdfString(boxes[0].value(QStringLiteral("/DA"))).contains(QStringLiteral("0 0 1 rg")));
+    EXPECT_TRUE(pdfString(boxes[0].value(QStringLiteral("/DS"))).contains(QStringLiteral("#0000ff")));
+    const QString rc = pdfString(boxes[0].value(QStringLiteral("/RC")));
+    EXPECT_TRUE(rc.contains(QStringLiteral("FreeText EDITED"))) << "the rich text says the new words: " << rc.toStdString();
+    EXPECT_TRUE(rc.contains(QStringLiteral("#0000ff"))) << rc.toStdString();
+    const QJsonArray rect = pdf.resolve(boxes[0].value(QStringLiteral("/Rect"))).toArray();
+    ASSERT_EQ(rect.size(), 4);
+    EXPECT_GE(rect[3].toDouble() - rect[1].toDouble(), after.height() - 0.01);
+
+    // Poppler shows both lines in blue: the first where the box was, the second below it.
+    const QRectF firstLine(before.x(), before.y(), before.width(), before.height());
+    const QRectF secondLine(after.x(), after.y(), after.width(), before.y() - after.y());
+    EXPECT_GT(pixelsIn(shown.path, firstLine, isBlue), 10);
+    EXPECT_GT(pixelsIn(shown.path, secondLine, isBlue), 10) << "the added words show";
+    EXPECT_EQ(pixelsIn(shown.path, after, isDarkGrey), 0) << "no word turned black";
+}
+
+TEST_F(AnnotationEditorsTest, AFreeTextGrowsDownwardsToShowAllItsTextWhileTypingAndAfter)
+{
+    ShownCopy shown(QStringLiteral("text.pdf"));
+    auto box = std::make_shared<ZVAnnotationFreeText>(QRectF(100, 400, 140, 24));
+    box->setFont(QFont(QStringLiteral("Helvetica"), 12));
+    box->setFontColor(Qt::black);
+    shown.add(box);
+    shown.view->setSelectedAnn(box);
+    shown.view->editSelectedAnnotation();
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    QPlainTextEdit* field = editor->textField();
+    const qreal top = box->bounds().y() + box->bounds().height();
+
+    QTest::keyClicks(field, QStringLiteral("one"));
+    EXPECT_DOUBLE_EQ(box->bounds().height(), 24) << "one line fits";
+    qreal height = box->bounds().height();
+    for (const QString& line : {QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")}) {
+        SCOPED_TRACE(line.toStdString());
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, line);
+        EXPECT_GT(box->bounds().height(), height + 8) << "a line more, a line higher";
+        EXPECT_DOUBLE_EQ(box->bounds().y() + box->bounds().height(), top);
+        EXPECT_EQ(field->geometry(), shown.view->convertRectFromPage(box->bounds(), shown.page().get()).toAlignedRect())
+            << "the field grows with the box, so every line shows";
+        height = box->bounds().height();
+    }
+    // A line too long for the width wraps, and the box grows for it too.
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("a long line that wraps twice in this narrow box"));
+    EXPECT_GT(box->bounds().height(), height + 16);
+    shown.view->commitEditing();
+    drainEvents();
+    const QRectF grown = box->bounds();
+
+    UndoManager* undo = shown.view->undoManager();
+    undo->undo();
+    EXPECT_EQ(box->bounds(), QRectF(100, 400, 140, 24)) << "the growth is part of the edit's undo step";
+    EXPECT_TRUE(box->contents().isEmpty());
+    undo->redo();
+    EXPECT_EQ(box->bounds(), grown);
+
+    ASSERT_TRUE(saveThroughService(shown));
+    // The last wrapped line shows in another reader, near the bottom of the grown box.
+    const QRectF lastLine(grown.x(), grown.y(), grown.width(), 16);
+    EXPECT_GT(pixelsIn(shown.path, lastLine, [](QRgb c) { return qGray(c) < 128; }), 20);
+}
+
+TEST_F(AnnotationEditorsTest, AFreeTextGrowsNoFurtherThanItsPage)
+{
+    ShownCopy shown(QStringLiteral("text.pdf"));
+    auto box = std::make_shared<ZVAnnotationFreeText>(QRectF(100, 10, 140, 20));
+    box->setFont(QFont(QStringLiteral("Helvetica"), 12));
+    shown.add(box);
+    shown.view->setSelectedAnn(box);
+    shown.view->editSelectedAnnotation();
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClicks(editor->textField(), QStringLiteral("line"));
+        QTest::keyClick(editor->textField(), Qt::Key_Return);
+    }
+    shown.view->commitEditing();
+    drainEvents();
+    EXPECT_DOUBLE_EQ(box->bounds().y(), 0) << "down to the page's bottom edge";
+    EXPECT_DOUBLE_EQ(box->bounds().y() + box->bounds().height(), 30);
 }
 
 TEST_F(AnnotationEditorsTest, FreeTextLeftWithoutTextIsRemovedUnlessItShowsSomething)
