@@ -8,6 +8,7 @@
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVAnnotationProperties.h"
 #include "pdfview/ZVPDFView.h"
+#include "pdfview/ZVPageTint.h"
 #include "theme/ZVThemeProvider.h"
 
 #include "pdfkit/core/PDFAnnotation.h"
@@ -69,10 +70,13 @@ QCborMap lookOf(const PDFAnnotation& annotation, const PDFPage& page)
 // Whether this layer draws the annotation, which the page render then leaves out: the program's
 // kinds, once the program draws their look. Until it is edited, an annotation from a file shows
 // the appearance the file gives it (rich text, opacity, blend modes), drawn by the page render
-// exactly as other readers draw it.
+// exactly as other readers draw it; but where the theme recolours the page render, this layer
+// draws that appearance too, so annotations keep their colours over the recoloured page.
 bool drawnHere(const PDFAnnotation& annotation)
 {
-    return YExtensions::shouldDisplayOnOverlay(annotation) && !annotation.showsFileAppearance();
+    if (!YExtensions::shouldDisplayOnOverlay(annotation))
+        return false;
+    return !annotation.showsFileAppearance() || ZVPageTintFor(ZVThemeProvider::current()) != ZVPageTint::None;
 }
 
 // Between the press that creates it and the first drag an annotation has no extent yet.

@@ -381,6 +381,41 @@ TEST_F(FileLookTest, AnnotationsFromOtherProgramsShowAsTheirFileDrawsThem)
     }
 }
 
+// Night inverts the page, not the annotations: those from the file, still drawn as the file
+// draws them, keep their colours beside the ones the program drew.
+TEST_F(FileLookTest, AnnotationsFromTheFileKeepTheirColoursInEveryTheme)
+{
+    for (ZVTheme* theme : {ZVThemeProvider::night(), ZVThemeProvider::sunset(), ZVThemeProvider::blue()}) {
+        SCOPED_TRACE(theme == ZVThemeProvider::night() ? "night" : theme == ZVThemeProvider::sunset() ? "sunset" : "blue");
+        ZVThemeProvider::setCurrent(theme);
+        ShownCopy shown(QStringLiteral("drawn-elsewhere.pdf"), 1.0);
+        ASSERT_TRUE(shown.overlay(0));
+        // A square the program drew, beside the file's red one.
+        auto ours = std::make_shared<ZVAnnotationSquare>(QRectF(100, 380, 100, 60));
+        ours->setColor(Qt::black);
+        ours->setInteriorColor(QColor(255, 0, 0));
+        shown.add(ours);
+        // The tinted themes hold the screen for a moment after the jump to the first page.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.view->isHoldingScreenUpdates(); }, 5000));
+        const QImage page = shown.shownPage(0);
+        ASSERT_FALSE(page.isNull());
+        const auto pixel = [&](QPointF point) {
+            return page.pixel((shown.overlay(0)->pageTransform().map(point) * page.devicePixelRatio()).toPoint());
+        };
+        EXPECT_TRUE(near(pixel({150, 530}), qRgb(255, 0, 0), 40)) << "the file's square, " << std::hex << pixel({150, 530});
+        EXPECT_TRUE(near(pixel({150, 410}), qRgb(255, 0, 0), 40)) << "the program's square, " << std::hex << pixel({150, 410});
+        EXPECT_TRUE(near(pixel({310, 510}), qRgb(255, 255, 0), 40)) << "the file's note, " << std::hex << pixel({310, 510});
+        EXPECT_TRUE(near(pixel({450, 530}), qRgb(0, 153, 0), 60)) << "the file's ink, " << std::hex << pixel({450, 530});
+        int blue = 0;
+        for (qreal x = 100; x < 168; x += 0.5)
+            for (qreal y = 700; y < 710; y += 0.5)
+                blue += qBlue(pixel({x, y})) > 150 && qRed(pixel({x, y})) < 120 && qGreen(pixel({x, y})) < 120 ? 1 : 0;
+        EXPECT_GT(blue, 10) << "the file's free text writes in blue";
+        if (theme == ZVThemeProvider::night())
+            EXPECT_TRUE(near(pixel({300, 200}), qRgb(41, 41, 41), 20)) << "the page itself is still tinted";
+    }
+}
+
 TEST_F(FileLookTest, AnEditedTranslucentSquareKeepsItsOpacityOnScreenAndInTheFile)
 {
     QTemporaryDir dir(zvtest::xattrCapableTempRoot() + QStringLiteral("/lookXXXXXX"));
