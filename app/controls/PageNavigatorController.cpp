@@ -10,6 +10,7 @@
 
 #include "VQNotificationCenter.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -220,6 +221,7 @@ void PageNavigatorHost::onVisibilityChanged()
         if (m_controller) {
             // The close may come from inside the panel's own event handling.
             if (QWidget* panel = m_controller->isViewLoaded() ? m_controller->view() : nullptr) {
+                returnFocusFrom(panel);
                 panel->hide();
                 panel->deleteLater();
             }
@@ -230,6 +232,7 @@ void PageNavigatorHost::onVisibilityChanged()
     }
     if (m_controller)
         return;
+    m_focusBefore = QApplication::focusWidget();
     m_controller = new PageNavigatorController(this);
     m_controller->setPdfView(m_view);
     QWidget* panel = m_controller->view();
@@ -237,6 +240,21 @@ void PageNavigatorHost::onVisibilityChanged()
     panel->setGeometry(m_host->rect());
     panel->show();
     panel->raise();
+}
+
+void PageNavigatorHost::returnFocusFrom(QWidget* panel)
+{
+    // Closed from its field (Return, Escape, a click on the backdrop): the keyboard goes back to
+    // where it came from, else Qt hands it to whatever follows the field, the tab bar as likely as
+    // not. Closed because the focus went elsewhere, it stays there.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !panel->isAncestorOf(focused))
+        return;
+    QWidget* target = m_focusBefore;
+    if (!target || target->window() != panel->window() || !target->isVisible() || panel->isAncestorOf(target))
+        target = m_view;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 bool PageNavigatorHost::eventFilter(QObject* watched, QEvent* event)

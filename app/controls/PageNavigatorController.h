@@ -90,7 +90,8 @@ private:
 };
 
 // Shows the page navigator of one PDF view over a host widget (the view's pane) while the
-// view's isPageNavigatorHidden is false, and removes it when it turns true.
+// view's isPageNavigatorHidden is false, and removes it when it turns true, giving the keyboard
+// back to the widget that had it before the navigator opened (the view, when that is gone).
 class PageNavigatorHost : public QObject {
     Q_OBJECT
 public:
@@ -104,8 +105,11 @@ protected:
 
 private:
     void onVisibilityChanged();
+    void returnFocusFrom(QWidget* panel);
 
     QPointer<ZVPDFView> m_view;
     QPointer<QWidget> m_host;
     QPointer<PageNavigatorController> m_controller;
+    // Where the keyboard was when the navigator opened, for it to go back there.
+    QPointer<QWidget> m_focusBefore;
 };

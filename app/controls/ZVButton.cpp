@@ -6,6 +6,7 @@
 #include "VQNotificationCenter.h"
 #include "theme/ZVThemeProvider.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 ZVButton::ZVButton(QWidget* parent)
@@ -20,6 +21,7 @@ ZVButton::ZVButton(QWidget* parent)
         updateImages();
     }))
 {
+    // Reached from the keyboard, while a click leaves the keyboard where it was (on the page).
     setFocusPolicy(Qt::TabFocus);
 }
 
@@ -93,6 +95,28 @@ void ZVButton::paintEvent(QPaintEvent*)
         size = natural.scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     painter.drawPixmap(target, shown, QRectF(shown.rect()));
+    // The button has no bezel to light: the keyboard's place is a ring in the selection colour.
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void ZVButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses a focused button as Space does: the one key every button takes on this
+    // desktop, and the one a picker's button is expected to open it with.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ZVButton::enterEvent(QEnterEvent* event)

@@ -26,6 +26,9 @@ class ZVWindowTracker;
 // Images are rebuilt on every move into a window, every theme switch while in one, and every
 // `setImage`; setting `canToggle` or the tints only stores until then.
 //
+// It takes the keyboard from Tab only (a click leaves the focus where it was); focused, it shows
+// a ring and Space or Return press it.
+//
 // The title is not drawn: it is the button's accessible name, and its tooltip when no tooltip
 // was given. `alternateTitle`, when set, becomes the tooltip at the next rebuild and is cleared.
 class ZVButton : public QAbstractButton {
@@ -69,6 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

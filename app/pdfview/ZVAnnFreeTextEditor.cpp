@@ -260,6 +260,10 @@ void ZVAnnFreeTextEditor::endEditing()
     if (m_textField) {
         m_textField->removeEventFilter(this);
         disconnect(m_textField, nullptr, this, nullptr);
+        // The keyboard stays with the page the box is on; hidden with the focus, the field
+        // would hand it to whatever Qt finds next in the window.
+        if (m_textField->hasFocus() && view)
+            view->setFocus(Qt::OtherFocusReason);
         // It may be handling the very key that ended the editing.
         m_textField->hide();
         m_textField->deleteLater();

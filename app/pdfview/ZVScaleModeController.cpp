@@ -137,7 +137,10 @@ bool ZVScaleModeController::eventFilter(QObject* watched, QEvent* event)
         m_forwardingResize = true;
         QCoreApplication::sendEvent(watched, event);
         m_forwardingResize = false;
-        refit();
+        // A bar showing or hiding above the view freezes its clip view while it scrolls the
+        // pages back under the pointer; a new fit then would move them after all.
+        if (!m_view || !m_view->isClipViewFrozen())
+            refit();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -183,7 +183,9 @@ QWidget* AnnColorPicker::loadView()
             button->setIcon(QIcon(pixmap(ZVCreateColorSwatchImage(entry.name, entry.color, false, kImageScale))));
             button->setIconSize(QSize(20, 20));
             button->setGeometry(x, kPaletteTop + kRowPitch * i, columnWidth, kButtonHeight);
-            button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+            // Borderless, but for the keyboard's place among them.
+            button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
+                                                 "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
             const QString name = tr(shownNames[i]);
             button->setAccessibleName(column == 0 ? name : tr("%1 (Second Colour)").arg(name));
             button->setToolTip(name);

@@ -78,7 +78,7 @@ QAbstractButton* PopoverAnnTextEditor::removeButton()
 
 void PopoverAnnTextEditor::showBesideRect(const QRect& rect, QWidget* view)
 {
-    showPopoverRelativeToRect(rect, view, PopoverEdge::left);
+    showPopoverRelativeToRect(rect, view);
 }
 
 void PopoverAnnTextEditor::onWillClose()

@@ -31,52 +31,44 @@ int keptInside(int start, int length, int low, int span)
     return std::max(low, std::min(start, low + span - length));
 }
 
-} // namespace
-
-PopoverEdge oppositeEdge(PopoverEdge edge)
+PopoverEdge chosenEdge(const QSize& size, const QRect& anchor, const QRect& screen, int gap)
 {
-    switch (edge) {
-    case PopoverEdge::left:
-        return PopoverEdge::right;
-    case PopoverEdge::right:
-        return PopoverEdge::left;
-    case PopoverEdge::top:
-        return PopoverEdge::bottom;
-    case PopoverEdge::bottom:
-        return PopoverEdge::top;
+    for (const PopoverEdge edge : {PopoverEdge::bottom, PopoverEdge::top}) {
+        if (roomAt(edge, anchor, screen, gap) >= size.height())
+            return edge;
     }
-    return edge;
+    for (const PopoverEdge edge : {PopoverEdge::right, PopoverEdge::left}) {
+        if (roomAt(edge, anchor, screen, gap) >= size.width())
+            return edge;
+    }
+    return roomAt(PopoverEdge::bottom, anchor, screen, gap) >= roomAt(PopoverEdge::top, anchor, screen, gap)
+        ? PopoverEdge::bottom
+        : PopoverEdge::top;
 }
 
-PopoverPlacement placePopover(const QSize& size, const QRect& anchor, PopoverEdge preferred, const QRect& screen,
+} // namespace
+
+PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRect& window, const QRect& screen,
                               int gap)
 {
-    PopoverEdge edge = preferred;
-    const int needed = isHorizontal(preferred) ? size.width() : size.height();
-    const int room = roomAt(preferred, anchor, screen, gap);
-    if (room < needed && roomAt(oppositeEdge(preferred), anchor, screen, gap) > room)
-        edge = oppositeEdge(preferred);
-
+    const PopoverEdge edge = chosenEdge(size, anchor, screen, gap);
     QPoint origin;
     switch (edge) {
     case PopoverEdge::left:
-        origin.setX(anchor.x() - gap - size.width());
+        origin = QPoint(anchor.x() - gap - size.width(), anchor.y());
         break;
     case PopoverEdge::right:
-        origin.setX(anchor.x() + anchor.width() + gap);
+        origin = QPoint(anchor.x() + anchor.width() + gap, anchor.y());
         break;
     case PopoverEdge::top:
-        origin.setY(anchor.y() - gap - size.height());
+        origin = QPoint(anchor.x() + (anchor.width() - size.width()) / 2, anchor.y() - gap - size.height());
         break;
     case PopoverEdge::bottom:
-        origin.setY(anchor.y() + anchor.height() + gap);
+        origin = QPoint(anchor.x() + (anchor.width() - size.width()) / 2, anchor.y() + anchor.height() + gap);
         break;
     }
-    if (isHorizontal(edge))
-        origin.setY(anchor.y() + (anchor.height() - size.height()) / 2);
-    else
-        origin.setX(anchor.x() + (anchor.width() - size.width()) / 2);
-
+    if (!isHorizontal(edge) && window.isValid() && size.width() <= window.width())
+        origin.setX(keptInside(origin.x(), size.width(), window.x(), window.width()));
     origin.setX(keptInside(origin.x(), size.width(), screen.x(), screen.width()));
     origin.setY(keptInside(origin.y(), size.height(), screen.y(), screen.height()));
     return {QRect(origin, size), edge};

@@ -3,8 +3,7 @@
 #include <QRect>
 #include <QSize>
 
-// The side of its anchor a popover opens on. The raw values are the ones callers pass around:
-// 0 left of the anchor, 1 below it, 2 right of it, 3 above it.
+// The side of its anchor a popover opened on.
 enum class PopoverEdge : int {
     left = 0,
     bottom = 1,
@@ -12,18 +11,21 @@ enum class PopoverEdge : int {
     top = 3,
 };
 
-// The edge across the anchor from `edge`.
-PopoverEdge oppositeEdge(PopoverEdge edge);
-
 struct PopoverPlacement {
     QRect frame;      // in global (screen) coordinates
-    PopoverEdge edge; // the edge it was placed at
+    PopoverEdge edge; // the side of the anchor it lies on
 };
 
-// Where a popover of `size` goes beside `anchor` (both in screen coordinates), `gap` pixels away
-// from it, centred along the anchor's side. It opens at `preferred` unless there is no room for it
-// there and more room across the anchor, in which case it flips to the opposite edge; then it is
-// pushed back inside `screen`, so no part of it is ever off screen (a popover larger than the
-// screen keeps its top left corner on it).
-PopoverPlacement placePopover(const QSize& size, const QRect& anchor, PopoverEdge preferred, const QRect& screen,
+// Where a popover of `size` goes beside `anchor` (the button it opens from; all rectangles in
+// screen coordinates), `gap` pixels away from it, so that it reads as that button's drop-down:
+//  - below the anchor when there is room for it there, else above it when there is room there;
+//  - else to the right of the anchor, else to its left, when it fits there;
+//  - else (too big for any side) on the taller of below and above, overlapping the anchor only
+//    as far as the screen forces it.
+// Below or above, it is centred on the anchor and then slid sideways to stay inside `window`
+// (the anchor's window frame) when it is narrower than that, and always inside `screen` (the
+// screen's available area); beside, it starts level with the anchor's top and slides up or down
+// to stay on the screen. Apart from the last case it never covers the anchor. A popover larger
+// than the screen keeps its top left corner on it.
+PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRect& window, const QRect& screen,
                               int gap);

@@ -1,10 +1,12 @@
 #include "pickers/ZVPopover.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -87,7 +89,7 @@ void ZVPopover::setAppearance(Appearance appearance)
     update();
 }
 
-void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge preferredEdge)
+void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view)
 {
     if (!view)
         return;
@@ -104,13 +106,87 @@ void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge
     adjustSize();
     const QRect anchor(view->mapToGlobal(rect.topLeft()), rect.size());
     QScreen* screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+    const QWidget* window = view->window();
+    const QRect windowFrame = window && window != this ? window->geometry() : QRect();
     const PopoverPlacement placement =
-        placePopover(size(), anchor, preferredEdge, screen ? screen->availableGeometry() : QRect(), kGap);
+        placePopover(size(), anchor, windowFrame, screen ? screen->availableGeometry() : QRect(), kGap);
     m_shownEdge = placement.edge;
     move(placement.frame.topLeft());
     m_shown = true;
     show();
     raise();
+    focusFirstControl();
+}
+
+void ZVPopover::focusFirstControl()
+{
+    if (!m_contentView)
+        return;
+    const auto takesTab = [](const QWidget* widget) {
+        return widget->isVisibleTo(widget->window()) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget* first = nullptr;
+    const auto children = m_contentView->findChildren<QWidget*>();
+    for (QAbstractButton* button : m_contentView->findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+    for (QWidget* child : children) {
+        if (!takesTab(child))
+            continue;
+        // The entry in force is where a keyboard user starts, as in a menu.
+        if (auto* button = qobject_cast<QAbstractButton*>(child); button && button->isChecked()) {
+            first = child;
+            break;
+        }
+        if (!first)
+            first = child;
+    }
+    if (first)
+        first->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
+}
+
+bool ZVPopover::handleKey(QKeyEvent* event)
+{
+    // As in a menu: the arrows walk between the controls, Return presses the focused button as
+    // Space does. (Qt's own buttons take Up for the next control.)
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        focusNextPrevChild(event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ZVPopover::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ZVPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    // The buttons' own handling of the arrows comes after ours; lists and boxes keep theirs.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)
+        && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZVPopover::closeEvent(QCloseEvent* event)

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-// A frameless popup shown beside a rectangle of a view: it opens at the preferred edge of the
-// rectangle, or at the opposite one when the screen has no room there, and always lies wholly
-// on the view's screen. It closes on a click outside it, on Escape, on close(), when the
+// A frameless popup shown as the drop-down of a rectangle of a view (a button, or part of a
+// page): below it, or above it when the screen has no room below (`placePopover`), always wholly
+// on the view's screen and, where it fits, within the view's window. It takes the keyboard when
+// it opens: the chosen entry (a checked button) or else its first control gets the focus, the
+// arrow keys move between its controls, Return and Space press the focused button. It closes on a click outside it, on Escape, on close(), when the
 // application loses focus or another window takes it, and when the view it was shown from goes
 // away. Whatever closes it, `willClose` is emitted once, before it hides.
 //
@@ -33,11 +35,10 @@ public:
     Appearance appearance() const { return m_appearance; }
     void setAppearance(Appearance appearance);
 
-    // Shows the popover beside `rect` (in `view`'s coordinates) at `preferredEdge`. A shown
-    // popover is moved there.
-    void showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge preferredEdge);
+    // Shows the popover at `rect` (in `view`'s coordinates). A shown popover is moved there.
+    void showRelativeToRect(const QRect& rect, QWidget* view);
     bool isShown() const { return m_shown; }
-    // The edge the popover opened at last (after any flip).
+    // The side of its anchor the popover opened on last.
     PopoverEdge shownEdge() const { return m_shownEdge; }
 
 signals:
@@ -46,10 +47,14 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void announceClose();
     void closeUnlessFocusStaysWith(QWindow* focusWindow);
+    void focusFirstControl();
+    bool handleKey(QKeyEvent* event);
 
     QPointer<QWidget> m_contentView;
     QPointer<QWidget> m_anchorView;

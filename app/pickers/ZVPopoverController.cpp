@@ -67,8 +67,7 @@ ZVPDFView* ZVPopoverController::selectedPDFView() const
     return contents ? contents->selectedPDFView() : nullptr;
 }
 
-void ZVPopoverController::showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view,
-                                                    PopoverEdge preferredEdge)
+void ZVPopoverController::showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view)
 {
     if (!view)
         return;
@@ -78,7 +77,7 @@ void ZVPopoverController::showPopoverRelativeToRect(const std::optional<QRect>& 
     m_popover->setContentView(this->view());
     onWillShow();
     viewWillAppear();
-    m_popover->showRelativeToRect(rect.value_or(view->rect()), view, preferredEdge);
+    m_popover->showRelativeToRect(rect.value_or(view->rect()), view);
 }
 
 void ZVPopoverController::close()

@@ -61,10 +61,10 @@ public:
     // That tab's selected PDF view, or null.
     ZVPDFView* selectedPDFView() const;
 
-    // Shows the popover beside `rect` of `view` (its whole bounds without a rect), at
-    // `preferredEdge` when there is room. A popover shown from another view closes first and
-    // opens again beside the new one.
-    void showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view, PopoverEdge preferredEdge);
+    // Shows the popover as the drop-down of `rect` of `view` (its whole bounds without a rect):
+    // below it, else above it (see `placePopover`). A popover shown from another view closes
+    // first and opens again at the new one.
+    void showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view);
     // Closes the popover, for subclasses ending an interaction.
     void close();
 

@@ -74,7 +74,9 @@ QWidget* ZVThemePicker::loadView()
         button->setAccessibleName(tr(badge.name));
         button->setToolTip(tr(badge.name));
         button->setGeometry(kGap + i * (kBadge + kGap), kGap, kBadge, kBadge);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+        // Borderless, but for the keyboard's place among them.
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
+                                             "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
         ZVTheme* theme = all[i];
         connect(button, &QToolButton::clicked, this, [this, theme] {
             chooseTheme(theme);

@@ -305,7 +305,7 @@ void PDFWindowController::PDF_onZoomOut(QObject*)
 void PDFWindowController::onThemeButtonClickedWithButton(QWidget* button)
 {
     if (button)
-        ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+        ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button);
 }
 
 bool PDFWindowController::performAction(const QString& action, QObject* sender)
@@ -346,6 +346,8 @@ bool PDFWindowController::performAction(const QString& action, QObject* sender)
         {QStringLiteral("PDF_onZoomFitPage:"), &PDFWindowController::PDF_onZoomFitPage},
         {QStringLiteral("PDF_onZoomIn:"), &PDFWindowController::PDF_onZoomIn},
         {QStringLiteral("PDF_onZoomOut:"), &PDFWindowController::PDF_onZoomOut},
+        {QStringLiteral("focusNextArea:"), &PDFWindowController::focusNextArea},
+        {QStringLiteral("focusPreviousArea:"), &PDFWindowController::focusPreviousArea},
     };
     if (const auto found = commands.constFind(action); found != commands.constEnd()) {
         (this->*found.value())(sender);

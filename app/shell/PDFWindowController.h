@@ -119,6 +119,10 @@ public:
     void PDF_onZoomIn(QObject* sender = nullptr);
     void PDF_onZoomOut(QObject* sender = nullptr);
     void onThemeButtonClickedWithButton(QWidget* button);
+    // F6 and Shift+F6 (PDFWindowFocus.cpp): the keyboard to the first control of the next or
+    // previous of the window's areas, going round.
+    void focusNextArea(QObject* sender = nullptr);
+    void focusPreviousArea(QObject* sender = nullptr);
     // Runs the command named `action` ("PDF_saveDocument:", "copy:", ...) with `sender`;
     // false for a name the window does not know.
     bool performAction(const QString& action, QObject* sender);
@@ -132,8 +136,17 @@ public:
     // The action name a menu item sends ("PDF_saveDocument:"); empty for none.
     static QString menuItemAction(const QAction* item);
 
+    // ---- The keyboard's way round (PDFWindowFocus.cpp) ---------------------------------------
+    // The areas shown now, in the order F6 visits them: the toolbar, the annotation bar, the
+    // sidebar, the page views and the search results of a document tab; the toolbar and the
+    // tab's view otherwise.
+    QList<QWidget*> keyboardAreas() const;
+    // Puts the window's controls in that order for Tab: the tab strip, then area by area.
+    void arrangeTabOrder();
+
 private:
     void onUserDropFile(const Notification& notification);
+    void focusArea(int step);
     void buildMenus();
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool closeTabsForWindowClose();

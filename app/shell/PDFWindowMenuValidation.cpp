@@ -51,7 +51,7 @@ bool validateDocumentItem(QAction* item, const QString& action, PDFContents& con
     if (action == u"PDF_onChangeSidebarMode:")
         return chooseUnlessCurrent(item, tag == int(contents.sidebarMode()));
     if (action == u"PDF_onShowSidebar:") {
-        item->setText(contents.isSidebarHidden() ? QObject::tr("Show") : QObject::tr("Hide"));
+        item->setText(contents.isSidebarHidden() ? QObject::tr("&Show") : QObject::tr("&Hide"));
         return true;
     }
     if (action == u"PDF_onZoom100:")
@@ -99,6 +99,10 @@ bool PDFWindowController::validateMenuItem(QAction* item)
         PDFContents* contents = selectedPDFContents();
         QWidget* fallback = contents ? contents->selectedPDFView() : nullptr;
         enabled = ZVEditCommands::validate(action, ZVEditCommands::target(action, window(), fallback), &title);
+        // Undo and Redo are renamed after the step they take ("Undo Move"); their access letter
+        // stays first, and an ampersand in the step's name is shown as one.
+        if (action == u"undo:" || action == u"redo:")
+            title = u'&' + QString(title).replace(u'&', QStringLiteral("&&"));
         item->setText(title);
     } else if (action == u"performMoveTabToNewWindowAction:") {
         enabled = canMoveTabToNewWindow(tabStripModel()->selectedIndex());
@@ -123,6 +127,16 @@ void PDFWindowController::validateMenuItems()
 
 bool PDFWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The controls' order for Tab is put right the moment Tab is pressed, before Qt follows it:
+    // bars and panes shown, hidden and moved between tabs leave the window's chain in the order
+    // they came.
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && static_cast<QWidget*>(watched)->window() == window())
+            arrangeTabOrder();
+    }
     // Only the items the key could fire are judged: judging Paste asks the clipboard's owner,
     // which no other key should wait for.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {

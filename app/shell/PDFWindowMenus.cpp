@@ -15,6 +15,7 @@
 #include <QMenuBar>
 
 #include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -63,7 +64,7 @@ void buildFileMenu(PDFWindowController* c, QMenu* m)
     addItem(c, m, QObject::tr("Show in &Files"), "PDF_showInFinder:");
     m->addSeparator();
     addItem(c, m, QObject::tr("&Print…"), "PDF_print:", standard(QKeySequence::Print));
-    addItem(c, m, QObject::tr("Print &Without Annotations…"), "PDF_printWithoutAnnotations:",
+    addItem(c, m, QObject::tr("Print Wit&hout Annotations…"), "PDF_printWithoutAnnotations:",
             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)});
     m->addSeparator();
     addItem(c, m, QObject::tr("&Close Tab"), "performCloseTabAction:", {QKeySequence(Qt::CTRL | Qt::Key_W)});
@@ -88,83 +89,96 @@ void buildEditMenu(PDFWindowController* c, QMenu* m)
     m->addSeparator();
     addItem(c, m, QObject::tr("&Find"), "performFindPanelAction:", standard(QKeySequence::Find));
     m->addSeparator();
-    QAction* preferences = addItem(c, m, QObject::tr("Pr&eferences…"), "onShowPrefWindow:", standard(QKeySequence::Preferences));
+    QAction* preferences = addItem(c, m, QObject::tr("Pr&eferences…"), "onShowPrefWindow:",
+                                  standard(QKeySequence::Preferences, {QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
     preferences->setMenuRole(QAction::PreferencesRole);
 }
 
 void buildViewMenu(PDFWindowController* c, QMenu* m)
 {
-    addChoice(c, m, QObject::tr("Single Page"), "PDF_onChangeDisplayMode:", 0);
-    addChoice(c, m, QObject::tr("Two Pages"), "PDF_onChangeDisplayMode:", 1);
+    addChoice(c, m, QObject::tr("&Single Page"), "PDF_onChangeDisplayMode:", 0);
+    addChoice(c, m, QObject::tr("&Two Pages"), "PDF_onChangeDisplayMode:", 1);
     m->addSeparator();
-    addChoice(c, m, QObject::tr("No Split"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::none));
-    addChoice(c, m, QObject::tr("Split Side by Side"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::horizontal));
-    addChoice(c, m, QObject::tr("Split Stacked"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::vertical));
-    addItem(c, m, QObject::tr("Swap Split Views"), "PDF_onSplitViewSwap:");
+    addChoice(c, m, QObject::tr("&No Split"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::none));
+    addChoice(c, m, QObject::tr("Split Side &by Side"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::horizontal));
+    addChoice(c, m, QObject::tr("Split Stac&ked"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::vertical));
+    addItem(c, m, QObject::tr("Swap Split &Views"), "PDF_onSplitViewSwap:");
     m->addSeparator();
     // The first item is titled "Show" or "Hide" by validation; its menu says what it shows.
-    QMenu* sidebar = m->addMenu(QObject::tr("Sidebar"));
-    QAction* showHide = addItem(c, sidebar, QObject::tr("Hide"), "PDF_onShowSidebar:", {QKeySequence(Qt::Key_F9)});
+    QMenu* sidebar = m->addMenu(QObject::tr("Si&debar"));
+    QAction* showHide = addItem(c, sidebar, QObject::tr("&Hide"), "PDF_onShowSidebar:", {QKeySequence(Qt::Key_F9)});
     showHide->setToolTip(QObject::tr("Show or hide the sidebar"));
     sidebar->addSeparator();
-    addChoice(c, sidebar, QObject::tr("Thumbnails"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::thumbnails));
-    addChoice(c, sidebar, QObject::tr("Table of Contents"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::toc));
-    addChoice(c, sidebar, QObject::tr("Annotations"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::annotations));
-    addChoice(c, sidebar, QObject::tr("Bookmarks"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::bookmarks));
+    addChoice(c, sidebar, QObject::tr("&Thumbnails"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::thumbnails));
+    addChoice(c, sidebar, QObject::tr("Table of &Contents"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::toc));
+    addChoice(c, sidebar, QObject::tr("&Annotations"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::annotations));
+    addChoice(c, sidebar, QObject::tr("&Bookmarks"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::bookmarks));
     m->addSeparator();
-    addChoice(c, m, QObject::tr("Actual Size"), "PDF_onZoom100:", 0, {QKeySequence(Qt::CTRL | Qt::Key_0)});
-    addChoice(c, m, QObject::tr("Fit Width"), "PDF_onZoomFitWidth:", 0);
-    addChoice(c, m, QObject::tr("Fit Page"), "PDF_onZoomFitPage:", 0);
-    addItem(c, m, QObject::tr("Zoom In"), "PDF_onZoomIn:", standard(QKeySequence::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
-    addItem(c, m, QObject::tr("Zoom Out"), "PDF_onZoomOut:", standard(QKeySequence::ZoomOut));
+    addChoice(c, m, QObject::tr("&Actual Size"), "PDF_onZoom100:", 0, {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    addChoice(c, m, QObject::tr("Fit &Width"), "PDF_onZoomFitWidth:", 0, {QKeySequence(Qt::CTRL | Qt::Key_2)});
+    addChoice(c, m, QObject::tr("&Fit Page"), "PDF_onZoomFitPage:", 0, {QKeySequence(Qt::CTRL | Qt::Key_1)});
+    addItem(c, m, QObject::tr("Zoom &In"), "PDF_onZoomIn:", standard(QKeySequence::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+    addItem(c, m, QObject::tr("Zoom &Out"), "PDF_onZoomOut:", standard(QKeySequence::ZoomOut));
     m->addSeparator();
-    addItem(c, m, QObject::tr("Edit Pages"), "PDF_onShowPagesEditor:");
+    addItem(c, m, QObject::tr("&Edit Pages"), "PDF_onShowPagesEditor:");
     m->addSeparator();
-    QMenu* themes = m->addMenu(QObject::tr("Theme"));
+    QMenu* themes = m->addMenu(QObject::tr("T&heme"));
     const std::initializer_list<std::pair<int, const char*>> themeNames = {
-        {0, "Red"}, {1, "Green"}, {2, "Blue"}, {3, "Sunset"}, {4, "Night"}};
+        {0, "&Red"}, {1, "&Green"}, {2, "&Blue"}, {3, "&Sunset"}, {4, "&Night"}};
     for (const auto& [id, name] : themeNames)
         addChoice(c, themes, QObject::tr(name), "onChangeTheme:", id);
 }
 
 void buildGoMenu(PDFWindowController* c, QMenu* m)
 {
-    // Page Up and Page Down stay with the view, which scrolls by a screen with them.
-    addItem(c, m, QObject::tr("Previous Page"), "PDF_onGoToPreviousPage:");
-    addItem(c, m, QObject::tr("Next Page"), "PDF_onGoToNextPage:");
-    addItem(c, m, QObject::tr("First Page"), "PDF_onGoToFirstPage:", {QKeySequence(Qt::Key_Home)});
-    addItem(c, m, QObject::tr("Last Page"), "PDF_onGoToLastPage:", {QKeySequence(Qt::Key_End)});
+    // Page Up and Page Down stay with the view, which scrolls by a screen with them; so do Left
+    // and Right, which turn the page while nothing is wider than the view.
+    addItem(c, m, QObject::tr("&Previous Page"), "PDF_onGoToPreviousPage:", {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    addItem(c, m, QObject::tr("&Next Page"), "PDF_onGoToNextPage:", {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    addItem(c, m, QObject::tr("&First Page"), "PDF_onGoToFirstPage:", {QKeySequence(Qt::Key_Home)});
+    addItem(c, m, QObject::tr("&Last Page"), "PDF_onGoToLastPage:", {QKeySequence(Qt::Key_End)});
     m->addSeparator();
-    addItem(c, m, QObject::tr("Back"), "PDF_onGoBack:", {QKeySequence(Qt::ALT | Qt::Key_Left)});
-    addItem(c, m, QObject::tr("Forward"), "PDF_onGoForward:", {QKeySequence(Qt::ALT | Qt::Key_Right)});
+    addItem(c, m, QObject::tr("&Back"), "PDF_onGoBack:", {QKeySequence(Qt::ALT | Qt::Key_Left)});
+    addItem(c, m, QObject::tr("F&orward"), "PDF_onGoForward:", {QKeySequence(Qt::ALT | Qt::Key_Right)});
     m->addSeparator();
-    addItem(c, m, QObject::tr("Go to Page…"), "PDF_onGoToPage:", {QKeySequence(Qt::CTRL | Qt::Key_G)});
-    addItem(c, m, QObject::tr("Add Bookmark"), "PDF_onAddBookmark:", {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    addItem(c, m, QObject::tr("&Go to Page…"), "PDF_onGoToPage:", {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    addItem(c, m, QObject::tr("Add Boo&kmark"), "PDF_onAddBookmark:", {QKeySequence(Qt::CTRL | Qt::Key_D)});
 }
 
 void buildToolsMenu(PDFWindowController* c, QMenu* m)
 {
-    for (PDFToolMode mode : {PDFToolModeSelect, PDFToolModeHighlight, PDFToolModeUnderline, PDFToolModeStrikeOut,
-                             PDFToolModeFreeText, PDFToolModeText, PDFToolModeCircle, PDFToolModeSquare,
-                             PDFToolModeLine, PDFToolModeInk})
-        addChoice(c, m, QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode)), "PDF_onChangeToolMode:",
-                  int(mode));
+    // The digits in the order of the annotation bar's buttons, as the keys lie in their row; each
+    // name is the tool's own, with its access letter at the given place.
+    const std::initializer_list<std::tuple<PDFToolMode, int, Qt::Key>> tools = {
+        {PDFToolModeSelect, 0, Qt::Key_1},    {PDFToolModeHighlight, 0, Qt::Key_2}, {PDFToolModeUnderline, 0, Qt::Key_3},
+        {PDFToolModeStrikeOut, 1, Qt::Key_4}, {PDFToolModeFreeText, 2, Qt::Key_5},  {PDFToolModeText, 0, Qt::Key_6},
+        {PDFToolModeCircle, 0, Qt::Key_7},    {PDFToolModeSquare, 1, Qt::Key_8},    {PDFToolModeLine, 0, Qt::Key_9},
+        {PDFToolModeInk, 0, Qt::Key_0}};
+    for (const auto& [mode, letter, digit] : tools) {
+        QString name = QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode));
+        name.insert(std::min<int>(letter, name.size()), QLatin1Char('&'));
+        addChoice(c, m, name, "PDF_onChangeToolMode:", int(mode), {QKeySequence(Qt::ALT | digit)});
+    }
 }
 
 void buildWindowMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("Select Next Tab"), "performSelectNextTabAction:",
+    addItem(c, m, QObject::tr("Select &Next Tab"), "performSelectNextTabAction:",
             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
-    addItem(c, m, QObject::tr("Select Previous Tab"), "performSelectPreviousTabAction:",
+    addItem(c, m, QObject::tr("Select &Previous Tab"), "performSelectPreviousTabAction:",
             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    addItem(c, m, QObject::tr("&Move Tab to New Window"), "performMoveTabToNewWindowAction:");
     m->addSeparator();
-    addItem(c, m, QObject::tr("Move Tab to New Window"), "performMoveTabToNewWindowAction:");
+    // As in other programs of the desktop, F6 goes round the window's areas: the toolbar, the
+    // annotation bar, the sidebar and the pages.
+    addItem(c, m, QObject::tr("Next &Area"), "focusNextArea:", {QKeySequence(Qt::Key_F6)});
+    addItem(c, m, QObject::tr("Previous A&rea"), "focusPreviousArea:", {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
 }
 
 void buildHelpMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("Send Feedback…"), "onSendFeedback:");
+    addItem(c, m, QObject::tr("Send &Feedback…"), "onSendFeedback:");
     QAction* about = addItem(c, m, QObject::tr("&About Zelvado"), "showAboutDialog:");
     about->setMenuRole(QAction::AboutRole);
 }

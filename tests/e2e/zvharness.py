@@ -332,8 +332,9 @@ def file_signature(path):
 # The session: X server, buses, the program
 
 class Session:
-    def __init__(self, journey, files=(), arguments=None, size=SCREEN):
+    def __init__(self, journey, files=(), arguments=None, size=SCREEN, window_manager=False):
         self.journey = journey
+        self.window_manager = window_manager
         self.size = size
         self.processes = []
         self.work = os.path.join(build_dir(), "e2e-work", journey)
@@ -369,6 +370,8 @@ class Session:
         self._log = open(os.path.join(self.work, "processes.log"), "w")
         try:
             self._start_x()
+            if self.window_manager:
+                self.start_window_manager()
             self._start_buses()
             for source in self.source_files:
                 self.copy_in(source)
@@ -435,12 +438,12 @@ class Session:
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
     def start_window_manager(self):
-        """Starts a window manager (openbox) on the session's display, for journeys where the
-        windows' frames, placement, stacking and focus matter. Call before start()."""
-        manager = self._spawn(["openbox", "--sm-disable"])
-        # It takes the screen within moments; one that cannot ends at once.
-        time.sleep(1.0)
-        if manager.poll() is not None:
+        """Openbox on the private screen: title bars, placement, stacking and focus as a desktop
+        gives them, for journeys about where windows and popups go. Call before start()."""
+        self._spawn(["openbox", "--sm-disable"])
+        running = poll(lambda: b"window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout, 10)
+        if not running:
             fail("the window manager did not start (see %s)" % self._log.name)
 
     def windows_named(self, title):
@@ -473,11 +476,13 @@ class Session:
         # Popup windows (menus aside) are no children of the application's accessible; like a
         # screen reader, the harness meets them through the focus.
         self._focused = None
+        self._focus_changes = 0
         pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
 
     def _on_focus(self, event):
         if event.detail1:
             self._focused = event.source
+            self._focus_changes += 1
 
     def _pump(self):
         context = GLib.MainContext.default()
@@ -577,6 +582,32 @@ class Session:
         if not found:
             fail("missing: focused %s '%s'" % (role or "accessible", _describe(name)))
         return found
+
+    def press_for_focus(self, key, timeout=3):
+        """Presses a key that moves the keyboard focus and answers the accessible that takes it
+        (None when the focus stayed)."""
+        before = self._focus_changes
+        self.key(key)
+        moved = poll(lambda: self._focus_changes > before, timeout, interval=0.05, pump=self._pump)
+        return self._focused if moved else None
+
+    def tab_to(self, name, role=None, key="Tab", limit=60):
+        """Presses Tab (or `key`) until the focus is on an accessible with that name and role;
+        answers it, or fails naming the controls it went through."""
+        seen = []
+        for _ in range(limit):
+            node = self.press_for_focus(key)
+            if node is None:
+                continue
+            try:
+                here, here_role = node.name, node.getRoleName()
+            except Exception:
+                continue
+            if _matches(here, name) and (role is None or here_role == role):
+                return node
+            seen.append("%s '%s'" % (here_role, here))
+        fail("%s never reached %s '%s'; it went through: %s"
+             % (key, role or "accessible", _describe(name), ", ".join(seen)))
 
     def wait_gone(self, name=None, role=None, root=None, timeout=DEFAULT_TIMEOUT):
         if not poll(lambda: self.find(name, role, root) is None, timeout, interval=0.1, pump=self._pump):
@@ -775,6 +806,12 @@ def _describe(pattern):
 
 # ---------------------------------------------------------------------------------------------
 
+def with_window_manager(journey):
+    """Marks a journey to run under a window manager (Openbox)."""
+    journey.window_manager = True
+    return journey
+
+
 def run_journeys(namespace):
     """Runs the journey named on the command line (`journey_<name>` in namespace) in its own
     session. Exit codes: 0 passed, 1 failed, 77 not run because the program was not built."""
@@ -791,7 +828,7 @@ def run_journeys(namespace):
         print("SKIP: the program was not built (%s)" % program_path())
         return SKIP
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    session = Session(name)
+    session = Session(name, window_manager=getattr(journey, "window_manager", False))
     try:
         with session:
             journey(session)

@@ -48,7 +48,6 @@ ZVButton* makeButton(QWidget* parent, const QString& objectName, const QString& 
     button->setToolTip(tip);
     button->setImage(image);
     button->setFixedSize(30, 30);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -210,16 +209,15 @@ void PDFAnnBar::onAnnButtonClickedWithButton(ZVButton* button)
 
 void PDFAnnBar::onAnnFontButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnFontPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
+    ZVPopoverController::shared<AnnFontPicker>().showPopoverRelativeToRect(std::nullopt, button);
 }
 
 void PDFAnnBar::onAnnColorButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnColorPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
+    ZVPopoverController::shared<AnnColorPicker>().showPopoverRelativeToRect(std::nullopt, button);
 }
 
 void PDFAnnBar::onAnnLineAspectButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnLineAspectPicker>().showPopoverRelativeToRect(std::nullopt, button,
-                                                                                PopoverEdge::left);
+    ZVPopoverController::shared<AnnLineAspectPicker>().showPopoverRelativeToRect(std::nullopt, button);
 }

@@ -78,8 +78,7 @@ void PDFContentsConainer::layOut()
         if (!m_pagesEditor) {
             // The editor's layout button shows the same picker as the main toolbar's.
             PDFPagesEditorToolbar::setLayoutPickerPresenter([](QWidget* button) {
-                ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button,
-                                                                                        PopoverEdge::bottom);
+                ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button);
             });
             m_pagesEditor = std::make_unique<PDFPagesEditor>();
             m_pagesEditor->setContents(m_contents);

@@ -30,7 +30,6 @@ ZVButton* makeButton(QWidget* parent, const char* objectName, const QString& tit
     button->setToolTip(tip);
     button->setImage(barImage(image));
     button->setFixedSize(30, 30);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -187,17 +186,17 @@ void PDFMainToolbar::onAnnBarButtonClickedWithButton(ZVButton*)
 
 void PDFMainToolbar::onLayoutButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+    ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button);
 }
 
 void PDFMainToolbar::onZoomButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<PDFZoomPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+    ZVPopoverController::shared<PDFZoomPicker>().showPopoverRelativeToRect(std::nullopt, button);
 }
 
 void PDFMainToolbar::onThemeButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+    ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button);
 }
 
 void PDFMainToolbar::onSidebarButtonClickedWithButton(ZVButton*)

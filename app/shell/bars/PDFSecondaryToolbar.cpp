@@ -9,6 +9,7 @@
 
 #include <QLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 
 PDFSecondaryToolbar::PDFSecondaryToolbar(QWidget* parent)
@@ -54,18 +55,43 @@ void PDFSecondaryToolbar::update(bool fromNotification)
     if (!tab || !tab->primaryPDFView() || !tab->secondaryPDFView())
         return;
     QPointer<ZVPDFView> views[] = {tab->primaryPDFView(), tab->secondaryPDFView()};
-    if (fromNotification)
-        for (ZVPDFView* view : views)
-            view->setClipViewFrozen(true);
+    // Where each view's visible part is on screen, to keep its pages there.
+    struct Before {
+        int top;
+        int scroll;
+    };
+    Before before[2] = {};
+    if (fromNotification) {
+        for (int i = 0; i < 2; ++i) {
+            views[i]->setClipViewFrozen(true);
+            before[i] = {views[i]->viewport()->mapToGlobal(QPoint(0, 0)).y(), views[i]->verticalScrollBar()->value()};
+        }
+    }
 
     const bool annBarHidden = tab->isAnnBarHidden();
     const bool editBarHidden = tab->isEditBarHidden();
     setFixedHeight(annBarHidden && editBarHidden ? 0 : kHeight);
 
     if (fromNotification) {
-        if (QWidget* tabView = tab->view())
-            if (QLayout* layout = tabView->layout())
+        // Laid out now, from the strip's own column up to the tab, so the views have moved
+        // before they are scrolled back.
+        for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+            if (QLayout* layout = widget->layout())
                 layout->activate();
+            if (widget == tab->view())
+                break;
+        }
+        // The strip grew or shrank above the views and moved them down or up: scrolled by as
+        // much, their pages stay where they were on screen, so the second click of a double
+        // click that made the bar appear lands on what the first one hit.
+        for (int i = 0; i < 2; ++i) {
+            ZVPDFView* view = views[i];
+            if (!view->isVisible())
+                continue;
+            const int moved = view->viewport()->mapToGlobal(QPoint(0, 0)).y() - before[i].top;
+            if (moved != 0)
+                view->verticalScrollBar()->setValue(before[i].scroll + moved);
+        }
         // Released after the layout that the height change caused.
         QTimer::singleShot(0, tab, [v0 = views[0], v1 = views[1]] {
             for (ZVPDFView* view : {v0.data(), v1.data()})

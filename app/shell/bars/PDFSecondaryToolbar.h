@@ -13,8 +13,9 @@ class PDFEditBar;
 // The strip under a document tab's main toolbar, above its PDF views. It shows the annotation
 // bar, or else the edit bar, as the tab's bar flags say, and collapses to no height when both
 // are hidden. It follows "PDFContents_SecondaryTBVisibilityDidChange" from its first time in a
-// window on, also while out of it. While its height changes the PDF views keep their visible
-// part in place (their clip views are frozen until the next turn of the event loop).
+// window on, also while out of it. While its height changes the PDF views' pages keep their
+// place on screen: the views scroll by as much as the strip moved them (their clip views are
+// frozen, and their fit to the window held, until the next turn of the event loop).
 class PDFSecondaryToolbar : public ZVView {
     Q_OBJECT
 public:

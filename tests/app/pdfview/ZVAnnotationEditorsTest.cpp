@@ -536,12 +536,15 @@ TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
     EXPECT_TRUE(YExtensions::isEditing(*note));
     QPlainTextEdit* text = popover->textView();
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Remember the milk"));
-    EXPECT_EQ(popover->popover()->shownEdge(), PopoverEdge::left);
-    const QRect noteOnScreen(
-        shown.view->viewport()->mapToGlobal(
-            shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().topLeft()),
-        QSize(1, 1));
-    EXPECT_LE(popover->popover()->geometry().right(), noteOnScreen.left()) << "beside the note, on its left";
+    const QRect noteOnScreen(shown.view->viewport()->mapToGlobal(
+                                 shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().topLeft()),
+                             shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().size());
+    const QRect editorFrame = popover->popover()->geometry();
+    EXPECT_FALSE(editorFrame.intersects(noteOnScreen)) << "the editor leaves its note in sight";
+    if (popover->popover()->shownEdge() == PopoverEdge::bottom)
+        EXPECT_GT(editorFrame.top(), noteOnScreen.bottom()) << "under the note";
+    else
+        EXPECT_EQ(popover->popover()->shownEdge(), PopoverEdge::top) << "under the note, else over it";
     const QImage look = popover->popover()->grab().toImage();
     EXPECT_EQ(QColor(look.pixel(2, 2)), QColor(252, 243, 188)) << "the popover takes the note colour";
     EXPECT_EQ(QColor(look.pixel(look.width() - 3, look.height() / 2)), QColor(252, 243, 188));

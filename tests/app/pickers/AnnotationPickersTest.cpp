@@ -46,7 +46,7 @@ protected:
     T& show()
     {
         T& picker = ZVPopoverController::shared<T>();
-        picker.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
+        picker.showPopoverRelativeToRect(std::nullopt, button);
         drainEvents();
         changesWhenShown = contents->selectedPDFView()->zvDocument()->numberOfChanges();
         return picker;

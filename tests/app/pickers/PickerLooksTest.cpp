@@ -55,7 +55,7 @@ TEST_F(PickerLooksTest, EveryControlHasAnAccessibleNameAndImageButtonsATooltip)
 {
     contents->setSplitMode(PDFSplitViewMode::horizontal);
     for (const auto& [name, picker] : named()) {
-        picker->showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+        picker->showPopoverRelativeToRect(std::nullopt, button);
         drainEvents();
         int controls = 0;
         for (QWidget* child : picker->view()->findChildren<QWidget*>()) {
@@ -82,7 +82,7 @@ TEST_F(PickerLooksTest, PickersDrawInTheLightAndTheDarkTheme)
     for (ZVTheme* theme : {ZVThemeProvider::blue(), ZVThemeProvider::night()}) {
         ZVThemeProvider::setCurrent(theme);
         for (const auto& [name, picker] : named()) {
-            picker->showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+            picker->showPopoverRelativeToRect(std::nullopt, button);
             drainEvents();
             ASSERT_TRUE(picker->isShown()) << name.toStdString();
             const QImage shot = picker->popover()->grab().toImage();

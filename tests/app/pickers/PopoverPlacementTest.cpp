@@ -9,11 +9,13 @@ namespace {
 const QRect kScreen(0, 0, 800, 600);
 const QSize kSize(200, 100);
 constexpr int kGap = 4;
+// A window over most of the screen, its client area starting under a 30-pixel title bar.
+const QRect kWindow(50, 30, 700, 540);
 
 struct PlacementCase {
     const char* name;
     QRect anchor;
-    PopoverEdge preferred;
+    QRect window;
     QRect expectedFrame;
     PopoverEdge expectedEdge;
 };
@@ -25,60 +27,76 @@ void PrintTo(const PlacementCase& c, std::ostream* os)
 
 class PopoverPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(PopoverPlacementTest, PlacesBesideTheAnchorAndKeepsOnScreen)
+TEST_P(PopoverPlacementTest, OpensAsTheAnchorsDropDownOnScreen)
 {
     const PlacementCase& c = GetParam();
-    const PopoverPlacement placement = placePopover(kSize, c.anchor, c.preferred, kScreen, kGap);
+    const PopoverPlacement placement = placePopover(kSize, c.anchor, c.window, kScreen, kGap);
     EXPECT_EQ(placement.frame, c.expectedFrame);
     EXPECT_EQ(placement.edge, c.expectedEdge);
     EXPECT_TRUE(kScreen.contains(placement.frame));
+    if (c.expectedEdge == PopoverEdge::bottom || c.expectedEdge == PopoverEdge::top)
+        EXPECT_TRUE(placement.frame.right() >= c.anchor.left() && placement.frame.left() <= c.anchor.right())
+            << "it hangs from its anchor, not off to one side";
 }
 
-// A 100 x 20 anchor in the middle of the screen spans x 350…449, y 290…309.
-const QRect kMiddle(350, 290, 100, 20);
+// A 30 x 30 button in the middle of the screen spans x 385…414, y 285…314.
+const QRect kMiddle(385, 285, 30, 30);
 
 INSTANTIATE_TEST_SUITE_P(
-    Edges, PopoverPlacementTest,
+    Cases, PopoverPlacementTest,
     ::testing::Values(
-        // With room, each edge opens on its own side, centred along the anchor.
-        PlacementCase{"below", kMiddle, PopoverEdge::bottom, QRect(300, 314, 200, 100), PopoverEdge::bottom},
-        PlacementCase{"above", kMiddle, PopoverEdge::top, QRect(300, 186, 200, 100), PopoverEdge::top},
-        PlacementCase{"left", kMiddle, PopoverEdge::left, QRect(146, 250, 200, 100), PopoverEdge::left},
-        PlacementCase{"right", kMiddle, PopoverEdge::right, QRect(454, 250, 200, 100), PopoverEdge::right},
-        // No room at the preferred edge: it flips across the anchor.
-        PlacementCase{"below flips up", QRect(350, 560, 100, 20), PopoverEdge::bottom, QRect(300, 456, 200, 100),
+        PlacementCase{"below, centred on the button", kMiddle, kWindow, QRect(300, 319, 200, 100),
+                      PopoverEdge::bottom},
+        // A button of a bar under the title bar: below it, never up over the title bar.
+        PlacementCase{"button at the window's top", QRect(600, 70, 30, 30), kWindow, QRect(515, 104, 200, 100),
+                      PopoverEdge::bottom},
+        // The colour button at the bar's right end: slid left to stay in the window.
+        PlacementCase{"button at the window's right end", QRect(710, 70, 30, 30), kWindow,
+                      QRect(550, 104, 200, 100), PopoverEdge::bottom},
+        PlacementCase{"button at the window's left end", QRect(60, 70, 30, 30), kWindow, QRect(50, 104, 200, 100),
+                      PopoverEdge::bottom},
+        // A window narrower than the popover: the screen is the only bound.
+        PlacementCase{"narrow window", QRect(710, 70, 30, 30), QRect(650, 30, 120, 300), QRect(600, 104, 200, 100),
+                      PopoverEdge::bottom},
+        PlacementCase{"no window given", QRect(770, 70, 30, 30), QRect(), QRect(600, 104, 200, 100),
+                      PopoverEdge::bottom},
+        // No room below: above it.
+        PlacementCase{"button near the screen's bottom", QRect(385, 540, 30, 30), kWindow, QRect(300, 436, 200, 100),
                       PopoverEdge::top},
-        PlacementCase{"above flips down", QRect(350, 10, 100, 20), PopoverEdge::top, QRect(300, 34, 200, 100),
-                      PopoverEdge::bottom},
-        PlacementCase{"left flips right", QRect(20, 290, 100, 20), PopoverEdge::left, QRect(124, 250, 200, 100),
-                      PopoverEdge::right},
-        PlacementCase{"right flips left", QRect(680, 290, 100, 20), PopoverEdge::right, QRect(476, 250, 200, 100),
-                      PopoverEdge::left},
         // Exactly enough room is room.
-        PlacementCase{"just fits below", QRect(350, 476, 100, 20), PopoverEdge::bottom, QRect(300, 500, 200, 100),
+        PlacementCase{"just fits below", QRect(385, 466, 30, 30), kWindow, QRect(300, 500, 200, 100),
                       PopoverEdge::bottom},
-        // Centring would cross the side borders: pushed back inside, still below the anchor.
-        PlacementCase{"near the left border", QRect(0, 100, 40, 20), PopoverEdge::bottom, QRect(0, 124, 200, 100),
-                      PopoverEdge::bottom},
-        PlacementCase{"near the right border", QRect(770, 100, 30, 20), PopoverEdge::bottom,
-                      QRect(600, 124, 200, 100), PopoverEdge::bottom},
-        // A tall anchor with no room on either side: the edge with more room, kept on screen.
-        PlacementCase{"no room either way", QRect(0, 30, 800, 520), PopoverEdge::bottom, QRect(300, 500, 200, 100),
+        // Neither below nor above: beside it, level with its top, kept on screen.
+        PlacementCase{"tall anchor, room on the right", QRect(100, 30, 30, 540), kWindow, QRect(134, 30, 200, 100),
+                      PopoverEdge::right},
+        PlacementCase{"tall anchor, room on the left", QRect(700, 30, 30, 540), kWindow, QRect(496, 30, 200, 100),
+                      PopoverEdge::left},
+        // No side has room: the taller of below and above, on screen.
+        PlacementCase{"no room anywhere", QRect(0, 30, 800, 520), kWindow, QRect(300, 500, 200, 100),
                       PopoverEdge::bottom}));
+
+TEST(PopoverPlacement, NeverCoversItsButtonWhereverTheButtonIs)
+{
+    // Buttons all over the screen, of toolbar size and larger.
+    for (int x = 0; x + 30 <= kScreen.width(); x += 35) {
+        for (int y = 0; y + 30 <= kScreen.height(); y += 35) {
+            for (const QSize button : {QSize(30, 30), QSize(120, 24)}) {
+                const QRect anchor(QPoint(x, y), button);
+                if (!kScreen.contains(anchor))
+                    continue;
+                const PopoverPlacement placement = placePopover(kSize, anchor, kWindow, kScreen, kGap);
+                ASSERT_TRUE(kScreen.contains(placement.frame)) << x << "," << y;
+                ASSERT_FALSE(placement.frame.intersects(anchor)) << x << "," << y;
+            }
+        }
+    }
+}
 
 TEST(PopoverPlacement, KeepsTheTopLeftOnAScreenTooSmallForIt)
 {
     const QRect smallScreen(0, 0, 150, 80);
-    const PopoverPlacement placement = placePopover(kSize, QRect(10, 10, 20, 20), PopoverEdge::right, smallScreen, 4);
+    const PopoverPlacement placement = placePopover(kSize, QRect(10, 10, 20, 20), QRect(), smallScreen, 4);
     EXPECT_EQ(placement.frame.topLeft(), QPoint(0, 0));
-}
-
-TEST(PopoverPlacement, OppositeEdges)
-{
-    EXPECT_EQ(oppositeEdge(PopoverEdge::left), PopoverEdge::right);
-    EXPECT_EQ(oppositeEdge(PopoverEdge::right), PopoverEdge::left);
-    EXPECT_EQ(oppositeEdge(PopoverEdge::top), PopoverEdge::bottom);
-    EXPECT_EQ(oppositeEdge(PopoverEdge::bottom), PopoverEdge::top);
 }
 
 } // namespace

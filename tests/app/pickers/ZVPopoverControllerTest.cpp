@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QHBoxLayout>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -65,75 +67,46 @@ constexpr int kGap = ZVPopover::kGap;
 constexpr int kW = RecordingPopover::kWidth;
 constexpr int kH = RecordingPopover::kHeight;
 
-struct EdgeCase {
-    PopoverEdge edge;
-    // Where the popover's top left corner lies from the anchor's (a 100 x 20 button).
-    QPoint offset;
-};
-
-TEST_F(PopoverControllerTest, OpensBesideTheButtonAtEachEdge)
+// Wherever its button is, the popover hangs from it: below where the screen has room, else
+// above; on the screen, inside the window where it fits, never over the button.
+TEST_F(PopoverControllerTest, OpensAsItsButtonsDropDown)
 {
-    const EdgeCase cases[] = {
-        {PopoverEdge::bottom, QPoint((100 - kW) / 2, 20 + kGap)},
-        {PopoverEdge::top, QPoint((100 - kW) / 2, -kGap - kH)},
-        {PopoverEdge::left, QPoint(-kGap - kW, (20 - kH) / 2)},
-        {PopoverEdge::right, QPoint(100 + kGap, (20 - kH) / 2)},
-    };
-    ButtonWindow window = middleWindow();
-    QPushButton* button = window.buttons[0];
-    for (const EdgeCase& c : cases) {
-        SCOPED_TRACE(int(c.edge));
-        popover.showPopoverRelativeToRect(std::nullopt, button, c.edge);
-        ASSERT_TRUE(popover.isShown());
-        EXPECT_EQ(popover.popover()->shownEdge(), c.edge);
-        EXPECT_EQ(globalFrame(popover.popover()), QRect(globalFrame(button).topLeft() + c.offset, QSize(kW, kH)));
-        popover.close();
-        expectHidden();
-    }
-}
-
-TEST_F(PopoverControllerTest, FlipsToTheOtherEdgeAtTheScreenBorder)
-{
-    struct FlipCase {
+    struct DropCase {
         const char* name;
-        QRect windowFrame;  // relative to the screen's top left
-        PopoverEdge preferred;
+        QRect windowFrame; // relative to the screen's top left
+        QRect button;      // in the window
         PopoverEdge shown;
     };
     const int sw = screen.width();
     const int sh = screen.height();
-    const FlipCase cases[] = {
-        {"bottom border", QRect(100, sh - 40, 300, 40), PopoverEdge::bottom, PopoverEdge::top},
-        {"top border", QRect(100, 0, 300, 40), PopoverEdge::top, PopoverEdge::bottom},
-        {"left border", QRect(0, 200, 300, 40), PopoverEdge::left, PopoverEdge::right},
-        {"right border", QRect(sw - 300, 200, 300, 40), PopoverEdge::right, PopoverEdge::left},
+    const DropCase cases[] = {
+        {"middle of the screen", QRect(sw / 2 - 300, sh / 2 - 200, 600, 400), QRect(250, 190, 100, 20),
+         PopoverEdge::bottom},
+        // The annotation bar's buttons sit under the window's top, at its right end.
+        {"top right of a window at the screen's top", QRect(sw - 600, 0, 600, 400), QRect(560, 40, 30, 30),
+         PopoverEdge::bottom},
+        {"top left of a window", QRect(0, 0, 600, 400), QRect(10, 40, 30, 30), PopoverEdge::bottom},
+        {"window at the screen's bottom", QRect(100, sh - 40, 300, 40), QRect(0, 0, 300, 40), PopoverEdge::top},
     };
-    for (const FlipCase& c : cases) {
+    for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // The button fills the window, so it touches the border.
-        ButtonWindow window(c.windowFrame.translated(screen.topLeft()), {QRect(0, 0, 300, 40)});
+        ButtonWindow window(c.windowFrame.translated(screen.topLeft()), {c.button});
         QPushButton* button = window.buttons[0];
-        popover.showPopoverRelativeToRect(std::nullopt, button, c.preferred);
+        popover.showPopoverRelativeToRect(std::nullopt, button);
+        ASSERT_TRUE(popover.isShown());
         EXPECT_EQ(popover.popover()->shownEdge(), c.shown);
         const QRect frame = globalFrame(popover.popover());
         const QRect anchor = globalFrame(button);
         EXPECT_TRUE(screen.contains(frame));
         EXPECT_FALSE(frame.intersects(anchor));
-        switch (c.shown) {
-        case PopoverEdge::top:
-            EXPECT_EQ(frame.y() + frame.height(), anchor.y() - kGap);
-            break;
-        case PopoverEdge::bottom:
+        EXPECT_GE(frame.left(), window.window->geometry().left());
+        EXPECT_LE(frame.right(), window.window->geometry().right());
+        if (c.shown == PopoverEdge::bottom)
             EXPECT_EQ(frame.y(), anchor.y() + anchor.height() + kGap);
-            break;
-        case PopoverEdge::right:
-            EXPECT_EQ(frame.x(), anchor.x() + anchor.width() + kGap);
-            break;
-        case PopoverEdge::left:
-            EXPECT_EQ(frame.x() + frame.width(), anchor.x() - kGap);
-            break;
-        }
+        else
+            EXPECT_EQ(frame.y() + frame.height(), anchor.y() - kGap);
         popover.close();
+        expectHidden();
     }
 }
 
@@ -143,10 +116,10 @@ TEST_F(PopoverControllerTest, AnchorsToTheGivenRectElseToTheWholeView)
     QPushButton* button = window.buttons[0];
     const QRect anchor = globalFrame(button);
 
-    popover.showPopoverRelativeToRect(QRect(80, 0, 20, 10), button, PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(QRect(80, 0, 20, 10), button);
     EXPECT_EQ(globalFrame(popover.popover()).topLeft(), anchor.topLeft() + QPoint(90 - kW / 2, 10 + kGap));
 
-    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, button);
     EXPECT_EQ(globalFrame(popover.popover()).topLeft(), anchor.topLeft() + QPoint(50 - kW / 2, 20 + kGap));
 }
 
@@ -154,7 +127,7 @@ TEST_F(PopoverControllerTest, ShowRunsTheHooksThenShowsTheView)
 {
     ButtonWindow window = middleWindow();
     EXPECT_EQ(popover.positioningView(), nullptr);
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
     EXPECT_EQ(popover.hooks, QStringList({"willShow", "theme:shown"}));
     EXPECT_FALSE(popover.visibleDuringWillShow);
     EXPECT_TRUE(popover.isShown());
@@ -194,7 +167,7 @@ TEST_F(PopoverControllerTest, ClosesByCloseEscapeOrAClickOutside)
         QPushButton* toggle = window.buttons[0];
         toggle->setChecked(true);
         popover.hooks.clear();
-        popover.showPopoverRelativeToRect(std::nullopt, toggle, PopoverEdge::bottom);
+        popover.showPopoverRelativeToRect(std::nullopt, toggle);
         ASSERT_TRUE(popover.isShown());
 
         c.close(popover, window.buttons[1]);
@@ -216,13 +189,13 @@ TEST_F(PopoverControllerTest, ClosingLeavesOtherViewsAlone)
     other->setChecked(true);
     QSignalSpy plainToggled(plain, &QAbstractButton::toggled);
 
-    popover.showPopoverRelativeToRect(std::nullopt, plain, PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, plain);
     popover.close();
     EXPECT_EQ(plainToggled.count(), 0);
     EXPECT_TRUE(other->isChecked());
 
     // A positioning view that is no button at all.
-    popover.showPopoverRelativeToRect(std::nullopt, window.window.get(), PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.window.get());
     popover.close();
     EXPECT_TRUE(other->isChecked());
     expectHidden();
@@ -235,12 +208,12 @@ TEST_F(PopoverControllerTest, ShowingFromAnotherButtonClosesFirstAndMovesTheSame
     QPushButton* first = window.buttons[0];
     QPushButton* second = window.buttons[1];
     first->setChecked(true);
-    popover.showPopoverRelativeToRect(std::nullopt, first, PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, first);
     ZVPopover* shownPopover = popover.popover();
     const qsizetype windowsWhileShown = QApplication::topLevelWidgets().size();
 
     second->setChecked(true);
-    popover.showPopoverRelativeToRect(std::nullopt, second, PopoverEdge::top);
+    popover.showPopoverRelativeToRect(std::nullopt, second);
     EXPECT_EQ(popover.hooks, QStringList({"willShow", "theme:shown", "willClose", "willShow", "theme:shown"}));
     EXPECT_FALSE(first->isChecked());
     EXPECT_TRUE(second->isChecked());
@@ -249,14 +222,14 @@ TEST_F(PopoverControllerTest, ShowingFromAnotherButtonClosesFirstAndMovesTheSame
     EXPECT_TRUE(popover.isShown());
     EXPECT_EQ(popover.positioningView(), second);
     const QRect anchor = globalFrame(second);
-    EXPECT_EQ(globalFrame(shownPopover).topLeft(), anchor.topLeft() + QPoint(50 - kW / 2, -kGap - kH));
+    EXPECT_EQ(globalFrame(shownPopover).topLeft(), anchor.topLeft() + QPoint(50 - kW / 2, 20 + kGap));
     EXPECT_EQ(QApplication::activePopupWidget(), shownPopover);
 }
 
 TEST_F(PopoverControllerTest, FollowsTheThemeOnlyWhileShown)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
     EXPECT_EQ(popover.popover()->appearance(), ZVPopover::Appearance::vibrantLight);
     const QColor lightBackground = popover.popover()->palette().color(QPalette::Window);
 
@@ -272,14 +245,14 @@ TEST_F(PopoverControllerTest, FollowsTheThemeOnlyWhileShown)
     EXPECT_EQ(popover.hooks.count("theme:changed"), 1);
 
     // Shown again, it opens in the current theme.
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
     EXPECT_EQ(popover.popover()->appearance(), ZVPopover::Appearance::vibrantLight);
 }
 
 TEST_F(PopoverControllerTest, ClosesWhenAnotherWindowTakesTheFocus)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
     ASSERT_TRUE(popover.isShown());
 
     QWidget other(nullptr, Qt::FramelessWindowHint);
@@ -296,7 +269,7 @@ TEST_F(PopoverControllerTest, ClosesWhenAnotherWindowTakesTheFocus)
 TEST_F(PopoverControllerTest, ClosesWhenTheApplicationLosesFocus)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(popover.isShown());
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -308,7 +281,7 @@ TEST_F(PopoverControllerTest, ClosesWhenTheApplicationLosesFocus)
 TEST_F(PopoverControllerTest, ClosesWhenItsViewGoesAway)
 {
     auto window = std::make_unique<ButtonWindow>(middleWindow());
-    popover.showPopoverRelativeToRect(std::nullopt, window->buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window->buttons[0]);
     window.reset();
     expectHidden();
     EXPECT_EQ(popover.positioningView(), nullptr);
@@ -318,7 +291,7 @@ TEST_F(PopoverControllerTest, ClosesWhenItsViewGoesAway)
 TEST_F(PopoverControllerTest, IsADialogNamedByItsTitle)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(popover.popover());
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Dialog);
@@ -340,3 +313,57 @@ TEST(PopoverShared, OneInstancePerSubclass)
 }
 
 } // namespace
+
+namespace {
+
+// A popover of three buttons in a row, the middle one the entry in force.
+class ThreeChoicePopover : public ZVPopoverController {
+public:
+    QList<QToolButton*> choices;
+    QStringList pressed;
+
+protected:
+    QWidget* loadView() override
+    {
+        auto* view = new QWidget();
+        auto* row = new QHBoxLayout(view);
+        for (const char* name : {"One", "Two", "Three"}) {
+            auto* button = new QToolButton(view);
+            button->setText(QString::fromLatin1(name));
+            button->setCheckable(true);
+            connect(button, &QAbstractButton::clicked, this, [this, button] { pressed << button->text(); });
+            row->addWidget(button);
+            choices << button;
+        }
+        choices[1]->setChecked(true);
+        return view;
+    }
+};
+
+} // namespace
+
+// A keyboard user opens a picker from its button and chooses in it without the mouse.
+TEST_F(PopoverControllerTest, TakesTheKeyboardWhenItOpens)
+{
+    ButtonWindow window = middleWindow();
+    ThreeChoicePopover picker;
+    picker.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    ASSERT_TRUE(picker.isShown());
+    EXPECT_EQ(QApplication::focusWidget(), picker.choices[1]) << "the entry in force has the focus";
+
+    const struct {
+        Qt::Key key;
+        int focused;
+    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Left, 1}, {Qt::Key_Up, 0}, {Qt::Key_Down, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(QApplication::focusWidget(), picker.choices[step.focused]) << step.key;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(picker.pressed, QStringList({"Three", "Three"})) << "Return and Space press the focused entry";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(picker.isShown());
+}

@@ -194,6 +194,17 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
                             "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+F", "Ctrl++", "Ctrl+-", "Ctrl+0", "Home", "End",
                             "Alt+Left", "Alt+Right", "Ctrl+G", "F9", "Ctrl+PgUp", "Ctrl+PgDown", "Ctrl+Tab", "Ctrl+D"})
         EXPECT_TRUE(owners.contains(QKeySequence(QString::fromLatin1(key)))) << key;
+    // The keys a menu shows for the tools, the fits, turning pages, the window's areas and the
+    // preferences.
+    const std::pair<const char*, const char*> shown[] = {
+        {"Alt+1", "PDF_onChangeToolMode:"}, {"Alt+2", "PDF_onChangeToolMode:"}, {"Alt+0", "PDF_onChangeToolMode:"},
+        {"Ctrl+1", "PDF_onZoomFitPage:"},   {"Ctrl+2", "PDF_onZoomFitWidth:"},  {"Ctrl+Up", "PDF_onGoToPreviousPage:"},
+        {"Ctrl+Down", "PDF_onGoToNextPage:"}, {"F6", "focusNextArea:"},          {"Shift+F6", "focusPreviousArea:"},
+        {"Ctrl+,", "onShowPrefWindow:"}};
+    for (const auto& [key, action] : shown)
+        EXPECT_EQ(owners.value(QKeySequence(QString::fromLatin1(key))), QString::fromLatin1(action)) << key;
+    for (QAction* a : itemsFor("PDF_onChangeToolMode:"))
+        EXPECT_EQ(a->shortcuts().size(), 1) << "every tool has its key: " << a->text().toStdString();
 
     // The groups carry their enumerations' values as tags.
     auto tags = [&](const QString& action) {
@@ -207,6 +218,37 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
     EXPECT_EQ(tags("onChangeTheme:"), QList<int>({0, 1, 2, 3, 4}));
     EXPECT_EQ(tags("PDF_onChangeToolMode:"), QList<int>({0, 101, 102, 103, 104, 105, 110, 111, 112, 120}));
     EXPECT_EQ(tags("PDF_onChangeDisplayMode:"), QList<int>({0, 1}));
+}
+
+// Alt and a letter reach every menu, and a letter then every item of it: one letter each.
+TEST_F(MenuCommandsTest, EveryMenuAndItemHasItsOwnAccessLetter)
+{
+    openDocument("a.pdf");
+    window->validateMenuItems();
+    const auto accessLetter = [](const QString& text) {
+        const qsizetype at = QString(text).replace(QStringLiteral("&&"), QStringLiteral("__")).indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& actions,
+                                                                              const QString& path) {
+        QHash<QChar, QString> taken;
+        for (QAction* a : actions) {
+            if (a->isSeparator())
+                continue;
+            const QString where = path + " > " + a->text();
+            const QChar letter = accessLetter(a->text());
+            EXPECT_FALSE(letter.isNull()) << "no access letter: " << where.toStdString();
+            if (!letter.isNull()) {
+                EXPECT_FALSE(taken.contains(letter))
+                    << "'" << QString(letter).toStdString() << "' taken twice: " << taken.value(letter).toStdString()
+                    << " and " << where.toStdString();
+                taken.insert(letter, where);
+            }
+            if (a->menu())
+                check(a->menu()->actions(), where);
+        }
+    };
+    check(window->window()->menuBar()->actions(), QStringLiteral("menu bar"));
 }
 
 TEST_F(MenuCommandsTest, DocumentCommandsAreEnabledOnlyForADocumentTabOutOfPagesEditing)
@@ -412,7 +454,7 @@ TEST_F(MenuCommandsTest, TheSidebarItemSaysWhatItWillDo)
     for (const bool hidden : {true, false, true}) {
         contents->setIsSidebarHidden(hidden);
         EXPECT_TRUE(window->validateMenuItem(sidebar));
-        EXPECT_EQ(sidebar->text(), hidden ? "Show" : "Hide");
+        EXPECT_EQ(sidebar->text(), hidden ? "&Show" : "&Hide");
         log.entries.clear();
         sidebar->trigger();
         EXPECT_EQ(contents->isSidebarHidden(), !hidden);
@@ -542,7 +584,7 @@ TEST_F(MenuCommandsTest, UndoAndRedoNameTheStepOfTheSelectedView)
     UndoManager* undo = view->undoManager();
     ASSERT_TRUE(undo);
     EXPECT_FALSE(enabled("undo:"));
-    EXPECT_EQ(item("undo:")->text(), "Undo");
+    EXPECT_EQ(item("undo:")->text(), "&Undo");
 
     int value = 1;
     std::function<void(int)> set = [&](int to) {
@@ -555,12 +597,12 @@ TEST_F(MenuCommandsTest, UndoAndRedoNameTheStepOfTheSelectedView)
     set(2);
     undo->endUndoGrouping();
     ASSERT_TRUE(enabled("undo:"));
-    EXPECT_EQ(item("undo:")->text(), "Undo Move");
+    EXPECT_EQ(item("undo:")->text(), "&Undo Move");
     choose("undo:");
     EXPECT_EQ(value, 1);
     EXPECT_FALSE(enabled("undo:"));
     EXPECT_TRUE(enabled("redo:"));
-    EXPECT_EQ(item("redo:")->text(), "Redo Move");
+    EXPECT_EQ(item("redo:")->text(), "&Redo Move");
     choose("redo:");
     EXPECT_EQ(value, 2);
 
@@ -575,6 +617,9 @@ TEST_F(MenuCommandsTest, ShortcutsRunTheirCommandsOnlyWhileTheirItemsAreEnabled)
     PDFContents* contents = openDocument("a.pdf");
     ZVPDFView* view = contents->selectedPDFView();
     QMainWindow* main = window->window();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("PrefWindow"))
+            top->close();
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     view->setFocus();
@@ -605,6 +650,41 @@ TEST_F(MenuCommandsTest, ShortcutsRunTheirCommandsOnlyWhileTheirItemsAreEnabled)
         {"Ctrl+Tab selects the next tab", Qt::Key_Tab, Qt::ControlModifier,
          [&] { return window->tabStripModel()->selectedIndex() == 1; }},
     };
+    const std::vector<Case> documentCases = {
+        {"Alt+2 chooses the highlighter", Qt::Key_2, Qt::AltModifier,
+         [&] { return contents->toolMode() == PDFToolModeHighlight; }},
+        {"Alt+1 chooses selecting", Qt::Key_1, Qt::AltModifier,
+         [&] { return contents->toolMode() == PDFToolModeSelect && contents->isAnnBarPinned(); }},
+        {"Ctrl+2 fits the width", Qt::Key_2, Qt::ControlModifier,
+         [&] { return view->scaleMode() == PDFViewScaleMode::fitWidth; }},
+        {"Ctrl+1 fits the page", Qt::Key_1, Qt::ControlModifier,
+         [&] { return view->scaleMode() == PDFViewScaleMode::fitPage; }},
+        {"Ctrl+Down turns to the next page", Qt::Key_Down, Qt::ControlModifier,
+         [&] { return view->currentPageIndex() == 1; }},
+        {"Ctrl+Up turns back", Qt::Key_Up, Qt::ControlModifier, [&] { return view->currentPageIndex() == 0; }},
+        {"Ctrl+, opens the preferences", Qt::Key_Comma, Qt::ControlModifier,
+         [&] {
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (top->isVisible() && top->objectName() == QStringLiteral("PrefWindow"))
+                     return true;
+             return false;
+         }},
+    };
+    window->tabStripModel()->selectTabContentsAt(0, true);
+    drainEvents();
+    view->setFocus();
+    for (const Case& c : documentCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.happened());
+        QTest::keyClick(main, c.key, c.modifiers);
+        EXPECT_TRUE(c.happened());
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("PrefWindow"))
+            top->close();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    view->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.happened());
@@ -638,7 +718,7 @@ TEST_F(MenuCommandsTest, AMenuJudgesItsItemsAsItOpens)
         contents->setIsSidebarHidden(hidden);
         contents->setNumberOfChanges(PDFContents::Pane::primary, hidden ? 1 : 0);
         sidebarMenu->popup(window->window()->geometry().center());
-        EXPECT_EQ(showHide->text(), hidden ? "Show" : "Hide");
+        EXPECT_EQ(showHide->text(), hidden ? "&Show" : "&Hide");
         sidebarMenu->close();
         fileMenu->popup(window->window()->geometry().center());
         EXPECT_EQ(save->isEnabled(), hidden);

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Mouse, keyboard and windows as a desktop user expects them: a double click on a text box edits
+it even though the first click brought the annotation bar; the page navigator gives the keyboard
+back to the page; pickers drop down from their buttons inside the window; and a whole session
+of opening, annotating, saving and paging without the mouse."""
+
+import os
+
+import zvharness as zv
+
+# A page's height in points: the journeys' files are US Letter.
+PAGE_HEIGHT = 792
+
+
+def write_pages(session, name, count):
+    """A PDF in the session's home with `count` pages, each saying its number."""
+    path = os.path.join(session.home, name)
+    return zv.write_text_pdf(path, [[(72, 720, 18, "Page %d of the %s" % (n, name[:-4])),
+                                     (72, 680, 12, "Some words to read and mark on this page")]
+                                    for n in range(1, count + 1)])
+
+
+def dialog_of(node):
+    """The popover (a dialog to assistive technology) that holds the accessible."""
+    while node is not None:
+        if node.getRoleName() == "dialog":
+            return node
+        node = node.parent
+    zv.fail("the focus is in no popover")
+
+
+def popover_frame(session, opened_by):
+    """Where the popover that took the keyboard is, once it opened from the button."""
+    focused = session.wait_until(
+        lambda: (lambda f: f if f is not None and f.name != opened_by else None)(session.focused()),
+        "the %s picker took no keyboard focus" % opened_by)
+    return session.extents(dialog_of(focused))
+
+
+def assert_drops_down(session, name, popover, button, window):
+    px, py, pw, ph = popover
+    bx, by, bw, bh = button
+    wx, wy, ww, wh = window
+    sw, sh = session.size
+    if py < by + bh and py + ph > by and px < bx + bw and px + pw > bx:
+        zv.fail("the %s picker %s covers its button %s" % (name, popover, button))
+    if not (py >= by + bh or py + ph <= by):
+        zv.fail("the %s picker %s is beside its button %s, not below or above it" % (name, popover, button))
+    if px + pw <= bx or px >= bx + bw:
+        zv.fail("the %s picker %s does not hang from its button %s" % (name, popover, button))
+    if px < 0 or py < 0 or px + pw > sw or py + ph > sh:
+        zv.fail("the %s picker %s is off the screen %s" % (name, popover, session.size))
+    if px < wx or px + pw > wx + ww:
+        zv.fail("the %s picker %s sticks out of the window %s" % (name, popover, window))
+    if py < wy:
+        zv.fail("the %s picker %s covers the window's title bar (window %s)" % (name, popover, window))
+
+
+@zv.with_window_manager
+def journey_double_click_edits_a_text_box_with_the_bar_hidden(session):
+    # notes.pdf: the text box "Hello box" spans 100..300 x 500..560 in PDF space.
+    path = session.copy_in(zv.fixture_path("notes.pdf"))
+    session.start(path)
+    session.wait_for("notes", "page tab")
+    if session.find("Annotation tools") is not None:
+        zv.fail("the annotation bar shows before anything was selected")
+    before = session.page_frame()
+    session.move_to(*before.to_screen(200, PAGE_HEIGHT - 530))
+    session.xdotool("click", "--repeat", 2, "--delay", 120, 1)
+    # The first click selected the box and brought the bar; the second opened its editor.
+    session.wait_for("Annotation tools")
+    session.wait_for_focus("Text box")
+    after = session.page_frame()
+    if (after.left, after.top, after.scale) != (before.left, before.top, before.scale):
+        zv.fail("the page moved from %s to %s when the bar appeared"
+                % ((before.left, before.top, before.scale), (after.left, after.top, after.scale)))
+    session.key("End")
+    session.type_text(" and more")
+    session.key("Escape")
+    session.wait_for_focus("Document view")
+    saved_before = zv.file_signature(path)
+    session.key("ctrl+s")
+    zv.wait_for_file_change(path, saved_before)
+    boxes = zv.PdfObjects(path).all_annotations("/FreeText")
+    if len(boxes) != 1 or zv.text_of(boxes[0].get("/Contents", "")) != "Hello box and more":
+        zv.fail("the text box holds %s, expected 'Hello box and more'"
+                % [zv.text_of(b.get("/Contents", "")) for b in boxes])
+
+
+@zv.with_window_manager
+def journey_go_to_page_gives_the_keyboard_back(session):
+    short = write_pages(session, "short.pdf", 2)
+    long = write_pages(session, "long.pdf", 8)
+    session.start(short, long)
+    session.wait_for("long", "page tab")
+    session.wait_until(lambda: session.window_title() == "long",
+                       lambda: "the window shows '%s', expected 'long'" % session.window_title())
+    session.click(session.pdf_view())
+    for close, page in (("Return", 3), ("Escape", None)):
+        session.key("ctrl+g")
+        session.wait_for_focus("Page number")
+        if page:
+            session.key("ctrl+a")
+            session.type_text(str(page))
+        session.key(close)
+        session.wait_for_focus("Document view")
+        if page:
+            session.assert_page_shown(page)
+        # Page Down reaches the page, and Left turns it back instead of choosing another tab.
+        top = session.page_frame().top
+        shown = session.page_shown()
+        session.key("Next")
+        session.wait_until(lambda: session.page_frame().top != top or session.page_shown() != shown,
+                           "Page Down after the page navigator (%s) moved nothing" % close)
+        session.key("Left")
+        session.key("Left")
+        if session.window_title() != "long":
+            zv.fail("Left after the page navigator (%s) chose the tab '%s'" % (close, session.window_title()))
+
+
+@zv.with_window_manager
+def journey_pickers_drop_down_from_their_buttons(session):
+    path = write_pages(session, "pickers.pdf", 1)
+    frame = session.start(path)
+    session.wait_for("pickers", "page tab")
+    session.click(session.wait_for("Annotate"))
+    bar = session.wait_for("Annotation tools")
+    window = session.extents(frame)
+    cases = [("Text Box", "Font"), ("Rectangle", "Colour"), ("Rectangle", "Line Style"),
+             (None, "Zoom"), (None, "Layout"), (None, "Theme")]
+    for tool, picker in cases:
+        if tool:
+            session.click(session.wait_for(tool, root=bar))
+        button = session.wait_for(picker, root=bar if tool else None)
+        session.click(button)
+        popover = popover_frame(session, picker)
+        assert_drops_down(session, picker, popover, session.extents(button), window)
+        session.screenshot("pickers-%s" % picker.replace(" ", "-").lower())
+        session.key("Escape")
+        session.wait_until(lambda: session.focused() is not None and session.focused().name != "" and
+                           dialog_of_or_none(session.focused()) is None,
+                           "the %s picker did not close on Escape" % picker)
+
+
+def dialog_of_or_none(node):
+    try:
+        while node is not None:
+            if node.getRoleName() == "dialog":
+                return node
+            node = node.parent
+    except Exception:
+        return None
+    return None
+
+
+@zv.with_window_manager
+def journey_keyboard_only(session):
+    memo = write_pages(session, "memo.pdf", 1)
+    long = write_pages(session, "long.pdf", 6)
+    session.start(with_files=False)
+
+    # Open the one-page file from the keyboard.
+    session.key("ctrl+o")
+    session.wait_for(role="dialog")
+    session.wait_for_focus(role="text")
+    session.type_text(memo)
+    session.key("Return")
+    session.wait_gone(role="dialog")
+    session.wait_for("memo", "page tab")
+    session.page_frame()
+
+    # Tab reaches the toolbar's Annotate toggle; Space shows the annotation bar.
+    annotate = session.tab_to("Annotate")
+    session.key("space")
+    session.wait_until(lambda: session.is_checked(annotate), "Space did not press Annotate")
+    session.wait_for("Annotation tools")
+
+    # On with Tab into the bar: Return picks the rectangle tool, then its colour from the picker.
+    rectangle = session.tab_to("Rectangle")
+    session.key("Return")
+    session.wait_until(lambda: session.is_checked(rectangle), "Return did not choose the rectangle tool")
+    session.tab_to("Colour")
+    session.key("Return")
+    first = session.wait_until(lambda: (lambda f: f if f is not None and f.name != "Colour" else None)(session.focused()),
+                               "the colour picker took no keyboard focus")
+    chosen = session.press_for_focus("Down") or first
+    chosen_name = chosen.name
+    session.key("Return")
+    # The rectangle tool's colour is now a setting of the user's.
+    settings = os.path.join(session.env["XDG_CONFIG_HOME"], "Zelvado", "Zelvado.conf")
+
+    def stored():
+        try:
+            with open(settings, errors="replace") as f:
+                return "Ann_SquareColor" in f.read()
+        except OSError:
+            return False
+    session.wait_until(stored, "choosing '%s' with Return stored no colour for the rectangle tool" % chosen_name)
+    session.key("Escape")
+    session.wait_for_focus("Colour")
+    session.screenshot("keyboard-only-tool-and-colour")
+
+    # F6 goes round the areas to the page; Ctrl+A selects its text.
+    for _ in range(8):
+        node = session.press_for_focus("F6")
+        if node is not None and node.name == "Document view":
+            break
+    else:
+        zv.fail("F6 never reached the document view")
+    session.key("ctrl+a")
+
+    # Shift+Tab back into the bar to Highlight: Return marks the selected text.
+    session.tab_to("Highlight", key="shift+Tab")
+    session.key("Return")
+    before = zv.file_signature(memo)
+    session.key("ctrl+s")
+    zv.wait_for_file_change(memo, before)
+    highlights = zv.PdfObjects(memo).all_annotations("/Highlight")
+    if len(highlights) != 1:
+        zv.fail("the saved file holds %d highlights, expected 1" % len(highlights))
+    zv.run_tool("qpdf", "--check", memo)
+
+    # The long file, by the keyboard too: Ctrl+G to page 4, then Page Down pages on.
+    session.key("ctrl+o")
+    session.wait_for(role="dialog")
+    session.wait_for_focus(role="text")
+    session.type_text(long)
+    session.key("Return")
+    session.wait_gone(role="dialog")
+    session.wait_for("long", "page tab")
+    session.page_frame()
+    session.key("ctrl+g")
+    session.wait_for_focus("Page number")
+    session.key("ctrl+a")
+    session.type_text("4")
+    session.key("Return")
+    session.wait_for_focus("Document view")
+    session.assert_page_shown(4)
+    for _ in range(3):
+        session.key("Next")
+    session.assert_page_shown(5)
+    session.screenshot()
+
+
+if __name__ == "__main__":
+    raise SystemExit(zv.run_journeys(globals()))
