@@ -21,10 +21,22 @@
 
 namespace {
 
+// Shown with some size: a pane collapsed to nothing in its splitter still counts as visible.
+bool hasRoom(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget->width() <= 0 || widget->height() <= 0)
+            return false;
+        if (widget->isWindow())
+            break;
+    }
+    return true;
+}
+
 bool takesTab(const QWidget* widget)
 {
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
-        && !widget->focusProxy();
+        && !widget->focusProxy() && hasRoom(widget);
 }
 
 // The first control of `area` that the keyboard can take: the area itself (a page view), else

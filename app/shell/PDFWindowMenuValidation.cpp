@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -127,6 +128,14 @@ void PDFWindowController::validateMenuItems()
 
 bool PDFWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    // A key that reaches this window's surface proves the window has the keyboard. After a modal
+    // panel closes, X may hand the focus back before Qt has done with the panel, and Qt then
+    // counts no window active: keys still arrive, but no control shows the focus and Tab goes
+    // nowhere. The window takes its place as the active one before the key is delivered.
+    if (event->type() == QEvent::KeyPress && !QApplication::activeWindow() && window()
+        && watched == static_cast<QObject*>(window()->windowHandle()) && !QApplication::activeModalWidget()
+        && !QApplication::activePopupWidget())
+        QApplication::setActiveWindow(window());
     // The controls' order for Tab is put right the moment Tab is pressed, before Qt follows it:
     // bars and panes shown, hidden and moved between tabs leave the window's chain in the order
     // they came.

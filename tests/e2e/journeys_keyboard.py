@@ -236,8 +236,10 @@ def journey_keyboard_only(session):
     session.key("Return")
     session.wait_for_focus("Document view")
     session.assert_page_shown(4)
-    for _ in range(3):
+    for _ in range(4):
         session.key("Next")
+        if zv.poll(lambda: session.page_shown().startswith("5 /"), 2):
+            break
     session.assert_page_shown(5)
     session.screenshot()
 

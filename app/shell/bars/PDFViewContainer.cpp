@@ -51,6 +51,8 @@ void PDFViewContainer::onSplitModeChanged()
         m_infoBarContainer->setPdfView(pdfView());
     if (isPrimary()) {
         m_infoBarContainer->setFixedHeight(isCollapsed() ? 0 : kInfoBarHeight);
+        // Hidden as well as flat: Tab must not stop on the button of a bar nobody sees.
+        m_infoBarContainer->setVisible(!isCollapsed());
         return;
     }
     m_infoBarContainer->setFixedHeight(kInfoBarHeight);
