@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QTest>
 
 using zvcontrols::paintedImage;
 
@@ -213,6 +214,36 @@ TEST_F(ZVButtonTest, ADisabledButtonDrawsItsImageFaint)
     EXPECT_EQ(qAlpha(paintedImage(button).pixel(3, 3)), 255);
     button->setEnabled(false);
     EXPECT_NEAR(qAlpha(paintedImage(button).pixel(3, 3)), int(255 * ZVButton::kDisabledOpacity), 2);
+}
+
+// Reached with Tab, the button shows where the keyboard is and takes Return as well as Space;
+// a click leaves the keyboard where it was.
+TEST_F(ZVButtonTest, TheKeyboardReachesItSeesItAndPressesIt)
+{
+    ZVButton* button = makeButton();
+    button->resize(30, 30);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+
+    const QColor ring = button->palette().color(QPalette::Highlight);
+    const auto ringShown = [&] { return QColor(paintedImage(button).pixel(15, 1)) == ring; };
+    // The window gave its only control the keyboard as it opened.
+    button->clearFocus();
+    EXPECT_FALSE(ringShown());
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(ringShown()) << "the focused button is ringed";
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(button, key);
+    EXPECT_EQ(clicks, 3);
+    button->setEnabled(false);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, 3) << "a disabled button is not pressed";
 }
 
 } // namespace
