@@ -88,8 +88,7 @@ def focused_name(session):
 
 
 def settled_frame(session):
-    """The page's frame once it stops moving (selecting an annotation shows the annotation bar,
-    which moves the pages down)."""
+    """The page's frame once it stops moving (rendering and layout settle after a click)."""
     previous = None
     for _ in range(20):
         frame = session.page_frame()
