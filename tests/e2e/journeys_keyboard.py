@@ -126,7 +126,7 @@ def journey_pickers_drop_down_from_their_buttons(session):
     session.click(session.wait_for("Annotate"))
     bar = session.wait_for("Annotation tools")
     window = session.extents(frame)
-    cases = [("Text Box", "Font"), ("Rectangle", "Colour"), ("Rectangle", "Line Style"),
+    cases = [("Text", "Font"), ("Square", "Colour"), ("Square", "Line Style"),
              (None, "Zoom"), (None, "Layout"), (None, "Theme")]
     for tool, picker in cases:
         if tool:
@@ -175,10 +175,10 @@ def journey_keyboard_only(session):
     session.wait_until(lambda: session.is_checked(annotate), "Space did not press Annotate")
     session.wait_for("Annotation tools")
 
-    # On with Tab into the bar: Return picks the rectangle tool, then its colour from the picker.
-    rectangle = session.tab_to("Rectangle")
+    # On with Tab into the bar: Return picks the square tool, then its colour from the picker.
+    square = session.tab_to("Square")
     session.key("Return")
-    session.wait_until(lambda: session.is_checked(rectangle), "Return did not choose the rectangle tool")
+    session.wait_until(lambda: session.is_checked(square), "Return did not choose the square tool")
     session.tab_to("Colour")
     session.key("Return")
     first = session.wait_until(lambda: (lambda f: f if f is not None and f.name != "Colour" else None)(session.focused()),
@@ -186,7 +186,7 @@ def journey_keyboard_only(session):
     chosen = session.press_for_focus("Down") or first
     chosen_name = chosen.name
     session.key("Return")
-    # The rectangle tool's colour is now a setting of the user's.
+    # The square tool's colour is now a setting of the user's.
     settings = os.path.join(session.env["XDG_CONFIG_HOME"], "Zelvado", "Zelvado.conf")
 
     def stored():
@@ -195,7 +195,7 @@ def journey_keyboard_only(session):
                 return "Ann_SquareColor" in f.read()
         except OSError:
             return False
-    session.wait_until(stored, "choosing '%s' with Return stored no colour for the rectangle tool" % chosen_name)
+    session.wait_until(stored, "choosing '%s' with Return stored no colour for the square tool" % chosen_name)
     session.key("Escape")
     session.wait_for_focus("Colour")
     session.screenshot("keyboard-only-tool-and-colour")
