@@ -3,7 +3,6 @@
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "support/ZVCharacterSets.h"
 #include "support/ZVColorDefaults.h"
-#include "support/ZVGeometry.h"
 #include "engine/ZVPageHelpers.h"
 #include "engine/annotations/ZVSettingsKeys.h"
 
@@ -77,24 +76,31 @@ QPainterPath outlineAround(const QList<QRectF>& a)
 std::shared_ptr<ZVAnnotationMarkup> ZVAnnotationMarkup::annotationWith(const PDFSelection& selection,
                                                                        PDFMarkupType type)
 {
-    QList<QRectF> lines;
+    // Each line part's quadrilateral as the text itself runs, not as the page is turned: a
+    // reader takes the first two points for the top edge of the words, draws an underline along
+    // the last two and sizes a highlight's rounded ends by the distance between the two edges.
+    QList<QPolygonF> quads;
     QRectF bounds;
     const auto page = YExtensions::safeFirstPage(selection);
     if (page) {
         for (const PDFSelection& line : selection.selectionsByLine()) {
-            const QRectF r = line.boundsForPage(page.get());
-            if (!(r.width() > 0 && r.height() > 0))
-                continue;
             if (!YExtensions::containsNonWhitespaceAndNewline(line.string()))
                 continue;
-            lines.push_back(r);
-            bounds = bounds.isNull() ? r : bounds.united(r);
+            for (const QPolygonF& quad : line.quadsForPage(page.get())) {
+                const QRectF r = quad.boundingRect();
+                if (quad.size() != 4 || !(r.width() > 0 && r.height() > 0))
+                    continue;
+                quads.push_back(quad);
+                bounds = bounds.isNull() ? r : bounds.united(r);
+            }
         }
     }
     QList<QPointF> points;
-    if (bounds.width() > 0 && bounds.height() > 0) {
-        for (const QRectF& r : lines)
-            points += ZVQuadPointsForRect(r, bounds.topLeft(), page->rotation());
+    for (const QPolygonF& quad : quads) {
+        // The selection's corners go lower-left, lower-right, upper-right, upper-left; a file's
+        // go upper-left, upper-right, lower-left, lower-right.
+        for (const int corner : {3, 2, 0, 1})
+            points.push_back(quad[corner] - bounds.topLeft());
     }
     if (points.isEmpty())
         return std::make_shared<ZVAnnotationMarkup>();

@@ -30,8 +30,9 @@ public:
     using PDFAnnotationMarkup::PDFAnnotationMarkup;
 
     // A new annotation on no page over `selection`: one quadrilateral per line of visible text
-    // on the selection's first page (lines on other pages are left out), with its corners in the
-    // order that page's rotation asks for, the colour of the kind's "Ann_" setting and the
+    // on the selection's first page (lines on other pages are left out), in page space and with
+    // its corners upper-left, upper-right, lower-left, lower-right as the text runs (whatever the
+    // page's turn), the colour of the kind's "Ann_" setting and the
     // selected text as contents. Without such a line the annotation is bare: no bounds, no
     // quadrilaterals, nothing set. Never null.
     static std::shared_ptr<ZVAnnotationMarkup> annotationWith(const PDFSelection& selection, PDFMarkupType type);

@@ -133,15 +133,3 @@ QString ZVRectDescription(const QRectF& r)
 }
 
 QPointF ZVPointSubtract(QPointF a, QPointF b) { return a - b; }
-
-QList<QPointF> ZVQuadPointsForRect(const QRectF& rect, QPointF origin, int rotation)
-{
-    const QRectF r = rect.translated(-origin);
-    const int k = ((rotation / 90) % 4 + 4) % 4;
-    QPointF corners[4];
-    corners[k % 4] = {minX(r), maxY(r)};
-    corners[(k + 1) % 4] = {maxX(r), maxY(r)};
-    corners[(k + 2) % 4] = {maxX(r), minY(r)};
-    corners[(k + 3) % 4] = {minX(r), minY(r)};
-    return {corners[0], corners[1], corners[3], corners[2]};
-}

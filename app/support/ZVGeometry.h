@@ -46,8 +46,3 @@ int ZVCompareRectsTopDown(const QRectF& a, const QRectF& b);
 
 QString ZVRectDescription(const QRectF& r);
 QPointF ZVPointSubtract(QPointF a, QPointF b);
-
-// The four corners of r relative to `origin`, in the order markup quadrilaterals want for a page
-// turned by `rotation` degrees: for 0, upper-left, upper-right, lower-left, lower-right.
-// Rotations that are not a multiple of 90 are truncated to one; negative ones count backwards.
-QList<QPointF> ZVQuadPointsForRect(const QRectF& r, QPointF origin, int rotation);

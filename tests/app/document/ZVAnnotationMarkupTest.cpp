@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,13 @@ using namespace YExtensions;
 
 namespace {
 
-// A line of text at a place on the page: baseline origin in points, Helvetica at `size`.
+// A line of text at a place on the page: baseline origin in points, Helvetica at `size`, drawn
+// turned anticlockwise by `turn` degrees (a multiple of 90).
 struct Line {
     qreal x, y;
     int size;
     QByteArray text;
+    int turn = 0;
 };
 
 struct Page {
@@ -52,9 +55,12 @@ QByteArray textPDF(const std::vector<Page>& pages)
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (size_t i = 0; i < pages.size(); ++i) {
         QByteArray content;
-        for (const Line& line : pages[i].lines)
-            content += "BT /F1 " + QByteArray::number(line.size) + " Tf " + QByteArray::number(line.x) + " "
-                       + QByteArray::number(line.y) + " Td (" + line.text + ") Tj ET\n";
+        for (const Line& line : pages[i].lines) {
+            static const char* const turns[] = {"1 0 0 1", "0 1 -1 0", "-1 0 0 -1", "0 -1 1 0"};
+            content += "BT /F1 " + QByteArray::number(line.size) + " Tf " + turns[(line.turn / 90) % 4] + " "
+                       + QByteArray::number(line.x) + " " + QByteArray::number(line.y) + " Tm (" + line.text
+                       + ") Tj ET\n";
+        }
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate "
                           + QByteArray::number(pages[i].rotate) + " /Resources << /Font << /F1 3 0 R >> >> /Contents "
                           + QByteArray::number(5 + 2 * int(i)) + " 0 R >>");
@@ -175,41 +181,47 @@ TEST_F(ZVAnnotationMarkupTest, ThreeLinesGiveOneQuadrilateralEachInReadingOrder)
     EXPECT_EQ(markup->rectsInPageCoordinate(), lines);
 }
 
-TEST_F(ZVAnnotationMarkupTest, CornerOrderFollowsThePageRotation)
+// Readers take the corners as upper-left, upper-right, lower-left, lower-right of the words as
+// they run, whatever the page's turn: words along the page's x axis on a turned page (they read
+// sideways) keep the upright order, and words drawn turned with the page (they read upright)
+// turn their corners with them.
+TEST_F(ZVAnnotationMarkupTest, CornerOrderFollowsTheWordsNotThePageTurn)
 {
-    enum Corner { UL, UR, LL, LR };
-    struct Row {
+    const struct {
         int rotation;
-        Corner order[4];
+        int turn;
+    } rows[] = {
+        {0, 0}, {90, 0}, {180, 0}, {270, 0}, {90, 90}, {180, 180}, {270, 270}, {0, 90},
     };
-    const Row rows[] = {
-        {0, {UL, UR, LL, LR}},
-        {90, {LL, UL, LR, UR}},
-        {180, {LR, LL, UR, UL}},
-        {270, {UR, LR, UL, LL}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.rotation);
-        const auto document = threeLines(row.rotation);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "page turned " << row.rotation << ", words " << row.turn);
+        const auto document = open({Page{{{300, 400, 12, "First line of the text", row.turn},
+                                          {300, 400, 12, "the second one", row.turn + 180}},
+                                         row.rotation}});
         ASSERT_TRUE(document);
         const auto page = document->pageAtIndex(0);
         ASSERT_EQ(page->rotation(), row.rotation);
         const PDFSelection selection = wholePage(page);
-        const QList<QRectF> lines = visibleLineRects(selection, page.get());
-        ASSERT_EQ(lines.size(), 3);
 
         const auto markup = ZVAnnotationMarkup::annotationWith(selection, kPDFMarkupTypeUnderline);
-        EXPECT_EQ(markup->bounds(), unionOf(lines)) << "rotation changes the order only";
         const QList<QPointF> points = markup->quadrilateralPoints();
-        ASSERT_EQ(points.size(), 12);
-        for (int i = 0; i < 3; ++i) {
-            const QRectF r = lines[i].translated(-markup->bounds().topLeft());
-            const QPointF corners[4] = {{r.left(), r.bottom()}, {r.right(), r.bottom()}, {r.left(), r.top()},
-                                        {r.right(), r.top()}};
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(points[4 * i + k], corners[row.order[k]]) << "line " << i << " point " << k;
+        ASSERT_EQ(points.size(), 8);
+        // The two lines start at one point and run in opposite directions.
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const qreal angle = qDegreesToRadians(qreal(row.turn + 180 * i));
+            const QPointF along(qCos(angle), qSin(angle));
+            const QPointF up(-along.y(), along.x());
+            const QPointF ul = points[4 * i], ur = points[4 * i + 1], ll = points[4 * i + 2], lr = points[4 * i + 3];
+            auto dot = [](QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); };
+            EXPECT_GT(dot(ur - ul, along), 40) << "the first edge runs along the words";
+            EXPECT_NEAR(dot(ur - ul, up), 0, 0.01);
+            EXPECT_LT((lr - ll - (ur - ul)).manhattanLength(), 0.01) << "the last edge is the first's twin";
+            EXPECT_GT(dot(ul - ll, up), 10) << "the first edge is the upper one";
+            EXPECT_NEAR(dot(ll + markup->bounds().topLeft() - QPointF(300, 400), along), 0, 0.5)
+                << "the lower edge starts where the words do";
         }
-        EXPECT_EQ(markup->rectsInPageCoordinate(), lines);
+        EXPECT_EQ(markup->bounds(), unionOf(markup->rectsInPageCoordinate()));
     }
 }
 

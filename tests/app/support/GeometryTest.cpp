@@ -151,24 +151,6 @@ TEST(Geometry, CompareRectsTopDown)
     }
 }
 
-TEST(Geometry, QuadPointsFollowPageRotation)
-{
-    const QRectF r(10, 20, 30, 40);
-    const QPointF origin(10, 20);
-    const QPointF ul(0, 40), ur(30, 40), lr(30, 0), ll(0, 0);
-    const struct {
-        int rotation;
-        QList<QPointF> points;
-    } cases[] = {
-        {0, {ul, ur, ll, lr}},     {90, {ll, ul, lr, ur}},   {180, {lr, ll, ur, ul}},
-        {270, {ur, lr, ul, ll}},   {360, {ul, ur, ll, lr}},  {-90, {ur, lr, ul, ll}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rotation);
-        EXPECT_EQ(ZVQuadPointsForRect(r, origin, c.rotation), c.points);
-    }
-}
-
 TEST(Geometry, DescriptionAndSubtraction)
 {
     EXPECT_EQ(ZVRectDescription(QRectF(1.4, 2.6, 30, 40)), QStringLiteral("{(1, 3) (30, 40)}"));
