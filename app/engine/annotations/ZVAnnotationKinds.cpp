@@ -217,7 +217,9 @@ ZVResizeHandle resizeHandleForPoint(const PDFAnnotation& a, QPointF p, qreal sca
     if (const auto* line = dynamic_cast<const PDFAnnotationLine*>(&a)) {
         const qreal side = 8.0 / scaleFactor;
         const QPointF q = p - a.bounds().topLeft();
-        if (squareAround(line->startPoint(), side).contains(q))
+        // A line whose ends still meet (the line tool's press has just made it) is drawn out by
+        // its end, so the end's arrowhead lands where the drag ends.
+        if (line->startPoint() != line->endPoint() && squareAround(line->startPoint(), side).contains(q))
             return ZVResizeHandleMinX;
         if (squareAround(line->endPoint(), side).contains(q))
             return ZVResizeHandleMaxX;

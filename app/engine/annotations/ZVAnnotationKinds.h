@@ -79,7 +79,7 @@ bool hitTest(const PDFAnnotation& a, QPointF p);
 QRectF displayRectForBounds(const PDFAnnotation& a, const QRectF& bounds, qreal lineWidth);
 QRectF displayRect(const PDFAnnotation& a);
 // The handle under p for a view at `scaleFactor`: squares of 8 view points whatever the zoom. A
-// line has one on each end point (MinX start, MaxX end).
+// line has one on each end point (MinX start, MaxX end); while the two meet, only the end.
 ZVResizeHandle resizeHandleForPoint(const PDFAnnotation& a, QPointF p, qreal scaleFactor);
 
 // ---- Identity, undo, icons, place ----------------------------------------------------------

@@ -34,15 +34,15 @@ std::vector<CreationCase> creationCases()
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
         {"square by drag up-left", PDFToolModeSquare, {kPress, {270, 320}, {240, 350}}, "Square", true, 0,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(240, 300, 60, 50)); }},
-        {"line: end at the press, start at the release", PDFToolModeLine, {kPress, {350, 310}, {400, 320}}, "Line",
-         true, 0,
+        {"line: start at the press, end and its arrowhead at the release", PDFToolModeLine,
+         {kPress, {350, 310}, {400, 320}}, "Line", true, 0,
          [](const PDFAnnotation& a) {
              const auto& line = dynamic_cast<const PDFAnnotationLine&>(a);
              const QPointF origin = a.bounds().topLeft();
-             EXPECT_NEAR((line.endPoint() + origin).x(), 300, 1);
-             EXPECT_NEAR((line.endPoint() + origin).y(), 300, 1);
-             EXPECT_NEAR((line.startPoint() + origin).x(), 400, 1);
-             EXPECT_NEAR((line.startPoint() + origin).y(), 320, 1);
+             EXPECT_NEAR((line.startPoint() + origin).x(), 300, 1);
+             EXPECT_NEAR((line.startPoint() + origin).y(), 300, 1);
+             EXPECT_NEAR((line.endPoint() + origin).x(), 400, 1);
+             EXPECT_NEAR((line.endPoint() + origin).y(), 320, 1);
          }},
         {"free text by drag", PDFToolModeFreeText, {kPress, {360, 250}}, "FreeText", true, 1,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
