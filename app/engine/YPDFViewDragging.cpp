@@ -136,6 +136,12 @@ void YPDFView::dragAnnotationStep(QPointF viewPoint, bool periodic)
     } else {
         doMoveAnnotation(viewPoint, g.grip);
     }
+    // The property changes name their step "Edit Note"; the undo item says what the drag did.
+    UndoManager* undo = undoManager();
+    if (undo && undo->groupingLevel() > 0 && !undo->isUndoing() && !undo->isRedoing()) {
+        const char* name = g.madeByPress ? "Add Note" : g.handle != ZVResizeHandleNone ? "Resize" : "Move";
+        undo->setActionName(QCoreApplication::translate("YPDFView", name));
+    }
 }
 
 void YPDFView::doMoveAnnotation(QPointF viewPoint, QPointF offset)

@@ -62,6 +62,8 @@ struct YPDFViewGesture {
     // Moving and resizing the selected annotation; everything from the press.
     std::weak_ptr<PDFAnnotation> annotation;
     QRectF oldBounds;
+    // The press made the annotation it drags out, so the step stays its addition.
+    bool madeByPress = false;
     bool isLine = false;
     bool inkWithEmptyBounds = false;
     QPointF p0;

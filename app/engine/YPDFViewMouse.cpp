@@ -195,6 +195,7 @@ bool YPDFView::finishHitAnnotation(bool isDrag)
             if (mode == PDFToolModeText || mode == PDFToolModeFreeText || isDrag) {
                 if (!(selected && YExtensions::isEditing(*selected))) {
                     found = addAnnotationWithType(annTypeForToolMode(mode), page, QRectF(g.pagePoint, QSizeF(0, 0)));
+                    g.madeByPress = bool(found);
                     if (found && !isDrag) {
                         if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(found.get()))
                             YExtensions::adjustBoundsIfNeeded(*freeText);
@@ -438,6 +439,7 @@ void YPDFView::endGesture()
     g.found.reset();
     g.annotation.reset();
     g.editOnRelease = false;
+    g.madeByPress = false;
     if (closeGroup) {
         if (UndoManager* undo = undoManager(); undo && undo->groupingLevel() > 0)
             undo->endUndoGrouping();

@@ -5,7 +5,10 @@
 
 #include "pdfkit/core/PDFAnnotations.h"
 
+#include <QPainterPath>
 #include <QScrollBar>
+
+#include <functional>
 
 using namespace pointertest;
 
@@ -63,7 +66,7 @@ TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
         ASSERT_GE(changed.size(), 1u);
         EXPECT_EQ(annotationIn(changed.back()), square);
         EXPECT_EQ(pageIn(changed.back()), page);
-        EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Edit Note"));
+        EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Resize"));
         EXPECT_GT(h.changes(), changes);
         changes = h.changes();
 
@@ -157,6 +160,63 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
     turnMainLoop();
     EXPECT_EQ(square->page(), second);
     expectRectNear(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
+}
+
+// The Edit menu's undo item says what the drag did, whichever kind was dragged.
+TEST(PointerDragging, UndoItemNamesWhatTheDragDid)
+{
+    auto ink = [] {
+        auto stroke = std::make_shared<ZVAnnotationInk>(QRectF(100, 100, 80, 60));
+        QPainterPath path;
+        path.moveTo(0, 0);
+        path.lineTo(80, 60);
+        stroke->setPaths({path});
+        return std::shared_ptr<PDFAnnotation>(stroke);
+    };
+    auto line = [] {
+        auto made = std::make_shared<ZVAnnotationLine>(QRectF(100, 100, 80, 60));
+        made->setStartPoint({0, 0});
+        made->setEndPoint({80, 60});
+        return std::shared_ptr<PDFAnnotation>(made);
+    };
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<PDFAnnotation>()> make; // bounds (100, 100, 80, 60)
+        std::vector<QPointF> path;
+        const char* step;
+    } cases[] = {
+        {"circle moved", [] { return std::make_shared<ZVAnnotationCircle>(QRectF(100, 100, 80, 60)); },
+         {{140, 130}, {160, 150}, {180, 170}}, "Move"},
+        {"square moved", [] { return std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 80, 60)); },
+         {{140, 130}, {160, 150}, {180, 170}}, "Move"},
+        {"ink moved", ink, {{140, 130}, {160, 150}, {180, 170}}, "Move"},
+        {"line moved", line, {{140, 130}, {160, 150}, {180, 170}}, "Move"},
+        {"square resized", [] { return std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 80, 60)); },
+         {{180, 130}, {200, 130}, {220, 130}}, "Resize"},
+        {"line end dragged", line, {{180, 160}, {200, 170}, {220, 180}}, "Resize"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const auto annotation = c.make();
+        h.page(0)->addAnnotation(annotation);
+        h.view->setSelectedAnn(annotation);
+        const QRectF before = annotation->bounds();
+        h.gesture(0, c.path);
+        ASSERT_NE(annotation->bounds(), before);
+        EXPECT_EQ(h.undo()->undoActionName(), QString::fromLatin1(c.step));
+        EXPECT_EQ(h.undo()->undoMenuItemTitle(), QStringLiteral("Undo ") + c.step);
+        h.undo()->undo();
+        turnMainLoop();
+        expectRectNear(annotation->bounds(), before, 0.01);
+    }
+
+    // A shape the press makes and the drag draws out is still its addition.
+    Harness h;
+    h.delegate.mode = PDFToolModeCircle;
+    h.gesture(0, {{300, 300}, {330, 280}, {360, 250}});
+    ASSERT_EQ(h.page(0)->annotations().size(), 1u);
+    EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note"));
 }
 
 TEST(PointerDragging, MovingPastThePageEdgeStopsAtTheEdgeWithFullSize)
