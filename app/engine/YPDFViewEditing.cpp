@@ -10,6 +10,7 @@
 #include "engine/annotations/ZVInkGeometry.h"
 #include "engine/ZVPageHelpers.h"
 #include "engine/annotations/ZVSettingsKeys.h"
+#include "support/ZVGeometry.h"
 #include "support/ZVViewLayout.h"
 
 #include "foundation/MainQueue.h"
@@ -269,7 +270,9 @@ std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& 
     annotation->setContents(contents);
     const int n = pasteCounter();
     setPasteCounter(n + 1);
-    annotation->setBounds(QRectF(origin.x() + 10 * n, origin.y() - height - 10 * n, width, height));
+    // Kept on the shown box, as pasted annotations are.
+    const QRectF asked(origin.x() + 10 * n, origin.y() - height - 10 * n, width, height);
+    annotation->setBounds(ZVMoveRectIntoRect(asked, page->boundsForBox(displayBox())));
     return annotation;
 }
 

@@ -6,6 +6,7 @@
 #include "document/ZVAnnotationClasses.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVAnnotationPasteboard.h"
+#include "support/ZVGeometry.h"
 
 #include "desktop/ExternalURL.h"
 #include "pdfkit/core/PDFAnnotation.h"
@@ -179,7 +180,10 @@ void ZVPDFView::paste(const QObject* sender)
         const int n = pasteCounter();
         setPasteCounter(n + 1);
         const QSizeF size = annotation->bounds().size();
-        annotation->setBounds(QRectF(QPointF(at.point.x() + kPasteStep * n, at.point.y() - size.height() - kPasteStep * n), size));
+        const QRectF asked(QPointF(at.point.x() + kPasteStep * n, at.point.y() - size.height() - kPasteStep * n), size);
+        // Stepped on by repeated pastes or asked for near an edge, it would hang off the page, out
+        // of reach in every reader.
+        annotation->setBounds(ZVMoveRectIntoRect(asked, at.page->boundsForBox(displayBox())));
         addAnnotation(annotation, at.page);
         setSelectedAnn(annotation);
         return;

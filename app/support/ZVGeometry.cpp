@@ -43,6 +43,12 @@ QRectF ZVConstrainRectToRect(const QRectF& r, const QRectF& c)
     return out;
 }
 
+QRectF ZVMoveRectIntoRect(const QRectF& r, const QRectF& c)
+{
+    const QRectF inside = ZVConstrainRectToRect(r, c);
+    return QRectF(QPointF(minX(inside), maxY(inside) - r.height()), r.size());
+}
+
 QRectF ZVClampRectToRect(const QRectF& r, const QRectF& c)
 {
     const qreal x0 = std::min(std::max(minX(r), minX(c)), maxX(c));

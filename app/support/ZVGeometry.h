@@ -20,6 +20,10 @@ QPointF ZVClampPointToRect(QPointF p, const QRectF& r);
 // Used to keep an annotation on its page while it is dragged.
 QRectF ZVConstrainRectToRect(const QRectF& r, const QRectF& c);
 
+// r moved, never resized, so that it lies inside c; one larger than c keeps its top-left corner
+// (y grows upwards) on c. Used to keep a pasted annotation on its page.
+QRectF ZVMoveRectIntoRect(const QRectF& r, const QRectF& c);
+
 // Each edge of r pulled into c. An r wholly outside c becomes a zero-width or zero-height
 // rectangle on c's nearest edge rather than an empty rectangle.
 QRectF ZVClampRectToRect(const QRectF& r, const QRectF& c);

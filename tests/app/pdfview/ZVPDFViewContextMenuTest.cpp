@@ -315,6 +315,59 @@ TEST(ZVPDFViewEditCommands, PastesLandAtTheInsertionPointOneStepFurtherEachTime)
     EXPECT_EQ(view.pasteCounter(), 0);
 }
 
+// A paste asked for near the page's edge, or stepped past it by repeated pastes, lands wholly on
+// the shown box (the crop box, wherever it lies), keeping its size.
+TEST(ZVPDFViewEditCommands, PastesStayOnThePage)
+{
+    const struct {
+        const char* name;
+        const char* fixture;
+        int pageIndex;
+        QPointF at; // page space, where the menu was opened
+        bool text;  // pasted text (a free text) instead of a copied square
+    } cases[] = {
+        {"square at the lower-right corner", "text.pdf", 0, {605, 10}, false},
+        {"square at the upper-left corner", "text.pdf", 0, {2, 785}, false},
+        {"square at the crop box's corner, off the origin", "boxes.pdf", 0, {495, 55}, false},
+        {"text at the lower-right corner", "text.pdf", 0, {605, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCopy shown(c.fixture);
+        ZVPDFView& view = *shown.view;
+        const auto page = shown.page(c.pageIndex);
+        view.goToPage(page);
+        shown.settle();
+        if (c.text) {
+            QApplication::clipboard()->setText(QStringLiteral("Pasted words near the edge"));
+        } else {
+            const auto square = addSquare(view, page, QRectF(100, 500, 60, 40));
+            view.setSelectedAnn(square);
+            view.copy(nullptr);
+            view.setSelectedAnn(nullptr);
+        }
+        QAction item;
+        item.setData(viewPointOf(view, page, c.at));
+        const QRectF box = page->boundsForBox(kPDFDisplayBoxCropBox);
+        // A pasted text opens its editor, which takes no second text box while it is open.
+        for (int i = 0; i < (c.text ? 1 : 3); ++i) {
+            SCOPED_TRACE(i);
+            view.paste(&item);
+            zvpdfviewtest::drainEvents();
+            const auto pasted = view.selectedAnn();
+            ASSERT_TRUE(pasted);
+            EXPECT_EQ(pasted->page(), page);
+            const QRectF placed = pasted->bounds();
+            EXPECT_TRUE(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(placed))
+                << placed.x() << " " << placed.y() << " " << placed.width() << " " << placed.height();
+            if (!c.text) {
+                EXPECT_NEAR(placed.width(), 60, 0.01);
+                EXPECT_NEAR(placed.height(), 40, 0.01);
+            }
+        }
+    }
+}
+
 TEST(ZVPDFViewEditCommands, MarkupIsCopiedAsItsTextAndPastedAsAFreeText)
 {
     ShownCopy shown("text.pdf");
