@@ -307,7 +307,14 @@ void AnnColorPicker::onColorButtonClicked(int tag)
     // The first colour cannot be made clear.
     if (left && index == 0)
         return;
-    updateColor(palette()[index].color, left);
+    QColor color = palette()[index].color;
+    // A swatch picks a hue: an annotation keeps the opacity it has (another program's
+    // translucent highlight, say), which only the colour panel changes.
+    const QColor shown = left ? m_leftColor : m_rightColor;
+    const std::optional<Target> target = currentTarget();
+    if (target && target->annotation.lock() && color.alpha() == 255 && shown.isValid() && shown.alpha() > 0)
+        color.setAlpha(shown.alpha());
+    updateColor(color, left);
 }
 
 void AnnColorPicker::updateColor(const QColor& color, bool isLeft)

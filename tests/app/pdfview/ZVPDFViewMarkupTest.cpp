@@ -258,7 +258,7 @@ TEST_F(ZVPDFViewMarkupTest, SavedMarkupKeepsItsQuadrilateralsOnTurnedPages)
     }
 }
 
-TEST_F(ZVPDFViewMarkupTest, MarkupWithoutContentsAnswersAndSavesTheTextItCovers)
+TEST_F(ZVPDFViewMarkupTest, MarkupWithoutContentsAnswersTheTextItCoversWithoutWritingIt)
 {
     // A file whose highlight has no /Contents, as other programs write them.
     const QString plain = textFile("plain.pdf", {"Nothing here", "The covered words", "Nothing there"});
@@ -288,16 +288,22 @@ TEST_F(ZVPDFViewMarkupTest, MarkupWithoutContentsAnswersAndSavesTheTextItCovers)
     EXPECT_EQ(markup->contents().trimmed(), "The covered words");
     EXPECT_EQ(view->zvDocument()->numberOfAnnotationChanges(), 0) << "reading is no change";
 
-    // Once the annotation is written again, the file carries the text too.
+    // Written again (recoloured), the file still gives it no text of its own: the covered words
+    // are the page's, and the answer stays the same when the file is read back.
     markup->setColor(Qt::green);
-    const QString saved = dir.filePath("withcontents.pdf");
+    const QString saved = dir.filePath("recoloured.pdf");
     ASSERT_TRUE(view->document()->writeToFile(saved));
     QString output;
     EXPECT_EQ(zvtest::runTool("qpdf", {"--check", saved}, &output), 0) << output.toStdString();
     const auto written = annotationsInFile(saved, "/Highlight");
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_TRUE(written[0].value("/Contents").toString().contains("The covered words"));
+    EXPECT_FALSE(written[0].contains("/Contents"));
     delete view;
+    ZVPDFView* reread = viewShowing(saved);
+    const auto again = markupOn(*reread->document()->pageAtIndex(0));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->contents().trimmed(), "The covered words");
+    delete reread;
 }
 
 TEST_F(ZVPDFViewMarkupTest, MarkupOverTheTextOfARealFile)

@@ -2,6 +2,7 @@
 // or on the tool's defaults with nothing selected; changes checked in the saved file.
 
 #include "PickerWindowSupport.h"
+#include "QpdfObjects.h"
 
 #include "controls/ZVButton.h"
 #include "engine/annotations/ZVSettingsKeys.h"
@@ -356,6 +357,46 @@ TEST_F(AnnotationPickersTest, ColourPickerShowsWithoutWritingAndColoursTheSelect
     const QJsonObject saved = savedAnnotation(QStringLiteral("/Circle"));
     expectColor(saved.value("/C"), pink);
     expectColor(saved.value("/IC"), yellow);
+}
+
+// Recolouring another program's highlight changes its colour and nothing else: its opacity,
+// border, missing /Contents, name, subject and keys of its own are as that program wrote them.
+TEST_F(AnnotationPickersTest, RecolouringAnotherProgramsHighlightKeepsEveryOtherKey)
+{
+    path = copyFixture(QStringLiteral("foreign-markup.pdf"), QStringLiteral("foreign-markup.pdf"));
+    const annottest::QpdfObjects before(path);
+    const auto written = before.annotations(0, QStringLiteral("/Highlight"));
+    ASSERT_EQ(written.size(), 1u);
+    const QJsonObject original = before.canonical(written.front()).toObject();
+    ASSERT_FALSE(original.contains("/Contents"));
+
+    contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
+    ASSERT_TRUE(contents);
+    view = contents->primaryPDFView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->document() != nullptr; }, 10000));
+    contents->setSelectedPDFView(view);
+    std::shared_ptr<PDFAnnotation> highlight;
+    for (const auto& a : view->document()->pageAtIndex(0)->annotations())
+        if (a->type() == QStringLiteral("Highlight"))
+            highlight = a;
+    ASSERT_TRUE(highlight);
+    view->setSelectedAnn(highlight);
+    drainEvents();
+
+    AnnColorPicker& picker = show<AnnColorPicker>();
+    picker.paletteButton(4)->click();
+    const QColor green = AnnColorPicker::palette()[4].color;
+    EXPECT_EQ(highlight->color().rgb(), green.rgb());
+    EXPECT_EQ(highlight->color().alpha(), qRound(0.4 * 255)) << "a swatch picks the hue, not the opacity";
+    drainEvents();
+    ASSERT_TRUE(save());
+
+    const QJsonObject saved = savedAnnotation(QStringLiteral("/Highlight"));
+    expectColor(saved.value("/C"), green);
+    for (const char* key : {"/CA", "/Border", "/QuadPoints", "/NM", "/Subj", "/T", "/F", "/ExtraKey"})
+        EXPECT_EQ(saved.value(key), original.value(key)) << key;
+    EXPECT_FALSE(saved.contains("/Contents")) << "the covered words are no text of the highlight's own";
+    EXPECT_FALSE(saved.contains("/BS")) << "the border stays as the other program wrote it";
 }
 
 TEST_F(AnnotationPickersTest, ColourPickerLeavesANoteAsItIsUntilAColourIsChosen)

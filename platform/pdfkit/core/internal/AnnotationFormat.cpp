@@ -127,8 +127,11 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
     fz_strlcpy(r.subtype, subtype.constData(), sizeof r.subtype);
     r.kind = kindForSubtype(r.subtype);
     r.rect = toUserRect(a->bounds(), g);
-    copyText(a->contents(), &h->contents, &r.contents);
-    r.dropRichText = a->privateData()->hasRichText && a->contents() != a->privateData()->contentsAsRead;
+    // The text the annotation holds, not what a class may answer in its place (markup answers
+    // the words it covers): writing that would give the file a /Contents nobody wrote.
+    const QString contents = a->PDFAnnotation::contents();
+    copyText(contents, &h->contents, &r.contents);
+    r.dropRichText = a->privateData()->hasRichText && contents != a->privateData()->contentsAsRead;
     colorToRaw(a->color(), &r.color, &r.opacity);
     if (auto border = a->border()) {
         r.hasBorder = 1;
@@ -235,7 +238,7 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
     else
         a->setContents(r.contents ? QString::fromUtf8(r.contents) : QString());
     a->privateData()->hasRichText = r.richText != nullptr;
-    a->privateData()->contentsAsRead = a->contents();
+    a->privateData()->contentsAsRead = a->PDFAnnotation::contents();
     a->setColor(colorFromRaw(r.color, r.opacity));
     if (r.hasBorder) {
         QList<qreal> dash;

@@ -1,6 +1,8 @@
 #include "pdfkit/core/internal/AnnotationIO.h"
 #include "pdfkit/core/internal/MuOps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <unordered_set>
@@ -128,8 +130,25 @@ void readBorder(fz_context* ctx, pdf_obj* o, RawAnnot* out)
     }
 }
 
+// Whether the object's border (its /BS, or the older /Border) is already the one asked for.
+bool sameBorder(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
+{
+    RawAnnot old;
+    readBorder(ctx, o, &old);
+    if (old.hasBorder != a->hasBorder)
+        return false;
+    if (!a->hasBorder)
+        return true;
+    if (old.borderWidth != a->borderWidth || old.borderStyle != a->borderStyle || old.dashCount != a->dashCount)
+        return false;
+    return std::equal(old.dash, old.dash + old.dashCount, a->dash);
+}
+
 void putBorder(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
 {
+    // A border the model did not change keeps the form its file gave it.
+    if (sameBorder(ctx, o, a))
+        return;
     pdf_dict_del(ctx, o, PDF_NAME(Border));
     const int framed = a->kind == KindInk || a->kind == KindLine || a->kind == KindSquare || a->kind == KindCircle
                        || a->kind == KindFreeText;
@@ -617,10 +636,16 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
         writePlainKeys(ctx, o, a);
         if (appearance && annot) {
             pdf_dict_put_name(ctx, o, PDF_NAME(Subtype), subtypeForKind(a->kind));
-            if (a->opacity < 1)
-                pdf_dict_put_real(ctx, o, PDF_NAME(CA), a->opacity);
-            else
-                pdf_dict_del(ctx, o, PDF_NAME(CA));
+            // The model keeps opacity in a colour's eight bits: a file's /CA that rounds to the
+            // same is unchanged and stays as written.
+            pdf_obj* ca = pdf_dict_get(ctx, o, PDF_NAME(CA));
+            const float written = pdf_is_number(ctx, ca) ? pdf_to_real(ctx, ca) : 1;
+            if (std::abs(written - a->opacity) > 0.5f / 255 + 1e-6f) {
+                if (a->opacity < 1)
+                    pdf_dict_put_real(ctx, o, PDF_NAME(CA), a->opacity);
+                else
+                    pdf_dict_del(ctx, o, PDF_NAME(CA));
+            }
             writeKindKeys(ctx, annot, o, a);
             pdf_dict_del(ctx, o, PDF_NAME(AP));
             putBorder(ctx, o, a);
