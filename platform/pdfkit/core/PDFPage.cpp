@@ -1,6 +1,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -555,6 +556,12 @@ void PDFPage::setRotation(int degrees)
         setPageInt(ctx(), s.obj, PDF_NAME(Rotate), r, &e);
     }
     geometryChanged(this);
+    // A text box of the program's look is turned against its page to read upright: it turns
+    // again with the page. A look another program wrote is left as it is.
+    if (d->annotationsLoaded)
+        for (const auto& a : d->annotations)
+            if (dynamic_cast<const PDFAnnotationFreeText*>(a.get()) && !a->showsFileAppearance())
+                a->removeAllAppearanceStreams();
 }
 
 QSizeF PDFPage::displaySize(PDFDisplayBox box) const { return zvpage::geometry(this).displaySize(box); }

@@ -201,6 +201,7 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
             break;
         }
         copyText(zvfreetext::cssFor(font, text->fontColor(), r.quadding), &h->defaultStyle, &r.defaultStyle);
+        r.rotate = g.rotation;
         // A box whose words another program styled in rich text keeps a rich text, which says
         // what the box shows now: readers that draw the box from it show the new words in the
         // box's style.

@@ -329,6 +329,12 @@ void writeKindKeys(fz_context* ctx, pdf_annot* annot, pdf_obj* o, const RawAnnot
         }
         pdf_set_annot_default_appearance(ctx, annot, a->daFont[0] ? a->daFont : "Helv", a->fontSize, n, rgb);
         pdf_dict_put_int(ctx, o, PDF_NAME(Q), a->quadding);
+        // MuPDF lays the text out in the box turned back by /Rotate and turns the appearance's
+        // /Matrix by as much, as other programs write a box on a turned page.
+        if (a->rotate)
+            pdf_dict_put_int(ctx, o, PDF_NAME(Rotate), a->rotate);
+        else
+            pdf_dict_del(ctx, o, PDF_NAME(Rotate));
         if (a->defaultStyle)
             pdf_dict_put_text_string(ctx, o, PDF_NAME(DS), a->defaultStyle);
         else

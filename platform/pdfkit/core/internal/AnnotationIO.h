@@ -76,6 +76,9 @@ struct RawAnnot {
     RawColor fontColor;
     int quadding = 0;
     const char* defaultStyle = nullptr; // /DS
+    // Writing: the page's turn (0, 90, 180, 270), written as the box's /Rotate so that its look is
+    // turned against the page and reads upright, as the program shows it.
+    int rotate = 0;
     // Text, stamp: /Name.
     const char* iconName = nullptr;
     int open = 0;
