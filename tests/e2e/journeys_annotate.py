@@ -128,5 +128,64 @@ def journey_foreign_note_kept(session):
     if len(notes) != 1 or "/Contents" in notes[0]:
         zv.fail("the rich-text note is not kept as it was: %s" % notes)
 
+
+def rendered(path, stem):
+    """The first page as Poppler draws it at 72 dpi (a pixel a point, shown as the page turns)."""
+    zv.run_tool("pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", path, stem)
+    with open(stem + ".ppm", "rb") as f:
+        return zv.Image(f.read(), 0, 0)
+
+
+def tinted_box(image):
+    """The bounding box (x0, y0, x1, y1) of the clearly coloured pixels; None when there are none."""
+    box = None
+    for row in range(image.height):
+        for col in range(image.width):
+            r, g, b = image.pixel(col, row)
+            if max(r, g, b) - min(r, g, b) > 90:
+                box = (col, row, col, row) if box is None else (
+                    min(box[0], col), min(box[1], row), max(box[2], col), max(box[3], row))
+    return box
+
+
+def journey_underline_on_turned_page(session):
+    # Page 2 of turned.pdf alone: turned by /Rotate 90 with its words along the page's x axis,
+    # so on screen they read from top to bottom and their foot is on the left.
+    source = session.copy_in(zv.fixture_path("turned.pdf"), "all-turned.pdf")
+    path = os.path.join(session.home, "turned.pdf")
+    zv.run_tool("qpdf", source, "--pages", source, "2", "--", path)
+    session.start(path)
+    session.wait_for("turned", "page tab")
+    original = session.copy_in(path, "original.pdf")
+    words = zv.word_boxes(original, 1)  # as shown: points from the turned page's top-left
+    x0, y0 = min(w[1] for w in words), min(w[2] for w in words)
+    x1, y1 = max(w[3] for w in words), max(w[4] for w in words)
+
+    session.menu("Tools", "Underline")
+    frame = session.page_frame(page_width=792)  # the turned page is 792 points wide on screen
+    session.drag((x0 + x1) / 2, y0 + 1, (x0 + x1) / 2, y1 - 1, frame)
+    session.screenshot("underline_on_turned_page-drawn")
+    before = zv.file_signature(path)
+    session.key("ctrl+s")
+    zv.wait_for_file_change(path, before)
+    added = zv.assert_only_changed(original, path, {0: ["/Underline"]})
+    quads = added[0][0].get("/QuadPoints")
+    if not quads or len(quads) != 8:
+        zv.fail("the underline has not one quadrilateral: %s" % added[0][0])
+    # Upper-left, upper-right, lower-left, lower-right of the words as they run: along the
+    # page's x axis, the upper edge above the lower one.
+    ul, ur, ll = quads[0:2], quads[2:4], quads[4:6]
+    if not (ur[0] - ul[0] > 150 and abs(ur[1] - ul[1]) < 0.5 and ul[1] - ll[1] > 15):
+        zv.fail("the quadrilateral does not run along the words: %s" % quads)
+
+    # Poppler draws it as a thin stroke down the words' left side, their foot, along all of them.
+    mark = tinted_box(rendered(path, os.path.join(session.home, "saved")))
+    if mark is None:
+        zv.fail("Poppler draws no underline")
+    if not (mark[2] - mark[0] <= 6 and mark[1] <= y0 + 3 and mark[3] >= y1 - 3):
+        zv.fail("the underline is no stroke along the words %s: %s" % ((x0, y0, x1, y1), mark))
+    if not (x0 - 4 <= (mark[0] + mark[2]) / 2 <= x0 + 8):
+        zv.fail("the underline is not at the words' foot (x %.0f): %s" % (x0, mark))
+
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))
