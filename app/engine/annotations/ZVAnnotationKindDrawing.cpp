@@ -174,8 +174,13 @@ bool draw(const PDFAnnotation& annotation, QPainter& painter)
 bool drawWithBox(const PDFAnnotation& annotation, PDFDisplayBox box, QPainter& painter)
 {
     painter.save();
-    if (const auto page = annotation.page())
+    if (const auto page = annotation.page()) {
         painter.setTransform(page->transformForBox(box), true);
+        // A note's icon stays upright on a turned page, over the place the page shows it at, as
+        // readers show the file's note.
+        if (const auto* note = dynamic_cast<const PDFAnnotationText*>(&annotation); note && page->rotation())
+            painter.setTransform(PDFAnnotationText::uprightTransform(noteBox(*note), page->rotation()), true);
+    }
     const bool drawn = draw(annotation, painter);
     painter.restore();
     if (!drawn)

@@ -12,6 +12,8 @@
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/AnnotationFormat.h"
+#include "pdfkit/core/internal/PageGeometry.h"
 
 #include <cmath>
 
@@ -280,6 +282,22 @@ bool PDFAnnotationFreeText::setValueForKeyPath(const QString& keyPath, const QVa
 // ---- note -------------------------------------------------------------------------------------
 
 PDFAnnotationText::PDFAnnotationText(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeText, bounds) {}
+
+QTransform PDFAnnotationText::uprightTransform(const QRectF& look, int rotation)
+{
+    // Readers turn an upright note back about the upper-left corner of its /Rect as the unturned
+    // page has it; the /Rect is moved by the shift first.
+    const QPointF shift = zvannotformat::uprightNoteShift(look.size(), rotation);
+    if (shift.isNull())
+        return {};
+    const QPointF corner = QPointF(look.left(), look.top() + look.height()) + shift;
+    QTransform t;
+    t.translate(corner.x(), corner.y());
+    t.rotate(zvmu::normaliseRotation(rotation));
+    t.translate(-corner.x(), -corner.y());
+    t.translate(shift.x(), shift.y());
+    return t;
+}
 
 void PDFAnnotationText::setIconType(int type)
 {

@@ -2,6 +2,8 @@
 
 #include "pdfkit/core/PDFAnnotation.h"
 
+#include <QTransform>
+
 enum PDFTextAnnotationIconType : int {
     kPDFTextAnnotationIconComment = 0,
     kPDFTextAnnotationIconKey = 1,
@@ -25,6 +27,13 @@ public:
     void setIsOpen(bool open);
 
     bool appearanceFollowsProperties() const override { return true; }
+
+    // Where readers show a note's look drawn over `look` (page space) on a page turned by
+    // `rotation`: the file's note keeps upright (the no-rotate flag), its rectangle moved so that
+    // the upright look lands over the place the page shows `look` at. Page space to page space;
+    // the identity on an upright page.
+    static QTransform uprightTransform(const QRectF& look, int rotation);
+
     QVariant valueForKeyPath(const QString& keyPath) const override;
     bool setValueForKeyPath(const QString& keyPath, const QVariant& value) override;
 

@@ -2,6 +2,7 @@
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -556,11 +557,12 @@ void PDFPage::setRotation(int degrees)
         setPageInt(ctx(), s.obj, PDF_NAME(Rotate), r, &e);
     }
     geometryChanged(this);
-    // A text box of the program's look is turned against its page to read upright: it turns
-    // again with the page. A look another program wrote is left as it is.
+    // A text box or note of the program's look is laid against its page's turn to read upright:
+    // it follows the page. A look another program wrote is left as it is.
     if (d->annotationsLoaded)
         for (const auto& a : d->annotations)
-            if (dynamic_cast<const PDFAnnotationFreeText*>(a.get()) && !a->showsFileAppearance())
+            if ((dynamic_cast<const PDFAnnotationFreeText*>(a.get()) || dynamic_cast<const PDFAnnotationText*>(a.get()))
+                && !a->showsFileAppearance())
                 a->removeAllAppearanceStreams();
 }
 

@@ -165,12 +165,16 @@ TEST_F(ZVNoteAppearanceTest, OtherReadersShowTheNoteAsTheOverlayDrawsIt)
         {"blue key, fractional bounds", "text.pdf", 0, {120.25, 300.5, 30.5, 22.75}, QColor(20, 60, 220), kPDFTextAnnotationIconKey},
         {"green help on a page turned 90", "rotated.pdf", 1, {200, 300, 24, 24}, QColor(0, 160, 60), kPDFTextAnnotationIconHelp},
         {"red paragraph on a cropped turned page", "boxes.pdf", 1, {150, 250, 26, 20}, QColor(210, 0, 0), kPDFTextAnnotationIconParagraph},
+        {"blue note on a page turned 180", "rotated.pdf", 2, {200, 300, 24, 24}, QColor(20, 60, 220), kPDFTextAnnotationIconNote},
+        {"orange key on a page turned 270", "rotated.pdf", 3, {200, 300, 30, 22}, QColor(230, 120, 0), kPDFTextAnnotationIconKey},
     };
     for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
         for (const auto& c : cases) {
-            // Poppler draws notes as if they had the no-rotate flag (as PDF readers may): upright,
-            // pinned at their corner, on a turned page, where the page overlay turns them.
-            if (tool == QLatin1String("pdftoppm") && c.pageIndex != 0)
+            // On a turned page the overlay keeps the icon upright, and so does every reader with
+            // the file's note, which keeps upright pinned at a corner (Poppler does so with every
+            // note, MuPDF with one that says so). Poppler pins it elsewhere on a turned page whose
+            // boxes lie off the origin (a placement of its own).
+            if (tool == QLatin1String("pdftoppm") && c.fixture == QLatin1String("boxes.pdf"))
                 continue;
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(tool.toStdString());
@@ -192,6 +196,18 @@ TEST_F(ZVNoteAppearanceTest, OtherReadersShowTheNoteAsTheOverlayDrawsIt)
             ASSERT_EQ(file.size(), blank.size());
             const QImage screen = overlayDrawing(blank, *note);
             expectSamePicture(blank, screen, file);
+            // Read back, the note is where it was.
+            const auto reread = PDFDocument::documentWithFile(savedPath);
+            ASSERT_TRUE(reread);
+            std::shared_ptr<PDFAnnotation> back;
+            for (const auto& a : reread->pageAtIndex(c.pageIndex)->annotations())
+                if (a->type() == PDFAnnotationSubtypeText)
+                    back = a;
+            ASSERT_TRUE(back);
+            EXPECT_NEAR(back->bounds().x(), c.bounds.x(), 0.01);
+            EXPECT_NEAR(back->bounds().y(), c.bounds.y(), 0.01);
+            EXPECT_NEAR(back->bounds().width(), c.bounds.width(), 0.01);
+            EXPECT_NEAR(back->bounds().height(), c.bounds.height(), 0.01);
             if (const QString out = qEnvironmentVariable("ZV_NOTE_DIFF_DIR"); !out.isEmpty()) {
                 const QString stem = QString::fromLatin1(c.name) + QLatin1Char('-') + tool;
                 screen.save(QDir(out).filePath(stem + "-screen.png"));

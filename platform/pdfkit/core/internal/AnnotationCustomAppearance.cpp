@@ -66,7 +66,7 @@ fz_rect boundsInsideAppearance(fz_context* ctx, pdf_obj* annot, fz_rect rect)
 }
 
 bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const unsigned char* data, size_t size,
-                       fz_rect rect, fz_rect bounds, MuError* e)
+                       fz_rect rect, fz_rect bounds, MuError* e, int addFlags)
 {
     if (!usable(rect) || !(bounds.x0 >= rect.x0 && bounds.y0 >= rect.y0 && bounds.x1 <= rect.x1 && bounds.y1 <= rect.y1)) {
         e->set("the appearance's rectangle is empty or does not hold the bounds");
@@ -110,6 +110,8 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
         pdf_array_push_real(ctx, inset, rect.x1 - bounds.x1);
         pdf_array_push_real(ctx, inset, rect.y1 - bounds.y1);
         pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), rect);
+        if (addFlags)
+            pdf_dict_put_int(ctx, annot, PDF_NAME(F), pdf_dict_get_int(ctx, annot, PDF_NAME(F)) | addFlags);
         pdf_obj* ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
         pdf_dict_put(ctx, ap, PDF_NAME(N), form);
         // MuPDF draws an annotation whose dictionary changed since its last appearance again;

@@ -111,6 +111,20 @@ QString familyForResourceName(const QString& name)
     return name;
 }
 
+QPointF uprightNoteShift(const QSizeF& size, int rotation)
+{
+    switch (zvmu::normaliseRotation(rotation)) {
+    case 90:
+        return {0, -size.height()};
+    case 180:
+        return {size.width(), -size.height()};
+    case 270:
+        return {size.width(), 0};
+    default:
+        return {};
+    }
+}
+
 fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g)
 {
     const QPointF origin = g.mediaBoxUser.topLeft();
@@ -227,7 +241,12 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
 void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
 {
     const QPointF origin = g.mediaBoxUser.topLeft();
-    const QRectF bounds(QPointF(r.rect.x0, r.rect.y0) - origin, QPointF(r.rect.x1, r.rect.y1) - origin);
+    QRectF bounds(QPointF(r.rect.x0, r.rect.y0) - origin, QPointF(r.rect.x1, r.rect.y1) - origin);
+    if (r.kind == KindText && (r.flags & kNoRotateFlag) && g.rotation) {
+        // Where readers show it, upright.
+        const QSizeF outer(r.outerRect.x1 - r.outerRect.x0, r.outerRect.y1 - r.outerRect.y0);
+        bounds.translate(-uprightNoteShift(outer, g.rotation));
+    }
     const QPointF base = bounds.topLeft() + origin;
     a->setBounds(bounds);
     // Several programs write a note's text only as rich text (with no or an empty /Contents):

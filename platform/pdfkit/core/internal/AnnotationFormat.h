@@ -30,6 +30,13 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out
 // Sets the model's properties from raw values (the annotation is loading: nothing is reported).
 void fillModel(PDFAnnotation* a, const zvannotio::RawAnnot& raw, const zvmu::PageGeometry& g);
 
+// A note that keeps upright (the no-rotate flag, 16 in /F) is drawn by readers with the upper-left
+// corner of its /Rect, as the unturned page has it, pinned where that corner is shown, and the
+// rest upright from there. This is how far a /Rect of `size` moves on a page turned by
+// `rotation` so that the upright note covers the place the page shows the unmoved one at.
+QPointF uprightNoteShift(const QSizeF& size, int rotation);
+inline constexpr int kNoRotateFlag = 16;
+
 // The plain text a rich text (/RC, XHTML) shows.
 QString plainTextOfRichText(const QString& xhtml);
 

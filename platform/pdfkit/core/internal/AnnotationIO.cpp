@@ -425,6 +425,7 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         fz_strlcpy(out->subtype, pdf_to_name(ctx, pdf_dict_get(ctx, o, PDF_NAME(Subtype))), sizeof out->subtype);
         out->kind = kindForSubtype(out->subtype);
         out->rect = pdf_dict_get_rect(ctx, o, PDF_NAME(Rect)); // pdf_to_rect orders the corners
+        out->outerRect = out->rect;
         out->rect = boundsInsideAppearance(ctx, o, out->rect);
         if (pdf_dict_get(ctx, o, PDF_NAME(Contents)))
             out->contents = b->contents = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(Contents)));

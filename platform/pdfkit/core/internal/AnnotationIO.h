@@ -40,6 +40,7 @@ struct RawAnnot {
     AnnotKind kind = KindOther;
     char subtype[32] = {0};
     fz_rect rect = {0, 0, 0, 0};
+    fz_rect outerRect = {0, 0, 0, 0}; // reading: /Rect itself, around what the appearance draws
     const char* contents = nullptr; // UTF-8; null for none
     // The rich text (/RC, XHTML, UTF-8), null for none. Writing, a free text's replaces the
     // file's; `dropRichText` is set when the text no longer is what the file's rich text shows, so
@@ -152,10 +153,10 @@ fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int numb
 // Makes page 1 of the PDF in `data` the annotation's normal appearance, drawn over `rect` (raw
 // user space), which becomes its /Rect; `bounds` (inside `rect`) is what readAnnot answers as the
 // rectangle afterwards. MuPDF is told the appearance is current, so it keeps it until the
-// dictionary is written again. False (the annotation untouched) when the bytes are no PDF with a
-// page or either rectangle is empty.
+// dictionary is written again. `addFlags` go into its /F with it. False (the annotation untouched)
+// when the bytes are no PDF with a page or either rectangle is empty.
 bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const unsigned char* data, size_t size,
-                       fz_rect rect, fz_rect bounds, zvmu::MuError* e);
+                       fz_rect rect, fz_rect bounds, zvmu::MuError* e, int addFlags = 0);
 
 int hasAppearance(fz_context* ctx, pdf_obj* annot);
 bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);

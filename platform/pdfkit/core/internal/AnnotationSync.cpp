@@ -217,10 +217,23 @@ bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotation
     if (!look || look->pdf.isEmpty())
         return false;
     MuError e;
-    const QRectF rect = look->rect.normalized().united(a->bounds());
-    return installAppearance(ctx(), doc, a->privateData()->obj,
-                             reinterpret_cast<const unsigned char*>(look->pdf.constData()), size_t(look->pdf.size()),
-                             zvannotformat::toUserRect(rect, g), zvannotformat::toUserRect(a->bounds(), g), &e);
+    QRectF rect = look->rect.normalized().united(a->bounds());
+    QRectF bounds = a->bounds();
+    // A note's look is its upright icon: on a turned page readers keep it upright, pinned at a
+    // corner, where the note says so, and the rectangle moves to have it land where the program
+    // shows it.
+    const bool note = dynamic_cast<const PDFAnnotationText*>(a) != nullptr;
+    if (note && g.rotation) {
+        const QPointF shift = zvannotformat::uprightNoteShift(rect.size(), g.rotation);
+        rect.translate(shift);
+        bounds.translate(shift);
+    }
+    const bool installed = installAppearance(ctx(), doc, a->privateData()->obj,
+                                             reinterpret_cast<const unsigned char*>(look->pdf.constData()),
+                                             size_t(look->pdf.size()), zvannotformat::toUserRect(rect, g),
+                                             zvannotformat::toUserRect(bounds, g), &e,
+                                             note ? zvannotformat::kNoRotateFlag : 0);
+    return installed;
 }
 
 // Keeps a page loaded while many of its annotations are written one after another: writing one
