@@ -163,6 +163,11 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
     }
     const int kPrint = 4;
     r.flags = (a->privateData()->fileFlags & ~kPrint) | (a->shouldPrint() ? kPrint : 0);
+    if (r.kind == KindText && (r.flags & kNoRotateFlag) && g.rotation) {
+        // The model has an upright note where readers show it; its /Rect is pinned elsewhere.
+        const QRectF pinned = a->bounds().translated(uprightNoteShift(a->bounds().size(), g.rotation));
+        r.rect = toUserRect(pinned, g);
+    }
 
     if (auto* m = dynamic_cast<const PDFAnnotationMarkup*>(a)) {
         const auto points = m->quadrilateralPoints();
