@@ -4,8 +4,11 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/TextPage.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 using namespace zvmu;
 
@@ -20,6 +23,10 @@ struct ReadBack {
     // index, count). Out: the first of those pages whose written object lists another number.
     std::vector<std::pair<int, int>> annotCounts;
     int annotsDiffer = -1;
+    // In: the pages whose text was read, and was not empty. Out: the first of them written with
+    // no content stream.
+    std::vector<int> pagesWithText;
+    int contentLost = -1;
 };
 
 int annotCount(fz_context* c, pdf_obj* page)
@@ -78,6 +85,17 @@ pdf_obj* pageObjectAt(fz_context* c, pdf_document* doc, int index)
     return page;
 }
 
+// A page's /Contents names a stream, or an array holding one.
+bool hasContentStream(fz_context* c, pdf_obj* contents)
+{
+    if (pdf_is_stream(c, contents))
+        return true;
+    for (int i = 0; i < pdf_array_len(c, contents); ++i)
+        if (pdf_is_stream(c, pdf_array_get(c, contents, i)))
+            return true;
+    return false;
+}
+
 // Every page the tree counts is a page dictionary: a kid written as null, or a node that lost its
 // kids, is a page gone for every reader.
 void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
@@ -99,6 +117,16 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
         pdf_obj* page = pageObjectAt(c, doc, index);
         if (annotCount(c, page) != count)
             out->annotsDiffer = index;
+        pdf_drop_obj(c, page);
+    }
+    for (int index : out->pagesWithText) {
+        if (out->notAPage >= 0 || out->contentLost >= 0)
+            break;
+        if (index >= out->pages)
+            continue;
+        pdf_obj* page = pageObjectAt(c, doc, index);
+        if (!hasContentStream(c, pdf_dict_get(c, page, PDF_NAME(Contents))))
+            out->contentLost = index;
         pdf_drop_obj(c, page);
     }
     pdf_drop_page_tree(c, doc);
@@ -173,6 +201,24 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
     return ok;
 }
 
+// Under the lock: the pages whose text was read and was not empty. MuPDF may repair a damaged
+// file long after opening it, and a repair can lose an object read before (a stream whose end is
+// missing swallows the object after it): a page shown with text that is written without any
+// content lost what was shown.
+std::vector<int> pagesWithText(DocCore* core)
+{
+    std::vector<int> pages;
+    for (const auto& [num, text] : core->searchTexts) {
+        if (!text || text->text.trimmed().isEmpty())
+            continue;
+        const int index = pageNumberOfObject(ctx(), core, num);
+        if (index >= 0)
+            pages.push_back(index);
+    }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
 } // namespace
 
 bool PDFDocument::isFileRewrittenSinceOpening() const
@@ -216,12 +262,13 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         if (!core)
             return fail(QStringLiteral("The document has no content."));
         int expectedPages = -1;
+        ReadBack result;
         {
             std::lock_guard lock(core->mutex);
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
+            result.pagesWithText = pagesWithText(core.get());
         }
-        ReadBack result;
         result.annotCounts = *annotCounts;
         const QByteArray nativePath = QFile::encodeName(path);
         MuError e;
@@ -233,6 +280,9 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
         if (result.notAPage >= 0)
             return fail(QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1));
+        if (result.contentLost >= 0)
+            return fail(QStringLiteral("Page %1 of the written file has lost its content: the damaged file no longer "
+                                       "holds what was shown of it.").arg(result.contentLost + 1));
         if (result.annotsDiffer >= 0)
             return fail(QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
                             .arg(result.annotsDiffer + 1));

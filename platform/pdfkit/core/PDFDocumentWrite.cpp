@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/CompactFile.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
 
 #include "foundation/MainQueue.h"
@@ -208,6 +209,14 @@ struct SerialiseJob {
         MuError e;
         QByteArray bytes;
         bool pagesRemoved = false;
+        // Every whole write below copies the streams' stored bytes, which in a damaged encrypted
+        // file may not decrypt although they decode far enough to show.
+        if (encrypted) {
+            std::lock_guard lock(core->mutex);
+            if (core->backingFile && core->backingFile->isRewritten())
+                return fail(rewritten);
+            keepDecodableContent(ctx(), core->doc);
+        }
         // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
         // not have; the file is written without encryption instead and packed under the
         // original's own encryption (the same key, passwords and permissions).

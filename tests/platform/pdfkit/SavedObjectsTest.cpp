@@ -273,3 +273,85 @@ TEST(SavedEncryption, ARepairedEncryptedFileStaysEncryptedAndReadable)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged encrypted files whose streams decode far enough to show but whose stored bytes do not
+// decrypt whole (a flipped byte upsets the last block's padding; a lost "endstream" makes the
+// stream run into the next object). The writer copied nothing of such a stream, so the page
+// saved blank. It keeps its text, which other readers read too.
+struct DamagedEncryptedCase {
+    const char* name;
+    const char* file;
+    int page; // zero-based
+    const char* text;
+};
+
+class DamagedEncryptedSave : public ::testing::TestWithParam<DamagedEncryptedCase> {};
+
+TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
+{
+    const DamagedEncryptedCase& c = GetParam();
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->isLocked());
+    // Every page read, as a search does: reading may make MuPDF repair the file.
+    for (int i = 0; i < document->pageCount(); ++i)
+        (void)document->pageAtIndex(i)->string();
+    ASSERT_TRUE(document->pageAtIndex(c.page)->string().contains(QString::fromUtf8(c.text)));
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    QString error;
+    EXPECT_TRUE(check(written, &error)) << error.toStdString();
+
+    const QString page = QString::number(c.page + 1);
+    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page, written, QStringLiteral("-")})
+                    .contains(QString::fromUtf8(c.text)));
+    auto back = PDFDocument::documentWithFile(written);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->pageAtIndex(c.page)->string().contains(QString::fromUtf8(c.text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedEncryption, DamagedEncryptedSave,
+    ::testing::Values(DamagedEncryptedCase{"Aes128PaddingBroken", "flip.690409358.qpdf-V4-aes.pdf", 10, "Potato 10"},
+                      DamagedEncryptedCase{"Aes256StreamRunsOn", "flip.59.qpdf-enc-XI-R6_V5_O=master.pdf", 11, "Potato 11"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged encrypted file that MuPDF repairs only after page 6 was shown: the repair loses the
+// page's content stream (the stream before it has no end), so no save can keep what was shown.
+// The save is refused with the page named, and the file keeps its bytes.
+TEST(SavedEncryption, APageThatLostItsContentInARepairRefusesTheSave)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/flip.48.qpdf-enc-XI-R6_V5_O=master.pdf")),
+                            source));
+    const QByteArray before = readAll(source);
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    for (int i = 0; i < document->pageCount(); ++i)
+        (void)document->pageAtIndex(i)->string();
+    ASSERT_TRUE(document->pageAtIndex(5)->string().contains(QStringLiteral("Potato 5")));
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
+
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QByteArray bytes = document->dataRepresentation();
+    ASSERT_FALSE(bytes.isEmpty()) << document->lastError().toStdString();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    QFile out(written);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    QString error;
+    EXPECT_FALSE(check(written, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Page 6"))) << error.toStdString();
+    EXPECT_EQ(readAll(source), before);
+}
+
+} // namespace
