@@ -253,7 +253,9 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
     // their objects list: filled in when the model is brought into the objects, right after this.
     auto annotCounts = std::make_shared<std::vector<std::pair<int, int>>>();
     d->annotCountsToWrite = annotCounts;
-    return [core, user, owner, annotCounts](const QString& path, QString* error) {
+    auto numbers = std::make_shared<WrittenNumbers>();
+    d->writtenNumbersToWrite = numbers;
+    return [core, user, owner, annotCounts, numbers](const QString& path, QString* error) {
         auto fail = [error](const QString& why) {
             if (error)
                 *error = why;
@@ -287,12 +289,14 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
                             .arg(result.annotsDiffer + 1));
         // A stream the document itself cannot decode was copied as it was read: the file did not
-        // hold more of it before.
+        // hold more of it before. It is looked up under its number in the document, which a
+        // packed whole file does not keep.
         bool brokenBefore = false;
         if (result.undecodable) {
+            const int num = numbers->inDocument(result.undecodable);
             std::lock_guard lock(core->mutex);
-            brokenBefore = pdf_obj_num_is_stream(ctx(), core->doc, result.undecodable)
-                           && !streamDecodes(ctx(), core->doc, result.undecodable);
+            brokenBefore = num > 0 && num < pdf_xref_len(ctx(), core->doc) && pdf_obj_num_is_stream(ctx(), core->doc, num)
+                           && !streamDecodes(ctx(), core->doc, num);
         }
         if (result.undecodable && !brokenBefore)
             return fail(QStringLiteral("A stream of the written file (object %1) does not decode.").arg(result.undecodable));

@@ -149,9 +149,12 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
 }
 
 // MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
-QByteArray compacted(QByteArray bytes, const QByteArray& password, bool pagesRemoved)
+// `numbers` receives the packed file's object numbers in MuPDF's (none: MuPDF's own numbers).
+QByteArray compacted(QByteArray bytes, const QByteArray& password, bool pagesRemoved, std::vector<int>* numbers)
 {
-    QByteArray packed = compactFile(bytes, {}, password, pagesRemoved);
+    QByteArray packed = compactFile(bytes, {}, password, pagesRemoved, numbers);
+    if (packed.isEmpty())
+        numbers->clear();
     return packed.isEmpty() ? bytes : packed;
 }
 
@@ -178,8 +181,21 @@ struct SerialiseJob {
     QByteArray user;
     bool ownerKnown = false;
     QByteArray owner;
+    // For the written-file check; none where no check was prepared.
+    std::shared_ptr<WrittenNumbers> numbers;
 
     QByteArray run(QString* error) const
+    {
+        std::vector<int> renumbered;
+        QByteArray bytes = write(error, &renumbered);
+        if (numbers)
+            numbers->set(std::move(renumbered));
+        return bytes;
+    }
+
+    // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
+    // packing numbers them anew, into `renumbered`.
+    QByteArray write(QString* error, std::vector<int>* renumbered) const
     {
         auto fail = [error](const QString& why) {
             if (error)
@@ -229,7 +245,7 @@ struct SerialiseJob {
                 pagesRemoved = !core->removedPages.empty();
             }
             if (!bytes.isEmpty())
-                bytes = compactFile(bytes, original, check, pagesRemoved);
+                bytes = compactFile(bytes, original, check, pagesRemoved, renumbered);
             if (!bytes.isEmpty() && opensWith(bytes, check))
                 return bytes;
         }
@@ -243,7 +259,7 @@ struct SerialiseJob {
         }
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
-        bytes = compacted(std::move(bytes), check, pagesRemoved);
+        bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
         if (!encrypted || opensWith(bytes, check))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
@@ -266,7 +282,7 @@ struct SerialiseJob {
             bytes = serialise(core.get(), &choice, &e);
         }
         if (!bytes.isEmpty())
-            bytes = compacted(std::move(bytes), user, pagesRemoved);
+            bytes = compacted(std::move(bytes), user, pagesRemoved, renumbered);
         if (bytes.isEmpty() || !opensWith(bytes, user))
             return fail(QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
         return bytes;
@@ -304,6 +320,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     job->user = d->userPassword;
     job->ownerKnown = d->ownerPasswordKnown;
     job->owner = d->ownerPassword;
+    job->numbers = std::move(d->writtenNumbersToWrite);
     return [job](QString* error) { return job->run(error); };
 }
 

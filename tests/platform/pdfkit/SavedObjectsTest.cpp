@@ -355,3 +355,30 @@ TEST(SavedEncryption, APageThatLostItsContentInARepairRefusesTheSave)
 }
 
 } // namespace
+
+namespace {
+
+// A stream the file never decoded (page 2's second content stream is no JPEG) is copied as it
+// was: the written-file check lets it through as broken before. A whole rewrite numbers the
+// objects anew, so the check must find the stream under its number in the document, not under
+// the written one, which there is another object (a stream that decodes, or none).
+TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("broken.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("broken-stream.pdf")), source));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    // A page gone makes the save write the whole file, packed and numbered anew.
+    ASSERT_TRUE(document->removePageAtIndex(2));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    QString error;
+    EXPECT_TRUE(check(written, &error)) << error.toStdString();
+    // Numbered anew indeed: the written file has fewer objects than the broken stream's number.
+    EXPECT_FALSE(objectsOf(written, QString()).contains(QStringLiteral("obj:19 0 R")));
+    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}).contains(QStringLiteral("fixture page 2")));
+}
+
+} // namespace

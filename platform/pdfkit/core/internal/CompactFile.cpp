@@ -63,7 +63,7 @@ void cutPagesOutsideTree(QPDF* file)
 } // namespace
 
 QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
-                       bool pagesRemoved)
+                       bool pagesRemoved, std::vector<int>* numbers)
 {
     try {
         QPDF input;
@@ -86,6 +86,18 @@ QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource,
         writer.write();
         if (input.anyWarnings() || source.anyWarnings())
             return {};
+        if (numbers) {
+            numbers->clear();
+            for (QPDFObjectHandle object : input.getAllObjects()) {
+                const QPDFObjGen was = object.getObjGen();
+                const int now = writer.getRenumberedObjGen(was).getObj();
+                if (now <= 0)
+                    continue;
+                if (size_t(now) >= numbers->size())
+                    numbers->resize(size_t(now) + 1, 0);
+                (*numbers)[size_t(now)] = was.getObj();
+            }
+        }
         const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
     } catch (const std::exception&) {

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 namespace zvmu {
 
 // A whole PDF file written again as compactly as its objects allow: numbered from one without
@@ -12,8 +14,9 @@ namespace zvmu {
 // refers to a page that is out of the page tree stops doing so, and the page goes with its
 // content. Empty where the file cannot be read or
 // written so; MuPDF's own whole-file writer leaves every object on its own, which makes a file
-// that had object streams about twice as big.
+// that had object streams about twice as big. Given `numbers`, it receives for each object number
+// of the packed file the number the object had in `pdf` (0 for none).
 QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
-                       bool pagesRemoved);
+                       bool pagesRemoved, std::vector<int>* numbers = nullptr);
 
 } // namespace zvmu

@@ -114,6 +114,29 @@ std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index,
 
 struct FindState;
 
+// Set by a serialiser, read by the written-file check prepared with it: for each object number
+// of the file written, the object's number in the document. Empty where the file keeps the
+// document's numbers (an appended update, MuPDF's own whole file); a whole file packed anew
+// numbers its objects from one.
+struct WrittenNumbers {
+    std::mutex mutex;
+    std::vector<int> documentNumber;
+
+    void set(std::vector<int> numbers)
+    {
+        std::lock_guard lock(mutex);
+        documentNumber = std::move(numbers);
+    }
+    // 0 where the written object has no number in the document.
+    int inDocument(int written)
+    {
+        std::lock_guard lock(mutex);
+        if (documentNumber.empty())
+            return written;
+        return written > 0 && size_t(written) < documentNumber.size() ? documentNumber[size_t(written)] : 0;
+    }
+};
+
 struct PDFDocumentPrivate {
     zvmu::DocCorePtr core;
     QString error;
@@ -140,6 +163,8 @@ struct PDFDocumentPrivate {
     // it: how many annotations the page objects whose annotations were read list once the model
     // is in them (page index, count).
     std::shared_ptr<std::vector<std::pair<int, int>>> annotCountsToWrite;
+    // The same for the object numbers of the file the next serialiser writes.
+    std::shared_ptr<WrittenNumbers> writtenNumbersToWrite;
     bool hasLabels = false; // the file had /PageLabels, or a page with a label came in
 
     bool outlineLoaded = false;
