@@ -4,6 +4,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/CompactFile.h"
+#include "pdfkit/core/internal/EncryptionSource.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
@@ -236,18 +237,30 @@ struct SerialiseJob {
         // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
         // not have; the file is written without encryption instead and packed under the
         // original's own encryption (the same key, passwords and permissions).
-        if (encrypted && !original.isEmpty()) {
+        // A file too damaged for qpdf to read lends it its encryption through a file holding
+        // only its encryption dictionary and /ID as MuPDF read them: the same key, the author's
+        // passwords and permissions.
+        if (encrypted) {
+            QByteArray source;
             {
                 std::lock_guard lock(core->mutex);
                 if (core->backingFile && core->backingFile->isRewritten())
                     return fail(rewritten);
+                // Before MuPDF writes the document without encryption, which takes the
+                // encryption dictionary out of its trailer.
+                if (core->encryptionOnly.isEmpty())
+                    core->encryptionOnly = encryptionOnlyFile(ctx(), core->doc);
+                source = core->encryptionOnly;
                 bytes = serialiseDecrypted(core.get(), &e);
                 pagesRemoved = !core->removedPages.empty();
             }
-            if (!bytes.isEmpty())
-                bytes = compactFile(bytes, original, check, pagesRemoved, renumbered);
-            if (!bytes.isEmpty() && opensWith(bytes, check))
-                return bytes;
+            for (const QByteArray* from : {&original, &source}) {
+                if (bytes.isEmpty() || from->isEmpty())
+                    continue;
+                QByteArray packed = compactFile(bytes, *from, check, pagesRemoved, renumbered);
+                if (!packed.isEmpty() && opensWith(packed, check))
+                    return packed;
+            }
         }
         original = QByteArray();
         {

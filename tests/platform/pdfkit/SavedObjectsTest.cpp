@@ -382,3 +382,50 @@ TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
 }
 
 } // namespace
+
+namespace {
+
+// A damaged encrypted file that only MuPDF reads (qpdf cannot, so it cannot lend its encryption
+// to the rewrite) keeps the author's encryption all the same: its scheme, its permissions and its
+// owner password, which a new random one used to replace without a word.
+struct KeptEncryptionCase {
+    const char* name;
+    const char* file;
+    const char* owner; // the file's owner password, where the test knows it
+    const char* scheme; // as qpdf shows it
+    const char* permissions; // the file's, as qpdf shows them
+};
+
+class DamagedEncryptionKept : public ::testing::TestWithParam<KeptEncryptionCase> {};
+
+TEST_P(DamagedEncryptionKept, TheAuthorsEncryptionIsKept)
+{
+    const KeptEncryptionCase& c = GetParam();
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->isLocked());
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+
+    QStringList args{QStringLiteral("--show-encryption")};
+    if (*c.owner)
+        args << QStringLiteral("--password=%1").arg(QString::fromUtf8(c.owner));
+    const QString after = tool(QStringLiteral("qpdf"), args << written);
+    EXPECT_TRUE(after.contains(QString::fromUtf8(c.scheme))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QString::fromUtf8(c.permissions))) << after.toStdString();
+    if (*c.owner)
+        EXPECT_TRUE(after.contains(QStringLiteral("Supplied password is owner password"))) << after.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedEncryption, DamagedEncryptionKept,
+    ::testing::Values(KeptEncryptionCase{"Aes256OwnerPassword", "startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf", "master", "R = 6",
+                                         "P = -2368"},
+                      KeptEncryptionCase{"Aes128", "flip.690409358.qpdf-V4-aes.pdf", "", "R = 4", "P = -4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

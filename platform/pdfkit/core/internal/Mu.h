@@ -97,6 +97,9 @@ struct DocCore {
     // that save rewrites it whole; one that came back (a page moved, an undone removal) does not.
     std::vector<int> removedPages;
     std::vector<int> removedAnnotations;
+    // An encrypted document's encryption dictionary and /ID in a file of their own (see
+    // encryptionOnlyFile), taken before the first write (under the lock).
+    QByteArray encryptionOnly;
     // Set once the main thread reads or sets the outline itself: a worker reading it ahead of
     // time stops wanting to.
     std::atomic<bool> outlineTaken{false};
