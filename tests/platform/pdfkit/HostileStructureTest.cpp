@@ -11,10 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -270,6 +274,72 @@ TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
             EXPECT_EQ(view.pageDictionaries, view.pages);
             EXPECT_EQ(view.squares, 1);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What a document shows of each page: its text, or that it has no page object.
+QStringList pagesOf(const QString& path)
+{
+    QStringList pages;
+    auto document = PDFDocument::documentWithFile(path);
+    if (!document || document->isLocked())
+        return {QStringLiteral("not opened")};
+    for (int i = 0; i < document->pageCount(); ++i) {
+        auto page = document->pageAtIndex(i);
+        pages << (page ? page->string() : QStringLiteral("no page %1").arg(i + 1));
+    }
+    return pages;
+}
+
+// Frees small blocks holding the numbers of the /Pages nodes deep in the file's tree, as earlier
+// work in the process leaves numbers in the memory MuPDF's next small blocks come from.
+void leaveNodeNumbersBehind(const QByteArray& file)
+{
+    std::vector<int> nodes;
+    const QRegularExpression node(QStringLiteral("(\\d+) 0 obj\\s*<< /Type /Pages /Parent"));
+    for (auto it = node.globalMatch(QString::fromLatin1(file)); it.hasNext();)
+        nodes.push_back(it.next().captured(1).toInt());
+    if (nodes.size() > 12)
+        nodes.erase(nodes.begin(), nodes.end() - 12);
+    if (nodes.empty())
+        return;
+    std::vector<int*> blocks;
+    for (int b = 0; b < 512; ++b) {
+        auto* block = static_cast<int*>(std::malloc(16 * sizeof(int)));
+        for (int i = 0; i < 16; ++i)
+            block[i] = nodes[size_t(i + b) % nodes.size()];
+        blocks.push_back(block);
+    }
+    for (int* block : blocks)
+        std::free(block);
+}
+
+// Page trees reaching their pages through 40 to 130 single-kid /Pages nodes show every page, the
+// same whatever the process opened before: MuPDF's walk down such a tree compared with memory it
+// had not written, and found a page or not by what earlier work left there.
+TEST(PDFDocumentHostile, ADeepPageTreeShowsTheSamePagesWhateverWasOpenedBefore)
+{
+    const QStringList names{
+        QStringLiteral("nest-deep.1.pdfjs-PDFBOX-4352-0.pdf"),     QStringLiteral("nest-deep.1.pdfjs-bug1538111.pdf"),
+        QStringLiteral("nest-deep.1.pdfjs-noembed-eucjp.pdf"),     QStringLiteral("nest-deep.1.pdfjs-xref_command_missing.pdf"),
+        QStringLiteral("nest-deep.2.pdf20ex-Simple_PDF_2.0_file.pdf"), QStringLiteral("nest-deep.2.qpdf-V4-aes.pdf"),
+    };
+    std::map<QString, QStringList> first;
+    for (const QString& name : names)
+        first[name] = pagesOf(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + name));
+    for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        const QString path = zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + *it);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        leaveNodeNumbersBehind(file.readAll());
+        const QStringList again = pagesOf(path);
+        EXPECT_EQ(again, first[*it]) << it->toStdString();
+        for (const QString& page : again)
+            EXPECT_FALSE(page.startsWith(QStringLiteral("no page"))) << it->toStdString() << ": " << page.toStdString();
     }
 }
 

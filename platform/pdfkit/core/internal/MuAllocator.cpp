@@ -23,6 +23,7 @@ constexpr bool kOwnBlocks = true;
 using ownblock::kHeader;
 constexpr std::size_t kLargestBlock = std::size_t(std::numeric_limits<std::ptrdiff_t>::max());
 constexpr std::size_t kOwnBlockBytes = zvmem::kHugePageBytes;
+constexpr std::size_t kClearedBlockBytes = 16 * sizeof(int);
 
 class OwnBlocks {
 public:
@@ -89,6 +90,14 @@ void* allocate(void*, std::size_t size)
     if (kOwnBlocks && size >= kOwnBlockBytes)
         if (void* block = ownBlocks().allocate(size))
             return block;
+    // MuPDF 1.21's list of the nodes on the way down a page tree keeps its first eight in the
+    // list itself and, when the walk goes deeper, moves to a block of sixteen without copying
+    // them: the eight it then compares with are whatever the block held. A number left there by
+    // earlier work that the walk meets further down is taken for a cycle, and the page is not
+    // found; which, depended on what ran before. Small blocks come cleared, so those slots hold
+    // 0, which is no object's number.
+    if (size <= kClearedBlockBytes)
+        return std::calloc(1, size);
     return std::malloc(size);
 }
 
