@@ -181,6 +181,10 @@ public:
     // further right and down.
     std::shared_ptr<PDFAnnotation> addFreeTextWithContents(const QString& contents, const std::shared_ptr<PDFPage>& page,
                                                            QPointF origin);
+    // The same box made without holding the window, as a paste makes it: the text is laid out on
+    // a worker thread and the box added once that is done (its place in the row of pastes is
+    // taken at once). Nothing is added when the view or the page is gone by then.
+    void addFreeTextWithContentsLater(const QString& contents, const std::shared_ptr<PDFPage>& page, QPointF origin);
     // Puts recorded values back; the undo action of property changes. Registers the values it
     // replaces as the redo.
     void setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values);
@@ -278,6 +282,10 @@ private:
     bool beginSelectArea();
     void selectAreaStep(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     void endSelectArea();
+    QFont newFreeTextFont();
+    // A pasted text box, the `n`th of a row, already measured.
+    std::shared_ptr<PDFAnnotation> addMeasuredFreeText(const QString& contents, const std::shared_ptr<PDFPage>& page,
+                                                       QPointF origin, int n, qreal width, qreal height);
 
     static inline int s_liveCount = 0;
     static inline int s_serial = 0;

@@ -24,7 +24,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QLabel>
+#include <QFontMetricsF>
+#include <QThreadPool>
 #include <QPointer>
 
 #include <utility>
@@ -55,13 +56,15 @@ void nameAction(UndoManager* undo, const char* name)
         undo->setActionName(localized(name));
 }
 
-// A shared label measures pasted text the way an editor would wrap it.
-QLabel& measuringLabel()
+// The height of a pasted text box: its text wrapped at the box's width the way an editor wraps
+// it, with the editor's margins. Plain font metrics, so it runs on any thread.
+qreal pastedTextHeight(const QString& contents, const QFont& font, qreal width)
 {
-    static QPointer<QLabel> label;
-    if (!label)
-        label = ZVCreateWrappingLabel();
-    return *label;
+    const int wrapWidth = std::max(1, int(width - 8));
+    const QFontMetricsF metrics(font);
+    return metrics.boundingRect(QRectF(0, 0, wrapWidth, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, contents)
+               .height()
+           + 8;
 }
 
 // The user's current style for a new annotation of one of the kinds made with bounds.
@@ -244,6 +247,20 @@ std::shared_ptr<PDFAnnotation> YPDFView::addAnnotationWithType(const QString& ty
     return annotation;
 }
 
+// The font a new text box is given: the user's style for it, else the program's.
+QFont YPDFView::newFreeTextFont()
+{
+    QFont font = QApplication::font();
+    auto annotation = newAnnotationOfType(PDFAnnotationSubtypeFreeText);
+    if (!annotation)
+        return font;
+    applyNewStyle(*annotation, UserDefaults::standard());
+    if (const auto* freeText = dynamic_cast<const PDFAnnotationFreeText*>(annotation.get()))
+        if (!freeText->font().family().isEmpty())
+            font = freeText->font();
+    return font;
+}
+
 std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& pasted,
                                                                  const std::shared_ptr<PDFPage>& page, QPointF origin)
 {
@@ -251,25 +268,38 @@ std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& 
         return nullptr;
     const QString contents = YExtensions::pastableText(pasted);
     const qreal width = page->boundsForBox(displayBox()).width() / 3.0;
+    const int n = pasteCounter();
+    setPasteCounter(n + 1);
+    return addMeasuredFreeText(contents, page, origin, n, width, pastedTextHeight(contents, newFreeTextFont(), width));
+}
+
+void YPDFView::addFreeTextWithContentsLater(const QString& pasted, const std::shared_ptr<PDFPage>& page, QPointF origin)
+{
+    if (pasted.isEmpty() || !page)
+        return;
+    const QString contents = YExtensions::pastableText(pasted);
+    const qreal width = page->boundsForBox(displayBox()).width() / 3.0;
+    const QFont font = newFreeTextFont();
+    const int n = pasteCounter();
+    setPasteCounter(n + 1);
+    QPointer<YPDFView> self(this);
+    std::weak_ptr<PDFPage> weakPage = page;
+    QThreadPool::globalInstance()->start([self, weakPage, contents, font, width, origin, n] {
+        const qreal height = pastedTextHeight(contents, font, width);
+        MainQueue::async([self, weakPage, contents, width, height, origin, n] {
+            if (auto page = weakPage.lock(); self && page)
+                self->addMeasuredFreeText(contents, page, origin, n, width, height);
+        });
+    });
+}
+
+std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& contents, const std::shared_ptr<PDFPage>& page,
+                                                             QPointF origin, int n, qreal width, qreal height)
+{
     auto annotation = addAnnotationWithType(PDFAnnotationSubtypeFreeText, page, QRectF(origin, QSizeF(width, 0)));
     if (!annotation)
         return nullptr;
-
-    QFont font = QApplication::font();
-    if (const auto* freeText = dynamic_cast<const PDFAnnotationFreeText*>(annotation.get())) {
-        if (!freeText->font().family().isEmpty())
-            font = freeText->font();
-    }
-    QLabel& label = measuringLabel();
-    label.setFont(font);
-    label.setText(contents);
-    const int wrapWidth = std::max(1, int(width - 8));
-    label.setMaximumWidth(wrapWidth);
-    const qreal height = label.heightForWidth(wrapWidth) + 8;
-
     annotation->setContents(contents);
-    const int n = pasteCounter();
-    setPasteCounter(n + 1);
     // Kept on the shown box, as pasted annotations are.
     const QRectF asked(origin.x() + 10 * n, origin.y() - height - 10 * n, width, height);
     annotation->setBounds(ZVMoveRectIntoRect(asked, page->boundsForBox(displayBox())));

@@ -189,7 +189,7 @@ void ZVPDFView::paste(const QObject* sender)
         return;
     }
     if (clipboard->hasText())
-        addFreeTextWithContents(clipboard->text(), at.page, at.point);
+        addFreeTextWithContentsLater(clipboard->text(), at.page, at.point);
 }
 
 void ZVPDFView::cut(const QObject* sender)

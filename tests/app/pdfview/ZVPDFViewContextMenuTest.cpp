@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -387,9 +388,37 @@ TEST(ZVPDFViewEditCommands, MarkupIsCopiedAsItsTextAndPastedAsAFreeText)
     view.setSelectedAnn(nullptr);
     std::unique_ptr<QMenu> menu(view.menuForLocation(viewPointOf(view, page, QPointF(300, 200))));
     itemFor(*menu, "paste:")->trigger();
-    ASSERT_TRUE(view.selectedAnn());
+    // Text is laid out off the window's thread: the box comes a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedAnn() != nullptr; }, 10000));
     EXPECT_EQ(view.selectedAnn()->type(), PDFAnnotationSubtypeFreeText);
     EXPECT_EQ(view.selectedAnn()->contents(), text);
+}
+
+// A paste of megabytes of plain text does not hold the window while its text box is laid out:
+// the paste returns at once, and the box (of the text's first 20,000 characters) comes when the
+// layout, made on a worker thread, is done; one undo takes it back.
+TEST(ZVPDFViewEditCommands, PastingMegabytesOfTextLaysTheBoxOutOffTheWindowsThread)
+{
+    ShownCopy shown("text.pdf");
+    ZVPDFView& view = *shown.view;
+    const auto page = shown.page(0);
+    QString megabytes;
+    while (megabytes.size() < 5'000'000)
+        megabytes += QStringLiteral("a line of pasted words\n");
+    QApplication::clipboard()->setText(megabytes);
+    const size_t count = page->annotations().size();
+    std::unique_ptr<QMenu> menu(view.menuForLocation(viewPointOf(view, page, QPointF(300, 200))));
+    itemFor(*menu, "paste:")->trigger();
+    EXPECT_EQ(page->annotations().size(), count) << "the box was laid out in the paste itself";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->annotations().size() == count + 1; }, 10000));
+    const auto box = page->annotations().back();
+    EXPECT_EQ(box->type(), PDFAnnotationSubtypeFreeText);
+    EXPECT_EQ(box->contents(), megabytes.left(YExtensions::kLongestPastedText));
+    EXPECT_GT(box->bounds().height(), 100) << "as tall as its text";
+    EXPECT_EQ(view.pasteCounter(), 1);
+    view.undoManager()->undo();
+    EXPECT_EQ(page->annotations().size(), count);
 }
 
 TEST(ZVPDFViewEditCommands, CutDeleteAndTheirKeysWorkOnTheSelectedAnnotationWithOneUndoStep)
