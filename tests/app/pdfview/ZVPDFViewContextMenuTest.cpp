@@ -353,7 +353,11 @@ TEST(ZVPDFViewEditCommands, PastesStayOnThePage)
         // A pasted text opens its editor, which takes no second text box while it is open.
         for (int i = 0; i < (c.text ? 1 : 3); ++i) {
             SCOPED_TRACE(i);
+            if (!c.text)
+                view.setSelectedAnn(nullptr);
             view.paste(&item);
+            // Text is laid out off the window's thread: its box comes a moment later.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedAnn() != nullptr; }, 10000));
             zvpdfviewtest::drainEvents();
             const auto pasted = view.selectedAnn();
             ASSERT_TRUE(pasted);
