@@ -233,6 +233,7 @@ void PageNavigatorHost::onVisibilityChanged()
     if (m_controller)
         return;
     m_focusBefore = QApplication::focusWidget();
+    m_pageBefore = m_view->currentPageIndex();
     m_controller = new PageNavigatorController(this);
     m_controller->setPdfView(m_view);
     QWidget* panel = m_controller->view();
@@ -244,13 +245,16 @@ void PageNavigatorHost::onVisibilityChanged()
 
 void PageNavigatorHost::returnFocusFrom(QWidget* panel)
 {
-    // Closed from its field (Return, Escape, a click on the backdrop): the keyboard goes back to
-    // where it came from, else Qt hands it to whatever follows the field, the tab bar as likely as
-    // not. Closed because the focus went elsewhere, it stays there.
+    // Closed from its field (Return, Escape, a click on the backdrop), the keyboard has to go
+    // somewhere, else Qt hands it to whatever follows the field, the tab bar as likely as not. A
+    // trip to another page ends on the page, so that Page Down and the arrows go on from there
+    // (not in the list it was opened from); a cancelled one goes back to where it came from.
+    // Closed because the focus went elsewhere, it stays there.
     const QWidget* focused = QApplication::focusWidget();
     if (!focused || !panel->isAncestorOf(focused))
         return;
-    QWidget* target = m_focusBefore;
+    const bool movedOn = m_view && m_view->currentPageIndex() != m_pageBefore;
+    QWidget* target = movedOn ? static_cast<QWidget*>(m_view) : m_focusBefore.data();
     if (!target || target->window() != panel->window() || !target->isVisible() || panel->isAncestorOf(target))
         target = m_view;
     if (target)

@@ -112,4 +112,5 @@ private:
     QPointer<PageNavigatorController> m_controller;
     // Where the keyboard was when the navigator opened, for it to go back there.
     QPointer<QWidget> m_focusBefore;
+    int m_pageBefore = -1;
 };

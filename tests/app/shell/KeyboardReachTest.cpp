@@ -173,27 +173,36 @@ TEST_F(KeyboardReachTest, AFocusedPickerButtonOpensItsPickerWithTheKeyboard)
     }
 }
 
-// Wherever the page navigator was opened from, closing it gives the keyboard back there: the
-// page, for Page Down and the arrows to go on working; not the tab strip.
+// Closing the page navigator gives the keyboard back: to the page when it went to another page,
+// for Page Down and the arrows to go on from there (not the tab strip, nor the list or field it was
+// opened from); to where it was opened from when it went nowhere.
 TEST_F(KeyboardReachTest, ThePageNavigatorGivesTheKeyboardBack)
 {
     struct Case {
         const char* name;
         std::function<QWidget*(KeyboardReachTest&)> origin;
         std::function<void(QWidget* field)> close;
+        bool endsOnThePage;
+    };
+    const auto searchField = [](KeyboardReachTest& t) -> QWidget* {
+        return t.contents->contentsContainer()->mainToolbar()->searchField();
+    };
+    const auto goTo = [](const char* page) {
+        return [page](QWidget* field) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromLatin1(page));
+            QTest::keyClick(field, Qt::Key_Return);
+        };
     };
     const Case cases[] = {
-        {"Return, from the page", [](KeyboardReachTest& t) -> QWidget* { return t.view; },
-         [](QWidget* field) {
-             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-             QTest::keyClicks(field, QStringLiteral("3"));
-             QTest::keyClick(field, Qt::Key_Return);
-         }},
+        {"Return, from the page", [](KeyboardReachTest& t) -> QWidget* { return t.view; }, goTo("2"), true},
         {"Escape, from the page", [](KeyboardReachTest& t) -> QWidget* { return t.view; },
-         [](QWidget* field) { QTest::keyClick(field, Qt::Key_Escape); }},
-        {"Return, from the search field",
-         [](KeyboardReachTest& t) -> QWidget* { return t.contents->contentsContainer()->mainToolbar()->searchField(); },
-         [](QWidget* field) { QTest::keyClick(field, Qt::Key_Return); }},
+         [](QWidget* field) { QTest::keyClick(field, Qt::Key_Escape); }, true},
+        {"Escape, from the search field", searchField, [](QWidget* field) { QTest::keyClick(field, Qt::Key_Escape); },
+         false},
+        {"Return on the page shown, from the search field", searchField,
+         [](QWidget* field) { QTest::keyClick(field, Qt::Key_Return); }, false},
+        {"Return to another page, from the search field", searchField, goTo("3"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +218,7 @@ TEST_F(KeyboardReachTest, ThePageNavigatorGivesTheKeyboardBack)
         c.close(field);
         drainEvents();
         EXPECT_TRUE(view->isPageNavigatorHidden());
-        EXPECT_EQ(focused(), origin) << area().toStdString();
+        EXPECT_EQ(focused(), c.endsOnThePage ? static_cast<QWidget*>(view) : origin) << area().toStdString();
     }
     EXPECT_EQ(view->currentPageIndex(), 2);
     // Page Down, on the page again, pages on.
