@@ -77,26 +77,38 @@ int TabStripModel::insertTabContentsAt(TabContents* contents, int index, bool fo
     return getIndexOfTabContents(contents);
 }
 
-TabContents* TabStripModel::detachTabContentsAt(int index)
+bool TabStripModel::takeAt(int index)
 {
-    TabContents* contents = getTabContentsAtIndex(index);
-    if (!contents)
-        return nullptr;
     const bool wasSelected = index == m_selectedIndex;
     m_tabs.removeAt(index);
     if (wasSelected)
         m_selectedIndex = -1;
     else if (index < m_selectedIndex)
         --m_selectedIndex;
+    return wasSelected;
+}
+
+void TabStripModel::settleAfterTaking(int index, bool wasSelected)
+{
+    // The tab after the one taken (else the one before) takes its place as the selected one.
+    if (wasSelected && m_selectedIndex < 0 && !m_tabs.isEmpty())
+        select(qMin(index, count() - 1), nullptr, false);
+    if (m_tabs.isEmpty())
+        emit tabStripEmpty();
+}
+
+TabContents* TabStripModel::detachTabContentsAt(int index)
+{
+    TabContents* contents = getTabContentsAtIndex(index);
+    if (!contents)
+        return nullptr;
+    const bool wasSelected = takeAt(index);
     disconnect(contents, nullptr, this, nullptr);
     contents->m_model = nullptr;
     contents->setParent(nullptr);
     emit tabDetachedAt(contents, index);
 
-    if (wasSelected && m_selectedIndex < 0 && !m_tabs.isEmpty())
-        select(qMin(index, count() - 1), nullptr, false);
-    if (m_tabs.isEmpty())
-        emit tabStripEmpty();
+    settleAfterTaking(index, wasSelected);
     return contents;
 }
 
@@ -190,20 +202,12 @@ bool TabStripModel::closeTabContentsAtIndex(int index, int closeTypes)
     if (index < 0)
         return true;
 
-    const bool wasSelected = index == m_selectedIndex;
-    m_tabs.removeAt(index);
-    if (wasSelected)
-        m_selectedIndex = -1;
-    else if (index < m_selectedIndex)
-        --m_selectedIndex;
+    const bool wasSelected = takeAt(index);
     emit tabDetachedAt(contents, index);
 
     release(contents);
 
-    if (wasSelected && m_selectedIndex < 0 && !m_tabs.isEmpty())
-        select(qMin(index, count() - 1), nullptr, false);
-    if (m_tabs.isEmpty())
-        emit tabStripEmpty();
+    settleAfterTaking(index, wasSelected);
     return true;
 }
 

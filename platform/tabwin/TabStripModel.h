@@ -85,6 +85,11 @@ signals:
     void tabStripEmpty();
 
 private:
+    // Takes the tab at index out of the list, keeping the selected index on its tab; answers
+    // whether it was the selected one.
+    bool takeAt(int index);
+    // After a tab was taken and announced: a new selection, or the strip's emptiness announced.
+    void settleAfterTaking(int index, bool wasSelected);
     friend class TabWindowController;
     // Removes every tab, last first, each getting `destroy()`; nothing is asked.
     void removeAllTabs();
