@@ -736,20 +736,25 @@ QPointF centredTopLeft(const QRectF& rect, const QRectF& visible, const QMargins
 
 } // namespace
 
-void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
+void PDFView::jumpToPage(int index, const std::function<void()>& scroll)
 {
-    const int index = pageIndex(page.get());
-    if (index < 0)
-        return;
     pushHistory();
     m_inJump = true;
     setCurrentRow(m_layout.rowForPage(index));
-    scrollRectToVisible(convertRectFromPage(rect, page.get()).translated(scrollOffset()));
+    scroll();
     m_inJump = false;
     setCurrentPageIndex(index);
     updateGeometries();
     syncPageViews();
     scheduleRenderUpdate();
+}
+
+void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
+{
+    const int index = pageIndex(page.get());
+    if (index < 0)
+        return;
+    jumpToPage(index, [&] { scrollRectToVisible(convertRectFromPage(rect, page.get()).translated(scrollOffset())); });
 }
 
 void PDFView::goToSelection(const PDFSelection& selection)
@@ -763,16 +768,11 @@ void PDFView::goToSelection(const PDFSelection& selection)
     const int index = pageIndex(page.get());
     if (index < 0)
         return;
-    pushHistory();
-    m_inJump = true;
-    setCurrentRow(m_layout.rowForPage(index));
-    const QRectF shown = convertRectFromPage(selection.boundsForPage(page.get()), page.get()).translated(scrollOffset());
-    scrollToDocumentPoint(centredTopLeft(shown, documentVisibleRect(), selectionMargins(viewport()->size())));
-    m_inJump = false;
-    setCurrentPageIndex(index);
-    updateGeometries();
-    syncPageViews();
-    scheduleRenderUpdate();
+    jumpToPage(index, [&] {
+        const QRectF shown =
+            convertRectFromPage(selection.boundsForPage(page.get()), page.get()).translated(scrollOffset());
+        scrollToDocumentPoint(centredTopLeft(shown, documentVisibleRect(), selectionMargins(viewport()->size())));
+    });
 }
 
 bool PDFView::canGoToFirstPage() const

@@ -272,6 +272,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // Goes to the page at index as one step of the history: `scroll` puts the view where it goes.
+    void jumpToPage(int index, const std::function<void()>& scroll);
     friend class PDFPageView;
 
     struct HistoryEntry {
