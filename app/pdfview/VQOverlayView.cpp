@@ -67,16 +67,30 @@ QCborMap lookOf(const PDFAnnotation& annotation, const PDFPage& page)
     return look;
 }
 
+// Whether the theme recolours the page render, which would recolour the annotations in it too.
+bool pageIsTinted()
+{
+    return ZVPageTintFor(ZVThemeProvider::current()) != ZVPageTint::None;
+}
+
+// Kinds with a look this layer can draw: not links, which have none, nor popups, whose text the
+// note's own editor shows.
+bool hasLookOfItsOwn(const PDFAnnotation& annotation)
+{
+    return !YExtensions::isLink(annotation) && annotation.type() != PDFAnnotationSubtypePopup;
+}
+
 // Whether this layer draws the annotation, which the page render then leaves out: the program's
 // kinds, once the program draws their look. Until it is edited, an annotation from a file shows
 // the appearance the file gives it (rich text, opacity, blend modes), drawn by the page render
 // exactly as other readers draw it; but where the theme recolours the page render, this layer
-// draws that appearance too, so annotations keep their colours over the recoloured page.
+// draws every annotation's look, of whatever kind, so annotations keep their colours over the
+// recoloured page.
 bool drawnHere(const PDFAnnotation& annotation)
 {
-    if (!YExtensions::shouldDisplayOnOverlay(annotation))
-        return false;
-    return !annotation.showsFileAppearance() || ZVPageTintFor(ZVThemeProvider::current()) != ZVPageTint::None;
+    if (YExtensions::shouldDisplayOnOverlay(annotation) && !annotation.showsFileAppearance())
+        return true;
+    return pageIsTinted() && hasLookOfItsOwn(annotation);
 }
 
 // Between the press that creates it and the first drag an annotation has no extent yet.
@@ -225,7 +239,7 @@ void VQOverlayView::onAnnotationCUD(const Notification& notification)
     if (!annotation)
         return;
     // An edit makes the program draw an annotation from another file: it leaves the page render.
-    if (notification.name != QLatin1String(kPDFViewAnnotationDidRemoveNotification))
+    if (notification.name != QLatin1String(kPDFViewAnnotationDidRemoveNotification) && hasLookOfItsOwn(*annotation))
         annotation->setShouldDisplay(!drawnHere(*annotation));
     update();
 }
@@ -294,6 +308,11 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
     }
     if (cached.image.isNull())
         return;
+    // A highlight multiplies the page under it, which this layer draws over.
+    if (YExtensions::isHighlight(*annotation)) {
+        ZVDrawMultiplyingLook(painter, cached.origin, cached.image, ZVPageTintFor(ZVThemeProvider::current()));
+        return;
+    }
     painter.save();
     painter.resetTransform();
     painter.drawImage(cached.origin, cached.image);
@@ -329,7 +348,7 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
     // An annotation edited without a notification (an undo, a change from elsewhere) is taken
     // over here, so it is drawn once: by the page render or by this layer.
     for (const auto& annotation : annotations)
-        if (YExtensions::shouldDisplayOnOverlay(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
+        if (hasLookOfItsOwn(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
             annotation->setShouldDisplay(!drawnHere(*annotation));
 
     // The page's annotations in their order, each selected one followed by its frame, so the

@@ -2,7 +2,10 @@
 
 #include "theme/ZVThemeProvider.h"
 
+#include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 ZVPageTint ZVPageTintFor(const ZVTheme* theme)
 {
@@ -46,5 +49,57 @@ void ZVTintPage(QPainter& painter, const QRectF& rect, ZVPageTint tint)
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         painter.fillRect(rect, ZVPageTintColor(tint));
     }
+    painter.restore();
+}
+
+namespace {
+
+// The look's coverage in one colour: full wherever it draws, however translucent it draws there
+// (a highlight of opacity 0.4 covers its words as fully as an opaque one), softened only at its
+// anti-aliased edges.
+QImage coverageIn(const QImage& look, const QColor& colour)
+{
+    const QImage source = look.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int strongest = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            strongest = std::max(strongest, qAlpha(line[x]));
+    }
+    QImage coverage(source.size(), QImage::Format_ARGB32_Premultiplied);
+    coverage.setDevicePixelRatio(look.devicePixelRatio());
+    coverage.fill(Qt::transparent);
+    if (strongest == 0)
+        return coverage;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(coverage.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int alpha = std::min(255, qAlpha(in[x]) * 255 / strongest);
+            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
+        }
+    }
+    return coverage;
+}
+
+} // namespace
+
+void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const QImage& look, ZVPageTint tint)
+{
+    if (look.isNull())
+        return;
+    painter.save();
+    painter.resetTransform();
+    if (tint == ZVPageTint::Night) {
+        // The night page is t + (1 - t)(1 - x): inverted it is (1 - t)x, which a colour dodge
+        // with t divides back to x.
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.drawImage(origin, coverageIn(look, Qt::white));
+        painter.setCompositionMode(QPainter::CompositionMode_ColorDodge);
+        painter.drawImage(origin, coverageIn(look, ZVPageTintColor(tint)));
+    }
+    if (tint != ZVPageTint::None)
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.drawImage(origin, look);
     painter.restore();
 }

@@ -416,6 +416,63 @@ TEST_F(FileLookTest, AnnotationsFromTheFileKeepTheirColoursInEveryTheme)
     }
 }
 
+// Every kind the page render would draw keeps its colours over a tinted page, the highlight too:
+// multiplied over the recoloured words it would turn dark (or blue, inverted with the page), so it
+// shows as on paper, its words dark on its colour, while the page around it stays tinted.
+TEST_F(FileLookTest, EveryKindKeepsItsColoursOverATintedPage)
+{
+    struct Theme {
+        const char* name;
+        ZVTheme* theme;
+        QRgb highlight; // on paper: yellow, multiplied with sunset's sand
+    };
+    const Theme themes[] = {
+        {"blue", ZVThemeProvider::blue(), qRgb(255, 255, 0)},
+        {"sunset", ZVThemeProvider::sunset(), qRgb(242, 236, 0)},
+        {"night", ZVThemeProvider::night(), qRgb(255, 255, 0)},
+    };
+    struct Kind {
+        const char* name;
+        QPointF at;
+        QRgb colour;
+    };
+    const Kind kinds[] = {
+        {"underline", {200, 647}, qRgb(255, 0, 0)},
+        {"strike-out", {200, 604}, qRgb(0, 0, 255)},
+        {"polygon", {350, 515}, qRgb(0, 153, 0)},
+        {"file attachment", {310, 410}, qRgb(255, 0, 255)},
+    };
+    const auto luminance = [](QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; };
+    for (const Theme& theme : themes) {
+        SCOPED_TRACE(theme.name);
+        ZVThemeProvider::setCurrent(theme.theme);
+        ShownCopy shown(QStringLiteral("kept-colours.pdf"), 1.0);
+        ASSERT_TRUE(shown.overlay(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.view->isHoldingScreenUpdates(); }, 5000));
+        const QImage page = shown.shownPage(0);
+        ASSERT_FALSE(page.isNull());
+        const auto pixel = [&](QPointF point) {
+            return page.pixel((shown.overlay(0)->pageTransform().map(point) * page.devicePixelRatio()).toPoint());
+        };
+        for (const Kind& kind : kinds)
+            EXPECT_TRUE(near(pixel(kind.at), kind.colour, 40)) << kind.name << ", " << std::hex << pixel(kind.at);
+        EXPECT_TRUE(near(pixel({210, 712}), theme.highlight, 40)) << "the highlight, " << std::hex << pixel({210, 712});
+        // The words under the highlight stay readable: dark on its colour.
+        int darkInk = 0;
+        for (qreal x = 72; x < 180; x += 0.5)
+            darkInk += luminance(pixel({x, 704})) < 90 ? 1 : 0;
+        EXPECT_GT(darkInk, 10) << "the highlighted words";
+        if (theme.theme == ZVThemeProvider::night()) {
+            EXPECT_TRUE(near(pixel({300, 200}), qRgb(41, 41, 41), 20)) << "the page itself is still tinted";
+            // The underlined words are the page's: light on the night grey, as the words around.
+            int lightInk = 0;
+            for (qreal x = 72; x < 180; x += 0.5)
+                lightInk += luminance(pixel({x, 654})) > 180 && qBlue(pixel({x, 654})) > 150 ? 1 : 0;
+            EXPECT_GT(lightInk, 10) << "the underlined words";
+        }
+    }
+}
+
 TEST_F(FileLookTest, AnEditedTranslucentSquareKeepsItsOpacityOnScreenAndInTheFile)
 {
     QTemporaryDir dir(zvtest::xattrCapableTempRoot() + QStringLiteral("/lookXXXXXX"));
