@@ -310,7 +310,10 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
         return;
     // A highlight multiplies the page under it, which this layer draws over.
     if (YExtensions::isHighlight(*annotation)) {
-        ZVDrawMultiplyingLook(painter, cached.origin, cached.image, ZVPageTintFor(ZVThemeProvider::current()));
+        const ZVPageTint tint = ZVPageTintFor(ZVThemeProvider::current());
+        if (cached.multiplying.look.isNull() || cached.multiplying.tint != tint)
+            cached.multiplying = ZVMakeMultiplyingLook(cached.image, tint);
+        ZVDrawMultiplyingLook(painter, cached.origin, cached.multiplying);
         return;
     }
     painter.save();

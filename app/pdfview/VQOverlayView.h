@@ -2,6 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFKitTypes.h"
+#include "pdfview/ZVPageTint.h"
 
 #include <QCborMap>
 #include <QHash>
@@ -83,6 +84,7 @@ private:
         qreal devicePixelRatio = 0;
         QPoint origin;
         QImage image;
+        ZVMultiplyingLook multiplying; // a highlight's, for the theme's tint
     };
     QHash<const PDFAnnotation*, AppearanceImage> m_appearanceImages;
     int m_paintCount = 0;

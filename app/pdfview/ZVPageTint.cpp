@@ -84,22 +84,32 @@ QImage coverageIn(const QImage& look, const QColor& colour)
 
 } // namespace
 
-void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const QImage& look, ZVPageTint tint)
+ZVMultiplyingLook ZVMakeMultiplyingLook(const QImage& look, ZVPageTint tint)
 {
-    if (look.isNull())
+    ZVMultiplyingLook made{tint, look, {}, {}};
+    if (tint == ZVPageTint::Night && !look.isNull()) {
+        made.inverter = coverageIn(look, Qt::white);
+        made.dodger = coverageIn(look, ZVPageTintColor(tint));
+    }
+    return made;
+}
+
+void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const ZVMultiplyingLook& look)
+{
+    if (look.look.isNull())
         return;
     painter.save();
     painter.resetTransform();
-    if (tint == ZVPageTint::Night) {
+    if (look.tint == ZVPageTint::Night) {
         // The night page is t + (1 - t)(1 - x): inverted it is (1 - t)x, which a colour dodge
         // with t divides back to x.
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
-        painter.drawImage(origin, coverageIn(look, Qt::white));
+        painter.drawImage(origin, look.inverter);
         painter.setCompositionMode(QPainter::CompositionMode_ColorDodge);
-        painter.drawImage(origin, coverageIn(look, ZVPageTintColor(tint)));
+        painter.drawImage(origin, look.dodger);
     }
-    if (tint != ZVPageTint::None)
+    if (look.tint != ZVPageTint::None)
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.drawImage(origin, look);
+    painter.drawImage(origin, look.look);
     painter.restore();
 }

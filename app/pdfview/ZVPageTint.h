@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRectF>
 
-class QImage;
 class QPainter;
 class ZVTheme;
 
@@ -23,11 +23,20 @@ QColor ZVPageTintColor(ZVPageTint tint);
 // painter's state is left as it was. Nothing for ZVPageTint::None.
 void ZVTintPage(QPainter& painter, const QRectF& rect, ZVPageTint tint);
 
-// Draws a look that multiplies the page under it (a highlight: `look`, premultiplied, with its
-// device pixel ratio, its top-left corner at `origin` in device-independent pixels) over a page
-// the painter holds already tinted, so that it shows as it does on the page's own paper. At
-// sunset it multiplies the tinted page, whose sand only warms it. At night, multiplied over light
-// words on dark paper it would turn near black, so where it covers, the page is turned back to
-// its own colours first: the highlight keeps its colour and its words show dark on it, as on
-// paper. Without a tint the look is drawn as it is.
-void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const QImage& look, ZVPageTint tint);
+// A look that multiplies the page under it (a highlight), made ready to draw over a page the
+// painter holds already tinted, so that it shows as it does on the page's own paper. At sunset it
+// multiplies the tinted page, whose sand only warms it. At night, multiplied over light words on
+// dark paper it would turn near black, so where it covers, the page is turned back to its own
+// colours first: the highlight keeps its colour and its words show dark on it, as on paper.
+// Without a tint the look is drawn as it is.
+struct ZVMultiplyingLook {
+    ZVPageTint tint = ZVPageTint::None;
+    QImage look;     // premultiplied, with its device pixel ratio
+    QImage inverter; // at night: white where the look covers
+    QImage dodger;   // at night: the tint where the look covers
+};
+
+ZVMultiplyingLook ZVMakeMultiplyingLook(const QImage& look, ZVPageTint tint);
+
+// Draws it with its top-left corner at `origin`, in device-independent pixels.
+void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const ZVMultiplyingLook& look);

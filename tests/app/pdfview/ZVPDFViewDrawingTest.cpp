@@ -74,6 +74,43 @@ TEST_F(ZVPDFViewDrawingTest, TintsTurnPaperAndInkAsEachThemeWants)
         EXPECT_EQ(ZVPageTintFor(plain), ZVPageTint::None);
 }
 
+// A highlight over a tinted page shows as on the page's own paper: its colour, the ink under it
+// dark, whatever the tint did to them; where it does not reach, the page keeps its tint; a
+// translucent one covers as fully as an opaque one, only lighter.
+TEST_F(ZVPDFViewDrawingTest, AMultiplyingLookShowsAsOnPaperOverEveryTint)
+{
+    const struct {
+        ZVPageTint tint;
+        int alpha;                       // the highlight's opacity
+        QRgb paper, ink, grey, uncovered; // under it, and beside it
+    } cases[] = {
+        {ZVPageTint::Sunset, 255, qRgb(242, 236, 0), qRgb(0, 0, 0), qRgb(121, 118, 0), qRgb(242, 236, 212)},
+        {ZVPageTint::Night, 255, qRgb(255, 255, 0), qRgb(0, 0, 0), qRgb(128, 128, 0), qRgb(41, 41, 41)},
+        {ZVPageTint::Night, 102, qRgb(255, 255, 153), qRgb(0, 0, 0), qRgb(128, 128, 77), qRgb(41, 41, 41)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.tint) << " at " << c.alpha);
+        // Paper, ink and grey under the highlight; paper beside it.
+        QImage page(4, 1, QImage::Format_RGB32);
+        page.setPixel(0, 0, qRgb(255, 255, 255));
+        page.setPixel(1, 0, qRgb(0, 0, 0));
+        page.setPixel(2, 0, qRgb(128, 128, 128));
+        page.setPixel(3, 0, qRgb(255, 255, 255));
+        QImage look(3, 1, QImage::Format_ARGB32_Premultiplied);
+        look.fill(qPremultiply(qRgba(255, 255, 0, c.alpha)));
+        {
+            QPainter painter(&page);
+            ZVTintPage(painter, QRectF(0, 0, 4, 1), c.tint);
+            ZVDrawMultiplyingLook(painter, QPoint(0, 0), ZVMakeMultiplyingLook(look, c.tint));
+            EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
+        }
+        EXPECT_TRUE(near(page.pixel(0, 0), c.paper, 9)) << std::hex << page.pixel(0, 0);
+        EXPECT_TRUE(near(page.pixel(1, 0), c.ink, 9)) << std::hex << page.pixel(1, 0);
+        EXPECT_TRUE(near(page.pixel(2, 0), c.grey, 12)) << std::hex << page.pixel(2, 0);
+        EXPECT_TRUE(near(page.pixel(3, 0), c.uncovered, 6)) << std::hex << page.pixel(3, 0);
+    }
+}
+
 TEST_F(ZVPDFViewDrawingTest, PagesAreTintedInTheSunsetAndNightThemesOnly)
 {
     ShownCopy shown("text.pdf", 1.0, QSize(700, 900));

@@ -443,11 +443,22 @@ TEST_F(FileLookTest, EveryKindKeepsItsColoursOverATintedPage)
         {"file attachment", {310, 410}, qRgb(255, 0, 255)},
     };
     const auto luminance = [](QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; };
+    const auto dark = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) < 100; };
     for (const Theme& theme : themes) {
         SCOPED_TRACE(theme.name);
         ZVThemeProvider::setCurrent(theme.theme);
         ShownCopy shown(QStringLiteral("kept-colours.pdf"), 1.0);
         ASSERT_TRUE(shown.overlay(0));
+        // A cyan highlight the program made over "Struck in blue", beside the file's.
+        const auto page0 = shown.page(0);
+        const qsizetype struck = page0->string().indexOf(QStringLiteral("Struck"));
+        ASSERT_GE(struck, 0);
+        shown.view->setCurrentSelection(page0->selectionForRange(int(struck), 6));
+        const auto ours = shown.view->createAnnMarkupWithType(QStringLiteral("Highlight"));
+        ASSERT_TRUE(ours);
+        ours->setColor(QColor(0, 200, 255));
+        shown.view->setCurrentSelection(std::nullopt);
+        shown.add(ours);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.view->isHoldingScreenUpdates(); }, 5000));
         const QImage page = shown.shownPage(0);
         ASSERT_FALSE(page.isNull());
@@ -460,8 +471,15 @@ TEST_F(FileLookTest, EveryKindKeepsItsColoursOverATintedPage)
         // The words under the highlight stay readable: dark on its colour.
         int darkInk = 0;
         for (qreal x = 72; x < 180; x += 0.5)
-            darkInk += luminance(pixel({x, 704})) < 90 ? 1 : 0;
+            darkInk += dark(pixel({x, 704})) ? 1 : 0;
         EXPECT_GT(darkInk, 10) << "the highlighted words";
+        int cyan = 0, darkOnCyan = 0;
+        for (qreal x = 74; x < 110; x += 0.5) {
+            cyan += near(pixel({x, 606}), qRgb(0, 200, 255), 60) ? 1 : 0;
+            darkOnCyan += dark(pixel({x, 606})) ? 1 : 0;
+        }
+        EXPECT_GT(cyan, 10) << "the program's highlight";
+        EXPECT_GT(darkOnCyan, 3) << "the words under the program's highlight";
         if (theme.theme == ZVThemeProvider::night()) {
             EXPECT_TRUE(near(pixel({300, 200}), qRgb(41, 41, 41), 20)) << "the page itself is still tinted";
             // The underlined words are the page's: light on the night grey, as the words around.
@@ -470,6 +488,29 @@ TEST_F(FileLookTest, EveryKindKeepsItsColoursOverATintedPage)
                 lightInk += luminance(pixel({x, 654})) > 180 && qBlue(pixel({x, 654})) > 150 ? 1 : 0;
             EXPECT_GT(lightInk, 10) << "the underlined words";
         }
+    }
+}
+
+// A theme switch hands the highlight from the page render to this layer and back: it shows once,
+// as on paper, in every theme (drawn twice, the translucent yellow would deepen; by neither, it
+// would be gone).
+TEST_F(FileLookTest, AHighlightShowsOnceThroughThemeSwitches)
+{
+    ShownCopy shown(QStringLiteral("foreign-markup.pdf"), 1.0);
+    ASSERT_TRUE(shown.overlay(0));
+    // Above the words, inside the highlight: the file's yellow at opacity 0.4 on white paper.
+    const QPointF paper(150, 713);
+    for (ZVTheme* theme : {ZVThemeProvider::blue(), ZVThemeProvider::night(), ZVThemeProvider::sunset(),
+                           ZVThemeProvider::night(), ZVThemeProvider::blue()}) {
+        SCOPED_TRACE(theme->id());
+        ZVThemeProvider::setCurrent(theme);
+        zvpdfviewtest::drainEvents();
+        const QImage page = shown.shownPage(0);
+        ASSERT_FALSE(page.isNull());
+        const QRgb shownPaper
+            = page.pixel((shown.overlay(0)->pageTransform().map(paper) * page.devicePixelRatio()).toPoint());
+        const QRgb expected = theme == ZVThemeProvider::sunset() ? qRgb(242, 236, 127) : qRgb(255, 255, 153);
+        EXPECT_TRUE(near(shownPaper, expected, 30)) << std::hex << shownPaper;
     }
 }
 
