@@ -308,18 +308,18 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
     }
     if (cached.image.isNull())
         return;
-    // A highlight multiplies the page under it, which this layer draws over.
-    if (YExtensions::isHighlight(*annotation)) {
-        const ZVPageTint tint = ZVPageTintFor(ZVThemeProvider::current());
-        if (cached.multiplying.look.isNull() || cached.multiplying.tint != tint)
-            cached.multiplying = ZVMakeMultiplyingLook(cached.image, tint);
-        ZVDrawMultiplyingLook(painter, cached.origin, cached.multiplying);
-        return;
+    const ZVPageTint tint = ZVPageTintFor(ZVThemeProvider::current());
+    if (cached.onPaper.look.isNull() || cached.onPaper.tint != tint) {
+        // A highlight multiplies the page under it; a form field is drawn for white paper, its
+        // text dark on no background of its own.
+        QRect paper;
+        if (annotation->type() == PDFAnnotationSubtypeWidget) {
+            const QRectF field = pageToWidget.mapRect(YExtensions::displayRect(*annotation)).translated(-cached.origin);
+            paper = QRectF(field.topLeft() * ratio, field.size() * ratio).toAlignedRect();
+        }
+        cached.onPaper = ZVMakeLookOnPaper(cached.image, tint, YExtensions::isHighlight(*annotation), paper);
     }
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(cached.origin, cached.image);
-    painter.restore();
+    ZVDrawLookOnPaper(painter, cached.origin, cached.onPaper);
 }
 
 void VQOverlayView::paintEvent(QPaintEvent* event)

@@ -84,7 +84,7 @@ private:
         qreal devicePixelRatio = 0;
         QPoint origin;
         QImage image;
-        ZVMultiplyingLook multiplying; // a highlight's, for the theme's tint
+        ZVLookOnPaper onPaper; // for the theme's tint
     };
     QHash<const PDFAnnotation*, AppearanceImage> m_appearanceImages;
     int m_paintCount = 0;

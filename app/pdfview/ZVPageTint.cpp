@@ -82,25 +82,39 @@ QImage coverageIn(const QImage& look, const QColor& colour)
     return coverage;
 }
 
+// `paper` filled with a colour, the rest of the look's size left clear.
+QImage rectangleIn(const QImage& look, const QRect& paper, const QColor& colour)
+{
+    QImage coverage(look.size(), QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+        QPainter painter(&coverage); // in device pixels: the ratio is set after
+        painter.fillRect(paper, colour);
+    }
+    coverage.setDevicePixelRatio(look.devicePixelRatio());
+    return coverage;
+}
+
 } // namespace
 
-ZVMultiplyingLook ZVMakeMultiplyingLook(const QImage& look, ZVPageTint tint)
+ZVLookOnPaper ZVMakeLookOnPaper(const QImage& look, ZVPageTint tint, bool multiplies, const QRect& paper)
 {
-    ZVMultiplyingLook made{tint, look, {}, {}};
-    if (tint == ZVPageTint::Night && !look.isNull()) {
-        made.inverter = coverageIn(look, Qt::white);
-        made.dodger = coverageIn(look, ZVPageTintColor(tint));
-    }
+    ZVLookOnPaper made{tint, multiplies, look, {}, {}};
+    if (tint != ZVPageTint::Night || look.isNull() || (!multiplies && paper.isEmpty()))
+        return made;
+    const QColor white(Qt::white), night = ZVPageTintColor(tint);
+    made.inverter = paper.isEmpty() ? coverageIn(look, white) : rectangleIn(look, paper, white);
+    made.dodger = paper.isEmpty() ? coverageIn(look, night) : rectangleIn(look, paper, night);
     return made;
 }
 
-void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const ZVMultiplyingLook& look)
+void ZVDrawLookOnPaper(QPainter& painter, QPoint origin, const ZVLookOnPaper& look)
 {
     if (look.look.isNull())
         return;
     painter.save();
     painter.resetTransform();
-    if (look.tint == ZVPageTint::Night) {
+    if (!look.inverter.isNull()) {
         // The night page is t + (1 - t)(1 - x): inverted it is (1 - t)x, which a colour dodge
         // with t divides back to x.
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
@@ -108,8 +122,8 @@ void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const ZVMultiplying
         painter.setCompositionMode(QPainter::CompositionMode_ColorDodge);
         painter.drawImage(origin, look.dodger);
     }
-    if (look.tint != ZVPageTint::None)
-        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(look.multiplies && look.tint != ZVPageTint::None ? QPainter::CompositionMode_Multiply
+                                                                               : QPainter::CompositionMode_SourceOver);
     painter.drawImage(origin, look.look);
     painter.restore();
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRectF>
 
 class QPainter;
@@ -23,20 +24,26 @@ QColor ZVPageTintColor(ZVPageTint tint);
 // painter's state is left as it was. Nothing for ZVPageTint::None.
 void ZVTintPage(QPainter& painter, const QRectF& rect, ZVPageTint tint);
 
-// A look that multiplies the page under it (a highlight), made ready to draw over a page the
-// painter holds already tinted, so that it shows as it does on the page's own paper. At sunset it
-// multiplies the tinted page, whose sand only warms it. At night, multiplied over light words on
-// dark paper it would turn near black, so where it covers, the page is turned back to its own
-// colours first: the highlight keeps its colour and its words show dark on it, as on paper.
+// An annotation's look made ready to draw over a page the painter holds already tinted, so that
+// it shows as it does on the page's own paper. Most looks are simply drawn over the tinted page in
+// their own colours; two need the paper under them:
+// - a look that multiplies the page under it (a highlight): at sunset it multiplies the tinted
+//   page, whose sand only warms it; at night, multiplied over light words on dark paper it would
+//   turn near black, so where it covers, the page is turned back to its own colours first, and
+//   it keeps its colour with its words dark on it, as on paper;
+// - a look drawn for white paper (a form field's dark text, with no background of its own): at
+//   night the whole `paper` rectangle under it is turned back, so the field reads as on paper.
 // Without a tint the look is drawn as it is.
-struct ZVMultiplyingLook {
+struct ZVLookOnPaper {
     ZVPageTint tint = ZVPageTint::None;
+    bool multiplies = false;
     QImage look;     // premultiplied, with its device pixel ratio
-    QImage inverter; // at night: white where the look covers
-    QImage dodger;   // at night: the tint where the look covers
+    QImage inverter; // at night: white where the page is turned back
+    QImage dodger;   // at night: the tint there
 };
 
-ZVMultiplyingLook ZVMakeMultiplyingLook(const QImage& look, ZVPageTint tint);
+// `paper` is in the look's device pixels; empty, the page is turned back where the look covers.
+ZVLookOnPaper ZVMakeLookOnPaper(const QImage& look, ZVPageTint tint, bool multiplies, const QRect& paper = {});
 
 // Draws it with its top-left corner at `origin`, in device-independent pixels.
-void ZVDrawMultiplyingLook(QPainter& painter, QPoint origin, const ZVMultiplyingLook& look);
+void ZVDrawLookOnPaper(QPainter& painter, QPoint origin, const ZVLookOnPaper& look);

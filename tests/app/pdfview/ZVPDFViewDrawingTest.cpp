@@ -74,34 +74,50 @@ TEST_F(ZVPDFViewDrawingTest, TintsTurnPaperAndInkAsEachThemeWants)
         EXPECT_EQ(ZVPageTintFor(plain), ZVPageTint::None);
 }
 
-// A highlight over a tinted page shows as on the page's own paper: its colour, the ink under it
-// dark, whatever the tint did to them; where it does not reach, the page keeps its tint; a
-// translucent one covers as fully as an opaque one, only lighter.
-TEST_F(ZVPDFViewDrawingTest, AMultiplyingLookShowsAsOnPaperOverEveryTint)
+// A look over a tinted page shows as on the page's own paper. A highlight: its colour, the ink
+// under it dark, whatever the tint did to them, a translucent one covering as fully as an opaque
+// one, only lighter. A form field's dark text with no background: on a patch of white paper at
+// night, dark on the sand at sunset. Where a look does not reach, the page keeps its tint.
+TEST_F(ZVPDFViewDrawingTest, LooksShowAsOnPaperOverEveryTint)
 {
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     const struct {
+        const char* name;
         ZVPageTint tint;
-        int alpha;                       // the highlight's opacity
-        QRgb paper, ink, grey, uncovered; // under it, and beside it
+        QRgb look;       // unpremultiplied, over the first two pixels
+        QRgb lookAtGrey; // over the third
+        bool multiplies; // else a field's, on the paper of those three pixels
+        QRgb paper, ink, grey, uncovered; // the page's white, black and grey under it, and beside it
     } cases[] = {
-        {ZVPageTint::Sunset, 255, qRgb(242, 236, 0), qRgb(0, 0, 0), qRgb(121, 118, 0), qRgb(242, 236, 212)},
-        {ZVPageTint::Night, 255, qRgb(255, 255, 0), qRgb(0, 0, 0), qRgb(128, 128, 0), qRgb(41, 41, 41)},
-        {ZVPageTint::Night, 102, qRgb(255, 255, 153), qRgb(0, 0, 0), qRgb(128, 128, 77), qRgb(41, 41, 41)},
+        {"highlight at sunset", ZVPageTint::Sunset, qRgba(255, 255, 0, 255), qRgba(255, 255, 0, 255), true, qRgb(242, 236, 0), black,
+         qRgb(121, 118, 0), qRgb(242, 236, 212)},
+        {"highlight at night", ZVPageTint::Night, qRgba(255, 255, 0, 255), qRgba(255, 255, 0, 255), true, qRgb(255, 255, 0), black,
+         qRgb(128, 128, 0), qRgb(41, 41, 41)},
+        {"translucent highlight at night", ZVPageTint::Night, qRgba(255, 255, 0, 102), qRgba(255, 255, 0, 102), true, qRgb(255, 255, 153),
+         black, qRgb(128, 128, 77), qRgb(41, 41, 41)},
+        // The field's own text, black, over the grey.
+        {"field at night", ZVPageTint::Night, qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255), false, white, black, black,
+         qRgb(41, 41, 41)},
+        {"field at sunset", ZVPageTint::Sunset, qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255), false, qRgb(242, 236, 212),
+         black, black, qRgb(242, 236, 212)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.tint) << " at " << c.alpha);
-        // Paper, ink and grey under the highlight; paper beside it.
+        SCOPED_TRACE(c.name);
         QImage page(4, 1, QImage::Format_RGB32);
-        page.setPixel(0, 0, qRgb(255, 255, 255));
-        page.setPixel(1, 0, qRgb(0, 0, 0));
+        page.setPixel(0, 0, white);
+        page.setPixel(1, 0, black);
         page.setPixel(2, 0, qRgb(128, 128, 128));
-        page.setPixel(3, 0, qRgb(255, 255, 255));
-        QImage look(3, 1, QImage::Format_ARGB32_Premultiplied);
-        look.fill(qPremultiply(qRgba(255, 255, 0, c.alpha)));
+        page.setPixel(3, 0, white);
+        QImage look(4, 1, QImage::Format_ARGB32_Premultiplied);
+        look.fill(Qt::transparent);
+        look.setPixel(0, 0, qPremultiply(c.look));
+        look.setPixel(1, 0, qPremultiply(c.look));
+        look.setPixel(2, 0, qPremultiply(c.lookAtGrey));
+        const QRect paper = c.multiplies ? QRect() : QRect(0, 0, 3, 1);
         {
             QPainter painter(&page);
             ZVTintPage(painter, QRectF(0, 0, 4, 1), c.tint);
-            ZVDrawMultiplyingLook(painter, QPoint(0, 0), ZVMakeMultiplyingLook(look, c.tint));
+            ZVDrawLookOnPaper(painter, QPoint(0, 0), ZVMakeLookOnPaper(look, c.tint, c.multiplies, paper));
             EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
         }
         EXPECT_TRUE(near(page.pixel(0, 0), c.paper, 9)) << std::hex << page.pixel(0, 0);

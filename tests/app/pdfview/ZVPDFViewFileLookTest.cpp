@@ -491,6 +491,42 @@ TEST_F(FileLookTest, EveryKindKeepsItsColoursOverATintedPage)
     }
 }
 
+// A form field's text is drawn for white paper, with no background of its own: over the night
+// page it shows on a patch of its paper, dark on white, where in its true colours alone it would
+// be dark on dark, and inverted with the page it would lose them.
+TEST_F(FileLookTest, AFormFieldReadsAsOnPaperInEveryTheme)
+{
+    const struct {
+        ZVTheme* theme;
+        QRgb paper;
+    } themes[] = {
+        {ZVThemeProvider::blue(), qRgb(255, 255, 255)},
+        {ZVThemeProvider::sunset(), qRgb(242, 236, 212)},
+        {ZVThemeProvider::night(), qRgb(255, 255, 255)},
+    };
+    for (const auto& theme : themes) {
+        SCOPED_TRACE(theme.theme->id());
+        ZVThemeProvider::setCurrent(theme.theme);
+        ShownCopy shown(QStringLiteral("forms.pdf"), 1.0);
+        ASSERT_TRUE(shown.overlay(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.view->isHoldingScreenUpdates(); }, 5000));
+        const QImage page = shown.shownPage(0);
+        ASSERT_FALSE(page.isNull());
+        const auto pixel = [&](QPointF point) {
+            return page.pixel((shown.overlay(0)->pageTransform().map(point) * page.devicePixelRatio()).toPoint());
+        };
+        // The field is 100..300 by 600..624 and says "Ada" at its left.
+        EXPECT_TRUE(near(pixel({250, 612}), theme.paper, 20)) << "the field's paper, " << std::hex << pixel({250, 612});
+        int ink = 0;
+        for (qreal x = 100; x < 140; x += 0.5)
+            for (qreal y = 604; y < 620; y += 1)
+                ink += std::max({qRed(pixel({x, y})), qGreen(pixel({x, y})), qBlue(pixel({x, y}))}) < 80 ? 1 : 0;
+        EXPECT_GT(ink, 10) << "its text, dark";
+        if (theme.theme == ZVThemeProvider::night())
+            EXPECT_TRUE(near(pixel({250, 400}), qRgb(41, 41, 41), 20)) << "the page itself is still tinted";
+    }
+}
+
 // A theme switch hands the highlight from the page render to this layer and back: it shows once,
 // as on paper, in every theme (drawn twice, the translucent yellow would deepen; by neither, it
 // would be gone).
