@@ -76,7 +76,8 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
         return outcome;
     }
     QString error = payload.error;
-    const QByteArray bytes = payload.serialise ? payload.serialise(&error) : QByteArray();
+    QString notice;
+    const QByteArray bytes = payload.serialise ? payload.serialise(&error, &notice) : QByteArray();
     if (bytes.isEmpty()) {
         outcome.error = error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.") : error;
         return outcome;
@@ -102,8 +103,10 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
     for (const auto& item : payload.xattrItems)
         ZVSetXAttr(payload.target, item.name, item.data);
     // So that a file later only touched is still known as this one.
-    if (result == ZVAtomicWriteResult::written)
+    if (result == ZVAtomicWriteResult::written) {
         outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);
+        outcome.notice = notice;
+    }
     outcome.error = error;
     return outcome;
 }
@@ -247,6 +250,8 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
         document.setKnownFileIdentity(outcome.written, outcome.writtenDigest);
     }
     const QUrl url = task->URL;
+    // Every later save of the document would say the same again.
+    const bool tells = error.isEmpty() && !outcome.notice.isEmpty() && document.takeFirstShowingOf(outcome.notice);
     if (fileChanged)
         askAboutFileChange(task->document, outcome.change);
     // Other files go on being saved while the user reads the alert.
@@ -257,6 +262,13 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
         alert.style = ZVAlert::Style::critical;
         alert.messageText = QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(fileTitle(url));
         alert.informativeText = error;
+        ZVAlertPresenter::current().runModal(alert);
+    }
+    if (tells) {
+        ZVAlert alert;
+        alert.style = ZVAlert::Style::warning;
+        alert.messageText = QStringLiteral("The document \u201C%1\u201D was saved.").arg(fileTitle(url));
+        alert.informativeText = outcome.notice;
         ZVAlertPresenter::current().runModal(alert);
     }
 }

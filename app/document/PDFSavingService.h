@@ -87,6 +87,9 @@ public:
         std::optional<ZVFileIdentity> written;
         // The digest of the written bytes.
         QByteArray writtenDigest;
+        // What the user should know of a successful write (empty when nothing): told once a
+        // document.
+        QString notice;
     };
 
 signals:

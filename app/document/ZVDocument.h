@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -128,6 +129,10 @@ public:
     // Whether the one-time write-permission check has run (it runs only with a file).
     bool hasCheckedWritePermission() const { return m_hasCheckedWritePermission; }
 
+    // True the first time a save brings this notice for the document, false after: a save
+    // tells the user what it tells once, not on every save after.
+    bool takeFirstShowingOf(const QString& notice);
+
     // ---- Title ---------------------------------------------------------------------------
     // "Untitled" without a file; else the file name without its last extension.
     QString title() const;
@@ -223,6 +228,7 @@ private:
     std::optional<ZVFileIdentity> m_fileChangeAskedAbout;
     std::vector<QPointer<QObject>> m_pdfViews;
     bool m_hasCheckedWritePermission = false;
+    QSet<QString> m_noticesShown;
     std::vector<ZVXAttrItem> m_xattrItemsToSave;
     qint64 m_numberOfAnnotationChanges = 0;
     qint64 m_numberOfPageChanges = 0;

@@ -39,3 +39,11 @@ bool ZVDocument::saveAs(const QUrl& url)
     postToViews(PDFView_URLDidChange);
     return queued;
 }
+
+bool ZVDocument::takeFirstShowingOf(const QString& notice)
+{
+    if (m_noticesShown.contains(notice))
+        return false;
+    m_noticesShown.insert(notice);
+    return true;
+}

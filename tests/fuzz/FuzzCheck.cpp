@@ -77,7 +77,7 @@ bool save(PDFDocument& document, const QString& path, QString* reason)
         return false;
     }
     QString error;
-    const QByteArray bytes = serialise(&error);
+    const QByteArray bytes = serialise(&error, nullptr);
     if (bytes.isEmpty()) {
         *reason = QStringLiteral("not serialised: ") + error;
         return false;

@@ -133,9 +133,14 @@ public:
     // after the document is gone, and takes the document's lock only while it makes what needs the
     // live objects (for an appended update, the update alone). Later model
     // edits do not reach it. An empty function on failure (see lastError). The function
-    // answers empty bytes on failure, with the reason in *error when given.
-    using Serialiser = std::function<QByteArray(QString* error)>;
+    // answers empty bytes on failure, with the reason in *error when given; on success, *notice
+    // (when given) receives what the user should know of how the file was written (empty when
+    // nothing), such as an owner password that could not be kept.
+    using Serialiser = std::function<QByteArray(QString* error, QString* notice)>;
     Serialiser prepareDataRepresentation();
+    // For tests: a whole write of an encrypted document goes straight to its last resort, new
+    // encryption under the user password, as when the file's own encryption cannot be kept.
+    static void setFreshEncryptionForTesting(bool on);
     // Writes the file beside the target, flushes it, keeps the target's permissions and
     // renames it over the target. On failure the target is untouched, false is answered and
     // lastError tells why.

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,8 @@ using namespace zvmu;
 bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e);
 
 namespace {
+
+std::atomic<bool> freshEncryptionForTesting{false};
 
 bool writeLabels(PDFDocumentPrivate* d, MuError* e)
 {
@@ -185,10 +188,13 @@ struct SerialiseJob {
     // For the written-file check; none where no check was prepared.
     std::shared_ptr<WrittenNumbers> numbers;
 
-    QByteArray run(QString* error) const
+    QByteArray run(QString* error, QString* notice) const
     {
         std::vector<int> renumbered;
-        QByteArray bytes = write(error, &renumbered);
+        QString told;
+        QByteArray bytes = write(error, &told, &renumbered);
+        if (notice)
+            *notice = bytes.isEmpty() ? QString() : told;
         if (numbers)
             numbers->set(std::move(renumbered));
         return bytes;
@@ -196,7 +202,7 @@ struct SerialiseJob {
 
     // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
     // packing numbers them anew, into `renumbered`.
-    QByteArray write(QString* error, std::vector<int>* renumbered) const
+    QByteArray write(QString* error, QString* notice, std::vector<int>* renumbered) const
     {
         auto fail = [error](const QString& why) {
             if (error)
@@ -217,7 +223,7 @@ struct SerialiseJob {
                 return fail(rewritten);
             update = serialiseUpdate(core.get(), original);
         }
-        if (update) {
+        if (update && !(encrypted && freshEncryptionForTesting)) {
             QByteArray bytes = std::move(original);
             bytes.append(*update);
             if (!encrypted || opensWith(bytes, check))
@@ -240,7 +246,7 @@ struct SerialiseJob {
         // A file too damaged for qpdf to read lends it its encryption through a file holding
         // only its encryption dictionary and /ID as MuPDF read them: the same key, the author's
         // passwords and permissions.
-        if (encrypted) {
+        if (encrypted && !freshEncryptionForTesting) {
             QByteArray source;
             {
                 std::lock_guard lock(core->mutex);
@@ -273,7 +279,7 @@ struct SerialiseJob {
         if (bytes.isEmpty())
             return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
         bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
-        if (!encrypted || opensWith(bytes, check))
+        if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
         // nobody could open it again. Encrypt it anew with the same user password and
@@ -298,11 +304,22 @@ struct SerialiseJob {
             bytes = compacted(std::move(bytes), user, pagesRemoved, renumbered);
         if (bytes.isEmpty() || !opensWith(bytes, user))
             return fail(QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
+        // The author's owner password no longer lifts the restrictions of this file, and nothing
+        // in the file shows it: only the user can be told.
+        if (!ownerKnown && notice)
+            *notice = QStringLiteral("The document's own encryption could not be kept, so it was encrypted anew: its "
+                                     "password still opens it and its permissions still hold, but its owner password "
+                                     "no longer lifts them.");
         return bytes;
     }
 };
 
 } // namespace
+
+void PDFDocument::setFreshEncryptionForTesting(bool on)
+{
+    freshEncryptionForTesting = on;
+}
 
 PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
 {
@@ -334,7 +351,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     job->ownerKnown = d->ownerPasswordKnown;
     job->owner = d->ownerPassword;
     job->numbers = std::move(d->writtenNumbersToWrite);
-    return [job](QString* error) { return job->run(error); };
+    return [job](QString* error, QString* notice) { return job->run(error, notice); };
 }
 
 QByteArray PDFDocument::dataRepresentation()
@@ -343,7 +360,7 @@ QByteArray PDFDocument::dataRepresentation()
     if (!serialiser)
         return {};
     QString error;
-    QByteArray bytes = serialiser(&error);
+    QByteArray bytes = serialiser(&error, nullptr);
     if (bytes.isEmpty())
         d->error = error;
     return bytes;

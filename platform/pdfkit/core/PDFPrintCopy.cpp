@@ -62,7 +62,7 @@ PDFPrintCopy::Maker PDFPrintCopy::prepare(PDFDocument& document, bool withAnnota
             return std::unique_ptr<PDFPrintCopy>();
         };
         QString why;
-        const QByteArray bytes = serialiser(&why);
+        const QByteArray bytes = serialiser(&why, nullptr);
         if (bytes.isEmpty())
             return fail(why);
         fz_context* c = ctx();

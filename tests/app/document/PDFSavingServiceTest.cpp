@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "QtPrinters.h"
@@ -232,6 +233,62 @@ TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
         EXPECT_TRUE(isFlagged(reopened->pageAtIndex(4)));
         EXPECT_FALSE(ZVBookmarksFolderLabel == childLabels(reopened->outlineRoot()).value(0))
             << "the folder left the visible outline when it was read";
+    }
+}
+
+// While it is set, every whole write of an encrypted document is encrypted anew.
+struct FreshEncryption {
+    FreshEncryption() { PDFDocument::setFreshEncryptionForTesting(true); }
+    ~FreshEncryption() { PDFDocument::setFreshEncryptionForTesting(false); }
+};
+
+// A save that has to encrypt the file anew cannot keep the author's owner password: the user is
+// told, once however often the document is saved, and the file still opens with its password. A
+// save that keeps the file's encryption tells nothing.
+TEST_F(SavingServiceTest, AnOwnerPasswordThatCannotBeKeptIsToldOnce)
+{
+    const struct {
+        const char* name;
+        bool encryptedAnew;
+    } cases[] = {{"kept", false}, {"encrypted anew", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copyFixture("encrypted.pdf", dir->path(), c.encryptedAnew ? "anew.pdf" : "kept.pdf");
+        auto document = open(path);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->unlockWithPassword("user"));
+        std::optional<FreshEncryption> fresh;
+        if (c.encryptedAnew)
+            fresh.emplace();
+        RecordingAlerts alerts;
+        for (const int page : {1, 2}) {
+            ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(page), QStringLiteral("Page %1").arg(page + 1)));
+            ASSERT_TRUE(document->save());
+            ASSERT_TRUE(waitUntilIdle(*service));
+        }
+        ASSERT_EQ(finishedFor(path), 2) << (finished.empty() ? std::string() : finished.back().second.toStdString());
+        finished.clear();
+
+        QString output;
+        EXPECT_EQ(zvtest::runTool("qpdf", {"--requires-password", path}, &output), 0) << "still encrypted";
+        zvtest::runTool("qpdf", {"--password=user", "--show-encryption", path}, &output);
+        EXPECT_TRUE(output.contains("Supplied password is user password")) << output.toStdString();
+        zvtest::runTool("qpdf", {"--password=owner", "--show-encryption", path}, &output);
+        EXPECT_EQ(output.contains("Supplied password is owner password"), !c.encryptedAnew) << output.toStdString();
+        FlaggedView otherView;
+        auto reopened = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &otherView);
+        ASSERT_TRUE(reopened);
+        ASSERT_TRUE(reopened->unlockWithPassword("user"));
+        EXPECT_EQ(reopened->bookmarks()->size(), 2u);
+
+        if (!c.encryptedAnew) {
+            EXPECT_TRUE(alerts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].style, ZVAlert::Style::warning);
+        EXPECT_TRUE(alerts.shown[0].messageText.contains("anew.pdf")) << alerts.shown[0].messageText.toStdString();
+        EXPECT_TRUE(alerts.shown[0].informativeText.contains("owner password")) << alerts.shown[0].informativeText.toStdString();
     }
 }
 

@@ -542,13 +542,45 @@ TEST(PDFDocumentWrite, SerialisesOnAnotherThreadAfterTheDocumentIsGone)
     }
     QByteArray bytes;
     QString error;
-    std::thread worker([&] { bytes = serialiser(&error); });
+    std::thread worker([&] { bytes = serialiser(&error, nullptr); });
     worker.join();
     ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
     auto back = PDFDocument::documentWithData(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pageCount(), 3);
     EXPECT_TRUE(back->outlineRoot());
+}
+
+// Encrypting a file anew loses the author's owner password: the serialiser says so beside the
+// bytes, and only then.
+TEST(PDFDocumentWrite, EncryptingAnewCarriesANotice)
+{
+    for (const bool anew : {false, true}) {
+        SCOPED_TRACE(anew ? "encrypted anew" : "encryption kept");
+        auto doc = openFixture("encrypted.pdf");
+        ASSERT_TRUE(doc->unlockWithPassword("user"));
+        doc->removePageAtIndex(3);
+        PDFDocument::setFreshEncryptionForTesting(anew);
+        const PDFDocument::Serialiser serialiser = doc->prepareDataRepresentation();
+        ASSERT_TRUE(serialiser);
+        QString error;
+        QString notice = QStringLiteral("left over");
+        const QByteArray bytes = serialiser(&error, &notice);
+        PDFDocument::setFreshEncryptionForTesting(false);
+        ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("owner password")), anew) << notice.toStdString();
+        if (!anew) {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        }
+        auto byOwner = PDFDocument::documentWithData(bytes);
+        ASSERT_TRUE(byOwner);
+        EXPECT_EQ(byOwner->unlockWithPassword("owner"), !anew);
+        auto back = PDFDocument::documentWithData(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->isLocked());
+        ASSERT_TRUE(back->unlockWithPassword("user"));
+        EXPECT_EQ(back->pageCount(), 3);
+    }
 }
 
 TEST(PDFDocumentWrite, EncryptedDocumentStaysEncrypted)

@@ -99,7 +99,7 @@ TEST_P(LongChains, WriteOnAnyStackAndReadBack)
     QByteArray onBigStack;
     const PDFDocument::Serialiser serialise = document->prepareDataRepresentation();
     ASSERT_TRUE(serialise);
-    runOnThread(size_t(256) << 20, [&] { onBigStack = serialise(nullptr); });
+    runOnThread(size_t(256) << 20, [&] { onBigStack = serialise(nullptr, nullptr); });
     ASSERT_FALSE(onBigStack.isEmpty());
     EXPECT_FALSE(pdftest::everyByteInflated(onBigStack).contains("UNUSED-MARKER"));
     EXPECT_FALSE(pdftest::everyByteInflated(onMainThread).contains("UNUSED-MARKER"));
