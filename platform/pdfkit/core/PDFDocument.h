@@ -157,7 +157,8 @@ public:
     // For a writer, to run before it replaces a file: whether the file at `path` reads back as
     // what this document writes: MuPDF opens it without repairing it, every object written parses
     // (after an appended update: the update's objects; the bytes before it are the opened file's)
-    // and it has as many pages as the document's PDF objects hold when it runs. Runs on any
+    // and it has as many pages as the document's PDF objects hold when it runs; where MuPDF
+    // repaired the file after pages' text was read, those pages read back the same text. Runs on any
     // thread, also after the document is gone; false with the reason in *error when given.
     using WrittenFileCheck = std::function<bool(const QString& path, QString* error)>;
     WrittenFileCheck writtenFileCheck() const;

@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
 
@@ -27,6 +28,10 @@ struct ReadBack {
     // no content stream.
     std::vector<int> pagesWithText;
     int contentLost = -1;
+    // In: the text read of pages, where MuPDF repaired the file after reading it. Out: the first
+    // of those pages whose written text reads otherwise.
+    std::vector<std::pair<int, QString>> textsToMatch;
+    int textDiffers = -1;
 };
 
 int annotCount(fz_context* c, pdf_obj* page)
@@ -96,6 +101,24 @@ bool hasContentStream(fz_context* c, pdf_obj* contents)
     return false;
 }
 
+// The page's text as the document reads it for searching; empty where it cannot be read.
+// Throws: only inside fz_try.
+QString pageText(fz_context* c, pdf_document* doc, int index)
+{
+    pdf_obj* page = pageObjectAt(c, doc, index);
+    if (!page)
+        return {};
+    const PageGeometry g = readPageGeometry(c, page);
+    pdf_drop_obj(c, page);
+    MuError e;
+    fz_stext_page* stext = extractPageText(c, doc, index, &e);
+    if (!stext)
+        return {};
+    const auto search = TextPage::fromStext(stext, g.muToPage).searchText();
+    fz_drop_stext_page(c, stext);
+    return search ? search->text : QString();
+}
+
 // Every page the tree counts is a page dictionary: a kid written as null, or a node that lost its
 // kids, is a page gone for every reader.
 void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
@@ -128,6 +151,14 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
         if (!hasContentStream(c, pdf_dict_get(c, page, PDF_NAME(Contents))))
             out->contentLost = index;
         pdf_drop_obj(c, page);
+    }
+    // A late repair can also lose what the content is drawn with: a font whose object a broken
+    // stream before it swallowed is written without it, and its words read as other characters.
+    for (const auto& [index, text] : out->textsToMatch) {
+        if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
+            break;
+        if (index < out->pages && pageText(c, doc, index) != text)
+            out->textDiffers = index;
     }
     pdf_drop_page_tree(c, doc);
 }
@@ -219,6 +250,25 @@ std::vector<int> pagesWithText(DocCore* core)
     return pages;
 }
 
+// Under the lock: by page index, the text pages showed before MuPDF repaired the file, where it
+// has repaired it since (none otherwise: a file repaired before any text was read is written as
+// it was read).
+std::vector<std::pair<int, QString>> textsReadBeforeRepair(DocCore* core)
+{
+    std::vector<std::pair<int, QString>> texts;
+    if (!pdf_was_repaired(ctx(), core->doc))
+        return texts;
+    for (const auto& [num, text] : core->textsBeforeRepair) {
+        if (!text)
+            continue;
+        const int index = pageNumberOfObject(ctx(), core, num);
+        if (index >= 0)
+            texts.emplace_back(index, text->text);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
 } // namespace
 
 bool PDFDocument::isFileRewrittenSinceOpening() const
@@ -270,6 +320,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
             result.pagesWithText = pagesWithText(core.get());
+            result.textsToMatch = textsReadBeforeRepair(core.get());
         }
         result.annotCounts = *annotCounts;
         const QByteArray nativePath = QFile::encodeName(path);
@@ -285,6 +336,10 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         if (result.contentLost >= 0)
             return fail(QStringLiteral("Page %1 of the written file has lost its content: the damaged file no longer "
                                        "holds what was shown of it.").arg(result.contentLost + 1));
+        if (result.textDiffers >= 0)
+            return fail(QStringLiteral("Page %1 of the written file reads as other text than the document showed: the "
+                                       "damaged file no longer holds what its text was drawn with.")
+                            .arg(result.textDiffers + 1));
         if (result.annotsDiffer >= 0)
             return fail(QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
                             .arg(result.annotsDiffer + 1));

@@ -356,6 +356,8 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
     auto search = TextPage::fromStext(stext, g.muToPage).searchText();
     fz_drop_stext_page(c, stext);
     core->searchTexts[num] = search;
+    if (!pdf_was_repaired(c, core->doc))
+        core->textsBeforeRepair.try_emplace(num, search);
     return search;
 }
 
@@ -387,6 +389,8 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     if (core) {
         std::lock_guard lock(core->mutex);
         core->searchTexts[num] = result->searchText();
+        if (!pdf_was_repaired(ctx(), core->doc))
+            core->textsBeforeRepair.try_emplace(num, result->searchText());
     }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)

@@ -323,21 +323,36 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedEncryptedCase{"Aes256StreamRunsOn", "flip.59.qpdf-enc-XI-R6_V5_O=master.pdf", 11, "Potato 11"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A damaged encrypted file that MuPDF repairs only after page 6 was shown: the repair loses the
-// page's content stream (the stream before it has no end), so no save can keep what was shown.
-// The save is refused with the page named, and the file keeps its bytes.
-TEST(SavedEncryption, APageThatLostItsContentInARepairRefusesTheSave)
+// Damaged files that MuPDF repairs only after their pages were shown, where the repair loses
+// what a page showed: no save can keep it, so the save is refused with the page named, and the
+// file keeps its bytes.
+struct LateRepairCase {
+    const char* name;
+    const char* file;
+    int page; // zero-based
+    const char* text; // shown before the repair
+    const char* refusal; // in the written-file check's reason
+};
+
+class LateRepairLoss : public ::testing::TestWithParam<LateRepairCase> {};
+
+TEST_P(LateRepairLoss, RefusesTheSave)
 {
+    const LateRepairCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/flip.48.qpdf-enc-XI-R6_V5_O=master.pdf")),
-                            source));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
     const QByteArray before = readAll(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
-    for (int i = 0; i < document->pageCount(); ++i)
+    // Each page's text, then its annotations and its picture, as the window shows a page: drawing
+    // an annotation's appearance is what makes MuPDF repair the second file.
+    for (int i = 0; i < document->pageCount(); ++i) {
         (void)document->pageAtIndex(i)->string();
-    ASSERT_TRUE(document->pageAtIndex(5)->string().contains(QStringLiteral("Potato 5")));
+        (void)document->pageAtIndex(i)->annotations();
+        (void)document->pageAtIndex(i)->thumbnailOfSize(QSize(48, 48), kPDFDisplayBoxCropBox);
+    }
+    ASSERT_TRUE(document->pageAtIndex(c.page)->string().contains(QString::fromUtf8(c.text)));
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
 
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
@@ -350,9 +365,20 @@ TEST(SavedEncryption, APageThatLostItsContentInARepairRefusesTheSave)
     out.close();
     QString error;
     EXPECT_FALSE(check(written, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Page 6"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Page %1 ").arg(c.page + 1))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << error.toStdString();
     EXPECT_EQ(readAll(source), before);
 }
+
+// The encrypted file's repair loses page 6's content stream (the stream before it has no end);
+// the other's loses page 1's font, whose object stream a broken stream before it swallows, so its
+// words would be written as other characters.
+INSTANTIATE_TEST_SUITE_P(
+    SavedObjects, LateRepairLoss,
+    ::testing::Values(LateRepairCase{"EncryptedContentLost", "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
+                                     "lost its content"},
+                      LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0, "Lorem ipsum", "other text"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -86,6 +86,10 @@ struct DocCore {
     // Search text of pages by object number: kept for the document's life so repeated searches
     // skip text extraction, including pages that never got a page object.
     std::unordered_map<int, std::shared_ptr<const SearchText>> searchTexts;
+    // The text of pages as first read while MuPDF had not repaired the file, by object number
+    // (under the lock): a repair after it can lose what that text was drawn with. Kept when a
+    // page's display is invalidated, unlike searchTexts.
+    std::unordered_map<int, std::shared_ptr<const SearchText>> textsBeforeRepair;
     // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by
     // index can tell that the indexes it meant to visit moved.
     quint64 pageTreeGeneration = 0;
