@@ -5,6 +5,7 @@
 #include "graphics/ZVPickerImages.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "support/ZVTextHelpers.h"
 #include "theme/ZVTheme.h"
 #include "theme/ZVThemeProvider.h"
 
@@ -27,26 +28,10 @@ int wrapWidth(int listWidth)
     return std::max(20, listWidth - PDFAnnotationListCellView::leadingWidth - PDFAnnotationListCellView::trailingWidth);
 }
 
-// Qt's text flags cannot ask for this: with Qt::TextWrapAnywhere set, every line breaks at its
-// last fitting character, also in the middle of a word that would fit on the next line.
 void layOutWrapped(QTextLayout& layout, const QString& text, int width, const QFont& font)
 {
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.setText(shown);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetrics metrics(font);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        line.setPosition(QPointF(0, y));
-        y += metrics.height();
-    }
-    layout.endLayout();
+    YExtensions::setWrappedText(layout, text, font);
+    YExtensions::layOutLines(layout, width, QFontMetrics(font).height());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "controls/ZVTableView.h"
 #include "sidebar/PDFSearchResultsModel.h"
+#include "support/ZVTextHelpers.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -82,20 +83,14 @@ void PDFSearchSidebarCellView::layOut(QTextLayout& layout, const QString& text, 
                                       ZVBackgroundStyle style, const QFont& font, int width)
 {
     // Line breaks of the page's text break the snippet's lines too.
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.setText(shown);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    YExtensions::setWrappedText(layout, text, font);
 
     QTextCharFormat base;
     base.setForeground(textColor(style));
-    QList<QTextLayout::FormatRange> formats{{0, int(shown.size()), base}};
+    QList<QTextLayout::FormatRange> formats{{0, int(text.size()), base}};
     const int start = keyword.x();
     const int length = keyword.y();
-    if (start >= 0 && length > 0 && start + length <= shown.size()) {
+    if (start >= 0 && length > 0 && start + length <= text.size()) {
         QTextCharFormat emphasis = base;
         if (style == ZVBackgroundStyle::Light)
             emphasis.setForeground(keywordColor());
@@ -105,14 +100,7 @@ void PDFSearchSidebarCellView::layOut(QTextLayout& layout, const QString& text, 
     }
     layout.setFormats(formats);
 
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
+    YExtensions::layOutLines(layout, width);
 }
 
 void PDFSearchSidebarCellView::paint(QPainter* painter, const QStyleOptionViewItem& option,
