@@ -4,6 +4,8 @@
 
 #include "pdfkit/core/PDFPage.h"
 
+#include "PdfAssembly.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,33 +21,22 @@ namespace {
 // A PDF whose pages each carry a line of text in their own content stream.
 bool writePdfWithPages(const QString& path, int pages)
 {
-    QByteArray out = "%PDF-1.7\n";
-    std::vector<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
         kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-               "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>");
         QByteArray text = "BT /F1 11 Tf 72 720 Td 14 TL";
         for (int line = 0; line < 40; ++line)
             text += " (Page " + QByteArray::number(i + 1) + ", line " + QByteArray::number(line) + ") '";
         text += " ET";
-        object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
     }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray out = zvtest::assemblePDF(objects);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }

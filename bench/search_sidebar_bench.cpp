@@ -27,6 +27,8 @@
 
 #include "foundation/NotificationCenter.h"
 
+#include "PdfAssembly.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,35 +46,24 @@ namespace {
 // A PDF of `pages` pages, each with `lines` lines holding the word "the" once.
 QByteArray syntheticDocument(int pages, int lines)
 {
-    QByteArray out("%PDF-1.7\n");
-    std::vector<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-    };
     // 1 catalog, 2 pages, 3 font, then a content stream and a page per page.
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
         kids += QByteArray::number(5 + 2 * i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " /MediaBox [0 0 612 792] >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages)
+                      + " /MediaBox [0 0 612 792] >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
         QByteArray content;
         for (int l = 0; l < lines; ++l)
             content += "BT /F1 10 Tf 72 " + QByteArray::number(760 - 12 * l) + " Td (line " + QByteArray::number(l)
                        + " of page " + QByteArray::number(i + 1) + " where the word is found) Tj ET\n";
-        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-        object("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents "
-               + QByteArray::number(4 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents "
+                          + QByteArray::number(4 + 2 * i) + " 0 R >>");
     }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size() + 1)) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return zvtest::assemblePDF(objects);
 }
 
 void click(QWidget* widget, QPoint at)

@@ -53,23 +53,6 @@ QString corpusPath(const QString& name)
     return builtIn + "/" + name;
 }
 
-QByteArray assemblePDF(const std::vector<QByteArray>& objects)
-{
-    QByteArray file = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<qsizetype> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(file.size());
-        file += QByteArray::number(qsizetype(i) + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    const QByteArray size = QByteArray::number(qsizetype(objects.size()) + 1);
-    file += "xref\n0 " + size + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    file += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return file;
-}
-
 QString corpusFolder()
 {
     for (const QString& folder : {qEnvironmentVariable("ZV_CORPUS_DIR"), QStringLiteral(ZV_CORPUS_DIR)}) {

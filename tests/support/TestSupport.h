@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PdfAssembly.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,9 +23,6 @@ QString corpusPath(const QString& name);
 // The corpus folder itself (ZV_CORPUS_DIR when it names a folder); empty when there is none.
 QString corpusFolder();
 
-// A PDF file of the given objects, numbered from 1 in order (object 1 is the catalog), with a
-// cross-reference table: for fixtures a test builds to show one exact layout.
-QByteArray assemblePDF(const std::vector<QByteArray>& objects);
 
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
