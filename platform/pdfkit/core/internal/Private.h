@@ -186,7 +186,7 @@ struct PDFDocumentPrivate {
     std::shared_ptr<FindState> find;
 };
 
-// The file's outline read into plain data (PDFDocumentOutline.cpp). Reading takes the core's
+// The file's outline read into plain data (internal/OutlineRead.h). Reading takes the core's
 // lock item by item and may run on a worker; adopting it makes it the document's outline (main
 // thread) unless the outline was read or set since, or the pages moved.
 struct OutlineRead;

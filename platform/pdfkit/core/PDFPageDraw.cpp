@@ -1,0 +1,216 @@
+// Drawing a page: its display lists, recorded on first use and kept for the most recent pages,
+// and images of it.
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageParts.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <thread>
+
+using namespace zvmu;
+
+namespace zvpage {
+
+namespace {
+
+// Display lists of the most recently recorded pages. Paging through a long document records
+// every page it passes; keeping them all would grow without bound (a text page's list holds
+// tens to hundreds of kilobytes, with its fonts and images).
+constexpr size_t kDisplayListsKept = 48;
+
+void keepRecent(std::shared_ptr<const PDFDisplayList> list)
+{
+    static std::mutex mutex;
+    // Never destroyed: dropping lists needs MuPDF contexts that exit may already have ended.
+    static auto* kept = new std::deque<std::shared_ptr<const PDFDisplayList>>();
+    std::shared_ptr<const PDFDisplayList> dropped;
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(list));
+    if (kept->size() > kDisplayListsKept) {
+        dropped = std::move(kept->front());
+        kept->pop_front();
+    }
+}
+
+// Whether the page has annotations MuPDF may draw. Links draw nothing (MuPDF keeps them apart
+// from the annotations), and most long documents have many on every page: loading a page again
+// only to find none would parse every link's destination a second time.
+bool hasAnnotations(fz_context* c, pdf_obj* pageObject)
+{
+    int any = 1; // when in doubt, load the page and ask MuPDF
+    fz_var(any);
+    fz_try(c)
+    {
+        pdf_obj* annots = pdf_dict_get(c, pageObject, PDF_NAME(Annots));
+        const int n = pdf_array_len(c, annots);
+        any = 0;
+        for (int i = 0; i < n && !any; ++i)
+            any = !pdf_name_eq(c, pdf_dict_get(c, pdf_array_get(c, annots, i), PDF_NAME(Subtype)), PDF_NAME(Link));
+    }
+    fz_catch(c) any = 1;
+    return any;
+}
+
+// `keep`: whether the list is one a caller gets, and so among the recently recorded ones kept
+// alive; a contents list under annotations lives as long as the list drawn over it.
+std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAnnotations annotations, bool keep)
+{
+    PDFPagePrivate* d = page->privateData();
+    const int slot = int(annotations);
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto cached = d->lists[slot].lock())
+            return cached;
+    }
+    // Annotations are recorded on their own and drawn over the page's contents-only list, which an
+    // edit of an annotation leaves cached: recording a page's contents holds the document's lock
+    // for tens of milliseconds on a dense page, its annotations for a few.
+    std::shared_ptr<const PDFDisplayList> contents;
+    if (annotations != RecordedAnnotations::None) {
+        contents = recordList(page, RecordedAnnotations::None, false);
+        if (!contents)
+            return nullptr;
+    }
+    const quint64 generation = d->generation;
+    auto data = std::make_shared<PDFDisplayListData>();
+    data->annotations = annotations != RecordedAnnotations::None;
+    data->contents = contents;
+    bool same = false, recorded = false;
+    // Recording the contents gives way to the main thread (see DocMutex) a few times at most, so
+    // a page still gets drawn while the main thread keeps coming back for the lock.
+    constexpr int kTimesGivingWay = 3;
+    for (int attempt = 0; !recorded && attempt <= kTimesGivingWay; ++attempt) {
+        bool calledOff = false;
+        DocCorePtr core;
+        const bool reached = withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+            MuError e;
+            fz_context* c = ctx();
+            core = s.core;
+            data->geometry = readPageGeometry(c, s.obj);
+            if (annotations == RecordedAnnotations::None) {
+                fz_cookie* cookie = attempt < kTimesGivingWay ? s.core->mutex.beginYieldingWork() : nullptr;
+                data->list = recordPage(c, s.core->doc, number, recordContentsOnly, &e, cookie);
+                calledOff = cookie && s.core->mutex.endYieldingWork();
+                if (calledOff) {
+                    fz_drop_display_list(c, data->list);
+                    data->list = nullptr;
+                }
+                recorded = data->list != nullptr;
+            } else if (hasAnnotations(c, s.obj)) {
+                // A page whose annotations cannot be drawn (a damaged form field) still shows its
+                // contents; MuPDF has reported why.
+                data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
+                recorded = true;
+            } else {
+                recorded = true; // nothing to draw over the contents
+            }
+            std::lock_guard lock(d->mutex);
+            same = sameBacking(d, s);
+        });
+        if (!reached || !calledOff)
+            break;
+        // Let the main thread have the lock before asking for it again.
+        for (int waited = 0; core->mutex.mainThreadWaiting() && waited < 200; ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    if (!recorded)
+        return nullptr;
+    auto list = std::make_shared<const PDFDisplayList>(data);
+    if (keep)
+        keepRecent(list);
+    std::lock_guard lock(d->mutex);
+    if (same && generation == d->generation)
+        d->lists[slot] = list;
+    return list;
+}
+
+} // namespace
+
+std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)
+{
+    return recordList(page, annotations, true);
+}
+
+} // namespace zvpage
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+std::shared_ptr<const PDFDisplayList> PDFPage::displayList(bool withAnnotations) const
+{
+    return zvpage::record(this, withAnnotations ? zvpage::RecordedAnnotations::All : zvpage::RecordedAnnotations::None);
+}
+
+std::shared_ptr<const PDFDisplayList> PDFPage::displayListForView() const
+{
+    return zvpage::record(this, zvpage::RecordedAnnotations::Displayed);
+}
+
+quint64 PDFPage::displayGeneration() const { return d->generation; }
+
+void PDFPage::invalidateDisplay()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        // What changed is drawn over the page's contents, not in them: their list stays.
+        auto contents = d->lists[int(zvpage::RecordedAnnotations::None)];
+        d->dropCaches();
+        d->lists[int(zvpage::RecordedAnnotations::None)] = contents;
+    }
+    PageSnapshot s;
+    if (zvpage::snapshot(this, &s)) {
+        std::lock_guard lock(s.core->mutex);
+        s.core->searchTexts.erase(pdf_to_num(ctx(), s.obj));
+    }
+    zvpage::postContentChanged(this);
+}
+
+QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations) const
+{
+    auto list = displayList(withAnnotations);
+    if (!list)
+        return {};
+    PDFRenderRequest request;
+    request.box = box;
+    request.scale = scale;
+    return list->render(request);
+}
+
+void PDFPage::drawWithBox(PDFDisplayBox box, QPainter* painter) const
+{
+    if (!painter)
+        return;
+    const QTransform t = painter->transform();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // Rotations and mirroring keep the determinant's magnitude; a huge scale is capped so a
+    // zoomed-in painter does not ask for a gigapixel image.
+    const qreal scale = std::min(std::sqrt(std::abs(t.determinant())) * dpr, 8.0);
+    if (!(scale > 0))
+        return;
+    const QImage image = imageForBox(box, scale, displaysAnnotations());
+    if (image.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(image.width() / scale, image.height() / scale)), image);
+    painter->restore();
+}
+
+QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    const QSizeF page = displaySize(box);
+    if (page.width() <= 0 || page.height() <= 0)
+        return {};
+    const qreal scale = std::min(size.width() / page.width(), size.height() / page.height());
+    return imageForBox(box, scale, displaysAnnotations());
+}

@@ -1,0 +1,215 @@
+// A page's text: its characters and lines, the selections made on them, and the search text its
+// document keeps.
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageParts.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <algorithm>
+#include <deque>
+
+using namespace zvmu;
+using zvpage::mutableSelf;
+
+namespace zvpage {
+
+namespace {
+
+// The text geometry of the most recently used pages. Searching a long document touches every
+// page; keeping all their geometry would cost hundreds of megabytes.
+constexpr size_t kTextPagesKept = 64;
+
+void remember(std::shared_ptr<const TextPage> text)
+{
+    static std::mutex mutex;
+    static std::deque<std::shared_ptr<const TextPage>> kept;
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(text));
+    while (kept.size() > kTextPagesKept)
+        kept.pop_front();
+}
+
+} // namespace
+
+std::shared_ptr<const SearchText> searchText(const PDFPage* page)
+{
+    PageSnapshot s;
+    if (!snapshot(page, &s))
+        return std::make_shared<const SearchText>();
+    const int num = pdf_to_num(ctx(), s.obj);
+    {
+        std::lock_guard lock(s.core->mutex);
+        auto it = s.core->searchTexts.find(num);
+        if (it != s.core->searchTexts.end())
+            return it->second;
+    }
+    return text(page)->searchText();
+}
+
+std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber, pdf_obj** pageObj)
+{
+    fz_context* c = ctx();
+    MuError e;
+    std::lock_guard lock(core->mutex);
+    pdf_obj* obj = pageObject(c, core, index, &e);
+    if (!obj)
+        return nullptr;
+    const int num = pdf_to_num(c, obj);
+    *objectNumber = num;
+    // The caller takes over the reference, or it is dropped here.
+    auto release = [&] {
+        if (pageObj)
+            *pageObj = obj;
+        else
+            pdf_drop_obj(c, obj);
+    };
+    auto it = core->searchTexts.find(num);
+    if (it != core->searchTexts.end()) {
+        release();
+        return it->second;
+    }
+    const PageGeometry g = readPageGeometry(c, obj);
+    release();
+    fz_stext_page* stext = extractPageText(c, core->doc, index, &e);
+    auto search = TextPage::fromStext(stext, g.muToPage).searchText();
+    fz_drop_stext_page(c, stext);
+    core->searchTexts[num] = search;
+    if (!pdf_was_repaired(c, core->doc))
+        core->textsBeforeRepair.try_emplace(num, search);
+    return search;
+}
+
+std::shared_ptr<const TextPage> text(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto cached = d->text.lock())
+            return cached;
+    }
+    const quint64 generation = d->generation;
+    // Straight from the contents: recording a display list first would double the work for
+    // pages that are searched but never shown.
+    fz_stext_page* stext = nullptr;
+    PageGeometry g;
+    DocCorePtr core;
+    int num = 0;
+    withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+        MuError e;
+        g = readPageGeometry(ctx(), s.obj);
+        stext = extractPageText(ctx(), s.core->doc, number, &e);
+        core = s.core;
+        num = pdf_to_num(ctx(), s.obj);
+    });
+    auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, g.muToPage));
+    fz_drop_stext_page(ctx(), stext);
+    remember(result);
+    if (core) {
+        std::lock_guard lock(core->mutex);
+        core->searchTexts[num] = result->searchText();
+        if (!pdf_was_repaired(ctx(), core->doc))
+            core->textsBeforeRepair.try_emplace(num, result->searchText());
+    }
+    std::lock_guard lock(d->mutex);
+    if (generation == d->generation)
+        d->text = result;
+    return result;
+}
+
+} // namespace zvpage
+
+QString PDFPage::string() const
+{
+    auto t = zvpage::text(this);
+    if (!t->isValid())
+        return QString();
+    return t->count() ? t->text() : QStringLiteral("");
+}
+
+int PDFPage::numberOfCharacters() const { return zvpage::text(this)->count(); }
+
+QRectF PDFPage::characterBoundsAtIndex(int index) const
+{
+    auto t = zvpage::text(this);
+    if (index < 0 || index >= t->count() || t->at(index).synthetic)
+        return QRectF();
+    return t->at(index).bounds();
+}
+
+int PDFPage::characterIndexAtPoint(QPointF point) const { return zvpage::text(this)->indexAt(point); }
+
+PDFSelection PDFPage::selectionForRange(int location, int length) const
+{
+    const int count = numberOfCharacters();
+    const int first = std::clamp(location, 0, count);
+    const int end = std::clamp(location + std::max(length, 0), first, count);
+    auto self = mutableSelf(this);
+    if (first == end || !self)
+        return PDFSelection(document());
+    return PDFSelection(self, first, end - first);
+}
+
+PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
+{
+    auto t = zvpage::text(this);
+    PDFSelection selection(document());
+    const QRectF r = rect.normalized();
+    int runStart = -1;
+    for (int i = 0; i <= t->count(); ++i) {
+        const bool inside = i < t->count() && !t->at(i).synthetic && r.contains(t->at(i).bounds().center());
+        // A line break between two selected lines stays part of the run.
+        const bool bridge = i < t->count() && t->at(i).synthetic && runStart >= 0 && i + 1 < t->count()
+                            && r.contains(t->at(i + 1).bounds().center());
+        if ((inside || bridge) && runStart < 0)
+            runStart = i;
+        if (!(inside || bridge) && runStart >= 0) {
+            selection.addSelection(PDFSelection(mutableSelf(this), runStart, i - runStart));
+            runStart = -1;
+        }
+    }
+    return selection;
+}
+
+PDFSelection PDFPage::selectionFromPointToPoint(QPointF start, QPointF end) const
+{
+    auto t = zvpage::text(this);
+    if (!t->count())
+        return PDFSelection(document());
+    int a = t->caretAt(start);
+    int b = t->caretAt(end);
+    if (a > b)
+        std::swap(a, b);
+    return selectionForRange(a, b - a);
+}
+
+PDFSelection PDFPage::selectionForWordAtPoint(QPointF point) const
+{
+    auto t = zvpage::text(this);
+    const int i = t->indexAt(point);
+    if (i < 0)
+        return PDFSelection(document());
+    auto [first, end] = t->wordAt(i);
+    return selectionForRange(first, end - first);
+}
+
+PDFSelection PDFPage::selectionForLineAtPoint(QPointF point) const
+{
+    auto t = zvpage::text(this);
+    int i = t->indexAt(point);
+    if (i < 0) {
+        // A point beside a line (in its margin) still picks that line.
+        for (const TextLine& line : t->lines()) {
+            const QRectF b = line.bounds;
+            if (point.y() >= b.y() && point.y() <= b.y() + b.height()) {
+                i = line.first;
+                break;
+            }
+        }
+    }
+    const int line = t->lineOf(i);
+    if (line < 0)
+        return PDFSelection(document());
+    const TextLine& l = t->lines()[size_t(line)];
+    return selectionForRange(l.first, l.end - l.first);
+}
