@@ -1,13 +1,8 @@
 #pragma once
 
 // The one place that brings MuPDF into the layer. Only implementation files include this.
-//
-// Rules for code that calls MuPDF:
-// - Every call that can throw runs inside fz_try in a small function whose locals are plain C
-//   values; such functions report failure through their return value and a MuError.
-// - No C++ object with a destructor is created inside fz_try, and no C++ function that could
-//   throw a C++ exception is called there.
-// - Anything that touches a pdf_document holds that document's DocCore lock.
+// The rules for code that calls MuPDF (fz_try, locks, who owns what) are in
+// platform/pdfkit/README.md.
 
 extern "C" {
 #include <mupdf/fitz.h>
