@@ -71,6 +71,8 @@ PDFPageIndicator* PDFPageIndicator::attachTo(ZVPDFView* view)
     return indicator;
 }
 
+ZVPDFView* PDFPageIndicator::pdfView() const { return m_pdfView; }
+
 void PDFPageIndicator::setPdfView(ZVPDFView* view)
 {
     if (view == m_pdfView)

@@ -27,7 +27,7 @@ public:
     // A badge over the view, at the bottom middle of its visible area, following its size.
     static PDFPageIndicator* attachTo(ZVPDFView* view);
 
-    ZVPDFView* pdfView() const { return m_pdfView; }
+    ZVPDFView* pdfView() const;
     void setPdfView(ZVPDFView* view);
 
     // The pending fade-out; restarted at every page change.

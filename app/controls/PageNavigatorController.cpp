@@ -81,6 +81,10 @@ PageNavigatorController::PageNavigatorController(QObject* parent)
 
 PageNavigatorController::~PageNavigatorController() = default;
 
+ZVPDFView* PageNavigatorController::pdfView() const { return m_pdfView; }
+
+void PageNavigatorController::setPdfView(ZVPDFView* view) { m_pdfView = view; }
+
 QWidget* PageNavigatorController::view()
 {
     if (!m_view) {

@@ -60,9 +60,9 @@ public:
     explicit PageNavigatorController(QObject* parent = nullptr);
     ~PageNavigatorController() override;
 
-    ZVPDFView* pdfView() const { return m_pdfView; }
+    ZVPDFView* pdfView() const;
     // Before the view is loaded.
-    void setPdfView(ZVPDFView* view) { m_pdfView = view; }
+    void setPdfView(ZVPDFView* view);
 
     // The panel, made on first request (owned by the caller once it is given a parent).
     QWidget* view();
