@@ -8,22 +8,10 @@
 # (beside the includer first, then in app/, basekit/src and platform/), and compares layers.
 # Includes that name no file of the checkout (Qt, MuPDF, the standard library) are not ours.
 
-# The layers, lowest first. A file may include its own folder and any layer below its own.
-# Folders on one line are peers: they know nothing of each other. A folder of app/ is a layer;
-# a subfolder is one only where it is named here (app/engine/annotations), otherwise it belongs
-# to its folder. A folder that is not named here is an error, so a new one gets its place.
-set(zv_layers
-  "platform"
-  "basekit"
-  "support"
-  "theme graphics"
-  "engine/annotations"
-  "engine"
-  "document"
-  "pdfview"
-  "controls"
-  "sidebar pickers pageseditor"
-  "shell")
+# The layers, lowest first, and which are peers: cmake/Layers.cmake, which the build reads too.
+# A file may include its own folder and any layer below its own. A folder that has no layer there
+# is an error, so a new one gets its place.
+include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
 
 if(NOT ZV_SOURCE_DIR)
   get_filename_component(ZV_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -79,7 +67,7 @@ set(zv_faults 0)
 foreach(file IN LISTS zv_files)
   zv_layer_of("${file}" own)
   if(NOT DEFINED "zv_rank_of_${own}")
-    message("layers: ${file} is in folder '${own}', which has no layer; give it one in cmake/CheckLayers.cmake and the README")
+    message("layers: ${file} is in folder '${own}', which has no layer; give it one in cmake/Layers.cmake and the README")
     math(EXPR zv_faults "${zv_faults} + 1")
     continue()
   endif()

@@ -1,4 +1,4 @@
-# Each folder is one library; its sources are found by globbing so adding a file needs no CMake edit.
+# A library's sources are found by globbing its folder, so adding a file needs no CMake edit.
 function(zv_glob_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
     ${dir}/*.cpp ${dir}/*.h ${dir}/*.c)

@@ -1,0 +1,3 @@
+int helperValue();
+int kindValue();
+int viewWidth() { return helperValue() + kindValue(); }

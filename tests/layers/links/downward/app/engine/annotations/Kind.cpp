@@ -1,0 +1,2 @@
+int helperValue();
+int kindValue() { return helperValue() + 1; }

@@ -1,0 +1,1 @@
+int helperValue() { return 1; }

@@ -1,0 +1,1 @@
+int artSize() { return 3; }

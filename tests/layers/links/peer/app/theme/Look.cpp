@@ -1,0 +1,2 @@
+int artSize();
+int lookSize() { return artSize(); }

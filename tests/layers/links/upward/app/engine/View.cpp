@@ -1,0 +1,1 @@
+int viewWidth() { return 2; }
