@@ -7,6 +7,9 @@
 # benchmarks may include anything), finds the file each include names the way the compiler does
 # (beside the includer first, then in app/, basekit/src and platform/), and compares layers.
 # Includes that name no file of the checkout (Qt, MuPDF, the standard library) are not ours.
+#
+# The link holds the calls (each layer's library links only the layers below it); this check holds
+# what the linker cannot see: a header that brings only types, inline code or a signal's name.
 
 # The layers, lowest first, and which are peers: cmake/Layers.cmake, which the build reads too.
 # A file may include its own folder and any layer below its own. A folder that has no layer there
