@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/AnnotPage.h"
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <algorithm>
@@ -617,7 +618,7 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
     fz_var(result);
     fz_try(ctx)
     {
-        page = zvmu::loadPage(ctx, doc, number);
+        page = zvmu::loadAnnotPage(ctx, doc, number, obj);
         pdf_annot* annot = nullptr;
         if (obj) {
             annot = findAnnot(ctx, page, obj);
@@ -801,7 +802,7 @@ fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf
     fz_var(dev);
     fz_try(ctx)
     {
-        page = zvmu::loadPage(ctx, doc, number);
+        page = zvmu::loadAnnotPage(ctx, doc, number, obj);
         pdf_annot* annot = findAnnot(ctx, page, obj);
         if (annot) {
             *bounds = pdf_bound_annot(ctx, annot);

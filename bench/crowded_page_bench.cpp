@@ -1,0 +1,208 @@
+// A page crowded with annotations: what adding one annotation and moving one costs in a real
+// document tab (view, overlay, annotation list, change count), for pages of 50 to 5,000
+// annotations. Two figures per edit:
+//   view_ms   the main thread's time inside the edit call itself (the view's own work);
+//   shown_ms  from the edit to the end of the first repaint that shows it (the edit, the events
+//             it posted, and painting the page's overlay and the list).
+// An edit is meant to stay under 50 ms whatever the page holds.
+//
+//   crowded_page_bench [--benchmark_filter=...]
+//   ZV_BENCH_LIST=1 crowded_page_bench   (with the sidebar's annotation list shown)
+
+#include "BenchTiming.h"
+#include "PdfAssembly.h"
+
+#include "document/ZVDefaults.h"
+#include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfview/ZVPDFView.h"
+#include "shell/PDFContents.h"
+#include "sidebar/PDFSidebarContainer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+double threadCpuNowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Main-thread CPU milliseconds one call of `work` takes.
+template <class F> double threadCpuMs(F work)
+{
+    const double before = threadCpuNowMs();
+    work();
+    return threadCpuNowMs() - before;
+}
+
+// One Letter page of `count` annotations of the kinds a marked-up page holds: notes, boxes,
+// circles, text boxes and highlights, in rows that cover the page.
+QByteArray crowdedPage(int count)
+{
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        {},
+    };
+    QByteArray annots;
+    for (int i = 0; i < count; ++i) {
+        const int x = 20 + (i % 25) * 22, y = 20 + (i / 25 % 34) * 22;
+        const QByteArray rect = "/Rect [" + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' '
+                              + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18) + ']';
+        const QByteArray n = QByteArray::number(i);
+        QByteArray annot;
+        switch (i % 5) {
+        case 0:
+            annot = "/Subtype /Text " + rect + " /Contents (Note " + n + ": check this paragraph) /T (Reader)";
+            break;
+        case 1:
+            annot = "/Subtype /Square " + rect + " /C [1 0 0] /BS << /W 1 >>";
+            break;
+        case 2:
+            annot = "/Subtype /Circle " + rect + " /C [0 0 1] /BS << /W 1 >>";
+            break;
+        case 3:
+            annot = "/Subtype /FreeText " + rect + " /Contents (Box " + n + ") /DA (0 g /Helv 8 Tf)";
+            break;
+        default:
+            annot = "/Subtype /Highlight " + rect + " /C [1 1 0] /QuadPoints [" + QByteArray::number(x) + ' '
+                  + QByteArray::number(y + 18) + ' ' + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18)
+                  + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + QByteArray::number(x + 18) + ' '
+                  + QByteArray::number(y) + ']';
+            break;
+        }
+        objects.push_back("<< /Type /Annot " + annot + " >>");
+        annots += QByteArray::number(4 + i) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>";
+    return zvtest::assemblePDF(objects);
+}
+
+struct Tab {
+    QTemporaryDir folder;
+    std::unique_ptr<PDFContents> contents;
+    ZVPDFView* view = nullptr;
+    std::shared_ptr<PDFPage> page;
+
+    explicit Tab(int count)
+    {
+        const QString path = folder.filePath(QStringLiteral("crowded.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(crowdedPage(count)) < 0)
+            return;
+        file.close();
+        contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
+        contents->view()->resize(1200, 1000);
+        contents->view()->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!contents->primaryPDFView()->document() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        view = contents->primaryPDFView();
+        if (!view->document())
+            return;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_LIST"))
+            contents->setSidebarMode(PDFSidebarMode::annotations);
+        page = view->document()->pageAtIndex(0);
+        settle();
+    }
+    ~Tab()
+    {
+        if (view && view->zvDocument())
+            view->zvDocument()->setNumberOfChanges(0);
+    }
+    // Hands out what the edit posted and paints what it marked for repainting.
+    void settle()
+    {
+        view->waitForRendering();
+        QApplication::processEvents();
+        contents->view()->repaint();
+    }
+};
+
+void report(benchmark::State& state, double viewMs, double shownMs)
+{
+    const double n = double(state.iterations());
+    state.counters["view_ms"] = viewMs / n;
+    state.counters["shown_ms"] = shownMs / n;
+}
+
+void BM_AddOne(benchmark::State& state)
+{
+    Tab tab(int(state.range(0)));
+    if (!tab.page) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    double viewMs = 0, shownMs = 0;
+    for (auto _ : state) {
+        std::shared_ptr<PDFAnnotation> added;
+        QElapsedTimer clock;
+        clock.start();
+        viewMs += threadCpuMs([&] {
+            added = tab.view->addAnnotationWithType(QStringLiteral("Square"), tab.page, QRectF(300, 300, 40, 40));
+        });
+        tab.settle();
+        shownMs += clock.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        tab.view->removeAnnotation(added);
+        tab.settle();
+        state.ResumeTiming();
+    }
+    report(state, viewMs, shownMs);
+}
+BENCHMARK(BM_AddOne)->ArgName("annotations")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A move as a drag ends: the selected annotation's bounds change once, recorded for undo.
+void BM_MoveOne(benchmark::State& state)
+{
+    Tab tab(int(state.range(0)));
+    if (!tab.page || tab.page->annotations().empty()) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    const auto annotation = tab.page->annotations()[1];
+    tab.view->setSelectedAnn(annotation);
+    tab.settle();
+    double viewMs = 0, shownMs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QRectF bounds = annotation->bounds().translated(++i % 2 ? 30 : -30, 0);
+        QElapsedTimer clock;
+        clock.start();
+        viewMs += threadCpuMs([&] { annotation->setBounds(bounds); });
+        tab.settle();
+        shownMs += clock.nsecsElapsed() / 1e6;
+    }
+    report(state, viewMs, shownMs);
+}
+BENCHMARK(BM_MoveOne)->ArgName("annotations")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    UserDefaults::standard().setStorageFolder(settings.path());
+    ZVDefaults::registerDefaults();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
