@@ -182,6 +182,18 @@ void ZVDocument::noteOutlineEdit(int delta)
     postToViews(PDFView_DocumentOutlineDidChange);
 }
 
+void ZVDocument::countEdit(ZVEditKind kind, bool undoing)
+{
+    switch (kind) {
+    case ZVEditKind::pages:
+        setNumberOfPageChanges(m_numberOfPageChanges + 1);
+        break;
+    case ZVEditKind::outline:
+        noteOutlineEdit(undoing ? -1 : 1);
+        break;
+    }
+}
+
 // ---- title ------------------------------------------------------------------------------------
 
 namespace {

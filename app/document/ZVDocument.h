@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ZVFileIdentity.h"
+#include "edits/ZVEditCounting.h"
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
 
@@ -45,7 +46,7 @@ public:
 // and warns the user 0.6 s later when it cannot.
 //
 // Held by std::shared_ptr (save() hands that pointer on). Main thread only.
-class ZVDocument : public PDFDocument {
+class ZVDocument : public PDFDocument, public ZVEditCounting {
     Q_OBJECT
 public:
     // An empty document with no file, no view and no bookmark list. The program makes its
@@ -125,6 +126,9 @@ public:
     // the edited outline is saved; checks the write permission, posts
     // PDFView_DocumentOutlineDidChange.
     void noteOutlineEdit(int delta);
+    // The edit commands' count: a page turn is a page change, and so are its undo and redo; an
+    // outline edit is noteOutlineEdit(1), its undo noteOutlineEdit(-1).
+    void countEdit(ZVEditKind kind, bool undoing) override;
 
     // Whether the one-time write-permission check has run (it runs only with a file).
     bool hasCheckedWritePermission() const { return m_hasCheckedWritePermission; }

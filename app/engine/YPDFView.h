@@ -191,11 +191,9 @@ public:
     // The old values of the undo group being built; null between groups.
     std::shared_ptr<YPDFViewOldProperties> undoGroupOldPropertiesPerAnn() const { return m_undoGroupOldProperties; }
 
-    // Turns a page by `degrees` (a multiple of 90), with undo; tells pageRotationDidChange.
+    // Turns a page by `degrees` (a multiple of 90): the page edit of app/edits, one undo step
+    // named "Rotate Page", counted by the document.
     void rotatePageAtIndex(int index, int degrees);
-    // After a page turned: the subclass counts it as a change of its document, or a turn alone
-    // would never be saved.
-    virtual void pageRotationDidChange(const std::shared_ptr<PDFPage>& page) {}
     // Moves the selected movable annotation by `amount` in the direction of an arrow key
     // (YExtensions::ZVUpArrowFunctionKey...) as seen on screen, kept on its page.
     void moveSelectedAnnotationForKey(char16_t arrow, qreal amount);

@@ -3,6 +3,7 @@
 
 #include "engine/YPDFView.h"
 
+#include "edits/ZVPageEdits.h"
 #include "engine/annotations/ZVAnnotationCreation.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVAnnotationPasteboard.h"
@@ -397,16 +398,8 @@ void YPDFView::setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperti
 
 void YPDFView::rotatePageAtIndex(int index, int degrees)
 {
-    const auto doc = document();
-    const auto page = doc ? doc->pageAtIndex(index) : nullptr;
-    if (!page || degrees % 90 != 0)
+    if (!ZVPageEdits::rotatePages(document(), undoManager(), {index}, degrees, localized("Rotate Page")))
         return;
-    if (UndoManager* undo = undoManager()) {
-        undo->registerUndo(this, [this, index, degrees] { rotatePageAtIndex(index, -degrees); });
-        nameAction(undo, "Rotate Page");
-    }
-    page->setRotation(page->rotation() + degrees);
-    pageRotationDidChange(page);
     layoutDocumentView();
     viewport()->update();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "edits/ZVPageEdits.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -11,16 +13,12 @@ class PDFPage;
 class UndoManager;
 class ZVPDFView;
 
-// The page changes of the pages editor, each one step of the undo manager of the view it acts in
-// and each counted as a page change of every document it touches (so the document is saved). The
-// undo of a step registers the opposite step, so it can be redone. Pages keep their identity:
-// undoing a removal puts the very page objects back. Main thread only.
+// The page changes of the pages editor, made on the document of the view it acts in with the
+// view's undo manager: the page edits of app/edits (ZVPageEdits), which also say how they are
+// undone and counted. Main thread only.
 namespace PDFPageEdits {
 
-struct PageAt {
-    int index = -1;
-    std::shared_ptr<PDFPage> page;
-};
+using PageAt = ZVPageEdits::PageAt;
 
 // Inserts `pages` into the view's document one after the other from `index`; answers the indexes
 // they got (fewer when some could not be inserted).
@@ -35,29 +33,25 @@ public:
     PageInsertion(ZVPDFView* view, std::vector<std::shared_ptr<PDFPage>> pages, int index, QString actionName);
 
     // Inserts pages for about `budgetMs` milliseconds (one page at least); false once none is
-    // left to insert, or the view or its document has gone.
+    // left to insert, or the view has gone or shows another document.
     bool step(int budgetMs);
-    int inserted() const { return int(m_placed.size()); }
-    int attempted() const { return int(m_next); }
-    int total() const { return int(m_pages.size()); }
+    int inserted() const { return m_insertion.inserted(); }
+    int attempted() const { return m_insertion.attempted(); }
+    int total() const { return m_insertion.total(); }
     // Registers the undo of the pages inserted and answers their indexes, ascending.
-    std::vector<int> finish();
+    std::vector<int> finish() { return m_insertion.finish(); }
 
 private:
     QPointer<ZVPDFView> m_view;
-    std::shared_ptr<PDFDocument> m_document;
-    std::vector<std::shared_ptr<PDFPage>> m_pages;
-    int m_index;
-    size_t m_next = 0;
-    std::vector<std::shared_ptr<PDFPage>> m_placed;
-    QString m_actionName;
+    ZVPageEdits::PageInsertion m_insertion;
 };
 
 // Removes the pages at `indexes` (any order; missing ones are skipped); answers what was removed,
 // ascending.
 std::vector<PageAt> removePages(ZVPDFView* view, std::vector<int> indexes, const QString& actionName);
 
-// Turns the pages at `indexes` by `degrees` (a multiple of 90), kept within 0 to 359.
+// Turns the pages at `indexes` by `degrees` (a multiple of 90), kept within 0 to 270; one step
+// named "Rotate Pages".
 void rotatePages(ZVPDFView* view, const std::vector<int>& indexes, int degrees);
 
 // Moves the pages at `indexes` of the source view's document in front of the page at `dropIndex`

@@ -186,7 +186,6 @@ public:
     // ---- Annotations ---------------------------------------------------------------------
     // Also counts the change in the document.
     void annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page) override;
-    void pageRotationDidChange(const std::shared_ptr<PDFPage>& page) override;
     void setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation) override;
 
     // Follows the current theme's background.

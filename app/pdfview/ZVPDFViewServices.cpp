@@ -275,13 +275,6 @@ void ZVPDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
         document->setNumberOfAnnotationChanges(document->numberOfAnnotationChanges() + 1);
 }
 
-void ZVPDFView::pageRotationDidChange(const std::shared_ptr<PDFPage>& page)
-{
-    YPDFView::pageRotationDidChange(page);
-    if (const auto document = zvDocument())
-        document->setNumberOfPageChanges(document->numberOfPageChanges() + 1);
-}
-
 void ZVPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
 {
     commitEditing();
