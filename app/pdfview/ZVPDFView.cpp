@@ -3,6 +3,7 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
+#include "document/ZVDocumentNotifications.h"
 #include "document/ZVPage.h"
 #include "document/ZVUnreadableFileAlert.h"
 #include "pdfview/VQOverlayView.h"
@@ -43,6 +44,12 @@ ZVPDFView::ZVPDFView(QWidget* parent)
     ZVInstallPDFViewAccessible();
     setAccessibleName(tr("Document view"));
     registerLiveView(this);
+    // An outline edit, or its undo, made through any view of the document is posted to each of
+    // them: the map from pages to items is built again when next asked. Watched from a child, as
+    // leaving a window drops the view's own observations.
+    auto* outlineWatch = new QObject(this);
+    VQNotificationCenter::addObserver(outlineWatch, [this](const Notification&) { noteOutlineChanged(); },
+                                      PDFView_DocumentOutlineDidChange, this);
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();
 }

@@ -3,10 +3,8 @@
 #include "VQNotificationCenter.h"
 #include "controls/ZVOutlineView.h"
 #include "controls/ZVTableRowView.h"
-#include "document/ZVDocument.h"
 #include "document/ZVDocumentNotifications.h"
 #include "document/ZVPage.h"
-#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
@@ -355,8 +353,9 @@ void PDFSidebarOutlineContents::onAddItem()
             index = selected->index() + 1;
         }
     }
-    insertItem(view, parent, index, item);
-    outlineDidChange(view, tr("Add Outline Item"));
+    const ZVOutlineEdits edits = editsIn(view);
+    edits.insertItem(parent, index, item);
+    edits.finish(tr("Add Outline Item"));
     selectOutlineWithItem(item);
 }
 
@@ -413,12 +412,13 @@ void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item
         return;
     // An unchanged page keeps the place on it the item had. A new page is written as the item's
     // destination; a go-to action that led to the old one would contradict it and goes.
+    const ZVOutlineEdits edits = editsIn(view);
     if (samePage)
-        changeItem(view, item, label, item->destination(), item->action());
+        edits.changeItem(item, label, item->destination(), item->action());
     else
-        changeItem(view, item, label, destinationForPage(page),
-                   std::dynamic_pointer_cast<PDFActionGoTo>(item->action()) ? nullptr : item->action());
-    outlineDidChange(view, tr("Edit Outline Item"));
+        edits.changeItem(item, label, destinationForPage(page),
+                         std::dynamic_pointer_cast<PDFActionGoTo>(item->action()) ? nullptr : item->action());
+    edits.finish(tr("Edit Outline Item"));
     selectOutlineWithItem(item);
 }
 
@@ -449,9 +449,10 @@ void PDFSidebarOutlineContents::deleteItems(bool fromMenu)
         return m_outlineView->visualRect(ia).top() > m_outlineView->visualRect(ib).top() ||
                (ia.parent() == ib.parent() && ia.row() > ib.row());
     });
+    const ZVOutlineEdits edits = editsIn(view);
     for (const auto& item : deleted)
-        removeItem(view, item);
-    outlineDidChange(view, tr("Delete Outline Item"));
+        edits.removeItem(item);
+    edits.finish(tr("Delete Outline Item"));
 }
 
 void PDFSidebarOutlineContents::showContextMenu(const QPoint& position)
@@ -504,15 +505,16 @@ bool PDFSidebarOutlineContents::moveItems(const std::vector<std::shared_ptr<PDFO
     std::shared_ptr<PDFOutline> anchor = row >= 0 ? parent->childAtIndex(row) : nullptr;
     while (anchor && std::find(items.begin(), items.end(), anchor) != items.end())
         anchor = parent->childAtIndex(anchor->index() + 1);
+    const ZVOutlineEdits edits = editsIn(view);
     for (const auto& item : items) {
         int index = parent->numberOfChildren();
         if (anchor)
             index = anchor->index() - (item->parent() == parent && item->index() < anchor->index() ? 1 : 0);
         else if (item->parent() == parent)
             index -= 1;
-        moveItem(view, item, parent, index);
+        edits.moveItem(item, parent, index);
     }
-    outlineDidChange(view, tr("Move Outline Items"));
+    edits.finish(tr("Move Outline Items"));
     const QScopedValueRollback guard(m_selectingInCode, true);
     m_outlineView->clearSelection();
     for (const auto& item : items) {
@@ -525,72 +527,8 @@ bool PDFSidebarOutlineContents::moveItems(const std::vector<std::shared_ptr<PDFO
 }
 
 // ---- Undoable steps --------------------------------------------------------------------------
-// Each registers its inverse with the undo manager of the view it was made in, so an undo after
-// the tab has turned to another view still reaches the right document.
 
-void PDFSidebarOutlineContents::insertItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& parent, int index,
-                                           const std::shared_ptr<PDFOutline>& item)
+ZVOutlineEdits PDFSidebarOutlineContents::editsIn(ZVPDFView* view)
 {
-    m_model->insertItem(parent, index, item);
-    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item] {
-        if (view)
-            removeItem(view, item);
-    });
-}
-
-void PDFSidebarOutlineContents::removeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item)
-{
-    const auto parent = item->parent();
-    const int index = item->index();
-    if (!parent)
-        return;
-    m_model->removeItem(item);
-    view->undoManager()->registerUndo(this, [this, view = QPointer(view), parent, index, item] {
-        if (view)
-            insertItem(view, parent, index, item);
-    });
-}
-
-void PDFSidebarOutlineContents::changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item,
-                                           const QString& label, const std::shared_ptr<PDFDestination>& destination,
-                                           const std::shared_ptr<PDFAction>& action)
-{
-    const QString oldLabel = item->label();
-    const auto oldDestination = item->destination();
-    const auto oldAction = item->action();
-    m_model->changeItem(item, label, destination, action);
-    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldLabel, oldDestination, oldAction] {
-        if (view)
-            changeItem(view, item, oldLabel, oldDestination, oldAction);
-    });
-}
-
-void PDFSidebarOutlineContents::moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item,
-                                         const std::shared_ptr<PDFOutline>& parent, int index)
-{
-    const auto oldParent = item->parent();
-    const int oldIndex = item->index();
-    if (!oldParent)
-        return;
-    m_model->moveItem(item, parent, index);
-    view->undoManager()->registerUndo(this, [this, view = QPointer(view), item, oldParent, oldIndex] {
-        if (view)
-            moveItem(view, item, oldParent, oldIndex);
-    });
-}
-
-// Once per edit, however many items it touched: the edit counts as one change of the document
-// (its undo takes it back), and the view's page-to-item map is rebuilt when next asked.
-void PDFSidebarOutlineContents::outlineDidChange(ZVPDFView* view, const QString& actionName)
-{
-    view->noteOutlineChanged();
-    UndoManager* undo = view->undoManager();
-    if (auto* document = dynamic_cast<ZVDocument*>(view->document().get()))
-        document->noteOutlineEdit(undo->isUndoing() ? -1 : 1);
-    undo->registerUndo(this, [this, view = QPointer(view), actionName] {
-        if (view)
-            outlineDidChange(view, actionName);
-    });
-    if (!actionName.isEmpty())
-        undo->setActionName(actionName);
+    return ZVOutlineEdits(view->document(), view->undoManager(), m_model, this);
 }

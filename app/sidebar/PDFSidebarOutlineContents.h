@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edits/ZVOutlineEdits.h"
 #include "sidebar/PDFSidebarTabContents.h"
 
 #include <QList>
@@ -95,15 +96,9 @@ private:
     void onPagesLaidOut(const Notification& notification);
     void stopWaitingForLayout();
 
-    // The undoable steps; each registers its inverse and counts itself on the document.
-    void insertItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& parent, int index,
-                    const std::shared_ptr<PDFOutline>& item);
-    void removeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item);
-    void changeItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const QString& label,
-                    const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action);
-    void outlineDidChange(ZVPDFView* view, const QString& actionName);
-    void moveItem(ZVPDFView* view, const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
-                  int index);
+    // The outline edits of the view's document with the view's undo manager, made through the
+    // model so that the rows follow; their steps go with this tab.
+    ZVOutlineEdits editsIn(ZVPDFView* view);
 
     QPointer<ZVOutlineView> m_outlineView;
     PDFSidebarOutlineModel* m_model = nullptr;

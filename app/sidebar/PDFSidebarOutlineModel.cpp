@@ -77,7 +77,7 @@ void PDFSidebarOutlineModel::insertItem(const std::shared_ptr<PDFOutline>& paren
         removeItem(item);
     index = std::clamp(index, 0, parent->numberOfChildren());
     if (!isShown(parent.get())) {
-        parent->insertChild(item, index);
+        ZVOutlineTree::insertItem(parent, index, item);
         return;
     }
     beginInsertRows(indexFor(parent.get()), index, index);
@@ -90,7 +90,7 @@ void PDFSidebarOutlineModel::removeItem(const std::shared_ptr<PDFOutline>& item)
     if (!item || !item->parent())
         return;
     if (!isShown(item.get())) {
-        item->removeFromParent();
+        ZVOutlineTree::removeItem(item);
         return;
     }
     const QModelIndex parentIndex = indexFor(item->parent().get());
@@ -106,9 +106,7 @@ void PDFSidebarOutlineModel::changeItem(const std::shared_ptr<PDFOutline>& item,
 {
     if (!item)
         return;
-    item->setLabel(label);
-    item->setDestination(destination);
-    item->setAction(action);
+    ZVOutlineTree::changeItem(item, label, destination, action);
     if (const QModelIndex first = indexFor(item.get(), labelColumn); first.isValid())
         emit dataChanged(first, indexFor(item.get(), pageColumn));
 }
@@ -130,8 +128,7 @@ void PDFSidebarOutlineModel::moveItem(const std::shared_ptr<PDFOutline>& item, c
         return;
     // `index` counts without the item, so it leaves its parent before it is inserted.
     if (!isShown(item.get()) || !isShown(parent.get())) {
-        item->removeFromParent();
-        parent->insertChild(item, index);
+        ZVOutlineTree::moveItem(item, parent, index);
         return;
     }
     // The views count the place before the item leaves its parent.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "edits/ZVOutlineTree.h"
+
 #include <QAbstractItemModel>
 
 #include <functional>
@@ -13,9 +15,10 @@ class ZVPage;
 // The document's outline as a two-column tree (title, page label) for the table-of-contents
 // tab. It keeps no copy of the tree: every question goes to the PDFOutline items, and an index
 // points at its item, so a tree of thousands of items costs nothing until rows are shown. The
-// tree may only change through insertItem, removeItem and changeItem (or a reload after), which
-// tell the views row by row.
-class PDFSidebarOutlineModel : public QAbstractItemModel {
+// tree may only change through it (the outline edits of app/edits make their changes through
+// its insertItem, removeItem, changeItem and moveItem), or a reload after, so that it tells the
+// views row by row.
+class PDFSidebarOutlineModel : public QAbstractItemModel, public ZVOutlineTree {
     Q_OBJECT
 public:
     static constexpr int labelColumn = 0;
@@ -48,12 +51,15 @@ public:
     QModelIndex indexFor(const PDFOutline* item, int column = labelColumn) const;
 
     void reload();
-    void insertItem(const std::shared_ptr<PDFOutline>& parent, int index, const std::shared_ptr<PDFOutline>& item);
-    void removeItem(const std::shared_ptr<PDFOutline>& item);
+    void insertItem(const std::shared_ptr<PDFOutline>& parent, int index,
+                    const std::shared_ptr<PDFOutline>& item) override;
+    void removeItem(const std::shared_ptr<PDFOutline>& item) override;
     void changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
-                    const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action);
+                    const std::shared_ptr<PDFDestination>& destination,
+                    const std::shared_ptr<PDFAction>& action) override;
     // Moves the item with its children into `parent` at `index` (counted without the item).
-    void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent, int index);
+    void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
+                  int index) override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
