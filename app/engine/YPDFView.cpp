@@ -53,7 +53,10 @@ void registerViewDefaults()
 
 } // namespace
 
-YPDFView::YPDFView(QWidget* parent) : PDFView(parent), m_gesture(std::make_unique<YPDFViewGesture>())
+YPDFView::YPDFView(QWidget* parent)
+    : PDFView(parent),
+      m_propertyUndo(this, [this](const std::shared_ptr<YPDFViewOldProperties>& values) { setAnnotationProperties(values); }),
+      m_gesture(std::make_unique<YPDFViewGesture>())
 {
     registerViewDefaults();
     ++s_liveCount;
@@ -61,7 +64,6 @@ YPDFView::YPDFView(QWidget* parent) : PDFView(parent), m_gesture(std::make_uniqu
     NotificationCenter::defaultCenter().post(kPDFViewToolModeDidChangeNotification, this);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    watchUndoGroups();
     m_gesture->periodic.setInterval(100);
     connect(&m_gesture->periodic, &QTimer::timeout, this, [this] { dragAnnotationStep(m_gesture->lastDragPoint, true); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "edits/ZVAnnotationEdits.h"
+#include "edits/ZVAnnotationPropertyUndo.h"
 #include "engine/PDFToolMode.h"
 #include "engine/YPDFViewNotifications.h"
 #include "support/ZVResizeHandle.h"
@@ -23,13 +25,8 @@ class QMimeData;
 class YPDFView;
 struct YPDFViewGesture;
 
-// The values annotation properties had before their first change in one undo group, per
-// annotation (compared by identity) and key path. An invalid QVariant stands for none.
-struct YPDFViewOldProperties {
-    std::vector<std::pair<std::shared_ptr<PDFAnnotation>, QVariantMap>> entries;
-    QVariantMap* find(const PDFAnnotation* annotation);
-    QVariantMap& valuesFor(const std::shared_ptr<PDFAnnotation>& annotation);
-};
+// The values annotation properties had before their first change in one undo group.
+using YPDFViewOldProperties = ZVAnnotationOldProperties;
 
 // The tab that owns a view's tool mode. The view asks for the mode on every event, so a
 // delegate must answer toolMode; the notices have empty defaults.
@@ -47,7 +44,7 @@ public:
 // Everything kind-specific — editors, cursors, annotation classes, markup from the text
 // selection, the bookmark ribbon — is left to the application's subclass through the virtuals
 // below. Main thread only.
-class YPDFView : public PDFView {
+class YPDFView : public PDFView, private ZVAnnotationEditHost {
     Q_OBJECT
 public:
     explicit YPDFView(QWidget* parent = nullptr);
@@ -158,8 +155,9 @@ public:
     virtual std::shared_ptr<PDFAnnotation> makeAnnotationOfType(const QString& type) { return nullptr; }
 
     // ---- Annotation edits with undo (YPDFViewEditing.cpp) ------------------------------------
-    // Each registers its inverse with the undo manager, tells annotationsChangedOnPage and posts
-    // the matching notification. Missing annotations or pages make them do nothing.
+    // The annotation edits of app/edits (ZVAnnotationEdits) with this view's undo manager; the
+    // view, hearing of each edit and of its undo and redo, redraws, tells annotationsChangedOnPage
+    // and posts the matching notification. Missing annotations or pages make them do nothing.
     // Adds a new annotation: it takes the user's name and the current date as author and date.
     void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
     // The undo of removeAnnotation: adds the annotation as it is, author and date included.
@@ -189,7 +187,7 @@ public:
     // replaces as the redo.
     void setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values);
     // The old values of the undo group being built; null between groups.
-    std::shared_ptr<YPDFViewOldProperties> undoGroupOldPropertiesPerAnn() const { return m_undoGroupOldProperties; }
+    std::shared_ptr<YPDFViewOldProperties> undoGroupOldPropertiesPerAnn() const { return m_propertyUndo.groupValues(); }
 
     // Turns a page by `degrees` (a multiple of 90): the page edit of app/edits, one undo step
     // named "Rotate Page", counted by the document.
@@ -243,7 +241,13 @@ private:
     // Editing (YPDFViewEditing.cpp).
     void recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
                               const QVariant& oldValue, const QVariant& newValue);
-    void watchUndoGroups();
+    ZVAnnotationEdits annotationEdits();
+    void annotationWillBeRemoved(const std::shared_ptr<PDFAnnotation>& annotation) override;
+    void annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page) override;
+    void annotationWasRemoved(const std::shared_ptr<PDFAnnotation>& annotation,
+                              const std::shared_ptr<PDFPage>& page) override;
+    void annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& from,
+                            const std::shared_ptr<PDFPage>& to) override;
     std::shared_ptr<PDFAnnotation> newAnnotationOfType(const QString& type);
 
     // Pointer (YPDFViewMouse.cpp).
@@ -305,7 +309,6 @@ private:
     std::weak_ptr<PDFAnnotation> m_selectedAnn;
     std::weak_ptr<PDFAnnotation> m_annotationBeingRemoved;
 
-    std::shared_ptr<YPDFViewOldProperties> m_undoGroupOldProperties;
-    QPointer<UndoManager> m_watchedUndoManager;
+    ZVAnnotationPropertyUndo m_propertyUndo;
     std::unique_ptr<YPDFViewGesture> m_gesture;
 };

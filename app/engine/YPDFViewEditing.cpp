@@ -1,8 +1,9 @@
-// Adding, removing, moving and changing annotations with undo, and the notifications that
-// announce each change.
+// The view's side of the annotation edits (app/edits makes them and their undo): what it
+// redraws, selects and announces for each, and the annotations it makes to add.
 
 #include "engine/YPDFView.h"
 
+#include "edits/ZVAnnotationEdits.h"
 #include "edits/ZVPageEdits.h"
 #include "engine/annotations/ZVAnnotationCreation.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
@@ -24,11 +25,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QThreadPool>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -42,19 +43,6 @@ QVariantMap annotationInfo(const std::shared_ptr<PDFAnnotation>& annotation, con
 {
     return {{"Annotation", QVariant::fromValue(annotation)},
             {"Page", page ? QVariant::fromValue(page) : QVariant()}};
-}
-
-bool isReplaying(const UndoManager* undo)
-{
-    return undo && (undo->isUndoing() || undo->isRedoing());
-}
-
-// Names the step being recorded. An undo or redo keeps the name of the step it replays, so
-// undoing "Add Note" offers "Redo Add Note" rather than the name of the inverse.
-void nameAction(UndoManager* undo, const char* name)
-{
-    if (undo && !isReplaying(undo))
-        undo->setActionName(localized(name));
 }
 
 // The height of a pasted text box: its text wrapped at the box's width the way an editor wraps
@@ -85,44 +73,35 @@ void applyNewStyle(PDFAnnotation& annotation, const UserDefaults& defaults)
 
 } // namespace
 
-QVariantMap* YPDFViewOldProperties::find(const PDFAnnotation* annotation)
-{
-    for (auto& entry : entries) {
-        if (entry.first.get() == annotation)
-            return &entry.second;
-    }
-    return nullptr;
-}
-
-QVariantMap& YPDFViewOldProperties::valuesFor(const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    if (QVariantMap* found = find(annotation.get()))
-        return *found;
-    entries.emplace_back(annotation, QVariantMap());
-    return entries.back().second;
-}
-
 // ---- Add, remove, move ------------------------------------------------------------------------
+
+ZVAnnotationEdits YPDFView::annotationEdits()
+{
+    return ZVAnnotationEdits(undoManager(), this, this);
+}
 
 void YPDFView::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
 {
-    if (!annotation || !page)
-        return;
-    YExtensions::registerUserName(*annotation);
-    putAnnotationBack(annotation, page);
+    annotationEdits().add(annotation, page);
 }
 
-// Undoing a removal and redoing an add put back the very annotation that went, as it was: its
-// author and date are those it had, not the local user's and now.
 void YPDFView::putAnnotationBack(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
 {
-    if (!annotation || !page)
-        return;
-    if (UndoManager* undo = undoManager()) {
-        undo->registerUndo(this, [this, annotation] { removeAnnotation(annotation); });
-        nameAction(undo, "Add Note");
-    }
-    page->addAnnotation(annotation);
+    annotationEdits().putBack(annotation, page);
+}
+
+void YPDFView::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    annotationEdits().remove(annotation);
+}
+
+void YPDFView::moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+{
+    annotationEdits().move(annotation, page);
+}
+
+void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+{
     setNeedsDisplayForAnnotation(annotation, page.get());
     annotationsChangedOnPage(page);
 
@@ -143,48 +122,35 @@ void YPDFView::putAnnotationBack(const std::shared_ptr<PDFAnnotation>& annotatio
     }
 }
 
-void YPDFView::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+void YPDFView::annotationWillBeRemoved(const std::shared_ptr<PDFAnnotation>& annotation)
 {
-    const auto page = annotation ? annotation->page() : nullptr;
-    if (!page)
-        return;
-    if (UndoManager* undo = undoManager()) {
-        undo->registerUndo(this, [this, annotation, page] { putAnnotationBack(annotation, page); });
-        nameAction(undo, "Delete Annotation");
-    }
     const auto outer = std::exchange(m_annotationBeingRemoved, annotation);
     commitEditing();
     m_annotationBeingRemoved = outer;
     if (selectedAnn() == annotation)
         setSelectedAnn(nullptr);
-    page->removeAnnotation(annotation);
+}
+
+void YPDFView::annotationWasRemoved(const std::shared_ptr<PDFAnnotation>& annotation,
+                                    const std::shared_ptr<PDFPage>& page)
+{
     setNeedsDisplayForAnnotation(annotation, page.get());
     annotationsChangedOnPage(page);
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidRemoveNotification, this,
                                              annotationInfo(annotation, page));
 }
 
-void YPDFView::moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+void YPDFView::annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& from,
+                                  const std::shared_ptr<PDFPage>& to)
 {
-    if (!annotation || !page)
-        return;
-    const auto old = annotation->page();
-    if (!old || old == page)
-        return;
-    if (UndoManager* undo = undoManager()) {
-        undo->registerUndo(this, [this, annotation, old] { moveAnnotation(annotation, old); });
-        nameAction(undo, "Edit Note");
-    }
-    setNeedsDisplayForAnnotation(annotation, old.get());
-    old->removeAnnotation(annotation);
-    page->addAnnotation(annotation);
-    setNeedsDisplayForAnnotation(annotation, page.get());
-    annotationsChangedOnPage(old);
-    annotationsChangedOnPage(page);
+    setNeedsDisplayForAnnotation(annotation, from.get());
+    setNeedsDisplayForAnnotation(annotation, to.get());
+    annotationsChangedOnPage(from);
+    annotationsChangedOnPage(to);
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidRemoveNotification, this,
-                                             annotationInfo(annotation, old));
+                                             annotationInfo(annotation, from));
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
-                                             annotationInfo(annotation, page));
+                                             annotationInfo(annotation, to));
 }
 
 // ---- Creating by type -------------------------------------------------------------------------
@@ -309,19 +275,6 @@ std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& cont
 
 // ---- Property changes -------------------------------------------------------------------------
 
-void YPDFView::watchUndoGroups()
-{
-    UndoManager* undo = undoManager();
-    if (!undo || undo == m_watchedUndoManager)
-        return;
-    m_watchedUndoManager = undo;
-    // The old values belong to one undo group: once it closes, the next change starts anew.
-    NotificationCenter::defaultCenter().addObserver(this, [this, undo](const Notification&) {
-        if (undo->groupingLevel() == 0)
-            m_undoGroupOldProperties.reset();
-    }, NSUndoManagerDidCloseUndoGroupNotification, undo);
-}
-
 void YPDFView::annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
                                    const QVariant& oldValue, const QVariant& newValue)
 {
@@ -333,33 +286,7 @@ void YPDFView::recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annota
 {
     if (!annotation || oldValue == newValue)
         return;
-    UndoManager* undo = undoManager();
-    const bool replaying = isReplaying(undo);
-
-    // A change made while registration is off is no step of its own: recording it would name
-    // the step below it and keep a collection no undo action reads.
-    if (undo && undo->isUndoRegistrationEnabled()) {
-        if (!m_undoGroupOldProperties) {
-            auto values = std::make_shared<YPDFViewOldProperties>();
-            m_undoGroupOldProperties = values;
-            undo->registerUndo(this, [this, values] { setAnnotationProperties(values); });
-            nameAction(undo, "Edit Note");
-            // Registration can be switched off; then there is no group to collect into.
-            if (undo->groupingLevel() == 0)
-                m_undoGroupOldProperties.reset();
-        }
-        if (const auto values = m_undoGroupOldProperties) {
-            if (!values->find(annotation.get())) {
-                values->valuesFor(annotation);
-                if (!replaying && keyPath != QLatin1String("modificationDate")
-                    && !UserDefaults::standard().boolValue(QStringLiteral("modificationDate")))
-                    annotation->setModificationDate(QDateTime::currentDateTime());
-            }
-            QVariantMap& recorded = values->valuesFor(annotation);
-            if (!recorded.contains(keyPath))
-                recorded.insert(keyPath, oldValue);
-        }
-    }
+    m_propertyUndo.record(undoManager(), annotation, keyPath, oldValue);
 
     if (keyPath != QLatin1String("modificationDate") && keyPath != QLatin1String("userName"))
         setNeedsDisplayForAnnotation(annotation);
@@ -374,24 +301,15 @@ void YPDFView::setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperti
 {
     if (!values)
         return;
-    for (const auto& [annotation, recorded] : values->entries) {
-        if (!annotation)
-            continue;
-        const bool observed =
-            std::find(m_observedAnns.begin(), m_observedAnns.end(), annotation) != m_observedAnns.end();
-        for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it) {
-            if (observed) {
-                // The observation records what is replaced, for the redo.
-                annotation->setValueForKeyPath(it.key(), it.value());
-                continue;
-            }
-            // Not watched any more (it was deselected since): record by hand, or the redo of
-            // this step would be lost.
-            const QVariant before = annotation->valueForKeyPath(it.key());
-            annotation->setValueForKeyPath(it.key(), it.value());
-            recordPropertyChange(annotation, it.key(), before, annotation->valueForKeyPath(it.key()));
-        }
-    }
+    ZVAnnotationPropertyUndo::restoreProperties(
+        *values,
+        [this](const PDFAnnotation& annotation) {
+            return std::any_of(m_observedAnns.begin(), m_observedAnns.end(),
+                               [&](const auto& observed) { return observed.get() == &annotation; });
+        },
+        // Not watched any more (it was deselected since): recorded by hand.
+        [this](const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath, const QVariant& before,
+               const QVariant& after) { recordPropertyChange(annotation, keyPath, before, after); });
 }
 
 // ---- Pages ------------------------------------------------------------------------------------
