@@ -1,6 +1,7 @@
 #include "pdfview/ZVAnnFreeTextEditor.h"
 
 #include "document/ZVAnnotationClasses.h"
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVFreeTextDrawing.h"
 #include "pdfview/ZVPDFView.h"
@@ -38,21 +39,18 @@ const QStringList& layoutNotifications()
     return names;
 }
 
-Qt::Alignment qtAlignment(NSTextAlignment alignment)
+// The field aligns its text as the box draws it (natural alignment: by the direction of the
+// whole text), so nothing moves when the editing ends. Set only when it changes: a new layout of
+// the field at every key would be wasted.
+void alignField(QPlainTextEdit& field, int alignment)
 {
-    switch (alignment) {
-    case NSTextAlignmentRight:
-        return Qt::AlignRight | Qt::AlignAbsolute;
-    case NSTextAlignmentCenter:
-        return Qt::AlignHCenter;
-    case NSTextAlignmentJustified:
-        return Qt::AlignJustify;
-    case NSTextAlignmentNatural:
-        return Qt::AlignLeft;
-    case NSTextAlignmentLeft:
-    default:
-        return Qt::AlignLeft | Qt::AlignAbsolute;
-    }
+    QTextDocument* document = field.document();
+    QTextOption option = document->defaultTextOption();
+    const Qt::Alignment wanted = YExtensions::alignmentForTextAlignment(alignment, field.toPlainText());
+    if (option.alignment() == wanted)
+        return;
+    option.setAlignment(wanted);
+    document->setDefaultTextOption(option);
 }
 
 // The field is opaque, so the box's own drawing underneath never shows through as a second copy
@@ -126,8 +124,11 @@ void ZVAnnFreeTextEditor::beginEditing()
     if (!m_textField->parentWidget()) {
         m_textField->setParent(view->viewport());
         m_textField->installEventFilter(this);
-        connect(m_textField, &QPlainTextEdit::textChanged, this,
-                [this] { writeTypedText(m_textField->toPlainText()); });
+        connect(m_textField, &QPlainTextEdit::textChanged, this, [this] {
+            writeTypedText(m_textField->toPlainText());
+            if (const auto annotation = freeText())
+                alignField(*m_textField, annotation->alignment());
+        });
         m_textField->show();
         m_textField->raise();
     }
@@ -166,14 +167,12 @@ void ZVAnnFreeTextEditor::syncField()
 
     QTextDocument* document = m_textField->document();
     document->setDocumentMargin(ZVFreeTextPadding * scale);
-    QTextOption option = document->defaultTextOption();
-    option.setAlignment(qtAlignment(annotation->alignment()));
-    document->setDefaultTextOption(option);
 
     // Only a change from elsewhere replaces the text: rewriting it would move the caret.
     const QString text = annotation->contents();
     if (m_textField->toPlainText() != text)
         m_textField->setPlainText(text);
+    alignField(*m_textField, annotation->alignment());
     m_textField->raise();
 }
 

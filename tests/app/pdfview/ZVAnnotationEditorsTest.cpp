@@ -7,6 +7,7 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVAnnotationClasses.h"
 #include "engine/PDFToolMode.h"
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "graphics/ZVStartupImages.h"
 #include "pdfview/ZVAnnFreeTextEditor.h"
@@ -219,6 +220,52 @@ int pixelsIn(const QString& pdf, const QRectF& area, const std::function<bool(QR
 
 bool isBlue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 120 && qGreen(c) < 120; }
 bool isDarkGrey(QRgb c) { return qGray(c) < 110 && std::abs(qBlue(c) - qRed(c)) < 30; }
+
+// The field aligns the text as the box is drawn, so nothing moves when the editing ends. Natural
+// alignment follows the direction of the whole text, also as it is typed (the field once left
+// it to each paragraph's own direction, unlike the drawing).
+TEST_F(AnnotationEditorsTest, TheFreeTextFieldAlignsItsTextAsTheBoxIsDrawn)
+{
+    const QString hebrew = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd");
+    struct Case {
+        const char* name;
+        int alignment;
+        QString contents;
+        QString typed;
+        Qt::Alignment expected;
+    };
+    const std::vector<Case> cases = {
+        {"Left", NSTextAlignmentLeft, "Hello", "", Qt::AlignLeft | Qt::AlignAbsolute},
+        {"Right", NSTextAlignmentRight, "Hello", "", Qt::AlignRight | Qt::AlignAbsolute},
+        {"Center", NSTextAlignmentCenter, "Hello", "", Qt::AlignHCenter},
+        {"NaturalLeftToRight", NSTextAlignmentNatural, "Hello", "", Qt::AlignLeft | Qt::AlignAbsolute},
+        {"NaturalRightToLeft", NSTextAlignmentNatural, hebrew, "", Qt::AlignRight | Qt::AlignAbsolute},
+        {"NaturalMixedFollowsTheFirstParagraph", NSTextAlignmentNatural, "Hello\n" + hebrew, "",
+         Qt::AlignLeft | Qt::AlignAbsolute},
+        {"NaturalTypedRightToLeft", NSTextAlignmentNatural, "", hebrew, Qt::AlignRight | Qt::AlignAbsolute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCopy shown(QStringLiteral("notes.pdf"));
+        const auto freeText = firstOf<ZVAnnotationFreeText>(*shown.page());
+        ASSERT_TRUE(freeText);
+        freeText->setAlignment(c.alignment);
+        freeText->setContents(c.contents);
+        doubleClick(shown, freeText);
+        ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+        ASSERT_TRUE(editor && editor->textField());
+        QPlainTextEdit* field = editor->textField();
+        if (!c.typed.isEmpty()) {
+            field->selectAll();
+            field->insertPlainText(c.typed);
+            drainEvents();
+        }
+        EXPECT_EQ(field->document()->defaultTextOption().alignment(), c.expected);
+        EXPECT_EQ(YExtensions::alignmentForTextAlignment(c.alignment, freeText->contents()), c.expected)
+            << "as the box draws it";
+        editor->commit();
+    }
+}
 
 TEST_F(AnnotationEditorsTest, AnEditedBoxFromAnotherProgramKeepsItsStyleAndShowsAllItsText)
 {
