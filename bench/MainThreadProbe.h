@@ -12,6 +12,20 @@
 #include <ctime>
 #include <vector>
 
+// How long the calling thread has waited, runnable, for a CPU (the scheduler's statistics; 0
+// where they are not kept).
+inline double runQueueWaitMs()
+{
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    unsigned long long onCpu = 0, waiting = 0;
+    if (f) {
+        if (std::fscanf(f, "%llu %llu", &onCpu, &waiting) != 2)
+            waiting = 0;
+        std::fclose(f);
+    }
+    return waiting / 1e6;
+}
+
 // Times each event the main thread handles (outermost only). The longest one is the program's
 // own share of a stall; a stall much longer than its CPU time was the thread waiting (for a lock,
 // or for a CPU on a loaded machine). ZV_BENCH_DEBUG prints every new longest event, and the
@@ -30,10 +44,18 @@ public:
         QElapsedTimer clock;
         clock.start();
         const double cpuBefore = threadCpuMs();
+        const double queuedBefore = runQueueWaitMs();
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = clock.nsecsElapsed() / 1e6;
         const double cpuMs = threadCpuMs() - cpuBefore;
+        // Neither on a CPU nor waiting for one: the thread slept, on a lock or on I/O. This is
+        // the program's own stall whatever the machine's load.
+        const double blockedMs = std::max(0.0, ms - cpuMs - (runQueueWaitMs() - queuedBefore));
+        if (blockedMs > longestBlockedMs) {
+            longestBlockedMs = blockedMs;
+            longestBlockedReceiver = receiver->metaObject()->className();
+        }
         if (cpuMs > mostCpuEventMs) {
             mostCpuEventMs = cpuMs;
             mostCpuEventReceiver = receiver->metaObject()->className();
@@ -62,7 +84,8 @@ public:
     void resetLongest()
     {
         events = eventsOver16Ms = eventsOver16MsCpu = 0;
-        longestEventMs = longestEventCpuMs = mostCpuEventMs = 0;
+        longestEventMs = longestEventCpuMs = mostCpuEventMs = longestBlockedMs = 0;
+        longestBlockedReceiver.clear();
         longestEventReceiver.clear();
         mostCpuEventReceiver.clear();
     }
@@ -94,6 +117,9 @@ public:
     double mostCpuEventMs = 0;
     QByteArray mostCpuEventReceiver;
     long eventsOver16MsCpu = 0;
+    // The longest an event's handling slept (on a lock, on I/O).
+    double longestBlockedMs = 0;
+    QByteArray longestBlockedReceiver;
 
 private:
     int m_depth = 0;
@@ -184,20 +210,6 @@ public:
     double longestHeldWaitMs = 0;
 
 private:
-    // How long the calling thread has waited, runnable, for a CPU (the scheduler's statistics; 0
-    // where they are not kept).
-    static double runQueueWaitMs()
-    {
-        std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-        unsigned long long onCpu = 0, waiting = 0;
-        if (f) {
-            if (std::fscanf(f, "%llu %llu", &onCpu, &waiting) != 2)
-                waiting = 0;
-            std::fclose(f);
-        }
-        return waiting / 1e6;
-    }
-
     double m_waitedBefore = 0;
     QTimer m_timer;
     QElapsedTimer m_clock;

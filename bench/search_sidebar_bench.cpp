@@ -145,6 +145,8 @@ bool run(const QString& what, const QString& path, const QString& query)
                 app->longestEventMs, app->longestEventCpuMs,
                 app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
                 app->eventsOver16Ms, app->events);
+    std::printf("  longest a step slept (on a lock or I/O, neither on a CPU nor waiting for one) %.2f ms (to %s)\n",
+                app->longestBlockedMs, app->longestBlockedReceiver.isEmpty() ? "-" : app->longestBlockedReceiver.constData());
     std::printf("  most CPU in one step %.2f ms (to %s), %ld steps over 16 ms of CPU\n", app->mostCpuEventMs,
                 app->mostCpuEventReceiver.isEmpty() ? "-" : app->mostCpuEventReceiver.constData(),
                 app->eventsOver16MsCpu);

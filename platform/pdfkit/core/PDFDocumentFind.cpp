@@ -6,7 +6,9 @@
 // it extracts a page's text, for several milliseconds at a time. So the worker hands over, with
 // each page's matches, the page's index and its page object; as long as the page list has not
 // changed since the search began, the main thread makes the page from those without taking the
-// lock. Results are posted in short turns (a few milliseconds, a bounded number of matches),
+// lock. The text geometry of each page with matches stays with the document (PageTextCache), so
+// showing a match needs neither the lock nor a second reading; and where the main thread does
+// want the lock, the page being read is called off for it and read again after. Results are posted in short turns (a few milliseconds, a bounded number of matches),
 // each turn re-posting itself for the rest, so the event loop keeps turning however many
 // matches arrive at once (a repeated search hands over every match of the document at once).
 #include "pdfkit/core/PDFDocument.h"
@@ -34,6 +36,8 @@ constexpr qint64 kTurnBudgetNs = 4'000'000;
 constexpr int kMatchesPerTurn = 256;
 // How often the worker hands what it found over to the main thread.
 constexpr qint64 kHandOverMs = 33;
+// How many times in a row reading a page gives way to the main thread.
+constexpr int kTimesGivingWay = 3;
 
 // A kept reference to a page object; dropped without the document's lock (a reference to an
 // indirect object touches no document state).
@@ -125,6 +129,7 @@ private:
 struct FindState {
     std::atomic<bool> cancelled{false};
     std::thread worker;
+    DocCorePtr core;
 
     // Main thread only.
     quint64 pageListGeneration = 0; // of the document when the search began
@@ -143,6 +148,9 @@ void stopWorker(const std::shared_ptr<FindState>& state)
     if (!state)
         return;
     state->cancelled = true;
+    // The page being read is not waited for.
+    if (state->core)
+        state->core->mutex.callOffYieldingWork();
     if (state->worker.joinable())
         state->worker.join();
 }
@@ -274,6 +282,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
 
     const int pages = pageCount();
     DocCorePtr core = d->core;
+    state->core = core;
     // Written only here, on the main thread, under the lock; so readable here without it.
     const quint64 treeGeneration = core ? core->pageTreeGeneration : 0;
     state->worker = std::thread([this, state, receive, core, pages, treeGeneration, needle = string]() {
@@ -291,6 +300,10 @@ void PDFDocument::beginFindString(const QString& string, int options)
             clock.restart();
         };
         PageWalk walk(core.get(), pages, treeGeneration);
+        // A page whose reading gave way to the main thread is read again: by its object, as the
+        // page tree may have been edited in between.
+        int retryObject = 0;
+        int givenWay = 0;
         while (core && !state->cancelled) {
             int i = -1;
             int num = 0;
@@ -301,20 +314,43 @@ void PDFDocument::beginFindString(const QString& string, int options)
             // that moment page after page for a quarter of a second. It goes first.
             while (core->mutex.mainThreadWaiting() && !state->cancelled)
                 std::this_thread::yield();
+            zvpage::PageTextRead read;
             {
                 // One hold of the lock, so the index still names the page when it is read.
                 std::lock_guard lock(core->mutex);
-                i = walk.next(ctx());
+                // (A page that left the document meanwhile is not read again.)
+                if (retryObject)
+                    i = pageNumberOfObject(ctx(), core.get(), retryObject);
+                retryObject = 0;
+                if (i < 0)
+                    i = walk.next(ctx());
                 if (i < 0)
                     break;
-                text = zvpage::searchTextAt(core.get(), i, &num, &obj);
+                // Reading a dense page holds the lock for tens of milliseconds, and the main
+                // thread wanting it then (to show a match that was clicked, to draw a page) would
+                // stall for as long: the reading is called off for it, a few times a page at most
+                // so the search still gets through while the main thread keeps coming back.
+                read.yielding = givenWay < kTimesGivingWay;
+                text = zvpage::searchTextAt(core.get(), i, &num, &obj, &read);
+                if (read.calledOff) {
+                    walk.searched(num); // not to be listed again after a page edit: it is retried now
+                    retryObject = num;
+                    ++givenWay;
+                    continue;
+                }
+                givenWay = 0;
                 if (obj)
                     walk.searched(num);
             }
             KeptObject object(obj);
+            if (!text)
+                text = zvpage::completeSearchText(core.get(), num, &read);
             if (!text || needle.isEmpty())
                 continue;
             auto ranges = text->find(needle);
+            // Where a match is shown, its page's text is already read.
+            if (!ranges.empty() && read.geometry)
+                core->texts.insert(num, std::move(read.geometry));
             if (!ranges.empty())
                 batch.push_back(PageHits{i, num, std::move(object), std::move(ranges)});
             // Results appear while the search goes on, not only at its end.

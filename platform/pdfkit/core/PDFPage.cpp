@@ -343,8 +343,12 @@ void postContentChanged(const PDFPage* page)
 static void geometryChanged(const PDFPage* page)
 {
     {
-        std::lock_guard lock(page->privateData()->mutex);
-        page->privateData()->dropCaches();
+        PDFPagePrivate* d = page->privateData();
+        std::lock_guard lock(d->mutex);
+        d->dropCaches();
+        // Its text is placed on the page anew.
+        if (d->core && d->obj)
+            d->core->texts.erase(pdf_to_num(ctx(), d->obj));
     }
     if (auto doc = page->document())
         zvpage::postPagesChanged(doc.get(), doc->indexForPage(page));

@@ -167,6 +167,7 @@ void PDFPage::invalidateDisplay()
     }
     PageSnapshot s;
     if (zvpage::snapshot(this, &s)) {
+        s.core->texts.erase(pdf_to_num(ctx(), s.obj));
         std::lock_guard lock(s.core->mutex);
         s.core->searchTexts.erase(pdf_to_num(ctx(), s.obj));
     }

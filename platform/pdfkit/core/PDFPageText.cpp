@@ -30,6 +30,23 @@ void remember(std::shared_ptr<const TextPage> text)
         kept.pop_front();
 }
 
+// The page's text geometry where its document read it lately (a search leaves there the pages it
+// found matches on), looked up without the document's lock.
+std::shared_ptr<const TextPage> knownText(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    DocCorePtr core;
+    int num = 0;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->core || !d->obj)
+            return nullptr;
+        core = d->core;
+        num = pdf_to_num(ctx(), d->obj);
+    }
+    return core->texts.find(num);
+}
+
 } // namespace
 
 std::shared_ptr<const SearchText> searchText(const PDFPage* page)
@@ -47,7 +64,8 @@ std::shared_ptr<const SearchText> searchText(const PDFPage* page)
     return text(page)->searchText();
 }
 
-std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber, pdf_obj** pageObj)
+std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* objectNumber, pdf_obj** pageObj,
+                                               PageTextRead* read)
 {
     fz_context* c = ctx();
     MuError e;
@@ -70,13 +88,45 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
         return it->second;
     }
     const PageGeometry g = readPageGeometry(c, obj);
+    fz_cookie* cookie = read && read->yielding ? core->mutex.beginYieldingWork() : nullptr;
+    fz_stext_page* stext = extractPageText(c, core->doc, index, &e, cookie);
+    if (cookie && core->mutex.endYieldingWork()) {
+        fz_drop_stext_page(c, stext);
+        pdf_drop_obj(c, obj);
+        read->calledOff = true;
+        return nullptr;
+    }
     release();
-    fz_stext_page* stext = extractPageText(c, core->doc, index, &e);
+    if (read) {
+        // Turned into text outside the lock (completeSearchText).
+        read->readNow = true;
+        read->stext = stext;
+        read->muToPage = g.muToPage;
+        read->repaired = pdf_was_repaired(c, core->doc);
+        return nullptr;
+    }
     auto search = TextPage::fromStext(stext, g.muToPage).searchText();
     fz_drop_stext_page(c, stext);
     core->searchTexts[num] = search;
     if (!pdf_was_repaired(c, core->doc))
         core->textsBeforeRepair.try_emplace(num, search);
+    return search;
+}
+
+std::shared_ptr<const SearchText> completeSearchText(DocCore* core, int objectNumber, PageTextRead* read)
+{
+    if (!read->readNow)
+        return nullptr;
+    read->readNow = false;
+    auto geometry = std::make_shared<const TextPage>(TextPage::fromStext(read->stext, read->muToPage));
+    fz_drop_stext_page(ctx(), read->stext);
+    read->stext = nullptr;
+    auto search = geometry->searchText();
+    read->geometry = std::move(geometry);
+    std::lock_guard lock(core->mutex);
+    core->searchTexts[objectNumber] = search;
+    if (!read->repaired)
+        core->textsBeforeRepair.try_emplace(objectNumber, search);
     return search;
 }
 
@@ -89,6 +139,12 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
             return cached;
     }
     const quint64 generation = d->generation;
+    if (auto known = knownText(page)) {
+        std::lock_guard lock(d->mutex);
+        if (generation == d->generation)
+            d->text = known;
+        return known;
+    }
     // Straight from the contents: recording a display list first would double the work for
     // pages that are searched but never shown.
     fz_stext_page* stext = nullptr;
@@ -106,6 +162,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     fz_drop_stext_page(ctx(), stext);
     remember(result);
     if (core) {
+        core->texts.insert(num, result);
         std::lock_guard lock(core->mutex);
         core->searchTexts[num] = result->searchText();
         if (!pdf_was_repaired(ctx(), core->doc))

@@ -4,16 +4,22 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/Private.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using pdftest::openFixture;
 
@@ -320,4 +326,82 @@ TEST(PDFDocumentFind, PageEditsDuringASearchSkipNoPageAndRepeatNone)
             ++expectedPerPage[doc->indexForPage(selection.pages().front())];
         EXPECT_EQ(foundPerPage, expectedPerPage);
     }
+}
+
+// A match the search found is shown (its bounds, its text) from the text the search read: the
+// main thread does not wait for the document's lock, which a search or a page being drawn holds
+// for tens of milliseconds at a time while it reads a page.
+TEST(PDFDocumentFind, AFoundMatchShowsWithoutTheDocumentsLock)
+{
+    auto doc = openFixture("text.pdf");
+    FindRecorder recorder(doc.get());
+    doc->beginFindString("needle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 10000));
+    ASSERT_EQ(recorder.found.size(), 3u);
+
+    zvmu::DocMutex& lock = doc->privateData()->core->mutex;
+    std::atomic<bool> held{false}, shown{false};
+    bool shownWhileHeld = false;
+    std::thread holder([&] {
+        std::lock_guard hold(lock);
+        held = true;
+        // Let go once the match was shown, or (when showing it waits for the lock) after a while.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!shown && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shownWhileHeld = shown;
+    });
+    while (!held)
+        std::this_thread::yield();
+    std::vector<std::pair<QRectF, QString>> shownMatches;
+    for (const auto& match : recorder.found)
+        shownMatches.emplace_back(match.boundsForPage(match.pages().front().get()), match.string());
+    shown = true;
+    holder.join();
+    EXPECT_TRUE(shownWhileHeld);
+
+    // And it is the same as a document that read the pages itself shows.
+    const auto reference = openFixture("text.pdf");
+    const auto expected = reference->findString("needle");
+    ASSERT_EQ(expected.size(), shownMatches.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shownMatches[i].first, expected[i].boundsForPage(expected[i].pages().front().get())) << "match " << i;
+        EXPECT_EQ(shownMatches[i].second, expected[i].string()) << "match " << i;
+    }
+}
+
+// The main thread wanting the document's lock calls off the page the search is reading; that page
+// is read again, so every match still arrives, once.
+TEST(PDFDocumentFind, PagesWhoseReadingGaveWayToTheMainThreadAreStillSearched)
+{
+    auto doc = openPaper();
+    if (!doc)
+        GTEST_SKIP() << "corpus not found";
+    const auto reference = openPaper();
+    const auto expected = reference->findString("the");
+    ASSERT_GT(expected.size(), 100u);
+    zvmu::DocCore* core = doc->privateData()->core.get();
+
+    FindRecorder recorder(doc.get());
+    // The main thread comes back for the lock all through the search, as drawing pages does.
+    int taken = 0;
+    QTimer taker;
+    taker.setInterval(0);
+    QObject::connect(&taker, &QTimer::timeout, [&] {
+        std::lock_guard hold(core->mutex);
+        ++taken;
+    });
+    taker.start();
+    doc->beginFindString("the");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 60000));
+    taker.stop();
+    EXPECT_GT(taken, 0);
+    ASSERT_EQ(recorder.found.size(), expected.size());
+    auto place = [](const PDFSelection& match) {
+        const auto page = match.pages().front();
+        return std::make_pair(page->pageIndex(), match.boundsForPage(page.get()));
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(place(recorder.found[i]), place(expected[i])) << "match " << i;
+    EXPECT_EQ(std::adjacent_find(recorder.beganPages.begin(), recorder.beganPages.end()), recorder.beganPages.end());
 }

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "pdfkit/core/internal/BackingFile.h"
+#include "pdfkit/core/internal/PageTextCache.h"
 
 #include <QString>
 
@@ -56,6 +57,12 @@ public:
     // Whether the main thread is waiting for the lock: work called off waits for it to be
     // through before taking the lock again.
     bool mainThreadWaiting() const { return m_mainThreadWaiting.load() > 0; }
+    // Calls off the work that may be called off, if any runs (its worker is being stopped).
+    void callOffYieldingWork()
+    {
+        if (m_yielding.load())
+            m_cookie.abort = 1;
+    }
 
 private:
     std::recursive_mutex m_mutex;
@@ -85,6 +92,8 @@ struct DocCore {
     // (under the lock): a repair after it can lose what that text was drawn with. Kept when a
     // page's display is invalidated, unlike searchTexts.
     std::unordered_map<int, std::shared_ptr<const SearchText>> textsBeforeRepair;
+    // The text geometry of recently read pages (a lock of its own: read without this one).
+    PageTextCache texts;
     // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by
     // index can tell that the indexes it meant to visit moved.
     quint64 pageTreeGeneration = 0;

@@ -26,7 +26,7 @@ fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e)
     return text;
 }
 
-fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e)
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e, fz_cookie* cookie)
 {
     pdf_page* page = nullptr;
     fz_stext_page* text = nullptr;
@@ -42,7 +42,7 @@ fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, M
         page = loadContentsPage(ctx, doc, number);
         text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
         dev = fz_new_stext_device(ctx, text, &opts);
-        pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        pdf_run_page_contents(ctx, page, dev, fz_identity, cookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)

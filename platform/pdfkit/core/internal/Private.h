@@ -99,11 +99,31 @@ bool snapshot(const PDFPage* page, PageSnapshot* out);
 zvmu::PageGeometry geometry(const PDFPage* page);
 std::shared_ptr<const zvmu::TextPage> text(const PDFPage* page);
 std::shared_ptr<const zvmu::SearchText> searchText(const PDFPage* page);
+// How a worker reads a page's text for searching, and what it read besides.
+struct PageTextRead {
+    // In: the reading gives way to the main thread when it waits for the document's lock.
+    bool yielding = false;
+    // Out: it did, and nothing was read: ask again once the main thread is through.
+    bool calledOff = false;
+    // Out: the page's text as MuPDF read it now (not found among the pages searched before), to
+    // be turned into search text by completeSearchText without the document's lock, which the
+    // main thread may be waiting for.
+    bool readNow = false;
+    fz_stext_page* stext = nullptr; // null where MuPDF could not read it
+    QTransform muToPage;
+    bool repaired = false; // whether MuPDF had repaired the file when the page was read
+    // Out, from completeSearchText: the page's text geometry.
+    std::shared_ptr<const zvmu::TextPage> geometry;
+};
 // Search text of the page at `index` of a core's page tree, from the cache or extracted now;
 // *objectNumber receives the page's object number and, when asked for, *pageObj a kept
-// reference to the page object. Null when the page cannot be read.
+// reference to the page object. Null when the page cannot be read (or the reading was called
+// off). With `read`, a page read now gives null and its text in `read`: completeSearchText.
 std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int index, int* objectNumber,
-                                                     pdf_obj** pageObj = nullptr);
+                                                     pdf_obj** pageObj = nullptr, PageTextRead* read = nullptr);
+// Turns the text a worker read into the page's search text and keeps it (takes the core's lock
+// briefly, only for that). Null when there is none in `read`.
+std::shared_ptr<const zvmu::SearchText> completeSearchText(zvmu::DocCore* core, int objectNumber, PageTextRead* read);
 enum class RecordedAnnotations { None = 0, All = 1, Displayed = 2 };
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations);
 // The page at `index`, made on *obj (a kept reference to the page object at that index, found
@@ -166,6 +186,9 @@ struct PDFDocumentPrivate {
     // The same for the object numbers of the file the next serialiser writes.
     std::shared_ptr<WrittenNumbers> writtenNumbersToWrite;
     bool hasLabels = false; // the file had /PageLabels, or a page with a label came in
+    // The page list whose labels the file's /PageLabels hold (read or last written): labels
+    // change only with the page list, so a save after other edits leaves them alone.
+    quint64 labelsInFileGeneration = 0;
 
     bool outlineLoaded = false;
     std::shared_ptr<PDFOutline> outline;
