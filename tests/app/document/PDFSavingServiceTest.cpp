@@ -128,6 +128,30 @@ TEST_F(SavingServiceTest, SavesBookmarksRotationAndAttributesInTheBackground)
     EXPECT_EQ(childLabels(reopened->outlineRoot()), visibleOutline);
 }
 
+// Writing the reading position into the file's attributes after its bytes moves its status-change
+// time: the document still knows the file as the one it wrote, so the next save tells it unchanged
+// from its status alone, without reading all of it on the main thread, and another program's
+// change is still noticed.
+TEST_F(SavingServiceTest, TheFileAsTheSaveLeftItIsTheOneTheDocumentKnows)
+{
+    const QString path = copyFixture("outline.pdf", dir->path(), "book.pdf");
+    auto document = open(path);
+    document->addBookmarkWith(document->pageAtIndex(1), "Mark");
+    document->setXattrItemsToSave({{kLastPosition, "position bytes"}});
+    ASSERT_TRUE(document->save());
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(finishedFor(path), 1);
+    ASSERT_EQ(ZVGetXAttr(QUrl::fromLocalFile(path), kLastPosition), QByteArray("position bytes"));
+    EXPECT_EQ(document->knownFileIdentity(), ZVFileIdentity::ofPath(path));
+    EXPECT_EQ(document->fileChange(), ZVFileChange::none);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("% another program was here\n");
+    file.close();
+    EXPECT_EQ(document->fileChange(), ZVFileChange::replaced);
+}
+
 // A file whose page tree is damaged: a square added to its first page is saved into the file, or
 // the save fails with a reason, the file keeps its bytes and the change stays to be saved.
 TEST_F(SavingServiceTest, ADamagedPageTreeIsSavedWithTheSquareOrKeptAsItWas)
