@@ -79,6 +79,7 @@ static bool loadPages(PDFDocumentPrivate* d)
     d->hasLabels = hadLabels;
     d->pageSlots.assign(size_t(n), {});
     ++d->pageListGeneration;
+    d->labelsInFileGeneration = d->pageListGeneration;
     for (int i = 0; i < n; ++i)
         d->pageSlots[size_t(i)].label = labels[size_t(i)];
     return true;

@@ -32,9 +32,11 @@ namespace {
 
 std::atomic<bool> freshEncryptionForTesting{false};
 
+// Every page's label is gathered, so only where the page list changed since the file's labels
+// were read or written.
 bool writeLabels(PDFDocumentPrivate* d, MuError* e)
 {
-    if (!d->hasLabels)
+    if (!d->hasLabels || d->labelsInFileGeneration == d->pageListGeneration)
         return true;
     std::vector<LabelSpec> labels;
     labels.reserve(d->pageSlots.size());
@@ -46,7 +48,10 @@ bool writeLabels(PDFDocumentPrivate* d, MuError* e)
             labels.push_back(slot.label);
         }
     }
-    return writePageLabels(ctx(), d->core->doc, labels, e);
+    if (!writePageLabels(ctx(), d->core->doc, labels, e))
+        return false;
+    d->labelsInFileGeneration = d->pageListGeneration;
+    return true;
 }
 
 // Model changes reach the page objects as they are made; pages whose objects could not follow

@@ -1,7 +1,11 @@
 #include "PdfTestSupport.h"
 
+#include "TestSupport.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +70,30 @@ TEST(PDFPageLabels, UnchangedLabelsWriteBackTheSameRanges)
     QFile f(dir->filePath("plain.pdf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("/PageLabels"));
+}
+
+// Labels go with the page list: a save after other edits leaves the file's labels as they are
+// (gathering every page's label is work in proportion to the document), one after a page edit
+// writes them anew.
+TEST(PDFPageLabels, OnlyAPageEditWritesTheLabelsAgain)
+{
+    QFile original(zvtest::fixturePath("labels.pdf"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray file = original.readAll();
+    auto doc = openFixture("labels.pdf");
+    auto update = [&] {
+        const QByteArray bytes = doc->dataRepresentation();
+        EXPECT_TRUE(bytes.startsWith(file)) << "an update appended to the file";
+        return pdftest::everyByteInflated(bytes.mid(file.size()));
+    };
+    doc->pageAtIndex(2)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 50, 30)));
+    const QByteArray afterAnnotation = update();
+    EXPECT_TRUE(afterAnnotation.contains("/Square"));
+    EXPECT_FALSE(afterAnnotation.contains("/PageLabels"));
+
+    ASSERT_TRUE(doc->exchangePageAtIndex(0, 4));
+    EXPECT_TRUE(update().contains("/PageLabels"));
+    auto back = roundTrip(*doc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(labels(*back), (QStringList{"A-7", "ii", "1", "2", "i", "A-8", "Cover"}));
 }
