@@ -102,11 +102,12 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
     // that is there. Their failures are not the save's failure.
     for (const auto& item : payload.xattrItems)
         ZVSetXAttr(payload.target, item.name, item.data);
-    // Writing the attributes moved the file's status-change time. The file is known with it, or
-    // the next save would read all of the file (on the main thread, a tenth of a second for a
-    // large manual) to tell it from another program's: only where it is still the file written,
-    // with the size and modification time written, so a change meanwhile is still noticed.
-    if (result == ZVAtomicWriteResult::written && outcome.written && !payload.xattrItems.empty()) {
+    // Putting the file in place and writing its attributes moved its status-change time. The file
+    // is known with it, or the next save would read all of it (on the main thread, a tenth of a
+    // second for a large manual) to tell it from another program's: only where it is still the
+    // file written, with the size and modification time written, so a change meanwhile is still
+    // noticed.
+    if (result == ZVAtomicWriteResult::written && outcome.written) {
         const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(path);
         const ZVFileIdentity& was = *outcome.written;
         if (now && now->isSameFile(was) && now->size == was.size && now->modificationSeconds == was.modificationSeconds

@@ -128,10 +128,10 @@ TEST_F(SavingServiceTest, SavesBookmarksRotationAndAttributesInTheBackground)
     EXPECT_EQ(childLabels(reopened->outlineRoot()), visibleOutline);
 }
 
-// Writing the reading position into the file's attributes after its bytes moves its status-change
-// time: the document still knows the file as the one it wrote, so the next save tells it unchanged
-// from its status alone, without reading all of it on the main thread, and another program's
-// change is still noticed.
+// Putting the written file in place and writing the reading position into its attributes move its
+// status-change time: the document still knows the file as the one it wrote, so the next save
+// tells it unchanged from its status alone, without reading all of it on the main thread, and
+// another program's change is still noticed.
 TEST_F(SavingServiceTest, TheFileAsTheSaveLeftItIsTheOneTheDocumentKnows)
 {
     const QString path = copyFixture("outline.pdf", dir->path(), "book.pdf");
