@@ -202,10 +202,10 @@ int main(int argc, char** argv)
 
     QElapsedTimer total;
     total.start();
-    QString error;
+    PDFError error;
     auto document = PDFDocument::documentWithFile(path, &error);
     if (!document) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(error));
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(error.message));
         return 1;
     }
     const double openMs = total.nsecsElapsed() / 1e6;

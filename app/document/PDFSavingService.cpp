@@ -90,17 +90,25 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
         outcome.error = QStringLiteral("The document has no file to be saved into.");
         return outcome;
     }
-    QString error = payload.error;
+    PDFError serialised{PDFErrorKind::None, payload.error};
     QString notice;
-    const QByteArray bytes = payload.serialise ? payload.serialise(&error, &notice) : QByteArray();
+    const QByteArray bytes = payload.serialise ? payload.serialise(&serialised, &notice) : QByteArray();
     if (bytes.isEmpty()) {
-        outcome.error = error.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.") : error;
+        outcome.error = serialised.message.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.")
+                                                     : serialised.message;
         return outcome;
     }
-    error.clear();
+    QString error;
     const QString path = payload.target.toLocalFile();
     ZVAtomicWriteChecks checks;
-    checks.verify = payload.check;
+    if (payload.check)
+        checks.verify = [&payload](const QString& written, QString* why) {
+            PDFError refused;
+            const bool passes = payload.check(written, &refused);
+            if (why)
+                *why = refused.message;
+            return passes;
+        };
     // As late as can be: a file another program put there since the document last knew it is
     // not replaced without the user's word.
     checks.mayReplace = [&payload, &path] {

@@ -76,10 +76,10 @@ bool save(PDFDocument& document, const QString& path, QString* reason)
         *reason = QStringLiteral("not prepared: ") + document.lastError();
         return false;
     }
-    QString error;
+    PDFError error;
     const QByteArray bytes = serialise(&error, nullptr);
     if (bytes.isEmpty()) {
-        *reason = QStringLiteral("not serialised: ") + error;
+        *reason = QStringLiteral("not serialised: ") + error.message;
         return false;
     }
     QFile file(path);
@@ -89,7 +89,7 @@ bool save(PDFDocument& document, const QString& path, QString* reason)
     }
     file.close();
     if (check && !check(path, &error)) {
-        *reason = QStringLiteral("written file refused: ") + error;
+        *reason = QStringLiteral("written file refused: ") + error.message;
         return false;
     }
     return true;
@@ -142,10 +142,10 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
         return outcome;
     }
 
-    QString error;
+    PDFError error;
     auto back = PDFDocument::documentWithFile(out, &error);
     if (!back) {
-        outcome.violations << QStringLiteral("reopen: the saved file does not open: ") + error;
+        outcome.violations << QStringLiteral("reopen: the saved file does not open: ") + error.message;
     } else if (back->isLocked() && !back->unlockWithPassword(QString())) {
         outcome.violations << QStringLiteral("reopen: the saved file is locked");
     } else {

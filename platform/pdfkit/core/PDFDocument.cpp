@@ -25,7 +25,7 @@ PDFDocument::PDFDocument() : d(std::make_unique<PDFDocumentPrivate>())
     MuError e;
     d->core = createEmptyDocument(&e);
     if (!d->core)
-        d->error = QStringLiteral("Cannot create a PDF document: %1").arg(e.text());
+        d->error = {PDFErrorKind::WriteFailed, QStringLiteral("Cannot create a PDF document: %1").arg(e.text())};
 }
 
 PDFDocument::~PDFDocument()
@@ -43,7 +43,7 @@ namespace {
 bool openInto(PDFDocumentPrivate* d, pdf_document* doc, const MuError& e)
 {
     if (!doc) {
-        d->error = QStringLiteral("The file is not a PDF document or is too damaged to open (%1).").arg(e.text());
+        d->error = {PDFErrorKind::NotPDF, QStringLiteral("The file is not a PDF document or is too damaged to open (%1).").arg(e.text())};
         return false;
     }
     d->core = std::make_shared<DocCore>(doc);
@@ -67,11 +67,11 @@ static bool loadPages(PDFDocumentPrivate* d)
     std::lock_guard lock(d->core->mutex);
     const int n = countPages(c, d->core->doc, &e);
     if (n < 0) {
-        d->error = QStringLiteral("The document's pages cannot be read (%1).").arg(e.text());
+        d->error = {PDFErrorKind::PagesUnreadable, QStringLiteral("The document's pages cannot be read (%1).").arg(e.text())};
         return false;
     }
     if (n == 0) {
-        d->error = QStringLiteral("The document has no pages that can be read.");
+        d->error = {PDFErrorKind::PagesUnreadable, QStringLiteral("The document has no pages that can be read.")};
         return false;
     }
     bool hadLabels = false;
@@ -88,7 +88,7 @@ static bool loadPages(PDFDocumentPrivate* d)
 bool PDFDocument::initWithURL(const QUrl& url)
 {
     if (!url.isLocalFile()) {
-        d->error = QStringLiteral("Only local files can be opened: %1").arg(url.toString());
+        d->error = {PDFErrorKind::NotLocalFile, QStringLiteral("Only local files can be opened: %1").arg(url.toString())};
         return false;
     }
     return initWithFile(url.toLocalFile());
@@ -98,11 +98,11 @@ bool PDFDocument::initWithFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        d->error = QStringLiteral("The file \"%1\" does not exist.").arg(path);
+        d->error = {PDFErrorKind::FileMissing, QStringLiteral("The file \"%1\" does not exist.").arg(path)};
         return false;
     }
     if (!info.isFile() || !info.isReadable()) {
-        d->error = QStringLiteral("The file \"%1\" cannot be read.").arg(path);
+        d->error = {PDFErrorKind::FileUnreadable, QStringLiteral("The file \"%1\" cannot be read.").arg(path)};
         return false;
     }
     MuError e;
@@ -125,7 +125,7 @@ bool PDFDocument::initWithFile(const QString& path)
 bool PDFDocument::initWithData(const QByteArray& data)
 {
     if (data.isEmpty()) {
-        d->error = QStringLiteral("The data is empty.");
+        d->error = {PDFErrorKind::NoData, QStringLiteral("The data is empty.")};
         return false;
     }
     MuError e;
@@ -140,27 +140,29 @@ bool PDFDocument::initWithData(const QByteArray& data)
     return true;
 }
 
-std::shared_ptr<PDFDocument> PDFDocument::documentWithFile(const QString& path, QString* error)
+std::shared_ptr<PDFDocument> PDFDocument::documentWithFile(const QString& path, PDFError* error)
 {
     auto doc = std::make_shared<PDFDocument>();
     if (doc->initWithFile(path))
         return doc;
     if (error)
-        *error = doc->lastError();
+        *error = doc->error();
     return nullptr;
 }
 
-std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray& data, QString* error)
+std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray& data, PDFError* error)
 {
     auto doc = std::make_shared<PDFDocument>();
     if (doc->initWithData(data))
         return doc;
     if (error)
-        *error = doc->lastError();
+        *error = doc->error();
     return nullptr;
 }
 
-QString PDFDocument::lastError() const { return d->error; }
+QString PDFDocument::lastError() const { return d->error.message; }
+
+PDFError PDFDocument::error() const { return d->error; }
 
 QUrl PDFDocument::documentURL() const { return d->url; }
 
@@ -344,7 +346,7 @@ bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
     // The index counts positions in the page list as it is now, before a page that is already
     // here is taken out; everything is checked before anything is taken out.
     if (index < 0 || index > int(d->pageSlots.size())) {
-        d->error = QStringLiteral("Page index %1 is out of range.").arg(index);
+        d->error = {PDFErrorKind::PageOutOfRange, QStringLiteral("Page index %1 is out of range.").arg(index)};
         return false;
     }
     auto old = page->document();
@@ -387,7 +389,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
 {
     PageSnapshot s;
     if (!zvpage::snapshot(page.get(), &s)) {
-        d->error = QStringLiteral("The page has no content that can be inserted.");
+        d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page has no content that can be inserted.")};
         return false;
     }
     MuError e;
@@ -396,7 +398,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         std::lock_guard lock(d->core->mutex);
         ++d->core->pageTreeGeneration;
         if (!insertPageObject(c, d->core->doc, index, s.obj, &e)) {
-            d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
+            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
             return false;
         }
         keepPageFieldsInForm(c, d->core->doc, s.obj);
@@ -412,7 +414,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         if (copy)
             pdf_drop_obj(c, copy);
         if (!ok) {
-            d->error = QStringLiteral("The page cannot be inserted (%1).").arg(e.text());
+            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
             return false;
         }
     }
@@ -435,7 +437,7 @@ bool PDFDocument::movePageWithinDocument(int from, int to)
     const auto page = d->pageSlots[size_t(from)].page;
     PageSnapshot s;
     if (!page || !zvpage::snapshot(page.get(), &s) || s.core != d->core) {
-        d->error = QStringLiteral("The page has no content that can be moved.");
+        d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page has no content that can be moved.")};
         return false;
     }
     if (from == to)
@@ -451,11 +453,11 @@ bool PDFDocument::movePageWithinDocument(int from, int to)
         }
         ++d->core->pageTreeGeneration;
         if (!deletePage(c, d->core->doc, from, &e)) {
-            d->error = QStringLiteral("The page cannot be moved (%1).").arg(e.text());
+            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be moved (%1).").arg(e.text())};
             return false;
         }
         if (!insertPageObject(c, d->core->doc, to, s.obj, &e)) {
-            d->error = QStringLiteral("The page cannot be moved (%1).").arg(e.text());
+            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be moved (%1).").arg(e.text())};
             MuError ignored;
             if (!insertPageObject(c, d->core->doc, from, s.obj, &ignored))
                 qWarning("A page could not be put back after a failed move.");
@@ -493,7 +495,7 @@ bool PDFDocument::removePageAtIndex(int index)
         ++d->core->pageTreeGeneration;
         int removed = 0;
         if (!deletePage(c, d->core->doc, index, &e, &removed)) {
-            d->error = QStringLiteral("The page cannot be removed (%1).").arg(e.text());
+            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be removed (%1).").arg(e.text())};
             return false;
         }
         d->core->removedPages.push_back(removed);
@@ -535,7 +537,7 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
         pdf_drop_obj(c, objLo);
         pdf_drop_obj(c, objHi);
         if (!ok) {
-            d->error = QStringLiteral("The pages cannot be exchanged (%1).").arg(e.text());
+            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The pages cannot be exchanged (%1).").arg(e.text())};
             return false;
         }
     }

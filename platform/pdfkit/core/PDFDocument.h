@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdfkit/core/PDFError.h"
 #include "pdfkit/core/PDFKitTypes.h"
 
 #include <QByteArray>
@@ -44,9 +45,11 @@ public:
     bool initWithData(const QByteArray& data);
 
     // Convenience: make_shared + init; null on failure (error in *error when given).
-    static std::shared_ptr<PDFDocument> documentWithFile(const QString& path, QString* error = nullptr);
-    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray& data, QString* error = nullptr);
+    static std::shared_ptr<PDFDocument> documentWithFile(const QString& path, PDFError* error = nullptr);
+    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray& data, PDFError* error = nullptr);
 
+    // The last failure, and its message alone.
+    PDFError error() const;
     QString lastError() const;
 
     // The file the document was read from; empty for data or new documents.
@@ -136,7 +139,7 @@ public:
     // answers empty bytes on failure, with the reason in *error when given; on success, *notice
     // (when given) receives what the user should know of how the file was written (empty when
     // nothing), such as an owner password that could not be kept.
-    using Serialiser = std::function<QByteArray(QString* error, QString* notice)>;
+    using Serialiser = std::function<QByteArray(PDFError* error, QString* notice)>;
     Serialiser prepareDataRepresentation();
     // For tests: a whole write of an encrypted document goes straight to its last resort, new
     // encryption under the user password, as when the file's own encryption cannot be kept.
@@ -160,7 +163,7 @@ public:
     // and it has as many pages as the document's PDF objects hold when it runs; where MuPDF
     // repaired the file after pages' text was read, those pages read back the same text. Runs on any
     // thread, also after the document is gone; false with the reason in *error when given.
-    using WrittenFileCheck = std::function<bool(const QString& path, QString* error)>;
+    using WrittenFileCheck = std::function<bool(const QString& path, PDFError* error)>;
     WrittenFileCheck writtenFileCheck() const;
 
     // Internal: the layer's private state.

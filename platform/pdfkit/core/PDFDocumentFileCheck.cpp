@@ -305,14 +305,14 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
     d->annotCountsToWrite = annotCounts;
     auto numbers = std::make_shared<WrittenNumbers>();
     d->writtenNumbersToWrite = numbers;
-    return [core, user, owner, annotCounts, numbers](const QString& path, QString* error) {
-        auto fail = [error](const QString& why) {
+    return [core, user, owner, annotCounts, numbers](const QString& path, PDFError* error) {
+        auto fail = [error](PDFErrorKind kind, const QString& why, int pageIndex = -1) {
             if (error)
-                *error = why;
+                *error = {kind, why, pageIndex};
             return false;
         };
         if (!core)
-            return fail(QStringLiteral("The document has no content."));
+            return fail(PDFErrorKind::NoContent, QStringLiteral("The document has no content."));
         int expectedPages = -1;
         ReadBack result;
         {
@@ -326,23 +326,33 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         const QByteArray nativePath = QFile::encodeName(path);
         MuError e;
         if (!readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e))
-            return fail(QStringLiteral("The written file does not read back as a PDF document (%1).").arg(e.text()));
+            return fail(PDFErrorKind::WrittenUnreadable,
+                        QStringLiteral("The written file does not read back as a PDF document (%1).").arg(e.text()));
         if (result.repaired)
-            return fail(QStringLiteral("The written file is damaged: it reads back only after repair."));
+            return fail(PDFErrorKind::WrittenUnreadable,
+                        QStringLiteral("The written file is damaged: it reads back only after repair."));
         if (result.pages != expectedPages)
-            return fail(QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
+            return fail(PDFErrorKind::WrittenPageCountDiffers,
+                        QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
         if (result.notAPage >= 0)
-            return fail(QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1));
+            return fail(PDFErrorKind::WrittenNotAPage,
+                        QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1), result.notAPage);
         if (result.contentLost >= 0)
-            return fail(QStringLiteral("Page %1 of the written file has lost its content: the damaged file no longer "
-                                       "holds what was shown of it.").arg(result.contentLost + 1));
+            return fail(PDFErrorKind::WrittenContentLost,
+                        QStringLiteral("Page %1 of the written file has lost its content: the damaged file no longer "
+                                       "holds what was shown of it.").arg(result.contentLost + 1),
+                        result.contentLost);
         if (result.textDiffers >= 0)
-            return fail(QStringLiteral("Page %1 of the written file reads as other text than the document showed: the "
+            return fail(PDFErrorKind::WrittenTextDiffers,
+                        QStringLiteral("Page %1 of the written file reads as other text than the document showed: the "
                                        "damaged file no longer holds what its text was drawn with.")
-                            .arg(result.textDiffers + 1));
+                            .arg(result.textDiffers + 1),
+                        result.textDiffers);
         if (result.annotsDiffer >= 0)
-            return fail(QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
-                            .arg(result.annotsDiffer + 1));
+            return fail(PDFErrorKind::WrittenAnnotationsDiffer,
+                        QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
+                            .arg(result.annotsDiffer + 1),
+                        result.annotsDiffer);
         // A stream the document itself cannot decode was copied as it was read: the file did not
         // hold more of it before. It is looked up under its number in the document, which a
         // packed whole file does not keep.
@@ -354,7 +364,8 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
                            && !streamDecodes(ctx(), core->doc, num);
         }
         if (result.undecodable && !brokenBefore)
-            return fail(QStringLiteral("A stream of the written file (object %1) does not decode.").arg(result.undecodable));
+            return fail(PDFErrorKind::WrittenStreamBroken,
+                        QStringLiteral("A stream of the written file (object %1) does not decode.").arg(result.undecodable));
         return true;
     };
 }

@@ -193,7 +193,7 @@ struct SerialiseJob {
     // For the written-file check; none where no check was prepared.
     std::shared_ptr<WrittenNumbers> numbers;
 
-    QByteArray run(QString* error, QString* notice) const
+    QByteArray run(PDFError* error, QString* notice) const
     {
         std::vector<int> renumbered;
         QString told;
@@ -207,11 +207,11 @@ struct SerialiseJob {
 
     // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
     // packing numbers them anew, into `renumbered`.
-    QByteArray write(QString* error, QString* notice, std::vector<int>* renumbered) const
+    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered) const
     {
-        auto fail = [error](const QString& why) {
+        auto fail = [error](PDFErrorKind kind, const QString& why) {
             if (error)
-                *error = why;
+                *error = {kind, why};
             return QByteArray();
         };
         const QByteArray& check = userKnown ? user : owner;
@@ -225,7 +225,7 @@ struct SerialiseJob {
         {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
-                return fail(rewritten);
+                return fail(PDFErrorKind::FileRewritten, rewritten);
             update = serialiseUpdate(core.get(), original);
         }
         if (update && !(encrypted && freshEncryptionForTesting)) {
@@ -242,7 +242,7 @@ struct SerialiseJob {
         if (encrypted) {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
-                return fail(rewritten);
+                return fail(PDFErrorKind::FileRewritten, rewritten);
             keepDecodableContent(ctx(), core->doc);
         }
         // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
@@ -256,7 +256,7 @@ struct SerialiseJob {
             {
                 std::lock_guard lock(core->mutex);
                 if (core->backingFile && core->backingFile->isRewritten())
-                    return fail(rewritten);
+                    return fail(PDFErrorKind::FileRewritten, rewritten);
                 // Before MuPDF writes the document without encryption, which takes the
                 // encryption dictionary out of its trailer.
                 if (core->encryptionOnly.isEmpty())
@@ -277,12 +277,12 @@ struct SerialiseJob {
         {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
-                return fail(rewritten);
+                return fail(PDFErrorKind::FileRewritten, rewritten);
             bytes = serialise(core.get(), nullptr, &e);
             pagesRemoved = !core->removedPages.empty();
         }
         if (bytes.isEmpty())
-            return fail(QStringLiteral("The document cannot be written (%1).").arg(e.text()));
+            return fail(PDFErrorKind::WriteFailed, QStringLiteral("The document cannot be written (%1).").arg(e.text()));
         bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
         if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;
@@ -291,13 +291,14 @@ struct SerialiseJob {
         // permissions instead; an unknown owner password becomes a random one, so the
         // restrictions still hold.
         if (!userKnown)
-            return fail(QStringLiteral("The document was opened with its owner password and cannot be "
+            return fail(PDFErrorKind::EncryptionLost,
+                        QStringLiteral("The document was opened with its owner password and cannot be "
                                        "re-encrypted without its user password."));
         const QByteArray ownerPassword = ownerKnown ? owner : QUuid::createUuid().toByteArray(QUuid::Id128);
         {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
-                return fail(rewritten);
+                return fail(PDFErrorKind::FileRewritten, rewritten);
             EncryptionChoice choice;
             choice.method = PDF_ENCRYPT_AES_256;
             choice.permissions = documentPermissions(ctx(), core->doc);
@@ -308,7 +309,8 @@ struct SerialiseJob {
         if (!bytes.isEmpty())
             bytes = compacted(std::move(bytes), user, pagesRemoved, renumbered);
         if (bytes.isEmpty() || !opensWith(bytes, user))
-            return fail(QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
+            return fail(PDFErrorKind::EncryptionLost,
+                        QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
         // The author's owner password no longer lifts the restrictions of this file, and nothing
         // in the file shows it: only the user can be told.
         if (!ownerKnown && notice)
@@ -329,11 +331,11 @@ void PDFDocument::setFreshEncryptionForTesting(bool on)
 PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
 {
     if (!d->core) {
-        d->error = QStringLiteral("The document has no content.");
+        d->error = {PDFErrorKind::NoContent, QStringLiteral("The document has no content.")};
         return {};
     }
     if (d->locked) {
-        d->error = QStringLiteral("The document is locked.");
+        d->error = {PDFErrorKind::Locked, QStringLiteral("The document is locked.")};
         return {};
     }
     // Read the outline before taking the lock: it may create page objects.
@@ -343,7 +345,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     {
         std::lock_guard lock(d->core->mutex);
         if (!writeLabels(d.get(), &e) || !writeOutlineModel(this, d.get(), &e) || !writeAnnotations(d.get(), &e)) {
-            d->error = QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text());
+            d->error = {PDFErrorKind::WriteFailed, QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text())};
             return {};
         }
         d->annotCountsToWrite.reset();
@@ -356,7 +358,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     job->ownerKnown = d->ownerPasswordKnown;
     job->owner = d->ownerPassword;
     job->numbers = std::move(d->writtenNumbersToWrite);
-    return [job](QString* error, QString* notice) { return job->run(error, notice); };
+    return [job](PDFError* error, QString* notice) { return job->run(error, notice); };
 }
 
 QByteArray PDFDocument::dataRepresentation()
@@ -364,7 +366,7 @@ QByteArray PDFDocument::dataRepresentation()
     const Serialiser serialiser = prepareDataRepresentation();
     if (!serialiser)
         return {};
-    QString error;
+    PDFError error;
     QByteArray bytes = serialiser(&error, nullptr);
     if (bytes.isEmpty())
         d->error = error;
@@ -374,7 +376,7 @@ QByteArray PDFDocument::dataRepresentation()
 bool PDFDocument::writeToURL(const QUrl& url)
 {
     if (!url.isLocalFile()) {
-        d->error = QStringLiteral("Only local files can be written: %1").arg(url.toString());
+        d->error = {PDFErrorKind::NotLocalFile, QStringLiteral("Only local files can be written: %1").arg(url.toString())};
         return false;
     }
     return writeToFile(url.toLocalFile());
@@ -392,17 +394,17 @@ bool PDFDocument::writeToFile(const QString& path)
         file.setDirectWriteFallback(false);
         const QFileInfo target(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            d->error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+            d->error = {PDFErrorKind::FileSystem, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
         } else {
             if (target.exists())
                 file.setPermissions(target.permissions());
             const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
             if (!written) {
-                d->error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+                d->error = {PDFErrorKind::FileSystem, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
                 file.cancelWriting();
                 file.commit();
             } else if (!file.commit()) {
-                d->error = QStringLiteral("Cannot replace \"%1\": %2").arg(path, file.errorString());
+                d->error = {PDFErrorKind::FileSystem, QStringLiteral("Cannot replace \"%1\": %2").arg(path, file.errorString())};
             } else {
                 ok = true;
             }

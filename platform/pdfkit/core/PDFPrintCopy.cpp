@@ -61,10 +61,10 @@ PDFPrintCopy::Maker PDFPrintCopy::prepare(PDFDocument& document, bool withAnnota
                 *error = why;
             return std::unique_ptr<PDFPrintCopy>();
         };
-        QString why;
+        PDFError why;
         const QByteArray bytes = serialiser(&why, nullptr);
         if (bytes.isEmpty())
-            return fail(why);
+            return fail(why.message);
         fz_context* c = ctx();
         MuError e;
         pdf_document* doc = openMemory(c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()), &e);

@@ -126,9 +126,9 @@ protected:
 
     std::shared_ptr<PDFDocument> open(const std::vector<Page>& pages)
     {
-        QString error;
+        PDFError error;
         auto document = PDFDocument::documentWithData(textPDF(pages), &error);
-        EXPECT_TRUE(document) << error.toStdString();
+        EXPECT_TRUE(document) << error.message.toStdString();
         return document;
     }
 

@@ -69,9 +69,9 @@ protected:
 
     static int squaresIn(const QString& path, int pageIndex)
     {
-        QString error;
+        PDFError error;
         const auto reread = PDFDocument::documentWithFile(path, &error);
-        EXPECT_TRUE(reread) << qPrintable(error);
+        EXPECT_TRUE(reread) << qPrintable(error.message);
         int squares = 0;
         if (reread)
             for (const auto& annotation : reread->pageAtIndex(pageIndex)->annotations())

@@ -374,9 +374,9 @@ TEST_F(PDFContentsLifeTest, AClosedTabsChangedDocumentIsSavedIntoItsFile)
     QString output;
     EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), url.toLocalFile()}, &output), 0)
         << qPrintable(output);
-    QString error;
+    PDFError error;
     const auto reread = PDFDocument::documentWithFile(url.toLocalFile(), &error);
-    ASSERT_TRUE(reread) << qPrintable(error);
+    ASSERT_TRUE(reread) << qPrintable(error.message);
     ASSERT_EQ(reread->pageCount(), 4);
     int squares = 0;
     for (const auto& annotation : reread->pageAtIndex(1)->annotations())

@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -47,15 +48,25 @@ TEST(PDFDocumentOpen, OpensFilesAndBytesAndReportsWhyOthersFail)
     struct Case {
         const char* what;
         QByteArray bytes;
-    } cases[] = {{"garbage", "hello, not a pdf"}, {"empty", ""}, {"truncated header", "%PDF-1.4\n"}};
+        PDFErrorKind kind;
+    } cases[] = {{"garbage", "hello, not a pdf", PDFErrorKind::NotPDF},
+                 {"empty", "", PDFErrorKind::NoData},
+                 {"truncated header", "%PDF-1.4\n", PDFErrorKind::NotPDF}};
     for (const auto& c : cases) {
-        QString error;
+        PDFError error;
         EXPECT_FALSE(PDFDocument::documentWithData(c.bytes, &error)) << c.what;
-        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_EQ(error.kind, c.kind) << c.what << ": " << error.message.toStdString();
+        EXPECT_FALSE(error.message.isEmpty()) << c.what;
     }
-    QString error;
+    PDFError error;
     EXPECT_FALSE(PDFDocument::documentWithFile("/nonexistent/file.pdf", &error));
-    EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+    EXPECT_EQ(error.kind, PDFErrorKind::FileMissing) << error.message.toStdString();
+    EXPECT_FALSE(PDFDocument::documentWithFile(QDir::tempPath(), &error));
+    EXPECT_EQ(error.kind, PDFErrorKind::FileUnreadable) << error.message.toStdString();
+    auto document = std::make_shared<PDFDocument>();
+    EXPECT_FALSE(document->initWithURL(QUrl(QStringLiteral("https://example.org/a.pdf"))));
+    EXPECT_EQ(document->error().kind, PDFErrorKind::NotLocalFile);
+    EXPECT_EQ(document->lastError(), document->error().message);
 }
 
 // Hand-made hostile files: they open with what can be read, or fail with a reason.
@@ -79,10 +90,11 @@ TEST(PDFDocumentOpen, HostilePageTreesDoNotCrash)
                              "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 nan 5] /CropBox (x) /Rotate 45 >> endobj\n")},
     };
     for (const auto& c : cases) {
-        QString error;
+        PDFError error;
         auto doc = PDFDocument::documentWithData(c.bytes, &error);
         if (!doc) {
-            EXPECT_FALSE(error.isEmpty()) << c.what;
+            EXPECT_TRUE(error.isError()) << c.what;
+            EXPECT_FALSE(error.message.isEmpty()) << c.what;
             continue;
         }
         EXPECT_LE(doc->pageCount(), 16) << c.what;
@@ -541,10 +553,10 @@ TEST(PDFDocumentWrite, SerialisesOnAnotherThreadAfterTheDocumentIsGone)
         ASSERT_TRUE(serialiser);
     }
     QByteArray bytes;
-    QString error;
+    PDFError error;
     std::thread worker([&] { bytes = serialiser(&error, nullptr); });
     worker.join();
-    ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+    ASSERT_FALSE(bytes.isEmpty()) << error.message.toStdString();
     auto back = PDFDocument::documentWithData(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pageCount(), 3);
@@ -563,11 +575,11 @@ TEST(PDFDocumentWrite, EncryptingAnewCarriesANotice)
         PDFDocument::setFreshEncryptionForTesting(anew);
         const PDFDocument::Serialiser serialiser = doc->prepareDataRepresentation();
         ASSERT_TRUE(serialiser);
-        QString error;
+        PDFError error;
         QString notice = QStringLiteral("left over");
         const QByteArray bytes = serialiser(&error, &notice);
         PDFDocument::setFreshEncryptionForTesting(false);
-        ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+        ASSERT_FALSE(bytes.isEmpty()) << error.message.toStdString();
         EXPECT_EQ(notice.contains(QStringLiteral("owner password")), anew) << notice.toStdString();
         if (!anew) {
             EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();

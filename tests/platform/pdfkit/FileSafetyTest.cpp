@@ -161,7 +161,7 @@ TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
     ASSERT_TRUE(writeFile(inPlace, other));
     EXPECT_TRUE(document2->isFileRewrittenSinceOpening());
     EXPECT_TRUE(document2->dataRepresentation().isEmpty());
-    EXPECT_TRUE(document2->lastError().contains(QStringLiteral("rewrote the file"))) << document2->lastError().toStdString();
+    EXPECT_EQ(document2->error().kind, PDFErrorKind::FileRewritten) << document2->lastError().toStdString();
 }
 
 // What another program does to the opened file, in place: whether the document can still read
@@ -302,9 +302,10 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
     for (const Case& c : cases) {
         const QString path = dir->filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(writeFile(path, c.bytes));
-        QString error;
-        EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.toStdString();
-        EXPECT_EQ(error.isEmpty(), c.passes) << c.name;
+        PDFError error;
+        EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.message.toStdString();
+        EXPECT_EQ(error.isError(), !c.passes) << c.name;
+        EXPECT_EQ(error.message.isEmpty(), c.passes) << c.name;
     }
 }
 
@@ -349,8 +350,8 @@ TEST(PDFDocumentFile, WrittenFileCheckParsesAnAppendedUpdate)
     for (const Case& c : cases) {
         const QString path = dir->filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(writeFile(path, c.bytes));
-        QString error;
-        EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.toStdString();
+        PDFError error;
+        EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.message.toStdString();
     }
 }
 

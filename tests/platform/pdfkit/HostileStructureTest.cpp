@@ -51,11 +51,11 @@ std::shared_ptr<PDFDocument> savedAndReopened(PDFDocument& document, const QTemp
         ADD_FAILURE() << name << ": not written: " << document.lastError().toStdString();
         return nullptr;
     }
-    QString error;
-    EXPECT_TRUE(check(path, &error)) << name << ": " << error.toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(path, &error)) << name << ": " << error.message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString()) << name;
     auto reopened = PDFDocument::documentWithFile(path, &error);
-    EXPECT_TRUE(reopened) << name << ": " << error.toStdString();
+    EXPECT_TRUE(reopened) << name << ": " << error.message.toStdString();
     return reopened;
 }
 
@@ -254,9 +254,9 @@ TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
             ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly));
             sourceFile.write(bytes);
             sourceFile.close();
-            QString error;
+            PDFError error;
             auto document = fromFile ? PDFDocument::documentWithFile(source, &error) : PDFDocument::documentWithData(bytes);
-            ASSERT_TRUE(document) << error.toStdString();
+            ASSERT_TRUE(document) << error.message.toStdString();
             ASSERT_GT(document->pageCount(), 0);
             addSquare(*document->pageAtIndex(0));
             const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
@@ -266,7 +266,8 @@ TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
                 continue;
             }
             if (!check(path, &error)) {
-                EXPECT_FALSE(error.isEmpty());
+                EXPECT_TRUE(error.isError());
+                EXPECT_FALSE(error.message.isEmpty());
                 continue;
             }
             const QpdfView view = qpdfView(path);

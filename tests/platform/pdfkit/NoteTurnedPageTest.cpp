@@ -23,9 +23,9 @@ TEST(NoteOnATurnedPage, AnotherProgramsUprightNoteKeepsItsRectThroughAnEdit)
             "<< /Type /Annot /Subtype /Text /Rect [200 300 224 324] /F 28 /Contents (Before) /Name /Note >>",
         });
         const auto dir = pdftest::tempDir();
-        QString error;
+        PDFError error;
         const auto document = PDFDocument::documentWithData(pdf, &error);
-        ASSERT_TRUE(document) << error.toStdString();
+        ASSERT_TRUE(document) << error.message.toStdString();
         const auto page = document->pageAtIndex(0);
         ASSERT_EQ(page->annotations().size(), 1u);
         const auto note = page->annotations().front();

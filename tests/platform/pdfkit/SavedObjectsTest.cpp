@@ -306,8 +306,8 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
-    QString error;
-    EXPECT_TRUE(check(written, &error)) << error.toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
 
     const QString page = QString::number(c.page + 1);
     EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page, written, QStringLiteral("-")})
@@ -331,7 +331,7 @@ struct LateRepairCase {
     const char* file;
     int page; // zero-based
     const char* text; // shown before the repair
-    const char* refusal; // in the written-file check's reason
+    PDFErrorKind refusal; // the written-file check's
 };
 
 class LateRepairLoss : public ::testing::TestWithParam<LateRepairCase> {};
@@ -363,10 +363,12 @@ TEST_P(LateRepairLoss, RefusesTheSave)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes);
     out.close();
-    QString error;
+    PDFError error;
     EXPECT_FALSE(check(written, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Page %1 ").arg(c.page + 1))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << error.toStdString();
+    EXPECT_EQ(error.kind, c.refusal) << error.message.toStdString();
+    EXPECT_EQ(error.pageIndex, c.page) << error.message.toStdString();
+    // The user is told which page, counted from one.
+    EXPECT_TRUE(error.message.contains(QStringLiteral("Page %1 ").arg(c.page + 1))) << error.message.toStdString();
     EXPECT_EQ(readAll(source), before);
 }
 
@@ -376,8 +378,9 @@ TEST_P(LateRepairLoss, RefusesTheSave)
 INSTANTIATE_TEST_SUITE_P(
     SavedObjects, LateRepairLoss,
     ::testing::Values(LateRepairCase{"EncryptedContentLost", "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
-                                     "lost its content"},
-                      LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0, "Lorem ipsum", "other text"}),
+                                     PDFErrorKind::WrittenContentLost},
+                      LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0, "Lorem ipsum",
+                                     PDFErrorKind::WrittenTextDiffers}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -400,8 +403,8 @@ TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
-    QString error;
-    EXPECT_TRUE(check(written, &error)) << error.toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     // Numbered anew indeed: the written file has fewer objects than the broken stream's number.
     EXPECT_FALSE(objectsOf(written, QString()).contains(QStringLiteral("obj:19 0 R")));
     EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}).contains(QStringLiteral("fixture page 2")));

@@ -70,9 +70,9 @@ protected:
     std::shared_ptr<PDFDocument> open(const std::vector<Page>& pages)
     {
         const QString path = writePDFFile(pages, m_dir->path(), QStringLiteral("doc%1.pdf").arg(m_files++));
-        QString error;
+        PDFError error;
         auto doc = PDFDocument::documentWithFile(path, &error);
-        EXPECT_TRUE(doc) << error.toStdString();
+        EXPECT_TRUE(doc) << error.message.toStdString();
         return doc;
     }
 

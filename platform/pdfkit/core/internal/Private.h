@@ -159,7 +159,7 @@ struct WrittenNumbers {
 
 struct PDFDocumentPrivate {
     zvmu::DocCorePtr core;
-    QString error;
+    PDFError error;
     QUrl url;
     bool encrypted = false;
     bool locked = false;
