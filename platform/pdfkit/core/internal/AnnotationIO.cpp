@@ -1,6 +1,7 @@
 #include "pdfkit/core/internal/AnnotationIO.h"
 #include "pdfkit/core/internal/AnnotPage.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -898,37 +899,16 @@ bool removeAppearance(fz_context* ctx, pdf_obj* annot, MuError* e)
 fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
                                    void* context, MuError* e)
 {
-    pdf_page* page = nullptr;
-    fz_display_list* list = nullptr;
-    fz_device* dev = nullptr;
-    fz_var(page);
-    fz_var(list);
-    fz_var(dev);
-    fz_try(ctx)
-    {
-        page = zvmu::loadPage(ctx, doc, number);
-        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
-        dev = fz_new_list_device(ctx, list);
+    auto load = [&] { return zvmu::loadPage(ctx, doc, number); };
+    auto draw = [&](pdf_page* page, fz_device* dev) {
         for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
             if (!skip || !skip(pdf_annot_obj(ctx, a), context))
                 pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
         for (pdf_annot* a = pdf_first_widget(ctx, page); a; a = pdf_next_widget(ctx, a))
             if (!skip || !skip(pdf_annot_obj(ctx, a), context))
                 pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
-        fz_close_device(ctx, dev);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, (fz_page*)page);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        fz_drop_display_list(ctx, list);
-        list = nullptr;
-    }
-    return list;
+    };
+    return zvmu::recordPageInto(ctx, load, draw, e);
 }
 
 } // namespace zvannotio

@@ -1,22 +1,19 @@
 // Edits of the page tree and of a page's own entries.
 #include "pdfkit/core/internal/MuOps.h"
 
+#include "pdfkit/core/internal/MuTry.h"
+
 namespace zvmu {
 
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e)
 {
-    int ok = 1;
-    fz_try(ctx)
-    {
-        pdf_insert_page(ctx, doc, at, page);
-        dropPageMaps(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = 0;
-    }
-    return ok;
+    return tryMu(
+        ctx,
+        [&] {
+            pdf_insert_page(ctx, doc, at, page);
+            dropPageMaps(ctx, doc);
+        },
+        e);
 }
 
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed)
@@ -50,26 +47,12 @@ void flattenInheritable(fz_context* ctx, pdf_obj* page)
 
 bool setPageInt(fz_context* ctx, pdf_obj* page, pdf_obj* key, int value, MuError* e)
 {
-    int ok = 1;
-    fz_try(ctx) pdf_dict_put_int(ctx, page, key, value);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = 0;
-    }
-    return ok;
+    return tryMu(ctx, [&] { pdf_dict_put_int(ctx, page, key, value); }, e);
 }
 
 bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuError* e)
 {
-    int ok = 1;
-    fz_try(ctx) pdf_dict_put_rect(ctx, page, key, r);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = 0;
-    }
-    return ok;
+    return tryMu(ctx, [&] { pdf_dict_put_rect(ctx, page, key, r); }, e);
 }
 
 } // namespace zvmu

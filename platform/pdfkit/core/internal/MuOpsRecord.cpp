@@ -2,6 +2,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 
 #include "pdfkit/core/internal/ContentsPage.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 namespace zvmu {
 
@@ -32,37 +33,18 @@ void showEveryAnnotation(fz_context* ctx, pdf_page* page)
 
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e, fz_cookie* cookie)
 {
-    pdf_page* page = nullptr;
-    fz_display_list* list = nullptr;
-    fz_device* dev = nullptr;
-    fz_var(page);
-    fz_var(list);
-    fz_var(dev);
-    fz_try(ctx)
-    {
-        page = marks == recordContentsOnly ? loadContentsPage(ctx, doc, number) : loadPage(ctx, doc, number);
+    auto load = [&] {
+        return marks == recordContentsOnly ? loadContentsPage(ctx, doc, number) : loadPage(ctx, doc, number);
+    };
+    auto draw = [&](pdf_page* page, fz_device* dev) {
         if (marks == recordEveryAnnotationShown)
             showEveryAnnotation(ctx, page);
-        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
-        dev = fz_new_list_device(ctx, list);
         if (marks != recordContentsOnly)
             pdf_run_page(ctx, page, dev, fz_identity, cookie);
         else
             pdf_run_page_contents(ctx, page, dev, fz_identity, cookie);
-        fz_close_device(ctx, dev);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, (fz_page*)page);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        fz_drop_display_list(ctx, list);
-        list = nullptr;
-    }
-    return list;
+    };
+    return recordPageInto(ctx, load, draw, e);
 }
 
 bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride,
