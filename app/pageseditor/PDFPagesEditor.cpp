@@ -10,7 +10,7 @@
 #include "pageseditor/PagesEditorConstants.h"
 #include "pdfview/ZVDocumentTabNotifications.h"
 #include "pageseditor/PagesEditorPanels.h"
-#include "pageseditor/ZVPagesEditorSplitViews.h"
+#include "pageseditor/ZVPagesEditorSplitView.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVDocumentTab.h"

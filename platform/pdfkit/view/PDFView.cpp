@@ -1,16 +1,12 @@
 #include "pdfkit/view/PDFView.h"
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFPageView.h"
 #include "pdfkit/view/PDFTileCache.h"
 #include "pdfkit/view/PDFTileRenderer.h"
-
-#if __has_include("foundation/UndoManager.h")
-#include "foundation/UndoManager.h"
-#define ZV_PDFVIEW_HAS_UNDO_MANAGER 1
-#endif
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -66,9 +62,7 @@ PDFView::PDFView(QWidget* parent)
     m_autoscrollTimer.setInterval(50);
     connect(&m_autoscrollTimer, &QTimer::timeout, this, &PDFView::continueSelectionDrag);
 
-#ifdef ZV_PDFVIEW_HAS_UNDO_MANAGER
     m_undoManager = new UndoManager(this);
-#endif
 }
 
 PDFView::~PDFView()
@@ -129,10 +123,8 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     m_backStack.clear();
     m_forwardStack.clear();
     m_drag = Drag::None;
-#ifdef ZV_PDFVIEW_HAS_UNDO_MANAGER
     // What was done to the outgoing document must not be undone on the incoming one.
     m_undoManager->removeAllActions();
-#endif
 
     m_document = document;
     m_layoutCompletionQueued = false;

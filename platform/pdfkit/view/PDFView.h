@@ -320,7 +320,6 @@ private:
     void postHistoryChanged();
     void jumpTo(int index, std::optional<QPointF> pagePoint);
     void scrollByPage(int direction);
-    void followLinkAt(QPointF viewPoint);
     std::shared_ptr<PDFAction> linkActionAt(QPointF viewPoint) const;
     const std::vector<PDFLink>& linksOfPage(const PDFPage* page) const;
     void extendSelectionTo(const std::shared_ptr<PDFPage>& page, QPointF pagePoint);
