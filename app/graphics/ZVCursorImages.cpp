@@ -4,32 +4,18 @@
 #include "graphics/ZVDrawnImage.h"
 #include "graphics/ZVNamedImages.h"
 #include "graphics/ZVSystemCursorImages.h"
+#include "support/ZVPathHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <initializer_list>
-
 namespace {
+
+using YExtensions::polygon;
 
 const QSizeF kCursorSize(16, 16);
 const QColor kWhite = QColor::fromRgbF(1, 1, 1, 1);
 const QColor kBlack = QColor::fromRgbF(0, 0, 0, 1);
-
-QPainterPath polygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    path.closeSubpath();
-    return path;
-}
 
 void strokeLine(QPainter& p, const QPointF& from, const QPointF& to, const QColor& color, qreal width)
 {

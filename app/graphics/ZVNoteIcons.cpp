@@ -3,13 +3,14 @@
 #include "graphics/ZVDrawnImage.h"
 #include "graphics/ZVImageShadow.h"
 #include "graphics/ZVNamedImages.h"
+#include "support/ZVPathHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <initializer_list>
-
 namespace {
+
+using YExtensions::polygon;
 
 const QSizeF kNoteSize(21, 19);
 
@@ -26,21 +27,6 @@ const QColor kArrowRed = QColor::fromRgbF(0.706f, 0, 0);
 QColor rgb(float r, float g, float b)
 {
     return QColor::fromRgbF(r, g, b);
-}
-
-QPainterPath polygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    path.closeSubpath();
-    return path;
 }
 
 void fill(QPainter& p, const QPainterPath& path, const QColor& color)

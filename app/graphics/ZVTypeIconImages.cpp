@@ -5,31 +5,17 @@
 
 #include "graphics/ZVDrawnImage.h"
 #include "graphics/ZVNamedImages.h"
+#include "support/ZVPathHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <initializer_list>
-
 namespace {
+
+using YExtensions::polygon;
 
 const QSizeF kIconSize(18, 18);
 const QColor kInk = Qt::black;
-
-QPainterPath polygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    path.closeSubpath();
-    return path;
-}
 
 // A capital A, 10 wide and 10 high, with its lower-left corner at `origin`; counter open.
 QPainterPath letterA(const QPointF& origin)

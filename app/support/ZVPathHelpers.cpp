@@ -1,5 +1,7 @@
 #include "ZVPathHelpers.h"
 
+#include <QPolygonF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -131,6 +133,14 @@ QPainterPath bezierPathWithRightRoundedRect(const QRectF& rect, qreal radius)
     path.lineTo(x0, y0);
     arc(path, {x1 - r, y0 + r}, r, 270, 90);
     arc(path, {x1 - r, y1 - r}, r, 0, 90);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points)));
     path.closeSubpath();
     return path;
 }

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <initializer_list>
+
 // Helpers for paths and the pen they are stroked with. A path's dash lives in its QPen; these
 // accessors speak in absolute lengths (points), as annotation borders store them, while QPen
 // counts dash lengths in multiples of its width.
@@ -34,5 +36,8 @@ QRectF nonEmptyBounds(const QPainterPath& path);
 // upwards, as in page space.
 QPainterPath bezierPathWithLeftRoundedRect(const QRectF& rect, qreal radius);
 QPainterPath bezierPathWithRightRoundedRect(const QRectF& rect, qreal radius);
+
+// The closed outline through `points` in order, as the drawn artwork writes its shapes.
+QPainterPath polygon(std::initializer_list<QPointF> points);
 
 } // namespace YExtensions

@@ -2,22 +2,17 @@
 
 #include "graphics/ZVNamedImages.h"
 #include "graphics/ZVTypeIconImages.h"
+#include "support/ZVPathHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
+using YExtensions::polygon;
+
 constexpr qreal kRatio = 2.0;
 constexpr int kSide = 18;
-
-QPainterPath polygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(QList<QPointF>(points)));
-    path.closeSubpath();
-    return path;
-}
 
 void draw(BarImage image, QPainter& p)
 {

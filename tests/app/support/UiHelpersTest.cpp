@@ -109,6 +109,19 @@ TEST(PathHelpers, HalfRoundedRectangles)
     EXPECT_TRUE(bezierPathWithLeftRoundedRect(r, 0).contains(QPointF(0.5, 0.5)));
 }
 
+TEST(PathHelpers, PolygonIsTheClosedOutlineThroughItsPoints)
+{
+    // A notched square: the notch must stay out, and the outline must close back to its start.
+    const QPainterPath notched = polygon({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 5}, {4, 10}, {0, 10}});
+    EXPECT_EQ(notched.boundingRect(), QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(notched.contains(QPointF(2, 8)));
+    EXPECT_FALSE(notched.contains(QPointF(5, 9)));
+    ASSERT_EQ(notched.elementCount(), 8);
+    EXPECT_TRUE(notched.elementAt(0).isMoveTo());
+    EXPECT_EQ(QPointF(notched.elementAt(7)), QPointF(0, 0));
+    EXPECT_TRUE(polygon({}).isEmpty());
+}
+
 TEST(EventHelpers, ModifiersAndFirstCharacter)
 {
     const QKeyEvent shiftCaps(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier | Qt::KeypadModifier, "A");
