@@ -84,24 +84,24 @@ int YPDFView::numberOfInstances()
 
 // ---- Tool mode --------------------------------------------------------------------------------
 
-PDFViewDelegate2* YPDFView::delegate2() const
+PDFViewToolModeDelegate* YPDFView::toolModeDelegate() const
 {
-    if (m_delegate2IsObject && !m_delegate2Object)
+    if (m_toolModeDelegateIsObject && !m_toolModeDelegateObject)
         return nullptr;
-    return m_delegate2;
+    return m_toolModeDelegate;
 }
 
-void YPDFView::setDelegate2(PDFViewDelegate2* delegate)
+void YPDFView::setToolModeDelegate(PDFViewToolModeDelegate* delegate)
 {
-    m_delegate2 = delegate;
+    m_toolModeDelegate = delegate;
     auto* object = dynamic_cast<QObject*>(delegate);
-    m_delegate2Object = object;
-    m_delegate2IsObject = object != nullptr;
+    m_toolModeDelegateObject = object;
+    m_toolModeDelegateIsObject = object != nullptr;
 }
 
 PDFToolMode YPDFView::toolMode() const
 {
-    const PDFViewDelegate2* delegate = delegate2();
+    const PDFViewToolModeDelegate* delegate = toolModeDelegate();
     return delegate ? delegate->toolMode() : PDFToolModeSelect;
 }
 

@@ -30,9 +30,9 @@ using YPDFViewOldProperties = ZVAnnotationOldProperties;
 
 // The tab that owns a view's tool mode. The view asks for the mode on every event, so a
 // delegate must answer toolMode; the notices have empty defaults.
-class PDFViewDelegate2 {
+class PDFViewToolModeDelegate {
 public:
-    virtual ~PDFViewDelegate2() = default;
+    virtual ~PDFViewToolModeDelegate() = default;
     virtual PDFToolMode toolMode() const = 0;
     virtual void PDFViewDidBecomeFirstResponder(YPDFView* view) {}
     virtual void PDFViewESCKeyDown(YPDFView* view) {}
@@ -57,8 +57,8 @@ public:
     // ---- Tool mode ---------------------------------------------------------------------------
     // Not owned. A delegate that is also a QObject is watched: once it is destroyed the view
     // reads as having none.
-    PDFViewDelegate2* delegate2() const;
-    void setDelegate2(PDFViewDelegate2* delegate);
+    PDFViewToolModeDelegate* toolModeDelegate() const;
+    void setToolModeDelegate(PDFViewToolModeDelegate* delegate);
     // The delegate's mode; Select without a delegate.
     PDFToolMode toolMode() const;
     bool isAnnToolMode() const { return isAnnToolMode(toolMode()); }
@@ -294,9 +294,9 @@ private:
 
     int m_instanceId = 0;
     int m_pasteCounter = 0;
-    PDFViewDelegate2* m_delegate2 = nullptr;
-    QPointer<QObject> m_delegate2Object;
-    bool m_delegate2IsObject = false;
+    PDFViewToolModeDelegate* m_toolModeDelegate = nullptr;
+    QPointer<QObject> m_toolModeDelegateObject;
+    bool m_toolModeDelegateIsObject = false;
 
     QRectF m_selectionRect;
     int m_selectionPageIndex = -1;

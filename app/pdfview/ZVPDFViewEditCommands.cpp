@@ -111,7 +111,7 @@ void ZVPDFView::onAddBookmark(const QObject* sender)
 
 void ZVPDFView::onAddOutline(const QObject*)
 {
-    if (auto* delegate = delegate2())
+    if (auto* delegate = toolModeDelegate())
         delegate->PDFViewPerformAddOutline(this);
 }
 

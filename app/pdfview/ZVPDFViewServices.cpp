@@ -158,7 +158,7 @@ std::shared_ptr<PDFOutline> ZVPDFView::closestOutlineItemFor(const PDFPage* page
 
 void ZVPDFView::becomeFirstResponder()
 {
-    if (auto* delegate = delegate2())
+    if (auto* delegate = toolModeDelegate())
         delegate->PDFViewDidBecomeFirstResponder(this);
     handleKeyStateChanged();
 }
@@ -179,7 +179,7 @@ void ZVPDFView::keyPressEvent(QKeyEvent* event)
 
 void ZVPDFView::escape()
 {
-    if (auto* delegate = delegate2())
+    if (auto* delegate = toolModeDelegate())
         delegate->PDFViewESCKeyDown(this);
 }
 

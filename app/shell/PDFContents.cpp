@@ -41,7 +41,7 @@ PDFContents::~PDFContents()
     // The base class deletes the view, and the PDF views in it, after this object is gone.
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         if (view) {
-            view->setDelegate2(nullptr);
+            view->setToolModeDelegate(nullptr);
             view->setDelegate(nullptr);
         }
     }
@@ -133,7 +133,7 @@ QWidget* PDFContents::loadView()
     m_secondarySearcher = new PDFViewSearcher(this);
     for (auto [pdfView, searcher] : {std::pair{m_primaryPDFView.data(), m_primarySearcher},
                                      std::pair{m_secondaryPDFView.data(), m_secondarySearcher}}) {
-        pdfView->setDelegate2(this);
+        pdfView->setToolModeDelegate(this);
         pdfView->setDelegate(this);
         searcher->setContents(this);
         searcher->setPdfView(pdfView);

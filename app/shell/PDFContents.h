@@ -50,7 +50,7 @@ std::optional<PDFSidebarMode> PDFSidebarModeFromRaw(qint64 raw);
 //
 // State: PDFContentsState.cpp; life and closing: PDFContentsLife.cpp; the view: this file's
 // .cpp.
-class PDFContents : public ZVContents, public ZVDocumentTab, public PDFViewDelegate2, public PDFViewDelegate {
+class PDFContents : public ZVContents, public ZVDocumentTab, public PDFViewToolModeDelegate, public PDFViewDelegate {
     Q_OBJECT
     // What the searchers read when the query changes (a null string: no query).
     Q_PROPERTY(QString queryString READ queryString)

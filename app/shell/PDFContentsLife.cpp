@@ -283,7 +283,7 @@ void PDFContents::destroy(QObject* sender)
         // The view hands a changed document to the saving service as it lets it go.
         view->setDocument(nullptr);
         view->setDelegate(nullptr);
-        view->setDelegate2(nullptr);
+        view->setToolModeDelegate(nullptr);
     }
     m_primaryPDFView = nullptr;
     m_secondaryPDFView = nullptr;

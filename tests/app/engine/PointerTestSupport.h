@@ -33,7 +33,7 @@
 
 namespace pointertest {
 
-class ToolDelegate : public QObject, public PDFViewDelegate2 {
+class ToolDelegate : public QObject, public PDFViewToolModeDelegate {
 public:
     PDFToolMode mode = PDFToolModeSelect;
     PDFToolMode toolMode() const override { return mode; }
@@ -148,7 +148,7 @@ public:
         window.resize(640, 840);
         view = new GestureView(&window);
         view->setGeometry(0, 0, 620, 820);
-        view->setDelegate2(&delegate);
+        view->setToolModeDelegate(&delegate);
         view->loadDocument(QUrl::fromLocalFile(path));
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -21,7 +21,7 @@
 
 namespace {
 
-class TestDelegate : public QObject, public PDFViewDelegate2 {
+class TestDelegate : public QObject, public PDFViewToolModeDelegate {
 public:
     PDFToolMode mode = PDFToolModeSelect;
     PDFToolMode toolMode() const override { return mode; }
@@ -56,7 +56,7 @@ protected:
         ASSERT_GE(document->pageCount(), 2);
         view = std::make_unique<YPDFView>();
         view->resize(600, 800);
-        view->setDelegate2(&delegate);
+        view->setToolModeDelegate(&delegate);
         view->setDocument(document);
         page = document->pageAtIndex(0);
         square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 80, 60));
@@ -85,7 +85,7 @@ TEST(YPDFViewToolMode, AnnotationToolBoundsAndMarkupTools)
                           {120, true, false},  {199, true, false},  {200, false, false}};
     TestDelegate delegate;
     YPDFView view;
-    view.setDelegate2(&delegate);
+    view.setToolModeDelegate(&delegate);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         delegate.mode = PDFToolMode(c.mode);
@@ -101,10 +101,10 @@ TEST(YPDFViewToolMode, WithoutDelegateOrAfterItIsGoneTheModeIsSelect)
     EXPECT_EQ(view.toolMode(), PDFToolModeSelect);
     auto delegate = std::make_unique<TestDelegate>();
     delegate->mode = PDFToolModeInk;
-    view.setDelegate2(delegate.get());
+    view.setToolModeDelegate(delegate.get());
     EXPECT_EQ(view.toolMode(), PDFToolModeInk);
     delegate.reset();
-    EXPECT_EQ(view.delegate2(), nullptr);
+    EXPECT_EQ(view.toolModeDelegate(), nullptr);
     EXPECT_EQ(view.toolMode(), PDFToolModeSelect);
 }
 

@@ -553,7 +553,7 @@ TEST_F(VQOverlayViewTest, TheAreaSelectionDimsTheAnnotationsToo)
     ZVPDFView& view = *shown.view;
     zvpdfviewtest::TestDelegate tab;
     tab.mode = PDFToolModeSelectArea;
-    view.setDelegate2(&tab);
+    view.setToolModeDelegate(&tab);
     const auto filled = square(view);
     shown.add(filled);
     const QTransform toPixels = shown.overlay()->pageTransform();
@@ -567,7 +567,7 @@ TEST_F(VQOverlayViewTest, TheAreaSelectionDimsTheAnnotationsToo)
     const QRgb square = selected.pixel(onSquare);
     EXPECT_LT(qRed(square) + qGreen(square) + qBlue(square), (255 + 230) / 2);
     EXPECT_TRUE(near(selected.pixel(inArea), qRgb(255, 255, 255), 30));
-    view.setDelegate2(nullptr);
+    view.setToolModeDelegate(nullptr);
 }
 
 // ---- Redrawing ------------------------------------------------------------------------------------
@@ -762,7 +762,7 @@ TEST_F(VQOverlayViewTest, AFreehandStrokeShowsWhileItIsDrawn)
     ZVPDFView& view = *shown.view;
     zvpdfviewtest::TestDelegate tab;
     tab.mode = PDFToolModeInk;
-    view.setDelegate2(&tab);
+    view.setToolModeDelegate(&tab);
     const auto page = shown.page();
     const QImage before = shown.shownPage();
     const int painted = shown.overlay()->paintCount();
@@ -790,7 +790,7 @@ TEST_F(VQOverlayViewTest, AFreehandStrokeShowsWhileItIsDrawn)
     const QRect made = differingPixels(before, shown.shownPage(), 30);
     EXPECT_TRUE(made.adjusted(-4, -4, 4, 4).contains(stroke.adjusted(2, 2, -2, -2)));
 
-    view.setDelegate2(nullptr);
+    view.setToolModeDelegate(nullptr);
     view.zvDocument()->setNumberOfChanges(0);
     UserDefaults::standard().removeValue(ZVAnnInkColorKey);
     UserDefaults::standard().removeValue(QString::fromLatin1(ZVAnnInkLineWidthKey));
@@ -801,7 +801,7 @@ TEST_F(VQOverlayViewTest, AnAnnotationDraggedByThePointerIsShownWhereItIsNow)
     ShownCopy shown("text.pdf", 1.5);
     ZVPDFView& view = *shown.view;
     zvpdfviewtest::TestDelegate tab;
-    view.setDelegate2(&tab);
+    view.setToolModeDelegate(&tab);
     const auto page = shown.page();
     const auto moved = square(view);
     shown.add(moved);
@@ -820,7 +820,7 @@ TEST_F(VQOverlayViewTest, AnAnnotationDraggedByThePointerIsShownWhereItIsNow)
     EXPECT_TRUE(near(dragging.pixel(toPixels.map(QPointF(120, 440)).toPoint()), qRgb(255, 255, 255), 40))
         << "and no longer at the old one";
     sendMouse(view, QEvent::MouseButtonRelease, at(250, 440), Qt::LeftButton, Qt::NoButton);
-    view.setDelegate2(nullptr);
+    view.setToolModeDelegate(nullptr);
 }
 
 // Drawing the overlay of a page that has nothing on it to draw (links only) does not wait for the

@@ -496,7 +496,7 @@ TEST_F(AnnotationEditorsTest, NewFreeTextFromTheToolIsEditedAtOnce)
         ShownCopy shown(QStringLiteral("text.pdf"));
         zvpdfviewtest::TestDelegate delegate;
         delegate.mode = PDFToolModeFreeText;
-        shown.view->setDelegate2(&delegate);
+        shown.view->setToolModeDelegate(&delegate);
         const QPointF at = shown.view->convertPointFromPage(QPointF(150, 300), shown.page().get());
         sendMouse(shown.view->viewport(), QEvent::MouseButtonPress, at);
         sendMouse(shown.view->viewport(), QEvent::MouseButtonRelease, at);
@@ -512,7 +512,7 @@ TEST_F(AnnotationEditorsTest, NewFreeTextFromTheToolIsEditedAtOnce)
         if (c.kept) {
             EXPECT_EQ(box->contents(), c.typed);
         }
-        shown.view->setDelegate2(nullptr);
+        shown.view->setToolModeDelegate(nullptr);
     }
 }
 
@@ -776,12 +776,12 @@ TEST_F(AnnotationEditorsTest, RichTextNoteIsCopiedAndEditedWithItsTextAndANewNot
     // A note the user makes and gives no text is still removed when its editor closes.
     zvpdfviewtest::TestDelegate delegate;
     delegate.mode = PDFToolModeText;
-    shown.view->setDelegate2(&delegate);
+    shown.view->setToolModeDelegate(&delegate);
     const QPointF at = shown.view->convertPointFromPage(QPointF(150, 300), shown.page().get());
     sendMouse(shown.view->viewport(), QEvent::MouseButtonPress, at);
     sendMouse(shown.view->viewport(), QEvent::MouseButtonRelease, at);
     drainEvents();
-    shown.view->setDelegate2(nullptr);
+    shown.view->setToolModeDelegate(nullptr);
     const auto made = std::dynamic_pointer_cast<ZVAnnotationText>(shown.view->selectedAnn());
     ASSERT_TRUE(made && made != note);
     ASSERT_TRUE(notePopover(shown)) << "the new note opens its editor by itself";

@@ -104,7 +104,7 @@ TEST(AnnotationRemovalUndo, AnotherProgramsHighlightComesBackExactlyWhicheverCom
          [](ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& a) {
              zvpdfviewtest::TestDelegate delegate;
              delegate.mode = PDFToolModeEraser;
-             shown.view->setDelegate2(&delegate);
+             shown.view->setToolModeDelegate(&delegate);
              QWidget* target = shown.view->viewport();
              const QPointF away = shown.view->convertPointFromPage(QPointF(300, 100), shown.page().get());
              const QPointF over = shown.view->convertPointFromPage(a->bounds().center(), shown.page().get());
@@ -112,7 +112,7 @@ TEST(AnnotationRemovalUndo, AnotherProgramsHighlightComesBackExactlyWhicheverCom
              sendMouse(target, QEvent::MouseMove, over);
              sendMouse(target, QEvent::MouseButtonRelease, over);
              drainEvents();
-             shown.view->setDelegate2(nullptr);
+             shown.view->setToolModeDelegate(nullptr);
          }},
     };
     for (const Case& c : cases) {

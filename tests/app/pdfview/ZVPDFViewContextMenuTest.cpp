@@ -47,7 +47,7 @@ QAction* itemFor(const QMenu& menu, const QString& command)
     return nullptr;
 }
 
-class OutlineDelegate : public QObject, public PDFViewDelegate2 {
+class OutlineDelegate : public QObject, public PDFViewToolModeDelegate {
 public:
     int addOutline = 0;
     PDFToolMode toolMode() const override { return PDFToolModeSelect; }
@@ -186,7 +186,7 @@ TEST(ZVPDFViewContextMenu, TheAddCommandsPutThingsAtTheClick)
     ShownCopy shown("text.pdf");
     ZVPDFView& view = *shown.view;
     OutlineDelegate delegate;
-    view.setDelegate2(&delegate);
+    view.setToolModeDelegate(&delegate);
     const auto page = shown.page(0);
     const QPointF click(300, 200);
     const QPointF at = viewPointOf(view, page, click);
@@ -240,7 +240,7 @@ TEST(ZVPDFViewContextMenu, TheAddCommandsPutThingsAtTheClick)
     itemFor(*menu, "onAddHighlight")->trigger();
     ASSERT_EQ(page->annotations().size(), before + 1);
     EXPECT_EQ(page->annotations().back()->type(), PDFAnnotationSubtypeHighlight);
-    view.setDelegate2(nullptr);
+    view.setToolModeDelegate(nullptr);
 }
 
 TEST(ZVPDFViewContextMenu, ARightClickOpensARealMenu)

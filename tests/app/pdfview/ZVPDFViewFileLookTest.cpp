@@ -604,7 +604,7 @@ QImage printedPage(ZVPDFView& view, const QString& path, bool withAnnotations)
     return QImage(prefix + QStringLiteral(".png"));
 }
 
-class AreaMode : public QObject, public PDFViewDelegate2 {
+class AreaMode : public QObject, public PDFViewToolModeDelegate {
 public:
     PDFToolMode toolMode() const override { return PDFToolModeSelectArea; }
 };
@@ -633,7 +633,7 @@ TEST_F(FileLookTest, PrintingCopyingAndThumbnailsShowTheAnnotationsTheOverlayDra
     EXPECT_GT(redPixels(shown.page(0)->thumbnailOfSize(QSize(200, 200), kPDFDisplayBoxCropBox)), 100);
 
     AreaMode mode;
-    shown.view->setDelegate2(&mode);
+    shown.view->setToolModeDelegate(&mode);
     shown.view->setCurrentSelectionPage(shown.page(0));
     shown.view->setCurrentSelectionRect(QRectF(50, 250, 300, 250));
     const auto data = shown.view->areaSelectionMimeData();
@@ -643,7 +643,7 @@ TEST_F(FileLookTest, PrintingCopyingAndThumbnailsShowTheAnnotationsTheOverlayDra
     EXPECT_NEAR(area.width(), 600, 2) << "the area alone, at twice its size";
     EXPECT_NEAR(area.height(), 500, 2);
     EXPECT_GT(redPixels(area), 200 * 150 * 4 / 2);
-    shown.view->setDelegate2(nullptr);
+    shown.view->setToolModeDelegate(nullptr);
 }
 
 // A page 200 inches wide and high: twice its size would be 829 million pixels.
@@ -663,7 +663,7 @@ TEST_F(FileLookTest, TheAreaCopyOfAHugePageIsCappedNotDropped)
     }
     ShownCopy shown(path, 0.05);
     AreaMode mode;
-    shown.view->setDelegate2(&mode);
+    shown.view->setToolModeDelegate(&mode);
     shown.view->setCurrentSelectionPage(shown.page(0));
     shown.view->setCurrentSelectionRect(QRectF(0, 0, 14400, 14400));
     const auto data = shown.view->areaSelectionMimeData();
@@ -676,7 +676,7 @@ TEST_F(FileLookTest, TheAreaCopyOfAHugePageIsCappedNotDropped)
     EXPECT_GT(qRed(area.pixel(area.width() / 4, area.height() / 2)), 200);
     EXPECT_LT(qGreen(area.pixel(area.width() / 4, area.height() / 2)), 60);
     EXPECT_GT(qGreen(area.pixel(area.width() * 3 / 4, area.height() / 2)), 200);
-    shown.view->setDelegate2(nullptr);
+    shown.view->setToolModeDelegate(nullptr);
 }
 
 // ---- In a real window ---------------------------------------------------------------------------
@@ -699,7 +699,7 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
 
     // The ink stroke, dragged 30 pixels right with the pointer.
     zvpdfviewtest::TestDelegate select;
-    shown.view->setDelegate2(&select);
+    shown.view->setToolModeDelegate(&select);
     int pageIndex = 0;
     const auto ink = annotationToMove(*shown.view->document(), &pageIndex);
     ASSERT_TRUE(ink && YExtensions::isInk(*ink));
@@ -716,7 +716,7 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
     for (int i = 1; i <= 6; ++i)
         QTest::mouseMove(viewport, start + QPoint(5 * i, 0));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(30, 0));
-    shown.view->setDelegate2(nullptr);
+    shown.view->setToolModeDelegate(nullptr);
     shown.settle();
     ASSERT_NE(ink->bounds(), oldBounds) << "the drag moved the stroke";
     ASSERT_TRUE(saveThroughService(shown));

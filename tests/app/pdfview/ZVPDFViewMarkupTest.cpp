@@ -104,7 +104,7 @@ protected:
     {
         auto* view = new ZVPDFView(&window);
         view->resize(600, 800);
-        view->setDelegate2(&delegate);
+        view->setToolModeDelegate(&delegate);
         view->loadDocument(QUrl::fromLocalFile(path));
         EXPECT_TRUE(view->document()) << path.toStdString();
         return view;

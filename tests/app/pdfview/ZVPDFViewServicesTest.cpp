@@ -48,7 +48,7 @@ protected:
             QFile::copy(source, copy);
         auto* view = new ZVPDFView(&window);
         view->resize(600, 800);
-        view->setDelegate2(&delegate);
+        view->setToolModeDelegate(&delegate);
         view->loadDocument(QUrl::fromLocalFile(copy));
         return view;
     }
@@ -201,7 +201,7 @@ TEST_F(ZVPDFViewServicesTest, FocusAndEscapeAreReportedToTheTab)
     EXPECT_EQ(delegate.escapes, 2);
 
     // Without a tab nothing happens, and the key goes nowhere else.
-    view->setDelegate2(nullptr);
+    view->setToolModeDelegate(nullptr);
     QTest::keyClick(view, Qt::Key_Escape);
     QCoreApplication::sendEvent(view, &focusIn);
     EXPECT_EQ(delegate.escapes, 2);

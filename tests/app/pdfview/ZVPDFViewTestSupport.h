@@ -18,7 +18,7 @@
 namespace zvpdfviewtest {
 
 // The tab's side of the view: the tool mode, and what the view told it.
-class TestDelegate : public QObject, public PDFViewDelegate2 {
+class TestDelegate : public QObject, public PDFViewToolModeDelegate {
 public:
     PDFToolMode mode = PDFToolModeSelect;
     int becameFirstResponder = 0;

@@ -109,8 +109,8 @@ TEST_F(PDFContentsStateTest, ANewTabStartsInTheDocumentedState)
     EXPECT_NE(contents->primaryPDFView(), contents->secondaryPDFView());
     EXPECT_EQ(contents->selectedPDFView(), contents->primaryPDFView());
     // The views ask the tab for their tool mode.
-    EXPECT_EQ(contents->primaryPDFView()->delegate2(), contents.get());
-    EXPECT_EQ(contents->secondaryPDFView()->delegate2(), contents.get());
+    EXPECT_EQ(contents->primaryPDFView()->toolModeDelegate(), contents.get());
+    EXPECT_EQ(contents->secondaryPDFView()->toolModeDelegate(), contents.get());
     EXPECT_EQ(contents->primarySearcher()->pdfView(), contents->primaryPDFView());
     EXPECT_EQ(contents->secondarySearcher()->pdfView(), contents->secondaryPDFView());
     EXPECT_EQ(contents->primarySearcher()->contents(), contents.get());
