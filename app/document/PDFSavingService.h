@@ -120,7 +120,9 @@ struct PDFSavingService::Task {
     QString runningFileKey;
 };
 
-// A queue of save tasks and the worker threads that write them.
+// A queue of save tasks and the worker threads that write them. "Excutor" (and fastExcutor,
+// slowExcutor) is the spelling the class was named with and is kept on purpose: the name is
+// fixed, not a typo waiting to be corrected.
 class PDFSavingService::TaskExcutor {
 public:
     TaskExcutor(PDFSavingService& service, int concurrency, const QString& label, QThread::Priority priority);

@@ -20,6 +20,9 @@ class PDFPagesEditor;
 // is never missed. An editor already shown stays when the mode did not really change. The
 // container owns the main view, the main toolbar and the editor, also while they are out of
 // it.
+//
+// "Conainer" is the spelling the class was named with and is kept on purpose, file name
+// included: the name is fixed, not a typo waiting to be corrected.
 class PDFContentsConainer : public ZVView {
     Q_OBJECT
 public:
