@@ -15,6 +15,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
+#include "tabwin/DroppedFiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -512,17 +513,12 @@ void PDFPagesEditor::onAddPagesWithImages()
 
 QList<QUrl> PDFPagesEditor::readFiles(const QMimeData* data)
 {
-    QList<QUrl> files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls()) {
-        // Only files of this machine are read; anything else could be a network fetch.
-        if (!url.isLocalFile())
-            continue;
+    // Only files of this machine are read; anything else could be a network fetch.
+    QList<QUrl> files = droppedFileURLs(data);
+    files.removeIf([](const QUrl& url) {
         const QString path = url.toLocalFile();
-        if (QFileInfo(path).isFile() && (isPDFFile(path) || isImageFile(path)))
-            files.append(url);
-    }
+        return !isPDFFile(path) && !isImageFile(path);
+    });
     return files;
 }
 

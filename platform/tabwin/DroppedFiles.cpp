@@ -12,8 +12,8 @@ QList<QUrl> droppedFileURLs(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.exists() && !info.isDir())
+        // Regular files only: a pipe or a device would block (or never end) whoever reads it.
+        if (QFileInfo(url.toLocalFile()).isFile())
             files.append(url);
     }
     return files;

@@ -6,7 +6,8 @@
 class QDropEvent;
 class QMimeData;
 
-// The local files (not folders) named by a drag's data, in the order given.
+// The local regular files (not folders, pipes or devices) named by a drag's data, in the order
+// given.
 QList<QUrl> droppedFileURLs(const QMimeData* data);
 
 // Whether a drag started in this program. Its files are not documents to open: the pages

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tabwintest;
 
 namespace {
@@ -27,6 +29,8 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         QDir(dir.path()).mkdir("folder");
+        // A named pipe blocks whoever reads it until something writes: never a document.
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
         controller = TabWindowController::create<RecordingController>(log);
         controller->tabStripModel()->appendTabContents(new RecordingContents("A", log), true);
         controller->showWindow();
@@ -64,13 +68,14 @@ TEST_F(DropTest, EachDroppedFileReachesTheHookInOrder)
     EXPECT_EQ(controller->droppedURLs, (QList<QUrl>{file("two.PDF"), file("one.pdf"), file("notes.txt")}));
 }
 
-TEST_F(DropTest, FoldersMissingFilesAndRemoteAddressesAreLeftOut)
+TEST_F(DropTest, FoldersPipesMissingFilesAndRemoteAddressesAreLeftOut)
 {
-    EXPECT_TRUE(drop({QUrl("https://example.org/a.pdf"), file("folder"), file("missing.pdf"), file("one.pdf")}));
+    EXPECT_TRUE(drop({QUrl("https://example.org/a.pdf"), file("folder"), file("pipe"), file("missing.pdf"),
+                      file("one.pdf")}));
     EXPECT_EQ(controller->droppedURLs, (QList<QUrl>{file("one.pdf")}));
 
     controller->droppedURLs.clear();
-    EXPECT_FALSE(drop({QUrl("https://example.org/a.pdf"), file("folder")}));
+    EXPECT_FALSE(drop({QUrl("https://example.org/a.pdf"), file("folder"), file("pipe")}));
     EXPECT_TRUE(controller->droppedURLs.isEmpty());
 }
 
