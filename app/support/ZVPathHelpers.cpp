@@ -101,9 +101,8 @@ void arc(QPainterPath& path, QPointF centre, qreal r, qreal fromDegrees, qreal s
     path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), -fromDegrees, -sweepDegrees);
 }
 
-} // namespace
-
-QPainterPath bezierPathWithLeftRoundedRect(const QRectF& rect, qreal radius)
+// The rectangle with the two corners of one side rounded, drawn from the square side round.
+QPainterPath roundedOnOneSide(const QRectF& rect, qreal radius, bool left)
 {
     QPainterPath path;
     const qreal r = cappedRadius(rect, radius);
@@ -112,29 +111,31 @@ QPainterPath bezierPathWithLeftRoundedRect(const QRectF& rect, qreal radius)
         return path;
     }
     const qreal x0 = rect.x(), x1 = rect.x() + rect.width(), y0 = rect.y(), y1 = rect.y() + rect.height();
-    path.moveTo(x1, y0);
-    path.lineTo(x1, y1);
-    arc(path, {x0 + r, y1 - r}, r, 90, 90);
-    arc(path, {x0 + r, y0 + r}, r, 180, 90);
+    if (left) {
+        path.moveTo(x1, y0);
+        path.lineTo(x1, y1);
+        arc(path, {x0 + r, y1 - r}, r, 90, 90);
+        arc(path, {x0 + r, y0 + r}, r, 180, 90);
+    } else {
+        path.moveTo(x0, y1);
+        path.lineTo(x0, y0);
+        arc(path, {x1 - r, y0 + r}, r, 270, 90);
+        arc(path, {x1 - r, y1 - r}, r, 0, 90);
+    }
     path.closeSubpath();
     return path;
 }
 
+} // namespace
+
+QPainterPath bezierPathWithLeftRoundedRect(const QRectF& rect, qreal radius)
+{
+    return roundedOnOneSide(rect, radius, true);
+}
+
 QPainterPath bezierPathWithRightRoundedRect(const QRectF& rect, qreal radius)
 {
-    QPainterPath path;
-    const qreal r = cappedRadius(rect, radius);
-    if (!(r > 0)) {
-        path.addRect(rect);
-        return path;
-    }
-    const qreal x0 = rect.x(), x1 = rect.x() + rect.width(), y0 = rect.y(), y1 = rect.y() + rect.height();
-    path.moveTo(x0, y1);
-    path.lineTo(x0, y0);
-    arc(path, {x1 - r, y0 + r}, r, 270, 90);
-    arc(path, {x1 - r, y1 - r}, r, 0, 90);
-    path.closeSubpath();
-    return path;
+    return roundedOnOneSide(rect, radius, false);
 }
 
 QPainterPath polygon(std::initializer_list<QPointF> points)

@@ -136,6 +136,21 @@ std::string shortJson(const QJsonValue& v)
     return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact).left(1500).toStdString();
 }
 
+// Untouched objects keep their bytes: a flaw of the source may stay in the written file, but no
+// new one comes (qpdf --check warns only of the source's own).
+void expectNoFlawTheSourceLacks(const QString& written, const QString& source)
+{
+    QString check;
+    const int checked = zvtest::runTool("qpdf", {"--check", written}, &check);
+    QString sourceCheck;
+    zvtest::runTool("qpdf", {"--check", source}, &sourceCheck);
+    const QString warning = "WARNING: " + written;
+    for (const QString& line : check.split('\n'))
+        if (line.startsWith(warning))
+            EXPECT_TRUE(sourceCheck.contains(line.mid(warning.size()))) << check.toStdString();
+    EXPECT_TRUE(checked == 0 || checked == 3) << check.toStdString();
+}
+
 // Opens a file in the view, moves one annotation as a user would, saves through the service and
 // answers what changed: only the moved annotation may differ in the written file.
 void expectOnlyTheEditedAnnotationChanges(const QString& source)
@@ -164,16 +179,7 @@ void expectOnlyTheEditedAnnotationChanges(const QString& source)
     shown.settle();
     ASSERT_TRUE(saveThroughService(shown));
 
-    // Untouched objects keep their bytes: a flaw of the source may stay, but no new one comes.
-    QString check;
-    const int checked = zvtest::runTool("qpdf", {"--check", shown.path}, &check);
-    QString sourceCheck;
-    zvtest::runTool("qpdf", {"--check", source}, &sourceCheck);
-    const QString warning = "WARNING: " + shown.path;
-    for (const QString& line : check.split('\n'))
-        if (line.startsWith(warning))
-            EXPECT_TRUE(sourceCheck.contains(line.mid(warning.size()))) << check.toStdString();
-    EXPECT_TRUE(checked == 0 || checked == 3) << check.toStdString();
+    expectNoFlawTheSourceLacks(shown.path, source);
     const QpdfObjects after(shown.path);
     ASSERT_TRUE(after.valid());
     const auto now = annotationsOf(after, pages);
@@ -721,16 +727,7 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
     ASSERT_NE(ink->bounds(), oldBounds) << "the drag moved the stroke";
     ASSERT_TRUE(saveThroughService(shown));
 
-    // Untouched objects keep their bytes: a flaw of the source may stay, but no new one comes.
-    QString check;
-    const int checked = zvtest::runTool("qpdf", {"--check", shown.path}, &check);
-    QString sourceCheck;
-    zvtest::runTool("qpdf", {"--check", source}, &sourceCheck);
-    const QString warning = "WARNING: " + shown.path;
-    for (const QString& line : check.split('\n'))
-        if (line.startsWith(warning))
-            EXPECT_TRUE(sourceCheck.contains(line.mid(warning.size()))) << check.toStdString();
-    EXPECT_TRUE(checked == 0 || checked == 3) << check.toStdString();
+    expectNoFlawTheSourceLacks(shown.path, source);
     const QpdfObjects after(shown.path);
     const auto now = annotationsOf(after, 1);
     ASSERT_EQ(now[0].size(), was[0].size());
