@@ -145,9 +145,11 @@ void expectNoFlawTheSourceLacks(const QString& written, const QString& source)
     QString sourceCheck;
     zvtest::runTool("qpdf", {"--check", source}, &sourceCheck);
     const QString warning = "WARNING: " + written;
-    for (const QString& line : check.split('\n'))
-        if (line.startsWith(warning))
+    for (const QString& line : check.split('\n')) {
+        if (line.startsWith(warning)) {
             EXPECT_TRUE(sourceCheck.contains(line.mid(warning.size()))) << check.toStdString();
+        }
+    }
     EXPECT_TRUE(checked == 0 || checked == 3) << check.toStdString();
 }
 
