@@ -26,6 +26,7 @@ public:
     static constexpr double kPageBreakMargin = 4.0;
 
     void setPageSizes(std::vector<QSizeF> sizes);
+    const std::vector<QSizeF>& pageSizes() const { return m_sizes; }
     void setOptions(const Options& options);
     const Options& options() const { return m_options; }
 

@@ -9,6 +9,7 @@
 #include "pdfkit/view/PDFTileRenderer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QMarginsF>
@@ -24,8 +25,10 @@ constexpr int kProvisionalLayoutPages = 16;
 // Pages read on either side of a page gone to while the layout is provisional.
 constexpr int kProvisionalLayoutReach = 8;
 // Pages laid out per turn of the event loop when the rest of a long document's pages have been
-// read: making each page's object costs microseconds, so a turn stays well within a frame.
+// read: making each page's object costs microseconds, so a turn stays well within a frame. A
+// step also stops once it has taken kLayoutStepBudgetMs, for a machine under load.
 constexpr int kLayoutStepPages = 400;
+constexpr int kLayoutStepBudgetMs = 6;
 // Steps of scroll bars for arrow keys and wheel lines, in view pixels.
 constexpr int kLineStep = 40;
 // History entries kept in each direction.
@@ -225,7 +228,7 @@ void PDFView::completeLayoutInSteps()
 {
     if (m_provisionalPages <= 0)
         return;
-    relayout(true, m_provisionalPages + kLayoutStepPages);
+    readIntoLayout(m_provisionalPages, m_provisionalPages + kLayoutStepPages, true);
     if (m_provisionalPages <= 0 || m_layoutCompletionQueued)
         return;
     m_layoutCompletionQueued = true;
@@ -274,6 +277,7 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
         if (!wanted(i))
             continue;
         if (const auto page = m_document->pageAtIndex(i)) {
+            ++m_pagesReadForLayout;
             sizes[i] = page->displaySize(m_displayBox);
             m_layoutPages[i] = page.get();
             m_pageIndexes.insert(page.get(), i);
@@ -297,6 +301,80 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     m_provisionalPages = read < count ? read : 0;
     m_pageSerials = std::move(serials);
     m_layout.setPageSizes(std::move(sizes));
+    finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+}
+
+void PDFView::readIntoLayout(int first, int last, bool keepPosition)
+{
+    const int count = m_document ? m_document->pageCount() : 0;
+    if (m_provisionalPages <= 0 || int(m_layoutPages.size()) != count || m_layout.pageCount() != count) {
+        relayout(keepPosition, m_provisionalPages);
+        return;
+    }
+    std::weak_ptr<PDFPage> anchorPage;
+    QPointF anchorPoint;
+    if (keepPosition) {
+        const Anchor anchor = topLeftAnchor();
+        anchorPage = anchor.page;
+        anchorPoint = anchor.point;
+    }
+    first = std::max(0, first);
+    last = std::min(count, last);
+
+    // Only the pages of this range are read; those read before keep their slots, sizes and
+    // serials, so laying out a long document in steps costs each page once.
+    std::vector<QSizeF> sizes = m_layout.pageSizes();
+    QElapsedTimer clock;
+    clock.start();
+    int readNow = 0;
+    int i = first;
+    for (; i < last; ++i) {
+        if (m_layoutPages[i])
+            continue;
+        // Pages close to the one gone to are read whatever the time; steps stop on their budget.
+        if (keepPosition && readNow > 0 && readNow % 32 == 0 && clock.elapsed() >= kLayoutStepBudgetMs)
+            break;
+        const auto page = m_document->pageAtIndex(i);
+        if (!page)
+            continue;
+        ++readNow;
+        ++m_pagesReadForLayout;
+        sizes[i] = page->displaySize(m_displayBox);
+        m_layoutPages[i] = page.get();
+        m_pageIndexes.insert(page.get(), i);
+        PageSerial known = m_pageSerials.value(page.get());
+        if (known.page.lock() != page)
+            known = {page, PDFTileCache::newPageSerial()};
+        m_pageSerials.insert(page.get(), known);
+        m_serialPages.insert(known.serial, page.get());
+    }
+    last = i;
+    // The pages after the range that are not read yet stand in at the size of the last one read.
+    QSizeF standIn(612, 792);
+    for (int j = last - 1; j >= 0; --j) {
+        if (m_layoutPages[j] && !sizes[j].isEmpty()) {
+            standIn = sizes[j];
+            break;
+        }
+    }
+    for (int j = last; j < count && !m_layoutPages[j]; ++j)
+        sizes[j] = standIn;
+
+    const bool wasProvisional = true;
+    // A page that cannot be read is passed over like one that was, or the steps would stop at it.
+    if (first <= m_provisionalPages && last > m_provisionalPages)
+        m_provisionalPages = last;
+    while (m_provisionalPages < count && m_layoutPages[m_provisionalPages])
+        ++m_provisionalPages;
+    if (m_provisionalPages >= count)
+        m_provisionalPages = 0;
+    m_layout.setPageSizes(std::move(sizes));
+    finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+}
+
+void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional)
+{
+    const int count = m_layout.pageCount();
     if (count == 0) {
         m_currentPage = -1;
     } else {
@@ -646,7 +724,7 @@ void PDFView::jumpTo(int index, std::optional<QPointF> pagePoint)
     // A page not read yet is read with its neighbours; the whole layout still waits for the
     // pages on screen to show.
     if (m_provisionalPages > 0 && index >= 0 && index < int(m_layoutPages.size()) && !m_layoutPages[index])
-        relayout(false, m_provisionalPages, index);
+        readIntoLayout(index - kProvisionalLayoutReach, index + kProvisionalLayoutReach + 1, false);
     if (!m_document || index < 0 || index >= m_layout.pageCount())
         return;
     const bool wasInJump = m_inJump;

@@ -226,6 +226,9 @@ public:
     bool isLayoutProvisional() const { return m_provisionalPages > 0; }
     // Lays out every page now when the layout is provisional.
     void completeLayout();
+    // Pages whose size the layout has read since the view was made (tests and benchmarks): a
+    // long document laid out in steps reads each page once.
+    qint64 pagesReadForLayout() const { return m_pagesReadForLayout; }
     // Renders everything visible now, waiting for the workers (tests and benchmarks).
     void waitForRendering();
 
@@ -289,6 +292,12 @@ private:
     // Lays out the next pages of a provisional layout, and the rest on later turns of the event
     // loop, so no turn lays out a whole long document.
     void completeLayoutInSteps();
+    // Reads the pages of [first, last) not read yet into a provisional layout, keeping those
+    // read before; a step of the completion (`keepPosition`) stops early on its time budget.
+    void readIntoLayout(int first, int last, bool keepPosition);
+    // What every change of the layout ends with: clamps, scroll bars, the reader's place, the
+    // page views, and the notice once a provisional layout is whole.
+    void finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional);
     // The queued call of the next step, which does nothing once the view shows another document.
     std::function<void()> nextLayoutStep();
     bool layoutIsStale() const;
@@ -357,6 +366,7 @@ private:
     bool m_relayoutQueued = false;
     int m_provisionalPages = 0; // pages laid out while the layout is provisional, else 0
     bool m_layoutCompletionQueued = false;
+    qint64 m_pagesReadForLayout = 0;
 
     std::vector<HistoryEntry> m_backStack;
     std::vector<HistoryEntry> m_forwardStack;

@@ -259,5 +259,42 @@ TEST_F(PDFViewDocumentState, ALongDocumentShowsItsFirstPagesBeforeItsOtherPagesA
     EXPECT_FALSE(view->isLayoutProvisional());
 }
 
+TEST_F(PDFViewDocumentState, ALongDocumentIsLaidOutInStepsThatReadEachPageOnce)
+{
+    // Enough pages for several steps; a step that read again every page read before it would
+    // read thousands of pages more than the document has.
+    constexpr int kPages = 2500;
+    std::vector<Page> pages = letterPages(kPages);
+    for (size_t i = 1000; i < pages.size(); ++i)
+        pages[i].mediaBox = QRectF(0, 0, 792, 612);
+    const double margins = 2 * PDFLayout::kPageBreakMargin;
+    const double wholeHeight = 1000 * (792 + margins) + (kPages - 1000) * (612 + margins);
+
+    struct Case {
+        const char* name;
+        std::function<void(PDFView&, PDFDocument&)> act;
+        int expectedPage;
+    };
+    const std::vector<Case> cases = {
+        {"the pages on screen turn sharp", [](PDFView& v, PDFDocument&) { v.waitForRendering(); }, 0},
+        {"a page far on is gone to first", [](PDFView& v, PDFDocument& d) { v.goToPage(d.pageAtIndex(2200)); }, 2200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = open(pages);
+        ASSERT_TRUE(document);
+        const qint64 readBefore = view->pagesReadForLayout();
+        view->setDocument(document);
+        ASSERT_TRUE(view->isLayoutProvisional());
+        c.act(*view, *document);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 30000));
+        EXPECT_EQ(view->pagesReadForLayout() - readBefore, kPages);
+        EXPECT_EQ(view->documentSize().height(), wholeHeight);
+        EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
+        const auto last = document->pageAtIndex(kPages - 1);
+        EXPECT_EQ(view->pageRectInView(last.get()).size(), QSizeF(792, 612));
+    }
+}
+
 } // namespace
 } // namespace pdfviewtest
