@@ -5,6 +5,7 @@
 #include "foundation/UserDefaults.h"
 #include "shell/ConsoleLogFile.h"
 #include "shell/GlobalService.h"
+#include "shell/MainThreadStepLog.h"
 #include "shell/QuitSignals.h"
 
 #include <QApplication>
@@ -17,7 +18,8 @@ int zelvadoMain(int argc, char** argv)
     // The desktop's token for this launch; the platform plugin consumes it when the
     // application object is made, and a launch that hands its files over passes it on.
     const QStringList launchEnvironment = OpenFileMessage::currentLaunchEnvironment();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
+    QApplication& app = *application;
     QApplication::setApplicationName(QStringLiteral("Zelvado"));
     QApplication::setOrganizationName(QStringLiteral("Zelvado"));
     QApplication::setDesktopFileName(QStringLiteral("zelvado"));
