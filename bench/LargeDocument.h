@@ -5,12 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-// A large document with real text and figures on every page: the corpus's tracemonkey paper
-// repeated 150 times (2,100 pages), made with qpdf in `folder`. Empty when qpdf failed.
+// A large document with real text and figures on every page: the tracemonkey paper of
+// tests/corpus repeated 150 times (2,100 pages), made with qpdf in `folder`. Empty when qpdf failed.
 inline QString makeLargeDocument(const QString& folder)
 {
-    const QString corpus = qEnvironmentVariable("ZV_CORPUS_DIR", QStringLiteral(ZV_CORPUS_DIR));
-    const QString source = corpus + "/pdfjs-tracemonkey.pdf";
+    const QString source = QStringLiteral(ZV_CORPUS_DIR "/pdfjs-tracemonkey.pdf");
     const QString out = folder + "/large.pdf";
     QStringList args{"--empty", "--pages"};
     for (int i = 0; i < 150; ++i)

@@ -79,15 +79,6 @@ def outline_pages(path):
     return items
 
 
-def corpus_path(name):
-    """A file of the shared corpus: ZV_CORPUS_DIR first, else the folder beside the checkout,
-    as the C++ tests look for it."""
-    for folder in (os.environ.get("ZV_CORPUS_DIR", ""), os.environ.get("ZV_E2E_CORPUS_DIR", "")):
-        if folder and os.path.exists(os.path.join(folder, name)):
-            return os.path.join(folder, name)
-    return os.path.join(os.environ.get("ZV_E2E_CORPUS_DIR", ""), name)
-
-
 def program_path():
     return os.environ.get("ZV_E2E_PROGRAM", "")
 

@@ -131,15 +131,7 @@ def regress(args):
 
 
 def long_run(args):
-    corpus = args.corpus
-    if not corpus:
-        for candidate in (os.environ.get("ZV_CORPUS_DIR"), os.path.join(HERE, "../../../shared/corpus")):
-            if candidate and os.path.isdir(candidate):
-                corpus = candidate
-                break
-    if not corpus:
-        corpus = os.path.join(HERE, "../fixtures")
-    corpus = os.path.abspath(corpus)
+    corpus = os.path.abspath(args.corpus or os.path.join(HERE, "../corpus"))
     deadline = time.monotonic() + args.minutes * 60
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     totals = collections.Counter()

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
+#include <gtest/gtest.h>
+
 namespace zvtest {
 
 void isolateUserState()
@@ -41,26 +43,17 @@ QString xattrCapableTempRoot()
 
 QString fixturePath(const QString& name) { return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name; }
 
-// The corpus sits beside the repository; a second checkout (another work tree) can name it
-// with ZV_CORPUS_DIR. Answers the first folder holding the file, else the built-in path.
+// The corpus is part of the repository (tests/corpus): a test whose file is missing fails, naming
+// the file, instead of quietly testing less.
 QString corpusPath(const QString& name)
 {
-    const QString builtIn = QStringLiteral(ZV_CORPUS_DIR);
-    for (const QString& folder : {qEnvironmentVariable("ZV_CORPUS_DIR"), builtIn}) {
-        if (!folder.isEmpty() && QFileInfo::exists(folder + "/" + name))
-            return folder + "/" + name;
-    }
-    return builtIn + "/" + name;
+    const QString path = corpusFolder() + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path))
+        ADD_FAILURE() << "corpus file missing: " << qPrintable(path);
+    return path;
 }
 
-QString corpusFolder()
-{
-    for (const QString& folder : {qEnvironmentVariable("ZV_CORPUS_DIR"), QStringLiteral(ZV_CORPUS_DIR)}) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            return folder;
-    }
-    return {};
-}
+QString corpusFolder() { return QStringLiteral(ZV_CORPUS_DIR); }
 
 int runTool(const QString& program, const QStringList& arguments, QString* output)
 {

@@ -218,8 +218,6 @@ TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " opened with " + c.passwordTyped);
         const QString source = zvtest::corpusPath(c.file);
-        if (!QFileInfo::exists(source))
-            GTEST_SKIP() << "corpus missing";
         const QString path = dir->path() + "/locked.pdf";
         QFile::remove(path);
         ASSERT_TRUE(QFile::copy(source, path));

@@ -132,8 +132,6 @@ TEST_F(PDFViewSearcherTest, RowsAreAnnouncedInBatches)
 TEST_F(PDFViewSearcherTest, CorpusSearchAgreesWithTheBlockingFind)
 {
     const QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "corpus not found: " << path.toStdString();
     auto document = openDocument(path, &delegate);
     show(document);
     SearchLog log(&view);

@@ -19,8 +19,6 @@ namespace {
 TEST(ZVPDFViewDisplay, ACorpusDocumentIsDrawnOnTheThemeBackground)
 {
     const QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
-    if (!QFileInfo::exists(path))
-        GTEST_SKIP() << "corpus file missing";
     std::unique_ptr<ZVPDFView> view(ZVPDFView::createStandalone(QUrl::fromLocalFile(path)));
     view->resize(700, 900);
     view->show();

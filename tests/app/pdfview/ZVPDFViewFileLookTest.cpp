@@ -44,12 +44,6 @@ protected:
     }
 };
 
-QString corpusFile(const QString& name)
-{
-    const QString path = zvtest::corpusPath(name);
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 // Saves the shown document through the saving service. With `late`, the worker waits before it
 // serialises until every job queued on the main thread has run.
 bool saveThroughService(ShownCopy& shown, bool late = false)
@@ -204,9 +198,7 @@ class ForeignFiles : public FileLookTest, public testing::WithParamInterface<con
 
 TEST_P(ForeignFiles, OnlyTheAnnotationTheUserEditedChangesInTheFile)
 {
-    const QString source = corpusFile(QString::fromLatin1(GetParam()));
-    if (source.isEmpty())
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath(QString::fromLatin1(GetParam()));
     expectOnlyTheEditedAnnotationChanges(source);
 }
 
@@ -221,9 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ForeignFiles,
 // would go on showing the old words.
 TEST_F(FileLookTest, ANewTextForAForeignFreeTextReachesItsLookInTheFile)
 {
-    const QString source = corpusFile("pdfjs-freetexts.pdf");
-    if (source.isEmpty())
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath("pdfjs-freetexts.pdf");
     ShownCopy shown(source);
     ASSERT_TRUE(shown.view->document());
     std::shared_ptr<PDFAnnotation> freeText;
@@ -364,14 +354,12 @@ TEST_F(FileLookTest, AnnotationsFromOtherProgramsShowAsTheirFileDrawsThem)
         QString path;
     } files[] = {
         {"square at 30 % opacity", squarePath},
-        {"free texts with rich text", corpusFile("pdfjs-freetexts.pdf")},
-        {"mixed markup, shapes, notes and ink", corpusFile("pdfjs-issue14438.pdf")},
-        {"square and circle", corpusFile("pdfjs-annotation-square-circle.pdf")},
+        {"free texts with rich text", zvtest::corpusPath("pdfjs-freetexts.pdf")},
+        {"mixed markup, shapes, notes and ink", zvtest::corpusPath("pdfjs-issue14438.pdf")},
+        {"square and circle", zvtest::corpusPath("pdfjs-annotation-square-circle.pdf")},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        if (f.path.isEmpty())
-            continue;
         ShownCopy shown(f.path);
         ASSERT_TRUE(shown.overlay(0));
         const QImage screen = shown.shownPage(0);
@@ -696,9 +684,7 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs a window system (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-    const QString source = corpusFile(QStringLiteral("pdfjs-issue14438.pdf"));
-    if (source.isEmpty())
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath(QStringLiteral("pdfjs-issue14438.pdf"));
     ShownCopy shown(source);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.view.get()));
     const QpdfObjects before(shown.path);

@@ -244,8 +244,6 @@ TEST_F(ZVPDFViewLoadingTest, TheDefaultScaleModeIsApplied)
 TEST_F(ZVPDFViewLoadingTest, ALockedFileOpensWhenItsPasswordIsTypedOverTheView)
 {
     const QString source = zvtest::corpusPath("qpdf-c-r4.pdf");
-    if (!QFileInfo::exists(source))
-        GTEST_SKIP() << "corpus missing";
     const QString lockedPath = dir.filePath("Locked.pdf");
     ASSERT_TRUE(QFile::copy(source, lockedPath));
     ScopedDefault fit(ZVDefaults::DefaultScaleModeKey, 1);

@@ -29,12 +29,6 @@ using namespace zvpdfviewtest;
 
 namespace {
 
-QString corpusFile(const QString& name)
-{
-    const QString path = zvtest::corpusPath(name);
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 // The annotation dictionaries of a file as qpdf reads them, by subtype ("/Highlight", ...).
 std::vector<QJsonObject> annotationsInFile(const QString& path, const QString& subtype)
 {
@@ -195,9 +189,7 @@ TEST_F(ZVPDFViewMarkupTest, MarkupReadFromFilesIsTheProgramsClass)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
-        const QString source = corpusFile(row.file);
-        if (source.isEmpty())
-            GTEST_SKIP() << "corpus file missing: " << row.file;
+        const QString source = zvtest::corpusPath(row.file);
         ZVPDFView* view = viewShowing(copyOf(source));
         ASSERT_TRUE(view->document());
         QStringList program, other;
@@ -308,9 +300,7 @@ TEST_F(ZVPDFViewMarkupTest, MarkupWithoutContentsAnswersTheTextItCoversWithoutWr
 
 TEST_F(ZVPDFViewMarkupTest, MarkupOverTheTextOfARealFile)
 {
-    const QString source = corpusFile("pdfjs-annotation-highlight.pdf");
-    if (source.isEmpty())
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath("pdfjs-annotation-highlight.pdf");
     ZVPDFView* view = viewShowing(copyOf(source));
     const auto page = view->document()->pageAtIndex(0);
     const int start = page->string().indexOf("Lorem");

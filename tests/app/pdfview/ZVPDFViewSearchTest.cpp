@@ -39,8 +39,6 @@ protected:
     bool load(const QString& corpusName)
     {
         const QString source = zvtest::corpusPath(corpusName);
-        if (!QFileInfo::exists(source))
-            return false;
         const QString copy = dir.filePath(corpusName);
         if (!QFile::exists(copy) && !QFile::copy(source, copy))
             return false;
@@ -58,8 +56,7 @@ protected:
 
 TEST_F(ZVPDFViewSearchTest, MatchesOfARealFileAreGroupedByPageAndAnnouncedInBatches)
 {
-    if (!load("pdfjs-tracemonkey.pdf"))
-        GTEST_SKIP() << "corpus not found";
+    ASSERT_TRUE(load("pdfjs-tracemonkey.pdf"));
     const auto expected = view->document()->findString("trace");
     ASSERT_GT(expected.size(), 60u) << "enough matches for several batches";
 
@@ -119,8 +116,7 @@ TEST_F(ZVPDFViewSearchTest, MatchesOfARealFileAreGroupedByPageAndAnnouncedInBatc
 
 TEST_F(ZVPDFViewSearchTest, ANewQueryCancelsTheRunningSearch)
 {
-    if (!load("pdfjs-tracemonkey.pdf"))
-        GTEST_SKIP() << "corpus not found";
+    ASSERT_TRUE(load("pdfjs-tracemonkey.pdf"));
     SearchLog log(view);
     // The new query comes while the first one's results stream in (on the turn after its
     // first batch; thousands of matches are still to come).
@@ -171,8 +167,7 @@ TEST_F(ZVPDFViewSearchTest, ANewQueryCancelsTheRunningSearch)
 
 TEST_F(ZVPDFViewSearchTest, LoadingAnotherFileResetsTheSearch)
 {
-    if (!load("pdfjs-tracemonkey.pdf"))
-        GTEST_SKIP() << "corpus not found";
+    ASSERT_TRUE(load("pdfjs-tracemonkey.pdf"));
     SearchLog log(view);
     contents.setQueryString("trace");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.ended(); }, 30000));

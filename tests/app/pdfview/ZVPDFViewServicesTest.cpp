@@ -116,8 +116,6 @@ TEST_F(ZVPDFViewServicesTest, AnnotationsReadFromFilesAreTheProgramsClasses)
     };
     for (const Row& row : rows) {
         const QString source = zvtest::corpusPath(row.file);
-        if (!QFileInfo::exists(source))
-            GTEST_SKIP() << "corpus file missing: " << row.file;
         ZVPDFView* view = viewShowingCopyOf(source);
         ASSERT_TRUE(view->document()) << row.file;
         int found = 0;

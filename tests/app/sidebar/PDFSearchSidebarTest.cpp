@@ -174,8 +174,6 @@ TEST_F(PDFSearchSidebarTest, SnippetsOfRealMatchesMarkTheMatchInShortContext)
         SCOPED_TRACE(c.file);
         SCOPED_TRACE(c.query.toStdString());
         const QString path = zvtest::corpusPath(QString::fromLatin1(c.file));
-        if (path.isEmpty())
-            GTEST_SKIP() << "no corpus";
         if (contents) {
             contents->destroy(nullptr);
             contents.reset();
@@ -314,8 +312,6 @@ TEST_F(PDFSearchSidebarTest, ManyBatchesOfResultsGoIntoTheListInAFewSteps)
 TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInTheView)
 {
     const QString path = zvtest::corpusPath(QStringLiteral("pdfjs-TAMReview.pdf"));
-    if (path.isEmpty())
-        GTEST_SKIP() << "no corpus";
     openTab(copyOf(path, QStringLiteral("tam.pdf")));
     QWidget* container = contents->view()->findChild<PDFSearchSidebarContainer*>();
     ASSERT_NE(container, nullptr);
@@ -412,8 +408,6 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
 TEST_F(PDFSearchSidebarTest, TheListFollowsTheSelectedViewOfASplitTab)
 {
     const QString path = zvtest::corpusPath(QStringLiteral("pdfjs-TAMReview.pdf"));
-    if (path.isEmpty())
-        GTEST_SKIP() << "no corpus";
     openTab(copyOf(path, QStringLiteral("split.pdf")));
     contents->setSplitMode(PDFSplitViewMode::horizontal);
     contents->loadSecondaryDocument(QUrl::fromLocalFile(copyOf(path, QStringLiteral("split-b.pdf"))));

@@ -3,6 +3,7 @@
 // annotation dictionaries are read without harm.
 #include "AnnotationTestSupport.h"
 #include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 
 #include <cmath>
@@ -206,9 +206,7 @@ TEST_F(AnnotationLifecycle, WritingOffTheMainThreadWritesTheFilesValues)
 
 TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)
 {
-    const QString source = pdftest::corpusDir() + QStringLiteral("/pdfjs-annotation-highlight.pdf");
-    if (pdftest::corpusDir().isEmpty() || !QFileInfo::exists(source))
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath(QStringLiteral("pdfjs-annotation-highlight.pdf"));
     auto doc = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(doc);
     std::shared_ptr<PDFAnnotationPopup> popup;
@@ -227,9 +225,7 @@ TEST_F(AnnotationLifecycle, PopupsOpenedForDisplayStayAsTheFileHasThem)
 
 TEST_F(AnnotationLifecycle, PopupsGoWhereTheirAnnotationGoes)
 {
-    const QString source = pdftest::corpusDir() + QStringLiteral("/pdfjs-annotation-highlight.pdf");
-    if (pdftest::corpusDir().isEmpty() || !QFileInfo::exists(source))
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath(QStringLiteral("pdfjs-annotation-highlight.pdf"));
     auto doc = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);

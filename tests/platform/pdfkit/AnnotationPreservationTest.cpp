@@ -8,7 +8,6 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -19,12 +18,6 @@ namespace {
 
 const QStringList kRedrawnKinds = {"/Highlight", "/Underline", "/StrikeOut", "/Ink",  "/Line",
                                    "/Circle",    "/Square",    "/FreeText",  "/Text"};
-
-QString corpusFile(const char* name)
-{
-    const QString dir = pdftest::corpusDir();
-    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + QLatin1String(name);
-}
 
 // Canonical forms of the annotations the layer must leave alone, in page order.
 std::vector<QJsonValue> keptAnnotations(const QpdfObjects& pdf, int pageIndex)
@@ -40,9 +33,7 @@ class AnnotationPreservation : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AnnotationPreservation, FormsStampsLinksAndAttachmentsSurviveSanitisingEditingAndSaving)
 {
-    const QString source = corpusFile(GetParam());
-    if (source.isEmpty() || !QFileInfo::exists(source))
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath(QString::fromLatin1(GetParam()));
     const QpdfObjects before(source);
     ASSERT_TRUE(before.valid());
     auto doc = PDFDocument::documentWithFile(source);
@@ -93,9 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, AnnotationPreservation,
 // An annotation of a kind we draw, from another program, keeps its appearance until it changes.
 TEST(AnnotationPreservationOwnKinds, UntouchedAnnotationsKeepTheirAppearanceAndChangedOnesAreRedrawn)
 {
-    const QString source = corpusFile("pdfjs-annotation-square-circle.pdf");
-    if (source.isEmpty() || !QFileInfo::exists(source))
-        GTEST_SKIP() << "corpus file missing";
+    const QString source = zvtest::corpusPath(QStringLiteral("pdfjs-annotation-square-circle.pdf"));
     const QpdfObjects before(source);
     auto doc = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(doc);

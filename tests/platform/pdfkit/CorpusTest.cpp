@@ -1,12 +1,15 @@
-// Every file of the shared real-world corpus opens (or fails with a reason), reads, draws and
-// writes without crashing, and agrees with the facts recorded about it by other tools.
+// Every file of the real-world corpus (tests/corpus) opens (or fails with a reason), reads, draws
+// and writes without crashing, and agrees with the facts recorded about it by other tools.
 #include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -21,6 +24,8 @@ struct CorpusFile {
     int mupdfPages = -1; // -1: MuPDF cannot open it
     bool qpdfClean = false;
     QString facts;
+    qint64 bytes = 0;
+    QByteArray sha256; // hex
 };
 
 QString field(const QString& facts, const QString& key)
@@ -33,9 +38,8 @@ QString field(const QString& facts, const QString& key)
 std::vector<CorpusFile> loadManifest()
 {
     std::vector<CorpusFile> files;
-    const QString dir = pdftest::corpusDir();
-    QFile manifest(dir + "/MANIFEST.tsv");
-    if (dir.isEmpty() || !manifest.open(QIODevice::ReadOnly))
+    QFile manifest(zvtest::corpusFolder() + "/MANIFEST.tsv");
+    if (!manifest.open(QIODevice::ReadOnly))
         return files;
     const QStringList lines = QString::fromUtf8(manifest.readAll()).split('\n', Qt::SkipEmptyParts);
     for (int i = 1; i < lines.size(); ++i) {
@@ -44,6 +48,8 @@ std::vector<CorpusFile> loadManifest()
             continue;
         CorpusFile f;
         f.name = cols[0];
+        f.bytes = cols[4].toLongLong();
+        f.sha256 = cols[5].toLatin1();
         const QString passwords = cols[6];
         f.password = QRegularExpression("user=([^;]*)").match(passwords).captured(1).trimmed();
         f.owner = QRegularExpression("owner=([^;]*)").match(passwords).captured(1).trimmed();
@@ -114,10 +120,33 @@ class Corpus : public ::testing::TestWithParam<CorpusFile> {};
 
 } // namespace
 
+// The folder holds what the manifest lists, byte for byte, and every file in it has its source
+// and licence written down in its README.
+TEST(CorpusFolder, HoldsEveryListedFileAndListsEveryFileItHolds)
+{
+    const std::vector<CorpusFile> listed = loadManifest();
+    ASSERT_FALSE(listed.empty()) << "tests/corpus/MANIFEST.tsv is missing or empty";
+    QFile readme(zvtest::corpusFolder() + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString readmeText = QString::fromUtf8(readme.readAll());
+    for (const CorpusFile& f : listed) {
+        SCOPED_TRACE(f.name.toStdString());
+        QFile file(zvtest::corpusFolder() + "/" + f.name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "listed in MANIFEST.tsv but missing";
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.size(), f.bytes);
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), f.sha256);
+    }
+    for (const QString& name : QDir(zvtest::corpusFolder()).entryList({"*.pdf"}, QDir::Files)) {
+        EXPECT_TRUE(readmeText.contains("| `" + name + "` |"))
+            << name.toStdString() << " has no row (source, licence) in tests/corpus/README.md";
+    }
+}
+
 TEST_P(Corpus, OpensReadsDrawsAndWrites)
 {
     const CorpusFile& f = GetParam();
-    const QString path = pdftest::corpusDir() + "/" + f.name;
+    const QString path = zvtest::corpusPath(f.name);
     auto doc = std::make_shared<PDFDocument>();
     const bool opened = doc->initWithFile(path);
     if (f.mupdfPages <= 0) {
@@ -190,10 +219,8 @@ TEST_P(Corpus, OpensReadsDrawsAndWrites)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, Corpus, ::testing::ValuesIn(loadManifest()),
+// Without its manifest the suite has no instances, which gtest reports as a failure of its own.
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(loadManifest()),
                          [](const ::testing::TestParamInfo<CorpusFile>& info) {
-                             QString name = info.param.name;
-                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
-                             return name.toStdString();
+                             return zvtest::testNameForFile(qPrintable(info.param.name));
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);

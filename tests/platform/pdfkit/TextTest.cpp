@@ -1,4 +1,5 @@
 #include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -176,11 +177,10 @@ TEST(PDFDocumentFind, AsyncSearchPostsMatchesInOrderThenEnds)
 
 namespace {
 
-// The real-world paper of the corpus (14 pages of text), or null when the corpus is missing.
+// The real-world paper of the corpus (14 pages of text).
 std::shared_ptr<PDFDocument> openPaper()
 {
-    const QString dir = pdftest::corpusDir();
-    return dir.isEmpty() ? nullptr : PDFDocument::documentWithFile(dir + QStringLiteral("/pdfjs-tracemonkey.pdf"));
+    return PDFDocument::documentWithFile(zvtest::corpusPath(QStringLiteral("pdfjs-tracemonkey.pdf")));
 }
 
 // Runs a background search to its end, recording the matches.
@@ -218,8 +218,7 @@ struct FindRecorder {
 TEST(PDFDocumentFind, ManyMatchesArriveOverSeveralTurnsOfTheEventLoop)
 {
     auto doc = openPaper();
-    if (!doc)
-        GTEST_SKIP() << "corpus not found";
+    ASSERT_TRUE(doc);
     const auto expected = doc->findString("e"); // page text now cached: the worker hands all over at once
     ASSERT_GT(expected.size(), 2000u);
 
@@ -255,8 +254,7 @@ TEST(PDFDocumentFind, ManyMatchesArriveOverSeveralTurnsOfTheEventLoop)
 TEST(PDFDocumentFind, CancellingFromAMatchObserverStopsDeliveryAtOnce)
 {
     auto doc = openPaper();
-    if (!doc)
-        GTEST_SKIP() << "corpus not found";
+    ASSERT_TRUE(doc);
     FindRecorder recorder(doc.get());
     recorder.onMatch = [&](const PDFSelection&) {
         if (recorder.found.size() == 10)
@@ -300,8 +298,7 @@ TEST(PDFDocumentFind, PageEditsDuringASearchSkipNoPageAndRepeatNone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = openPaper();
-        if (!doc)
-            GTEST_SKIP() << "corpus not found";
+        ASSERT_TRUE(doc);
         FindRecorder recorder(doc.get());
         doc->beginFindString("the");
         // Let the worker get some way into the document first.

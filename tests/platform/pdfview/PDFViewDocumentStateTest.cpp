@@ -77,8 +77,6 @@ TEST_F(PDFViewDocumentState, ALockedFileAsksForItsPasswordOverTheView)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " with " + c.password);
         const QString path = zvtest::corpusPath(c.file);
-        if (!QFileInfo::exists(path))
-            GTEST_SKIP() << "corpus missing";
         document = PDFDocument::documentWithFile(path);
         ASSERT_TRUE(document);
         ASSERT_TRUE(document->isLocked());

@@ -252,8 +252,6 @@ TEST_F(PDFViewRendering, PrintsEveryPageUprightOnPaper)
 TEST(PDFViewCorpus, ShowsARealDocument)
 {
     const QString path = zvtest::corpusPath("pdfjs-tracemonkey.pdf");
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "corpus file missing";
     auto doc = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(doc);
     PDFView view;
