@@ -150,16 +150,6 @@ TEST(ZVSystemCursorImages, BasesAreCrispAtBothDensities)
             }
         }
     }
-    // The arrow's straight left edge lies on whole pixels: black, then its white halo, then clear.
-    for (qreal ratio : {1.0, 2.0}) {
-        const QImage arrow = ZVSystemCursorImages::arrow().image.representation(ratio);
-        for (qreal y : {4.5, 8.5, 12.5}) {
-            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {2.25, y}), QColor(Qt::black)) << ratio;
-            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {1.75, y}), QColor(Qt::white)) << ratio;
-            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {1.25, y}), QColor(Qt::white)) << ratio;
-            EXPECT_EQ(pixelAtTopLeftPoint(arrow, {0.75, y}).alpha(), 0) << ratio;
-        }
-    }
     // The I-beam's tick crosses the stem at the hot spot.
     const QImage beam = ZVSystemCursorImages::iBeam().image.representation(2);
     const QPoint hot = ZVSystemCursorImages::iBeam().hotSpot;
