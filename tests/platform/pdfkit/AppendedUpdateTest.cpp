@@ -22,7 +22,8 @@
 
 namespace {
 
-const QString kManual = QStringLiteral("/usr/share/R/doc/manual/R-intro.pdf");
+// "An Introduction to R" (tests/corpus): 113 pages, a deep outline and hundreds of links.
+const QString kManual = QStringLiteral("R-intro.pdf");
 
 QByteArray readAll(const QString& path)
 {
@@ -100,9 +101,7 @@ protected:
 
 TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
 {
-    if (!QFileInfo::exists(kManual))
-        GTEST_SKIP() << "r-doc-pdf is not installed";
-    const QString source = copy(kManual, QStringLiteral("manual.pdf"));
+    const QString source = copy(zvtest::corpusPath(kManual), QStringLiteral("manual.pdf"));
     const QByteArray original = readAll(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -133,9 +132,7 @@ TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
 
 TEST_F(AppendedUpdate, RepeatedSavesChainOntoTheOpenedFileWithoutGrowing)
 {
-    if (!QFileInfo::exists(kManual))
-        GTEST_SKIP() << "r-doc-pdf is not installed";
-    const QString source = copy(kManual, QStringLiteral("manual.pdf"));
+    const QString source = copy(zvtest::corpusPath(kManual), QStringLiteral("manual.pdf"));
     const QByteArray original = readAll(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -164,9 +161,7 @@ TEST_F(AppendedUpdate, RepeatedSavesChainOntoTheOpenedFileWithoutGrowing)
 
 TEST_F(AppendedUpdate, AnOutlineChangedAfterASaveIsWritten)
 {
-    if (!QFileInfo::exists(kManual))
-        GTEST_SKIP() << "r-doc-pdf is not installed";
-    const QString source = copy(kManual, QStringLiteral("manual.pdf"));
+    const QString source = copy(zvtest::corpusPath(kManual), QStringLiteral("manual.pdf"));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     auto root = document->outlineRoot();
