@@ -6,7 +6,8 @@
 #include <vector>
 
 // Wall-clock milliseconds one call of `work` takes.
-template <class F> double timeMs(F work)
+template <class F>
+double timeMs(F work)
 {
     QElapsedTimer t;
     t.start();

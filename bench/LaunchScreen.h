@@ -32,7 +32,9 @@ struct Frame {
 // milliseconds, so the poll sees a change within about 5 ms without starving the programs.
 class ScreenReader {
 public:
-    explicit ScreenReader(Display* display) : m_display(display), m_root(DefaultRootWindow(display))
+    explicit ScreenReader(Display* display)
+        : m_display(display)
+        , m_root(DefaultRootWindow(display))
     {
         const int screen = DefaultScreen(display);
         m_image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,

@@ -152,7 +152,8 @@ public:
                 longestHeldMs = held;
                 longestHeldGapMs = gap;
                 longestHeldWaitMs = waited;
-                longestHeldEvents.assign(app->sinceTick.begin(), app->sinceTick.end() - (app->sinceTick.empty() ? 0 : 1));
+                longestHeldEvents.assign(app->sinceTick.begin(),
+                                         app->sinceTick.end() - (app->sinceTick.empty() ? 0 : 1));
             }
             app->sinceTick.clear();
             gaps.push_back(gap);
@@ -180,13 +181,14 @@ public:
     void report(const char* what) const
     {
         const auto* app = static_cast<TimedApplication*>(qApp);
-        std::printf("%s: main thread held up at most %.2f ms between two ticks (of a %.2f ms gap, %.2f ms of it waiting "
-                    "for a CPU); gaps median %.2f ms, p99 %.2f ms, longest %.2f ms (longest event %.2f ms to %s, "
-                    "%.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
-                    what, longestHeldMs, longestHeldGapMs, longestHeldWaitMs, percentile(gaps, 0.5),
-                    percentile(gaps, 0.99), longestGapMs(), app->longestEventMs,
-                    app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
-                    app->longestEventCpuMs, app->events, app->eventsOver16Ms);
+        std::printf(
+            "%s: main thread held up at most %.2f ms between two ticks (of a %.2f ms gap, %.2f ms of it waiting "
+            "for a CPU); gaps median %.2f ms, p99 %.2f ms, longest %.2f ms (longest event %.2f ms to %s, "
+            "%.2f ms of it on the CPU; %ld events, %ld over 16 ms)\n",
+            what, longestHeldMs, longestHeldGapMs, longestHeldWaitMs, percentile(gaps, 0.5), percentile(gaps, 0.99),
+            longestGapMs(), app->longestEventMs,
+            app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(), app->longestEventCpuMs,
+            app->events, app->eventsOver16Ms);
         if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG")) {
             std::printf("  the events of that stretch:");
             for (const auto& e : longestHeldEvents)
@@ -200,8 +202,8 @@ public:
     // longest gap between ticks beside it.
     void tableRow(const char* measure) const
     {
-        std::printf("| %s | %.1f ms (longest gap %.1f ms, p99 %.1f ms) | target 16 ms | %.2fx |\n", measure, longestHeldMs,
-                    longestGapMs(), percentile(gaps, 0.99), longestHeldMs / 16.0);
+        std::printf("| %s | %.1f ms (longest gap %.1f ms, p99 %.1f ms) | target 16 ms | %.2fx |\n", measure,
+                    longestHeldMs, longestGapMs(), percentile(gaps, 0.99), longestHeldMs / 16.0);
     }
     std::vector<double> gaps;
     std::vector<TimedApplication::HandledEvent> longestHeldEvents;

@@ -41,7 +41,8 @@ double threadCpuNowMs()
 }
 
 // Main-thread CPU milliseconds one call of `work` takes.
-template <class F> double threadCpuMs(F work)
+template <class F>
+double threadCpuMs(F work)
 {
     const double before = threadCpuNowMs();
     work();
@@ -61,7 +62,7 @@ QByteArray crowdedPage(int count)
     for (int i = 0; i < count; ++i) {
         const int x = 20 + (i % 25) * 22, y = 20 + (i / 25 % 34) * 22;
         const QByteArray rect = "/Rect [" + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' '
-                              + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18) + ']';
+                                + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18) + ']';
         const QByteArray n = QByteArray::number(i);
         QByteArray annot;
         switch (i % 5) {
@@ -79,9 +80,9 @@ QByteArray crowdedPage(int count)
             break;
         default:
             annot = "/Subtype /Highlight " + rect + " /C [1 1 0] /QuadPoints [" + QByteArray::number(x) + ' '
-                  + QByteArray::number(y + 18) + ' ' + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18)
-                  + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + QByteArray::number(x + 18) + ' '
-                  + QByteArray::number(y) + ']';
+                    + QByteArray::number(y + 18) + ' ' + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18)
+                    + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + QByteArray::number(x + 18) + ' '
+                    + QByteArray::number(y) + ']';
             break;
         }
         objects.push_back("<< /Type /Annot " + annot + " >>");
@@ -164,7 +165,13 @@ void BM_AddOne(benchmark::State& state)
     }
     report(state, viewMs, shownMs);
 }
-BENCHMARK(BM_AddOne)->ArgName("annotations")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AddOne)
+    ->ArgName("annotations")
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // A move as a drag ends: the selected annotation's bounds change once, recorded for undo.
 void BM_MoveOne(benchmark::State& state)
@@ -189,7 +196,13 @@ void BM_MoveOne(benchmark::State& state)
     }
     report(state, viewMs, shownMs);
 }
-BENCHMARK(BM_MoveOne)->ArgName("annotations")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MoveOne)
+    ->ArgName("annotations")
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

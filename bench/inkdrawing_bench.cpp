@@ -14,7 +14,10 @@
 
 namespace {
 
-QPointF sample(int i) { return {300 + 200 * std::sin(i * 0.013), 400 + 150 * std::sin(i * 0.029)}; }
+QPointF sample(int i)
+{
+    return {300 + 200 * std::sin(i * 0.013), 400 + 150 * std::sin(i * 0.029)};
+}
 
 QPainterPath strokeOf(int samples)
 {

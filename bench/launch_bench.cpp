@@ -41,7 +41,7 @@
 namespace {
 
 struct Launch {
-    double windowMs = -1; // the first change on the screen
+    double windowMs = -1;    // the first change on the screen
     double firstPageMs = -1; // -1: never painted
     size_t inkBlocks = 0;
     qint64 pid = 0;
@@ -51,7 +51,10 @@ struct Launch {
 class Bench {
 public:
     Bench(Display* display, QString displayName, QString folder)
-        : m_screen(display), m_display(display), m_displayName(std::move(displayName)), m_folder(std::move(folder))
+        : m_screen(display)
+        , m_display(display)
+        , m_displayName(std::move(displayName))
+        , m_folder(std::move(folder))
     {
     }
 
@@ -82,7 +85,8 @@ public:
         blankScreenWait();
         process.setProcessEnvironment(freshEnvironment());
         process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(qEnvironmentVariable("ZV_LAUNCH_STDERR", QProcess::nullDevice()), QIODevice::Append);
+        process.setStandardErrorFile(qEnvironmentVariable("ZV_LAUNCH_STDERR", QProcess::nullDevice()),
+                                     QIODevice::Append);
         std::vector<Frame> frames;
         QElapsedTimer clock;
         clock.start();
@@ -121,7 +125,8 @@ public:
         for (const Frame& frame : frames) {
             const double shown = inkShown(frame, final, ink);
             if (m_debug)
-                std::fprintf(stderr, "%s %8.1f ms: %5.1f %% of the page's ink\n", qPrintable(program), frame.ms, 100 * shown);
+                std::fprintf(stderr, "%s %8.1f ms: %5.1f %% of the page's ink\n", qPrintable(program), frame.ms,
+                             100 * shown);
             if (shown >= 0.95 && result.firstPageMs < 0)
                 result.firstPageMs = frame.ms;
         }
@@ -337,10 +342,10 @@ int main(int argc, char** argv)
     }
     std::printf("launch -> first painted page, median of %d: zelvado %.1f ms, mupdf-gl %.1f ms (ours/mupdf-gl %.2fx)\n",
                 runs, median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
-    std::printf("| launch -> first painted page, %d pages, fresh process | %.0f ms | mupdf-gl %.0f ms | %.2fx |\n", pageCount,
-                median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
-    std::printf("  first change on the screen (the window), median: zelvado %.1f ms, mupdf-gl %.1f ms\n", median(oursWindow),
-                median(peerWindow));
+    std::printf("| launch -> first painted page, %d pages, fresh process | %.0f ms | mupdf-gl %.0f ms | %.2fx |\n",
+                pageCount, median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
+    std::printf("  first change on the screen (the window), median: zelvado %.1f ms, mupdf-gl %.1f ms\n",
+                median(oursWindow), median(peerWindow));
     std::printf("  (ink blocks in the final picture: zelvado %zu, mupdf-gl %zu; runs that never painted: %zu, %zu; "
                 "screen read every %.1f ms, median)\n",
                 oursInk, peerInk, size_t(runs) - ours.size(), size_t(runs) - peer.size(), median(bench->pollGapsMs));
@@ -356,10 +361,11 @@ int main(int argc, char** argv)
         const Launch b = bench->launch(m, "mupdf-gl", {file});
         const double peerMiB = bench->pageThrough(b, pages, "period", false, &peerTitle, &peerPageOne);
         bench->end(m);
-        std::printf("peak memory after paging through %d pages: zelvado %.0f MiB, mupdf-gl %.0f MiB (ours/mupdf-gl %.2fx)\n",
-                    pages, oursMiB, peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
-        std::printf("| peak memory after paging through %d pages | %.0f MiB | mupdf-gl %.0f MiB | %.2fx |\n", pages, oursMiB,
-                    peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
+        std::printf(
+            "peak memory after paging through %d pages: zelvado %.0f MiB, mupdf-gl %.0f MiB (ours/mupdf-gl %.2fx)\n",
+            pages, oursMiB, peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
+        std::printf("| peak memory after paging through %d pages | %.0f MiB | mupdf-gl %.0f MiB | %.2fx |\n", pages,
+                    oursMiB, peerMiB, peerMiB > 0 ? oursMiB / peerMiB : 0.0);
         std::printf("  (after paging: window titles \"%s\", \"%s\"; page 1's ink still shown %.0f %%, %.0f %%)\n",
                     qPrintable(oursTitle), qPrintable(peerTitle), 100 * oursPageOne, 100 * peerPageOne);
     }

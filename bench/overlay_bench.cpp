@@ -24,11 +24,10 @@
 namespace {
 
 // One blank Letter page; MuPDF rebuilds the cross-reference table it lacks.
-const char kBlankPage[] =
-    "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
-    "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
-    "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]>> endobj\n"
-    "trailer <</Root 1 0 R>>\n%%EOF\n";
+const char kBlankPage[] = "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+                          "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+                          "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]>> endobj\n"
+                          "trailer <</Root 1 0 R>>\n%%EOF\n";
 
 enum Kind { Squares, Lines, FreeTexts };
 

@@ -39,8 +39,12 @@ QStringList mutoolDraw(const QString& file, const QString& pages, bool grey = fa
 {
     QStringList args{"draw", "-q", "-r", "150"};
     if (!grey)
-        args << "-c" << "rgb";
-    return args << "-F" << "pnm" << "-o" << "/dev/null" << file << pages;
+        args << "-c"
+             << "rgb";
+    return args << "-F"
+                << "pnm"
+                << "-o"
+                << "/dev/null" << file << pages;
 }
 
 // Wall-clock of a fresh process from its start to its exit, or -1 when it is missing or fails.
@@ -104,8 +108,8 @@ QImage renderPage(PDFPage& page)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                   : QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
+    const QString file =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
     const QString word = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("matrix");
     if (!QFileInfo::exists(file)) {
         std::fprintf(stderr, "%s not found; install r-doc-pdf or pass a PDF path\n", qPrintable(file));
@@ -124,11 +128,16 @@ int main(int argc, char** argv)
     }
     std::vector<double> oursFresh, mutoolFresh, mutoolGreyFresh, popplerFresh;
     inTurns(kFreshRuns, {
-        [&] { oursFresh.push_back(toolMs(child, {"first", file})); },
-        [&] { mutoolFresh.push_back(toolMs("mutool", mutoolDraw(file, "1"))); },
-        [&] { mutoolGreyFresh.push_back(toolMs("mutool", mutoolDraw(file, "1", true))); },
-        [&] { popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", file, tmp.filePath("p")})); },
-    });
+                            [&] {
+                                oursFresh.push_back(toolMs(child, {"first", file}));
+                            },
+                            [&] { mutoolFresh.push_back(toolMs("mutool", mutoolDraw(file, "1"))); },
+                            [&] { mutoolGreyFresh.push_back(toolMs("mutool", mutoolDraw(file, "1", true))); },
+                            [&] {
+                                popplerFresh.push_back(toolMs("pdftoppm", {"-r", "150", "-f", "1", "-l", "1",
+                                                                           "-singlefile", file, tmp.filePath("p")}));
+                            },
+                        });
     const double popplerFirst = median(popplerFresh);
     const double oursFirstMs = median(oursFresh), mutoolFirstMs = median(mutoolFresh);
     char label[80];
@@ -145,7 +154,8 @@ int main(int argc, char** argv)
             renderPage(*doc->pageAtIndex(0));
         }));
     row("open + page 1 at 150 dpi, in process, first (cold)", firstRuns.front(), median(mutoolFresh), popplerFirst);
-    row("open + page 1 at 150 dpi, warm, in process, median of 7", median(firstRuns), median(mutoolFresh), popplerFirst);
+    row("open + page 1 at 150 dpi, warm, in process, median of 7", median(firstRuns), median(mutoolFresh),
+        popplerFirst);
 
     // 2. Throughput over the first N pages: fresh processes (ours on one thread, as mutool
     // draws), then in this process on one thread and on two workers.
@@ -154,10 +164,12 @@ int main(int argc, char** argv)
     const QString range = QStringLiteral("1-%1").arg(n);
     std::vector<double> oursRender, mutoolRender, mutoolGreyRender;
     inTurns(kRenderRuns, {
-        [&] { oursRender.push_back(toolMs(child, {"render", file, QString::number(n)})); },
-        [&] { mutoolRender.push_back(toolMs("mutool", mutoolDraw(file, range))); },
-        [&] { mutoolGreyRender.push_back(toolMs("mutool", mutoolDraw(file, range, true))); },
-    });
+                             [&] {
+                                 oursRender.push_back(toolMs(child, {"render", file, QString::number(n)}));
+                             },
+                             [&] { mutoolRender.push_back(toolMs("mutool", mutoolDraw(file, range))); },
+                             [&] { mutoolGreyRender.push_back(toolMs("mutool", mutoolDraw(file, range, true))); },
+                         });
     const double oursAll = median(oursRender), mutoolAll = median(mutoolRender);
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, fresh process (median of %d)", n, kRenderRuns);
     row(label, oursAll, mutoolAll, -1);
@@ -192,15 +204,16 @@ int main(int argc, char** argv)
     row(label, oneThread, mutoolAll, -1);
     std::snprintf(label, sizeof label, "render %d pages at 150 dpi, in process, new document, 2 workers", n);
     row(label, twoThreads, mutoolAll, -1);
-    std::printf("%-58s %10.1f pages/s (fresh process), %.1f (in process, 1 thread), %.1f (in process, 2 workers)\n\n", "throughput",
-                n * 1000.0 / oursAll, n * 1000.0 / oneThread, n * 1000.0 / twoThreads);
+    std::printf("%-58s %10.1f pages/s (fresh process), %.1f (in process, 1 thread), %.1f (in process, 2 workers)\n\n",
+                "throughput", n * 1000.0 / oursAll, n * 1000.0 / oneThread, n * 1000.0 / twoThreads);
 
     // 3. Search every page, first time (text extraction) and again (cached text).
     auto searchDoc = PDFDocument::documentWithFile(file);
     size_t hits = 0;
     const double firstSearch = timeMs([&] { hits = searchDoc->findString(word).size(); });
     const double repeatSearch = timeMs([&] { searchDoc->findString(word); });
-    std::printf("%-58s %10.1f ms (%zu matches of \"%s\")\n", "search all pages, first", firstSearch, hits, qPrintable(word));
+    std::printf("%-58s %10.1f ms (%zu matches of \"%s\")\n", "search all pages, first", firstSearch, hits,
+                qPrintable(word));
     std::printf("%-58s %10.1f ms (repeat/first %.3fx)\n", "search all pages, repeated", repeatSearch,
                 repeatSearch / firstSearch);
     // The way the program searches: on the worker, results posted back to this thread.
@@ -215,8 +228,8 @@ int main(int argc, char** argv)
             while (asyncDoc->isFinding())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         });
-        std::printf("%-58s %10.1f ms (%d matches)\n", pass[0] == 'f' ? "background search, first" : "background search, repeated",
-                    ms, asyncHits);
+        std::printf("%-58s %10.1f ms (%d matches)\n",
+                    pass[0] == 'f' ? "background search, first" : "background search, repeated", ms, asyncHits);
     }
     std::printf("\n");
 
@@ -266,14 +279,16 @@ int main(int argc, char** argv)
         qpdfBytes = QFileInfo(q).size();
     }
     const double source = double(QFileInfo(file).size());
-    std::printf("%-58s %10.1f ms   whole file %9.1f ms (appended/whole %.2fx)   mutool clean %9.1f ms   qpdf %9.1f ms\n",
-                "add a note and save (median of 3)", median(appended), median(whole), median(appended) / median(whole),
-                median(clean), median(qpdf));
+    std::printf(
+        "%-58s %10.1f ms   whole file %9.1f ms (appended/whole %.2fx)   mutool clean %9.1f ms   qpdf %9.1f ms\n",
+        "add a note and save (median of 3)", median(appended), median(whole), median(appended) / median(whole),
+        median(clean), median(qpdf));
     std::printf("  bytes only, no disk: appended %.1f ms, whole file %.1f ms (%.2fx)\n", median(appendedData),
                 median(wholeData), median(appendedData) / median(wholeData));
-    std::printf("  sizes: appended %.2f MB (%.3fx source)   whole %.2f MB (%.2fx)   qpdf %.2f MB (%.2fx)   source %.2f MB\n",
-                appendedBytes / 1e6, appendedBytes / source, wholeBytes / 1e6, wholeBytes / source, qpdfBytes / 1e6,
-                qpdfBytes / source, source / 1e6);
+    std::printf(
+        "  sizes: appended %.2f MB (%.3fx source)   whole %.2f MB (%.2fx)   qpdf %.2f MB (%.2fx)   source %.2f MB\n",
+        appendedBytes / 1e6, appendedBytes / source, wholeBytes / 1e6, wholeBytes / source, qpdfBytes / 1e6,
+        qpdfBytes / source, source / 1e6);
 
     std::printf("\n");
     tableRow("open + page 1 at 150 dpi, fresh process", ms(oursFirstMs), "mutool, colour " + ms(mutoolFirstMs),
@@ -281,10 +296,13 @@ int main(int argc, char** argv)
     tableRow(qPrintable(QStringLiteral("render %1 pages at 150 dpi, fresh process").arg(n)), ms(oursAll),
              "mutool, colour " + ms(mutoolAll), oursAll / mutoolAll);
     tableRow("file written after one edit",
-             QStringLiteral("%1 MB (%2x the source)").arg(appendedBytes / 1e6, 0, 'f', 2).arg(appendedBytes / source, 0, 'f', 3),
+             QStringLiteral("%1 MB (%2x the source)")
+                 .arg(appendedBytes / 1e6, 0, 'f', 2)
+                 .arg(appendedBytes / source, 0, 'f', 3),
              QStringLiteral("qpdf %1 MB").arg(qpdfBytes / 1e6, 0, 'f', 2), double(appendedBytes) / double(qpdfBytes));
     tableRow("save after one edit, total",
-             ms(median(appended)) + QStringLiteral(" (%1x our whole rewrite)").arg(median(appended) / median(whole), 0, 'f', 2),
+             ms(median(appended))
+                 + QStringLiteral(" (%1x our whole rewrite)").arg(median(appended) / median(whole), 0, 'f', 2),
              "mutool clean " + ms(median(clean)), median(appended) / median(clean));
     return 0;
 }

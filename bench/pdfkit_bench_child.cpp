@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     auto document = PDFDocument::documentWithFile(QString::fromLocal8Bit(argv[2]));
     if (!document)
         return 1;
-    const int pages = std::strcmp(argv[1], "first") == 0 ? 1 : std::min(document->pageCount(), argc > 3 ? std::atoi(argv[3]) : 200);
+    const int pages =
+        std::strcmp(argv[1], "first") == 0 ? 1 : std::min(document->pageCount(), argc > 3 ? std::atoi(argv[3]) : 200);
     for (int i = 0; i < pages; ++i)
         if (!drawPage(*document, i))
             return 1;

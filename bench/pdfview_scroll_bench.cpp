@@ -55,7 +55,8 @@ long peakRssKiB()
 }
 
 // Runs `frame` every 16 ms with the event loop turning in between, until it returns false.
-template <class F> void runFrames(F frame)
+template <class F>
+void runFrames(F frame)
 {
     QEventLoop loop;
     QTimer timer;
@@ -81,8 +82,9 @@ bool showsPageWithoutPicture(PDFView& view)
                 any = view.tileCache()->contains({view.tileSerialForPage(page.get()), generation, key, c, r});
         const QSizeF size = page->displaySize(view.displayBox());
         const double previewScale = 384.0 / std::max(size.width(), size.height());
-        any = any || view.tileCache()->contains({view.tileSerialForPage(page.get()), generation,
-                                                 PDFTileCache::scaleKeyFor(previewScale), -1, -1});
+        any = any
+              || view.tileCache()->contains(
+                  {view.tileSerialForPage(page.get()), generation, PDFTileCache::scaleKeyFor(previewScale), -1, -1});
         if (!any)
             return true;
     }
@@ -149,7 +151,8 @@ void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
     probe.stop();
     std::printf("save while editing: %d saves of %s (%d pages), %.0f / %.0f / %.0f ms each, a note moved on every "
                 "frame (%d edits)\n",
-                kSaves, qPrintable(QDir(path).dirName()), document->pageCount(), saveMs[0], saveMs[1], saveMs[2], edits);
+                kSaves, qPrintable(QDir(path).dirName()), document->pageCount(), saveMs[0], saveMs[1], saveMs[2],
+                edits);
     probe.report("save while editing");
     std::printf("save while editing: the longest edit (the note's setBounds) took %.2f ms\n", longestEditMs);
     probe.tableRow("longest main-thread stall, saving the file while a note moves every frame");
@@ -249,10 +252,12 @@ int main(int argc, char** argv)
                 qPrintable(QDir(path).dirName()), document->pageCount(), width, height, view.scaleFactor(), step);
     std::printf("open: %.1f ms, setDocument (layout of all pages): %.1f ms\n", openMs, setDocumentMs);
     std::printf("time to first sharp screen: %.1f ms\n", firstSharpMs);
-    std::printf("scrolled %d pages in %.1f s over %d frames\n", view.currentPage() ? view.currentPage()->pageIndex() + 1 : 0,
-                scrollSeconds, frames);
+    std::printf("scrolled %d pages in %.1f s over %d frames\n",
+                view.currentPage() ? view.currentPage()->pageIndex() + 1 : 0, scrollSeconds, frames);
     probe.report("scrolling");
-    probe.tableRow(qPrintable(QStringLiteral("longest main-thread stall, scrolling %1 pages of %2").arg(lastPage + 1).arg(QDir(path).dirName())));
+    probe.tableRow(qPrintable(QStringLiteral("longest main-thread stall, scrolling %1 pages of %2")
+                                  .arg(lastPage + 1)
+                                  .arg(QDir(path).dirName())));
     std::printf("frames showing a page with no picture yet: %d of %d (%.1f%%)\n", framesWithBlank, frames,
                 frames ? 100.0 * framesWithBlank / frames : 0.0);
     std::printf("tile cache: %d tiles, %.1f MiB; peak RSS %.1f MiB\n", view.tileCache()->count(),

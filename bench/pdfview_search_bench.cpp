@@ -135,8 +135,8 @@ int main(int argc, char** argv)
         meter.stop();
         std::printf("idle event loop, 3 s: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), "
                     "p99 gap %.2f ms\n",
-                    *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
-                    app.longestEventCpuMs, percentile(meter.gaps, 0.99));
+                    *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs, app.longestEventCpuMs,
+                    percentile(meter.gaps, 0.99));
     }
 
     if (documentOnly) {
@@ -169,12 +169,13 @@ int main(int argc, char** argv)
     while (!run.ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     meter.stop();
-    std::printf("search \"%s\": first batch %.1f ms, end %.1f ms; %d matches, %zu rows, %d batches\n", qPrintable(query),
-                run.firstBatchMs, run.endMs, searcher.realMatchedCount(),
+    std::printf("search \"%s\": first batch %.1f ms, end %.1f ms; %d matches, %zu rows, %d batches\n",
+                qPrintable(query), run.firstBatchMs, run.endMs, searcher.realMatchedCount(),
                 searcher.matchedItems() ? searcher.matchedItems()->size() : size_t(0), run.batches);
-    std::printf("main thread: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms (target: under 16 ms)\n",
-                *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
-                app.longestEventCpuMs, percentile(meter.gaps, 0.99));
+    std::printf("main thread: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms "
+                "(target: under 16 ms)\n",
+                *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs, app.longestEventCpuMs,
+                percentile(meter.gaps, 0.99));
 
     // A new query while the first (again, its page text now cached) is delivering its rows:
     // how long the change itself blocks.
@@ -197,8 +198,9 @@ int main(int argc, char** argv)
     std::printf("new query \"%s\" during a search (%s): the change took %.2f ms; end %.1f ms, %d matches\n",
                 qPrintable(second), wasRunning ? "running" : "already ended", cancelMs, run.endMs,
                 searcher.realMatchedCount());
-    std::printf("main thread: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms\n",
-                *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs,
-                app.longestEventCpuMs, percentile(meter.gaps, 0.99));
+    std::printf(
+        "main thread: longest stall %.2f ms (longest event %.2f ms, %.2f ms of it on the CPU), p99 gap %.2f ms\n",
+        *std::max_element(meter.gaps.begin(), meter.gaps.end()), app.longestEventMs, app.longestEventCpuMs,
+        percentile(meter.gaps, 0.99));
     return 0;
 }

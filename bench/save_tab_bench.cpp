@@ -102,15 +102,17 @@ bool run(const QString& what, const QString& path, int settleSeconds, int saves)
         QObject::disconnect(connection);
         turnFor(100);
         meter.stop();
-        std::printf("%s, %d pages, save %d after one %s: %s in %.0f ms\n", qPrintable(what), document->pageCount(), i + 1,
-                    edit, error.isEmpty() ? "written" : qPrintable(error), saveMs);
-        std::printf("  the edit %.2f ms (%.2f ms on the CPU), handing the document to the saver %.2f ms (%.2f ms on the "
-                    "CPU)\n",
-                    editMs, editCpuMs, saveCallMs, saveCallCpuMs);
-        std::printf("  longest main-thread step %.2f ms (%.2f ms of it on the CPU, to %s), %ld steps over 16 ms of %ld\n",
-                    app->longestEventMs, app->longestEventCpuMs,
-                    app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
-                    app->eventsOver16Ms, app->events);
+        std::printf("%s, %d pages, save %d after one %s: %s in %.0f ms\n", qPrintable(what), document->pageCount(),
+                    i + 1, edit, error.isEmpty() ? "written" : qPrintable(error), saveMs);
+        std::printf(
+            "  the edit %.2f ms (%.2f ms on the CPU), handing the document to the saver %.2f ms (%.2f ms on the "
+            "CPU)\n",
+            editMs, editCpuMs, saveCallMs, saveCallCpuMs);
+        std::printf(
+            "  longest main-thread step %.2f ms (%.2f ms of it on the CPU, to %s), %ld steps over 16 ms of %ld\n",
+            app->longestEventMs, app->longestEventCpuMs,
+            app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(), app->eventsOver16Ms,
+            app->events);
         std::printf("  longest a step slept (on a lock or I/O, neither on a CPU nor waiting for one) %.2f ms (to %s)\n",
                     app->longestBlockedMs,
                     app->longestBlockedReceiver.isEmpty() ? "-" : app->longestBlockedReceiver.constData());

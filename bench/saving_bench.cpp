@@ -29,7 +29,8 @@ bool writePdfWithPages(const QString& path, int pages)
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>");
+                          "/Contents "
+                          + QByteArray::number(5 + 2 * i) + " 0 R >>");
         QByteArray text = "BT /F1 11 Tf 72 720 Td 14 TL";
         for (int line = 0; line < 40; ++line)
             text += " (Page " + QByteArray::number(i + 1) + ", line " + QByteArray::number(line) + ") '";

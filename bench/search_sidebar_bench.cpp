@@ -59,7 +59,8 @@ QByteArray syntheticDocument(int pages, int lines)
         for (int l = 0; l < lines; ++l)
             content += "BT /F1 10 Tf 72 " + QByteArray::number(760 - 12 * l) + " Td (line " + QByteArray::number(l)
                        + " of page " + QByteArray::number(i + 1) + " where the word is found) Tj ET\n";
-        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                          + "\nendstream");
         objects.push_back("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents "
                           + QByteArray::number(4 + 2 * i) + " 0 R >>");
     }
@@ -143,10 +144,11 @@ bool run(const QString& what, const QString& path, const QString& query)
                 qPrintable(query), searcher->realMatchedCount(), controller->model()->rowCount(), searchMs, clicks);
     std::printf("  longest main-thread step %.2f ms (%.2f ms of it on the CPU, to %s), %ld steps over 16 ms of %ld\n",
                 app->longestEventMs, app->longestEventCpuMs,
-                app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(),
-                app->eventsOver16Ms, app->events);
+                app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(), app->eventsOver16Ms,
+                app->events);
     std::printf("  longest a step slept (on a lock or I/O, neither on a CPU nor waiting for one) %.2f ms (to %s)\n",
-                app->longestBlockedMs, app->longestBlockedReceiver.isEmpty() ? "-" : app->longestBlockedReceiver.constData());
+                app->longestBlockedMs,
+                app->longestBlockedReceiver.isEmpty() ? "-" : app->longestBlockedReceiver.constData());
     std::printf("  most CPU in one step %.2f ms (to %s), %ld steps over 16 ms of CPU\n", app->mostCpuEventMs,
                 app->mostCpuEventReceiver.isEmpty() ? "-" : app->mostCpuEventReceiver.constData(),
                 app->eventsOver16MsCpu);

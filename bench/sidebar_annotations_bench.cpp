@@ -38,8 +38,10 @@ QByteArray manyNotes(int notes)
         const int x = 20 + (i % 25) * 22, y = 20 + (i / 25 % 34) * 22;
         objects << QByteArray("<< /Type /Annot /Subtype /Text /Rect [%1 %2 %3 %4] /Contents (Note %5: remember to "
                               "check the figures of this paragraph against the table) /T (Reader) >>")
-                       .replace("%1", QByteArray::number(x)).replace("%2", QByteArray::number(y))
-                       .replace("%3", QByteArray::number(x + 20)).replace("%4", QByteArray::number(y + 20))
+                       .replace("%1", QByteArray::number(x))
+                       .replace("%2", QByteArray::number(y))
+                       .replace("%3", QByteArray::number(x + 20))
+                       .replace("%4", QByteArray::number(y + 20))
                        .replace("%5", QByteArray::number(i));
         annots += QByteArray::number(4 + i) + " 0 R ";
     }
@@ -55,7 +57,7 @@ QByteArray manyNotes(int notes)
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+           + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -93,7 +95,8 @@ int main(int argc, char** argv)
     const double showMs = timeMs([&] {
         contents->setSidebarMode(PDFSidebarMode::annotations);
         auto* container = contents->view()->findChild<PDFSidebarContainer*>();
-        tab = static_cast<PDFSidebarAnnContents*>(container->controller()->tabContents(PDFSidebarController::annotations));
+        tab = static_cast<PDFSidebarAnnContents*>(
+            container->controller()->tabContents(PDFSidebarController::annotations));
         tab->view();
         tab->tableView()->repaint();
     });
@@ -116,12 +119,12 @@ int main(int argc, char** argv)
     });
     // The same edits with the list on another tab: what the view itself costs.
     contents->setSidebarMode(PDFSidebarMode::thumbnails);
-    const double viewAddMs = timeMs([&] {
-        added = view->addAnnotationWithType(QStringLiteral("Square"), page, QRectF(300, 300, 40, 40));
-    });
+    const double viewAddMs =
+        timeMs([&] { added = view->addAnnotationWithType(QStringLiteral("Square"), page, QRectF(300, 300, 40, 40)); });
     const double viewRemoveMs = timeMs([&] { view->removeAnnotation(added); });
     std::printf("without the list: add %.1f ms, remove %.1f ms\n", viewAddMs, viewRemoveMs);
-    std::printf("%d notes: %d rows; show tab %.1f ms, re-measure on width change %.1f ms, add %.1f ms, remove %.1f ms\n",
-                notes, table->numberOfRows(), showMs, resizeMs, addMs, removeMs);
+    std::printf(
+        "%d notes: %d rows; show tab %.1f ms, re-measure on width change %.1f ms, add %.1f ms, remove %.1f ms\n", notes,
+        table->numberOfRows(), showMs, resizeMs, addMs, removeMs);
     return 0;
 }

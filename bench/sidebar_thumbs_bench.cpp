@@ -72,8 +72,8 @@ int main(int argc, char** argv)
     clock.restart();
     contents->setSidebarMode(PDFSidebarMode::thumbnails);
     auto* container = contents->view()->findChild<PDFSidebarContainer*>();
-    auto* thumbs = static_cast<PDFSidebarThumbContents*>(
-        container->controller()->tabContents(PDFSidebarController::thumbnails));
+    auto* thumbs =
+        static_cast<PDFSidebarThumbContents*>(container->controller()->tabContents(PDFSidebarController::thumbnails));
     ZVTableView* table = thumbs->tableView();
     table->viewport()->repaint();
     const double showMs = clock.nsecsElapsed() / 1e6;
@@ -111,13 +111,13 @@ int main(int argc, char** argv)
     }
     const double scrollSeconds = scrolling.nsecsElapsed() / 1e9;
 
-    std::printf("document: %s (%d pages), sidebar list %dx%d, rows %d px high, step %d px/frame\n",
-                qPrintable(path), thumbs->numberOfRows(), table->viewport()->width(), table->viewport()->height(),
-                table->rowHeight(), step);
+    std::printf("document: %s (%d pages), sidebar list %dx%d, rows %d px high, step %d px/frame\n", qPrintable(path),
+                thumbs->numberOfRows(), table->viewport()->width(), table->viewport()->height(), table->rowHeight(),
+                step);
     std::printf("open: %.1f ms; show the thumbnails tab: %.1f ms; first thumbnails on screen: %.1f ms (%d renders)\n",
                 openMs, showMs, firstThumbnailsMs, firstRenders);
-    std::printf("scrolled to row %d in %.1f s over %zu frames\n", table->indexAt(QPoint(1, 1)).row() + 1,
-                scrollSeconds, frames.size());
+    std::printf("scrolled to row %d in %.1f s over %zu frames\n", table->indexAt(QPoint(1, 1)).row() + 1, scrollSeconds,
+                frames.size());
     std::printf("main-thread frame time: median %.2f ms, p99 %.2f ms, longest stall %.2f ms\n", percentile(frames, 0.5),
                 percentile(frames, 0.99), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()));
     std::printf("frames whose top row still waited for its thumbnail: %d of %zu; thumbnails rendered: %d\n",

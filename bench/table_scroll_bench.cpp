@@ -48,7 +48,8 @@ public:
         const bool group = row % 25 == 0;
         switch (role) {
         case Qt::DisplayRole:
-            return group ? QVariant(row / 25 + 1) : QVariant(QStringLiteral("Match %1 of the query, in context").arg(row));
+            return group ? QVariant(row / 25 + 1)
+                         : QVariant(QStringLiteral("Match %1 of the query, in context").arg(row));
         case ZVTableView::GroupRowRole:
             return group;
         case Qt::SizeHintRole:
@@ -125,7 +126,7 @@ struct List {
 // Milliseconds the calling thread has spent on a CPU.
 double threadCpuMs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
@@ -138,13 +139,14 @@ struct Step {
     double cpuMs = 0;
 };
 
-template <class F> Step timeStep(F work)
+template <class F>
+Step timeStep(F work)
 {
     QElapsedTimer timer;
     const double cpuStart = threadCpuMs();
     timer.start();
     work();
-    return Step {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpuStart};
+    return Step{timer.nsecsElapsed() / 1e6, threadCpuMs() - cpuStart};
 }
 
 void report(benchmark::State& state, const std::vector<Step>& steps)
@@ -164,13 +166,14 @@ void report(benchmark::State& state, const std::vector<Step>& steps)
     state.counters["median_ms"] = median(wall);
 }
 
-
 constexpr int step = 450;
 
 void scroll(benchmark::State& state, int count, bool variableHeights)
 {
     // The process's first list pays for loading fonts and styles; the timed one does not.
-    { List warmUp(100, variableHeights); }
+    {
+        List warmUp(100, variableHeights);
+    }
     List list(count, variableHeights);
     QScrollBar* bar = list.table.verticalScrollBar();
     std::vector<Step> steps;
@@ -188,10 +191,16 @@ void scroll(benchmark::State& state, int count, bool variableHeights)
 }
 
 // Enough steps to go through the whole list once.
-void BM_ScrollUniformRows(benchmark::State& state) { scroll(state, 60000, false); }
+void BM_ScrollUniformRows(benchmark::State& state)
+{
+    scroll(state, 60000, false);
+}
 BENCHMARK(BM_ScrollUniformRows)->UseManualTime()->Iterations(60000 * 24 / step + 1)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollVariableRows(benchmark::State& state) { scroll(state, 2415, true); }
+void BM_ScrollVariableRows(benchmark::State& state)
+{
+    scroll(state, 2415, true);
+}
 BENCHMARK(BM_ScrollVariableRows)->UseManualTime()->Iterations(2415 * 52 / step + 1)->Unit(benchmark::kMillisecond);
 
 void themeSwitch(benchmark::State& state, int count, bool variableHeights)
@@ -227,10 +236,16 @@ void BM_ThemeSwitchAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ThemeSwitchAlone)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void BM_ThemeSwitchUniformRows(benchmark::State& state) { themeSwitch(state, 60000, false); }
+void BM_ThemeSwitchUniformRows(benchmark::State& state)
+{
+    themeSwitch(state, 60000, false);
+}
 BENCHMARK(BM_ThemeSwitchUniformRows)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void BM_ThemeSwitchVariableRows(benchmark::State& state) { themeSwitch(state, 2415, true); }
+void BM_ThemeSwitchVariableRows(benchmark::State& state)
+{
+    themeSwitch(state, 2415, true);
+}
 BENCHMARK(BM_ThemeSwitchVariableRows)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The machine's own noise: steps of 2 ms on the CPU and nothing else. On a loaded (or virtual)
@@ -241,8 +256,7 @@ void BM_MachineNoise(benchmark::State& state)
     for (auto _ : state) {
         steps.push_back(timeStep([] {
             const double until = threadCpuMs() + 2.0;
-            while (threadCpuMs() < until) {
-            }
+            while (threadCpuMs() < until) {}
         }));
         state.SetIterationTime(steps.back().wallMs / 1000);
     }

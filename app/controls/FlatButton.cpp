@@ -228,7 +228,8 @@ QSize FlatButton::sizeHint() const
 {
     const QSizeF title = QFontMetricsF(font()).size(Qt::TextSingleLine, text());
     const QSizeF icon = logicalSize(m_image);
-    return QSize(int(std::ceil(title.width() + icon.width() + 24)), int(std::ceil(std::max(title.height(), icon.height()) + 12)));
+    return QSize(int(std::ceil(title.width() + icon.width() + 24)),
+                 int(std::ceil(std::max(title.height(), icon.height()) + 12)));
 }
 
 void FlatButton::paintEvent(QPaintEvent*)

@@ -42,8 +42,15 @@ class FlatButton : public QAbstractButton {
 
 public:
     // Where the icon goes relative to the title.
-    enum ImagePosition { NoImage = 0, ImageOnly = 1, ImageLeft = 2, ImageRight = 3, ImageBelow = 4, ImageAbove = 5,
-                         ImageOverlaps = 6 };
+    enum ImagePosition {
+        NoImage = 0,
+        ImageOnly = 1,
+        ImageLeft = 2,
+        ImageRight = 3,
+        ImageBelow = 4,
+        ImageAbove = 5,
+        ImageOverlaps = 6
+    };
     Q_ENUM(ImagePosition)
 
     explicit FlatButton(QWidget* parent = nullptr);

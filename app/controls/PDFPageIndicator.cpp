@@ -71,7 +71,10 @@ PDFPageIndicator* PDFPageIndicator::attachTo(ZVPDFView* view)
     return indicator;
 }
 
-ZVPDFView* PDFPageIndicator::pdfView() const { return m_pdfView; }
+ZVPDFView* PDFPageIndicator::pdfView() const
+{
+    return m_pdfView;
+}
 
 void PDFPageIndicator::setPdfView(ZVPDFView* view)
 {
@@ -210,8 +213,9 @@ void PDFPageIndicator::paintEvent(QPaintEvent*)
     painter.setFont(badgeFont());
     painter.setPen(ZVThemeProvider::current()->selectedTextColor());
     const QFontMetricsF metrics(painter.font());
-    const QRectF textRect = ZVCenterRectInRect(QRectF(QPointF(0, 0), QSizeF(metrics.horizontalAdvance(label), metrics.height())),
-                                               QRectF(rect()).translated(kTextOffset, 0));
+    const QRectF textRect =
+        ZVCenterRectInRect(QRectF(QPointF(0, 0), QSizeF(metrics.horizontalAdvance(label), metrics.height())),
+                           QRectF(rect()).translated(kTextOffset, 0));
     painter.drawText(textRect, Qt::AlignCenter, label);
 }
 
@@ -230,6 +234,7 @@ void PDFPageIndicator::place()
         return;
     const QRect visible = m_pdfView->viewport()->geometry();
     const QSize size = sizeHint();
-    setGeometry(QRect(QPoint(visible.center().x() - size.width() / 2, visible.bottom() - kBottomMargin - size.height()), size));
+    setGeometry(
+        QRect(QPoint(visible.center().x() - size.width() / 2, visible.bottom() - kBottomMargin - size.height()), size));
     raise();
 }

@@ -81,9 +81,15 @@ PageNavigatorController::PageNavigatorController(QObject* parent)
 
 PageNavigatorController::~PageNavigatorController() = default;
 
-ZVPDFView* PageNavigatorController::pdfView() const { return m_pdfView; }
+ZVPDFView* PageNavigatorController::pdfView() const
+{
+    return m_pdfView;
+}
 
-void PageNavigatorController::setPdfView(ZVPDFView* view) { m_pdfView = view; }
+void PageNavigatorController::setPdfView(ZVPDFView* view)
+{
+    m_pdfView = view;
+}
 
 QWidget* PageNavigatorController::view()
 {
@@ -208,7 +214,8 @@ PageNavigatorHost::PageNavigatorHost(ZVPDFView* view, QWidget* host)
     , m_view(view)
     , m_host(host)
 {
-    VQNotificationCenter::addObserver(this, &PageNavigatorHost::onVisibilityChanged, PDFView_PageNavigatorVisibilityDidChange, view);
+    VQNotificationCenter::addObserver(this, &PageNavigatorHost::onVisibilityChanged,
+                                      PDFView_PageNavigatorVisibilityDidChange, view);
     host->installEventFilter(this);
 }
 

@@ -65,8 +65,10 @@ ZVDualButton::Look ZVDualButton::lookFor(int style, State state, bool enabled, c
     switch (style) {
     case 1:
         switch (state) {
-        case State::Pressed: return {white(0.6), white(0.5), false, platformWhite};
-        case State::Hover: return {theme.primaryColor(), theme.secondaryColor(), false, platformWhite};
+        case State::Pressed:
+            return {white(0.6), white(0.5), false, platformWhite};
+        case State::Hover:
+            return {theme.primaryColor(), theme.secondaryColor(), false, platformWhite};
         case State::Rest:
             return {theme.primaryColor(), theme.isDark() ? white(0.4) : white(0.82), false,
                     theme.isDark() ? white(1.0) : white(0.2)};
@@ -74,19 +76,24 @@ ZVDualButton::Look ZVDualButton::lookFor(int style, State state, bool enabled, c
         break;
     case 2:
         switch (state) {
-        case State::Pressed: return {white(0.6), white(0.5), false, platformWhite};
+        case State::Pressed:
+            return {white(0.6), white(0.5), false, platformWhite};
         case State::Hover:
             return {theme.primaryColor(), grey(theme.secondaryButtonBackgroundColor(), alpha), false, platformWhite};
-        case State::Rest: return {theme.primaryColor(), theme.secondaryColor(), false, platformWhite};
+        case State::Rest:
+            return {theme.primaryColor(), theme.secondaryColor(), false, platformWhite};
         }
         break;
     default:
         break;
     }
     switch (state) {
-    case State::Pressed: return {white(0.9), white(0.7), true, white(0.1)};
-    case State::Hover: return {theme.primaryColor(), theme.secondaryColor(), false, white(1.0)};
-    case State::Rest: break;
+    case State::Pressed:
+        return {white(0.9), white(0.7), true, white(0.1)};
+    case State::Hover:
+        return {theme.primaryColor(), theme.secondaryColor(), false, white(1.0)};
+    case State::Rest:
+        break;
     }
     return {grey(theme.secondaryButtonBackgroundColor(), alpha), grey(theme.primaryButtonBackgroundColor(), alpha),
             false, white(1.0)};

@@ -17,8 +17,8 @@ void ZVMagicLineView::paintEvent(QPaintEvent*)
     const qreal h = height();
     // A filled strip one device pixel across, so that the line covers exactly one row or column
     // of device pixels instead of straddling two as a stroke centred on the edge would.
-    QRectF strip = h > w ? QRectF(0, m_padding, pixel, h - 2 * m_padding)
-                         : QRectF(m_padding, h - pixel, w - 2 * m_padding, pixel);
+    QRectF strip =
+        h > w ? QRectF(0, m_padding, pixel, h - 2 * m_padding) : QRectF(m_padding, h - pixel, w - 2 * m_padding, pixel);
     if (strip.width() <= 0 || strip.height() <= 0)
         return;
     if (!m_isDashed) {

@@ -72,8 +72,8 @@ void ZVSplitView::drawDivider(QPainter& painter, const QRectF& divider) const
         if (m_dividerStyle == ZVDividerStyle::Thin) {
             const qreal line = vq_lineWidth(painter);
             const QRectF thin = orientation() == Qt::Horizontal
-                ? QRectF(divider.left(), divider.top(), line, divider.height())
-                : QRectF(divider.left(), divider.top(), divider.width(), line);
+                                    ? QRectF(divider.left(), divider.top(), line, divider.height())
+                                    : QRectF(divider.left(), divider.top(), divider.width(), line);
             painter.fillRect(thin, theme->borderColor());
             return;
         }
@@ -82,9 +82,10 @@ void ZVSplitView::drawDivider(QPainter& painter, const QRectF& divider) const
     }
     painter.fillRect(divider, theme->paneDividerPrimaryColor());
     const bool sideBySide = orientation() == Qt::Horizontal;
-    const QRectF grip = sideBySide
-        ? QRectF(divider.x() + 2.0, divider.y() + (divider.height() - gripLength) * 0.5, gripThickness, gripLength)
-        : QRectF(divider.x() + (divider.width() - gripLength) * 0.5, divider.y() + 2.0, gripLength, gripThickness);
+    const QRectF grip =
+        sideBySide
+            ? QRectF(divider.x() + 2.0, divider.y() + (divider.height() - gripLength) * 0.5, gripThickness, gripLength)
+            : QRectF(divider.x() + (divider.width() - gripLength) * 0.5, divider.y() + 2.0, gripLength, gripThickness);
     painter.fillRect(grip, theme->paneDividerSecondaryColor());
     // Hairlines along both long edges, inside the divider so that the panes do not cover them.
     const qreal line = vq_lineWidth(painter);

@@ -36,16 +36,16 @@ void ZVTableRowView::drawSelection(QPainter& painter, const ZVRowDrawState& stat
     if (state.selectionHighlightStyle == ZVSelectionHighlightStyle::None)
         return;
     ZVTheme* theme = ZVThemeProvider::current();
-    painter.fillRect(state.bounds, state.isEmphasized ? theme->selectedBackgroundColor()
-                                                      : theme->secondarySelectedBackgroundColor());
+    painter.fillRect(state.bounds,
+                     state.isEmphasized ? theme->selectedBackgroundColor() : theme->secondarySelectedBackgroundColor());
 }
 
 void ZVTableRowView::drawAccessories(QPainter&, const ZVRowDrawState&) const {}
 
 ZVBackgroundStyle ZVTableRowView::backgroundStyleForColumn(int, const ZVRowDrawState& state) const
 {
-    const bool filled = state.isSelected && state.isEmphasized
-        && state.selectionHighlightStyle != ZVSelectionHighlightStyle::None;
+    const bool filled =
+        state.isSelected && state.isEmphasized && state.selectionHighlightStyle != ZVSelectionHighlightStyle::None;
     return filled ? ZVBackgroundStyle::Dark : ZVBackgroundStyle::Light;
 }
 

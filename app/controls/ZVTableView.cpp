@@ -147,8 +147,8 @@ void ZVTableView::selectRowIndexes(const QList<int>& rows, bool extend)
         selection.select(index, index);
         last = index;
     }
-    const auto command = (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
-        | QItemSelectionModel::Rows;
+    const auto command =
+        (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
     m_selectingPosted = true;
     selectionModel()->select(selection, command);
     if (last.isValid())

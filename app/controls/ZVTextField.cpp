@@ -40,11 +40,20 @@ void ZVTextField::updateTextColor()
     ZVTheme* theme = ZVThemeProvider::current();
     QColor color;
     switch (m_labelLevel) {
-    case 1: color = theme->labelColor(); break;
-    case 2: color = theme->secondaryLabelColor(); break;
-    case 3: color = theme->tertiaryLabelColor(); break;
-    case 4: color = theme->quaternaryLabelColor(); break;
-    default: return;
+    case 1:
+        color = theme->labelColor();
+        break;
+    case 2:
+        color = theme->secondaryLabelColor();
+        break;
+    case 3:
+        color = theme->tertiaryLabelColor();
+        break;
+    case 4:
+        color = theme->quaternaryLabelColor();
+        break;
+    default:
+        return;
     }
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, color);

@@ -199,9 +199,8 @@ PDFSavingService& PDFSavingService::shared()
 void PDFSavingService::installAsSaveHandler()
 {
     QPointer<PDFSavingService> self(this);
-    ZVDocument::setSaveHandler([self](const std::shared_ptr<ZVDocument>& document) {
-        return self && self->addTask(document);
-    });
+    ZVDocument::setSaveHandler(
+        [self](const std::shared_ptr<ZVDocument>& document) { return self && self->addTask(document); });
 }
 
 qint64 PDFSavingService::numberOfTasks() const

@@ -21,24 +21,60 @@ std::shared_ptr<T> createStyled(const QRectF& bounds)
 
 } // namespace
 
-std::shared_ptr<ZVAnnotationInk> ZVAnnotationInk::create(const QRectF& bounds) { return createStyled<ZVAnnotationInk>(bounds); }
-std::shared_ptr<ZVAnnotationLine> ZVAnnotationLine::create(const QRectF& bounds) { return createStyled<ZVAnnotationLine>(bounds); }
-std::shared_ptr<ZVAnnotationCircle> ZVAnnotationCircle::create(const QRectF& bounds) { return createStyled<ZVAnnotationCircle>(bounds); }
-std::shared_ptr<ZVAnnotationSquare> ZVAnnotationSquare::create(const QRectF& bounds) { return createStyled<ZVAnnotationSquare>(bounds); }
-std::shared_ptr<ZVAnnotationFreeText> ZVAnnotationFreeText::create(const QRectF& bounds) { return createStyled<ZVAnnotationFreeText>(bounds); }
+std::shared_ptr<ZVAnnotationInk> ZVAnnotationInk::create(const QRectF& bounds)
+{
+    return createStyled<ZVAnnotationInk>(bounds);
+}
+std::shared_ptr<ZVAnnotationLine> ZVAnnotationLine::create(const QRectF& bounds)
+{
+    return createStyled<ZVAnnotationLine>(bounds);
+}
+std::shared_ptr<ZVAnnotationCircle> ZVAnnotationCircle::create(const QRectF& bounds)
+{
+    return createStyled<ZVAnnotationCircle>(bounds);
+}
+std::shared_ptr<ZVAnnotationSquare> ZVAnnotationSquare::create(const QRectF& bounds)
+{
+    return createStyled<ZVAnnotationSquare>(bounds);
+}
+std::shared_ptr<ZVAnnotationFreeText> ZVAnnotationFreeText::create(const QRectF& bounds)
+{
+    return createStyled<ZVAnnotationFreeText>(bounds);
+}
 
 std::shared_ptr<ZVAnnotationText> ZVAnnotationText::create(const QRectF& bounds)
 {
     return createStyled<ZVAnnotationText>(YExtensions::newNoteBounds(bounds));
 }
 
-std::shared_ptr<PDFAnnotation> ZVAnnotationInk::makeBlank() const { return std::make_shared<ZVAnnotationInk>(); }
-std::shared_ptr<PDFAnnotation> ZVAnnotationLine::makeBlank() const { return std::make_shared<ZVAnnotationLine>(); }
-std::shared_ptr<PDFAnnotation> ZVAnnotationCircle::makeBlank() const { return std::make_shared<ZVAnnotationCircle>(); }
-std::shared_ptr<PDFAnnotation> ZVAnnotationSquare::makeBlank() const { return std::make_shared<ZVAnnotationSquare>(); }
-std::shared_ptr<PDFAnnotation> ZVAnnotationStamp::makeBlank() const { return std::make_shared<ZVAnnotationStamp>(); }
-std::shared_ptr<PDFAnnotation> ZVAnnotationFreeText::makeBlank() const { return std::make_shared<ZVAnnotationFreeText>(); }
-std::shared_ptr<PDFAnnotation> ZVAnnotationText::makeBlank() const { return std::make_shared<ZVAnnotationText>(); }
+std::shared_ptr<PDFAnnotation> ZVAnnotationInk::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationInk>();
+}
+std::shared_ptr<PDFAnnotation> ZVAnnotationLine::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationLine>();
+}
+std::shared_ptr<PDFAnnotation> ZVAnnotationCircle::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationCircle>();
+}
+std::shared_ptr<PDFAnnotation> ZVAnnotationSquare::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationSquare>();
+}
+std::shared_ptr<PDFAnnotation> ZVAnnotationStamp::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationStamp>();
+}
+std::shared_ptr<PDFAnnotation> ZVAnnotationFreeText::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationFreeText>();
+}
+std::shared_ptr<PDFAnnotation> ZVAnnotationText::makeBlank() const
+{
+    return std::make_shared<ZVAnnotationText>();
+}
 
 std::optional<QRectF> ZVAnnotationText::enclosedBoundsOverride() const
 {
@@ -53,7 +89,8 @@ std::shared_ptr<ZVAnnotationText> ZVAnnotationText::copy() const
 std::optional<PDFAnnotationAppearance> ZVAnnotationText::customAppearance() const
 {
     const PDFAnnotationText& note = *this;
-    return ZVDrawnAppearance(YExtensions::noteBox(note), [&note](QPainter& painter) { YExtensions::draw(note, painter); });
+    return ZVDrawnAppearance(YExtensions::noteBox(note),
+                             [&note](QPainter& painter) { YExtensions::draw(note, painter); });
 }
 
 std::optional<PDFAnnotationAppearance> ZVAnnotationFreeText::customAppearance() const

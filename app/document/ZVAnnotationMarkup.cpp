@@ -37,10 +37,22 @@ QRectF outlineRect(const QRectF& r, const PDFAnnotation& a)
     return QRectF(r.x() - 2, r.y() - 1, r.width() + 4, r.height() + 2);
 }
 
-qreal minX(const QRectF& r) { return r.x(); }
-qreal maxX(const QRectF& r) { return r.x() + r.width(); }
-qreal minY(const QRectF& r) { return r.y(); }
-qreal maxY(const QRectF& r) { return r.y() + r.height(); }
+qreal minX(const QRectF& r)
+{
+    return r.x();
+}
+qreal maxX(const QRectF& r)
+{
+    return r.x() + r.width();
+}
+qreal minY(const QRectF& r)
+{
+    return r.y();
+}
+qreal maxY(const QRectF& r)
+{
+    return r.y() + r.height();
+}
 
 // Page space has y upwards: the first rectangle is the top line of ordinary text.
 QPainterPath outlineAround(const QList<QRectF>& a)

@@ -13,8 +13,8 @@ namespace {
 void postBookmarkNotification(ZVDocument& document, const QString& name, qsizetype index,
                               const std::shared_ptr<ZVBookmark>& bookmark)
 {
-    document.postToViews(name, {{QStringLiteral("Index"), int(index)},
-                                {QStringLiteral("Bookmark"), QVariant::fromValue(bookmark)}});
+    document.postToViews(
+        name, {{QStringLiteral("Index"), int(index)}, {QStringLiteral("Bookmark"), QVariant::fromValue(bookmark)}});
 }
 
 std::optional<qsizetype> positionOf(const ZVBookmarkList& list, const std::shared_ptr<ZVBookmark>& bookmark)

@@ -134,7 +134,10 @@ QVariantMap ZVDefaults::defaultValues()
     };
 }
 
-void ZVDefaults::registerDefaults() { UserDefaults::standard().registerDefaults(defaultValues()); }
+void ZVDefaults::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaultValues());
+}
 
 ZVLaunchWith ZVDefaults::launchWith()
 {
@@ -153,13 +156,31 @@ PDFViewScaleMode ZVDefaults::defaultScaleMode()
     }
 }
 
-bool ZVDefaults::boolForKey(const QString& key) { return integerForKey(key) == 1; }
+bool ZVDefaults::boolForKey(const QString& key)
+{
+    return integerForKey(key) == 1;
+}
 
-bool ZVDefaults::savingPrompt() { return boolForKey(SavingPromptKey); }
-bool ZVDefaults::disableHistory() { return boolForKey(DisableHistoryKey); }
-bool ZVDefaults::rememberCurrentTheme() { return boolForKey(RememberCurrentThemeKey); }
-bool ZVDefaults::rememberLastPosition() { return boolForKey(RememberLastPositionKey); }
-bool ZVDefaults::alwaysShowSidebar() { return boolForKey(AlwaysShowSidebarKey); }
+bool ZVDefaults::savingPrompt()
+{
+    return boolForKey(SavingPromptKey);
+}
+bool ZVDefaults::disableHistory()
+{
+    return boolForKey(DisableHistoryKey);
+}
+bool ZVDefaults::rememberCurrentTheme()
+{
+    return boolForKey(RememberCurrentThemeKey);
+}
+bool ZVDefaults::rememberLastPosition()
+{
+    return boolForKey(RememberLastPositionKey);
+}
+bool ZVDefaults::alwaysShowSidebar()
+{
+    return boolForKey(AlwaysShowSidebarKey);
+}
 
 QString ZVDefaults::userName()
 {

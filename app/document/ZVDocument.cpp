@@ -18,7 +18,9 @@ namespace {
 // thread: the folder may be large.
 void removeAbandonedTemporaryFiles(const QString& path)
 {
-    WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)->start([path] { ZVRemoveAbandonedTemporaryFiles(path); });
+    WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)->start([path] {
+        ZVRemoveAbandonedTemporaryFiles(path);
+    });
 }
 
 } // namespace
@@ -57,8 +59,7 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
     return true;
 }
 
-std::shared_ptr<ZVDocument> ZVDocument::documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate,
-                                                        QString* error)
+std::shared_ptr<ZVDocument> ZVDocument::documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate, QString* error)
 {
     auto document = std::make_shared<ZVDocument>();
     if (document->initWithURL(url, delegate))

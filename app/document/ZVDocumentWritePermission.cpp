@@ -39,8 +39,8 @@ void showNoWritePermissionAlert(const QUrl& url)
 {
     ZVAlert alert;
     alert.style = ZVAlert::Style::critical;
-    alert.messageText = QStringLiteral("You don\u2019t have permission to save the file \"") + displayPath(url)
-                        + QStringLiteral("\".");
+    alert.messageText =
+        QStringLiteral("You don\u2019t have permission to save the file \"") + displayPath(url) + QStringLiteral("\".");
     alert.informativeText = QStringLiteral("To view or change permissions, select the item in the file manager, "
                                            "choose Properties and open the Permissions tab.");
     ZVAlertPresenter::current().runModal(alert);

@@ -69,7 +69,8 @@ ZVAlert changedFileAlert(const ZVDocument& document)
 {
     ZVAlert alert;
     alert.style = ZVAlert::Style::warning;
-    alert.messageText = QStringLiteral("The file \u201C%1\u201D was changed by another program.").arg(fileName(document));
+    alert.messageText =
+        QStringLiteral("The file \u201C%1\u201D was changed by another program.").arg(fileName(document));
     return alert;
 }
 

@@ -12,7 +12,10 @@
 ZVAnnotationEditHost::~ZVAnnotationEditHost() = default;
 
 ZVAnnotationEdits::ZVAnnotationEdits(UndoManager* undo, ZVAnnotationEditHost* host, QObject* owner)
-    : m_undo(undo), m_host(host), m_owner(owner), m_hasOwner(owner != nullptr)
+    : m_undo(undo)
+    , m_host(host)
+    , m_owner(owner)
+    , m_hasOwner(owner != nullptr)
 {
 }
 
@@ -34,7 +37,8 @@ void ZVAnnotationEdits::registerUndo(const std::shared_ptr<PDFAnnotation>& annot
     ZVUndoSteps::name(m_undo, QCoreApplication::translate("YPDFView", name));
 }
 
-void ZVAnnotationEdits::add(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page) const
+void ZVAnnotationEdits::add(const std::shared_ptr<PDFAnnotation>& annotation,
+                            const std::shared_ptr<PDFPage>& page) const
 {
     if (!annotation || !page)
         return;
@@ -67,14 +71,16 @@ void ZVAnnotationEdits::remove(const std::shared_ptr<PDFAnnotation>& annotation)
         m_host->annotationWasRemoved(annotation, page);
 }
 
-void ZVAnnotationEdits::move(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page) const
+void ZVAnnotationEdits::move(const std::shared_ptr<PDFAnnotation>& annotation,
+                             const std::shared_ptr<PDFPage>& page) const
 {
     if (!annotation || !page)
         return;
     const auto old = annotation->page();
     if (!old || old == page)
         return;
-    registerUndo(annotation, "Edit Note", [annotation, old](const ZVAnnotationEdits& edits) { edits.move(annotation, old); });
+    registerUndo(annotation, "Edit Note",
+                 [annotation, old](const ZVAnnotationEdits& edits) { edits.move(annotation, old); });
     old->removeAnnotation(annotation);
     page->addAnnotation(annotation);
     if (m_host)

@@ -28,7 +28,8 @@ QVariantMap& ZVAnnotationOldProperties::valuesFor(const std::shared_ptr<PDFAnnot
 }
 
 ZVAnnotationPropertyUndo::ZVAnnotationPropertyUndo(QObject* owner, Restore restore)
-    : m_owner(owner), m_restore(std::move(restore))
+    : m_owner(owner)
+    , m_restore(std::move(restore))
 {
 }
 
@@ -38,10 +39,13 @@ void ZVAnnotationPropertyUndo::watch(UndoManager* undo)
         return;
     m_watched = undo;
     // The old values belong to one undo group: once it closes, the next change starts anew.
-    NotificationCenter::defaultCenter().addObserver(m_owner, [this, undo](const Notification&) {
-        if (undo->groupingLevel() == 0)
-            m_group.reset();
-    }, NSUndoManagerDidCloseUndoGroupNotification, undo);
+    NotificationCenter::defaultCenter().addObserver(
+        m_owner,
+        [this, undo](const Notification&) {
+            if (undo->groupingLevel() == 0)
+                m_group.reset();
+        },
+        NSUndoManagerDidCloseUndoGroupNotification, undo);
 }
 
 void ZVAnnotationPropertyUndo::record(UndoManager* undo, const std::shared_ptr<PDFAnnotation>& annotation,

@@ -45,10 +45,10 @@ public:
     // Puts recorded values back. An annotation the owner watches records the values it replaces
     // by itself; for one it does not watch, `recordByHand` is told each change (key path, value
     // before, value after), or the redo of the step would be lost.
-    static void restoreProperties(
-        const ZVAnnotationOldProperties& values, const std::function<bool(const PDFAnnotation&)>& isWatched,
-        const std::function<void(const std::shared_ptr<PDFAnnotation>&, const QString&, const QVariant&,
-                                 const QVariant&)>& recordByHand);
+    static void restoreProperties(const ZVAnnotationOldProperties& values,
+                                  const std::function<bool(const PDFAnnotation&)>& isWatched,
+                                  const std::function<void(const std::shared_ptr<PDFAnnotation>&, const QString&,
+                                                           const QVariant&, const QVariant&)>& recordByHand);
 
 private:
     void watch(UndoManager* undo);

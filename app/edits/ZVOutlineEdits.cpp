@@ -9,8 +9,11 @@
 
 ZVOutlineEdits::ZVOutlineEdits(const std::shared_ptr<PDFDocument>& document, UndoManager* undo, ZVOutlineTree* tree,
                                QObject* owner)
-    : m_document(document), m_undo(undo), m_tree(tree ? tree : &ZVOutlineTree::plain()), m_owner(owner),
-      m_hasOwner(owner != nullptr)
+    : m_document(document)
+    , m_undo(undo)
+    , m_tree(tree ? tree : &ZVOutlineTree::plain())
+    , m_owner(owner)
+    , m_hasOwner(owner != nullptr)
 {
 }
 
@@ -71,7 +74,8 @@ void ZVOutlineEdits::moveItem(const std::shared_ptr<PDFOutline>& item, const std
         return;
     const int oldIndex = item->index();
     m_tree->moveItem(item, parent, index);
-    registerUndo([item, oldParent, oldIndex](const ZVOutlineEdits& edits) { edits.moveItem(item, oldParent, oldIndex); });
+    registerUndo(
+        [item, oldParent, oldIndex](const ZVOutlineEdits& edits) { edits.moveItem(item, oldParent, oldIndex); });
 }
 
 void ZVOutlineEdits::finish(const QString& actionName) const

@@ -26,7 +26,8 @@ public:
     ZVOutlineEdits(const std::shared_ptr<PDFDocument>& document, UndoManager* undo, ZVOutlineTree* tree = nullptr,
                    QObject* owner = nullptr);
 
-    void insertItem(const std::shared_ptr<PDFOutline>& parent, int index, const std::shared_ptr<PDFOutline>& item) const;
+    void insertItem(const std::shared_ptr<PDFOutline>& parent, int index,
+                    const std::shared_ptr<PDFOutline>& item) const;
     void removeItem(const std::shared_ptr<PDFOutline>& item) const;
     void changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
                     const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action) const;

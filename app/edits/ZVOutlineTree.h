@@ -17,13 +17,16 @@ public:
 
     // The item (taken from its parent first) goes among the children of `parent` at `index`,
     // kept within them.
-    virtual void insertItem(const std::shared_ptr<PDFOutline>& parent, int index, const std::shared_ptr<PDFOutline>& item);
+    virtual void insertItem(const std::shared_ptr<PDFOutline>& parent, int index,
+                            const std::shared_ptr<PDFOutline>& item);
     virtual void removeItem(const std::shared_ptr<PDFOutline>& item);
     virtual void changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
-                            const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action);
+                            const std::shared_ptr<PDFDestination>& destination,
+                            const std::shared_ptr<PDFAction>& action);
     // Moves the item with its children into `parent` at `index` (counted without the item, kept
     // within); never into itself or below itself.
-    virtual void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent, int index);
+    virtual void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
+                          int index);
 
     static ZVOutlineTree& plain();
 };

@@ -83,13 +83,13 @@ std::vector<int> relocate(const std::shared_ptr<PDFDocument>& source, std::vecto
         }
     }
     if (undo && !placed.empty()) {
-        undo->registerUndo(target, [weakSource = WeakDocument(source), weakTarget = WeakDocument(target), undo, placed,
-                                    origins] {
-            const auto source = weakSource.lock();
-            const auto target = weakTarget.lock();
-            if (source && target)
-                relocate(target, placed, source, origins, undo);
-        });
+        undo->registerUndo(
+            target, [weakSource = WeakDocument(source), weakTarget = WeakDocument(target), undo, placed, origins] {
+                const auto source = weakSource.lock();
+                const auto target = weakTarget.lock();
+                if (source && target)
+                    relocate(target, placed, source, origins, undo);
+            });
         ZVUndoSteps::name(undo, QCoreApplication::translate("ZVPageEdits", "Move Pages"));
     }
     return placed;
@@ -116,8 +116,11 @@ std::vector<int> insertPages(const std::shared_ptr<PDFDocument>& document, UndoM
 
 PageInsertion::PageInsertion(std::shared_ptr<PDFDocument> document, UndoManager* undo,
                              std::vector<std::shared_ptr<PDFPage>> pages, int index, QString actionName)
-    : m_document(std::move(document)), m_undo(undo), m_pages(std::move(pages)), m_index(index),
-      m_actionName(std::move(actionName))
+    : m_document(std::move(document))
+    , m_undo(undo)
+    , m_pages(std::move(pages))
+    , m_index(index)
+    , m_actionName(std::move(actionName))
 {
 }
 

@@ -41,16 +41,27 @@ constexpr bool PDFToolModeIsMarkupTool(int mode)
 constexpr const char* PDFToolModeTitle(int mode)
 {
     switch (mode) {
-    case PDFToolModeSelect: return "Select";
-    case PDFToolModeHighlight: return "Highlight";
-    case PDFToolModeUnderline: return "Underline";
-    case PDFToolModeStrikeOut: return "Strikeout";
-    case PDFToolModeFreeText: return "Text";
-    case PDFToolModeText: return "Note";
-    case PDFToolModeCircle: return "Circle";
-    case PDFToolModeSquare: return "Square";
-    case PDFToolModeLine: return "Line";
-    case PDFToolModeInk: return "Ink";
-    default: return nullptr;
+    case PDFToolModeSelect:
+        return "Select";
+    case PDFToolModeHighlight:
+        return "Highlight";
+    case PDFToolModeUnderline:
+        return "Underline";
+    case PDFToolModeStrikeOut:
+        return "Strikeout";
+    case PDFToolModeFreeText:
+        return "Text";
+    case PDFToolModeText:
+        return "Note";
+    case PDFToolModeCircle:
+        return "Circle";
+    case PDFToolModeSquare:
+        return "Square";
+    case PDFToolModeLine:
+        return "Line";
+    case PDFToolModeInk:
+        return "Ink";
+    default:
+        return nullptr;
     }
 }

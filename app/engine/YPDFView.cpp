@@ -54,9 +54,10 @@ void registerViewDefaults()
 } // namespace
 
 YPDFView::YPDFView(QWidget* parent)
-    : PDFView(parent),
-      m_propertyUndo(this, [this](const std::shared_ptr<YPDFViewOldProperties>& values) { setAnnotationProperties(values); }),
-      m_gesture(std::make_unique<YPDFViewGesture>())
+    : PDFView(parent)
+    , m_propertyUndo(this,
+                     [this](const std::shared_ptr<YPDFViewOldProperties>& values) { setAnnotationProperties(values); })
+    , m_gesture(std::make_unique<YPDFViewGesture>())
 {
     registerViewDefaults();
     ++s_liveCount;
@@ -65,7 +66,8 @@ YPDFView::YPDFView(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     m_gesture->periodic.setInterval(100);
-    connect(&m_gesture->periodic, &QTimer::timeout, this, [this] { dragAnnotationStep(m_gesture->lastDragPoint, true); });
+    connect(&m_gesture->periodic, &QTimer::timeout, this,
+            [this] { dragAnnotationStep(m_gesture->lastDragPoint, true); });
 }
 
 YPDFView::~YPDFView()
@@ -163,10 +165,9 @@ void YPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
         setNeedsDisplayForAnnotation(annotation);
     }
     clearSelection();
-    NotificationCenter::defaultCenter().post(
-        kPDFViewSelectedAnnotationDidChangeNotification, this,
-        {{"OldPage", pageValue(old ? old->page() : nullptr)},
-         {"Page", pageValue(annotation ? annotation->page() : nullptr)}});
+    NotificationCenter::defaultCenter().post(kPDFViewSelectedAnnotationDidChangeNotification, this,
+                                             {{"OldPage", pageValue(old ? old->page() : nullptr)},
+                                              {"Page", pageValue(annotation ? annotation->page() : nullptr)}});
 }
 
 void YPDFView::scrollAnnotationToVisible(const std::shared_ptr<PDFAnnotation>& annotation)
@@ -431,8 +432,8 @@ void YPDFView::drawPendingInkPath(const std::shared_ptr<PDFPage>& page, QPainter
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, shouldAntiAlias());
-    QPen pen(YExtensions::colorForKey(UserDefaults::standard(), ZVAnnInkColorKey), m_pendingInkLineWidth,
-             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(YExtensions::colorForKey(UserDefaults::standard(), ZVAnnInkColorKey), m_pendingInkLineWidth, Qt::SolidLine,
+             Qt::RoundCap, Qt::RoundJoin);
     painter->strokePath(m_pendingInkPath, pen);
     painter->restore();
 }
@@ -533,7 +534,8 @@ bool YPDFView::validateMenuAction(const QString& action) const
     const auto text = currentSelection();
     const bool hasText = text && text->hasCharacters();
     if (action == "copy:")
-        return hasText || selected || (toolMode() == PDFToolModeSelectArea && hasAreaSelection() && !m_selectionRect.isEmpty());
+        return hasText || selected
+               || (toolMode() == PDFToolModeSelectArea && hasAreaSelection() && !m_selectionRect.isEmpty());
     if (action == "cut:")
         return selected && YExtensions::isMovable(*selected);
     if (action == "paste:") {

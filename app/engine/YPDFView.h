@@ -148,7 +148,10 @@ public:
     virtual void drawFocusRingForSelectedAnn(const std::shared_ptr<PDFPage>& page, QPainter* painter) {}
     virtual QString annTypeForToolMode(PDFToolMode mode) const { return {}; }
     virtual std::shared_ptr<PDFAnnotation> createAnnMarkupWithType(const QString& type) { return nullptr; }
-    virtual bool hitBookmarkIndicatorWithPoint(QPointF pagePoint, const std::shared_ptr<PDFPage>& page) { return false; }
+    virtual bool hitBookmarkIndicatorWithPoint(QPointF pagePoint, const std::shared_ptr<PDFPage>& page)
+    {
+        return false;
+    }
     // The clipboard formats annotations are pasted from.
     virtual QStringList pasteboardAnnTypes() const { return {}; }
     // A new annotation object of the program's class for the subtype; null for the layer's own.
@@ -177,8 +180,8 @@ public:
     // A free text holding `contents` (at most YExtensions::kLongestPastedText characters of it)
     // hanging down from `origin`, a third of the page wide; each paste in a row lands 10 points
     // further right and down.
-    std::shared_ptr<PDFAnnotation> addFreeTextWithContents(const QString& contents, const std::shared_ptr<PDFPage>& page,
-                                                           QPointF origin);
+    std::shared_ptr<PDFAnnotation> addFreeTextWithContents(const QString& contents,
+                                                           const std::shared_ptr<PDFPage>& page, QPointF origin);
     // The same box made without holding the window, as a paste makes it: the text is laid out on
     // a worker thread and the box added once that is done (its place in the row of pastes is
     // taken at once). Nothing is added when the view or the page is gone by then.
@@ -243,7 +246,8 @@ private:
                               const QVariant& oldValue, const QVariant& newValue);
     ZVAnnotationEdits annotationEdits();
     void annotationWillBeRemoved(const std::shared_ptr<PDFAnnotation>& annotation) override;
-    void annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page) override;
+    void annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation,
+                            const std::shared_ptr<PDFPage>& page) override;
     void annotationWasRemoved(const std::shared_ptr<PDFAnnotation>& annotation,
                               const std::shared_ptr<PDFPage>& page) override;
     void annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& from,

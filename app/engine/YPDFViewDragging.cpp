@@ -31,8 +31,14 @@ namespace {
 // Annotations are never resized below this in either direction.
 constexpr qreal kMinimumSize = 8.0;
 
-qreal right(const QRectF& r) { return r.x() + r.width(); }
-qreal top(const QRectF& r) { return r.y() + r.height(); }
+qreal right(const QRectF& r)
+{
+    return r.x() + r.width();
+}
+qreal top(const QRectF& r)
+{
+    return r.y() + r.height();
+}
 
 QRectF grown(const QRectF& r, qreal by)
 {
@@ -130,7 +136,7 @@ void YPDFView::dragAnnotationStep(QPointF viewPoint, bool periodic)
             return;
         // The strokes follow the pointer in page space (y grows upwards there).
         const QPointF delta = PDFView::convertPointToPage(g.lastDragPoint, page.get())
-                            - PDFView::convertPointToPage(g.previousDragPoint, page.get());
+                              - PDFView::convertPointToPage(g.previousDragPoint, page.get());
         YExtensions::moveByOffset(*ink, delta);
         annotationsChangedOnPage(page);
     } else {
@@ -407,11 +413,20 @@ void YPDFView::moveSelectedAnnotationForKey(char16_t arrow, qreal amount)
         return;
     QPointF onScreen;
     switch (arrow) {
-    case YExtensions::ZVUpArrowFunctionKey: onScreen = {0, -1}; break;
-    case YExtensions::ZVDownArrowFunctionKey: onScreen = {0, 1}; break;
-    case YExtensions::ZVLeftArrowFunctionKey: onScreen = {-1, 0}; break;
-    case YExtensions::ZVRightArrowFunctionKey: onScreen = {1, 0}; break;
-    default: return;
+    case YExtensions::ZVUpArrowFunctionKey:
+        onScreen = {0, -1};
+        break;
+    case YExtensions::ZVDownArrowFunctionKey:
+        onScreen = {0, 1};
+        break;
+    case YExtensions::ZVLeftArrowFunctionKey:
+        onScreen = {-1, 0};
+        break;
+    case YExtensions::ZVRightArrowFunctionKey:
+        onScreen = {1, 0};
+        break;
+    default:
+        return;
     }
     // The screen direction on the page as it is shown (turned pages included).
     const QTransform toPage = pageToViewTransform(page.get()).inverted();

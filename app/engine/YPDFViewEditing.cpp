@@ -41,8 +41,7 @@ QString localized(const char* text)
 
 QVariantMap annotationInfo(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
 {
-    return {{"Annotation", QVariant::fromValue(annotation)},
-            {"Page", page ? QVariant::fromValue(page) : QVariant()}};
+    return {{"Annotation", QVariant::fromValue(annotation)}, {"Page", page ? QVariant::fromValue(page) : QVariant()}};
 }
 
 // The height of a pasted text box: its text wrapped at the box's width the way an editor wraps
@@ -100,7 +99,8 @@ void YPDFView::moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, 
     annotationEdits().move(annotation, page);
 }
 
-void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
+void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation,
+                                  const std::shared_ptr<PDFPage>& page)
 {
     setNeedsDisplayForAnnotation(annotation, page.get());
     annotationsChangedOnPage(page);
@@ -115,10 +115,12 @@ void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotati
     if (YExtensions::isEditable(*annotation)) {
         // The editor opens once the event that added the annotation is finished.
         const QPointer<YPDFView> self(this);
-        MainQueue::async([self] {
-            if (self)
-                self->editSelectedAnnotation();
-        }, this);
+        MainQueue::async(
+            [self] {
+                if (self)
+                    self->editSelectedAnnotation();
+            },
+            this);
     }
 }
 
@@ -140,8 +142,8 @@ void YPDFView::annotationWasRemoved(const std::shared_ptr<PDFAnnotation>& annota
                                              annotationInfo(annotation, page));
 }
 
-void YPDFView::annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& from,
-                                  const std::shared_ptr<PDFPage>& to)
+void YPDFView::annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation,
+                                  const std::shared_ptr<PDFPage>& from, const std::shared_ptr<PDFPage>& to)
 {
     setNeedsDisplayForAnnotation(annotation, from.get());
     setNeedsDisplayForAnnotation(annotation, to.get());
@@ -260,8 +262,9 @@ void YPDFView::addFreeTextWithContentsLater(const QString& pasted, const std::sh
     });
 }
 
-std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& contents, const std::shared_ptr<PDFPage>& page,
-                                                             QPointF origin, int n, qreal width, qreal height)
+std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& contents,
+                                                             const std::shared_ptr<PDFPage>& page, QPointF origin,
+                                                             int n, qreal width, qreal height)
 {
     auto annotation = addAnnotationWithType(PDFAnnotationSubtypeFreeText, page, QRectF(origin, QSizeF(width, 0)));
     if (!annotation)

@@ -53,7 +53,7 @@ bool isReturnLike(char16_t c)
 bool isArrow(char16_t c)
 {
     return c == YExtensions::ZVUpArrowFunctionKey || c == YExtensions::ZVDownArrowFunctionKey
-        || c == YExtensions::ZVLeftArrowFunctionKey || c == YExtensions::ZVRightArrowFunctionKey;
+           || c == YExtensions::ZVLeftArrowFunctionKey || c == YExtensions::ZVRightArrowFunctionKey;
 }
 
 } // namespace
@@ -139,10 +139,11 @@ bool YPDFView::creationAllowedAt(const PDFPage* page, QPointF pagePoint) const
 {
     const PDFToolMode mode = toolMode();
     return page && isAnnToolMode(mode) && !PDFToolModeIsMarkupTool(mode) && mode != PDFToolModeInk
-        && page->boundsForBox(displayBox()).contains(pagePoint);
+           && page->boundsForBox(displayBox()).contains(pagePoint);
 }
 
-std::shared_ptr<PDFAnnotation> YPDFView::annotationAtPoint(const std::shared_ptr<PDFPage>& page, QPointF pagePoint) const
+std::shared_ptr<PDFAnnotation> YPDFView::annotationAtPoint(const std::shared_ptr<PDFPage>& page,
+                                                           QPointF pagePoint) const
 {
     if (!page)
         return nullptr;
@@ -171,9 +172,9 @@ bool YPDFView::hitAnnotationWithEvent(QMouseEvent*)
     g.found = found;
 
     if (page) {
-        const bool outcomeWaitsForNextEvent =
-            (!found && creationAllowedAt(page.get(), g.pagePoint)) || (found && YExtensions::isMarkup(*found))
-            || (toolMode() == PDFToolModeInk && found && found != selected);
+        const bool outcomeWaitsForNextEvent = (!found && creationAllowedAt(page.get(), g.pagePoint))
+                                              || (found && YExtensions::isMarkup(*found))
+                                              || (toolMode() == PDFToolModeInk && found && found != selected);
         if (outcomeWaitsForNextEvent) {
             g.kind = YPDFViewGesture::Kind::Deciding;
             return false;
@@ -247,7 +248,8 @@ void YPDFView::continuePress(bool answeredYes)
     }
     setSelectedAnn(nullptr);
     if (!isAnnToolMode(mode) || PDFToolModeIsMarkupTool(mode)) {
-        if (page && g.pressModifiers == Qt::NoModifier && g.area == kPDFPageArea && noTextNear(page.get(), g.pagePoint)) {
+        if (page && g.pressModifiers == Qt::NoModifier && g.area == kPDFPageArea
+            && noTextNear(page.get(), g.pagePoint)) {
             beginDragToScroll();
             return;
         }
@@ -471,12 +473,14 @@ void YPDFView::popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers 
 {
     popCursor();
     const QPointer<YPDFView> self(this);
-    MainQueue::async([self, viewPoint, modifiers] {
-        if (!self || self->isTrackingGesture())
-            return;
-        if (const auto cursor = self->getCursorForEvent(viewPoint, modifiers))
-            self->viewport()->setCursor(*cursor);
-    }, this);
+    MainQueue::async(
+        [self, viewPoint, modifiers] {
+            if (!self || self->isTrackingGesture())
+                return;
+            if (const auto cursor = self->getCursorForEvent(viewPoint, modifiers))
+                self->viewport()->setCursor(*cursor);
+        },
+        this);
 }
 
 std::optional<QCursor> YPDFView::getCursorForEvent(QPointF viewPoint, Qt::KeyboardModifiers modifiers) const

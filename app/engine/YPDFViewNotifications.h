@@ -9,7 +9,8 @@
 // Once, when the view is made (tool-mode changes themselves are announced by the tab).
 inline constexpr char kPDFViewToolModeDidChangeNotification[] = "kPDFViewToolModeDidChangeNotification";
 // userInfo "OldPage", "Page": the pages of the previously and the newly selected annotation.
-inline constexpr char kPDFViewSelectedAnnotationDidChangeNotification[] = "kPDFViewSelectedAnnotationDidChangeNotification";
+inline constexpr char kPDFViewSelectedAnnotationDidChangeNotification[] =
+    "kPDFViewSelectedAnnotationDidChangeNotification";
 // userInfo "Annotation", "Page".
 inline constexpr char kPDFViewAnnotationDidAddNotification[] = "kPDFViewAnnotationDidAddNotification";
 inline constexpr char kPDFViewAnnotationDidRemoveNotification[] = "kPDFViewAnnotationDidRemoveNotification";
@@ -22,7 +23,6 @@ inline constexpr char kPDFViewPendingAnnInkDidChangeNotification[] = "kPDFViewPe
 // Defaults the view registers: what a new free text and a new note say.
 inline constexpr char kAnnFreeTextDefaultContentsKey[] = "Ann_FreeTextDefaultContents";
 inline constexpr char kAnnTextDefaultContentsKey[] = "Ann_TextDefaultContents";
-
 
 // Posted through VQNotificationCenter when files are dropped on a PDF view and no window
 // controller takes them: the object is the view's top-level window, the first file's URL is

@@ -3,7 +3,6 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
-
 #include <cmath>
 
 namespace YExtensions {

@@ -63,7 +63,10 @@ std::shared_ptr<PDFPage> safeLastPage(const PDFSelection& selection)
     return pages.empty() ? nullptr : safePage(selection, pages.back());
 }
 
-bool hasCharacters(const PDFSelection& selection) { return safeFirstPage(selection) != nullptr; }
+bool hasCharacters(const PDFSelection& selection)
+{
+    return safeFirstPage(selection) != nullptr;
+}
 
 int safeIndexOfFirstCharacterOnPage(const PDFSelection& selection, const PDFPage* page)
 {

@@ -36,13 +36,29 @@ void drawResizeDiagonal(QPainter& p)
     // Drawn hard-edged: the picture is made of whole and half points and should stay crisp.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.fillPath(polygon({{2, 2}, {8, 2}, {8, 4}, {7, 5}, {8, 6}, {13, 1}, {15, 3}, {10, 8}, {11, 9}, {12, 8}, {14, 8},
-                           {14, 14}, {8, 14}, {8, 12}, {9, 11}, {8, 10}, {3, 15}, {1, 13}, {6, 8}, {5, 7}, {4, 8},
-                           {2, 8}}),
+    p.fillPath(
+        polygon({{2, 2},   {8, 2},  {8, 4},  {7, 5},  {8, 6},  {13, 1}, {15, 3}, {10, 8}, {11, 9}, {12, 8}, {14, 8},
+                 {14, 14}, {8, 14}, {8, 12}, {9, 11}, {8, 10}, {3, 15}, {1, 13}, {6, 8},  {5, 7},  {4, 8},  {2, 8}}),
         kWhite);
-    p.fillPath(polygon({{3, 3}, {7, 3}, {5.5, 4.5}, {8, 7}, {13, 2}, {14, 3}, {9, 8}, {11.5, 10.5}, {13, 9},
-                           {13, 13}, {9, 13}, {10.5, 11.5}, {8, 9}, {3, 14}, {2, 13}, {7, 8}, {4.5, 5.5}, {3, 7}}),
-        kBlack);
+    p.fillPath(polygon({{3, 3},
+                        {7, 3},
+                        {5.5, 4.5},
+                        {8, 7},
+                        {13, 2},
+                        {14, 3},
+                        {9, 8},
+                        {11.5, 10.5},
+                        {13, 9},
+                        {13, 13},
+                        {9, 13},
+                        {10.5, 11.5},
+                        {8, 9},
+                        {3, 14},
+                        {2, 13},
+                        {7, 8},
+                        {4.5, 5.5},
+                        {3, 7}}),
+               kBlack);
 }
 
 void drawZoom(QPainter& p, bool plus)
@@ -115,9 +131,9 @@ const CursorPicture kCursorPictures[] = {
     {"ZoomOutCursor", [](QPainter& p) { drawZoom(p, false); }},
     {"CameraCursor", drawCamera},
     {"OpenHandBarCursor",
-        [](QPainter& p) { drawHandBar(p, QRectF(0, 9, 16, 3), ZVSystemCursorImages::openHand().image); }},
+     [](QPainter& p) { drawHandBar(p, QRectF(0, 9, 16, 3), ZVSystemCursorImages::openHand().image); }},
     {"ClosedHandBarCursor",
-        [](QPainter& p) { drawHandBar(p, QRectF(0, 6, 16, 3), ZVSystemCursorImages::closedHand().image); }},
+     [](QPainter& p) { drawHandBar(p, QRectF(0, 6, 16, 3), ZVSystemCursorImages::closedHand().image); }},
 };
 
 } // namespace
@@ -143,7 +159,8 @@ void ZVDrawnImage::makeCursorImages()
             ZVNamedImages::registerImage(name, draw(kCursorSize, picture.draw));
     }
     if (!ZVNamedImages::contains(QStringLiteral("ResizeDiagonal135Cursor"))) {
-        ZVNamedImages::registerImage(QStringLiteral("ResizeDiagonal135Cursor"),
+        ZVNamedImages::registerImage(
+            QStringLiteral("ResizeDiagonal135Cursor"),
             mirroredLeftToRight(ZVNamedImages::imageNamed(QStringLiteral("ResizeDiagonal45Cursor"))));
     }
     for (const QString& note : noteImageNames()) {

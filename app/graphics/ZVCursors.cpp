@@ -14,10 +14,8 @@ namespace {
 std::optional<QPoint> hotSpotForImage(const QString& name)
 {
     static const QHash<QString, QPoint> fixed = {
-        {"ZoomInCursor", {6, 6}},
-        {"ZoomOutCursor", {6, 6}},
-        {"ResizeDiagonal45Cursor", {8, 8}},
-        {"ResizeDiagonal135Cursor", {8, 8}},
+        {"ZoomInCursor", {6, 6}},           {"ZoomOutCursor", {6, 6}},
+        {"ResizeDiagonal45Cursor", {8, 8}}, {"ResizeDiagonal135Cursor", {8, 8}},
         {"CameraCursor", {8, 8}},
     };
     if (const auto it = fixed.find(name); it != fixed.end())
@@ -54,19 +52,67 @@ const QCursor& ZVCursors::cursorNamed(const QString& imageName)
     return made.emplace(imageName, picture.cursor()).first->second;
 }
 
-const QCursor& ZVCursors::zoomInCursor() { return cursorNamed(QStringLiteral("ZoomInCursor")); }
-const QCursor& ZVCursors::zoomOutCursor() { return cursorNamed(QStringLiteral("ZoomOutCursor")); }
-const QCursor& ZVCursors::resizeDiagonal45Cursor() { return cursorNamed(QStringLiteral("ResizeDiagonal45Cursor")); }
-const QCursor& ZVCursors::resizeDiagonal135Cursor() { return cursorNamed(QStringLiteral("ResizeDiagonal135Cursor")); }
-const QCursor& ZVCursors::cameraCursor() { return cursorNamed(QStringLiteral("CameraCursor")); }
-const QCursor& ZVCursors::openHandBarCursor() { return cursorNamed(QStringLiteral("OpenHandBarCursor")); }
-const QCursor& ZVCursors::closedHandBarCursor() { return cursorNamed(QStringLiteral("ClosedHandBarCursor")); }
-const QCursor& ZVCursors::textNoteCursor() { return cursorNamed(QStringLiteral("TextNoteCursor")); }
-const QCursor& ZVCursors::anchoredNoteCursor() { return cursorNamed(QStringLiteral("AnchoredNoteCursor")); }
-const QCursor& ZVCursors::circleNoteCursor() { return cursorNamed(QStringLiteral("CircleNoteCursor")); }
-const QCursor& ZVCursors::squareNoteCursor() { return cursorNamed(QStringLiteral("SquareNoteCursor")); }
-const QCursor& ZVCursors::highlightNoteCursor() { return cursorNamed(QStringLiteral("HighlightNoteCursor")); }
-const QCursor& ZVCursors::underlineNoteCursor() { return cursorNamed(QStringLiteral("UnderlineNoteCursor")); }
-const QCursor& ZVCursors::strikeOutNoteCursor() { return cursorNamed(QStringLiteral("StrikeOutNoteCursor")); }
-const QCursor& ZVCursors::lineNoteCursor() { return cursorNamed(QStringLiteral("LineNoteCursor")); }
-const QCursor& ZVCursors::inkNoteCursor() { return cursorNamed(QStringLiteral("InkNoteCursor")); }
+const QCursor& ZVCursors::zoomInCursor()
+{
+    return cursorNamed(QStringLiteral("ZoomInCursor"));
+}
+const QCursor& ZVCursors::zoomOutCursor()
+{
+    return cursorNamed(QStringLiteral("ZoomOutCursor"));
+}
+const QCursor& ZVCursors::resizeDiagonal45Cursor()
+{
+    return cursorNamed(QStringLiteral("ResizeDiagonal45Cursor"));
+}
+const QCursor& ZVCursors::resizeDiagonal135Cursor()
+{
+    return cursorNamed(QStringLiteral("ResizeDiagonal135Cursor"));
+}
+const QCursor& ZVCursors::cameraCursor()
+{
+    return cursorNamed(QStringLiteral("CameraCursor"));
+}
+const QCursor& ZVCursors::openHandBarCursor()
+{
+    return cursorNamed(QStringLiteral("OpenHandBarCursor"));
+}
+const QCursor& ZVCursors::closedHandBarCursor()
+{
+    return cursorNamed(QStringLiteral("ClosedHandBarCursor"));
+}
+const QCursor& ZVCursors::textNoteCursor()
+{
+    return cursorNamed(QStringLiteral("TextNoteCursor"));
+}
+const QCursor& ZVCursors::anchoredNoteCursor()
+{
+    return cursorNamed(QStringLiteral("AnchoredNoteCursor"));
+}
+const QCursor& ZVCursors::circleNoteCursor()
+{
+    return cursorNamed(QStringLiteral("CircleNoteCursor"));
+}
+const QCursor& ZVCursors::squareNoteCursor()
+{
+    return cursorNamed(QStringLiteral("SquareNoteCursor"));
+}
+const QCursor& ZVCursors::highlightNoteCursor()
+{
+    return cursorNamed(QStringLiteral("HighlightNoteCursor"));
+}
+const QCursor& ZVCursors::underlineNoteCursor()
+{
+    return cursorNamed(QStringLiteral("UnderlineNoteCursor"));
+}
+const QCursor& ZVCursors::strikeOutNoteCursor()
+{
+    return cursorNamed(QStringLiteral("StrikeOutNoteCursor"));
+}
+const QCursor& ZVCursors::lineNoteCursor()
+{
+    return cursorNamed(QStringLiteral("LineNoteCursor"));
+}
+const QCursor& ZVCursors::inkNoteCursor()
+{
+    return cursorNamed(QStringLiteral("InkNoteCursor"));
+}

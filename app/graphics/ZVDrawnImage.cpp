@@ -39,7 +39,7 @@ ZVDrawnImage::ZVDrawnImage(const QSizeF& size, const QList<QImage>& representati
             m_representations.append(image);
     }
     std::stable_sort(m_representations.begin(), m_representations.end(),
-        [](const QImage& a, const QImage& b) { return a.devicePixelRatio() < b.devicePixelRatio(); });
+                     [](const QImage& a, const QImage& b) { return a.devicePixelRatio() < b.devicePixelRatio(); });
 }
 
 const QList<qreal>& ZVDrawnImage::standardRatios()
@@ -165,8 +165,8 @@ ZVDrawnImage ZVDrawnImage::copyWithAddBadge() const
 void ZVDrawnImage::drawAddBadgeAtPoint(QPainter& painter, const QPointF& point)
 {
     // The outline of a cross 11 wide with arms 3 thick, starting at the left arm's upper corner.
-    static const QPointF outline[] = {{2.5, 6.5}, {6.5, 6.5}, {6.5, 2.5}, {9.5, 2.5}, {9.5, 6.5}, {13.5, 6.5},
-        {13.5, 9.5}, {9.5, 9.5}, {9.5, 13.5}, {6.5, 13.5}, {6.5, 9.5}, {2.5, 9.5}};
+    static const QPointF outline[] = {{2.5, 6.5},  {6.5, 6.5}, {6.5, 2.5},  {9.5, 2.5},  {9.5, 6.5}, {13.5, 6.5},
+                                      {13.5, 9.5}, {9.5, 9.5}, {9.5, 13.5}, {6.5, 13.5}, {6.5, 9.5}, {2.5, 9.5}};
     QPainterPath path;
     path.moveTo(point + outline[0]);
     for (size_t i = 1; i < std::size(outline); ++i)

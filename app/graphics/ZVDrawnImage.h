@@ -33,7 +33,7 @@ public:
     // Renders `paint` once for every ratio onto a transparent bitmap, the painter scaled to points
     // with antialiasing on and the origin placed as asked.
     static ZVDrawnImage draw(const QSizeF& size, const Painter& paint, Origin origin = Origin::LowerLeft,
-        const QList<qreal>& ratios = standardRatios());
+                             const QList<qreal>& ratios = standardRatios());
     // 1 and 2: the densities every drawn image is made for.
     static const QList<qreal>& standardRatios();
 

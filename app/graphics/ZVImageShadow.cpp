@@ -38,7 +38,7 @@ struct Channels {
 
 // One pass along rows (horizontal) or columns; samples beyond the edge are clear.
 std::vector<Channels> blurPass(const std::vector<Channels>& source, int width, int height,
-    const std::vector<float>& kernel, bool horizontal)
+                               const std::vector<float>& kernel, bool horizontal)
 {
     const int radius = int(kernel.size() / 2);
     std::vector<Channels> target(source.size());
@@ -74,7 +74,7 @@ void ZVBlurImage(QImage& image, qreal sigma)
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x)
             pixels[size_t(y * width + x)] = {float(qAlpha(line[x])), float(qRed(line[x])), float(qGreen(line[x])),
-                float(qBlue(line[x]))};
+                                             float(qBlue(line[x]))};
     }
     const std::vector<float> kernel = gaussianKernel(sigma);
     pixels = blurPass(blurPass(pixels, width, height, kernel, true), width, height, kernel, false);

@@ -26,8 +26,9 @@ bool registerImage(const QString& name, const ZVDrawnImage& image)
 
 bool registerImage(const QString& name, const QList<QImage>& representations)
 {
-    const auto least = std::min_element(representations.begin(), representations.end(),
-        [](const QImage& a, const QImage& b) { return a.devicePixelRatio() < b.devicePixelRatio(); });
+    const auto least =
+        std::min_element(representations.begin(), representations.end(),
+                         [](const QImage& a, const QImage& b) { return a.devicePixelRatio() < b.devicePixelRatio(); });
     if (least == representations.end())
         return false;
     return registerImage(name, ZVDrawnImage(least->deviceIndependentSize(), representations));

@@ -161,15 +161,9 @@ struct NoteIcon {
 };
 
 const NoteIcon kNoteIcons[] = {
-    {"TextNote", drawTextNote},
-    {"AnchoredNote", drawAnchoredNote},
-    {"CircleNote", drawCircleNote},
-    {"SquareNote", drawSquareNote},
-    {"HighlightNote", drawHighlightNote},
-    {"UnderlineNote", drawUnderlineNote},
-    {"StrikeOutNote", drawStrikeOutNote},
-    {"LineNote", drawLineNote},
-    {"InkNote", drawInkNote},
+    {"TextNote", drawTextNote},           {"AnchoredNote", drawAnchoredNote},   {"CircleNote", drawCircleNote},
+    {"SquareNote", drawSquareNote},       {"HighlightNote", drawHighlightNote}, {"UnderlineNote", drawUnderlineNote},
+    {"StrikeOutNote", drawStrikeOutNote}, {"LineNote", drawLineNote},           {"InkNote", drawInkNote},
 };
 
 } // namespace

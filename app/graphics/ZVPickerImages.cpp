@@ -11,9 +11,15 @@
 
 namespace {
 
-bool isNoColor(const QColor& c) { return !c.isValid() || c.alpha() == 0; }
+bool isNoColor(const QColor& c)
+{
+    return !c.isValid() || c.alpha() == 0;
+}
 
-qreal usableScale(qreal scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0; }
+qreal usableScale(qreal scale)
+{
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
 
 // A transparent image of w x h points whose painter works in points with y upwards.
 class PickerCanvas {
@@ -150,17 +156,34 @@ QPainterPath ZVCreateArrowPath(int arrowType, qreal W, qreal H, qreal x0, qreal 
         path = closedPolygon({{x0, m - T / 2}, {W - x0, m - T / 2}, {W - x0, m + T / 2}, {x0, m + T / 2}});
         break;
     case ZVLineArrowTypeBoth:
-        path = closedPolygon({{x0 + L, m + T / 2}, {x0 + L, m + A / 2}, {x0, m}, {x0 + L, m - A / 2},
-                              {x0 + L, m - T / 2}, {headEnd, m - T / 2}, {headEnd, m - A / 2}, {W - x0, m},
-                              {headEnd, m + A / 2}, {headEnd, m + T / 2}});
+        path = closedPolygon({{x0 + L, m + T / 2},
+                              {x0 + L, m + A / 2},
+                              {x0, m},
+                              {x0 + L, m - A / 2},
+                              {x0 + L, m - T / 2},
+                              {headEnd, m - T / 2},
+                              {headEnd, m - A / 2},
+                              {W - x0, m},
+                              {headEnd, m + A / 2},
+                              {headEnd, m + T / 2}});
         break;
     case ZVLineArrowTypeEnd:
-        path = closedPolygon({{x0, m - T / 2}, {headEnd, m - T / 2}, {headEnd, m - A / 2}, {W - x0, m},
-                              {headEnd, m + A / 2}, {headEnd, m + T / 2}, {x0, m + T / 2}});
+        path = closedPolygon({{x0, m - T / 2},
+                              {headEnd, m - T / 2},
+                              {headEnd, m - A / 2},
+                              {W - x0, m},
+                              {headEnd, m + A / 2},
+                              {headEnd, m + T / 2},
+                              {x0, m + T / 2}});
         break;
     case ZVLineArrowTypeStart:
-        path = closedPolygon({{x0 + L, m + T / 2}, {x0 + L, m + A / 2}, {x0, m}, {x0 + L, m - A / 2},
-                              {x0 + L, m - T / 2}, {W - x0, m - T / 2}, {W - x0, m + T / 2}});
+        path = closedPolygon({{x0 + L, m + T / 2},
+                              {x0 + L, m + A / 2},
+                              {x0, m},
+                              {x0 + L, m - A / 2},
+                              {x0 + L, m - T / 2},
+                              {W - x0, m - T / 2},
+                              {W - x0, m + T / 2}});
         break;
     default:
         return {};
@@ -168,8 +191,8 @@ QPainterPath ZVCreateArrowPath(int arrowType, qreal W, qreal H, qreal x0, qreal 
     return path.toReversed();
 }
 
-QImage ZVCreateLineAspectSampleImage(const QString& name, int lineType, int arrowType, bool checked,
-                                     qreal lineWidth, qreal scale)
+QImage ZVCreateLineAspectSampleImage(const QString& name, int lineType, int arrowType, bool checked, qreal lineWidth,
+                                     qreal scale)
 {
     const qreal s = usableScale(scale);
     PickerCanvas canvas(70, 14, s);

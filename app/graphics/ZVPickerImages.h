@@ -31,10 +31,10 @@ QImage ZVCreateRingBadgeImage(const QColor& fill, const QColor& ring, const QCol
 // The outline of a bar of the given thickness across a width x height box, with arrow heads
 // (length headLength, width headWidth) at the ends `arrowType` asks for, `inset` in from each
 // side. Meant to be filled. An unknown arrow type gives an empty path.
-QPainterPath ZVCreateArrowPath(int arrowType, qreal width, qreal height, qreal inset, qreal headLength,
-                               qreal headWidth, qreal thickness);
+QPainterPath ZVCreateArrowPath(int arrowType, qreal width, qreal height, qreal inset, qreal headLength, qreal headWidth,
+                               qreal thickness);
 
 // 70 x 14: a grey sample of a line style (solid or dashed, of the given width) or of an arrow
 // shape, with a check when checked. Registered in ZVNamedImages under `name`.
-QImage ZVCreateLineAspectSampleImage(const QString& name, int lineType, int arrowType, bool checked,
-                                     qreal lineWidth, qreal scale = 1.0);
+QImage ZVCreateLineAspectSampleImage(const QString& name, int lineType, int arrowType, bool checked, qreal lineWidth,
+                                     qreal scale = 1.0);

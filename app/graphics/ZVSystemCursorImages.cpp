@@ -52,8 +52,8 @@ ZVCursorImage makeIBeam()
 {
     // A thin stem with short serifs at both ends and a tick across the middle, where the hot
     // spot is.
-    static const QList<QRectF> bars = {
-        {2, 1, 3, 1}, {6, 1, 3, 1}, {5, 2, 1, 14}, {2, 16, 3, 1}, {6, 16, 3, 1}, {4, 9, 3, 1}};
+    static const QList<QRectF> bars = {{2, 1, 3, 1},  {6, 1, 3, 1},  {5, 2, 1, 14},
+                                       {2, 16, 3, 1}, {6, 16, 3, 1}, {4, 9, 3, 1}};
     const ZVDrawnImage image = ZVDrawnImage::draw(
         QSizeF(11, 18), [](QPainter& p) { fillBarsWithHalo(p, bars); }, Origin::UpperLeft);
     return {image, QPoint(5, 9)};
@@ -87,22 +87,10 @@ void drawPixels(QPainter& p, const char* const rows[16])
 ZVCursorImage makeOpenHand()
 {
     static const char* const rows[16] = {
-        ".......BB.......",
-        "...BB.BWWBBB....",
-        "..BWWBBWWBWWB...",
-        "..BWWBBWWBWWB.B.",
-        "...BWWBWWBWWBBWB",
-        "...BWWBWWBWWBWWB",
-        ".BB.BWWWWWWWBWWB",
-        "BWWBBWWWWWWWWWWB",
-        "BWWWBWWWWWWWWWB.",
-        ".BWWWWWWWWWWWWB.",
-        "..BWWWWWWWWWWWB.",
-        "..BWWWWWWWWWWB..",
-        "...BWWWWWWWWWB..",
-        "....BWWWWWWWB...",
-        ".....BWWWWWWB...",
-        ".....BWWWWWWB...",
+        ".......BB.......", "...BB.BWWBBB....", "..BWWBBWWBWWB...", "..BWWBBWWBWWB.B.",
+        "...BWWBWWBWWBBWB", "...BWWBWWBWWBWWB", ".BB.BWWWWWWWBWWB", "BWWBBWWWWWWWWWWB",
+        "BWWWBWWWWWWWWWB.", ".BWWWWWWWWWWWWB.", "..BWWWWWWWWWWWB.", "..BWWWWWWWWWWB..",
+        "...BWWWWWWWWWB..", "....BWWWWWWWB...", ".....BWWWWWWB...", ".....BWWWWWWB...",
     };
     const ZVDrawnImage image = ZVDrawnImage::draw(
         QSizeF(16, 16), [](QPainter& p) { drawPixels(p, rows); }, Origin::UpperLeft);
@@ -112,22 +100,10 @@ ZVCursorImage makeOpenHand()
 ZVCursorImage makeClosedHand()
 {
     static const char* const rows[16] = {
-        "................",
-        "................",
-        "................",
-        "................",
-        "....BB.BB.BB....",
-        "...BWWBWWBWWBB..",
-        "...BWWBWWBWWBWB.",
-        "....BWWWWWWWBWB.",
-        "...BBWWWWWWWWWB.",
-        "..BWBWWWWWWWWWB.",
-        "..BWWWWWWWWWWWB.",
-        "...BWWWWWWWWWB..",
-        "....BWWWWWWWWB..",
-        ".....BWWWWWWB...",
-        ".....BWWWWWWB...",
-        "................",
+        "................", "................", "................", "................",
+        "....BB.BB.BB....", "...BWWBWWBWWBB..", "...BWWBWWBWWBWB.", "....BWWWWWWWBWB.",
+        "...BBWWWWWWWWWB.", "..BWBWWWWWWWWWB.", "..BWWWWWWWWWWWB.", "...BWWWWWWWWWB..",
+        "....BWWWWWWWWB..", ".....BWWWWWWB...", ".....BWWWWWWB...", "................",
     };
     const ZVDrawnImage image = ZVDrawnImage::draw(
         QSizeF(16, 16), [](QPainter& p) { drawPixels(p, rows); }, Origin::UpperLeft);

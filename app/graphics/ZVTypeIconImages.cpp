@@ -129,16 +129,11 @@ struct TypeIcon {
 };
 
 const TypeIcon kTypeIcons[] = {
-    {"Highlight", drawHighlight},
-    {"Underline", drawUnderline},
-    {"StrikeOut", drawStrikeOut},
-    {"Ink", drawInk},
-    {"Line", drawLine},
-    {"Circle", drawCircle},
-    {"Square", drawSquare},
-    {"FreeText", drawFreeText},
-    {"Text", drawText},
-    {"Stamp", drawStamp},
+    {"Highlight", drawHighlight}, {"Underline", drawUnderline},
+    {"StrikeOut", drawStrikeOut}, {"Ink", drawInk},
+    {"Line", drawLine},           {"Circle", drawCircle},
+    {"Square", drawSquare},       {"FreeText", drawFreeText},
+    {"Text", drawText},           {"Stamp", drawStamp},
 };
 
 QString imageName(const char* type)

@@ -33,8 +33,7 @@ QSize PDFCollectionViewItem::sizeHint(const QStyleOptionViewItem&, const QModelI
     return PagesEditor::kItemSize;
 }
 
-void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     auto* grid = qobject_cast<const PDFCollectionView*>(option.widget);
     const bool isPrimary = !grid || grid->isPrimary();
@@ -73,7 +72,8 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
 
     m_labelView->setIsPrimary(isPrimary);
     m_labelView->setNumber(index.row() + 1);
-    const int width = std::max(kBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
+    const int width =
+        std::max(kBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
     m_labelView->resize(width, width);
     const QPoint at(cell.x() + (cell.width() - width) / 2, thumbArea.bottom() + 6);
     painter->drawPixmap(at, m_labelView->grab());

@@ -29,7 +29,8 @@ std::vector<int> insertPages(ZVPDFView* view, const std::vector<std::shared_ptr<
 
 PageInsertion::PageInsertion(ZVPDFView* view, std::vector<std::shared_ptr<PDFPage>> pages, int index,
                              QString actionName)
-    : m_view(view), m_insertion(documentOf(view), undoManagerOf(view), std::move(pages), index, std::move(actionName))
+    : m_view(view)
+    , m_insertion(documentOf(view), undoManagerOf(view), std::move(pages), index, std::move(actionName))
 {
 }
 

@@ -47,13 +47,16 @@ QImage PDFPageThumbnails::thumbnailFor(const std::shared_ptr<PDFPage>& page)
             }
         }
         // The page goes back to the main thread with the image, so it is never released here.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, page = std::move(page), generation, image] {
-            if (!self)
-                return;
-            self->m_pending.remove(page.get());
-            self->m_cache.insert(page.get(), new Entry{page, generation, image});
-            emit self->thumbnailReady(page.get());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, page = std::move(page), generation, image] {
+                if (!self)
+                    return;
+                self->m_pending.remove(page.get());
+                self->m_cache.insert(page.get(), new Entry{page, generation, image});
+                emit self->thumbnailReady(page.get());
+            },
+            Qt::QueuedConnection);
     });
     return {};
 }

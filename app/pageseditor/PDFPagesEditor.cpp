@@ -224,11 +224,13 @@ void PDFPagesEditor::loadView()
     updateSecondaryVisibility();
     // Once shown, the selected grid takes the keyboard, which makes its view the selected one.
     const QPointer<PDFPagesEditor> self(this);
-    MainQueue::async([self] {
-        if (self && self->m_view && self->m_view->window())
-            if (PDFCollectionView* grid = self->selectedCollectionView())
-                grid->setFocus(Qt::OtherFocusReason);
-    }, this);
+    MainQueue::async(
+        [self] {
+            if (self && self->m_view && self->m_view->window())
+                if (PDFCollectionView* grid = self->selectedCollectionView())
+                    grid->setFocus(Qt::OtherFocusReason);
+        },
+        this);
 }
 
 void PDFPagesEditor::updateSecondaryVisibility()
@@ -319,10 +321,11 @@ void PDFPagesEditor::deletePages()
                       tr("A PDF document needs at least one page. Leave one page unselected."));
         return;
     }
-    if (!panels.confirm(tr("Are you sure you want to delete selected pages?"),
-                        tr("You can bring them back with Undo."), tr("Delete")))
+    if (!panels.confirm(tr("Are you sure you want to delete selected pages?"), tr("You can bring them back with Undo."),
+                        tr("Delete")))
         return;
-    asOneStep(grid, tr("Delete Pages"), [&] { return PDFPageEdits::removePages(grid->pdfView(), rows, tr("Delete Pages")); });
+    asOneStep(grid, tr("Delete Pages"),
+              [&] { return PDFPageEdits::removePages(grid->pdfView(), rows, tr("Delete Pages")); });
     grid->selectRows({});
 }
 
@@ -414,8 +417,7 @@ int PDFPagesEditor::insertionIndex() const
     return rows.empty() ? grid->itemCount() : rows.back() + 1;
 }
 
-std::vector<std::shared_ptr<PDFPage>> PDFPagesEditor::pagesFromData(const QByteArray& data,
-                                                                    PDFCollectionView* grid)
+std::vector<std::shared_ptr<PDFPage>> PDFPagesEditor::pagesFromData(const QByteArray& data, PDFCollectionView* grid)
 {
     std::vector<std::shared_ptr<PDFPage>> pages;
     auto document = openData(data, grid ? grid->pdfView() : nullptr);
@@ -475,9 +477,8 @@ std::vector<int> PDFPagesEditor::insertPDFData(const QByteArray& data, int index
     if (!grid || !grid->pdfView() || index < 0 || index > grid->itemCount())
         return {};
     const auto pages = pagesFromData(data, grid);
-    auto rows = asOneStep(grid, tr("Paste Pages"), [&] {
-        return PDFPageEdits::insertPages(grid->pdfView(), pages, index, tr("Paste Pages"));
-    });
+    auto rows = asOneStep(grid, tr("Paste Pages"),
+                          [&] { return PDFPageEdits::insertPages(grid->pdfView(), pages, index, tr("Paste Pages")); });
     releaseSources();
     return rows;
 }
@@ -497,8 +498,8 @@ void PDFPagesEditor::showInserted(PDFCollectionView* grid, const std::vector<int
 
 void PDFPagesEditor::onAddPagesWithPDF()
 {
-    const QList<QUrl> urls = PagesEditorPanels::current().chooseFiles(tr("Add Pages from PDF"),
-                                                                      tr("PDF files (*.pdf *.PDF)"));
+    const QList<QUrl> urls =
+        PagesEditorPanels::current().chooseFiles(tr("Add Pages from PDF"), tr("PDF files (*.pdf *.PDF)"));
     if (!urls.isEmpty())
         insertPagesFromURLs(urls, insertionIndex(), selectedCollectionView());
 }
@@ -621,7 +622,8 @@ void PDFPagesEditor::pastePDFData(const QByteArray& data, int index, PDFCollecti
     for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
         if (each)
             each->pagesModel()->beginBatch();
-    m_insertion = std::make_unique<PDFPageEdits::PageInsertion>(grid->pdfView(), std::move(pages), index, tr("Paste Pages"));
+    m_insertion =
+        std::make_unique<PDFPageEdits::PageInsertion>(grid->pdfView(), std::move(pages), index, tr("Paste Pages"));
     continueInsertion();
 }
 
@@ -702,10 +704,12 @@ bool PDFPagesEditor::acceptDrop(PDFCollectionView* grid, const QMimeData* data, 
         return false;
     row = std::clamp(row, 0, grid->itemCount());
     const QPointer<PDFCollectionView> target(grid);
-    MainQueue::async([target] {
-        if (target && target->window())
-            target->setFocus(Qt::OtherFocusReason);
-    }, grid);
+    MainQueue::async(
+        [target] {
+            if (target && target->window())
+                target->setFocus(Qt::OtherFocusReason);
+        },
+        grid);
     DragRecord& record = dragRecord();
     if (PDFCollectionView* source = record.source) {
         const std::vector<int> rows = record.rows;

@@ -70,8 +70,8 @@ void PDFPagesEditorToolbar::observe()
     auto* tab = dynamic_cast<ZVDocumentTab*>(m_contents.data());
     VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons, PagesEditor::kPageSelectionDidChange,
                                       m_contents);
-    VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons,
-                                      PDFContents_SelectedPDFViewDidChange, m_contents);
+    VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons, PDFContents_SelectedPDFViewDidChange,
+                                      m_contents);
     VQNotificationCenter::addObserver(this, &PDFPagesEditorToolbar::updateButtons, PDFContents_PDFViewsDidSwap,
                                       m_contents);
     if (tab) {
@@ -110,11 +110,12 @@ QWidget* PDFPagesEditorToolbar::view()
     m_pasteButton = makeButton(bar, "pastePagesButton", tr("Paste"), tr("Paste pages after the selected ones"));
     m_rotateButton = makeButton(bar, "rotatePagesButton", tr("Rotate"), tr("Turn the selected pages a quarter turn"));
     m_removeButton = makeButton(bar, "removePagesButton", tr("Delete"), tr("Delete the selected pages"));
-    m_extractButton = makeButton(bar, "extractPagesButton", tr("Extract"),
-                                 tr("Save the selected pages as a new PDF file"));
+    m_extractButton =
+        makeButton(bar, "extractPagesButton", tr("Extract"), tr("Save the selected pages as a new PDF file"));
     m_layoutButton = makeButton(bar, "layoutButton", tr("Layout"), tr("Page layout and split view"));
     m_shareButton = makeButton(bar, "shareButton", tr("Share"), tr("Share the document's file"));
-    m_cancelButton = makeButton(bar, "closePagesEditor", tr("Done"), tr("Leave the pages editor and show the document"));
+    m_cancelButton =
+        makeButton(bar, "closePagesEditor", tr("Done"), tr("Leave the pages editor and show the document"));
 
     for (QAbstractButton* button : {m_addButton.data(), m_copyButton.data(), m_pasteButton.data(),
                                     m_rotateButton.data(), m_removeButton.data(), m_extractButton.data()})
@@ -147,8 +148,8 @@ void PDFPagesEditorToolbar::updateButtons()
     if (!m_editor || !m_view)
         return;
     const bool hasSelection = !m_editor->isPageSelectionEmpty();
-    for (QAbstractButton* button : {m_copyButton.data(), m_rotateButton.data(), m_removeButton.data(),
-                                    m_extractButton.data()})
+    for (QAbstractButton* button :
+         {m_copyButton.data(), m_rotateButton.data(), m_removeButton.data(), m_extractButton.data()})
         button->setEnabled(hasSelection);
     m_pasteButton->setEnabled(m_editor->canPaste());
 }

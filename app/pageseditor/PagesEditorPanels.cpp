@@ -14,8 +14,7 @@ PagesEditorPanels PagesEditorPanels::standard()
     };
     panels.chooseSaveURL = [](const QString& suggestedPath) {
         return QFileDialog::getSaveFileUrl(QApplication::activeWindow(), QObject::tr("Extract Pages"),
-                                           QUrl::fromLocalFile(suggestedPath),
-                                           QObject::tr("PDF files (*.pdf)"));
+                                           QUrl::fromLocalFile(suggestedPath), QObject::tr("PDF files (*.pdf)"));
     };
     panels.confirm = [](const QString& message, const QString& details, const QString& button) {
         ZVAlert alert;

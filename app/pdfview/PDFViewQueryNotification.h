@@ -6,4 +6,5 @@
 // "queryString" property. The tab posts it (through VQNotificationCenter, the tab as object);
 // the name lives here so that the views' layer does not depend on the tabs'.
 inline constexpr char PDFContentsQueryStringDidChangeNotification[] = "PDFContents_QueryStringDidChange";
-inline const QString PDFContents_QueryStringDidChange = QString::fromLatin1(PDFContentsQueryStringDidChangeNotification);
+inline const QString PDFContents_QueryStringDidChange =
+    QString::fromLatin1(PDFContentsQueryStringDidChangeNotification);

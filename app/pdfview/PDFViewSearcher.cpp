@@ -33,8 +33,8 @@ void PDFViewSearcher::awakeFromNib()
         VQNotificationCenter::addObserver(this, &PDFViewSearcher::onQueryStringChanged,
                                           PDFContentsQueryStringDidChangeNotification, m_contents.data());
     if (m_pdfView)
-        VQNotificationCenter::addObserver(this, &PDFViewSearcher::onDocumentChanged,
-                                          PDFViewDocumentChangedNotification, m_pdfView.data());
+        VQNotificationCenter::addObserver(this, &PDFViewSearcher::onDocumentChanged, PDFViewDocumentChangedNotification,
+                                          m_pdfView.data());
     bind();
 }
 
@@ -61,8 +61,7 @@ void PDFViewSearcher::bind()
     m_observedDocuments.emplace_back(document.get());
     VQNotificationCenter::addObserver(this, &PDFViewSearcher::match, PDFDocumentDidFindMatchNotification,
                                       document.get());
-    VQNotificationCenter::addObserver(this, &PDFViewSearcher::end, PDFDocumentDidEndFindNotification,
-                                      document.get());
+    VQNotificationCenter::addObserver(this, &PDFViewSearcher::end, PDFDocumentDidEndFindNotification, document.get());
 }
 
 void PDFViewSearcher::onDocumentChanged(const Notification&)
@@ -133,8 +132,8 @@ void PDFViewSearcher::flush()
     const int count = int(m_matchedItems->size());
     const QVariantList range{count - m_pendingMatchCount, count};
     m_pendingMatchCount = 0;
-    VQNotificationCenter::post({PDFViewSearchDidFindMatchesNotification, m_pdfView.data(),
-                                {{QStringLiteral("IndexSet"), range}}});
+    VQNotificationCenter::post(
+        {PDFViewSearchDidFindMatchesNotification, m_pdfView.data(), {{QStringLiteral("IndexSet"), range}}});
 }
 
 void PDFViewSearcher::end(const Notification& notification)

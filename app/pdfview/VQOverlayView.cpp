@@ -52,7 +52,7 @@ bool drawnFromAppearance(const PDFAnnotation& annotation)
         return !(hidesBorder && dynamic_cast<const ZVAnnotationFreeText*>(&annotation));
     }
     return !YExtensions::isSquare(annotation) && !YExtensions::isCircle(annotation) && !YExtensions::isInk(annotation)
-        && !YExtensions::isText(annotation);
+           && !YExtensions::isText(annotation);
 }
 
 // What an appearance is made from: the annotation's properties, whether its border shows, the
@@ -104,7 +104,9 @@ bool hasEmptyGeometry(const PDFAnnotation& annotation)
 } // namespace
 
 VQOverlayView::VQOverlayView(const std::shared_ptr<PDFPage>& page, ZVPDFView* pdfView)
-    : QWidget(nullptr), m_page(page), m_pdfView(pdfView)
+    : QWidget(nullptr)
+    , m_page(page)
+    , m_pdfView(pdfView)
 {
     // Clicks and keys belong to the PDF view underneath; this layer only paints.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -114,9 +116,12 @@ VQOverlayView::VQOverlayView(const std::shared_ptr<PDFPage>& page, ZVPDFView* pd
     handOverAnnotations();
 
     QObject* view = pdfView;
-    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidAddNotification, view);
-    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidRemoveNotification, view);
-    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidChangeNotification, view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidAddNotification,
+                                      view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidRemoveNotification,
+                                      view);
+    VQNotificationCenter::addObserver(this, &VQOverlayView::onAnnotationCUD, kPDFViewAnnotationDidChangeNotification,
+                                      view);
     VQNotificationCenter::addObserver(this, &VQOverlayView::onSelectedAnnotationChanged,
                                       kPDFViewSelectedAnnotationDidChangeNotification, view);
     VQNotificationCenter::addObserver(this, &VQOverlayView::onPendingAnnInkChanged,
@@ -359,8 +364,9 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
     // The pass keeps the page loaded while its annotations are drawn one by one. Only for pages
     // with some drawn here: taking it waits for the document, which a worker may be reading.
     std::optional<PDFPage::AnnotationDrawingPass> pass;
-    if (std::any_of(annotations.begin(), annotations.end(),
-                    [&](const auto& annotation) { return drawnHere(*annotation) && !drawnFromAppearance(*annotation); }))
+    if (std::any_of(annotations.begin(), annotations.end(), [&](const auto& annotation) {
+            return drawnHere(*annotation) && !drawnFromAppearance(*annotation);
+        }))
         pass.emplace(*page);
     for (const auto& annotation : annotations) {
         if (drawnHere(*annotation)) {

@@ -113,7 +113,8 @@ void ZVAnnFreeTextEditor::beginEditing()
     for (const QString& path : observedKeyPaths())
         annotation->addObserver(this, path, [this](const KeyValueChange&) { syncField(); });
     for (const QString& name : layoutNotifications())
-        NotificationCenter::defaultCenter().addObserver(this, [this](const Notification&) { syncField(); }, name, view);
+        NotificationCenter::defaultCenter().addObserver(
+            this, [this](const Notification&) { syncField(); }, name, view);
     for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, &ZVAnnFreeTextEditor::syncField);
         connect(bar, &QScrollBar::rangeChanged, this, &ZVAnnFreeTextEditor::syncField);

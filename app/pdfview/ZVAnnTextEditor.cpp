@@ -62,7 +62,8 @@ void ZVAnnTextEditor::beginEditing()
     palette.setColor(QPalette::Text, Qt::black);
     textView->setPalette(palette);
     noteTextBeforeEditing();
-    connect(textView, &QPlainTextEdit::textChanged, this, [this, textView] { writeTypedText(textView->toPlainText()); });
+    connect(textView, &QPlainTextEdit::textChanged, this,
+            [this, textView] { writeTypedText(textView->toPlainText()); });
 
     // The note's bounds are in the same page space as the view's conversion; no offset of the
     // displayed box applies to them.

@@ -35,7 +35,9 @@ void unrecorded(UndoManager* undo, Change&& change)
 
 ZVAnnotationEditor::ZVAnnotationEditor(const std::shared_ptr<PDFAnnotation>& ann, ZVPDFView* pdfView,
                                        ZVAnnotationEditorDelegate* delegate)
-    : m_ann(ann), m_pdfView(pdfView), m_delegate(delegate)
+    : m_ann(ann)
+    , m_pdfView(pdfView)
+    , m_delegate(delegate)
 {
 }
 

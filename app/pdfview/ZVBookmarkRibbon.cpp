@@ -70,7 +70,7 @@ QTransform ZVPDFView::transformFromUprightPage(const PDFPage* page) const
     // y up over the page as shown -> the box's display space (y down, turned) -> page space ->
     // measured from the box's corner, as corrected click points are.
     return QTransform(1, 0, 0, -1, 0, shown.height()) * page->transformForBox(box).inverted()
-        * QTransform::fromTranslate(-boxOrigin.x(), -boxOrigin.y());
+           * QTransform::fromTranslate(-boxOrigin.x(), -boxOrigin.y());
 }
 
 QPainterPath ZVPDFView::bookmarkIndicatorPathWithPage(const std::shared_ptr<PDFPage>& page) const

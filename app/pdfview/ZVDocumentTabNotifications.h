@@ -22,7 +22,8 @@ inline const QString PDFContents_SidebarVisibilityDidChange = QStringLiteral("PD
 inline const QString PDFContents_SidebarModeDidChange = QStringLiteral("PDFContents_SidebarModeDidChange");
 inline const QString PDFContents_ToolModeDidChange = QStringLiteral("PDFContents_ToolModeDidChange");
 // The annotation bar or the edit bar under the main toolbar shows or hides.
-inline const QString PDFContents_SecondaryTBVisibilityDidChange = QStringLiteral("PDFContents_SecondaryTBVisibilityDidChange");
+inline const QString PDFContents_SecondaryTBVisibilityDidChange =
+    QStringLiteral("PDFContents_SecondaryTBVisibilityDidChange");
 // The table of contents should add an item (the sidebar has just been switched to it).
 inline const QString PDFContents_AddOutline = QStringLiteral("PDFContents_AddOutline");
 // The search text changed: PDFContents_QueryStringDidChange, defined with the views' searcher.

@@ -48,8 +48,8 @@ ZVPDFView::ZVPDFView(QWidget* parent)
     // them: the map from pages to items is built again when next asked. Watched from a child, as
     // leaving a window drops the view's own observations.
     auto* outlineWatch = new QObject(this);
-    VQNotificationCenter::addObserver(outlineWatch, [this](const Notification&) { noteOutlineChanged(); },
-                                      PDFView_DocumentOutlineDidChange, this);
+    VQNotificationCenter::addObserver(
+        outlineWatch, [this](const Notification&) { noteOutlineChanged(); }, PDFView_DocumentOutlineDidChange, this);
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();
 }
@@ -173,10 +173,12 @@ void ZVPDFView::loadPendingDocument()
         const auto index = pageIndexFromFragment(m_pendingURL);
         if (index && *index >= 0 && *index < loaded->pageCount()) {
             const std::weak_ptr<PDFPage> page = loaded->pageAtIndex(int(*index));
-            MainQueue::async([this, page] {
-                if (const auto target = page.lock(); target && document() && target->document() == this->document())
-                    goToPage(target);
-            }, this);
+            MainQueue::async(
+                [this, page] {
+                    if (const auto target = page.lock(); target && document() && target->document() == this->document())
+                        goToPage(target);
+                },
+                this);
             pageRequested = true;
         }
     }
@@ -198,10 +200,12 @@ void ZVPDFView::loadPendingDocument()
     if (pageRequested) {
         m_isLoading = false;
     } else if (ZVDefaults::rememberLastPosition()) {
-        MainQueue::async([this] {
-            restoreStatus();
-            m_isLoading = false;
-        }, this);
+        MainQueue::async(
+            [this] {
+                restoreStatus();
+                m_isLoading = false;
+            },
+            this);
     } else {
         m_isLoading = false;
     }
@@ -297,7 +301,8 @@ void ZVPDFView::viewDidMoveToWindow()
         VQNotificationCenter::removeObserver(this, false);
         return;
     }
-    VQNotificationCenter::addObserver(this, &ZVPDFView::onThemeChanged, QString::fromLatin1(Global_ThemeDidChange), nullptr);
+    VQNotificationCenter::addObserver(this, &ZVPDFView::onThemeChanged, QString::fromLatin1(Global_ThemeDidChange),
+                                      nullptr);
     observeSharedAnnotations();
     onThemeChanged();
     loadPendingDocument();

@@ -277,7 +277,7 @@ private:
     bool m_pendingNewDocument = false;
     bool m_isPageNavigatorHidden = true;
     ZVScaleModeController* m_scaling = nullptr; // a child of the view
-    QPointer<QWidget> m_window; // the window the view was last seen in
+    QPointer<QWidget> m_window;                 // the window the view was last seen in
 
     std::optional<std::map<int, std::weak_ptr<PDFOutline>>> m_mapPagesToOutlines;
     int m_screenUpdateHolds = 0;

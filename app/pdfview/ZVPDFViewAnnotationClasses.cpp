@@ -6,7 +6,8 @@
 
 namespace {
 
-template <typename Class> void registerClass(const QString& subtype)
+template <typename Class>
+void registerClass(const QString& subtype)
 {
     ZVPDFView::registerAnnotationMaker(subtype, [] { return std::make_shared<Class>(); });
 }

@@ -27,7 +27,7 @@ constexpr int kLinkTitleLength = 40;
 QString linkTitle(const QString& prefix, const QUrl& url)
 {
     return prefix + QLatin1Char('"') + url.toString(QUrl::FullyEncoded).left(kLinkTitleLength) + QLatin1String("...")
-        + QLatin1Char('"');
+           + QLatin1Char('"');
 }
 
 // The markup commands go by the names the tools have everywhere else.
@@ -50,7 +50,8 @@ QMenu* ZVPDFView::menuForLocation(QPointF viewPoint)
     // Every item names its command by its object name; one that acts at a place carries the
     // click's place, a link item the link's address.
     auto add = [this, menu](const QString& title, const char* command, std::function<void(const QObject*)> run,
-                            const QVariant& data = QVariant(), QKeySequence::StandardKey key = QKeySequence::UnknownKey) {
+                            const QVariant& data = QVariant(),
+                            QKeySequence::StandardKey key = QKeySequence::UnknownKey) {
         QAction* item = menu->addAction(title);
         item->setObjectName(QString::fromLatin1(command));
         item->setData(data);
@@ -73,36 +74,47 @@ QMenu* ZVPDFView::menuForLocation(QPointF viewPoint)
             const auto* link = dynamic_cast<const PDFAnnotationLink*>(annotation.get());
             if (YExtensions::isValid(*annotation)) {
                 setSelectedAnn(annotation);
-                add(tr("Copy"), "copy:", [this](const QObject* s) { copy(s); }, {}, QKeySequence::Copy);
+                add(
+                    tr("Copy"), "copy:", [this](const QObject* s) { copy(s); }, {}, QKeySequence::Copy);
                 menu->addSeparator();
-                add(tr("Delete"), "delete:", [this](const QObject* s) { deleteSelection(s); }, {}, QKeySequence::Delete);
+                add(
+                    tr("Delete"), "delete:", [this](const QObject* s) { deleteSelection(s); }, {},
+                    QKeySequence::Delete);
             } else if (link && !link->url().isEmpty()) {
                 const QUrl url = link->url();
                 // Only web and mail addresses go to the desktop; any other can still be copied.
                 if (ExternalURL::isOpenable(url))
-                    add(linkTitle(tr("Open Link: "), url), "openLink:", [this](const QObject* s) { openLink(s); }, url);
-                add(linkTitle(tr("Copy Link: "), url), "copyLink:", [this](const QObject* s) { copyLink(s); }, url);
+                    add(
+                        linkTitle(tr("Open Link: "), url), "openLink:", [this](const QObject* s) { openLink(s); }, url);
+                add(
+                    linkTitle(tr("Copy Link: "), url), "copyLink:", [this](const QObject* s) { copyLink(s); }, url);
                 menu->addSeparator();
             }
         }
     }
     if (!onAnnotation) {
         if (hasText) {
-            add(tr("Copy"), "copy:", [this](const QObject* s) { copy(s); }, {}, QKeySequence::Copy);
+            add(
+                tr("Copy"), "copy:", [this](const QObject* s) { copy(s); }, {}, QKeySequence::Copy);
             menu->addSeparator();
             add(toolTitle(PDFToolModeHighlight), "onAddHighlight", [this](const QObject*) { onAddHighlight(); });
             add(toolTitle(PDFToolModeUnderline), "onAddUnderline", [this](const QObject*) { onAddUnderline(); });
             add(toolTitle(PDFToolModeStrikeOut), "onAddStrikeout", [this](const QObject*) { onAddStrikeout(); });
         } else {
-            add(tr("Paste"), "paste:", [this](const QObject* s) { paste(s); }, place, QKeySequence::Paste);
+            add(
+                tr("Paste"), "paste:", [this](const QObject* s) { paste(s); }, place, QKeySequence::Paste);
             menu->addSeparator();
-            add(tr("Add Note"), "onAddText:", [this](const QObject* s) { onAddText(s); }, place);
-            add(tr("Add Text"), "onAddFreeText:", [this](const QObject* s) { onAddFreeText(s); }, place);
+            add(
+                tr("Add Note"), "onAddText:", [this](const QObject* s) { onAddText(s); }, place);
+            add(
+                tr("Add Text"), "onAddFreeText:", [this](const QObject* s) { onAddFreeText(s); }, place);
         }
     }
     menu->addSeparator();
-    add(tr("Add Bookmark"), "onAddBookmark:", [this](const QObject* s) { onAddBookmark(s); }, place);
-    add(tr("Add Outline Item"), "onAddOutline:", [this](const QObject* s) { onAddOutline(s); }, place);
+    add(
+        tr("Add Bookmark"), "onAddBookmark:", [this](const QObject* s) { onAddBookmark(s); }, place);
+    add(
+        tr("Add Outline Item"), "onAddOutline:", [this](const QObject* s) { onAddOutline(s); }, place);
     if (hasText)
         menu->addSeparator();
 

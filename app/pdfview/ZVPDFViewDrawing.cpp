@@ -77,9 +77,7 @@ VQOverlayView* ZVPDFView::overlayForPage(const PDFPage* page) const
     return pageView ? pageView->findChild<VQOverlayView*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void ZVPDFView::setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>&)
-{
-}
+void ZVPDFView::setNeedsDisplayForAnnotation(const std::shared_ptr<PDFAnnotation>&) {}
 
 void ZVPDFView::drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter)
 {
@@ -154,10 +152,13 @@ void jumpHoldingScreenUpdates(ZVPDFView* view, int& holds, Jump&& jump)
     jump();
     QPointer<ZVPDFView> guard(view);
     int* counter = &holds;
-    MainQueue::after(MainQueue::seconds(kScreenUpdateHoldSeconds), [guard, counter] {
-        if (guard && --*counter == 0)
-            guard->setUpdatesEnabled(true);
-    }, view);
+    MainQueue::after(
+        MainQueue::seconds(kScreenUpdateHoldSeconds),
+        [guard, counter] {
+            if (guard && --*counter == 0)
+                guard->setUpdatesEnabled(true);
+        },
+        view);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 
 // Posted through VQNotificationCenter with the view as object and no userInfo, on every set of
 // isPageNavigatorHidden; the pane's container shows or hides the navigator.
-inline const QString PDFView_PageNavigatorVisibilityDidChange = QStringLiteral("PDFView_PageNavigatorVisibilityDidChange");
+inline const QString PDFView_PageNavigatorVisibilityDidChange =
+    QStringLiteral("PDFView_PageNavigatorVisibilityDidChange");
 
 // A view asks its window's controller to open a PDF file as a tab (a link into another file).
 // The windows the installed ZVDocumentOpener takes are asked through it; any other tabbed window

@@ -35,10 +35,11 @@ bool printsOntoFile(const QPrinter& printer, const QUrl& document)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty() || !document.isLocalFile())
         return false;
-    struct stat output {}, original {};
+    struct stat output {
+    }, original{};
     return ::stat(QFile::encodeName(printer.outputFileName()).constData(), &output) == 0
-        && ::stat(QFile::encodeName(document.toLocalFile()).constData(), &original) == 0
-        && output.st_dev == original.st_dev && output.st_ino == original.st_ino;
+           && ::stat(QFile::encodeName(document.toLocalFile()).constData(), &original) == 0
+           && output.st_dev == original.st_dev && output.st_ino == original.st_ino;
 }
 
 } // namespace

@@ -31,10 +31,11 @@ struct TypeRow {
 
 // One row per annotation tool; each mode occurs once, so the table reads both ways.
 constexpr TypeRow kTypeTable[] = {
-    {"Highlight", PDFToolModeHighlight}, {"Underline", PDFToolModeUnderline}, {"StrikeOut", PDFToolModeStrikeOut},
-    {"Ink", PDFToolModeInk},             {"Line", PDFToolModeLine},           {"Circle", PDFToolModeCircle},
-    {"Square", PDFToolModeSquare},       {"FreeText", PDFToolModeFreeText},   {"Text", PDFToolModeText},
-    {"Stamp", PDFToolModeStamp},
+    {"Highlight", PDFToolModeHighlight}, {"Underline", PDFToolModeUnderline},
+    {"StrikeOut", PDFToolModeStrikeOut}, {"Ink", PDFToolModeInk},
+    {"Line", PDFToolModeLine},           {"Circle", PDFToolModeCircle},
+    {"Square", PDFToolModeSquare},       {"FreeText", PDFToolModeFreeText},
+    {"Text", PDFToolModeText},           {"Stamp", PDFToolModeStamp},
 };
 
 QHash<QString, ZVPDFView::AnnotationMaker>& annotationMakers()
@@ -47,7 +48,7 @@ QHash<QString, ZVPDFView::AnnotationMaker>& annotationMakers()
 bool hasProgramClass(const QString& subtype)
 {
     static const QStringList subtypes = {"Highlight", "Underline", "StrikeOut", "Ink", "Line",
-                                         "Circle", "Square", "FreeText", "Text"};
+                                         "Circle",    "Square",    "FreeText",  "Text"};
     return subtypes.contains(subtype);
 }
 

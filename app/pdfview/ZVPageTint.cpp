@@ -123,7 +123,7 @@ void ZVDrawLookOnPaper(QPainter& painter, QPoint origin, const ZVLookOnPaper& lo
         painter.drawImage(origin, look.dodger);
     }
     painter.setCompositionMode(look.multiplies && look.tint != ZVPageTint::None ? QPainter::CompositionMode_Multiply
-                                                                               : QPainter::CompositionMode_SourceOver);
+                                                                                : QPainter::CompositionMode_SourceOver);
     painter.drawImage(origin, look.look);
     painter.restore();
 }

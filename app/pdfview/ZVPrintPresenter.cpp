@@ -36,7 +36,8 @@ public:
         QObject::connect(&job, &PDFPrintJob::progressed, progress, [progress](int printed, int total) {
             progress->setMaximum(total);
             progress->setValue(printed);
-            progress->setLabelText(QObject::tr("Printing page %1 of %2…").arg(printed + 1 > total ? total : printed + 1).arg(total));
+            progress->setLabelText(
+                QObject::tr("Printing page %1 of %2…").arg(printed + 1 > total ? total : printed + 1).arg(total));
         });
         QObject::connect(progress, &QProgressDialog::canceled, &job, [weakJob] {
             if (weakJob)

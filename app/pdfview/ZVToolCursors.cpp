@@ -62,8 +62,8 @@ ZVToolCursors::Recipe ZVToolCursors::recipeForToolMode(int mode)
 std::optional<QString> ZVToolCursors::annTypeForToolMode(int mode)
 {
     static const std::map<int, QString> types = {
-        {101, "Highlight"}, {102, "Underline"}, {103, "StrikeOut"}, {120, "Ink"}, {112, "Line"},
-        {110, "Circle"}, {111, "Square"}, {104, "FreeText"}, {105, "Text"}, {121, "Stamp"},
+        {101, "Highlight"}, {102, "Underline"}, {103, "StrikeOut"}, {120, "Ink"},  {112, "Line"},
+        {110, "Circle"},    {111, "Square"},    {104, "FreeText"},  {105, "Text"}, {121, "Stamp"},
     };
     if (const auto it = types.find(mode); it != types.end())
         return it->second;

@@ -158,10 +158,10 @@ QWidget* AnnColorPicker::loadView()
     view->setAccessibleName(tr("Colour"));
 
     // What users read for the palette's names.
-    static const char* const shownNames[] = {
-        QT_TR_NOOP("Clear"), QT_TR_NOOP("Red"),    QT_TR_NOOP("Orange"), QT_TR_NOOP("Yellow"),
-        QT_TR_NOOP("Green"), QT_TR_NOOP("Blue"),   QT_TR_NOOP("Light Blue"), QT_TR_NOOP("Pink"),
-        QT_TR_NOOP("Purple"), QT_TR_NOOP("Gray"), QT_TR_NOOP("Black")};
+    static const char* const shownNames[] = {QT_TR_NOOP("Clear"),      QT_TR_NOOP("Red"),   QT_TR_NOOP("Orange"),
+                                             QT_TR_NOOP("Yellow"),     QT_TR_NOOP("Green"), QT_TR_NOOP("Blue"),
+                                             QT_TR_NOOP("Light Blue"), QT_TR_NOOP("Pink"),  QT_TR_NOOP("Purple"),
+                                             QT_TR_NOOP("Gray"),       QT_TR_NOOP("Black")};
 
     const int columnWidth = kDoubleWidth / 2;
     for (int column = 0; column < 2; ++column) {
@@ -184,8 +184,9 @@ QWidget* AnnColorPicker::loadView()
             button->setIconSize(QSize(20, 20));
             button->setGeometry(x, kPaletteTop + kRowPitch * i, columnWidth, kButtonHeight);
             // Borderless, but for the keyboard's place among them.
-            button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
-                                                 "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
+            button->setStyleSheet(
+                QStringLiteral("QToolButton { border: none; padding: 0; }"
+                               "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
             const QString name = tr(shownNames[i]);
             button->setAccessibleName(column == 0 ? name : tr("%1 (Second Colour)").arg(name));
             button->setToolTip(name);
@@ -194,7 +195,8 @@ QWidget* AnnColorPicker::loadView()
             if (column == 0 && i == 0)
                 button->setEnabled(false);
             else
-                connect(button, &QToolButton::clicked, this, [this, tag = 100 * column + i] { onColorButtonClicked(tag); });
+                connect(button, &QToolButton::clicked, this,
+                        [this, tag = 100 * column + i] { onColorButtonClicked(tag); });
             m_paletteButtons[column] << button;
         }
 
@@ -370,8 +372,8 @@ void AnnColorPicker::onMoreButtonClicked(int column)
         m_colorPanel = new QColorDialog();
         m_colorPanel->setWindowTitle(tr("Colours"));
         m_colorPanel->setAccessibleName(tr("Colours"));
-        m_colorPanel->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog |
-                                 QColorDialog::ShowAlphaChannel);
+        m_colorPanel->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog
+                                 | QColorDialog::ShowAlphaChannel);
         connect(m_colorPanel, &QColorDialog::currentColorChanged, this, &AnnColorPicker::onPanelColorChanged);
     }
     // Kept above the window the picker was shown from.

@@ -40,11 +40,13 @@ const SampleImages& samples()
         SampleImages made;
         for (int selected = 0; selected < 2; ++selected) {
             for (int i = 0; i < kWidthCount; ++i)
-                made.width[selected] << pixmap(ZVCreateLineAspectSampleImage(QString(), 0, 0, selected, i + 1, kImageScale));
+                made.width[selected] << pixmap(
+                    ZVCreateLineAspectSampleImage(QString(), 0, 0, selected, i + 1, kImageScale));
             for (int i = 0; i < kTypeCount; ++i)
                 made.type[selected] << pixmap(ZVCreateLineAspectSampleImage(QString(), i, 0, selected, 3, kImageScale));
             for (int i = 0; i < kArrowCount; ++i)
-                made.arrow[selected] << pixmap(ZVCreateLineAspectSampleImage(QString(), 0, i, selected, 2, kImageScale));
+                made.arrow[selected] << pixmap(
+                    ZVCreateLineAspectSampleImage(QString(), 0, i, selected, 2, kImageScale));
         }
         return made;
     }();
@@ -245,8 +247,9 @@ void AnnLineAspectPicker::arrowTypeDidChange(int arrow)
     line->setEndLineStyle(end ? kPDFLineStyleOpenArrow : kPDFLineStyleNone);
 }
 
-std::shared_ptr<PDFAnnotation> AnnLineAspectPicker::selectedAnnotationOrStoreDefaults(
-    std::optional<int> width, std::optional<int> type, std::optional<int> arrow)
+std::shared_ptr<PDFAnnotation> AnnLineAspectPicker::selectedAnnotationOrStoreDefaults(std::optional<int> width,
+                                                                                      std::optional<int> type,
+                                                                                      std::optional<int> arrow)
 {
     ZVPDFView* pdfView = selectedPDFView();
     if (!pdfView)

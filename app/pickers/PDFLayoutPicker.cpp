@@ -87,11 +87,11 @@ QWidget* PDFLayoutPicker::loadView()
     };
 
     caption(view, tr("PAGES"), QRect(12, 6, 200, 16));
-    m_singlePageButton = imageButton(view, pixmap(PDFLayoutImages::pageLayoutSingleImage()), tr("Single Page"),
-                                     QRect(40, 28, 28, 32));
+    m_singlePageButton =
+        imageButton(view, pixmap(PDFLayoutImages::pageLayoutSingleImage()), tr("Single Page"), QRect(40, 28, 28, 32));
     m_singlePageMark = mark(tr("Single Page Mark"), QRect(74, 37, 14, 14), true);
-    m_twoPagesButton = imageButton(view, pixmap(PDFLayoutImages::pageLayoutDoubleImage()), tr("Two Pages"),
-                                   QRect(130, 28, 48, 32));
+    m_twoPagesButton =
+        imageButton(view, pixmap(PDFLayoutImages::pageLayoutDoubleImage()), tr("Two Pages"), QRect(130, 28, 48, 32));
     m_twoPagesMark = mark(tr("Two Pages Mark"), QRect(184, 37, 14, 14), false);
     m_singlePageButton->setChecked(true);
     connect(m_singlePageButton, &ZVButton::clicked, this, [this] { onPageLayoutButtonClicked(0); });

@@ -14,7 +14,7 @@ class ZVPDFView;
 
 // The page layout of both views of a tab: one page, or two side by side.
 enum class PDFPageLayoutMode : int {
-    single = 0, // single page continuous
+    single = 0,  // single page continuous
     double_ = 1, // two-up continuous
 };
 

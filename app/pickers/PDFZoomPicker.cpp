@@ -58,14 +58,15 @@ QWidget* PDFZoomPicker::loadView()
 
     int x = 10;
     for (int percent : zoomSteps()) {
-        ZVButton* button = imageButton(view, pixmap(PDFZoomImages::stepImage(percent)),
-                                       tr("Zoom to %1%").arg(percent), QRect(x, 44, 54, 32));
+        ZVButton* button = imageButton(view, pixmap(PDFZoomImages::stepImage(percent)), tr("Zoom to %1%").arg(percent),
+                                       QRect(x, 44, 54, 32));
         connect(button, &ZVButton::clicked, this, [this, percent] { onZoomStep(percent); });
         m_stepButtons.insert(percent, button);
         x += 57;
     }
 
-    m_fitWidthButton = imageButton(view, pixmap(PDFZoomImages::fitWidthImage()), tr("Fit Width"), QRect(40, 86, 64, 72));
+    m_fitWidthButton =
+        imageButton(view, pixmap(PDFZoomImages::fitWidthImage()), tr("Fit Width"), QRect(40, 86, 64, 72));
     m_fitPageButton = imageButton(view, pixmap(PDFZoomImages::fitPageImage()), tr("Fit Page"), QRect(170, 86, 64, 72));
     connect(m_fitWidthButton, &ZVButton::clicked, this, &PDFZoomPicker::onZoomFitWidth);
     connect(m_fitPageButton, &ZVButton::clicked, this, &PDFZoomPicker::onZoomFitPage);
@@ -89,8 +90,8 @@ void PDFZoomPicker::onWillShow()
         return;
     scheduleUpdate();
     VQNotificationCenter::addObserver(
-        this, [this](const Notification&) { scheduleUpdate(); },
-        QString::fromLatin1(PDFViewScaleChangedNotification), contents->selectedPDFView());
+        this, [this](const Notification&) { scheduleUpdate(); }, QString::fromLatin1(PDFViewScaleChangedNotification),
+        contents->selectedPDFView());
 }
 
 void PDFZoomPicker::onWillClose()

@@ -15,7 +15,8 @@ const QSize kTextSize(260, 150);
 
 } // namespace
 
-AnnTextEditorRootView::AnnTextEditorRootView(QWidget* parent) : QWidget(parent)
+AnnTextEditorRootView::AnnTextEditorRootView(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -42,14 +42,13 @@ PopoverEdge chosenEdge(const QSize& size, const QRect& anchor, const QRect& scre
             return edge;
     }
     return roomAt(PopoverEdge::bottom, anchor, screen, gap) >= roomAt(PopoverEdge::top, anchor, screen, gap)
-        ? PopoverEdge::bottom
-        : PopoverEdge::top;
+               ? PopoverEdge::bottom
+               : PopoverEdge::top;
 }
 
 } // namespace
 
-PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRect& window, const QRect& screen,
-                              int gap)
+PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRect& window, const QRect& screen, int gap)
 {
     const PopoverEdge edge = chosenEdge(size, anchor, screen, gap);
     QPoint origin;

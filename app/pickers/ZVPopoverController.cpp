@@ -90,7 +90,7 @@ void ZVPopoverController::onThemeChanged(const Notification*)
     if (m_view)
         m_view->update();
     m_popover->setAppearance(ZVThemeProvider::current()->isDark() ? ZVPopover::Appearance::vibrantDark
-                                                                   : ZVPopover::Appearance::vibrantLight);
+                                                                  : ZVPopover::Appearance::vibrantLight);
 }
 
 void ZVPopoverController::viewWillAppear()

@@ -62,10 +62,12 @@ QWidget* ZVThemePicker::loadView()
     for (int i = 0; i < badges().size(); ++i) {
         const ThemeBadge& badge = badges()[i];
         QIcon icon;
-        icon.addPixmap(ZVPickerControls::pixmap(ZVCreateLargeCheckBadgeImage(badge.color, false, ZVPickerControls::kImageScale)),
-                       QIcon::Normal, QIcon::Off);
-        icon.addPixmap(ZVPickerControls::pixmap(ZVCreateLargeCheckBadgeImage(badge.color, true, ZVPickerControls::kImageScale)),
-                       QIcon::Normal, QIcon::On);
+        icon.addPixmap(
+            ZVPickerControls::pixmap(ZVCreateLargeCheckBadgeImage(badge.color, false, ZVPickerControls::kImageScale)),
+            QIcon::Normal, QIcon::Off);
+        icon.addPixmap(
+            ZVPickerControls::pixmap(ZVCreateLargeCheckBadgeImage(badge.color, true, ZVPickerControls::kImageScale)),
+            QIcon::Normal, QIcon::On);
         auto* button = new QToolButton(view);
         button->setIcon(icon);
         button->setIconSize(QSize(kBadge, kBadge));
@@ -75,8 +77,9 @@ QWidget* ZVThemePicker::loadView()
         button->setToolTip(tr(badge.name));
         button->setGeometry(kGap + i * (kBadge + kGap), kGap, kBadge, kBadge);
         // Borderless, but for the keyboard's place among them.
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
-                                             "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; padding: 0; }"
+                           "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
         ZVTheme* theme = all[i];
         connect(button, &QToolButton::clicked, this, [this, theme] {
             chooseTheme(theme);
@@ -94,7 +97,8 @@ void ZVThemePicker::chooseTheme(ZVTheme* theme)
     if (QThread::currentThread() == qApp->thread())
         ZVThemeProvider::setCurrent(theme);
     else
-        QMetaObject::invokeMethod(qApp, [theme] { ZVThemeProvider::setCurrent(theme); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [theme] { ZVThemeProvider::setCurrent(theme); }, Qt::BlockingQueuedConnection);
 }
 
 void ZVThemePicker::onThemeChanged(const Notification* notification)

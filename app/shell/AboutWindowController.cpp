@@ -15,7 +15,10 @@ AboutWindowController::AboutWindowController(QObject* parent)
 {
 }
 
-AboutWindowController::~AboutWindowController() { delete m_window; }
+AboutWindowController::~AboutWindowController()
+{
+    delete m_window;
+}
 
 QString AboutWindowController::versionLine(const QString& shortVersion, const QString& build)
 {

@@ -33,7 +33,6 @@ public:
     void loadWindow();
 
 private:
-
     QString m_appName;
     QString m_version;
     QPointer<QWidget> m_window;

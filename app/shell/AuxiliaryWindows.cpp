@@ -38,7 +38,8 @@ void centreOnFrontWindow(QWidget* window)
     frame.moveCenter(over->frameGeometry().center());
     if (const QScreen* screen = over->screen()) {
         const QRect available = screen->availableGeometry();
-        frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() - frame.width())));
+        frame.moveLeft(
+            qBound(available.left(), frame.left(), qMax(available.left(), available.right() - frame.width())));
         frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() - frame.height())));
     }
     window->move(frame.topLeft());
@@ -67,7 +68,10 @@ void showAboutWindow()
     controller->show();
 }
 
-AboutWindowController* aboutWindowController() { return aboutController(); }
+AboutWindowController* aboutWindowController()
+{
+    return aboutController();
+}
 
 void closeAuxiliaryWindows()
 {

@@ -24,11 +24,16 @@ thread_local bool t_writing = false;
 const char* levelName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "DEBUG";
-    case QtInfoMsg: return "INFO";
-    case QtWarningMsg: return "WARN";
-    case QtCriticalMsg: return "ERROR";
-    case QtFatalMsg: return "FATAL";
+    case QtDebugMsg:
+        return "DEBUG";
+    case QtInfoMsg:
+        return "INFO";
+    case QtWarningMsg:
+        return "WARN";
+    case QtCriticalMsg:
+        return "ERROR";
+    case QtFatalMsg:
+        return "FATAL";
     }
     return "WARN";
 }
@@ -73,7 +78,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         QString text = message;
         text.replace(QLatin1Char('\n'), QLatin1String("\n    "));
         const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + " ["
-            + levelName(type) + "] " + text.toUtf8() + '\n';
+                                + levelName(type) + "] " + text.toUtf8() + '\n';
         {
             std::lock_guard lock(g_mutex);
             append(line);

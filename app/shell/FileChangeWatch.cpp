@@ -110,7 +110,8 @@ void checkDocumentsOf(PDFWindowController* controller)
             if (auto* contents = qobject_cast<PDFContents*>(model->getTabContentsAtIndex(i)))
                 for (ZVPDFView* view : viewsOf(contents))
                     // Both panes (or two tabs) may show one document: it is asked about once.
-                    if (auto document = view->zvDocument(); document && std::ranges::find(documents, document) == documents.end())
+                    if (auto document = view->zvDocument();
+                        document && std::ranges::find(documents, document) == documents.end())
                         documents.push_back(document);
         for (const auto& document : documents) {
             const ZVFileChange change = document->fileChange();

@@ -66,8 +66,7 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
     services.createSavingService = [] {
         PDFSavingService::shared().installAsSaveHandler();
         FileChangeWatch::install();
-        if (auto* global = GlobalService::shared())
-        {
+        if (auto* global = GlobalService::shared()) {
             global->setPendingSavesCounter([] { return PDFSavingService::shared().numberOfTasks(); });
             global->setPendingSaveNames([] {
                 PDFSavingService& saver = PDFSavingService::shared();
@@ -329,7 +328,8 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
     if (!PDFWindowController::all().isEmpty()) {
         // Written before any window closes, so the list holds every window and tab.
         if (!isRetry) {
-            m_windowListBeforeQuit = UserDefaults::standard().value(QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey));
+            m_windowListBeforeQuit =
+                UserDefaults::standard().value(QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey));
             saveLastOpenedWindows();
         }
         m_isClosingWindowByUser = false;

@@ -16,7 +16,6 @@
 struct Notification;
 class OpenFileEvents;
 
-
 // The application's delegate: the one object that lives for the whole run. It starts the
 // program's services in a fixed order and opens the first windows, opens the files the desktop
 // hands over, answers New and Quit, and keeps, saves and restores the list of the last opened

@@ -192,9 +192,8 @@ bool GlobalService::restoreLastOpenedWindows()
             model->selectTabContentsAt(0, true);
 
         const QVariant frameValue = record.value(kLOW_Frame);
-        const std::optional<QRect> frame = frameValue.typeId() == QMetaType::QString
-                                               ? ZVRectFromString(frameValue.toString())
-                                               : std::nullopt;
+        const std::optional<QRect> frame =
+            frameValue.typeId() == QMetaType::QString ? ZVRectFromString(frameValue.toString()) : std::nullopt;
         if (frame)
             framed.append({controller, *frame});
         else

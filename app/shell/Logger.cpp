@@ -24,8 +24,17 @@ void writeLine(const char* prefix, const QString& message)
 
 void Logger::debug(const QString&) {}
 
-void Logger::info(const QString& message) { writeLine("[INFO] ", message); }
+void Logger::info(const QString& message)
+{
+    writeLine("[INFO] ", message);
+}
 
-void Logger::warn(const QString& message) { writeLine("[WARN] ", message); }
+void Logger::warn(const QString& message)
+{
+    writeLine("[WARN] ", message);
+}
 
-void Logger::setOutput(FILE* output) { g_output = output; }
+void Logger::setOutput(FILE* output)
+{
+    g_output = output;
+}

@@ -18,16 +18,19 @@ double clockMs(clockid_t clock)
 } // namespace
 
 StepLoggingApplication::StepLoggingApplication(int& argc, char** argv, std::FILE* log)
-    : QApplication(argc, argv), m_log(log)
+    : QApplication(argc, argv)
+    , m_log(log)
 {
     mark("started");
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, [this](const Notification&) { mark("document-shown"); },
-                       QString::fromLatin1(PDFViewDocumentChangedNotification), nullptr);
-    center.addObserver(this, [this](const Notification&) { mark("laid-out"); },
-                       QString::fromLatin1(PDFViewPagesLaidOutNotification), nullptr);
-    center.addObserver(this, [this](const Notification&) { mark("search-ended"); }, PDFDocumentDidEndFindNotification,
-                       nullptr);
+    center.addObserver(
+        this, [this](const Notification&) { mark("document-shown"); },
+        QString::fromLatin1(PDFViewDocumentChangedNotification), nullptr);
+    center.addObserver(
+        this, [this](const Notification&) { mark("laid-out"); }, QString::fromLatin1(PDFViewPagesLaidOutNotification),
+        nullptr);
+    center.addObserver(
+        this, [this](const Notification&) { mark("search-ended"); }, PDFDocumentDidEndFindNotification, nullptr);
 }
 
 StepLoggingApplication::~StepLoggingApplication()

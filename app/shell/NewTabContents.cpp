@@ -105,7 +105,8 @@ QWidget* NewTabContents::loadView()
     m_mergeButton->setObjectName(QStringLiteral("mergeButton"));
     m_convertButton = makeDualButton(tr("Convert"), buttonImage("document-export", QStyle::SP_BrowserReload), 0, view);
     m_convertButton->setObjectName(QStringLiteral("convertButton"));
-    m_compressButton = makeDualButton(tr("Compress"), buttonImage("package-x-generic", QStyle::SP_DriveHDIcon), 1, view);
+    m_compressButton =
+        makeDualButton(tr("Compress"), buttonImage("package-x-generic", QStyle::SP_DriveHDIcon), 1, view);
     m_compressButton->setObjectName(QStringLiteral("compressButton"));
     // No merging or converting stands behind these two yet; the plain style shows them dimmed.
     for (ZVDualButton* unavailable : {m_mergeButton.data(), m_convertButton.data()}) {
@@ -194,11 +195,15 @@ QWidget* NewTabContents::shownContents() const
     return nullptr;
 }
 
-int NewTabContents::pendingThumbnailCount() const { return m_thumbnails->pendingCount(); }
+int NewTabContents::pendingThumbnailCount() const
+{
+    return m_thumbnails->pendingCount();
+}
 
 void NewTabContents::showInContainer(QWidget* view)
 {
-    for (QWidget* other : {static_cast<QWidget*>(m_recentsView.data()), static_cast<QWidget*>(m_dragAndDropView.data())})
+    for (QWidget* other :
+         {static_cast<QWidget*>(m_recentsView.data()), static_cast<QWidget*>(m_dragAndDropView.data())})
         if (other && other != view)
             other->hide();
     if (!view)

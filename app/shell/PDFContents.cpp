@@ -26,9 +26,9 @@ PDFContents::PDFContents(const QUrl& url, QObject* parent)
     loadViewIfNeeded();
     observeViews();
     // The tab's look follows its own state, however that was changed.
-    for (const QString& name : {PDFContents_SplitModeDidChange, PDFContents_SidebarVisibilityDidChange,
-                                PDFContents_QueryStringDidChange, PDFContents_PagesEditingModeDidChange,
-                                PDFContents_PDFViewsDidSwap, PDFContents_SidebarModeDidChange})
+    for (const QString& name :
+         {PDFContents_SplitModeDidChange, PDFContents_SidebarVisibilityDidChange, PDFContents_QueryStringDidChange,
+          PDFContents_PagesEditingModeDidChange, PDFContents_PDFViewsDidSwap, PDFContents_SidebarModeDidChange})
         VQNotificationCenter::addObserver(this, &PDFContents::updateLayout, name, this);
     setUrl(url.isEmpty() ? QString() : url.toString(QUrl::FullyEncoded));
     updateTitle();

@@ -159,7 +159,8 @@ public:
     void PDFViewDidBecomeFirstResponder(YPDFView* view) override;
     void PDFViewESCKeyDown(YPDFView* view) override;
     void PDFViewPerformAddOutline(YPDFView* view) override;
-    void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override;
+    void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page,
+                           int index) override;
     bool PDFViewWillClickOnLink(PDFView* view, const QUrl& url) override;
 
     // The tab shows a file in its primary pane, and in the secondary one while it is split: the

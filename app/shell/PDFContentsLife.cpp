@@ -43,7 +43,7 @@ void PDFContents::observeViews()
         VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentChanged,
                                           QString::fromLatin1(PDFViewDocumentChangedNotification), view);
         for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange,
-                                   PDFView_DocumentOutlineDidChange})
+                                    PDFView_DocumentOutlineDidChange})
             VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, name, view);
     }
 }
@@ -161,7 +161,8 @@ std::vector<std::shared_ptr<ZVDocument>> PDFContents::paneDocuments() const
 {
     std::vector<std::shared_ptr<ZVDocument>> documents;
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()})
-        if (const auto document = documentOf(view); document && std::ranges::find(documents, document) == documents.end())
+        if (const auto document = documentOf(view);
+            document && std::ranges::find(documents, document) == documents.end())
             documents.push_back(document);
     return documents;
 }
@@ -240,7 +241,8 @@ PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document, QUrl
         return CloseAnswer::save;
 
     ZVAlert alert;
-    alert.messageText = QStringLiteral("Do you want to save the changes made to the document \"%1\"?").arg(documentName(url));
+    alert.messageText =
+        QStringLiteral("Do you want to save the changes made to the document \"%1\"?").arg(documentName(url));
     alert.informativeText = QStringLiteral("Your changes will be lost if you don't save them!");
     alert.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
     alert.escapeButton = 1;

@@ -180,8 +180,8 @@ bool PDFContents::shouldHideDivider(const QSplitter* splitView) const
 
 void PDFContents::applyDividerRules()
 {
-    for (QSplitter* splitView : {m_searchSplitView.data(), m_sidebarSplitView.data(), m_horiPDFSplitView.data(),
-                                 m_vertPDFSplitView.data()}) {
+    for (QSplitter* splitView :
+         {m_searchSplitView.data(), m_sidebarSplitView.data(), m_horiPDFSplitView.data(), m_vertPDFSplitView.data()}) {
         if (!splitView)
             continue;
         const bool hidden = shouldHideDivider(splitView);

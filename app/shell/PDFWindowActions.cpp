@@ -46,9 +46,9 @@ std::shared_ptr<ZVDocument> selectedDocument(const PDFWindowController& controll
 bool isKnownToolMode(int tag)
 {
     static constexpr int modes[] = {
-        PDFToolModeSelect, PDFToolModeSelectArea, PDFToolModeHand,   PDFToolModeZoom,   PDFToolModeEraser,
-        PDFToolModeHighlight, PDFToolModeUnderline, PDFToolModeStrikeOut, PDFToolModeFreeText, PDFToolModeText,
-        PDFToolModeCircle, PDFToolModeSquare, PDFToolModeLine, PDFToolModeInk, PDFToolModeStamp};
+        PDFToolModeSelect,    PDFToolModeSelectArea, PDFToolModeHand,      PDFToolModeZoom,     PDFToolModeEraser,
+        PDFToolModeHighlight, PDFToolModeUnderline,  PDFToolModeStrikeOut, PDFToolModeFreeText, PDFToolModeText,
+        PDFToolModeCircle,    PDFToolModeSquare,     PDFToolModeLine,      PDFToolModeInk,      PDFToolModeStamp};
     return std::find(std::begin(modes), std::end(modes), tag) != std::end(modes);
 }
 

@@ -35,8 +35,8 @@ bool hasRoom(const QWidget* widget)
 
 bool takesTab(const QWidget* widget)
 {
-    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
-        && !widget->focusProxy() && hasRoom(widget);
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+           && hasRoom(widget);
 }
 
 // The first control of `area` that the keyboard can take: the area itself (a page view), else

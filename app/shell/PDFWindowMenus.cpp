@@ -30,8 +30,9 @@ QAction* addItem(PDFWindowController* controller, QMenu* menu, const QString& ti
     // they leave.
     item->setShortcuts(keys);
     item->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(item, &QAction::triggered, controller,
-                     [controller, item] { controller->performAction(PDFWindowController::menuItemAction(item), item); });
+    QObject::connect(item, &QAction::triggered, controller, [controller, item] {
+        controller->performAction(PDFWindowController::menuItemAction(item), item);
+    });
     return item;
 }
 
@@ -54,23 +55,26 @@ Keys standard(QKeySequence::StandardKey key, const Keys& more = {})
 
 void buildFileMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("New &Tab"), "newDocument:", standard(QKeySequence::AddTab, {QKeySequence(Qt::CTRL | Qt::Key_T)}));
+    addItem(c, m, QObject::tr("New &Tab"),
+            "newDocument:", standard(QKeySequence::AddTab, {QKeySequence(Qt::CTRL | Qt::Key_T)}));
     addItem(c, m, QObject::tr("&New Document"), "onNew:", standard(QKeySequence::New));
     addItem(c, m, QObject::tr("&Open…"), "openDocument:", standard(QKeySequence::Open));
     m->addSeparator();
     addItem(c, m, QObject::tr("&Save"), "PDF_saveDocument:", standard(QKeySequence::Save));
-    addItem(c, m, QObject::tr("Save &As…"), "PDF_saveDocumentAs:",
-            standard(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}));
+    addItem(c, m, QObject::tr("Save &As…"),
+            "PDF_saveDocumentAs:", standard(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}));
     addItem(c, m, QObject::tr("Show in &Files"), "PDF_showInFinder:");
     m->addSeparator();
     addItem(c, m, QObject::tr("&Print…"), "PDF_print:", standard(QKeySequence::Print));
-    addItem(c, m, QObject::tr("Print Wit&hout Annotations…"), "PDF_printWithoutAnnotations:",
-            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)});
+    addItem(c, m, QObject::tr("Print Wit&hout Annotations…"),
+            "PDF_printWithoutAnnotations:", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)});
     m->addSeparator();
     addItem(c, m, QObject::tr("&Close Tab"), "performCloseTabAction:", {QKeySequence(Qt::CTRL | Qt::Key_W)});
-    addItem(c, m, QObject::tr("Close &Window"), "performCloseWindowAction:", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    addItem(c, m, QObject::tr("Close &Window"),
+            "performCloseWindowAction:", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
     m->addSeparator();
-    QAction* quit = addItem(c, m, QObject::tr("&Quit"), "terminate:", standard(QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+    QAction* quit = addItem(c, m, QObject::tr("&Quit"),
+                            "terminate:", standard(QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)}));
     quit->setMenuRole(QAction::QuitRole);
 }
 
@@ -78,7 +82,8 @@ void buildEditMenu(PDFWindowController* c, QMenu* m)
 {
     addItem(c, m, QObject::tr("&Undo"), "undo:", standard(QKeySequence::Undo));
     addItem(c, m, QObject::tr("&Redo"), "redo:",
-            standard(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+            standard(QKeySequence::Redo,
+                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
     m->addSeparator();
     addItem(c, m, QObject::tr("Cu&t"), "cut:", standard(QKeySequence::Cut));
     addItem(c, m, QObject::tr("&Copy"), "copy:", standard(QKeySequence::Copy));
@@ -89,8 +94,9 @@ void buildEditMenu(PDFWindowController* c, QMenu* m)
     m->addSeparator();
     addItem(c, m, QObject::tr("&Find"), "performFindPanelAction:", standard(QKeySequence::Find));
     m->addSeparator();
-    QAction* preferences = addItem(c, m, QObject::tr("Pr&eferences…"), "onShowPrefWindow:",
-                                  standard(QKeySequence::Preferences, {QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
+    QAction* preferences =
+        addItem(c, m, QObject::tr("Pr&eferences…"),
+                "onShowPrefWindow:", standard(QKeySequence::Preferences, {QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
     preferences->setMenuRole(QAction::PreferencesRole);
 }
 
@@ -117,7 +123,8 @@ void buildViewMenu(PDFWindowController* c, QMenu* m)
     addChoice(c, m, QObject::tr("&Actual Size"), "PDF_onZoom100:", 0, {QKeySequence(Qt::CTRL | Qt::Key_0)});
     addChoice(c, m, QObject::tr("Fit &Width"), "PDF_onZoomFitWidth:", 0, {QKeySequence(Qt::CTRL | Qt::Key_2)});
     addChoice(c, m, QObject::tr("&Fit Page"), "PDF_onZoomFitPage:", 0, {QKeySequence(Qt::CTRL | Qt::Key_1)});
-    addItem(c, m, QObject::tr("Zoom &In"), "PDF_onZoomIn:", standard(QKeySequence::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+    addItem(c, m, QObject::tr("Zoom &In"),
+            "PDF_onZoomIn:", standard(QKeySequence::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
     addItem(c, m, QObject::tr("Zoom &Out"), "PDF_onZoomOut:", standard(QKeySequence::ZoomOut));
     m->addSeparator();
     addItem(c, m, QObject::tr("&Edit Pages"), "PDF_onShowPagesEditor:");
@@ -150,10 +157,11 @@ void buildToolsMenu(PDFWindowController* c, QMenu* m)
     // The digits in the order of the annotation bar's buttons, as the keys lie in their row; each
     // name is the tool's own, with its access letter at the given place.
     const std::initializer_list<std::tuple<PDFToolMode, int, Qt::Key>> tools = {
-        {PDFToolModeSelect, 0, Qt::Key_1},    {PDFToolModeHighlight, 0, Qt::Key_2}, {PDFToolModeUnderline, 0, Qt::Key_3},
-        {PDFToolModeStrikeOut, 1, Qt::Key_4}, {PDFToolModeFreeText, 2, Qt::Key_5},  {PDFToolModeText, 0, Qt::Key_6},
-        {PDFToolModeCircle, 0, Qt::Key_7},    {PDFToolModeSquare, 1, Qt::Key_8},    {PDFToolModeLine, 0, Qt::Key_9},
-        {PDFToolModeInk, 0, Qt::Key_0}};
+        {PDFToolModeSelect, 0, Qt::Key_1},    {PDFToolModeHighlight, 0, Qt::Key_2},
+        {PDFToolModeUnderline, 0, Qt::Key_3}, {PDFToolModeStrikeOut, 1, Qt::Key_4},
+        {PDFToolModeFreeText, 2, Qt::Key_5},  {PDFToolModeText, 0, Qt::Key_6},
+        {PDFToolModeCircle, 0, Qt::Key_7},    {PDFToolModeSquare, 1, Qt::Key_8},
+        {PDFToolModeLine, 0, Qt::Key_9},      {PDFToolModeInk, 0, Qt::Key_0}};
     for (const auto& [mode, letter, digit] : tools) {
         QString name = QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode));
         name.insert(std::min<int>(letter, name.size()), QLatin1Char('&'));
@@ -189,8 +197,8 @@ void PDFWindowController::buildMenus()
 {
     QMenuBar* bar = window()->menuBar();
     const std::initializer_list<std::pair<QString, void (*)(PDFWindowController*, QMenu*)>> menus = {
-        {tr("&File"), buildFileMenu},     {tr("&Edit"), buildEditMenu},     {tr("&View"), buildViewMenu},
-        {tr("&Go"), buildGoMenu},         {tr("&Tools"), buildToolsMenu},   {tr("&Window"), buildWindowMenu},
+        {tr("&File"), buildFileMenu}, {tr("&Edit"), buildEditMenu},   {tr("&View"), buildViewMenu},
+        {tr("&Go"), buildGoMenu},     {tr("&Tools"), buildToolsMenu}, {tr("&Window"), buildWindowMenu},
         {tr("&Help"), buildHelpMenu}};
     for (const auto& [title, build] : menus) {
         QMenu* menu = bar->addMenu(title);

@@ -130,8 +130,7 @@ void PrefWindowController::windowDidLoad()
     };
     makeTab(tr("General"), tabImage(TabPicture::general), &m_generalButton, &m_generalLabel);
     tabRow->addSpacing(24);
-    makeTab(tr("Advanced"), tabImage(TabPicture::advanced), &m_advancedButton,
-            &m_advancedLabel);
+    makeTab(tr("Advanced"), tabImage(TabPicture::advanced), &m_advancedButton, &m_advancedLabel);
     m_generalButton->setObjectName(QStringLiteral("generalButton"));
     m_advancedButton->setObjectName(QStringLiteral("advancedButton"));
     tabRow->addStretch(1);
@@ -170,7 +169,10 @@ void PrefWindowController::windowDidLoad()
     window->resize(window->sizeHint().expandedTo(QSize(520, 0)));
 }
 
-void PrefWindowController::onTabButtonClicked(ZVButton* button) { switchToTabButton(button); }
+void PrefWindowController::onTabButtonClicked(ZVButton* button)
+{
+    switchToTabButton(button);
+}
 
 void PrefWindowController::switchToTabButton(ZVButton* button)
 {
@@ -226,4 +228,7 @@ void PrefWindowController::performCloseTabAction()
         m_window->hide();
 }
 
-void PrefWindowController::close() { performCloseTabAction(); }
+void PrefWindowController::close()
+{
+    performCloseTabAction();
+}

@@ -19,7 +19,10 @@ namespace {
 
 using namespace PreferenceControls;
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 QCheckBox* checkBox(const QString& title, const char* settingKey, QWidget* parent)
 {
@@ -53,11 +56,11 @@ QWidget* makeGeneralPreferences()
     form->setLabelAlignment(Qt::AlignRight);
 
     const QString launchTitle = QObject::tr("At launch, open");
-    form->addRow(launchTitle, choice(launchTitle, ZVDefaults::LaunchWithKey,
-                                     {{QObject::tr("A new window with a start tab"), int(ZVLaunchWith::none)},
-                                      {QObject::tr("The windows open at the last quit"),
-                                       int(ZVLaunchWith::lastOpenedWindows)}},
-                                     page));
+    form->addRow(launchTitle,
+                 choice(launchTitle, ZVDefaults::LaunchWithKey,
+                        {{QObject::tr("A new window with a start tab"), int(ZVLaunchWith::none)},
+                         {QObject::tr("The windows open at the last quit"), int(ZVLaunchWith::lastOpenedWindows)}},
+                        page));
 
     const QString authorTitle = QObject::tr("Author of new annotations");
     auto* author = new QLineEdit(page);
@@ -79,9 +82,10 @@ QWidget* makeGeneralPreferences()
     form->addRow(QString(), checkBox(QObject::tr("Always show the sidebar"), ZVDefaults::AlwaysShowSidebarKey, page));
     form->addRow(QString(), checkBox(QObject::tr("Ask before closing a document with changes"),
                                      ZVDefaults::SavingPromptKey, page));
-    form->addRow(QString(), checkBox(QObject::tr("Remember the colour theme"), ZVDefaults::RememberCurrentThemeKey, page));
-    form->addRow(QString(), checkBox(QObject::tr("Keep no list of recently opened files"),
-                                     ZVDefaults::DisableHistoryKey, page));
+    form->addRow(QString(),
+                 checkBox(QObject::tr("Remember the colour theme"), ZVDefaults::RememberCurrentThemeKey, page));
+    form->addRow(QString(),
+                 checkBox(QObject::tr("Keep no list of recently opened files"), ZVDefaults::DisableHistoryKey, page));
     return page;
 }
 
@@ -109,7 +113,9 @@ QWidget* makeAdvancedPreferences()
         const char* styleKey;
     };
     // Named as the tools are everywhere else (the Tools menu, the annotation bar).
-    const auto tool = [](PDFToolMode mode) { return QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode)); };
+    const auto tool = [](PDFToolMode mode) {
+        return QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(mode));
+    };
     const QList<Row> rows = {
         {tool(PDFToolModeHighlight), ZVAnnHighlightColorKey, nullptr, nullptr},
         {tool(PDFToolModeUnderline), ZVAnnUnderlineColorKey, nullptr, nullptr},

@@ -19,11 +19,12 @@ void RecentCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewIt
     if (!picture.isNull())
         painter->drawPixmap(pictureRect, picture);
 
-    const QRect titleRect(cell.x() + 6, pictureRect.bottom() + 6, cell.width() - 12, cell.bottom() - pictureRect.bottom() - 10);
+    const QRect titleRect(cell.x() + 6, pictureRect.bottom() + 6, cell.width() - 12,
+                          cell.bottom() - pictureRect.bottom() - 10);
     painter->setPen(theme->labelColor());
     painter->setFont(option.font);
-    const QString title = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                        titleRect.width());
+    const QString title =
+        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, titleRect.width());
     painter->drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, title);
 
     if (option.state & QStyle::State_Selected) {
@@ -37,4 +38,7 @@ void RecentCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewIt
     painter->restore();
 }
 
-QSize RecentCollectionViewItem::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return kItemSize; }
+QSize RecentCollectionViewItem::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return kItemSize;
+}

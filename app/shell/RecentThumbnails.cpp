@@ -105,7 +105,8 @@ void RecentThumbnails::request(const QUrl& url)
     ++m_pending;
     m_open.append(number);
     if (!url.isLocalFile()) {
-        QMetaObject::invokeMethod(this, [this, url, number] { deliver(url, {}, number); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, url, number] { deliver(url, {}, number); }, Qt::QueuedConnection);
         return;
     }
 
@@ -121,7 +122,8 @@ void RecentThumbnails::request(const QUrl& url)
         const QImage image = thumbnailFor(path, render);
         // A picture finished while the program ends has nowhere to go.
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [onMain = std::move(onMain), image] { onMain(image); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [onMain = std::move(onMain), image] { onMain(image); }, Qt::QueuedConnection);
     });
 
     const int limit = timeLimit();

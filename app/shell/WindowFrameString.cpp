@@ -23,7 +23,8 @@ QString ZVStringFromRect(const QRect& rect)
 std::optional<QRect> ZVRectFromString(const QString& text)
 {
     static const QString number = QStringLiteral(R"(\s*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)\s*)");
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*\{\s*\{%1,%1\}\s*,\s*\{%1,%1\}\s*\}\s*$)").arg(number));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*\{\s*\{%1,%1\}\s*,\s*\{%1,%1\}\s*\}\s*$)").arg(number));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -52,8 +53,10 @@ QRect ZVFrameOnScreen(const QRect& frame)
     qint64 nearestDistance = std::numeric_limits<qint64>::max();
     for (const QScreen* screen : screens) {
         const QRect available = screen->availableGeometry();
-        const qint64 dx = std::max({qint64(available.left()) - centre.x(), qint64(0), qint64(centre.x()) - available.right()});
-        const qint64 dy = std::max({qint64(available.top()) - centre.y(), qint64(0), qint64(centre.y()) - available.bottom()});
+        const qint64 dx =
+            std::max({qint64(available.left()) - centre.x(), qint64(0), qint64(centre.x()) - available.right()});
+        const qint64 dy =
+            std::max({qint64(available.top()) - centre.y(), qint64(0), qint64(centre.y()) - available.bottom()});
         if (dx * dx + dy * dy < nearestDistance) {
             nearestDistance = dx * dx + dy * dy;
             nearest = available;

@@ -112,9 +112,9 @@ namespace ZVEditCommands {
 
 bool isEditCommand(const QString& action)
 {
-    static const QStringList commands = {QStringLiteral("undo:"), QStringLiteral("redo:"),  QStringLiteral("cut:"),
-                                         QStringLiteral("copy:"), QStringLiteral("paste:"), QStringLiteral("delete:"),
-                                         QStringLiteral("selectAll:")};
+    static const QStringList commands = {
+        QStringLiteral("undo:"),  QStringLiteral("redo:"),   QStringLiteral("cut:"),      QStringLiteral("copy:"),
+        QStringLiteral("paste:"), QStringLiteral("delete:"), QStringLiteral("selectAll:")};
     return commands.contains(action);
 }
 
@@ -163,8 +163,7 @@ bool validate(const QString& action, QWidget* target, QString* title)
     if (auto* list = qobject_cast<QAbstractItemView*>(target)) {
         if (action == u"delete:") {
             const QAction* command = listDeleteCommand(list);
-            return command && command->isEnabled() && list->selectionModel()
-                   && list->selectionModel()->hasSelection();
+            return command && command->isEnabled() && list->selectionModel() && list->selectionModel()->hasSelection();
         }
         return action == u"selectAll:" && isMultipleSelectionList(list) && list->model()
                && list->model()->rowCount(list->rootIndex()) > 0;

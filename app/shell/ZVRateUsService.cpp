@@ -27,13 +27,25 @@ ZVRateUsService::ZVRateUsService(QObject* parent)
 {
 }
 
-ZVRateUsService::~ZVRateUsService() { VQNotificationCenter::removeObserver(this); }
+ZVRateUsService::~ZVRateUsService()
+{
+    VQNotificationCenter::removeObserver(this);
+}
 
-void ZVRateUsService::setClock(Clock clock) { m_clock = std::move(clock); }
+void ZVRateUsService::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
 
-qint64 ZVRateUsService::now() const { return m_clock(); }
+qint64 ZVRateUsService::now() const
+{
+    return m_clock();
+}
 
-void ZVRateUsService::setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
+void ZVRateUsService::setPageOpener(PageOpener opener)
+{
+    m_openPage = std::move(opener);
+}
 
 void ZVRateUsService::start()
 {
@@ -82,7 +94,10 @@ void ZVRateUsService::recordLongRun()
     defaults.setValue(LongRunCountKey, qMax<qint64>(0, defaults.integer(LongRunCountKey)) + 1);
 }
 
-QWidget* ZVRateUsService::makeBanner() { return new ZVRateUsInfoBanner(this); }
+QWidget* ZVRateUsService::makeBanner()
+{
+    return new ZVRateUsInfoBanner(this);
+}
 
 void ZVRateUsService::showBanners()
 {

@@ -33,10 +33,10 @@ public:
     static inline const QString ReviewPageURLKey = QStringLiteral("RateUsReviewPageURL");
 
     static constexpr qint64 kLeastLongRunCount = 5;
-    static constexpr qint64 kAgreeQuietSeconds = 15552000;  // 180 days
-    static constexpr qint64 kDismissQuietSeconds = 864000;  // 10 days
-    static constexpr int kBannerDelay = 120 * 1000;         // ms after start
-    static constexpr int kLongRunDelay = 1800 * 1000;       // ms after start
+    static constexpr qint64 kAgreeQuietSeconds = 15552000; // 180 days
+    static constexpr qint64 kDismissQuietSeconds = 864000; // 10 days
+    static constexpr int kBannerDelay = 120 * 1000;        // ms after start
+    static constexpr int kLongRunDelay = 1800 * 1000;      // ms after start
 
     // Seconds since 1970, whole.
     using Clock = std::function<qint64()>;

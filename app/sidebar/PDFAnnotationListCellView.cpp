@@ -14,7 +14,6 @@
 #include <QPaintDevice>
 #include <QTextLayout>
 
-
 namespace {
 
 constexpr int kIconSize = 18;
@@ -69,7 +68,8 @@ QString PDFAnnotationListItem::formattedDate(const QDateTime& date)
 }
 
 PDFAnnotationListCellView::PDFAnnotationListCellView(QObject* parent)
-    : ZVTableCellView(parent), m_groupCell(std::make_unique<ZVPageNumberGroupCellView>())
+    : ZVTableCellView(parent)
+    , m_groupCell(std::make_unique<ZVPageNumberGroupCellView>())
 {
 }
 
@@ -92,7 +92,8 @@ int PDFAnnotationListCellView::literalRowHeight(const QString& text, int width, 
     QTextLayout layout;
     layOutWrapped(layout, measured, wrapWidth(width), font);
     const int textHeight = std::max(layout.lineCount(), 1) * metrics.height();
-    const int height = verticalPadding + textHeight + lineSpacing + QFontMetrics(detailFont(font)).height() + verticalPadding;
+    const int height =
+        verticalPadding + textHeight + lineSpacing + QFontMetrics(detailFont(font)).height() + verticalPadding;
     // The icon and swatch column never gets cut.
     return std::max(height, verticalPadding + kIconSize + 4 + kSwatchSize + verticalPadding);
 }
@@ -122,7 +123,8 @@ QColor PDFAnnotationListCellView::detailColor(ZVBackgroundStyle style)
     return style == ZVBackgroundStyle::Light ? theme->tertiaryLabelColor() : theme->secondarySelectedTextColor();
 }
 
-void PDFAnnotationListCellView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void PDFAnnotationListCellView::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
 {
     if (index.data(ZVTableView::GroupRowRole).toBool()) {
         m_groupCell->paint(painter, option, index);
@@ -145,7 +147,8 @@ void PDFAnnotationListCellView::paint(QPainter* painter, const QStyleOptionViewI
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
 
     // The type icon is a template: tinted in the text's colour so it reads on a selected row.
-    const QRect iconRect(cell.left() + (leadingWidth - kIconSize) / 2, cell.top() + verticalPadding, kIconSize, kIconSize);
+    const QRect iconRect(cell.left() + (leadingWidth - kIconSize) / 2, cell.top() + verticalPadding, kIconSize,
+                         kIconSize);
     if (!item.typeIcon.isNull()) {
         QImage tinted = item.typeIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter tint(&tinted);
@@ -154,7 +157,8 @@ void PDFAnnotationListCellView::paint(QPainter* painter, const QStyleOptionViewI
         tint.end();
         painter->drawImage(iconRect, tinted);
     }
-    const QRect swatchRect(cell.left() + (leadingWidth - kSwatchSize) / 2, iconRect.bottom() + 5, kSwatchSize, kSwatchSize);
+    const QRect swatchRect(cell.left() + (leadingWidth - kSwatchSize) / 2, iconRect.bottom() + 5, kSwatchSize,
+                           kSwatchSize);
     if (item.color.isValid() && item.color.alpha() > 0)
         painter->drawImage(swatchRect, ZVCreateCheckBadgeImage(item.color, false, ratio));
 

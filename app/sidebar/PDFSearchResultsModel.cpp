@@ -137,7 +137,8 @@ void PDFSearchResultsModel::startSnippetJob() const
         for (const PDFSelection& match : job->matches)
             job->snippets.push_back(PDFSearchSnippet::ofMatch(match));
         // The job, with the pages its matches hold, goes back to the main thread whole.
-        QMetaObject::invokeMethod(self, [self, job = std::move(job)] { self->snippetsMade(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, job = std::move(job)] { self->snippetsMade(job); }, Qt::QueuedConnection);
     });
 }
 

@@ -13,7 +13,8 @@
 #include <cmath>
 
 PDFSearchSidebarCellView::PDFSearchSidebarCellView(QObject* parent)
-    : ZVTableCellView(parent), m_groupCell(new ZVPageNumberGroupCellView(this))
+    : ZVTableCellView(parent)
+    , m_groupCell(new ZVPageNumberGroupCellView(this))
 {
 }
 
@@ -43,7 +44,7 @@ int lineCount(const QString& text, const QFont& font, int width)
 } // namespace
 
 PDFSearchSidebarCellView::Fitted PDFSearchSidebarCellView::fittedSnippet(const QString& text, QPoint keyword,
-                                                                          const QFont& font, int width)
+                                                                         const QFont& font, int width)
 {
     if (lineCount(text, font, width) <= snippetLines || keyword.x() < 0 || keyword.y() <= 0
         || keyword.x() + keyword.y() > text.size())
@@ -79,8 +80,8 @@ PDFSearchSidebarCellView::Fitted PDFSearchSidebarCellView::fittedSnippet(const Q
     return candidate(low);
 }
 
-void PDFSearchSidebarCellView::layOut(QTextLayout& layout, const QString& text, QPoint keyword,
-                                      ZVBackgroundStyle style, const QFont& font, int width)
+void PDFSearchSidebarCellView::layOut(QTextLayout& layout, const QString& text, QPoint keyword, ZVBackgroundStyle style,
+                                      const QFont& font, int width)
 {
     // Line breaks of the page's text break the snippet's lines too.
     YExtensions::setWrappedText(layout, text, font);
@@ -111,8 +112,9 @@ void PDFSearchSidebarCellView::paint(QPainter* painter, const QStyleOptionViewIt
         return;
     }
     const QRect area = option.rect.adjusted(textInset, textInset / 2, -textInset, -textInset / 2);
-    const Fitted shown = fittedSnippet(index.data(Qt::DisplayRole).toString(),
-                                       index.data(PDFSearchResultsModel::keywordRole).toPoint(), option.font, area.width());
+    const Fitted shown =
+        fittedSnippet(index.data(Qt::DisplayRole).toString(), index.data(PDFSearchResultsModel::keywordRole).toPoint(),
+                      option.font, area.width());
     QTextLayout layout;
     layOut(layout, shown.text, shown.keyword, backgroundStyle(option), option.font, area.width());
     painter->save();

@@ -5,7 +5,9 @@
 #include "VQViewHelpers.h"
 
 PDFSearchSidebarContainer::PDFSearchSidebarContainer(ZVDocumentTab* contents, QWidget* parent)
-    : ZVView(parent), m_contents(contents), m_controller(std::make_unique<PDFSearchSidebarController>())
+    : ZVView(parent)
+    , m_contents(contents)
+    , m_controller(std::make_unique<PDFSearchSidebarController>())
 {
     setObjectName(QStringLiteral("searchResults"));
     setMinimumWidth(200);

@@ -90,8 +90,9 @@ QWidget* PDFSearchSidebarController::view()
     connect(m_stopButton, &QToolButton::clicked, this, &PDFSearchSidebarController::stop);
     column->addLayout(bar);
     // Stepping through the matches from anywhere in the window while the results show.
-    for (auto [key, step] : {std::pair{QKeySequence(Qt::Key_F3), &PDFSearchSidebarController::selectNextMatch},
-                             std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F3), &PDFSearchSidebarController::selectPreviousMatch}}) {
+    for (auto [key, step] :
+         {std::pair{QKeySequence(Qt::Key_F3), &PDFSearchSidebarController::selectNextMatch},
+          std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F3), &PDFSearchSidebarController::selectPreviousMatch}}) {
         auto* shortcut = new QShortcut(key, view);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, step);
@@ -145,13 +146,13 @@ void PDFSearchSidebarController::resetObservers()
                                       PDFContents_SelectedPDFViewDidChange, tab);
     VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onSplitModeChanged,
                                       PDFContents_SplitModeDidChange, tab);
-    VQNotificationCenter::addObserver(this, [this](const Notification&) { selectNextMatch(); },
-                                      PDFSearchSidebar_SelectNextMatch, tab);
-    VQNotificationCenter::addObserver(this, [this](const Notification&) { selectPreviousMatch(); },
-                                      PDFSearchSidebar_SelectPreviousMatch, tab);
+    VQNotificationCenter::addObserver(
+        this, [this](const Notification&) { selectNextMatch(); }, PDFSearchSidebar_SelectNextMatch, tab);
+    VQNotificationCenter::addObserver(
+        this, [this](const Notification&) { selectPreviousMatch(); }, PDFSearchSidebar_SelectPreviousMatch, tab);
     // Swapped views take their searchers with them: the selected view's searcher is another one.
-    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged,
-                                      PDFContents_PDFViewsDidSwap, tab);
+    VQNotificationCenter::addObserver(this, &PDFSearchSidebarController::onPDFViewChanged, PDFContents_PDFViewsDidSwap,
+                                      tab);
 }
 
 void PDFSearchSidebarController::onPDFViewChanged()
@@ -257,7 +258,8 @@ void PDFSearchSidebarController::updateIndicatorIcon()
     }
     const bool primary = tab->selectedPDFView() == tab->primaryPDFView();
     ZVCommonImageProvider* images = ZVCommonImageProvider::shared();
-    const ZVDrawnImage badge = primary ? images->primaryIndicatorOnStateIcon() : images->secondaryIndicatorOnStateIcon();
+    const ZVDrawnImage badge =
+        primary ? images->primaryIndicatorOnStateIcon() : images->secondaryIndicatorOnStateIcon();
     m_indicatorIconView->setPixmap(badge.pixmap(m_indicatorIconView->devicePixelRatioF()));
     const QString text = primary ? tr("The results are those of view A") : tr("The results are those of view B");
     m_indicatorIconView->setAccessibleName(text);

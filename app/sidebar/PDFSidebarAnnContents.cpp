@@ -34,7 +34,8 @@ std::shared_ptr<PDFAnnotation> annotationOf(const Notification& notification)
 class PDFSidebarAnnModel : public QAbstractListModel {
 public:
     explicit PDFSidebarAnnModel(PDFSidebarAnnContents* tab)
-        : QAbstractListModel(tab), m_tab(tab)
+        : QAbstractListModel(tab)
+        , m_tab(tab)
     {
     }
 
@@ -67,7 +68,9 @@ public:
             return item.annotation->contents();
         case Qt::AccessibleTextRole: {
             const auto shown = PDFAnnotationListItem::fromAnnotation(*item.annotation, 1.0);
-            return QStringLiteral("%1: %2, %3 %4").arg(item.annotation->type(), shown.text, shown.author, shown.date).trimmed();
+            return QStringLiteral("%1: %2, %3 %4")
+                .arg(item.annotation->type(), shown.text, shown.author, shown.date)
+                .trimmed();
         }
         case Qt::SizeHintRole:
             return QSize(-1, m_tab->calcRowHeightWithRow(index.row()));
@@ -173,8 +176,8 @@ void PDFSidebarAnnContents::onResetObservers()
                                       QString::fromLatin1(kPDFViewAnnotationDidChangeNotification), view);
     VQNotificationCenter::addObserver(this, &PDFSidebarAnnContents::onSelectedAnnotationChanged,
                                       QString::fromLatin1(kPDFViewSelectedAnnotationDidChangeNotification), view);
-    VQNotificationCenter::addObserver(this, &PDFSidebarAnnContents::onDocumentPageChanged, PDFView_DocumentPageDidChange,
-                                      view);
+    VQNotificationCenter::addObserver(this, &PDFSidebarAnnContents::onDocumentPageChanged,
+                                      PDFView_DocumentPageDidChange, view);
 }
 
 void PDFSidebarAnnContents::onPDFViewChanged()
@@ -361,8 +364,8 @@ void PDFSidebarAnnContents::onAnnotationRemoved(const Notification& notification
         return;
     }
     // A page row left without annotations goes with the last one.
-    const bool groupEmptied = row > 0 && m_items[size_t(row - 1)].page
-        && (row + 1 >= numberOfItems() || m_items[size_t(row + 1)].page);
+    const bool groupEmptied =
+        row > 0 && m_items[size_t(row - 1)].page && (row + 1 >= numberOfItems() || m_items[size_t(row + 1)].page);
     const int first = groupEmptied ? row - 1 : row;
     m_model->remove(first, row, [&] { m_items.erase(m_items.begin() + first, m_items.begin() + row + 1); });
     m_measuredHeights.erase(annotation.get());

@@ -17,7 +17,6 @@ class PDFPage;
 class PDFSidebarAnnModel;
 class QAction;
 
-
 // The annotation tab: the annotations of the selected view's document grouped by page, a page
 // row (its number) above the annotations of each page that has any, pop-ups and links left out.
 // The list follows the view's annotation notifications row by row instead of rebuilding: an

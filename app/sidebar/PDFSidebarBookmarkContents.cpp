@@ -41,7 +41,8 @@ std::optional<int> indexOf(const Notification& notification)
 class PDFSidebarBookmarkModel : public QAbstractTableModel {
 public:
     explicit PDFSidebarBookmarkModel(PDFSidebarBookmarkContents* tab)
-        : QAbstractTableModel(tab), m_tab(tab)
+        : QAbstractTableModel(tab)
+        , m_tab(tab)
     {
     }
 
@@ -198,11 +199,12 @@ void PDFSidebarBookmarkContents::viewDidLoad()
 void PDFSidebarBookmarkContents::onResetObservers()
 {
     QObject* view = selectedPDFView();
-    VQNotificationCenter::addObserver(this, &PDFSidebarBookmarkContents::onBookmarkAdded, PDFDocument_BookmarkDidAdd, view);
-    VQNotificationCenter::addObserver(this, &PDFSidebarBookmarkContents::onBookmarkRemoved, PDFDocument_BookmarkDidRemove,
+    VQNotificationCenter::addObserver(this, &PDFSidebarBookmarkContents::onBookmarkAdded, PDFDocument_BookmarkDidAdd,
                                       view);
-    VQNotificationCenter::addObserver(this, &PDFSidebarBookmarkContents::onBookmarkChanged, PDFDocument_BookmarkDidChange,
-                                      view);
+    VQNotificationCenter::addObserver(this, &PDFSidebarBookmarkContents::onBookmarkRemoved,
+                                      PDFDocument_BookmarkDidRemove, view);
+    VQNotificationCenter::addObserver(this, &PDFSidebarBookmarkContents::onBookmarkChanged,
+                                      PDFDocument_BookmarkDidChange, view);
 }
 
 void PDFSidebarBookmarkContents::onPDFViewChanged()

@@ -5,7 +5,9 @@
 #include "VQViewHelpers.h"
 
 PDFSidebarContainer::PDFSidebarContainer(ZVDocumentTab* contents, QWidget* parent)
-    : ZVView(parent), m_contents(contents), m_controller(std::make_unique<PDFSidebarController>())
+    : ZVView(parent)
+    , m_contents(contents)
+    , m_controller(std::make_unique<PDFSidebarController>())
 {
     setObjectName(QStringLiteral("sidebar"));
     // The tab bar and a list wide enough for a thumbnail and a bookmark title.

@@ -164,8 +164,8 @@ void PDFSidebarController::viewDidLoad()
     QObject* tab = m_contents.object();
     VQNotificationCenter::addObserver(this, &PDFSidebarController::onSidebarModeChanged,
                                       PDFContents_SidebarModeDidChange, tab);
-    for (const QString& name : {PDFContents_PDFViewsDidSwap, PDFContents_SplitModeDidChange,
-                                PDFContents_SelectedPDFViewDidChange})
+    for (const QString& name :
+         {PDFContents_PDFViewsDidSwap, PDFContents_SplitModeDidChange, PDFContents_SelectedPDFViewDidChange})
         VQNotificationCenter::addObserver(this, &PDFSidebarController::onPaneChanged, name, tab);
     // The badges are drawn in the theme's colours.
     VQNotificationCenter::addObserver(this, &PDFSidebarController::onPaneChanged,
@@ -251,7 +251,8 @@ void PDFSidebarController::updateIndicatorIcon()
     }
     const bool primary = documentTab->selectedPDFView() == documentTab->primaryPDFView();
     ZVCommonImageProvider* images = ZVCommonImageProvider::shared();
-    const ZVDrawnImage badge = primary ? images->primaryIndicatorOnStateIcon() : images->secondaryIndicatorOnStateIcon();
+    const ZVDrawnImage badge =
+        primary ? images->primaryIndicatorOnStateIcon() : images->secondaryIndicatorOnStateIcon();
     m_indicatorIconView->setPixmap(badge.pixmap(m_indicatorIconView->devicePixelRatioF()));
     const QString text = primary ? tr("The sidebar shows view A") : tr("The sidebar shows view B");
     m_indicatorIconView->setAccessibleName(text);

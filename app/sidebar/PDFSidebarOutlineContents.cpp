@@ -74,8 +74,8 @@ QWidget* PDFSidebarOutlineContents::loadView()
     m_outlineView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_outlineView->setUniformRowHeights(true);
     m_outlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_outlineView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                                   QAbstractItemView::EditKeyPressed);
+    m_outlineView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked
+                                   | QAbstractItemView::EditKeyPressed);
     m_model = new PDFSidebarOutlineModel(
         [this] { return m_waitingForLayout ? std::shared_ptr<PDFOutline>() : outlineRoot(); }, this);
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
@@ -131,7 +131,8 @@ void PDFSidebarOutlineContents::viewDidLoad()
                     userDidChoose(m_outlineView->currentIndex());
             });
     // A click on the row already selected shows its page again.
-    connect(m_outlineView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { userDidChoose(index); });
+    connect(m_outlineView, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { userDidChoose(index); });
 
     m_menu = new QMenu(m_outlineView);
     m_menu->addAction(tr("Edit"), this, [this] { onEditItem(true); });
@@ -275,8 +276,8 @@ void PDFSidebarOutlineContents::selectOutlineWithItem(const std::shared_ptr<PDFO
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
         m_outlineView->expand(up);
     m_outlineView->expand(index);
-    m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                QItemSelectionModel::Rows);
+    m_outlineView->selectionModel()->setCurrentIndex(index,
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_outlineView->scrollTo(index);
 }
 
@@ -343,8 +344,9 @@ void PDFSidebarOutlineContents::onAddItem()
     std::shared_ptr<PDFOutline> parent = root;
     int index = root->numberOfChildren();
     if (const auto selected = itemAtIndex(m_outlineView->currentIndex());
-        selected && m_outlineView->selectionModel()->isRowSelected(m_outlineView->currentIndex().row(),
-                                                                  m_outlineView->currentIndex().parent())) {
+        selected
+        && m_outlineView->selectionModel()->isRowSelected(m_outlineView->currentIndex().row(),
+                                                          m_outlineView->currentIndex().parent())) {
         if (selected->numberOfChildren() > 0) {
             parent = selected;
             index = selected->numberOfChildren();
@@ -370,8 +372,8 @@ void PDFSidebarOutlineContents::onEditItem(bool fromMenu)
         index = m_clickedIndex;
         // The row edited is selected, but a menu's choice does not move the view.
         const QScopedValueRollback guard(m_selectingInCode, true);
-        m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                    QItemSelectionModel::Rows);
+        m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                                    | QItemSelectionModel::Rows);
     }
     index = index.siblingAtColumn(PDFSidebarOutlineModel::labelColumn);
     if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable))
@@ -399,8 +401,8 @@ void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item
     ZVPDFView* view = selectedPDFView();
     const auto document = view ? view->document() : nullptr;
     // Only an item that leads to a page of the document can be edited.
-    if (!item || !document || !m_model->indexFor(item.get()).isValid() ||
-        PDFSidebarOutlineModel::pageIndexOf(*item) < 0)
+    if (!item || !document || !m_model->indexFor(item.get()).isValid()
+        || PDFSidebarOutlineModel::pageIndexOf(*item) < 0)
         return;
     if (pageIndex < 0 || pageIndex >= document->pageCount())
         return;
@@ -446,8 +448,8 @@ void PDFSidebarOutlineContents::deleteItems(bool fromMenu)
     // From the bottom up, so that each one's place is still right when its undo puts it back.
     std::sort(deleted.begin(), deleted.end(), [this](const auto& a, const auto& b) {
         const QModelIndex ia = m_model->indexFor(a.get()), ib = m_model->indexFor(b.get());
-        return m_outlineView->visualRect(ia).top() > m_outlineView->visualRect(ib).top() ||
-               (ia.parent() == ib.parent() && ia.row() > ib.row());
+        return m_outlineView->visualRect(ia).top() > m_outlineView->visualRect(ib).top()
+               || (ia.parent() == ib.parent() && ia.row() > ib.row());
     });
     const ZVOutlineEdits edits = editsIn(view);
     for (const auto& item : deleted)

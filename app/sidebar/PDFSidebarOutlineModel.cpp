@@ -9,7 +9,8 @@
 const QString PDFSidebarOutlineModel::dragType = QStringLiteral("Zelvado.Pasteboard.PDFOutline");
 
 PDFSidebarOutlineModel::PDFSidebarOutlineModel(RootProvider root, QObject* parent)
-    : QAbstractItemModel(parent), m_root(std::move(root))
+    : QAbstractItemModel(parent)
+    , m_root(std::move(root))
 {
 }
 
@@ -111,8 +112,8 @@ void PDFSidebarOutlineModel::changeItem(const std::shared_ptr<PDFOutline>& item,
         emit dataChanged(first, indexFor(item.get(), pageColumn));
 }
 
-void PDFSidebarOutlineModel::moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
-                                      int index)
+void PDFSidebarOutlineModel::moveItem(const std::shared_ptr<PDFOutline>& item,
+                                      const std::shared_ptr<PDFOutline>& parent, int index)
 {
     const auto oldParent = item ? item->parent() : nullptr;
     if (!oldParent || !parent)
@@ -182,7 +183,8 @@ QModelIndex PDFSidebarOutlineModel::parent(const QModelIndex& child) const
 int PDFSidebarOutlineModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
-        return parent.column() == labelColumn ? static_cast<PDFOutline*>(parent.internalPointer())->numberOfChildren() : 0;
+        return parent.column() == labelColumn ? static_cast<PDFOutline*>(parent.internalPointer())->numberOfChildren()
+                                              : 0;
     const auto root = m_root ? m_root() : nullptr;
     return root ? root->numberOfChildren() : 0;
 }

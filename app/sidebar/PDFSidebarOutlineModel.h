@@ -26,7 +26,8 @@ public:
 
     using RootProvider = std::function<std::shared_ptr<PDFOutline>()>;
     // An edit typed into a row: the item, its new title and its new 0-based page index.
-    using EditHandler = std::function<void(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex)>;
+    using EditHandler =
+        std::function<void(const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex)>;
 
     // Rows dropped in the view: the parent they go into (the root for the top level) and the
     // row they go before (-1: after the last child). Answers whether anything was dropped.

@@ -114,7 +114,9 @@ namespace {
 class PressOnSelectedRowFilter : public QObject {
 public:
     PressOnSelectedRowFilter(QAbstractItemView* list, bool* pressedSelectedRow)
-        : QObject(list), m_list(list), m_pressedSelectedRow(pressedSelectedRow)
+        : QObject(list)
+        , m_list(list)
+        , m_pressedSelectedRow(pressedSelectedRow)
     {
     }
 
@@ -125,7 +127,7 @@ protected:
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
             *m_pressedSelectedRow = index.isValid() && m_list->selectionModel()
-                && m_list->selectionModel()->isRowSelected(index.row(), index.parent());
+                                    && m_list->selectionModel()->isRowSelected(index.row(), index.parent());
         }
         return false;
     }

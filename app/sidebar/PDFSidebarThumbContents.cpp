@@ -29,14 +29,12 @@
 class PDFSidebarThumbModel : public QAbstractListModel {
 public:
     explicit PDFSidebarThumbModel(PDFSidebarThumbContents* tab)
-        : QAbstractListModel(tab), m_tab(tab)
+        : QAbstractListModel(tab)
+        , m_tab(tab)
     {
     }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_rowCount;
-    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rowCount; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -81,7 +79,8 @@ private:
 class PDFSidebarThumbCellView : public ZVTableCellView {
 public:
     explicit PDFSidebarThumbCellView(PDFSidebarThumbContents* tab)
-        : ZVTableCellView(tab), m_tab(tab)
+        : ZVTableCellView(tab)
+        , m_tab(tab)
     {
     }
 
@@ -108,8 +107,8 @@ public:
             const QRectF shown = fitted(pageSize, area);
             const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
             bool current = false;
-            const QImage image = m_tab->renderer()->thumbnail(page, box, PDFSidebarThumbContents::thumbnailSize,
-                                                              ratio, &current);
+            const QImage image =
+                m_tab->renderer()->thumbnail(page, box, PDFSidebarThumbContents::thumbnailSize, ratio, &current);
             painter->save();
             painter->fillRect(shown, theme->pageBackgroundColor());
             if (!image.isNull() && image.width() > 1) {
@@ -157,7 +156,8 @@ private:
 };
 
 PDFSidebarThumbContents::PDFSidebarThumbContents(QObject* parent)
-    : PDFSidebarTabContents(parent), m_renderer(std::make_unique<PDFThumbnailRenderer>())
+    : PDFSidebarTabContents(parent)
+    , m_renderer(std::make_unique<PDFThumbnailRenderer>())
 {
     connect(m_renderer.get(), &PDFThumbnailRenderer::thumbnailReady, this, &PDFSidebarThumbContents::onThumbnailReady);
 }
@@ -196,7 +196,8 @@ void PDFSidebarThumbContents::onResetObservers()
     QObject* view = selectedPDFView();
     VQNotificationCenter::addObserver(this, &PDFSidebarThumbContents::onPageChanged,
                                       QString::fromLatin1(PDFViewPageChangedNotification), view);
-    VQNotificationCenter::addObserver(this, &PDFSidebarThumbContents::onBookmarkChanged, PDFDocument_BookmarkDidAdd, view);
+    VQNotificationCenter::addObserver(this, &PDFSidebarThumbContents::onBookmarkChanged, PDFDocument_BookmarkDidAdd,
+                                      view);
     VQNotificationCenter::addObserver(this, &PDFSidebarThumbContents::onBookmarkChanged, PDFDocument_BookmarkDidRemove,
                                       view);
     VQNotificationCenter::addObserver(this, &PDFSidebarThumbContents::onDocumentPageChanged,

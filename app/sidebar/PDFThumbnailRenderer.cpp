@@ -25,7 +25,9 @@ double scaleFor(QSizeF displaySize, qreal longSide, qreal pixelRatio)
 } // namespace
 
 PDFThumbnailRenderer::PDFThumbnailRenderer(PDFTileCache* cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_renderer(std::make_unique<PDFTileRenderer>(cache))
+    : QObject(parent)
+    , m_cache(cache)
+    , m_renderer(std::make_unique<PDFTileRenderer>(cache))
 {
     connect(m_renderer.get(), &PDFTileRenderer::tileReady, this, &PDFThumbnailRenderer::onTileReady);
     m_cache->addClient(this);
@@ -103,7 +105,8 @@ void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFP
         const PDFTileKey key = keyFor(page, entry, box, longSide, pixelRatio);
         m_shownSerials.insert(entry.serial);
         const QSizeF pixels = page->displaySize(box) * PDFTileCache::scaleForKey(key.scaleKey);
-        shownBytes += qint64(std::ceil(pixels.width()) + 1) * qint64(std::ceil(pixels.height()) + 1) * 4; // four bytes a pixel
+        shownBytes +=
+            qint64(std::ceil(pixels.width()) + 1) * qint64(std::ceil(pixels.height()) + 1) * 4; // four bytes a pixel
         if (m_cache->contains(key))
             continue;
         const double scale = PDFTileCache::scaleForKey(key.scaleKey);

@@ -11,7 +11,9 @@ class ZVDocumentTabRef {
 public:
     ZVDocumentTabRef() = default;
     explicit ZVDocumentTabRef(ZVDocumentTab* tab)
-        : m_tab(tab), m_object(dynamic_cast<QObject*>(tab)), m_life(tab ? tab->lifeToken() : std::weak_ptr<const void>())
+        : m_tab(tab)
+        , m_object(dynamic_cast<QObject*>(tab))
+        , m_life(tab ? tab->lifeToken() : std::weak_ptr<const void>())
     {
     }
 

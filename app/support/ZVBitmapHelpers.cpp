@@ -16,7 +16,7 @@ constexpr int kMinNeighbours = 9; // "more than 8"
 bool differs(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) >= kThreshold || std::abs(qGreen(a) - qGreen(b)) >= kThreshold
-        || std::abs(qBlue(a) - qBlue(b)) >= kThreshold || std::abs(qAlpha(a) - qAlpha(b)) >= kThreshold;
+           || std::abs(qBlue(a) - qBlue(b)) >= kThreshold || std::abs(qAlpha(a) - qAlpha(b)) >= kThreshold;
 }
 
 } // namespace

@@ -94,7 +94,10 @@ QList<QByteArray> ZVBookmarkDataFromURLs(const QVariantList& urls)
     return ZVBookmarkDataFromURLs(list);
 }
 
-QList<QUrl> ZVURLsFromBookmarkData(const QList<QByteArray>& items) { return decodeAll(items); }
+QList<QUrl> ZVURLsFromBookmarkData(const QList<QByteArray>& items)
+{
+    return decodeAll(items);
+}
 
 QList<QUrl> ZVURLsFromBookmarkData(const QVariantList& items)
 {

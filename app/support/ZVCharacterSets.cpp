@@ -5,7 +5,10 @@
 
 namespace YExtensions {
 
-bool isNonWhitespaceAndNewline(char32_t codePoint) { return !QChar::isSpace(codePoint); }
+bool isNonWhitespaceAndNewline(char32_t codePoint)
+{
+    return !QChar::isSpace(codePoint);
+}
 
 bool containsNonWhitespaceAndNewline(QStringView text)
 {

@@ -63,7 +63,10 @@ QVariantList listFromVariant(const QVariant& value)
 
 namespace YExtensions {
 
-QColor clearColor() { return QColor::fromRgbF(0, 0, 0, 0); }
+QColor clearColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0);
+}
 
 QVariant colorSettingValue(const QColor& color)
 {

@@ -8,12 +8,30 @@
 
 namespace YExtensions {
 
-QColor keySourceListHighlightColor() { return QColor(55, 114, 190); }
-QColor mainSourceListHighlightColor() { return QColor(135, 152, 188); }
-QColor disabledSourceListHighlightColor() { return QColor(158, 158, 158); }
-QColor selectionHighlightColor() { return QColor::fromRgbF(0.278477f, 0.467857f, 0.810941f, 1.0f); }
-QColor selectionHighlightInteriorColor() { return QColor::fromRgbF(0.737118f, 0.837339f, 0.983108f, 0.8f); }
-QColor disabledSelectionHighlightColor() { return QColor::fromRgbF(0.46682f, 0.46682f, 0.46682f, 1.0f); }
+QColor keySourceListHighlightColor()
+{
+    return QColor(55, 114, 190);
+}
+QColor mainSourceListHighlightColor()
+{
+    return QColor(135, 152, 188);
+}
+QColor disabledSourceListHighlightColor()
+{
+    return QColor(158, 158, 158);
+}
+QColor selectionHighlightColor()
+{
+    return QColor::fromRgbF(0.278477f, 0.467857f, 0.810941f, 1.0f);
+}
+QColor selectionHighlightInteriorColor()
+{
+    return QColor::fromRgbF(0.737118f, 0.837339f, 0.983108f, 0.8f);
+}
+QColor disabledSelectionHighlightColor()
+{
+    return QColor::fromRgbF(0.46682f, 0.46682f, 0.46682f, 1.0f);
+}
 QColor disabledSelectionHighlightInteriorColor()
 {
     return QColor::fromRgbF(0.827376f, 0.827376f, 0.827376f, 0.8f);

@@ -48,7 +48,7 @@ std::optional<QString> romanNumeralValue(quint64 value)
         return std::nullopt;
     const auto v = unsigned(value);
     return romanDigit(v / 1000 % 10, "m", "mmm", "") + romanDigit(v / 100 % 10, "c", "d", "m")
-        + romanDigit(v / 10 % 10, "x", "l", "c") + romanDigit(v % 10, "i", "v", "x");
+           + romanDigit(v / 10 % 10, "x", "l", "c") + romanDigit(v % 10, "i", "v", "x");
 }
 
 std::optional<QString> alphaCounterValue(quint64 value)

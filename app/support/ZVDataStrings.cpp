@@ -18,7 +18,10 @@ QByteArray dataWithHexString(QStringView text)
     return QByteArray::fromHex(digits);
 }
 
-QString hexString(const QByteArray& data) { return QString::fromLatin1(data.toHex().toUpper()); }
+QString hexString(const QByteArray& data)
+{
+    return QString::fromLatin1(data.toHex().toUpper());
+}
 
 QString md5String(const QByteArray& data)
 {

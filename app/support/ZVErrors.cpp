@@ -9,10 +9,22 @@ ZVError documentError(int code, const QString& description)
 
 } // namespace
 
-ZVError ZVError::writeFileErrorWithLocalizedDescription(const QString& d) { return documentError(1, d); }
-ZVError ZVError::readFileErrorWithLocalizedDescription(const QString& d) { return documentError(2, d); }
-ZVError ZVError::readPasteboardErrorWithLocalizedDescription(const QString& d) { return documentError(3, d); }
-ZVError ZVError::printDocumentErrorWithLocalizedDescription(const QString& d) { return documentError(4, d); }
+ZVError ZVError::writeFileErrorWithLocalizedDescription(const QString& d)
+{
+    return documentError(1, d);
+}
+ZVError ZVError::readFileErrorWithLocalizedDescription(const QString& d)
+{
+    return documentError(2, d);
+}
+ZVError ZVError::readPasteboardErrorWithLocalizedDescription(const QString& d)
+{
+    return documentError(3, d);
+}
+ZVError ZVError::printDocumentErrorWithLocalizedDescription(const QString& d)
+{
+    return documentError(4, d);
+}
 
 ZVError ZVError::userCancelledErrorWithUnderlyingError(const ZVError* underlying)
 {

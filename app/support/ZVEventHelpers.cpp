@@ -18,7 +18,10 @@ std::atomic<int> g_pointingDeviceType{0};
 
 namespace YExtensions {
 
-Qt::KeyboardModifiers standardModifierFlags(const QInputEvent& event) { return event.modifiers() & kStandardModifiers; }
+Qt::KeyboardModifiers standardModifierFlags(const QInputEvent& event)
+{
+    return event.modifiers() & kStandardModifiers;
+}
 
 Qt::KeyboardModifiers standardModifierFlags()
 {
@@ -79,8 +82,14 @@ QPointF locationInView(const QSinglePointEvent& event, const QWidget* view)
     return view->mapFromGlobal(event.globalPosition());
 }
 
-int currentPointingDeviceType() { return g_pointingDeviceType.load(); }
+int currentPointingDeviceType()
+{
+    return g_pointingDeviceType.load();
+}
 
-void setCurrentPointingDeviceType(int type) { g_pointingDeviceType.store(type); }
+void setCurrentPointingDeviceType(int type)
+{
+    g_pointingDeviceType.store(type);
+}
 
 } // namespace YExtensions

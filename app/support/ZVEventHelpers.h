@@ -21,7 +21,7 @@ Qt::KeyboardModifiers standardModifierFlags();
 Qt::KeyboardModifiers deviceIndependentModifierFlags(const QInputEvent& event);
 
 // Special keys a key handler compares first characters with.
-inline constexpr char16_t ZVEnterCharacter = 0x0003;    // keypad Enter
+inline constexpr char16_t ZVEnterCharacter = 0x0003; // keypad Enter
 inline constexpr char16_t ZVTabCharacter = 0x0009;
 inline constexpr char16_t ZVCarriageReturnCharacter = 0x000D;
 inline constexpr char16_t ZVEscapeCharacter = 0x001B;

@@ -5,12 +5,30 @@
 
 namespace {
 
-qreal minX(const QRectF& r) { return r.x(); }
-qreal maxX(const QRectF& r) { return r.x() + r.width(); }
-qreal minY(const QRectF& r) { return r.y(); }
-qreal maxY(const QRectF& r) { return r.y() + r.height(); }
-qreal midX(const QRectF& r) { return r.x() + r.width() / 2; }
-qreal midY(const QRectF& r) { return r.y() + r.height() / 2; }
+qreal minX(const QRectF& r)
+{
+    return r.x();
+}
+qreal maxX(const QRectF& r)
+{
+    return r.x() + r.width();
+}
+qreal minY(const QRectF& r)
+{
+    return r.y();
+}
+qreal maxY(const QRectF& r)
+{
+    return r.y() + r.height();
+}
+qreal midX(const QRectF& r)
+{
+    return r.x() + r.width() / 2;
+}
+qreal midY(const QRectF& r)
+{
+    return r.y() + r.height() / 2;
+}
 
 // Lower and left edges inside, upper and right edges outside; an empty or inverted rectangle
 // holds nothing.
@@ -19,7 +37,10 @@ bool containsPoint(const QRectF& r, QPointF p)
     return p.x() >= minX(r) && p.x() < maxX(r) && p.y() >= minY(r) && p.y() < maxY(r);
 }
 
-qreal roundedHalf(qreal value, bool roundUp) { return roundUp ? std::ceil(value) : std::floor(value); }
+qreal roundedHalf(qreal value, bool roundUp)
+{
+    return roundUp ? std::ceil(value) : std::floor(value);
+}
 
 } // namespace
 
@@ -85,8 +106,8 @@ QRectF ZVCenterRectInRect(const QRectF& r, const QRectF& c)
 
 bool ZVPointNearSegment(QPointF p, QPointF a, QPointF b, qreal t)
 {
-    if (p.x() < std::min(a.x(), b.x()) - t || p.y() < std::min(a.y(), b.y()) - t
-        || p.x() > std::max(a.x(), b.x()) + t || p.y() > std::max(a.y(), b.y()) + t)
+    if (p.x() < std::min(a.x(), b.x()) - t || p.y() < std::min(a.y(), b.y()) - t || p.x() > std::max(a.x(), b.x()) + t
+        || p.y() > std::max(a.y(), b.y()) + t)
         return false;
     const QPointF d = b - a;
     const qreal cross = (p.x() - a.x()) * d.y() - (p.y() - a.y()) * d.x();
@@ -138,4 +159,7 @@ QString ZVRectDescription(const QRectF& r)
     return QString::asprintf("{(%.0f, %.0f) (%.0f, %.0f)}", r.x(), r.y(), r.width(), r.height());
 }
 
-QPointF ZVPointSubtract(QPointF a, QPointF b) { return a - b; }
+QPointF ZVPointSubtract(QPointF a, QPointF b)
+{
+    return a - b;
+}

@@ -8,7 +8,10 @@
 namespace {
 
 // QPen draws a zero (cosmetic) width as one unit wide, dashes included.
-qreal dashUnit(const QPen& pen) { return pen.widthF() > 0 ? pen.widthF() : 1.0; }
+qreal dashUnit(const QPen& pen)
+{
+    return pen.widthF() > 0 ? pen.widthF() : 1.0;
+}
 
 // Indices into the path's raw element list of the whole segments.
 QList<int> segmentStarts(const QPainterPath& path)
@@ -38,9 +41,9 @@ QList<qreal> dashPattern(const QPen& pen)
 
 void setDashPattern(QPen& pen, const QList<qreal>& lengths)
 {
-    const bool usable = !lengths.isEmpty()
-        && std::all_of(lengths.begin(), lengths.end(), [](qreal l) { return std::isfinite(l) && l >= 0; })
-        && std::any_of(lengths.begin(), lengths.end(), [](qreal l) { return l > 0; });
+    const bool usable = !lengths.isEmpty() && std::all_of(lengths.begin(), lengths.end(), [](qreal l) {
+        return std::isfinite(l) && l >= 0;
+    }) && std::any_of(lengths.begin(), lengths.end(), [](qreal l) { return l > 0; });
     if (!usable) {
         pen.setStyle(Qt::SolidLine);
         return;
@@ -55,7 +58,10 @@ void setDashPattern(QPen& pen, const QList<qreal>& lengths)
     pen.setDashOffset(0);
 }
 
-qsizetype elementCount(const QPainterPath& path) { return segmentStarts(path).size(); }
+qsizetype elementCount(const QPainterPath& path)
+{
+    return segmentStarts(path).size();
+}
 
 QPointF associatedPointForElementAtIndex(const QPainterPath& path, qsizetype index)
 {

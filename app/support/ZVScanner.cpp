@@ -8,9 +8,15 @@ ZVScanner::ZVScanner(QString string)
 {
 }
 
-void ZVScanner::setScanLocation(qsizetype location) { m_location = std::clamp<qsizetype>(location, 0, m_string.size()); }
+void ZVScanner::setScanLocation(qsizetype location)
+{
+    m_location = std::clamp<qsizetype>(location, 0, m_string.size());
+}
 
-bool ZVScanner::isAtEnd() const { return firstUnskipped() >= m_string.size(); }
+bool ZVScanner::isAtEnd() const
+{
+    return firstUnskipped() >= m_string.size();
+}
 
 qsizetype ZVScanner::firstUnskipped() const
 {

@@ -9,7 +9,10 @@ namespace {
 
 constexpr qreal kPointsPerInch = 72.0;
 
-bool usable(qreal v) { return std::isfinite(v) && v > 0; }
+bool usable(qreal v)
+{
+    return std::isfinite(v) && v > 0;
+}
 
 } // namespace
 
@@ -26,15 +29,20 @@ qreal ZVPixelsPerInchForScreen(qreal widthInPixels, qreal physicalWidthMM, qreal
 
 qreal ZVScreenPixelsPerInch()
 {
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        ? QGuiApplication::primaryScreen()
-        : nullptr;
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen)
         return kPointsPerInch;
     return ZVPixelsPerInchForScreen(screen->geometry().width(), screen->physicalSize().width(),
                                     screen->logicalDotsPerInchX());
 }
 
-qreal ZVPointsToScreenPixels(qreal points) { return ZVScreenPixelsPerInch() / kPointsPerInch * points; }
+qreal ZVPointsToScreenPixels(qreal points)
+{
+    return ZVScreenPixelsPerInch() / kPointsPerInch * points;
+}
 
-qreal ZVScreenPixelsToPoints(qreal pixels) { return pixels * kPointsPerInch / ZVScreenPixelsPerInch(); }
+qreal ZVScreenPixelsToPoints(qreal pixels)
+{
+    return pixels * kPointsPerInch / ZVScreenPixelsPerInch();
+}

@@ -13,7 +13,10 @@ qreal g_shadowScale = 1.0;
 
 namespace YExtensions {
 
-qreal currentShadowScale() { return g_shadowScale; }
+qreal currentShadowScale()
+{
+    return g_shadowScale;
+}
 
 void setCurrentShadowScale(qreal scale)
 {

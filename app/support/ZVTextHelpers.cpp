@@ -31,7 +31,10 @@ const ZVParagraphStyle& defaultTruncatingTailParagraphStyle()
     return style;
 }
 
-qreal defaultViewLineHeight(const QFont& font) { return QFontMetricsF(font).lineSpacing(); }
+qreal defaultViewLineHeight(const QFont& font)
+{
+    return QFontMetricsF(font).lineSpacing();
+}
 
 void setWrappedText(QTextLayout& layout, const QString& text, const QFont& font)
 {

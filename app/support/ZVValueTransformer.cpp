@@ -25,8 +25,8 @@ std::shared_ptr<ZVValueTransformer> ZVValueTransformer::valueTransformerForName(
     return registry().value(name);
 }
 
-std::shared_ptr<ZVValueTransformer> ZVValueTransformer::arrayTransformerWithValueTransformer(
-    std::shared_ptr<ZVValueTransformer> transformer)
+std::shared_ptr<ZVValueTransformer>
+ZVValueTransformer::arrayTransformerWithValueTransformer(std::shared_ptr<ZVValueTransformer> transformer)
 {
     if (!transformer)
         return nullptr;

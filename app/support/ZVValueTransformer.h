@@ -22,8 +22,8 @@ public:
 
     // Wraps a transformer (or the one registered under `name`) in an array transformer: two-way
     // when the element transformer allows reverse transformation, else one-way; null without one.
-    static std::shared_ptr<ZVValueTransformer> arrayTransformerWithValueTransformer(
-        std::shared_ptr<ZVValueTransformer> transformer);
+    static std::shared_ptr<ZVValueTransformer>
+    arrayTransformerWithValueTransformer(std::shared_ptr<ZVValueTransformer> transformer);
     static std::shared_ptr<ZVValueTransformer> arrayTransformerWithValueTransformerForName(const QString& name);
 };
 

@@ -33,7 +33,10 @@ ZVXAttrStatus statusForErrno(int e)
     }
 }
 
-ZVXAttrResult failure(ZVXAttrStatus status, int e = 0) { return {status, e}; }
+ZVXAttrResult failure(ZVXAttrStatus status, int e = 0)
+{
+    return {status, e};
+}
 
 ZVXAttrResult lastError()
 {

@@ -20,7 +20,7 @@ enum class ZVXAttrStatus {
     ValueTooLarge,    // over the kernel's 64 KiB limit, or more than the file system has room for
     InvalidName,      // empty, or longer than the kernel's 255-byte limit with the "user." prefix
     NotAFileURL,
-    Failed,           // anything else; errno is in the result
+    Failed, // anything else; errno is in the result
 };
 
 struct ZVXAttrResult {

@@ -14,10 +14,22 @@ namespace {
 // The desktop's named colours as a light appearance shows them. The day themes draw light
 // backgrounds whatever the desktop's own palette is, so text colours must not follow a dark
 // desktop palette; the night theme sets its own.
-QColor systemLabelColor() { return QColor::fromRgbF(0, 0, 0, 0.85f); }
-QColor systemTertiaryLabelColor() { return QColor::fromRgbF(0, 0, 0, 0.26f); }
-QColor systemQuaternaryLabelColor() { return QColor::fromRgbF(0, 0, 0, 0.10f); }
-QColor systemSecondarySelectedControlColor() { return calibratedRGB(220, 220, 220); }
+QColor systemLabelColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.85f);
+}
+QColor systemTertiaryLabelColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.26f);
+}
+QColor systemQuaternaryLabelColor()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.10f);
+}
+QColor systemSecondarySelectedControlColor()
+{
+    return calibratedRGB(220, 220, 220);
+}
 
 } // namespace
 

@@ -97,7 +97,7 @@ public:
     // Asks the predicate once per element, in order, about the elements as they were when the
     // call began (the predicate may look at this array), and removes those it accepts.
     template <class Predicate>
-        requires std::predicate<Predicate&, const T&>
+    requires std::predicate<Predicate&, const T&>
     void removeIf(Predicate isIncluded)
     {
         const std::vector<T> before = *m_list;
@@ -112,14 +112,9 @@ public:
     std::vector<T> get() const { return *m_list; }
     void reset(std::vector<T> list) { *m_list = std::move(list); }
 
-    bool contains(const T& value) const
-        requires std::equality_comparable<T>
-    {
-        return indexOf(value).has_value();
-    }
+    bool contains(const T& value) const requires std::equality_comparable<T> { return indexOf(value).has_value(); }
 
-    std::optional<Index> indexOf(const T& value) const
-        requires std::equality_comparable<T>
+    std::optional<Index> indexOf(const T& value) const requires std::equality_comparable<T>
     {
         for (std::size_t i = 0; i < m_list->size(); ++i)
             if ((*m_list)[i] == value)
@@ -128,8 +123,7 @@ public:
     }
 
     // Removes the first equal element; false, with no change, when there is none.
-    bool remove(const T& value)
-        requires std::equality_comparable<T>
+    bool remove(const T& value) requires std::equality_comparable<T>
     {
         const auto index = indexOf(value);
         if (!index)

@@ -98,8 +98,17 @@ void vq_align(VQBezierPath& path, qreal width, qreal height, const QPainter* pai
     alignToPixel(path.path, width, height, vq_devicePixelSize(painter));
 }
 
-void vq_stroke(QPainter& painter, VQBezierPath& path) { strokeAligned(painter, path, true, true); }
+void vq_stroke(QPainter& painter, VQBezierPath& path)
+{
+    strokeAligned(painter, path, true, true);
+}
 
-void vq_strokeHoriLine(QPainter& painter, VQBezierPath& path) { strokeAligned(painter, path, false, true); }
+void vq_strokeHoriLine(QPainter& painter, VQBezierPath& path)
+{
+    strokeAligned(painter, path, false, true);
+}
 
-void vq_strokeVertLine(QPainter& painter, VQBezierPath& path) { strokeAligned(painter, path, true, false); }
+void vq_strokeVertLine(QPainter& painter, VQBezierPath& path)
+{
+    strokeAligned(painter, path, true, false);
+}

@@ -97,16 +97,15 @@ void VQNotificationCenter::addObserver(QObject* observer, NotificationHandler ha
                 handler(n);
         });
 
-    Record stale;                      // a record left under a reused address
-    NotificationCenter::Token unused;  // a registration that lost a race with an identical one
+    Record stale;                     // a record left under a reused address
+    NotificationCenter::Token unused; // a registration that lost a race with an identical one
     std::lock_guard lock(reg.mutex);
     Record* record = reg.find(observer);
     if (!record) {
         stale = reg.take(observer);
         record = &reg.records[observer];
         record->observer = observer;
-        record->destroyedConnection =
-            QObject::connect(observer, &QObject::destroyed, [observer] { forget(observer); });
+        record->destroyedConnection = QObject::connect(observer, &QObject::destroyed, [observer] { forget(observer); });
     } else if (hasMatch(*record, name, object)) {
         unused = std::move(token);
         return;

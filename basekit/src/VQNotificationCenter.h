@@ -36,19 +36,21 @@ public:
 
     // addObserver(this, &MyView::onThemeChanged, "Global_ThemeDidChange", nullptr)
     template <class T, class C>
-        requires std::derived_from<T, C> && std::derived_from<T, QObject>
+    requires std::derived_from<T, C> && std::derived_from<T, QObject>
     static void addObserver(T* observer, void (C::*method)(const Notification&), const QString& name, QObject* object)
     {
-        addObserver(static_cast<QObject*>(observer),
-                    [observer, method](const Notification& n) { (observer->*method)(n); }, name, object);
+        addObserver(
+            static_cast<QObject*>(observer), [observer, method](const Notification& n) { (observer->*method)(n); },
+            name, object);
     }
 
     template <class T, class C>
-        requires std::derived_from<T, C> && std::derived_from<T, QObject>
+    requires std::derived_from<T, C> && std::derived_from<T, QObject>
     static void addObserver(T* observer, void (C::*method)(), const QString& name, QObject* object)
     {
-        addObserver(static_cast<QObject*>(observer), [observer, method](const Notification&) { (observer->*method)(); },
-                    name, object);
+        addObserver(
+            static_cast<QObject*>(observer), [observer, method](const Notification&) { (observer->*method)(); }, name,
+            object);
     }
 
     // Drops the observer's first recorded registration that matches (name, object).

@@ -113,7 +113,10 @@ qreal vq_lineWidth(const QWidget* widget)
     return ratio > 0 ? 1.0 / ratio : 1.0;
 }
 
-qreal vq_lineWidth(const QPainter& painter) { return vq_devicePixelSize(&painter); }
+qreal vq_lineWidth(const QPainter& painter)
+{
+    return vq_devicePixelSize(&painter);
+}
 
 void vq_forEachSubview(const QWidget* widget, const std::function<void(QWidget*)>& block)
 {

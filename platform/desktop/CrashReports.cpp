@@ -39,8 +39,8 @@ bool processIsAlive(qint64 pid)
 QByteArray crashLinePrefix(const QString& appIdentifier)
 {
     const QByteArray app = QJsonDocument(QJsonArray{appIdentifier}).toJson(QJsonDocument::Compact);
-    return "{\"app\":" + app.mid(1, app.size() - 2) + ",\"pid\":"
-        + QByteArray::number(QCoreApplication::applicationPid()) + ",";
+    return "{\"app\":" + app.mid(1, app.size() - 2)
+           + ",\"pid\":" + QByteArray::number(QCoreApplication::applicationPid()) + ",";
 }
 
 } // namespace
@@ -71,7 +71,10 @@ QString CrashReports::defaultFolder()
     return state + "/Zelvado";
 }
 
-QString CrashReports::logFilePath() const { return m_folder + "/events.log"; }
+QString CrashReports::logFilePath() const
+{
+    return m_folder + "/events.log";
+}
 
 QStringList CrashReports::reportFilePaths() const
 {
@@ -97,7 +100,10 @@ bool CrashReports::installSignalLog()
                                    QFile::encodeName(m_folder));
 }
 
-QString CrashReports::markerPath(qint64 pid) const { return QStringLiteral("%1/running.%2").arg(m_folder).arg(pid); }
+QString CrashReports::markerPath(qint64 pid) const
+{
+    return QStringLiteral("%1/running.%2").arg(m_folder).arg(pid);
+}
 
 bool CrashReports::isStarted() const
 {
@@ -150,9 +156,10 @@ void CrashReports::noteRunsThatDidNotStop()
         const qint64 pid = match.captured(1).toLongLong();
         if (pid == QCoreApplication::applicationPid() || processIsAlive(pid))
             continue;
-        recordEvent(kUnexpectedEndEvent,
-                    {{QStringLiteral("pid"), pid},
-                     {QStringLiteral("since"), QFileInfo(m_folder + "/" + name).lastModified().toUTC().toString(Qt::ISODate)}});
+        recordEvent(
+            kUnexpectedEndEvent,
+            {{QStringLiteral("pid"), pid},
+             {QStringLiteral("since"), QFileInfo(m_folder + "/" + name).lastModified().toUTC().toString(Qt::ISODate)}});
         QFile::remove(m_folder + "/" + name);
     }
 }

@@ -50,7 +50,10 @@ void writeAll(int fd, const char* data, size_t length)
     }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, strlen(text)); }
+void writeText(int fd, const char* text)
+{
+    writeAll(fd, text, strlen(text));
+}
 
 void writeNumber(int fd, long long value)
 {

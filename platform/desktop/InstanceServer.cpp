@@ -35,15 +35,30 @@ InstanceServer::InstanceServer(QObject* parent)
 
 InstanceServer::~InstanceServer() = default;
 
-bool InstanceServer::listen(const QString& serverName) { return m_server.listen(serverName); }
+bool InstanceServer::listen(const QString& serverName)
+{
+    return m_server.listen(serverName);
+}
 
-void InstanceServer::close() { m_server.close(); }
+void InstanceServer::close()
+{
+    m_server.close();
+}
 
-bool InstanceServer::isListening() const { return m_server.isListening(); }
+bool InstanceServer::isListening() const
+{
+    return m_server.isListening();
+}
 
-QString InstanceServer::serverName() const { return m_server.fullServerName(); }
+QString InstanceServer::serverName() const
+{
+    return m_server.fullServerName();
+}
 
-QString InstanceServer::errorString() const { return m_server.errorString(); }
+QString InstanceServer::errorString() const
+{
+    return m_server.errorString();
+}
 
 void InstanceServer::acceptConnections()
 {
@@ -64,8 +79,9 @@ void InstanceServer::acceptConnections()
 
 void InstanceServer::dropQuietestConnection()
 {
-    const auto quietest = std::min_element(m_connections.begin(), m_connections.end(),
-                                           [](const Connection& a, const Connection& b) { return a.lastActivity < b.lastActivity; });
+    const auto quietest =
+        std::min_element(m_connections.begin(), m_connections.end(),
+                         [](const Connection& a, const Connection& b) { return a.lastActivity < b.lastActivity; });
     if (quietest == m_connections.end())
         return;
     qWarning("Dropping the quietest open-files connection to make room for a new one");

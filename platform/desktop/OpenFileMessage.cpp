@@ -40,7 +40,7 @@ bool acceptableEntry(const QString& entry)
 {
     const QString name = entryName(entry);
     return kLaunchEnvironmentNames.contains(name) && acceptableEntryValue(QStringView(entry).sliced(name.size() + 1))
-        && entry.toUtf8().size() <= qsizetype(kMaxEntryBytes);
+           && entry.toUtf8().size() <= qsizetype(kMaxEntryBytes);
 }
 
 void appendItem(QByteArray& out, const QByteArray& utf8)
@@ -61,11 +61,12 @@ QByteArray encode(const QStringList& paths, const QStringList& launchEnvironment
             qWarning("Not passing on the launch variable %s: not a usable token", qUtf8Printable(entryName(entry)));
             continue;
         }
-        if (std::none_of(entries.begin(), entries.end(), [&](const QString& e) { return entryName(e) == entryName(entry); }))
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const QString& e) { return entryName(e) == entryName(entry); }))
             entries.append(entry);
     }
     QByteArray out = entries.isEmpty() ? QByteArray(kMagic, sizeof kMagic)
-                                        : QByteArray(kMagicWithEnvironment, sizeof kMagicWithEnvironment);
+                                       : QByteArray(kMagicWithEnvironment, sizeof kMagicWithEnvironment);
     appendUInt32(out, quint32(paths.size()));
     for (const QString& path : paths) {
         const QByteArray utf8 = path.toUtf8();
@@ -195,7 +196,8 @@ Reader::State Reader::append(const QByteArray& bytes)
             if (!acceptableEntry(entry))
                 return fail(QStringLiteral("launch environment entry not accepted"));
             const QString name = entryName(entry);
-            if (std::any_of(m_environment.begin(), m_environment.end(), [&](const QString& e) { return entryName(e) == name; }))
+            if (std::any_of(m_environment.begin(), m_environment.end(),
+                            [&](const QString& e) { return entryName(e) == name; }))
                 return fail(QStringLiteral("launch environment entry repeated"));
             m_environment.append(entry);
         }

@@ -18,8 +18,12 @@ const QString kBookmarkNs = QStringLiteral("http://www.freedesktop.org/standards
 const QString kMimeNs = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kMetadataOwner = QStringLiteral("http://freedesktop.org");
 const QString kPdfMimeType = QStringLiteral("application/pdf");
-const QStringList kPdfMimeTypes = {kPdfMimeType, QStringLiteral("application/x-pdf"), QStringLiteral("application/acrobat"),
-                                   QStringLiteral("application/vnd.pdf"), QStringLiteral("text/pdf"), QStringLiteral("text/x-pdf")};
+const QStringList kPdfMimeTypes = {kPdfMimeType,
+                                   QStringLiteral("application/x-pdf"),
+                                   QStringLiteral("application/acrobat"),
+                                   QStringLiteral("application/vnd.pdf"),
+                                   QStringLiteral("text/pdf"),
+                                   QStringLiteral("text/x-pdf")};
 
 QString isoTime(const QDateTime& time)
 {
@@ -48,14 +52,18 @@ QString prefixFor(XmlDocument& document, const QString& uri, const QString& conv
     return conventional;
 }
 
-QString qualified(const QString& prefix, const QString& name) { return prefix + u':' + name; }
+QString qualified(const QString& prefix, const QString& name)
+{
+    return prefix + u':' + name;
+}
 
 XmlDocument emptyList()
 {
     XmlDocument document;
     document.root = XmlNode::element(QStringLiteral("xbel"), QString(), QStringLiteral("xbel"));
     document.root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    document.root.namespaceDeclarations = {{QStringLiteral("bookmark"), kBookmarkNs}, {QStringLiteral("mime"), kMimeNs}};
+    document.root.namespaceDeclarations = {{QStringLiteral("bookmark"), kBookmarkNs},
+                                           {QStringLiteral("mime"), kMimeNs}};
     return document;
 }
 
@@ -66,12 +74,16 @@ XmlNode* sharedMetadata(XmlNode& bookmark)
     if (!info)
         return nullptr;
     for (XmlNode& c : info->children)
-        if (c.isElement(QString(), QStringLiteral("metadata")) && c.attribute(QStringLiteral("owner")) == kMetadataOwner)
+        if (c.isElement(QString(), QStringLiteral("metadata"))
+            && c.attribute(QStringLiteral("owner")) == kMetadataOwner)
             return &c;
     return nullptr;
 }
 
-const XmlNode* sharedMetadata(const XmlNode& bookmark) { return sharedMetadata(const_cast<XmlNode&>(bookmark)); }
+const XmlNode* sharedMetadata(const XmlNode& bookmark)
+{
+    return sharedMetadata(const_cast<XmlNode&>(bookmark));
+}
 
 XmlNode* applications(XmlNode& bookmark)
 {
@@ -91,9 +103,15 @@ XmlNode* ourApplication(XmlNode& bookmark)
     return nullptr;
 }
 
-const XmlNode* ourApplication(const XmlNode& bookmark) { return ourApplication(const_cast<XmlNode&>(bookmark)); }
+const XmlNode* ourApplication(const XmlNode& bookmark)
+{
+    return ourApplication(const_cast<XmlNode&>(bookmark));
+}
 
-bool isBookmark(const XmlNode& node) { return node.isElement(QString(), QStringLiteral("bookmark")); }
+bool isBookmark(const XmlNode& node)
+{
+    return node.isElement(QString(), QStringLiteral("bookmark"));
+}
 
 // When this program last recorded the entry: its own stamp, in the newer or the older form.
 QDateTime lastUse(const XmlNode& bookmark, const XmlNode& app)
@@ -120,7 +138,7 @@ bool removeOurApplication(XmlNode& bookmark)
         return false;
     std::erase_if(apps->children, [](const XmlNode& app) {
         return app.isElement(kBookmarkNs, QStringLiteral("application"))
-            && app.attribute(QStringLiteral("name")) == RecentDocuments::kApplicationName;
+               && app.attribute(QStringLiteral("name")) == RecentDocuments::kApplicationName;
     });
     return std::none_of(apps->children.begin(), apps->children.end(),
                         [](const XmlNode& app) { return app.kind == XmlNode::Kind::Element; });
@@ -357,7 +375,8 @@ bool RecentDocuments::noteNewRecentDocumentURL(const QUrl& url)
     }
     XmlNode* app = ourApplication(*bookmark);
     if (!app) {
-        XmlNode fresh = XmlNode::element(qualified(bookmarkPrefix, "application"), kBookmarkNs, QStringLiteral("application"));
+        XmlNode fresh =
+            XmlNode::element(qualified(bookmarkPrefix, "application"), kBookmarkNs, QStringLiteral("application"));
         fresh.setAttribute(QStringLiteral("name"), kApplicationName);
         apps->children.push_back(std::move(fresh));
         app = &apps->children.back();

@@ -40,7 +40,8 @@ void SharingServicePicker::showRelativeToRect(const QRect& rect, QWidget* view, 
     }
     // A triggered action closes the menu after reporting; a menu closed any other way was dismissed.
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { finish(QString()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(QString()); }, Qt::QueuedConnection);
     });
 
     const QSize size = m_menu->sizeHint();

@@ -129,8 +129,7 @@ bool openWith(const QDBusConnection& bus, bool hasPortal, const QString& program
         }
         QDBusMessage call = portalCall(kOpenURIInterface, QStringLiteral("OpenFile"));
         // "ask" lets the user choose the application, as Open With promises.
-        call << QString() << QVariant::fromValue(descriptor)
-             << QVariantMap{{QStringLiteral("ask"), true}};
+        call << QString() << QVariant::fromValue(descriptor) << QVariantMap{{QStringLiteral("ask"), true}};
         callPortal(bus, call, [program, file] { startOpenProgram(program, {file}); });
     }
     return true;
@@ -163,9 +162,9 @@ bool busHasService(const QDBusConnection& bus, const QString& name)
         return false;
     if (bus.interface()->isServiceRegistered(name).value())
         return true;
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
     const QDBusReply<QStringList> activatable = bus.call(call, QDBus::Block, 2000);
     return activatable.isValid() && activatable.value().contains(name);
 }
@@ -181,14 +180,17 @@ QList<SharingService> servicesForItems(const QList<QUrl>& items, const QDBusConn
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
 
     QList<SharingService> services;
-    services.append({kEmail, tr("Email…"), hasPortal || !xdgEmail.isEmpty(),
-                     [bus, hasPortal, xdgEmail](const QList<QUrl>& f) { return email(bus, hasPortal, xdgEmail, localFiles(f)); }});
+    services.append(
+        {kEmail, tr("Email…"), hasPortal || !xdgEmail.isEmpty(),
+         [bus, hasPortal, xdgEmail](const QList<QUrl>& f) { return email(bus, hasPortal, xdgEmail, localFiles(f)); }});
     services.append({kCopy, tr("Copy"), true, [](const QList<QUrl>& f) { return copy(localFiles(f)); }});
     // Without a file manager service the folder is opened, which needs a desktop opener.
-    services.append({kShowInFileManager, tr("Show in Files"), hasFileManager || !xdgOpen.isEmpty(),
-                     [bus](const QList<QUrl>& f) { return FileManager::activateFileViewerSelectingURLs(localFiles(f), bus); }});
-    services.append({kOpenWith, tr("Open With…"), hasPortal || !xdgOpen.isEmpty(),
-                     [bus, hasPortal, xdgOpen](const QList<QUrl>& f) { return openWith(bus, hasPortal, xdgOpen, localFiles(f)); }});
+    services.append(
+        {kShowInFileManager, tr("Show in Files"), hasFileManager || !xdgOpen.isEmpty(),
+         [bus](const QList<QUrl>& f) { return FileManager::activateFileViewerSelectingURLs(localFiles(f), bus); }});
+    services.append(
+        {kOpenWith, tr("Open With…"), hasPortal || !xdgOpen.isEmpty(),
+         [bus, hasPortal, xdgOpen](const QList<QUrl>& f) { return openWith(bus, hasPortal, xdgOpen, localFiles(f)); }});
     return services;
 }
 

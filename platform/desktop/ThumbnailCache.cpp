@@ -86,7 +86,8 @@ QByteArray ThumbnailCache::fileURI(const QString& filePath)
     const QByteArray path = QFile::encodeName(QFileInfo(filePath).absoluteFilePath());
     QByteArray uri = QByteArrayLiteral("file://");
     for (const char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept.contains(c);
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept.contains(c);
         if (plain)
             uri += c;
         else
@@ -98,8 +99,9 @@ QByteArray ThumbnailCache::fileURI(const QString& filePath)
 QString ThumbnailCache::thumbnailPath(const QString& filePath, Size size) const
 {
     const QByteArray hash = QCryptographicHash::hash(fileURI(filePath), QCryptographicHash::Md5).toHex();
-    return QStringLiteral("%1/%2/%3.png").arg(m_root, size == Size::normal ? QStringLiteral("normal") : QStringLiteral("large"),
-                                              QString::fromLatin1(hash));
+    return QStringLiteral("%1/%2/%3.png")
+        .arg(m_root, size == Size::normal ? QStringLiteral("normal") : QStringLiteral("large"),
+             QString::fromLatin1(hash));
 }
 
 QString ThumbnailCache::failurePath(const QString& filePath) const

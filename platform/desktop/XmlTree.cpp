@@ -125,7 +125,7 @@ std::optional<XmlDocument> parse(const QByteArray& bytes, QString* error, const 
         return names.back();
     };
     bool rootSeen = false;
-    std::vector<XmlNode*> open; // the path from the root to the element being read
+    std::vector<XmlNode*> open;        // the path from the root to the element being read
     std::vector<bool> openHasElements; // for each of them: has it an element child yet
     qsizetype nodes = 0;
 
@@ -159,8 +159,8 @@ std::optional<XmlDocument> parse(const QByteArray& bytes, QString* error, const 
                 // Defaults filled in from a DTD were not in the file and are not written back.
                 if (a.isDefault())
                     continue;
-                node.attributes.append({intern(a.qualifiedName()), intern(a.namespaceUri()), intern(a.name()),
-                                        a.value().toString()});
+                node.attributes.append(
+                    {intern(a.qualifiedName()), intern(a.namespaceUri()), intern(a.name()), a.value().toString()});
             }
             if (open.empty()) {
                 rootSeen = true;

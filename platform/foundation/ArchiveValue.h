@@ -33,8 +33,8 @@ public:
     bool isDictionary() const { return m_type == Type::Dictionary; }
 
     QString toString() const { return m_string; }
-    qint64 toInteger() const;  // a real is truncated toward zero (saturating)
-    double toReal() const;     // an integer is converted
+    qint64 toInteger() const; // a real is truncated toward zero (saturating)
+    double toReal() const;    // an integer is converted
     char objCType() const { return m_objCType; }
     bool isMutableDictionary() const { return m_mutable; }
     const Dictionary& entries() const { return m_entries; }

@@ -134,8 +134,8 @@ void KeyValueObservable::willChangeValueForKey(const QString& key)
 void KeyValueObservable::didChangeValueForKey(const QString& key)
 {
     auto& pendingList = m_state->pending;
-    auto found = std::find_if(pendingList.rbegin(), pendingList.rend(),
-                              [&key](const PendingChange& p) { return p.key == key; });
+    auto found =
+        std::find_if(pendingList.rbegin(), pendingList.rend(), [&key](const PendingChange& p) { return p.key == key; });
     if (found == pendingList.rend()) {
         qWarning("KeyValueObservable: didChangeValueForKey(%s) without willChangeValueForKey", qPrintable(key));
         return;

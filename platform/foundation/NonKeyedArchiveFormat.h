@@ -15,16 +15,16 @@ inline constexpr char bigEndianSignature[] = "typedstream";
 inline constexpr int signatureLength = 11;
 inline constexpr int systemVersion = 1000;
 
-inline constexpr signed char tagInteger2 = -127;  // 0x81: two-byte integer follows
-inline constexpr signed char tagInteger4 = -126;  // 0x82: four-byte integer follows
-inline constexpr signed char tagReal = -125;      // 0x83: float or double follows
-inline constexpr signed char tagNew = -124;       // 0x84: a new string, class or object follows
-inline constexpr signed char tagNil = -123;       // 0x85: nil
+inline constexpr signed char tagInteger2 = -127;    // 0x81: two-byte integer follows
+inline constexpr signed char tagInteger4 = -126;    // 0x82: four-byte integer follows
+inline constexpr signed char tagReal = -125;        // 0x83: float or double follows
+inline constexpr signed char tagNew = -124;         // 0x84: a new string, class or object follows
+inline constexpr signed char tagNil = -123;         // 0x85: nil
 inline constexpr signed char tagEndOfObject = -122; // 0x86
-inline constexpr signed char tagInteger8 = -121;  // 0x87: eight-byte integer follows (64-bit types)
+inline constexpr signed char tagInteger8 = -121;    // 0x87: eight-byte integer follows (64-bit types)
 inline constexpr int firstTag = -128;
 inline constexpr int lastTag = -111;
-inline constexpr int firstReference = -110;       // 0x92 is reference number 0
+inline constexpr int firstReference = -110; // 0x92 is reference number 0
 
 inline bool isTag(signed char head)
 {

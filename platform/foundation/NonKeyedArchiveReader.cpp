@@ -85,13 +85,16 @@ private:
         if (!isTag(head))
             return head;
         switch (head) {
-        case tagInteger2: return fixed<qint16>();
-        case tagInteger4: return fixed<qint32>();
+        case tagInteger2:
+            return fixed<qint16>();
+        case tagInteger4:
+            return fixed<qint32>();
         case tagInteger8:
             if (allowWide)
                 return fixed<qint64>();
             break;
-        default: break;
+        default:
+            break;
         }
         fail(QStringLiteral("unexpected tag 0x%1 where an integer belongs").arg(quint8(head), 2, 16, QLatin1Char('0')));
     }
@@ -101,13 +104,16 @@ private:
         if (!isTag(head))
             return quint8(head);
         switch (head) {
-        case tagInteger2: return fixed<quint16>();
-        case tagInteger4: return fixed<quint32>();
+        case tagInteger2:
+            return fixed<quint16>();
+        case tagInteger4:
+            return fixed<quint32>();
         case tagInteger8:
             if (allowWide)
                 return fixed<quint64>();
             break;
-        default: break;
+        default:
+            break;
         }
         fail(QStringLiteral("unexpected tag 0x%1 where a length belongs").arg(quint8(head), 2, 16, QLatin1Char('0')));
     }
@@ -369,16 +375,25 @@ private:
             return ArchiveValue::fromInteger(v, type);
         };
         switch (type) {
-        case 'c': return ArchiveValue::fromInteger(static_cast<signed char>(*take(1)), type);
-        case 'C': return ArchiveValue::fromInteger(*take(1), type);
-        case 'B': return ranged(*take(1), 0, 1);
-        case 's': return ranged(signedInteger(readHead()), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
-        case 'S': return ranged(qint64(unsignedInteger(readHead())), 0, std::numeric_limits<quint16>::max());
+        case 'c':
+            return ArchiveValue::fromInteger(static_cast<signed char>(*take(1)), type);
+        case 'C':
+            return ArchiveValue::fromInteger(*take(1), type);
+        case 'B':
+            return ranged(*take(1), 0, 1);
+        case 's':
+            return ranged(signedInteger(readHead()), std::numeric_limits<qint16>::min(),
+                          std::numeric_limits<qint16>::max());
+        case 'S':
+            return ranged(qint64(unsignedInteger(readHead())), 0, std::numeric_limits<quint16>::max());
         case 'i':
-        case 'l': return ArchiveValue::fromInteger(signedInteger(readHead()), type);
+        case 'l':
+            return ArchiveValue::fromInteger(signedInteger(readHead()), type);
         case 'I':
-        case 'L': return ArchiveValue::fromInteger(qint64(unsignedInteger(readHead())), type);
-        case 'q': return ArchiveValue::fromInteger(signedInteger(readHead(), true), type);
+        case 'L':
+            return ArchiveValue::fromInteger(qint64(unsignedInteger(readHead())), type);
+        case 'q':
+            return ArchiveValue::fromInteger(signedInteger(readHead(), true), type);
         case 'Q': {
             const quint64 v = unsignedInteger(readHead(), true);
             if (v > quint64(std::numeric_limits<qint64>::max()))
@@ -392,7 +407,8 @@ private:
                 return ArchiveValue::fromReal(double(signedInteger(head)), type);
             return ArchiveValue::fromReal(type == 'f' ? double(fixed<float>()) : fixed<double>(), type);
         }
-        default: break;
+        default:
+            break;
         }
         fail(QStringLiteral("unsupported number type"));
     }

@@ -20,18 +20,28 @@ struct EncodeError {
 bool integerFits(qint64 v, char type)
 {
     switch (type) {
-    case 'c': return v >= -128 && v <= 127;
-    case 'C': return v >= 0 && v <= 255;
-    case 'B': return v == 0 || v == 1;
-    case 's': return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
-    case 'S': return v >= 0 && v <= std::numeric_limits<quint16>::max();
+    case 'c':
+        return v >= -128 && v <= 127;
+    case 'C':
+        return v >= 0 && v <= 255;
+    case 'B':
+        return v == 0 || v == 1;
+    case 's':
+        return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
+    case 'S':
+        return v >= 0 && v <= std::numeric_limits<quint16>::max();
     case 'i':
-    case 'l': return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    case 'l':
+        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
     case 'I':
-    case 'L': return v >= 0 && v <= std::numeric_limits<quint32>::max();
-    case 'q': return true;
-    case 'Q': return v >= 0;
-    default: return false;
+    case 'L':
+        return v >= 0 && v <= std::numeric_limits<quint32>::max();
+    case 'q':
+        return true;
+    case 'Q':
+        return v >= 0;
+    default:
+        return false;
     }
 }
 

@@ -29,7 +29,8 @@ void NotificationCenter::add(RegistrationPtr registration)
     m_registrations.push_back(std::move(registration));
 }
 
-void NotificationCenter::addObserver(QObject* observer, NotificationHandler handler, const QString& name, QObject* object)
+void NotificationCenter::addObserver(QObject* observer, NotificationHandler handler, const QString& name,
+                                     QObject* object)
 {
     if (!observer || !handler)
         return;
@@ -43,7 +44,8 @@ void NotificationCenter::addObserver(QObject* observer, NotificationHandler hand
     add(std::move(registration));
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* object, NotificationHandler handler)
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* object,
+                                                          NotificationHandler handler)
 {
     if (!handler)
         return {};

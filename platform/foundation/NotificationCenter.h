@@ -43,8 +43,9 @@ public:
     template <class T>
     void addObserver(T* observer, void (T::*method)(const Notification&), const QString& name, QObject* object)
     {
-        addObserver(static_cast<QObject*>(observer),
-                    [observer, method](const Notification& n) { (observer->*method)(n); }, name, object);
+        addObserver(
+            static_cast<QObject*>(observer), [observer, method](const Notification& n) { (observer->*method)(n); },
+            name, object);
     }
 
     // Registration with no observer object. Keep the returned token; the registration lasts

@@ -11,12 +11,17 @@
 
 // Notification names posted on NotificationCenter::defaultCenter() with the manager as object.
 inline const QString NSUndoManagerCheckpointNotification = QStringLiteral("NSUndoManagerCheckpointNotification");
-inline const QString NSUndoManagerDidOpenUndoGroupNotification = QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
-inline const QString NSUndoManagerWillCloseUndoGroupNotification = QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
-inline const QString NSUndoManagerDidCloseUndoGroupNotification = QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
-inline const QString NSUndoManagerWillUndoChangeNotification = QStringLiteral("NSUndoManagerWillUndoChangeNotification");
+inline const QString NSUndoManagerDidOpenUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
+inline const QString NSUndoManagerWillCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
+inline const QString NSUndoManagerDidCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
+inline const QString NSUndoManagerWillUndoChangeNotification =
+    QStringLiteral("NSUndoManagerWillUndoChangeNotification");
 inline const QString NSUndoManagerDidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
-inline const QString NSUndoManagerWillRedoChangeNotification = QStringLiteral("NSUndoManagerWillRedoChangeNotification");
+inline const QString NSUndoManagerWillRedoChangeNotification =
+    QStringLiteral("NSUndoManagerWillRedoChangeNotification");
 inline const QString NSUndoManagerDidRedoChangeNotification = QStringLiteral("NSUndoManagerDidRedoChangeNotification");
 
 // Records inverse actions in groups and replays them as undo and redo.

@@ -181,7 +181,8 @@ bool TabStripView::filterTabBarMouse(QEvent* event)
             return true;
         }
         if (m_pressIndex >= 0 && (mouse->buttons() & Qt::LeftButton)
-            && !m_tabBar->rect().adjusted(-kTearOffDistance, -kTearOffDistance, kTearOffDistance, kTearOffDistance)
+            && !m_tabBar->rect()
+                    .adjusted(-kTearOffDistance, -kTearOffDistance, kTearOffDistance, kTearOffDistance)
                     .contains(pos)) {
             beginTearOff(mouse->globalPosition().toPoint());
             return true;

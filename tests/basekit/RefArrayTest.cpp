@@ -153,12 +153,8 @@ TEST(RefArray, IndexOutsideTheArrayIsRejected)
     RefArray<int> array{10, 20};
     const RefArray<int>& constArray = array;
     const std::vector<std::function<void()>> misuses = {
-        [&] { (void)array[2]; },
-        [&] { (void)array[-1]; },
-        [&] { array[5] = 1; },
-        [&] { (void)constArray[2]; },
-        [&] { (void)array.removeAt(2); },
-        [&] { (void)array.removeAt(-1); },
+        [&] { (void)array[2]; },           [&] { (void)array[-1]; },         [&] { array[5] = 1; },
+        [&] { (void)constArray[2]; },      [&] { (void)array.removeAt(2); }, [&] { (void)array.removeAt(-1); },
         [&] { (void)RefArray<int>()[0]; },
     };
     for (std::size_t i = 0; i < misuses.size(); ++i) {
@@ -192,8 +188,8 @@ TEST(RefArrayIterator, WalksTheLiveList)
     RefArray<int> array{1, 2, 3};
     RefArrayIterator<int> it = array.makeIterator();
     EXPECT_EQ(it.next(), 1);
-    array.push(4);      // extends the walk
-    array.removeAt(1);  // 2 goes: 3 moves into position 1
+    array.push(4);     // extends the walk
+    array.removeAt(1); // 2 goes: 3 moves into position 1
     Ints rest;
     while (auto v = it.next())
         rest.push_back(*v);

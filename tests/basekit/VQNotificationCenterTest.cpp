@@ -171,8 +171,10 @@ TEST(VQNotificationCenter, ObserverThatGoesAwayLeavesNothingBehind)
     QObject sender;
     {
         QObject observer;
-        VQNotificationCenter::addObserver(&observer, [&](const Notification&) { ++calls; }, "Gone", nullptr);
-        VQNotificationCenter::addObserver(&observer, [&](const Notification&) { ++calls; }, "Gone", &sender);
+        VQNotificationCenter::addObserver(
+            &observer, [&](const Notification&) { ++calls; }, "Gone", nullptr);
+        VQNotificationCenter::addObserver(
+            &observer, [&](const Notification&) { ++calls; }, "Gone", &sender);
         EXPECT_EQ(platform.registrationCount(), before + 2);
         EXPECT_TRUE(VQNotificationCenter::hasRecord(&observer));
     }
@@ -236,10 +238,13 @@ TEST(VQNotificationCenter, ObserversChangedByAnEarlierObserverDuringAPost)
     auto leaver = std::make_unique<Listener>();
     QObject killer;
     // Registered first, so the platform centre calls it first.
-    VQNotificationCenter::addObserver(&killer, [&](const Notification&) {
-        victim.reset();
-        VQNotificationCenter::removeObserver(leaver.get(), "N", nullptr);
-    }, "N", nullptr);
+    VQNotificationCenter::addObserver(
+        &killer,
+        [&](const Notification&) {
+            victim.reset();
+            VQNotificationCenter::removeObserver(leaver.get(), "N", nullptr);
+        },
+        "N", nullptr);
     VQNotificationCenter::addObserver(victim.get(), &Listener::first, "N", nullptr);
     VQNotificationCenter::addObserver(leaver.get(), &Listener::first, "N", nullptr);
 
@@ -252,7 +257,8 @@ TEST(VQNotificationCenter, ObserversChangedByAnEarlierObserverDuringAPost)
 TEST(VQNotificationCenter, NullArgumentsAreIgnored)
 {
     QObject observer;
-    VQNotificationCenter::addObserver(nullptr, [](const Notification&) {}, "N", nullptr);
+    VQNotificationCenter::addObserver(
+        nullptr, [](const Notification&) {}, "N", nullptr);
     VQNotificationCenter::addObserver(&observer, NotificationHandler(), "N", nullptr);
     EXPECT_FALSE(VQNotificationCenter::hasRecord(&observer));
     VQNotificationCenter::removeObserver(nullptr, "N", nullptr);
@@ -279,10 +285,12 @@ TEST(VQNotificationCenter, ReleasingAHandlerMayEndAnotherObserver)
     bool gone = false;
     auto inner = std::make_shared<SelfRemoving>();
     inner->gone = &gone;
-    VQNotificationCenter::addObserver(inner.get(), [](const Notification&) {}, "Inner", nullptr);
+    VQNotificationCenter::addObserver(
+        inner.get(), [](const Notification&) {}, "Inner", nullptr);
 
     QObject owner;
-    VQNotificationCenter::addObserver(&owner, [inner](const Notification&) {}, "Outer", nullptr);
+    VQNotificationCenter::addObserver(
+        &owner, [inner](const Notification&) {}, "Outer", nullptr);
     inner.reset();
     VQNotificationCenter::removeObserver(&owner);
     EXPECT_TRUE(gone);
@@ -292,10 +300,12 @@ TEST(VQNotificationCenter, ReleasingAHandlerMayEndAnotherObserver)
     gone = false;
     auto again = std::make_shared<SelfRemoving>();
     again->gone = &gone;
-    VQNotificationCenter::addObserver(&owner, [again](const Notification&) {}, "Outer", nullptr);
+    VQNotificationCenter::addObserver(
+        &owner, [again](const Notification&) {}, "Outer", nullptr);
     again.reset();
     VQNotificationCenter::removeObserver(&owner, "Outer", nullptr);
-    VQNotificationCenter::addObserver(&owner, [](const Notification&) {}, "Outer", nullptr);
+    VQNotificationCenter::addObserver(
+        &owner, [](const Notification&) {}, "Outer", nullptr);
     EXPECT_TRUE(gone);
     VQNotificationCenter::removeObserver(&owner);
 }

@@ -47,10 +47,8 @@ TEST(VQAddSubview, PinsToTheEdgesWithPaddingsThroughResizes)
         QRect at200x100, at300x50;
     };
     const std::vector<Case> cases = {
-        {0, 0, {0, 0, 200, 100}, {0, 0, 300, 50}},
-        {10, 0, {10, 0, 180, 100}, {10, 0, 280, 50}},
-        {0, 5, {0, 5, 200, 90}, {0, 5, 300, 40}},
-        {8, 8, {8, 8, 184, 84}, {8, 8, 284, 34}},
+        {0, 0, {0, 0, 200, 100}, {0, 0, 300, 50}},     {10, 0, {10, 0, 180, 100}, {10, 0, 280, 50}},
+        {0, 5, {0, 5, 200, 90}, {0, 5, 300, 40}},      {8, 8, {8, 8, 184, 84}, {8, 8, 284, 34}},
         {120, 30, {120, 30, 0, 40}, {120, 30, 60, 0}}, // more padding than room: no negative size
     };
     for (const Case& c : cases) {
@@ -103,9 +101,9 @@ TEST(VQAddSubview, OrderingAgainstASibling)
         for (const char* name : {"A", "B", "C"})
             namedChild(&container, name);
         QWidget* foreign = namedChild(&elsewhere, "F");
-        QWidget* sibling = !c.sibling                        ? nullptr
+        QWidget* sibling = !c.sibling                           ? nullptr
                            : QByteArray(c.sibling) == "foreign" ? foreign
-                                                              : container.findChild<QWidget*>(c.sibling);
+                                                                : container.findChild<QWidget*>(c.sibling);
         vq_addSubview(&container, namedChild(nullptr, "X"), 0, 0, c.ordering, sibling);
         EXPECT_EQ(childNames(container), c.order);
     }

@@ -128,12 +128,9 @@ TEST(VQView, BorderSitsOnWholeDevicePixelsOnePointIn)
         std::set<int> painted; // device pixels across a 20-point view
     };
     const std::vector<Case> cases = {
-        {1, 1, {0, 18}},
-        {1, 0, {0, 18}},                                       // one device pixel
-        {1, 2, {0, 1, 18, 19}},
-        {2, 0, {0, 36}},                                       // 0.5 points
-        {2, 1, {1, 2, 37, 38}},
-        {2, 2, {0, 1, 2, 3, 36, 37, 38, 39}},
+        {1, 1, {0, 18}},        {1, 0, {0, 18}}, // one device pixel
+        {1, 2, {0, 1, 18, 19}}, {2, 0, {0, 36}}, // 0.5 points
+        {2, 1, {1, 2, 37, 38}}, {2, 2, {0, 1, 2, 3, 36, 37, 38, 39}},
     };
     VQView view;
     view.resize(20, 20);

@@ -108,7 +108,8 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
     for (int i = 0; i < walked; ++i) {
         auto page = document->pageAtIndex(i);
         if (!page) {
-            outcome.violations << QStringLiteral("page-missing: page %1 of %2 has no object").arg(i + 1).arg(outcome.pages);
+            outcome.violations
+                << QStringLiteral("page-missing: page %1 of %2 has no object").arg(i + 1).arg(outcome.pages);
             texts.emplace_back();
             continue;
         }
@@ -151,11 +152,14 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
     } else {
         if (back->pageCount() != outcome.pages)
             outcome.violations << QStringLiteral("page-count: %1 pages opened, %2 after saving")
-                                      .arg(outcome.pages).arg(back->pageCount());
+                                      .arg(outcome.pages)
+                                      .arg(back->pageCount());
         bool found = false;
         if (auto page = back->pageAtIndex(0)) {
             for (const auto& annotation : page->annotations())
-                found = found || (annotation->type() == PDFAnnotationSubtypeSquare && near(annotation->bounds(), kSquareBounds));
+                found =
+                    found
+                    || (annotation->type() == PDFAnnotationSubtypeSquare && near(annotation->bounds(), kSquareBounds));
         }
         if (!found)
             outcome.violations << QStringLiteral("annotation-lost: the new square is not on page 1");
@@ -165,7 +169,8 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
             const QString text = page ? page->string() : QString();
             if (text != texts[size_t(i)]) {
                 outcome.violations << QStringLiteral("text-lost: page %1 read \"%2\", after saving \"%3\"")
-                                          .arg(i + 1).arg(squeezed(texts[size_t(i)]), squeezed(text));
+                                          .arg(i + 1)
+                                          .arg(squeezed(texts[size_t(i)]), squeezed(text));
                 break; // one page tells the fault; the rest would repeat it
             }
         }
@@ -204,11 +209,16 @@ FuzzOutcome fuzzCheckData(const QByteArray& data, const FuzzOptions& options)
 QString fuzzKindName(FuzzOutcome::Kind kind)
 {
     switch (kind) {
-    case FuzzOutcome::Kind::notOpened: return QStringLiteral("not-opened");
-    case FuzzOutcome::Kind::locked: return QStringLiteral("locked");
-    case FuzzOutcome::Kind::saveRefused: return QStringLiteral("save-refused");
-    case FuzzOutcome::Kind::saved: return QStringLiteral("saved");
-    case FuzzOutcome::Kind::violated: return QStringLiteral("violated");
+    case FuzzOutcome::Kind::notOpened:
+        return QStringLiteral("not-opened");
+    case FuzzOutcome::Kind::locked:
+        return QStringLiteral("locked");
+    case FuzzOutcome::Kind::saveRefused:
+        return QStringLiteral("save-refused");
+    case FuzzOutcome::Kind::saved:
+        return QStringLiteral("saved");
+    case FuzzOutcome::Kind::violated:
+        return QStringLiteral("violated");
     }
     return {};
 }

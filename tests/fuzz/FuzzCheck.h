@@ -9,15 +9,15 @@
 // written-file check, open the saved file again and compare.
 struct FuzzOutcome {
     enum class Kind {
-        notOpened,    // the layer refused the input, with a reason: fine
-        locked,       // needs a password: nothing more to try
-        saveRefused,  // the writer or the written-file check refused, with a reason: fine
-        saved,        // written, reopened and every check held
-        violated,     // written, but the reopened file lost something (see violations)
+        notOpened,   // the layer refused the input, with a reason: fine
+        locked,      // needs a password: nothing more to try
+        saveRefused, // the writer or the written-file check refused, with a reason: fine
+        saved,       // written, reopened and every check held
+        violated,    // written, but the reopened file lost something (see violations)
     };
     Kind kind = Kind::notOpened;
-    QString reason;          // why it was not opened or not saved
-    QStringList violations;  // "class: detail", one per fault found
+    QString reason;         // why it was not opened or not saved
+    QStringList violations; // "class: detail", one per fault found
     int pages = 0;
 };
 

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         const FuzzOutcome outcome = fuzzCheckFile(file, options);
         QString details = outcome.violations.join(QStringLiteral(" | "));
         if (!outcome.reason.isEmpty())
-            details += (details.isEmpty() ? QString() : QStringLiteral(" | ")) + QStringLiteral("reason: ") + outcome.reason;
+            details +=
+                (details.isEmpty() ? QString() : QStringLiteral(" | ")) + QStringLiteral("reason: ") + outcome.reason;
         if (!keepDir.isEmpty() && outcome.kind >= FuzzOutcome::Kind::saved)
             QFile::copy(temp.filePath(QStringLiteral("saved.pdf")), QDir(keepDir).filePath(QFileInfo(file).fileName()));
         printLine(QFileInfo(file).fileName() + '\t' + fuzzKindName(outcome.kind) + '\t' + oneLine(details));

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzOptions options;
     options.maxPages = 20;
-    const FuzzOutcome outcome = fuzzCheckData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), options);
+    const FuzzOutcome outcome =
+        fuzzCheckData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), options);
     if (outcome.kind == FuzzOutcome::Kind::violated) {
         std::fprintf(stderr, "violation: %s\n", outcome.violations.join(QStringLiteral(" | ")).toUtf8().constData());
         std::abort();

@@ -23,7 +23,9 @@ PrivateBus::PrivateBus()
     <allow user="*"/><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/>
   </policy>
 </busconfig>
-)").arg(m_dir.path()).toUtf8());
+)")
+                     .arg(m_dir.path())
+                     .toUtf8());
     config.close();
     m_process.start(daemon, {"--nofork", "--print-address=1", "--config-file=" + config.fileName()});
     if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000))

@@ -23,17 +23,27 @@ int runQpdf(const QStringList& arguments, QByteArray* output)
 
 class Reader {
 public:
-    Reader(const QJsonObject& objects, FormReport* report) : m_objects(objects), m_report(report) {}
+    Reader(const QJsonObject& objects, FormReport* report)
+        : m_objects(objects)
+        , m_report(report)
+    {
+    }
 
     QJsonObject resolve(const QJsonValue& ref) const
     {
-        return m_objects.value(QStringLiteral("obj:") + ref.toString()).toObject().value(QStringLiteral("value")).toObject();
+        return m_objects.value(QStringLiteral("obj:") + ref.toString())
+            .toObject()
+            .value(QStringLiteral("value"))
+            .toObject();
     }
     QJsonArray resolveArray(const QJsonValue& value) const
     {
         if (value.isArray())
             return value.toArray();
-        return m_objects.value(QStringLiteral("obj:") + value.toString()).toObject().value(QStringLiteral("value")).toArray();
+        return m_objects.value(QStringLiteral("obj:") + value.toString())
+            .toObject()
+            .value(QStringLiteral("value"))
+            .toArray();
     }
 
     void readPage(const QString& pageRef, int number)
@@ -122,7 +132,8 @@ FormReport readForm(const QString& path)
     const QJsonArray pages = root.value(QStringLiteral("pages")).toArray();
     for (int i = 0; i < pages.size(); ++i)
         reader.readPage(pages.at(i).toObject().value(QStringLiteral("object")).toString(), i);
-    const QJsonObject trailer = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject();
+    const QJsonObject trailer =
+        objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject();
     const QJsonObject catalog = reader.resolve(trailer.value(QStringLiteral("/Root")));
     const QJsonValue formValue = catalog.value(QStringLiteral("/AcroForm"));
     const QJsonObject form = formValue.isObject() ? formValue.toObject() : reader.resolve(formValue);

@@ -7,7 +7,7 @@ namespace formtest {
 
 // A saved file's form and annotation links as qpdf reads them.
 struct FormReport {
-    bool checks = false;  // `qpdf --check` passes
+    bool checks = false;      // `qpdf --check` passes
     bool readsAsJson = false; // `qpdf --json` succeeds
     // Each top-level field of /AcroForm /Fields as its name and number of kids ("choice 2"),
     // sorted.

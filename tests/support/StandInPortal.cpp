@@ -13,7 +13,7 @@ StandInPortal::StandInPortal(const QDBusConnection& bus)
     new StandInEmailAdaptor(this);
     new StandInOpenURIAdaptor(this);
     ok = m_bus.isConnected() && m_bus.registerObject("/org/freedesktop/portal/desktop", this)
-        && m_bus.registerService("org.freedesktop.portal.Desktop");
+         && m_bus.registerService("org.freedesktop.portal.Desktop");
 }
 
 StandInPortal::~StandInPortal()

@@ -52,7 +52,8 @@ class StandInOpenURIAdaptor : public QDBusAbstractAdaptor {
 public:
     explicit StandInOpenURIAdaptor(StandInPortal* portal);
 public slots:
-    QDBusObjectPath OpenFile(const QString& parentWindow, const QDBusUnixFileDescriptor& fd, const QVariantMap& options);
+    QDBusObjectPath OpenFile(const QString& parentWindow, const QDBusUnixFileDescriptor& fd,
+                             const QVariantMap& options);
 
 private:
     StandInPortal* m_portal;

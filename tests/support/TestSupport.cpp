@@ -41,7 +41,10 @@ QString xattrCapableTempRoot()
     return root;
 }
 
-QString fixturePath(const QString& name) { return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name; }
+QString fixturePath(const QString& name)
+{
+    return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name;
+}
 
 // The corpus is part of the repository (tests/corpus): a test whose file is missing fails, naming
 // the file, instead of quietly testing less.
@@ -53,7 +56,10 @@ QString corpusPath(const QString& name)
     return path;
 }
 
-QString corpusFolder() { return QStringLiteral(ZV_CORPUS_DIR); }
+QString corpusFolder()
+{
+    return QStringLiteral(ZV_CORPUS_DIR);
+}
 
 int runTool(const QString& program, const QStringList& arguments, QString* output)
 {

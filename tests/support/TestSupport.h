@@ -23,7 +23,6 @@ QString corpusPath(const QString& name);
 // The corpus folder itself (ZV_CORPUS_DIR when it names a folder); empty when there is none.
 QString corpusFolder();
 
-
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 

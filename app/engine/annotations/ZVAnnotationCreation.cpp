@@ -15,7 +15,10 @@ namespace YExtensions {
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 // Numbers as single-precision floats: missing or unreadable values are 0; so are non-finite ones,
 // which no border or font could use.

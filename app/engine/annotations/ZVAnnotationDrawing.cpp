@@ -14,15 +14,27 @@
 
 namespace {
 
-bool paints(const QColor& c) { return c.isValid() && c.alpha() > 0; }
+bool paints(const QColor& c)
+{
+    return c.isValid() && c.alpha() > 0;
+}
 
-bool hasArea(const QRectF& r) { return r.width() > 0 && r.height() > 0; }
+bool hasArea(const QRectF& r)
+{
+    return r.width() > 0 && r.height() > 0;
+}
 
-bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 // Non-finite and negative widths would make Qt draw nothing useful or warn; they draw as the
 // thinnest line.
-qreal usableWidth(qreal w) { return std::isfinite(w) && w > 0 ? w : 0.0; }
+qreal usableWidth(qreal w)
+{
+    return std::isfinite(w) && w > 0 ? w : 0.0;
+}
 
 } // namespace
 

@@ -111,7 +111,8 @@ void growToFitText(PDFAnnotationFreeText& freeText)
     const auto page = freeText.page();
     const QRectF limit = page ? page->boundsForBox(kPDFDisplayBoxCropBox) : QRectF(0, -1e6, 1e6, 2e6);
     // Sized as the file draws it: the border counts even where the view hides it.
-    const QRectF grown = ZVFreeTextGrownBounds(freeText.bounds(), freeText.contents(), freeTextStyle(freeText, true), limit);
+    const QRectF grown =
+        ZVFreeTextGrownBounds(freeText.bounds(), freeText.contents(), freeTextStyle(freeText, true), limit);
     if (grown != freeText.bounds())
         freeText.setBounds(grown);
 }
@@ -140,8 +141,8 @@ void draw(const PDFAnnotationText& note, QPainter& painter)
         return;
     // The icon bitmap for the density it lands at, the painter's scale included (a zoomed page,
     // a dense PDF device).
-    const qreal density = std::max(painter.device() ? painter.device()->devicePixelRatioF() : 1.0,
-                                   1.0 / vq_devicePixelSize(&painter));
+    const qreal density =
+        std::max(painter.device() ? painter.device()->devicePixelRatioF() : 1.0, 1.0 / vq_devicePixelSize(&painter));
     ZVDrawNoteBox(painter, bounds, box, note.color(), ZVNamedImages::imageNamed(kNoteIconName).representation(density));
 }
 

@@ -30,7 +30,7 @@ const ZVAnnotationBehaviour* behaviour(const PDFAnnotation& a)
 bool pointInRect(QPointF p, const QRectF& r)
 {
     return r.width() > 0 && r.height() > 0 && p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top()
-        && p.y() < r.bottom();
+           && p.y() < r.bottom();
 }
 
 QRectF squareAround(QPointF centre, qreal side)
@@ -40,19 +40,55 @@ QRectF squareAround(QPointF centre, qreal side)
 
 } // namespace
 
-bool isHighlight(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeHighlight; }
-bool isUnderline(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeUnderline; }
-bool isStrikeOut(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeStrikeOut; }
-bool isInk(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeInk; }
-bool isLine(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeLine; }
-bool isCircle(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeCircle; }
-bool isSquare(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeSquare; }
-bool isFreeText(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeFreeText; }
-bool isText(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeText; }
-bool isStamp(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeStamp; }
-bool isLink(const PDFAnnotation& a) { return a.type() == PDFAnnotationSubtypeLink; }
+bool isHighlight(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeHighlight;
+}
+bool isUnderline(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeUnderline;
+}
+bool isStrikeOut(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeStrikeOut;
+}
+bool isInk(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeInk;
+}
+bool isLine(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeLine;
+}
+bool isCircle(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeCircle;
+}
+bool isSquare(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeSquare;
+}
+bool isFreeText(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeFreeText;
+}
+bool isText(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeText;
+}
+bool isStamp(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeStamp;
+}
+bool isLink(const PDFAnnotation& a)
+{
+    return a.type() == PDFAnnotationSubtypeLink;
+}
 
-bool isMarkup(const PDFAnnotation& a) { return isHighlight(a) || isUnderline(a) || isStrikeOut(a); }
+bool isMarkup(const PDFAnnotation& a)
+{
+    return isHighlight(a) || isUnderline(a) || isStrikeOut(a);
+}
 
 bool isResizable(const PDFAnnotation& a)
 {
@@ -61,10 +97,22 @@ bool isResizable(const PDFAnnotation& a)
     return !isMarkup(a) && !isInk(a) && !isText(a);
 }
 
-bool isMovable(const PDFAnnotation& a) { return !isMarkup(a); }
-bool isEditable(const PDFAnnotation& a) { return isText(a) || isFreeText(a); }
-bool isLiteral(const PDFAnnotation& a) { return isMarkup(a) || isFreeText(a) || isText(a); }
-bool hasBorder(const PDFAnnotation& a) { return !isMarkup(a); }
+bool isMovable(const PDFAnnotation& a)
+{
+    return !isMarkup(a);
+}
+bool isEditable(const PDFAnnotation& a)
+{
+    return isText(a) || isFreeText(a);
+}
+bool isLiteral(const PDFAnnotation& a)
+{
+    return isMarkup(a) || isFreeText(a) || isText(a);
+}
+bool hasBorder(const PDFAnnotation& a)
+{
+    return !isMarkup(a);
+}
 
 bool isValid(const PDFAnnotation& a)
 {
@@ -239,24 +287,26 @@ void registerUserName(PDFAnnotation& a)
 QStringList keysForValuesToObserveForUndo(const QString& type)
 {
     static const QHash<QString, QStringList> table = [] {
-        const QStringList common = {QStringLiteral("bounds"), QStringLiteral("contents"), QStringLiteral("color"),
+        const QStringList common = {
+            QStringLiteral("bounds"), QStringLiteral("contents"),         QStringLiteral("color"),
             QStringLiteral("border"), QStringLiteral("modificationDate"), QStringLiteral("userName")};
         QHash<QString, QStringList> t;
         for (const QString& plain : {PDFAnnotationSubtypeHighlight, PDFAnnotationSubtypeUnderline,
-                 PDFAnnotationSubtypeStrikeOut, PDFAnnotationSubtypeInk, PDFAnnotationSubtypeText})
+                                     PDFAnnotationSubtypeStrikeOut, PDFAnnotationSubtypeInk, PDFAnnotationSubtypeText})
             t.insert(plain, common);
         t.insert(PDFAnnotationSubtypeLine,
-            common
-                + QStringList{QStringLiteral("startLineStyle"), QStringLiteral("endLineStyle"),
-                    QStringLiteral("startPoint"), QStringLiteral("endPoint"), QStringLiteral("border.lineWidth"),
-                    QStringLiteral("border.style")});
+                 common
+                     + QStringList{QStringLiteral("startLineStyle"), QStringLiteral("endLineStyle"),
+                                   QStringLiteral("startPoint"), QStringLiteral("endPoint"),
+                                   QStringLiteral("border.lineWidth"), QStringLiteral("border.style")});
         const QStringList shape = common
-            + QStringList{QStringLiteral("interiorColor"), QStringLiteral("border.lineWidth"),
-                QStringLiteral("border.style")};
+                                  + QStringList{QStringLiteral("interiorColor"), QStringLiteral("border.lineWidth"),
+                                                QStringLiteral("border.style")};
         t.insert(PDFAnnotationSubtypeCircle, shape);
         t.insert(PDFAnnotationSubtypeSquare, shape);
         t.insert(PDFAnnotationSubtypeFreeText,
-            common + QStringList{QStringLiteral("font"), QStringLiteral("fontColor"), QStringLiteral("alignment")});
+                 common
+                     + QStringList{QStringLiteral("font"), QStringLiteral("fontColor"), QStringLiteral("alignment")});
         return t;
     }();
     return table.value(type);

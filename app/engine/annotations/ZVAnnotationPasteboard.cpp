@@ -12,8 +12,9 @@ namespace YExtensions {
 
 const QStringList& allPasteboardTypes()
 {
-    static const QStringList types = {ZVPasteboardTypeMarkup, ZVPasteboardTypeInk, ZVPasteboardTypeLine,
-        ZVPasteboardTypeCircle, ZVPasteboardTypeSquare, ZVPasteboardTypeFreeText, ZVPasteboardTypeText};
+    static const QStringList types = {ZVPasteboardTypeMarkup, ZVPasteboardTypeInk,    ZVPasteboardTypeLine,
+                                      ZVPasteboardTypeCircle, ZVPasteboardTypeSquare, ZVPasteboardTypeFreeText,
+                                      ZVPasteboardTypeText};
     return types;
 }
 
@@ -57,9 +58,12 @@ std::shared_ptr<PDFAnnotation> makePlainAnnotationForPasteboardType(const QStrin
 {
     // Markup's own kind comes with the pasted properties.
     static const QHash<QString, QString> subtypes = {
-        {ZVPasteboardTypeMarkup, PDFAnnotationSubtypeHighlight}, {ZVPasteboardTypeInk, PDFAnnotationSubtypeInk},
-        {ZVPasteboardTypeLine, PDFAnnotationSubtypeLine},       {ZVPasteboardTypeCircle, PDFAnnotationSubtypeCircle},
-        {ZVPasteboardTypeSquare, PDFAnnotationSubtypeSquare},   {ZVPasteboardTypeFreeText, PDFAnnotationSubtypeFreeText},
+        {ZVPasteboardTypeMarkup, PDFAnnotationSubtypeHighlight},
+        {ZVPasteboardTypeInk, PDFAnnotationSubtypeInk},
+        {ZVPasteboardTypeLine, PDFAnnotationSubtypeLine},
+        {ZVPasteboardTypeCircle, PDFAnnotationSubtypeCircle},
+        {ZVPasteboardTypeSquare, PDFAnnotationSubtypeSquare},
+        {ZVPasteboardTypeFreeText, PDFAnnotationSubtypeFreeText},
         {ZVPasteboardTypeText, PDFAnnotationSubtypeText},
     };
     const auto subtype = subtypes.constFind(type);

@@ -23,9 +23,15 @@ constexpr qint64 kEnvelopeVersion = 1;
 constexpr double kMaxCoordinate = 1e7;
 constexpr qsizetype kMaxTextLength = 1 << 20;
 
-QString k(const char* name) { return QString::fromLatin1(name); }
+QString k(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
-bool saneNumber(double v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
+bool saneNumber(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= kMaxCoordinate;
+}
 
 // ---- Writing ------------------------------------------------------------------------------------
 
@@ -97,8 +103,7 @@ std::optional<QPointF> pointFromString(const QCborValue& v)
 
 std::optional<QRectF> rectFromString(const QCborValue& v)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*\{\s*\{%1,%1\}\s*,\s*\{%1,%1\}\s*\}\s*$)").arg(kNumber));
+    static const QRegularExpression re(QStringLiteral(R"(^\s*\{\s*\{%1,%1\}\s*,\s*\{%1,%1\}\s*\}\s*$)").arg(kNumber));
     if (!v.isString() || v.toString().size() > 256)
         return std::nullopt;
     const auto m = re.match(v.toString());
@@ -301,8 +306,8 @@ QCborMap properties(const PDFAnnotation& a)
 void applyProperties(PDFAnnotation& a, const QCborMap& d)
 {
     a.setBounds(rectFromString(d.value(k("bounds"))).value_or(QRectF()));
-    if (const QCborValue contents = d.value(k("contents")); contents.isString()
-        && contents.toString().size() <= kMaxTextLength)
+    if (const QCborValue contents = d.value(k("contents"));
+        contents.isString() && contents.toString().size() <= kMaxTextLength)
         a.setContents(contents.toString());
     if (const auto color = colorFrom(d.value(k("color"))))
         a.setColor(*color);

@@ -18,7 +18,7 @@ constexpr qreal kDensity = 4.0;
 bool drawable(const QRectF& rect)
 {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && rect.width() > 0 && rect.height() > 0
-        && rect.width() <= kLargestSide && rect.height() <= kLargestSide;
+           && rect.width() <= kLargestSide && rect.height() <= kLargestSide;
 }
 
 } // namespace
@@ -44,8 +44,8 @@ std::optional<PDFAnnotationAppearance> ZVDrawnAppearance(const QRectF& rect, con
         if (!painter.begin(&writer))
             return std::nullopt;
         // Page space (y up) onto the page (y down, origin at its top-left).
-        painter.setTransform(QTransform(kDensity, 0, 0, -kDensity, -kDensity * placed.x(),
-                                        kDensity * (placed.y() + placed.height())));
+        painter.setTransform(
+            QTransform(kDensity, 0, 0, -kDensity, -kDensity * placed.x(), kDensity * (placed.y() + placed.height())));
         draw(painter);
         painter.end();
     }

@@ -19,7 +19,10 @@ constexpr qreal kDefaultPointSize = 12.0;
 // Tab stops every 28 points, as text fields place them by default.
 constexpr qreal kTabStopDistance = 28.0;
 
-bool paints(const QColor& c) { return c.isValid() && c.alpha() > 0; }
+bool paints(const QColor& c)
+{
+    return c.isValid() && c.alpha() > 0;
+}
 
 qreal pagePointSize(const QFont& font)
 {
@@ -109,7 +112,8 @@ qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextS
     return std::ceil(used.height() + 2 * inset);
 }
 
-QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style, const QRectF& limit)
+QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
+                             const QRectF& limit)
 {
     const qreal needed = ZVFreeTextNeededHeight(bounds.width(), text, style);
     if (!(needed > bounds.height()))

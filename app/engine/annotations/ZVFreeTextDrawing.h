@@ -45,7 +45,8 @@ qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextS
 // The bounds grown downwards, their top edge kept, to the height the text needs, but not below
 // `limit`'s bottom (in page space, y up). Bounds high enough already are answered unchanged: a box
 // never shrinks here.
-QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style, const QRectF& limit);
+QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
+                             const QRectF& limit);
 
 // A free text made by a click (or a drag under 5 points in width or height) gets one line of its
 // font in height and a fixed width of 100, the click point 5 points inside its left edge at half

@@ -21,9 +21,15 @@ ZVFreehandStroke::ZVFreehandStroke(QPointF start, qreal lineWidth)
     YExtensions::addPoint(start, m_path);
 }
 
-void ZVFreehandStroke::addPoint(QPointF point) { YExtensions::addPoint(point, m_path); }
+void ZVFreehandStroke::addPoint(QPointF point)
+{
+    YExtensions::addPoint(point, m_path);
+}
 
-bool ZVFreehandStroke::isLongEnough() const { return YExtensions::elementCount(m_path) >= kMinimumSegments; }
+bool ZVFreehandStroke::isLongEnough() const
+{
+    return YExtensions::elementCount(m_path) >= kMinimumSegments;
+}
 
 void ZVFreehandStroke::draw(QPainter& painter, const QColor& color) const
 {

@@ -19,7 +19,10 @@ void addPagePaths(PDFAnnotationInk& ink, const QList<QPainterPath>& pagePaths)
         ink.addBezierPath(path);
 }
 
-QRectF enclosedBounds(const PDFAnnotationInk& ink) { return ZVInkEnclosedBounds(ink.bounds(), ink.paths()); }
+QRectF enclosedBounds(const PDFAnnotationInk& ink)
+{
+    return ZVInkEnclosedBounds(ink.bounds(), ink.paths());
+}
 
 bool hitTest(const PDFAnnotationInk& ink, QPointF pagePoint)
 {
@@ -36,13 +39,19 @@ QRectF displayRect(const PDFAnnotationInk& ink)
     return displayRectForBounds(ink, ink.bounds(), borderLineWidth(ink));
 }
 
-void moveByOffset(PDFAnnotationInk& ink, QPointF offset) { ink.setPaths(ZVTranslatedPaths(ink.paths(), offset)); }
+void moveByOffset(PDFAnnotationInk& ink, QPointF offset)
+{
+    ink.setPaths(ZVTranslatedPaths(ink.paths(), offset));
+}
 
 QList<QPainterPath> pagePaths(const PDFAnnotationInk& ink)
 {
     return ZVTranslatedPaths(ink.paths(), ink.bounds().topLeft());
 }
 
-QList<QList<QPointF>> pointLists(const PDFAnnotationInk& ink) { return ZVInkPointLists(ink.paths()); }
+QList<QList<QPointF>> pointLists(const PDFAnnotationInk& ink)
+{
+    return ZVInkPointLists(ink.paths());
+}
 
 } // namespace YExtensions

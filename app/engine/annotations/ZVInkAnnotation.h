@@ -33,6 +33,9 @@ QList<QPainterPath> pagePaths(const PDFAnnotationInk& ink);
 QList<QList<QPointF>> pointLists(const PDFAnnotationInk& ink);
 
 // Ink is moved, never resized.
-inline bool isResizable(const PDFAnnotationInk&) { return false; }
+inline bool isResizable(const PDFAnnotationInk&)
+{
+    return false;
+}
 
 } // namespace YExtensions

@@ -16,16 +16,22 @@ constexpr qreal kInkMargin = 8.0;
 // most 1/32 point from its segments.
 constexpr qreal kFlatteningScale = 16.0;
 
-bool isEmptyRect(const QRectF& r) { return !(r.width() > 0) || !(r.height() > 0); }
+bool isEmptyRect(const QRectF& r)
+{
+    return !(r.width() > 0) || !(r.height() > 0);
+}
 
 // Lower and left edges inside, upper and right edges outside; nothing is inside an empty rectangle.
 bool pointInRect(QPointF p, const QRectF& r)
 {
     return !isEmptyRect(r) && p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y()
-        && p.y() < r.y() + r.height();
+           && p.y() < r.y() + r.height();
 }
 
-QRectF grown(const QRectF& r, qreal d) { return r.adjusted(-d, -d, d, d); }
+QRectF grown(const QRectF& r, qreal d)
+{
+    return r.adjusted(-d, -d, d, d);
+}
 
 QRectF strokesExtent(const QList<QPainterPath>& paths, qreal growth)
 {

@@ -6,7 +6,10 @@ namespace YExtensions {
 
 namespace {
 
-qreal dot(QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); }
+qreal dot(QPointF a, QPointF b)
+{
+    return a.x() * b.x() + a.y() * b.y();
+}
 
 bool lastSegmentIsCurve(const QPainterPath& path)
 {

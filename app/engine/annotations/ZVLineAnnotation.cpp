@@ -37,7 +37,10 @@ QRectF ZVLineDisplayRect(const QRectF& bounds, qreal lineWidth)
 
 namespace YExtensions {
 
-bool isEmptyLine(const PDFAnnotationLine& line) { return line.startPoint() == line.endPoint(); }
+bool isEmptyLine(const PDFAnnotationLine& line)
+{
+    return line.startPoint() == line.endPoint();
+}
 
 bool hitTest(const PDFAnnotationLine& line, QPointF pagePoint)
 {

@@ -82,9 +82,10 @@ QWidget* PDFAnnBar::loadView()
     row->setSpacing(4);
     for (const Tool& tool : kTools) {
         const QString title = QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(tool.mode));
-        const QPixmap image = tool.imageType ? annotationToolImage(QString::fromLatin1(tool.imageType))
-                                             : barImage(BarImage::select);
-        ZVButton* button = makeButton(bar, QString::fromLatin1(tool.objectName), title, tipFor(tool.mode, title), image);
+        const QPixmap image =
+            tool.imageType ? annotationToolImage(QString::fromLatin1(tool.imageType)) : barImage(BarImage::select);
+        ZVButton* button =
+            makeButton(bar, QString::fromLatin1(tool.objectName), title, tipFor(tool.mode, title), image);
         row->addWidget(button);
         m_annButtons.insert(tool.mode, button);
         if (tool.mode == PDFToolModeSelect || tool.mode == PDFToolModeStrikeOut || tool.mode == PDFToolModeText
@@ -93,7 +94,8 @@ QWidget* PDFAnnBar::loadView()
         }
     }
     row->addStretch(1);
-    m_fontBtn = makeButton(bar, QStringLiteral("fontBtn"), tr("Font"), tr("Font of the text"), barImage(BarImage::font));
+    m_fontBtn =
+        makeButton(bar, QStringLiteral("fontBtn"), tr("Font"), tr("Font of the text"), barImage(BarImage::font));
     m_colorBtn = makeButton(bar, QStringLiteral("colorBtn"), tr("Colour"), tr("Colour"), barImage(BarImage::colour));
     m_aspectBtn = makeButton(bar, QStringLiteral("aspectBtn"), tr("Line Style"), tr("Line width, dashes and arrows"),
                              barImage(BarImage::lineAspect));
@@ -153,9 +155,10 @@ void PDFAnnBar::updateAnnPickerButtonsWithToolMode(int mode)
         return;
     const bool font = mode == PDFToolModeFreeText;
     const bool colour = PDFToolModeIsMarkupTool(mode) || mode == PDFToolModeFreeText || mode == PDFToolModeText
-        || mode == PDFToolModeCircle || mode == PDFToolModeSquare || mode == PDFToolModeLine || mode == PDFToolModeInk;
-    const bool aspect = mode == PDFToolModeCircle || mode == PDFToolModeSquare || mode == PDFToolModeLine
-        || mode == PDFToolModeInk;
+                        || mode == PDFToolModeCircle || mode == PDFToolModeSquare || mode == PDFToolModeLine
+                        || mode == PDFToolModeInk;
+    const bool aspect =
+        mode == PDFToolModeCircle || mode == PDFToolModeSquare || mode == PDFToolModeLine || mode == PDFToolModeInk;
     m_fontBtn->setEnabled(font);
     m_colorBtn->setEnabled(colour);
     m_aspectBtn->setEnabled(aspect);

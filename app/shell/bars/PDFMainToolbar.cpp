@@ -19,8 +19,8 @@
 
 namespace {
 
-ZVButton* makeButton(QWidget* parent, const char* objectName, const QString& title, const QString& tip,
-                     BarImage image, bool toggles)
+ZVButton* makeButton(QWidget* parent, const char* objectName, const QString& title, const QString& tip, BarImage image,
+                     bool toggles)
 {
     auto* button = new ZVButton(parent);
     button->setObjectName(QString::fromLatin1(objectName));
@@ -54,18 +54,18 @@ QWidget* PDFMainToolbar::loadView()
     row->setContentsMargins(10, 3, 10, 3);
     row->setSpacing(6);
 
-    m_sidebarButton = makeButton(bar, "sidebarButton", tr("Sidebar"), tr("Show or hide the sidebar"),
-                                 BarImage::sidebar, true);
+    m_sidebarButton =
+        makeButton(bar, "sidebarButton", tr("Sidebar"), tr("Show or hide the sidebar"), BarImage::sidebar, true);
     m_annBarButton = makeButton(bar, "annBarButton", tr("Annotate"),
                                 tr("Annotate: show the tools to highlight, underline, draw and add notes"),
                                 BarImage::annotate, true);
     m_pagesEditorButton = makeButton(bar, "pagesEditorButton", tr("Edit Pages"),
                                      tr("Edit pages: add, remove, rotate and reorder pages"), BarImage::pages, false);
-    m_layoutButton = makeButton(bar, "layoutButton", tr("Layout"), tr("Page layout and split view"),
-                                BarImage::layout, true);
+    m_layoutButton =
+        makeButton(bar, "layoutButton", tr("Layout"), tr("Page layout and split view"), BarImage::layout, true);
     m_zoomButton = makeButton(bar, "zoomButton", tr("Zoom"), tr("Zoom"), BarImage::zoom, true);
-    m_shareButton = makeButton(bar, "shareButton", tr("Share"), tr("Share the document's file"), BarImage::share,
-                               false);
+    m_shareButton =
+        makeButton(bar, "shareButton", tr("Share"), tr("Share the document's file"), BarImage::share, false);
     m_printButton = makeButton(bar, "printButton", tr("Print"), tr("Print"), BarImage::print, false);
     m_themeButton = makeButton(bar, "themeButton", tr("Theme"), tr("Colour theme"), BarImage::theme, true);
     m_searchField = new ZVSearchField(bar);
@@ -84,16 +84,20 @@ QWidget* PDFMainToolbar::loadView()
     row->addStretch(1);
     row->addWidget(m_searchField);
 
-    connect(m_sidebarButton, &QAbstractButton::clicked, this, [this] { onSidebarButtonClickedWithButton(m_sidebarButton); });
-    connect(m_annBarButton, &QAbstractButton::clicked, this, [this] { onAnnBarButtonClickedWithButton(m_annBarButton); });
+    connect(m_sidebarButton, &QAbstractButton::clicked, this,
+            [this] { onSidebarButtonClickedWithButton(m_sidebarButton); });
+    connect(m_annBarButton, &QAbstractButton::clicked, this,
+            [this] { onAnnBarButtonClickedWithButton(m_annBarButton); });
     connect(m_pagesEditorButton, &QAbstractButton::clicked, this,
             [this] { onPagesEditorButtonClickedWithButton(m_pagesEditorButton); });
-    connect(m_layoutButton, &QAbstractButton::clicked, this, [this] { onLayoutButtonClickedWithButton(m_layoutButton); });
+    connect(m_layoutButton, &QAbstractButton::clicked, this,
+            [this] { onLayoutButtonClickedWithButton(m_layoutButton); });
     connect(m_zoomButton, &QAbstractButton::clicked, this, [this] { onZoomButtonClickedWithButton(m_zoomButton); });
     connect(m_shareButton, &QAbstractButton::clicked, this, [this] { onShareWithButton(m_shareButton); });
     connect(m_printButton, &QAbstractButton::clicked, this, [this] { performPrintAction(); });
     connect(m_themeButton, &QAbstractButton::clicked, this, [this] { onThemeButtonClickedWithButton(m_themeButton); });
-    connect(m_searchField, &ZVSearchField::searchRequested, this, [this] { onSearchBeginWithSearchField(m_searchField); });
+    connect(m_searchField, &ZVSearchField::searchRequested, this,
+            [this] { onSearchBeginWithSearchField(m_searchField); });
     connect(m_searchField, &ZVSearchField::returnRequested, this, &PDFMainToolbar::onSearchFieldReturn);
     connect(m_searchField, &ZVSearchField::searchCancelled, this, [this] {
         if (PDFContents* tab = contents())
@@ -121,8 +125,8 @@ void PDFMainToolbar::addObservers()
     // any window's while the toolbar is in none.
     QWidget* ownWindow = view()->window();
     QObject* window = ownWindow != view() ? ownWindow : nullptr;
-    VQNotificationCenter::addObserver(this, [this](const Notification&) { focusSearchField(); },
-                                      Global_PerformFindPanelAction, window);
+    VQNotificationCenter::addObserver(
+        this, [this](const Notification&) { focusSearchField(); }, Global_PerformFindPanelAction, window);
     VQNotificationCenter::addObserver(this, &PDFMainToolbar::onSecondaryToolbarVisibilityChanged,
                                       PDFContents_SecondaryTBVisibilityDidChange, tab);
     VQNotificationCenter::addObserver(this, &PDFMainToolbar::onSidebarVisibilityChanged,
@@ -233,7 +237,8 @@ void PDFMainToolbar::onSearchFieldReturn(const QString& text, bool backwards)
         tab->setQueryString(text);
         return;
     }
-    VQNotificationCenter::post(backwards ? PDFSearchSidebar_SelectPreviousMatch : PDFSearchSidebar_SelectNextMatch, tab);
+    VQNotificationCenter::post(backwards ? PDFSearchSidebar_SelectPreviousMatch : PDFSearchSidebar_SelectNextMatch,
+                               tab);
 }
 
 void PDFMainToolbar::onSearchCancel()

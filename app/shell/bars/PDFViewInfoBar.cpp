@@ -90,7 +90,8 @@ void PDFViewInfoBarContainer::onViewWillShow()
 void PDFViewInfoBarContainer::onViewWillHide()
 {
     VQNotificationCenter::removeObserver(this, PDFContents_SelectedPDFViewDidChange, m_contents.data());
-    VQNotificationCenter::removeObserver(this, QString::fromLatin1(PDFViewDocumentChangedNotification), m_pdfView.data());
+    VQNotificationCenter::removeObserver(this, QString::fromLatin1(PDFViewDocumentChangedNotification),
+                                         m_pdfView.data());
     VQNotificationCenter::removeObserver(this, PDFContents_PDFViewsDidSwap, m_contents.data());
 }
 
@@ -105,9 +106,9 @@ void PDFViewInfoBarContainer::updateInfoBar()
         return;
     ZVCommonImageProvider* images = ZVCommonImageProvider::shared();
     const bool selected = isSelected();
-    const ZVDrawnImage badge = isPrimary()
-        ? (selected ? images->primaryIndicatorOnStateIcon() : images->primaryIndicatorOffStateIcon())
-        : (selected ? images->secondaryIndicatorOnStateIcon() : images->secondaryIndicatorOffStateIcon());
+    const ZVDrawnImage badge =
+        isPrimary() ? (selected ? images->primaryIndicatorOnStateIcon() : images->primaryIndicatorOffStateIcon())
+                    : (selected ? images->secondaryIndicatorOnStateIcon() : images->secondaryIndicatorOffStateIcon());
     QLabel* badgeView = m_controller->indicatorImgView();
     badgeView->setPixmap(badge.pixmap(badgeView->devicePixelRatioF()));
     badgeView->setAccessibleName(isPrimary() ? tr("Pane A") : tr("Pane B"));
@@ -121,8 +122,8 @@ void PDFViewInfoBarContainer::onPDFViewsSwap()
     if (!m_contents)
         return;
     // The bar stays in its pane and so labels the view that moved in.
-    ZVPDFView* other = m_pdfView == m_contents->primaryPDFView() ? m_contents->secondaryPDFView()
-                                                                 : m_contents->primaryPDFView();
+    ZVPDFView* other =
+        m_pdfView == m_contents->primaryPDFView() ? m_contents->secondaryPDFView() : m_contents->primaryPDFView();
     const QString documentChanged = QString::fromLatin1(PDFViewDocumentChangedNotification);
     VQNotificationCenter::removeObserver(this, documentChanged, m_pdfView.data());
     m_pdfView = other;

@@ -20,7 +20,10 @@ public:
 
 class PDFActionGoTo : public PDFAction {
 public:
-    explicit PDFActionGoTo(std::shared_ptr<PDFDestination> destination) : m_destination(std::move(destination)) {}
+    explicit PDFActionGoTo(std::shared_ptr<PDFDestination> destination)
+        : m_destination(std::move(destination))
+    {
+    }
     QString type() const override { return QStringLiteral("GoTo"); }
     std::shared_ptr<PDFAction> clone() const override;
     std::shared_ptr<PDFDestination> destination() const { return m_destination; }
@@ -34,7 +37,11 @@ private:
 class PDFActionRemoteGoTo : public PDFAction {
 public:
     PDFActionRemoteGoTo(int pageIndex, QPointF point, QUrl url)
-        : m_pageIndex(pageIndex), m_point(point), m_url(std::move(url)) {}
+        : m_pageIndex(pageIndex)
+        , m_point(point)
+        , m_url(std::move(url))
+    {
+    }
     QString type() const override { return QStringLiteral("RemoteGoTo"); }
     std::shared_ptr<PDFAction> clone() const override;
     int pageIndex() const { return m_pageIndex; }
@@ -52,7 +59,10 @@ private:
 
 class PDFActionURL : public PDFAction {
 public:
-    explicit PDFActionURL(QUrl url) : m_url(std::move(url)) {}
+    explicit PDFActionURL(QUrl url)
+        : m_url(std::move(url))
+    {
+    }
     QString type() const override { return QStringLiteral("URL"); }
     std::shared_ptr<PDFAction> clone() const override;
     QUrl url() const { return m_url; }
@@ -65,7 +75,10 @@ private:
 // A named action (/S /Named), e.g. "NextPage".
 class PDFActionNamed : public PDFAction {
 public:
-    explicit PDFActionNamed(QString name) : m_name(std::move(name)) {}
+    explicit PDFActionNamed(QString name)
+        : m_name(std::move(name))
+    {
+    }
     QString type() const override { return QStringLiteral("Named"); }
     std::shared_ptr<PDFAction> clone() const override;
     QString name() const { return m_name; }
@@ -80,7 +93,10 @@ private:
 class PDFActionOpaque : public PDFAction {
 public:
     PDFActionOpaque(QString subtype, std::shared_ptr<void> handle)
-        : m_subtype(std::move(subtype)), m_handle(std::move(handle)) {}
+        : m_subtype(std::move(subtype))
+        , m_handle(std::move(handle))
+    {
+    }
     QString type() const override { return m_subtype; }
     std::shared_ptr<PDFAction> clone() const override;
     // Internal: the layer's reference to the PDF object.

@@ -45,8 +45,9 @@ bool toRealList(const QVariant& value, QList<qreal>* out)
 } // namespace
 
 PDFAnnotation::PDFAnnotation(const QString& type, const QRectF& bounds)
-    : m_type(type), m_bounds(finiteRect(bounds) ? bounds.normalized() : QRectF()),
-      d(std::make_unique<PDFAnnotationPrivate>())
+    : m_type(type)
+    , m_bounds(finiteRect(bounds) ? bounds.normalized() : QRectF())
+    , d(std::make_unique<PDFAnnotationPrivate>())
 {
     if (type == PDFAnnotationSubtypeWidget || type == PDFAnnotationSubtypeLink || type == PDFAnnotationSubtypePopup)
         m_shouldPrint = type == PDFAnnotationSubtypeWidget;
@@ -58,9 +59,15 @@ PDFAnnotation::~PDFAnnotation()
         m_border->m_owner = nullptr;
 }
 
-QString PDFAnnotation::type() const { return m_type; }
+QString PDFAnnotation::type() const
+{
+    return m_type;
+}
 
-std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const { return d->popup; }
+std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const
+{
+    return d->popup;
+}
 
 void PDFAnnotation::setBounds(const QRectF& bounds)
 {
@@ -69,9 +76,15 @@ void PDFAnnotation::setBounds(const QRectF& bounds)
     changeProperty(kBounds, m_bounds, bounds.normalized());
 }
 
-void PDFAnnotation::setContents(const QString& contents) { changeProperty(kContents, m_contents, contents); }
+void PDFAnnotation::setContents(const QString& contents)
+{
+    changeProperty(kContents, m_contents, contents);
+}
 
-void PDFAnnotation::setColor(const QColor& color) { changeProperty(kColor, m_color, color); }
+void PDFAnnotation::setColor(const QColor& color)
+{
+    changeProperty(kColor, m_color, color);
+}
 
 void PDFAnnotation::setBorder(const std::shared_ptr<PDFBorder>& border)
 {
@@ -86,13 +99,25 @@ void PDFAnnotation::setBorder(const std::shared_ptr<PDFBorder>& border)
     propertyDidChange(kBorder);
 }
 
-void PDFAnnotation::setBorder(const PDFBorder& border) { setBorder(std::make_shared<PDFBorder>(border)); }
+void PDFAnnotation::setBorder(const PDFBorder& border)
+{
+    setBorder(std::make_shared<PDFBorder>(border));
+}
 
-void PDFAnnotation::setModificationDate(const QDateTime& date) { changeProperty(kModificationDate, m_modificationDate, date); }
+void PDFAnnotation::setModificationDate(const QDateTime& date)
+{
+    changeProperty(kModificationDate, m_modificationDate, date);
+}
 
-void PDFAnnotation::setUserName(const QString& name) { changeProperty(kUserName, m_userName, name); }
+void PDFAnnotation::setUserName(const QString& name)
+{
+    changeProperty(kUserName, m_userName, name);
+}
 
-void PDFAnnotation::setShouldPrint(bool print) { changeProperty(kShouldPrint, m_shouldPrint, print); }
+void PDFAnnotation::setShouldPrint(bool print)
+{
+    changeProperty(kShouldPrint, m_shouldPrint, print);
+}
 
 bool PDFAnnotation::isHiddenInFile() const
 {
@@ -117,9 +142,15 @@ void PDFAnnotation::setDisplaysBorder(bool display)
         page->invalidateDisplay();
 }
 
-bool PDFAnnotation::wasReadFromFile() const { return d->readFromFile; }
+bool PDFAnnotation::wasReadFromFile() const
+{
+    return d->readFromFile;
+}
 
-bool PDFAnnotation::showsFileAppearance() const { return d->fileLook && !d->regenerate; }
+bool PDFAnnotation::showsFileAppearance() const
+{
+    return d->fileLook && !d->regenerate;
+}
 
 bool PDFAnnotation::hasAppearanceStream() const
 {
@@ -153,8 +184,8 @@ void PDFAnnotation::propertyDidChange(const QString& key)
     d->dirty = true;
     // Author, date and the print flag are never drawn, nor is the text of most kinds: a look from
     // another program stays.
-    const bool drawn = key == kContents ? drawsContents()
-                                        : key != kUserName && key != kModificationDate && key != kShouldPrint;
+    const bool drawn =
+        key == kContents ? drawsContents() : key != kUserName && key != kModificationDate && key != kShouldPrint;
     if (drawn)
         d->regenerate = d->regenerate || appearanceFollowsProperties();
     // The file and the display follow before observers hear of the change (the author and the

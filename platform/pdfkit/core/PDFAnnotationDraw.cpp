@@ -20,7 +20,7 @@ bool drawsScreenOnlyLook(const PDFAnnotation& a)
 {
     const auto border = a.border();
     return !a.displaysBorder() && border && border->lineWidth() > 0 && a.appearanceFollowsProperties()
-        && !a.showsFileAppearance() && !a.customAppearance();
+           && !a.showsFileAppearance() && !a.customAppearance();
 }
 
 } // namespace
@@ -85,15 +85,16 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     // A zoomed-in painter is capped so one annotation never asks for a gigapixel image.
     const qreal scale = std::min(std::sqrt(std::abs(toDevice.determinant())) * dpr, 8.0);
-    const QRectF area = toDisplay.mapRect(QRectF(muBounds.x0, muBounds.y0, muBounds.x1 - muBounds.x0,
-                                                 muBounds.y1 - muBounds.y0));
+    const QRectF area =
+        toDisplay.mapRect(QRectF(muBounds.x0, muBounds.y0, muBounds.x1 - muBounds.x0, muBounds.y1 - muBounds.y0));
     const QSize size(int(std::ceil(area.width() * scale)) + 1, int(std::ceil(area.height() * scale)) + 1);
     if (scale > 0 && !area.isEmpty() && qint64(size.width()) * size.height() <= 64'000'000) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        const QTransform toImage = toDisplay * QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(scale, scale);
-        if (drawList(c, list, toFz(toImage), image.width(), image.height(),
-                     int(image.bytesPerLine()), image.bits(), nullptr, &e)) {
+        const QTransform toImage =
+            toDisplay * QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(scale, scale);
+        if (drawList(c, list, toFz(toImage), image.width(), image.height(), int(image.bytesPerLine()), image.bits(),
+                     nullptr, &e)) {
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
             painter->drawImage(QRectF(area.topLeft(), QSizeF(size) / scale), image);

@@ -19,7 +19,10 @@
 
 namespace {
 
-bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 template <class T>
 bool holds(const QVariant& v)
@@ -104,9 +107,15 @@ bool PDFAnnotationMarkup::setValueForKeyPath(const QString& keyPath, const QVari
 
 // ---- ink --------------------------------------------------------------------------------------
 
-PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeInk, bounds) {}
+PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds)
+    : PDFAnnotation(PDFAnnotationSubtypeInk, bounds)
+{
+}
 
-void PDFAnnotationInk::setPaths(const QList<QPainterPath>& paths) { changeProperty(QStringLiteral("paths"), m_paths, paths); }
+void PDFAnnotationInk::setPaths(const QList<QPainterPath>& paths)
+{
+    changeProperty(QStringLiteral("paths"), m_paths, paths);
+}
 
 void PDFAnnotationInk::addBezierPath(const QPainterPath& path)
 {
@@ -145,7 +154,10 @@ bool PDFAnnotationInk::setValueForKeyPath(const QString& keyPath, const QVariant
 
 // ---- line -------------------------------------------------------------------------------------
 
-PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeLine, bounds) {}
+PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds)
+    : PDFAnnotation(PDFAnnotationSubtypeLine, bounds)
+{
+}
 
 void PDFAnnotationLine::setStartPoint(QPointF point)
 {
@@ -164,9 +176,15 @@ static PDFLineStyle lineStyle(int style)
     return (style >= kPDFLineStyleNone && style <= kPDFLineStyleClosedArrow) ? PDFLineStyle(style) : kPDFLineStyleNone;
 }
 
-void PDFAnnotationLine::setStartLineStyle(int style) { changeProperty(QStringLiteral("startLineStyle"), m_startLineStyle, lineStyle(style)); }
+void PDFAnnotationLine::setStartLineStyle(int style)
+{
+    changeProperty(QStringLiteral("startLineStyle"), m_startLineStyle, lineStyle(style));
+}
 
-void PDFAnnotationLine::setEndLineStyle(int style) { changeProperty(QStringLiteral("endLineStyle"), m_endLineStyle, lineStyle(style)); }
+void PDFAnnotationLine::setEndLineStyle(int style)
+{
+    changeProperty(QStringLiteral("endLineStyle"), m_endLineStyle, lineStyle(style));
+}
 
 QVariant PDFAnnotationLine::valueForKeyPath(const QString& keyPath) const
 {
@@ -203,9 +221,15 @@ bool PDFAnnotationLine::setValueForKeyPath(const QString& keyPath, const QVarian
 
 // ---- circle and square ------------------------------------------------------------------------
 
-PDFAnnotationShape::PDFAnnotationShape(const QString& type, const QRectF& bounds) : PDFAnnotation(type, bounds) {}
+PDFAnnotationShape::PDFAnnotationShape(const QString& type, const QRectF& bounds)
+    : PDFAnnotation(type, bounds)
+{
+}
 
-void PDFAnnotationShape::setInteriorColor(const QColor& color) { changeProperty(QStringLiteral("interiorColor"), m_interiorColor, color); }
+void PDFAnnotationShape::setInteriorColor(const QColor& color)
+{
+    changeProperty(QStringLiteral("interiorColor"), m_interiorColor, color);
+}
 
 QVariant PDFAnnotationShape::valueForKeyPath(const QString& keyPath) const
 {
@@ -227,15 +251,22 @@ bool PDFAnnotationShape::setValueForKeyPath(const QString& keyPath, const QVaria
 
 // ---- free text --------------------------------------------------------------------------------
 
-PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeFreeText, bounds)
+PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds)
+    : PDFAnnotation(PDFAnnotationSubtypeFreeText, bounds)
 {
     m_font = QFont(QStringLiteral("Helvetica"));
     m_font.setPointSizeF(12);
 }
 
-void PDFAnnotationFreeText::setFont(const QFont& font) { changeProperty(QStringLiteral("font"), m_font, font); }
+void PDFAnnotationFreeText::setFont(const QFont& font)
+{
+    changeProperty(QStringLiteral("font"), m_font, font);
+}
 
-void PDFAnnotationFreeText::setFontColor(const QColor& color) { changeProperty(QStringLiteral("fontColor"), m_fontColor, color); }
+void PDFAnnotationFreeText::setFontColor(const QColor& color)
+{
+    changeProperty(QStringLiteral("fontColor"), m_fontColor, color);
+}
 
 void PDFAnnotationFreeText::setAlignment(int alignment)
 {
@@ -281,7 +312,10 @@ bool PDFAnnotationFreeText::setValueForKeyPath(const QString& keyPath, const QVa
 
 // ---- note -------------------------------------------------------------------------------------
 
-PDFAnnotationText::PDFAnnotationText(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeText, bounds) {}
+PDFAnnotationText::PDFAnnotationText(const QRectF& bounds)
+    : PDFAnnotation(PDFAnnotationSubtypeText, bounds)
+{
+}
 
 QTransform PDFAnnotationText::uprightTransform(const QRectF& look, int rotation)
 {
@@ -307,7 +341,10 @@ void PDFAnnotationText::setIconType(int type)
     changeProperty(QStringLiteral("iconType"), m_iconType, t);
 }
 
-void PDFAnnotationText::setIsOpen(bool open) { changeProperty(QStringLiteral("isOpen"), m_isOpen, open); }
+void PDFAnnotationText::setIsOpen(bool open)
+{
+    changeProperty(QStringLiteral("isOpen"), m_isOpen, open);
+}
 
 QVariant PDFAnnotationText::valueForKeyPath(const QString& keyPath) const
 {
@@ -362,10 +399,16 @@ std::shared_ptr<PDFDestination> PDFAnnotationLink::destination() const
 
 // ---- stamp ------------------------------------------------------------------------------------
 
-PDFAnnotationStamp::PDFAnnotationStamp(const QRectF& bounds) : PDFAnnotation(PDFAnnotationSubtypeStamp, bounds) {}
+PDFAnnotationStamp::PDFAnnotationStamp(const QRectF& bounds)
+    : PDFAnnotation(PDFAnnotationSubtypeStamp, bounds)
+{
+}
 
 // A stamp from a file may be an image or a drawing of another program: its look is its own.
-bool PDFAnnotationStamp::appearanceFollowsProperties() const { return !m_fromFile; }
+bool PDFAnnotationStamp::appearanceFollowsProperties() const
+{
+    return !m_fromFile;
+}
 
 void PDFAnnotationStamp::setName(const QString& name)
 {

@@ -10,7 +10,10 @@ class PDFDestination;
 // A link area, as read from the file (links are not made or edited here).
 class PDFAnnotationLink : public PDFAnnotation {
 public:
-    explicit PDFAnnotationLink(const QRectF& bounds = QRectF()) : PDFAnnotation(PDFAnnotationSubtypeLink, bounds) {}
+    explicit PDFAnnotationLink(const QRectF& bounds = QRectF())
+        : PDFAnnotation(PDFAnnotationSubtypeLink, bounds)
+    {
+    }
     // The web address of a URI link; empty otherwise.
     QUrl url() const { return m_url; }
     // What the link does, resolved like the page's links (PDFPage::links); null when the page

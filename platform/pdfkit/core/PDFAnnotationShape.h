@@ -22,10 +22,16 @@ private:
 
 class PDFAnnotationCircle : public PDFAnnotationShape {
 public:
-    explicit PDFAnnotationCircle(const QRectF& bounds = QRectF()) : PDFAnnotationShape(PDFAnnotationSubtypeCircle, bounds) {}
+    explicit PDFAnnotationCircle(const QRectF& bounds = QRectF())
+        : PDFAnnotationShape(PDFAnnotationSubtypeCircle, bounds)
+    {
+    }
 };
 
 class PDFAnnotationSquare : public PDFAnnotationShape {
 public:
-    explicit PDFAnnotationSquare(const QRectF& bounds = QRectF()) : PDFAnnotationShape(PDFAnnotationSubtypeSquare, bounds) {}
+    explicit PDFAnnotationSquare(const QRectF& bounds = QRectF())
+        : PDFAnnotationShape(PDFAnnotationSubtypeSquare, bounds)
+    {
+    }
 };

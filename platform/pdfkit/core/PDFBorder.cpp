@@ -11,7 +11,9 @@ PDFBorder::PDFBorder(qreal lineWidth, PDFBorderStyle style, QList<qreal> dashPat
 }
 
 PDFBorder::PDFBorder(const PDFBorder& other)
-    : m_lineWidth(other.m_lineWidth), m_style(other.m_style), m_dashPattern(other.m_dashPattern)
+    : m_lineWidth(other.m_lineWidth)
+    , m_style(other.m_style)
+    , m_dashPattern(other.m_dashPattern)
 {
 }
 

@@ -40,18 +40,24 @@ bool PDFDisplayListData::mayLeaveAlphaBelowOpaque() const
     int known = needsOpaqueAlphaFix.load(std::memory_order_relaxed);
     if (known < 0) {
         known = (list && zvmu::listMayLeaveAlphaBelowOpaque(zvmu::ctx(), list))
-                    || (contents && contents->privateData()->mayLeaveAlphaBelowOpaque())
-            ? 1
-            : 0;
+                        || (contents && contents->privateData()->mayLeaveAlphaBelowOpaque())
+                    ? 1
+                    : 0;
         needsOpaqueAlphaFix.store(known, std::memory_order_relaxed);
     }
     return known == 1;
 }
 
-PDFDisplayList::PDFDisplayList(std::shared_ptr<PDFDisplayListData> data) : d(std::move(data)) {}
+PDFDisplayList::PDFDisplayList(std::shared_ptr<PDFDisplayListData> data)
+    : d(std::move(data))
+{
+}
 PDFDisplayList::~PDFDisplayList() = default;
 
-QSizeF PDFDisplayList::displaySize(PDFDisplayBox box) const { return d->geometry.displaySize(box); }
+QSizeF PDFDisplayList::displaySize(PDFDisplayBox box) const
+{
+    return d->geometry.displaySize(box);
+}
 
 QSize PDFDisplayList::imageSize(PDFDisplayBox box, qreal scale) const
 {
@@ -59,11 +65,20 @@ QSize PDFDisplayList::imageSize(PDFDisplayBox box, qreal scale) const
     return QSize(std::max(1, int(std::ceil(s.width() - 1e-6))), std::max(1, int(std::ceil(s.height() - 1e-6))));
 }
 
-QTransform PDFDisplayList::transformForBox(PDFDisplayBox box) const { return d->geometry.displayTransform(box); }
+QTransform PDFDisplayList::transformForBox(PDFDisplayBox box) const
+{
+    return d->geometry.displayTransform(box);
+}
 
-int PDFDisplayList::rotation() const { return d->geometry.rotation; }
+int PDFDisplayList::rotation() const
+{
+    return d->geometry.rotation;
+}
 
-bool PDFDisplayList::includesAnnotations() const { return d->annotations; }
+bool PDFDisplayList::includesAnnotations() const
+{
+    return d->annotations;
+}
 
 QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic<bool>* cancel) const
 {

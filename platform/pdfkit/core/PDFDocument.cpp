@@ -20,7 +20,8 @@
 
 using namespace zvmu;
 
-PDFDocument::PDFDocument() : d(std::make_unique<PDFDocumentPrivate>())
+PDFDocument::PDFDocument()
+    : d(std::make_unique<PDFDocumentPrivate>())
 {
     MuError e;
     d->core = createEmptyDocument(&e);
@@ -43,7 +44,8 @@ namespace {
 bool openInto(PDFDocumentPrivate* d, pdf_document* doc, const MuError& e)
 {
     if (!doc) {
-        d->error = {PDFErrorKind::NotPDF, QStringLiteral("The file is not a PDF document or is too damaged to open (%1).").arg(e.text())};
+        d->error = {PDFErrorKind::NotPDF,
+                    QStringLiteral("The file is not a PDF document or is too damaged to open (%1).").arg(e.text())};
         return false;
     }
     d->core = std::make_shared<DocCore>(doc);
@@ -67,7 +69,8 @@ static bool loadPages(PDFDocumentPrivate* d)
     std::lock_guard lock(d->core->mutex);
     const int n = countPages(c, d->core->doc, &e);
     if (n < 0) {
-        d->error = {PDFErrorKind::PagesUnreadable, QStringLiteral("The document's pages cannot be read (%1).").arg(e.text())};
+        d->error = {PDFErrorKind::PagesUnreadable,
+                    QStringLiteral("The document's pages cannot be read (%1).").arg(e.text())};
         return false;
     }
     if (n == 0) {
@@ -88,7 +91,8 @@ static bool loadPages(PDFDocumentPrivate* d)
 bool PDFDocument::initWithURL(const QUrl& url)
 {
     if (!url.isLocalFile()) {
-        d->error = {PDFErrorKind::NotLocalFile, QStringLiteral("Only local files can be opened: %1").arg(url.toString())};
+        d->error = {PDFErrorKind::NotLocalFile,
+                    QStringLiteral("Only local files can be opened: %1").arg(url.toString())};
         return false;
     }
     return initWithFile(url.toLocalFile());
@@ -160,17 +164,32 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray& dat
     return nullptr;
 }
 
-QString PDFDocument::lastError() const { return d->error.message; }
+QString PDFDocument::lastError() const
+{
+    return d->error.message;
+}
 
-PDFError PDFDocument::error() const { return d->error; }
+PDFError PDFDocument::error() const
+{
+    return d->error;
+}
 
-QUrl PDFDocument::documentURL() const { return d->url; }
+QUrl PDFDocument::documentURL() const
+{
+    return d->url;
+}
 
 // ---- security ---------------------------------------------------------------------------------
 
-bool PDFDocument::isEncrypted() const { return d->encrypted; }
+bool PDFDocument::isEncrypted() const
+{
+    return d->encrypted;
+}
 
-bool PDFDocument::isLocked() const { return d->locked; }
+bool PDFDocument::isLocked() const
+{
+    return d->locked;
+}
 
 bool PDFDocument::unlockWithPassword(const QString& password)
 {
@@ -218,15 +237,33 @@ bool permits(PDFDocumentPrivate* d, fz_permission p)
 }
 } // namespace
 
-bool PDFDocument::allowsPrinting() const { return permits(d.get(), FZ_PERMISSION_PRINT); }
-bool PDFDocument::allowsCopying() const { return permits(d.get(), FZ_PERMISSION_COPY); }
-bool PDFDocument::allowsDocumentChanges() const { return permits(d.get(), FZ_PERMISSION_EDIT); }
-bool PDFDocument::allowsCommenting() const { return permits(d.get(), FZ_PERMISSION_ANNOTATE); }
-bool PDFDocument::allowsContentAccessibility() const { return permits(d.get(), FZ_PERMISSION_COPY); }
+bool PDFDocument::allowsPrinting() const
+{
+    return permits(d.get(), FZ_PERMISSION_PRINT);
+}
+bool PDFDocument::allowsCopying() const
+{
+    return permits(d.get(), FZ_PERMISSION_COPY);
+}
+bool PDFDocument::allowsDocumentChanges() const
+{
+    return permits(d.get(), FZ_PERMISSION_EDIT);
+}
+bool PDFDocument::allowsCommenting() const
+{
+    return permits(d.get(), FZ_PERMISSION_ANNOTATE);
+}
+bool PDFDocument::allowsContentAccessibility() const
+{
+    return permits(d.get(), FZ_PERMISSION_COPY);
+}
 
 // ---- pages ----------------------------------------------------------------------------------
 
-int PDFDocument::pageCount() const { return d->locked ? 0 : int(d->pageSlots.size()); }
+int PDFDocument::pageCount() const
+{
+    return d->locked ? 0 : int(d->pageSlots.size());
+}
 
 std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
 {
@@ -253,7 +290,8 @@ namespace {
 // Each step of taking the outline in, and whatever the answer starts (laying out the pages), in a
 // turn of the event loop of its own, so that they do not add up to one long stop. The answer
 // comes last: the outline is in by then.
-void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<OutlineRead> outline, std::function<void()> answer)
+void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<OutlineRead> outline,
+                         std::function<void()> answer)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -398,7 +436,8 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         std::lock_guard lock(d->core->mutex);
         ++d->core->pageTreeGeneration;
         if (!insertPageObject(c, d->core->doc, index, s.obj, &e)) {
-            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
+            d->error = {PDFErrorKind::PageEditFailed,
+                        QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
             return false;
         }
         keepPageFieldsInForm(c, d->core->doc, s.obj);
@@ -414,7 +453,8 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         if (copy)
             pdf_drop_obj(c, copy);
         if (!ok) {
-            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
+            d->error = {PDFErrorKind::PageEditFailed,
+                        QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
             return false;
         }
     }
@@ -532,12 +572,14 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
             flattenInheritable(c, objHi);
             ++d->core->pageTreeGeneration;
             ok = deletePage(c, d->core->doc, hi, &e) && deletePage(c, d->core->doc, lo, &e)
-                 && insertPageObject(c, d->core->doc, lo, objHi, &e) && insertPageObject(c, d->core->doc, hi, objLo, &e);
+                 && insertPageObject(c, d->core->doc, lo, objHi, &e)
+                 && insertPageObject(c, d->core->doc, hi, objLo, &e);
         }
         pdf_drop_obj(c, objLo);
         pdf_drop_obj(c, objHi);
         if (!ok) {
-            d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The pages cannot be exchanged (%1).").arg(e.text())};
+            d->error = {PDFErrorKind::PageEditFailed,
+                        QStringLiteral("The pages cannot be exchanged (%1).").arg(e.text())};
             return false;
         }
     }
@@ -553,9 +595,15 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
     return true;
 }
 
-PDFDocumentDelegate* PDFDocument::delegate() const { return d->delegate; }
+PDFDocumentDelegate* PDFDocument::delegate() const
+{
+    return d->delegate;
+}
 
-void PDFDocument::setDelegate(PDFDocumentDelegate* delegate) { d->delegate = delegate; }
+void PDFDocument::setDelegate(PDFDocumentDelegate* delegate)
+{
+    d->delegate = delegate;
+}
 
 // ---- selections over several pages -----------------------------------------------------------------
 

@@ -18,7 +18,7 @@ namespace {
 struct ReadBack {
     int pages = -1;
     int repaired = 0;
-    int notAPage = -1; // the first page index whose object is no page dictionary
+    int notAPage = -1;   // the first page index whose object is no page dictionary
     int undecodable = 0; // the first written stream that does not decode
     // In: how many annotations pages whose annotations were read list in the document (page
     // index, count). Out: the first of those pages whose written object lists another number.
@@ -59,8 +59,7 @@ bool streamDecodes(fz_context* c, pdf_document* doc, int num)
         fz_drop_buffer(c, buffer);
         fz_drop_stream(c, stream);
     }
-    fz_catch(c)
-        truncated = 1;
+    fz_catch(c) truncated = 1;
     return !truncated;
 }
 
@@ -83,10 +82,8 @@ pdf_obj* pageObjectAt(fz_context* c, pdf_document* doc, int index)
 {
     pdf_obj* page = nullptr;
     fz_var(page);
-    fz_try(c)
-        page = lookupPageObject(c, doc, index);
-    fz_catch(c)
-        page = nullptr;
+    fz_try(c) page = lookupPageObject(c, doc, index);
+    fz_catch(c) page = nullptr;
     return page;
 }
 
@@ -332,15 +329,18 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(PDFErrorKind::WrittenUnreadable,
                         QStringLiteral("The written file is damaged: it reads back only after repair."));
         if (result.pages != expectedPages)
-            return fail(PDFErrorKind::WrittenPageCountDiffers,
-                        QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
+            return fail(
+                PDFErrorKind::WrittenPageCountDiffers,
+                QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
         if (result.notAPage >= 0)
             return fail(PDFErrorKind::WrittenNotAPage,
-                        QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1), result.notAPage);
+                        QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1),
+                        result.notAPage);
         if (result.contentLost >= 0)
             return fail(PDFErrorKind::WrittenContentLost,
                         QStringLiteral("Page %1 of the written file has lost its content: the damaged file no longer "
-                                       "holds what was shown of it.").arg(result.contentLost + 1),
+                                       "holds what was shown of it.")
+                            .arg(result.contentLost + 1),
                         result.contentLost);
         if (result.textDiffers >= 0)
             return fail(PDFErrorKind::WrittenTextDiffers,
@@ -360,12 +360,13 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         if (result.undecodable) {
             const int num = numbers->inDocument(result.undecodable);
             std::lock_guard lock(core->mutex);
-            brokenBefore = num > 0 && num < pdf_xref_len(ctx(), core->doc) && pdf_obj_num_is_stream(ctx(), core->doc, num)
-                           && !streamDecodes(ctx(), core->doc, num);
+            brokenBefore = num > 0 && num < pdf_xref_len(ctx(), core->doc)
+                           && pdf_obj_num_is_stream(ctx(), core->doc, num) && !streamDecodes(ctx(), core->doc, num);
         }
         if (result.undecodable && !brokenBefore)
-            return fail(PDFErrorKind::WrittenStreamBroken,
-                        QStringLiteral("A stream of the written file (object %1) does not decode.").arg(result.undecodable));
+            return fail(
+                PDFErrorKind::WrittenStreamBroken,
+                QStringLiteral("A stream of the written file (object %1) does not decode.").arg(result.undecodable));
         return true;
     };
 }

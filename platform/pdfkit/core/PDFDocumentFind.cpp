@@ -44,8 +44,14 @@ constexpr int kTimesGivingWay = 3;
 class KeptObject {
 public:
     KeptObject() = default;
-    explicit KeptObject(pdf_obj* obj) : m_obj(obj) {}
-    KeptObject(KeptObject&& other) noexcept : m_obj(std::exchange(other.m_obj, nullptr)) {}
+    explicit KeptObject(pdf_obj* obj)
+        : m_obj(obj)
+    {
+    }
+    KeptObject(KeptObject&& other) noexcept
+        : m_obj(std::exchange(other.m_obj, nullptr))
+    {
+    }
     KeptObject& operator=(KeptObject&& other) noexcept
     {
         std::swap(m_obj, other.m_obj);
@@ -78,7 +84,12 @@ struct PageHits {
 // new order, so no page is skipped or searched twice. The caller holds the document's lock.
 class PageWalk {
 public:
-    PageWalk(DocCore* core, int pages, quint64 generation) : m_core(core), m_pages(pages), m_generation(generation) {}
+    PageWalk(DocCore* core, int pages, quint64 generation)
+        : m_core(core)
+        , m_pages(pages)
+        , m_generation(generation)
+    {
+    }
 
     // Index (in the tree as it is now) of the next page to search; -1 at the end.
     int next(fz_context* c)
@@ -134,7 +145,7 @@ struct FindState {
     // Main thread only.
     quint64 pageListGeneration = 0; // of the document when the search began
     std::deque<PageHits> pending;
-    size_t nextRange = 0; // of pending.front()
+    size_t nextRange = 0;                 // of pending.front()
     std::shared_ptr<PDFPage> currentPage; // of pending.front(), once its page find has begun
     int currentIndex = -1;
     bool workerDone = false;
@@ -220,7 +231,8 @@ void PDFDocument::beginFindString(const QString& string, int options)
             if (posted >= kMatchesPerTurn || clock.nsecsElapsed() > kTurnBudgetNs) {
                 if (const auto next = weakTurn.lock()) {
                     state->turnScheduled = true;
-                    QMetaObject::invokeMethod(this, [next] { (*next)(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [next] { (*next)(); }, Qt::QueuedConnection);
                 }
                 return;
             }
@@ -370,4 +382,7 @@ void PDFDocument::cancelFindString()
     // Results already handed over are dropped with the state by the turns still queued.
 }
 
-bool PDFDocument::isFinding() const { return d->find != nullptr; }
+bool PDFDocument::isFinding() const
+{
+    return d->find != nullptr;
+}

@@ -12,7 +12,10 @@
 
 using namespace zvmu;
 
-bool PDFDocument::isOutlineRead() const { return d->outlineLoaded; }
+bool PDFDocument::isOutlineRead() const
+{
+    return d->outlineLoaded;
+}
 
 bool PDFDocument::hasOutline()
 {
@@ -62,18 +65,28 @@ bool stillFits(const PDFDocumentPrivate* d, const OutlineRead* read)
 bool makeNextPart(PDFDocument* document, OutlineRead& read)
 {
     switch (read.adoptionStep++) {
-    case 0: makePagesFrom(document, read); return true;
+    case 0:
+        makePagesFrom(document, read);
+        return true;
     case 1:
         read.root = buildOutline(document, read, &read.rootUnread);
         read.root->setIsOpen(true);
         return true;
-    case 2: read.digest = OutlineDigest().of(read.root.get(), read.rootUnread); return true;
-    case 3: read.restDigest = restDigestOf(read.root.get(), read.rootUnread); return true;
-    default: return false;
+    case 2:
+        read.digest = OutlineDigest().of(read.root.get(), read.rootUnread);
+        return true;
+    case 3:
+        read.restDigest = restDigestOf(read.root.get(), read.rootUnread);
+        return true;
+    default:
+        return false;
     }
 }
 
-bool isEmpty(const OutlineRead& read) { return read.entries.empty() && read.unread.empty(); }
+bool isEmpty(const OutlineRead& read)
+{
+    return read.entries.empty() && read.unread.empty();
+}
 
 // Makes a read outline the document's, with whatever parts adoption in steps has not made yet.
 void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read)
@@ -84,8 +97,7 @@ void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& r
         noteOutlineInFile(d, OutlineDigest().of(nullptr, d), {});
         return;
     }
-    while (makeNextPart(document, read)) {
-    }
+    while (makeNextPart(document, read)) {}
     document->setOutlineRoot(read.root);
     d->outlineUnread = std::move(read.rootUnread);
     noteOutlineInFile(d, std::move(read.digest), std::move(read.restDigest));

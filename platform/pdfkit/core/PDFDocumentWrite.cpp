@@ -178,8 +178,8 @@ QByteArray serialiseDecrypted(DocCore* core, MuError* e)
 // Whether the file written for an encrypted document is encrypted still, and its password opens it.
 bool opensWith(const QByteArray& bytes, const QByteArray& password)
 {
-    return opensEncryptedWithPassword(ctx(), reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
-                             password.constData());
+    return opensEncryptedWithPassword(ctx(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                      size_t(bytes.size()), password.constData());
 }
 
 // What the serialiser needs, copied out of the document so it can outlive it.
@@ -282,7 +282,8 @@ struct SerialiseJob {
             pagesRemoved = !core->removedPages.empty();
         }
         if (bytes.isEmpty())
-            return fail(PDFErrorKind::WriteFailed, QStringLiteral("The document cannot be written (%1).").arg(e.text()));
+            return fail(PDFErrorKind::WriteFailed,
+                        QStringLiteral("The document cannot be written (%1).").arg(e.text()));
         bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
         if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;
@@ -309,8 +310,9 @@ struct SerialiseJob {
         if (!bytes.isEmpty())
             bytes = compacted(std::move(bytes), user, pagesRemoved, renumbered);
         if (bytes.isEmpty() || !opensWith(bytes, user))
-            return fail(PDFErrorKind::EncryptionLost,
-                        QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
+            return fail(
+                PDFErrorKind::EncryptionLost,
+                QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
         // The author's owner password no longer lifts the restrictions of this file, and nothing
         // in the file shows it: only the user can be told.
         if (!ownerKnown && notice)
@@ -345,7 +347,8 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     {
         std::lock_guard lock(d->core->mutex);
         if (!writeLabels(d.get(), &e) || !writeOutlineModel(this, d.get(), &e) || !writeAnnotations(d.get(), &e)) {
-            d->error = {PDFErrorKind::WriteFailed, QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text())};
+            d->error = {PDFErrorKind::WriteFailed,
+                        QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text())};
             return {};
         }
         d->annotCountsToWrite.reset();
@@ -376,7 +379,8 @@ QByteArray PDFDocument::dataRepresentation()
 bool PDFDocument::writeToURL(const QUrl& url)
 {
     if (!url.isLocalFile()) {
-        d->error = {PDFErrorKind::NotLocalFile, QStringLiteral("Only local files can be written: %1").arg(url.toString())};
+        d->error = {PDFErrorKind::NotLocalFile,
+                    QStringLiteral("Only local files can be written: %1").arg(url.toString())};
         return false;
     }
     return writeToFile(url.toLocalFile());
@@ -394,17 +398,20 @@ bool PDFDocument::writeToFile(const QString& path)
         file.setDirectWriteFallback(false);
         const QFileInfo target(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            d->error = {PDFErrorKind::FileSystem, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
+            d->error = {PDFErrorKind::FileSystem,
+                        QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
         } else {
             if (target.exists())
                 file.setPermissions(target.permissions());
             const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
             if (!written) {
-                d->error = {PDFErrorKind::FileSystem, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
+                d->error = {PDFErrorKind::FileSystem,
+                            QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
                 file.cancelWriting();
                 file.commit();
             } else if (!file.commit()) {
-                d->error = {PDFErrorKind::FileSystem, QStringLiteral("Cannot replace \"%1\": %2").arg(path, file.errorString())};
+                d->error = {PDFErrorKind::FileSystem,
+                            QStringLiteral("Cannot replace \"%1\": %2").arg(path, file.errorString())};
             } else {
                 ok = true;
             }

@@ -14,22 +14,22 @@ enum class PDFErrorKind {
     NotPDF,          // not a PDF, or too damaged for MuPDF to open
     PagesUnreadable, // opened, but no page can be read
     // Editing and writing the document
-    NoContent,       // the document has no PDF behind it
-    Locked,          // still locked by its password
+    NoContent, // the document has no PDF behind it
+    Locked,    // still locked by its password
     PageOutOfRange,
-    PageEditFailed,  // a page could not be inserted, moved, removed or exchanged
-    WriteFailed,     // MuPDF could not bring the model into the file or write it
-    FileRewritten,   // another program rewrote the opened file in place, so it cannot be read on
-    EncryptionLost,  // the file cannot be written so that its password still opens it
-    FileSystem,      // the bytes could not be written to disk or put in the file's place
+    PageEditFailed, // a page could not be inserted, moved, removed or exchanged
+    WriteFailed,    // MuPDF could not bring the model into the file or write it
+    FileRewritten,  // another program rewrote the opened file in place, so it cannot be read on
+    EncryptionLost, // the file cannot be written so that its password still opens it
+    FileSystem,     // the bytes could not be written to disk or put in the file's place
     // The check of a written file (the page, where one is named, in PDFError::pageIndex)
-    WrittenUnreadable,        // it does not read back as a PDF, or only after repair
+    WrittenUnreadable, // it does not read back as a PDF, or only after repair
     WrittenPageCountDiffers,
     WrittenNotAPage,
-    WrittenContentLost,       // a page's content is gone: a damaged file lost it in its repair
-    WrittenTextDiffers,       // a page reads as other text than the document showed
+    WrittenContentLost, // a page's content is gone: a damaged file lost it in its repair
+    WrittenTextDiffers, // a page reads as other text than the document showed
     WrittenAnnotationsDiffer,
-    WrittenStreamBroken,      // a stream that decoded before does not decode now
+    WrittenStreamBroken, // a stream that decoded before does not decode now
 };
 
 struct PDFError {

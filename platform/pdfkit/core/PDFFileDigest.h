@@ -16,7 +16,10 @@ class PDFDocument;
 namespace PDFFileDigest {
 
 QByteArray ofBytes(const char* data, size_t size);
-inline QByteArray ofBytes(const QByteArray& bytes) { return ofBytes(bytes.constData(), size_t(bytes.size())); }
+inline QByteArray ofBytes(const QByteArray& bytes)
+{
+    return ofBytes(bytes.constData(), size_t(bytes.size()));
+}
 // Of the first `length` bytes read through `fd` (a file shorter than that has none). Stops, with
 // none, once `cancel` (when given) is set.
 QByteArray ofDescriptor(int fd, off_t length, const std::atomic<bool>* cancel = nullptr);

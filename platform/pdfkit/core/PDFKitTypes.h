@@ -42,7 +42,8 @@ constexpr qreal kPDFDestinationUnspecifiedValue = FLT_MAX;
 inline const QString PDFDocumentDidUnlockNotification = QStringLiteral("PDFDocumentDidUnlockNotification");
 inline const QString PDFDocumentDidBeginFindNotification = QStringLiteral("PDFDocumentDidBeginFindNotification");
 inline const QString PDFDocumentDidEndFindNotification = QStringLiteral("PDFDocumentDidEndFindNotification");
-inline const QString PDFDocumentDidBeginPageFindNotification = QStringLiteral("PDFDocumentDidBeginPageFindNotification");
+inline const QString PDFDocumentDidBeginPageFindNotification =
+    QStringLiteral("PDFDocumentDidBeginPageFindNotification");
 inline const QString PDFDocumentDidEndPageFindNotification = QStringLiteral("PDFDocumentDidEndPageFindNotification");
 inline const QString PDFDocumentDidFindMatchNotification = QStringLiteral("PDFDocumentDidFindMatchNotification");
 inline const QString PDFDocumentDidBeginWriteNotification = QStringLiteral("PDFDocumentDidBeginWriteNotification");
@@ -53,7 +54,8 @@ inline const QString PDFDocumentDidEndWriteNotification = QStringLiteral("PDFDoc
 inline const QString PDFDocumentPagesDidChangeNotification = QStringLiteral("PDFDocumentPagesDidChangeNotification");
 // Posted when what a page draws changed (PDFPage::invalidateDisplay, annotation edits);
 // userInfo PDFDocumentPageIndexKey is the page's index.
-inline const QString PDFDocumentPageContentDidChangeNotification = QStringLiteral("PDFDocumentPageContentDidChangeNotification");
+inline const QString PDFDocumentPageContentDidChangeNotification =
+    QStringLiteral("PDFDocumentPageContentDidChangeNotification");
 
 // userInfo keys: the found PDFSelection (QVariant holding a PDFSelection) and a page index (int).
 inline const QString PDFDocumentFoundSelectionKey = QStringLiteral("PDFDocumentFoundSelection");

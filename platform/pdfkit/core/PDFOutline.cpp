@@ -82,7 +82,11 @@ void PDFOutline::removeFromParent()
 
 // ---- destinations and actions ----------------------------------------------------------------
 
-PDFDestination::PDFDestination(const std::shared_ptr<PDFPage>& page, QPointF point) : m_page(page), m_point(point) {}
+PDFDestination::PDFDestination(const std::shared_ptr<PDFPage>& page, QPointF point)
+    : m_page(page)
+    , m_point(point)
+{
+}
 
 int PDFDestination::compare(const PDFDestination& other) const
 {
@@ -105,7 +109,19 @@ std::shared_ptr<PDFAction> PDFActionGoTo::clone() const
     auto dest = m_destination ? std::make_shared<PDFDestination>(*m_destination) : nullptr;
     return std::make_shared<PDFActionGoTo>(dest);
 }
-std::shared_ptr<PDFAction> PDFActionRemoteGoTo::clone() const { return std::make_shared<PDFActionRemoteGoTo>(*this); }
-std::shared_ptr<PDFAction> PDFActionURL::clone() const { return std::make_shared<PDFActionURL>(*this); }
-std::shared_ptr<PDFAction> PDFActionNamed::clone() const { return std::make_shared<PDFActionNamed>(*this); }
-std::shared_ptr<PDFAction> PDFActionOpaque::clone() const { return std::make_shared<PDFActionOpaque>(*this); }
+std::shared_ptr<PDFAction> PDFActionRemoteGoTo::clone() const
+{
+    return std::make_shared<PDFActionRemoteGoTo>(*this);
+}
+std::shared_ptr<PDFAction> PDFActionURL::clone() const
+{
+    return std::make_shared<PDFActionURL>(*this);
+}
+std::shared_ptr<PDFAction> PDFActionNamed::clone() const
+{
+    return std::make_shared<PDFActionNamed>(*this);
+}
+std::shared_ptr<PDFAction> PDFActionOpaque::clone() const
+{
+    return std::make_shared<PDFActionOpaque>(*this);
+}

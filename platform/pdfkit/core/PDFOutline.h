@@ -57,8 +57,17 @@ public:
     // Text colour (/C, three components 0...1) and style flags (/F: 1 italic, 2 bold) read
     // from the file; kept so that writing does not lose them.
     bool hasColor() const { return m_hasColor; }
-    void color(double rgb[3]) const { for (int i = 0; i < 3; ++i) rgb[i] = m_color[i]; }
-    void setColor(const double rgb[3]) { m_hasColor = true; for (int i = 0; i < 3; ++i) m_color[i] = rgb[i]; }
+    void color(double rgb[3]) const
+    {
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = m_color[i];
+    }
+    void setColor(const double rgb[3])
+    {
+        m_hasColor = true;
+        for (int i = 0; i < 3; ++i)
+            m_color[i] = rgb[i];
+    }
     int styleFlags() const { return m_flags; }
     void setStyleFlags(int flags) { m_flags = flags; }
 

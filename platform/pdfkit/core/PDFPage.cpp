@@ -148,7 +148,10 @@ PageGeometry geometry(const PDFPage* page)
 
 static void geometryChanged(const PDFPage* page);
 
-PDFPage::PDFPage() : d(std::make_unique<PDFPagePrivate>()) {}
+PDFPage::PDFPage()
+    : d(std::make_unique<PDFPagePrivate>())
+{
+}
 
 PDFPage::~PDFPage() = default;
 
@@ -266,7 +269,10 @@ QString PDFPage::label() const
     return spec.format();
 }
 
-QRectF PDFPage::boundsForBox(PDFDisplayBox box) const { return zvpage::geometry(this).box(box); }
+QRectF PDFPage::boundsForBox(PDFDisplayBox box) const
+{
+    return zvpage::geometry(this).box(box);
+}
 
 void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
 {
@@ -277,9 +283,9 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
         return;
     const PageGeometry g = zvpage::geometry(this);
     const QPointF origin = g.mediaBoxUser.topLeft();
-    const fz_rect r = fz_make_rect(float(bounds.x() + origin.x()), float(bounds.y() + origin.y()),
-                                   float(bounds.x() + bounds.width() + origin.x()),
-                                   float(bounds.y() + bounds.height() + origin.y()));
+    const fz_rect r =
+        fz_make_rect(float(bounds.x() + origin.x()), float(bounds.y() + origin.y()),
+                     float(bounds.x() + bounds.width() + origin.x()), float(bounds.y() + bounds.height() + origin.y()));
     pdf_obj* keys[] = {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox)};
     MuError e;
     {
@@ -289,7 +295,10 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
     geometryChanged(this);
 }
 
-int PDFPage::rotation() const { return zvpage::geometry(this).rotation; }
+int PDFPage::rotation() const
+{
+    return zvpage::geometry(this).rotation;
+}
 
 void PDFPage::setRotation(int degrees)
 {
@@ -314,9 +323,15 @@ void PDFPage::setRotation(int degrees)
                 a->removeAllAppearanceStreams();
 }
 
-QSizeF PDFPage::displaySize(PDFDisplayBox box) const { return zvpage::geometry(this).displaySize(box); }
+QSizeF PDFPage::displaySize(PDFDisplayBox box) const
+{
+    return zvpage::geometry(this).displaySize(box);
+}
 
-QTransform PDFPage::transformForBox(PDFDisplayBox box) const { return zvpage::geometry(this).displayTransform(box); }
+QTransform PDFPage::transformForBox(PDFDisplayBox box) const
+{
+    return zvpage::geometry(this).displayTransform(box);
+}
 
 namespace zvpage {
 

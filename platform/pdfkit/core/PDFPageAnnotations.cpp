@@ -48,6 +48,12 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& removed)
         removeAnnotation(popup);
 }
 
-bool PDFPage::displaysAnnotations() const { return d->displaysAnnotations; }
+bool PDFPage::displaysAnnotations() const
+{
+    return d->displaysAnnotations;
+}
 
-void PDFPage::setDisplaysAnnotations(bool displays) { d->displaysAnnotations = displays; }
+void PDFPage::setDisplaysAnnotations(bool displays)
+{
+    d->displaysAnnotations = displays;
+}

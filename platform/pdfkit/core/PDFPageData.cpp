@@ -43,8 +43,8 @@ QByteArray dataOfPages(const std::vector<const PDFPage*>& pages)
         bool copied = false;
         {
             std::lock_guard lock(snapshots[start]->core->mutex);
-            copied = copyPagesInto(c, out->doc, snapshots[start]->core->doc, run.data(), int(run.size()),
-                                   copies.data(), &e);
+            copied =
+                copyPagesInto(c, out->doc, snapshots[start]->core->doc, run.data(), int(run.size()), copies.data(), &e);
         }
         if (!copied)
             return {};

@@ -108,7 +108,8 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
             } else if (hasAnnotations(c, s.obj)) {
                 // A page whose annotations cannot be drawn (a damaged form field) still shows its
                 // contents; MuPDF has reported why.
-                data->list = zvannot::recordAnnotations(c, s.core->doc, number, annotations == RecordedAnnotations::Displayed, &e);
+                data->list = zvannot::recordAnnotations(c, s.core->doc, number,
+                                                        annotations == RecordedAnnotations::Displayed, &e);
                 recorded = true;
             } else {
                 recorded = true; // nothing to draw over the contents
@@ -154,7 +155,10 @@ std::shared_ptr<const PDFDisplayList> PDFPage::displayListForView() const
     return zvpage::record(this, zvpage::RecordedAnnotations::Displayed);
 }
 
-quint64 PDFPage::displayGeneration() const { return d->generation; }
+quint64 PDFPage::displayGeneration() const
+{
+    return d->generation;
+}
 
 void PDFPage::invalidateDisplay()
 {

@@ -196,21 +196,20 @@ std::vector<PDFLink> PDFPage::links() const
             if (!target)
                 continue;
             const PageGeometry targetGeometry = zvpage::geometry(target.get());
-            const QPointF point = !r.userSpace ? targetGeometry.muToPage.map(QPointF(r.x, r.y))
-                                               : QPointF(r.hasX ? r.x - targetGeometry.mediaBoxUser.left()
-                                                                : kPDFDestinationUnspecifiedValue,
-                                                         r.hasY ? r.y - targetGeometry.mediaBoxUser.top()
-                                                                : kPDFDestinationUnspecifiedValue);
+            const QPointF point =
+                !r.userSpace
+                    ? targetGeometry.muToPage.map(QPointF(r.x, r.y))
+                    : QPointF(r.hasX ? r.x - targetGeometry.mediaBoxUser.left() : kPDFDestinationUnspecifiedValue,
+                              r.hasY ? r.y - targetGeometry.mediaBoxUser.top() : kPDFDestinationUnspecifiedValue);
             link.action = std::make_shared<PDFActionGoTo>(std::make_shared<PDFDestination>(target, point));
         } else {
             const QString uri = QString::fromUtf8(r.uri);
             QUrl file;
             int page = 0;
             if (parseRemoteGoTo(uri, &file, &page)) {
-                link.action = std::make_shared<PDFActionRemoteGoTo>(std::max(page - 1, 0),
-                                                                    QPointF(kPDFDestinationUnspecifiedValue,
-                                                                            kPDFDestinationUnspecifiedValue),
-                                                                    file);
+                link.action = std::make_shared<PDFActionRemoteGoTo>(
+                    std::max(page - 1, 0), QPointF(kPDFDestinationUnspecifiedValue, kPDFDestinationUnspecifiedValue),
+                    file);
             } else {
                 link.action = std::make_shared<PDFActionURL>(QUrl(uri));
             }

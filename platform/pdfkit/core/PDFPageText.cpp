@@ -184,7 +184,10 @@ QString PDFPage::string() const
     return t->count() ? t->text() : QStringLiteral("");
 }
 
-int PDFPage::numberOfCharacters() const { return zvpage::text(this)->count(); }
+int PDFPage::numberOfCharacters() const
+{
+    return zvpage::text(this)->count();
+}
 
 QRectF PDFPage::characterBoundsAtIndex(int index) const
 {
@@ -194,7 +197,10 @@ QRectF PDFPage::characterBoundsAtIndex(int index) const
     return t->at(index).bounds();
 }
 
-int PDFPage::characterIndexAtPoint(QPointF point) const { return zvpage::text(this)->indexAt(point); }
+int PDFPage::characterIndexAtPoint(QPointF point) const
+{
+    return zvpage::text(this)->indexAt(point);
+}
 
 PDFSelection PDFPage::selectionForRange(int location, int length) const
 {

@@ -28,7 +28,10 @@ bool authenticate(fz_context* ctx, pdf_document* doc, const char* password)
 
 } // namespace
 
-PDFPrintCopy::PDFPrintCopy(std::unique_ptr<PDFPrintCopyPrivate> data) : d(std::move(data)) {}
+PDFPrintCopy::PDFPrintCopy(std::unique_ptr<PDFPrintCopyPrivate> data)
+    : d(std::move(data))
+{
+}
 
 PDFPrintCopy::~PDFPrintCopy() = default;
 
@@ -55,7 +58,8 @@ PDFPrintCopy::Maker PDFPrintCopy::prepare(PDFDocument& document, bool withAnnota
         password = p->userPassword;
     else if (p->ownerPasswordKnown)
         password = p->ownerPassword;
-    return [serialiser = std::move(serialiser), password, withAnnotations](QString* error) -> std::unique_ptr<PDFPrintCopy> {
+    return [serialiser = std::move(serialiser), password,
+            withAnnotations](QString* error) -> std::unique_ptr<PDFPrintCopy> {
         auto fail = [error](const QString& why) {
             if (error)
                 *error = why;
@@ -67,7 +71,8 @@ PDFPrintCopy::Maker PDFPrintCopy::prepare(PDFDocument& document, bool withAnnota
             return fail(why.message);
         fz_context* c = ctx();
         MuError e;
-        pdf_document* doc = openMemory(c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()), &e);
+        pdf_document* doc =
+            openMemory(c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()), &e);
         if (!doc)
             return fail(QStringLiteral("The document's data cannot be read back (%1).").arg(e.text()));
         auto data = std::make_unique<PDFPrintCopyPrivate>();
@@ -102,8 +107,8 @@ std::shared_ptr<const PDFDisplayList> PDFPrintCopy::displayListAtIndex(int index
     data->geometry = readPageGeometry(c, page);
     pdf_drop_obj(c, page);
     // The copy is private, so its annotations' flags are free to change.
-    data->list = recordPage(c, d->core->doc, index,
-                            d->withAnnotations ? recordEveryAnnotationShown : recordContentsOnly, &e);
+    data->list =
+        recordPage(c, d->core->doc, index, d->withAnnotations ? recordEveryAnnotationShown : recordContentsOnly, &e);
     if (!data->list)
         return nullptr;
     return std::make_shared<const PDFDisplayList>(data);
@@ -129,7 +134,9 @@ QByteArray PDFPrintCopy::sheetsPDF(const std::vector<int>& pages, const PDFSheet
         printed = layPagesOnSheets(c, d->core.get(), pages, layout, d->withAnnotations, cancel, progress, &e);
     }
     if (!printed)
-        return fail(cancel && cancel->load() ? QString() : QStringLiteral("The pages cannot be copied for printing (%1).").arg(e.text()));
+        return fail(cancel && cancel->load()
+                        ? QString()
+                        : QStringLiteral("The pages cannot be copied for printing (%1).").arg(e.text()));
     fz_buffer* buf = writeDocument(c, printed, &e);
     pdf_drop_document(c, printed);
     if (!buf)

@@ -18,8 +18,8 @@ struct PDFPrintCopyPrivate;
 
 // The paper the pages are printed on.
 struct PDFSheetLayout {
-    QSizeF paper;      // points, as the sheet lies (a landscape sheet is wider than high)
-    QRectF printable;  // points from the sheet's top-left corner, y down; empty for the whole sheet
+    QSizeF paper;     // points, as the sheet lies (a landscape sheet is wider than high)
+    QRectF printable; // points from the sheet's top-left corner, y down; empty for the whole sheet
     // A landscape page on portrait paper (or the reverse) is turned to fill the sheet.
     bool autoRotate = true;
     PDFDisplayBox box = kPDFDisplayBoxCropBox;

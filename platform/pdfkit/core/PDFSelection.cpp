@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
-PDFSelection::PDFSelection(const std::shared_ptr<PDFDocument>& document) : m_document(document) {}
+PDFSelection::PDFSelection(const std::shared_ptr<PDFDocument>& document)
+    : m_document(document)
+{
+}
 
 PDFSelection::PDFSelection(const std::shared_ptr<PDFPage>& page, int location, int length)
 {

@@ -86,8 +86,8 @@ int PDFLayout::rowForPage(int page) const
 {
     if (page < 0 || page >= pageCount())
         return -1;
-    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), page,
-                                     [](int p, const Row& row) { return p < row.first; });
+    const auto it =
+        std::upper_bound(m_rows.begin(), m_rows.end(), page, [](int p, const Row& row) { return p < row.first; });
     return static_cast<int>(it - m_rows.begin()) - 1;
 }
 
@@ -135,8 +135,8 @@ int PDFLayout::rowAt(double y) const
 {
     if (m_rows.empty())
         return -1;
-    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), y,
-                                     [](double value, const Row& row) { return value < row.top; });
+    const auto it =
+        std::upper_bound(m_rows.begin(), m_rows.end(), y, [](double value, const Row& row) { return value < row.top; });
     return std::clamp(static_cast<int>(it - m_rows.begin()) - 1, 0, rowCount() - 1);
 }
 
@@ -144,8 +144,7 @@ int PDFLayout::pageAt(QPointF point, int currentRow, bool nearest) const
 {
     if (m_rows.empty())
         return -1;
-    int row = PDFDisplayModeIsContinuous(m_options.mode) ? rowAt(point.y())
-                                                         : std::clamp(currentRow, 0, rowCount() - 1);
+    int row = PDFDisplayModeIsContinuous(m_options.mode) ? rowAt(point.y()) : std::clamp(currentRow, 0, rowCount() - 1);
     for (int i = m_rows[row].first; i <= m_rows[row].last; ++i) {
         if (m_pageRects[i].contains(point))
             return i;
@@ -157,7 +156,8 @@ int PDFLayout::pageAt(QPointF point, int currentRow, bool nearest) const
     int best = -1;
     double bestDistance = std::numeric_limits<double>::max();
     const bool continuous = PDFDisplayModeIsContinuous(m_options.mode);
-    for (int r = continuous ? std::max(0, row - 1) : row; r <= (continuous ? std::min(rowCount() - 1, row + 1) : row); ++r) {
+    for (int r = continuous ? std::max(0, row - 1) : row; r <= (continuous ? std::min(rowCount() - 1, row + 1) : row);
+         ++r) {
         for (int i = m_rows[r].first; i <= m_rows[r].last; ++i) {
             const QRectF& rect = m_pageRects[i];
             const double dx = std::max({rect.left() - point.x(), 0.0, point.x() - rect.right()});

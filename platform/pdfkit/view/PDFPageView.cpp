@@ -7,7 +7,9 @@
 #include <QPainter>
 
 PDFPageView::PDFPageView(PDFView* view, std::shared_ptr<PDFPage> page, QWidget* parent)
-    : QWidget(parent), m_view(view), m_page(page)
+    : QWidget(parent)
+    , m_view(view)
+    , m_page(page)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -98,9 +98,9 @@ void PDFPrintRequest::takeQueueChoices(const QStringList& cupsOptions, int pageC
 {
     // Made here: the queue would otherwise apply them a second time to a print that already
     // follows them (pages chosen, copies, sides, paper, sheets turned, order).
-    static const QStringList made = {"copies", "collate", "Collate", "multiple-document-handling", "sides", "Duplex",
-                                     "media", "PageSize", "landscape", "orientation-requested", "outputorder",
-                                     "page-ranges"};
+    static const QStringList made = {
+        "copies", "collate",  "Collate",   "multiple-document-handling", "sides",       "Duplex",
+        "media",  "PageSize", "landscape", "orientation-requested",      "outputorder", "page-ranges"};
     for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2) {
         const QString& name = cupsOptions[i];
         const QString& value = cupsOptions[i + 1];

@@ -6,7 +6,6 @@
 
 #include <cups/cups.h>
 
-
 namespace {
 
 QMutex submitterMutex;
@@ -73,8 +72,9 @@ PDFSubmitResult PDFSubmitToPrintSystem(const PDFPrintSubmission& submission, QSt
     bool sent = true;
     while (sent && !file.atEnd()) {
         const QByteArray chunk = file.read(1 << 16);
-        sent = !chunk.isEmpty()
-               && cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) == HTTP_STATUS_CONTINUE;
+        sent =
+            !chunk.isEmpty()
+            && cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) == HTTP_STATUS_CONTINUE;
     }
     const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData());
     if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {

@@ -10,9 +10,9 @@
 // it into what each printer speaks, so a print keeps its text and vectors all the way to the
 // printer; pictures of the pages are left for a printer that refuses PDF.
 struct PDFPrintSubmission {
-    QString printer;   // the print queue's name
-    QString title;     // the job's name in the queue
-    QString file;      // the PDF file to print; it exists until the submitter answers
+    QString printer; // the print queue's name
+    QString title;   // the job's name in the queue
+    QString file;    // the PDF file to print; it exists until the submitter answers
     // IPP job attributes, by name: "copies", "multiple-document-handling", "sides", "media".
     QList<QPair<QString, QString>> options;
 

@@ -42,7 +42,8 @@ bool printPage(QPainter& painter, const QPrinter& printer, const PDFDisplayList&
         return true;
     const bool sheetLandscape = sheet.width() > sheet.height();
     const bool pageLandscape = size.width() > size.height();
-    const bool turn = options.autoRotate && sheetLandscape != pageLandscape && std::abs(size.width() - size.height()) > 1;
+    const bool turn =
+        options.autoRotate && sheetLandscape != pageLandscape && std::abs(size.width() - size.height()) > 1;
     const QSizeF fitted = turn ? size.transposed() : size;
     // Printer pixels per point, shrunk or grown to fit the printable area.
     const double fit = std::min(sheet.width() / fitted.width(), sheet.height() / fitted.height());
@@ -69,7 +70,8 @@ bool printPage(QPainter& painter, const QPrinter& printer, const PDFDisplayList&
             PDFRenderRequest request;
             request.box = options.box;
             request.scale = scale;
-            request.tile = QRect(x, y, std::min(kTileWidth, whole.width() - x), std::min(kTileHeight, whole.height() - y));
+            request.tile =
+                QRect(x, y, std::min(kTileWidth, whole.width() - x), std::min(kTileHeight, whole.height() - y));
             const QImage image = list.render(request, cancel);
             if (cancel && cancel->load()) {
                 ok = false;
@@ -108,7 +110,8 @@ bool printPictures(PDFPrintCopy& copy, const std::vector<int>& pages, QPrinter* 
             return fail(QObject::tr("The printer stopped taking pages."));
         }
         // Each page is recorded anew and let go at once: nothing piles up over a long file.
-        if (const auto list = copy.displayListAtIndex(index); list && !printPage(painter, *printer, *list, options, cancel)) {
+        if (const auto list = copy.displayListAtIndex(index);
+            list && !printPage(painter, *printer, *list, options, cancel)) {
             printer->abort();
             painter.end();
             return fail(QString());
@@ -158,10 +161,13 @@ bool deliver(PDFPrintCopy& copy, const PDFPrintRequest& request, QPrinter* print
     if (sheets.empty())
         return fail(QObject::tr("The pages chosen are not in the document."));
     const int total = int(sheets.size());
-    const QByteArray pdf = copy.sheetsPDF(sheets, request.sheet, cancel, [&](int done) {
-        if (progress)
-            progress(done, total);
-    }, error);
+    const QByteArray pdf = copy.sheetsPDF(
+        sheets, request.sheet, cancel,
+        [&](int done) {
+            if (progress)
+                progress(done, total);
+        },
+        error);
     if (pdf.isEmpty() || (cancel && cancel->load()))
         return false;
     if (request.destination == PDFPrintRequest::Destination::file)

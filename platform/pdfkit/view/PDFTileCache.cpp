@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-PDFTileCache::PDFTileCache(qint64 minimumBudgetBytes) : m_minimumBudget(std::max<qint64>(0, minimumBudgetBytes)) {}
+PDFTileCache::PDFTileCache(qint64 minimumBudgetBytes)
+    : m_minimumBudget(std::max<qint64>(0, minimumBudgetBytes))
+{
+}
 
 PDFTileCache& PDFTileCache::shared()
 {

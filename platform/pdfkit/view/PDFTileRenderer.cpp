@@ -18,7 +18,9 @@ std::mutex& selfMutex()
 } // namespace
 
 PDFTileRenderer::PDFTileRenderer(PDFTileCache* cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_self(std::make_shared<PDFTileRenderer*>(this))
+    : QObject(parent)
+    , m_cache(cache)
+    , m_self(std::make_shared<PDFTileRenderer*>(this))
 {
     m_pool.setMaxThreadCount(kWorkerCount);
     m_pool.setObjectName(QStringLiteral("PDFTileRenderer"));
@@ -83,8 +85,8 @@ void PDFTileRenderer::startMore()
                 return;
             std::lock_guard lock(selfMutex());
             if (PDFTileRenderer* renderer = *owner) {
-                QMetaObject::invokeMethod(renderer, [renderer, key, result] { renderer->finished(key, result); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    renderer, [renderer, key, result] { renderer->finished(key, result); }, Qt::QueuedConnection);
                 return;
             }
         });

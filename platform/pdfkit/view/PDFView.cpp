@@ -36,8 +36,9 @@ constexpr size_t kHistoryLimit = 200;
 } // namespace
 
 PDFView::PDFView(QWidget* parent)
-    : QAbstractScrollArea(parent), m_backgroundColor(QColor(0x80, 0x80, 0x80)),
-      m_tileCache(&PDFTileCache::shared())
+    : QAbstractScrollArea(parent)
+    , m_backgroundColor(QColor(0x80, 0x80, 0x80))
+    , m_tileCache(&PDFTileCache::shared())
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -94,12 +95,12 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
     if (document) {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         // A locked document shows no pages until it is unlocked; then it is laid out afresh.
-        m_documentObservations.push_back(center.addObserver(
-            PDFDocumentDidUnlockNotification, document.get(), [this](const Notification&) { onDocumentUnlocked(); }));
+        m_documentObservations.push_back(center.addObserver(PDFDocumentDidUnlockNotification, document.get(),
+                                                            [this](const Notification&) { onDocumentUnlocked(); }));
         // Pages inserted, removed, exchanged, turned or given new boxes: laid out at once, so
         // a go-to right after the change finds the page; the reader keeps their place.
-        m_documentObservations.push_back(center.addObserver(
-            PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification&) {
+        m_documentObservations.push_back(
+            center.addObserver(PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification&) {
                 const auto before = currentPage();
                 relayout(true);
                 if (currentPage() != before)
@@ -107,8 +108,9 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
             }));
         m_documentObservations.push_back(center.addObserver(
             PDFDocumentPageContentDidChangeNotification, document.get(), [this](const Notification& n) {
-                const auto page = m_document ? m_document->pageAtIndex(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt())
-                                             : nullptr;
+                const auto page = m_document
+                                      ? m_document->pageAtIndex(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt())
+                                      : nullptr;
                 if (!page)
                     return;
                 m_linkCache.remove(page.get());
@@ -268,10 +270,11 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     serials.reserve(count);
     m_serialPages.clear();
     m_pageIndexes.reserve(count);
-    const int read = provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
+    const int read =
+        provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
     const auto wanted = [&](int i) {
-        return i < read || std::abs(i - around) <= kProvisionalLayoutReach ||
-               (i < int(readBefore.size()) && readBefore[i] && m_document->indexForPage(readBefore[i]) == i);
+        return i < read || std::abs(i - around) <= kProvisionalLayoutReach
+               || (i < int(readBefore.size()) && readBefore[i] && m_document->indexForPage(readBefore[i]) == i);
     };
     for (int i = 0; i < count; ++i) {
         if (!wanted(i))
@@ -503,10 +506,12 @@ bool PDFView::autoscroll(QPoint viewPoint)
     const QRect port = viewport()->rect();
     if (port.contains(viewPoint))
         return false;
-    const int dx = viewPoint.x() < port.left() ? viewPoint.x() - port.left()
-                   : viewPoint.x() > port.right() ? viewPoint.x() - port.right() : 0;
-    const int dy = viewPoint.y() < port.top() ? viewPoint.y() - port.top()
-                   : viewPoint.y() > port.bottom() ? viewPoint.y() - port.bottom() : 0;
+    const int dx = viewPoint.x() < port.left()    ? viewPoint.x() - port.left()
+                   : viewPoint.x() > port.right() ? viewPoint.x() - port.right()
+                                                  : 0;
+    const int dy = viewPoint.y() < port.top()      ? viewPoint.y() - port.top()
+                   : viewPoint.y() > port.bottom() ? viewPoint.y() - port.bottom()
+                                                   : 0;
     const QPointF before = scrollOffset();
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
     verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
@@ -522,8 +527,8 @@ int PDFView::scrollerWidth() const
 
 const std::vector<double>& PDFView::zoomSteps()
 {
-    static const std::vector<double> steps = {0.1, 0.125, 0.25, 0.333, 0.5, 0.667, 0.75, 1.0, 1.25, 1.5,
-                                              2.0, 3.0, 4.0, 6.0, 8.0, 10.0, 16.0, 24.0, 32.0};
+    static const std::vector<double> steps = {0.1, 0.125, 0.25, 0.333, 0.5, 0.667, 0.75, 1.0,  1.25, 1.5,
+                                              2.0, 3.0,   4.0,  6.0,   8.0, 10.0,  16.0, 24.0, 32.0};
     return steps;
 }
 
@@ -741,8 +746,9 @@ void PDFView::jumpTo(int index, std::optional<QPointF> pagePoint)
         const QPointF doc = viewToDocumentView(viewPoint);
         if (pagePoint->x() != kPDFDestinationUnspecifiedValue)
             x = doc.x();
-        y = pagePoint->y() != kPDFDestinationUnspecifiedValue ? doc.y()
-                                                               : rect.top() - (displaysPageBreaks() ? PDFLayout::kPageBreakMargin * m_scaleFactor : 0);
+        y = pagePoint->y() != kPDFDestinationUnspecifiedValue
+                ? doc.y()
+                : rect.top() - (displaysPageBreaks() ? PDFLayout::kPageBreakMargin * m_scaleFactor : 0);
     } else {
         // The top of the page with its break above it; sideways only when it is out of view.
         y = rect.top() - (displaysPageBreaks() ? PDFLayout::kPageBreakMargin * m_scaleFactor : 0);
@@ -798,10 +804,9 @@ QPointF centredTopLeft(const QRectF& rect, const QRectF& visible, const QMargins
             return lo - before;
         return (lo + hi) / 2 - (vhi - vlo) / 2;
     };
-    return QPointF(axis(rect.left(), rect.right(), visible.left(), visible.right(), room.left(), room.right(),
-                        margins.left()),
-                   axis(rect.top(), rect.bottom(), visible.top(), visible.bottom(), room.top(), room.bottom(),
-                        margins.top()));
+    return QPointF(
+        axis(rect.left(), rect.right(), visible.left(), visible.right(), room.left(), room.right(), margins.left()),
+        axis(rect.top(), rect.bottom(), visible.top(), visible.bottom(), room.top(), room.bottom(), margins.top()));
 }
 
 } // namespace
@@ -1021,8 +1026,8 @@ void PDFView::updateGeometries()
             it.value()->hide();
             continue;
         }
-        it.value()->setGeometry(QRect(rect.topLeft().toPoint(),
-                                      QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height())))));
+        it.value()->setGeometry(
+            QRect(rect.topLeft().toPoint(), QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height())))));
     }
 }
 
@@ -1066,7 +1071,8 @@ void PDFView::syncPageViews()
         auto* view = new PDFPageView(this, page, viewport());
         m_pageViews.insert(page.get(), view);
         const QRectF rect = pageRectInView(page.get());
-        view->setGeometry(QRect(rect.topLeft().toPoint(), QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height())))));
+        view->setGeometry(
+            QRect(rect.topLeft().toPoint(), QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height())))));
         view->show();
         didAddPageView(view, page, index);
         if (m_delegate)

@@ -40,7 +40,10 @@ public:
     // The view made the child widget that shows `page` (it lives while the page is on or near
     // the screen). Put overlays on it here; they must let the pointer through
     // (Qt::WA_TransparentForMouseEvents) so the view keeps handling clicks and drags.
-    virtual void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) {}
+    virtual void pdfViewDidAddView(PDFView* view, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page,
+                                   int index)
+    {
+    }
     // A link with a URL was clicked. Answer true to take it over; with false the view opens
     // web and mail links itself and ignores other schemes.
     virtual bool PDFViewWillClickOnLink(PDFView* view, const QUrl& url) { return false; }

@@ -159,8 +159,8 @@ void PDFView::extendSelectionTo(const std::shared_ptr<PDFPage>& page, QPointF pa
     if (m_anchorSelection) {
         // After a double or triple click the selection grows by whole words or lines.
         selection.addSelection(*m_anchorSelection);
-        const PDFSelection unit = m_clickCount >= 3 ? page->selectionForLineAtPoint(pagePoint)
-                                                    : page->selectionForWordAtPoint(pagePoint);
+        const PDFSelection unit =
+            m_clickCount >= 3 ? page->selectionForLineAtPoint(pagePoint) : page->selectionForWordAtPoint(pagePoint);
         selection.addSelection(unit);
     }
     setCurrentSelection(selection);
@@ -209,8 +209,8 @@ void PDFView::mousePressEvent(QMouseEvent* event)
     m_anchorPoint = pagePoint;
     m_anchorSelection.reset();
     if (m_clickCount >= 2) {
-        PDFSelection unit = m_clickCount == 2 ? page->selectionForWordAtPoint(pagePoint)
-                                              : page->selectionForLineAtPoint(pagePoint);
+        PDFSelection unit =
+            m_clickCount == 2 ? page->selectionForWordAtPoint(pagePoint) : page->selectionForLineAtPoint(pagePoint);
         if (!unit.isEmpty())
             m_anchorSelection = unit;
         setCurrentSelection(unit);
@@ -260,7 +260,8 @@ void PDFView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         m_autoscrollTimer.stop();
-        if (m_drag == Drag::Link && (event->position() - m_pressPoint).manhattanLength() <= QApplication::startDragDistance()) {
+        if (m_drag == Drag::Link
+            && (event->position() - m_pressPoint).manhattanLength() <= QApplication::startDragDistance()) {
             m_drag = Drag::None;
             if (const auto action = linkActionAt(m_pressPoint))
                 performAction(action);
@@ -359,7 +360,8 @@ void PDFView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: {
         const int direction = event->key() == Qt::Key_Right ? 1 : -1;
         if (h->maximum() > 0) {
-            h->triggerAction(direction > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+            h->triggerAction(direction > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                           : QAbstractSlider::SliderSingleStepSub);
         } else {
             if (direction > 0)
                 goToNextPage();

@@ -41,9 +41,9 @@ struct TileGrid {
 
     TileGrid(QSizeF pointSize, double scale)
         : imageSize(std::max(1, int(std::ceil(pointSize.width() * scale))),
-                    std::max(1, int(std::ceil(pointSize.height() * scale)))),
-          columns((imageSize.width() + kTileSize - 1) / kTileSize),
-          rows((imageSize.height() + kTileSize - 1) / kTileSize)
+                    std::max(1, int(std::ceil(pointSize.height() * scale))))
+        , columns((imageSize.width() + kTileSize - 1) / kTileSize)
+        , rows((imageSize.height() + kTileSize - 1) / kTileSize)
     {
     }
 
@@ -163,10 +163,13 @@ void PDFView::paintEvent(QPaintEvent* event)
     if (layoutIsStale() && !m_relayoutQueued) {
         // Pages came, went, moved or turned behind the view's back: lay out again after this paint.
         m_relayoutQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_relayoutQueued = false;
-            relayout(true);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_relayoutQueued = false;
+                relayout(true);
+            },
+            Qt::QueuedConnection);
     }
     if (!displaysPageBreaks())
         return;
@@ -305,7 +308,8 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter)
     }
     for (const auto& [rect, tile] : sharp) {
         if (tile.size() != rect.size())
-            painter->drawImage(unscaled ? QRectF(rect.translated(gridOrigin)) : QRectF(rect), tile); // a failed render's blank stand-in
+            painter->drawImage(unscaled ? QRectF(rect.translated(gridOrigin)) : QRectF(rect),
+                               tile); // a failed render's blank stand-in
         else
             painter->drawImage(unscaled ? rect.topLeft() + gridOrigin : rect.topLeft(), tile);
     }
@@ -462,11 +466,13 @@ bool PDFView::isSharp() const
         const QRectF part = pageRect.intersected(visible);
         const TileGrid grid(page->displaySize(m_displayBox), scale);
         int c0, c1, r0, r1;
-        if (!grid.cellsIn(QRectF((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels), c0, c1, r0, r1))
+        if (!grid.cellsIn(QRectF((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels), c0,
+                          c1, r0, r1))
             continue;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                if (!m_tileCache->contains({tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r}))
+                if (!m_tileCache->contains(
+                        {tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r}))
                     return false;
             }
         }

@@ -27,6 +27,9 @@ inline QImage paintedImage(QWidget* widget, qreal ratio = 1.0)
 }
 
 // Colours compared as 8-bit RGBA, as they end up on screen.
-inline QRgb rgba(const QColor& color) { return color.rgba(); }
+inline QRgb rgba(const QColor& color)
+{
+    return color.rgba();
+}
 
 } // namespace zvcontrols

@@ -12,7 +12,10 @@ using zvcontrols::paintedImage;
 
 namespace {
 
-QRgb opaque(int r, int g, int b) { return qRgb(r, g, b); }
+QRgb opaque(int r, int g, int b)
+{
+    return qRgb(r, g, b);
+}
 
 // A point inside the pane badge's disc and clear of its letter.
 QRgb badgeFill(const ZVDrawnImage& image, qreal ratio = 1.0)
@@ -57,9 +60,11 @@ TEST_F(CommonImageProviderTest, DrawsEachIconInItsThemeColour)
         {"sunset B uses the secondary colour", &ZVThemeProvider::sunset,
          &ZVCommonImageProvider::secondaryIndicatorOnStateIcon, [](ZVTheme*) { return qRgb(182, 126, 6); }},
         {"off A uses the disabled colour", &ZVThemeProvider::night,
-         &ZVCommonImageProvider::primaryIndicatorOffStateIcon, [](ZVTheme* t) { return t->disabledControlColor().rgb(); }},
+         &ZVCommonImageProvider::primaryIndicatorOffStateIcon,
+         [](ZVTheme* t) { return t->disabledControlColor().rgb(); }},
         {"off B uses the disabled colour", &ZVThemeProvider::green,
-         &ZVCommonImageProvider::secondaryIndicatorOffStateIcon, [](ZVTheme* t) { return t->disabledControlColor().rgb(); }},
+         &ZVCommonImageProvider::secondaryIndicatorOffStateIcon,
+         [](ZVTheme* t) { return t->disabledControlColor().rgb(); }},
     };
     for (const IconCase& c : cases) {
         ZVTheme* theme = c.theme();
@@ -136,7 +141,10 @@ TEST(MagicLine, DashesThreePointsWithGapsOfTwo)
 
 // --- the page-number bubble
 
-int greyLevel(QRgb pixel) { return qGreen(pixel); }
+int greyLevel(QRgb pixel)
+{
+    return qGreen(pixel);
+}
 
 class NumberBubbleTest : public zvcontrols::ThemedTest {};
 

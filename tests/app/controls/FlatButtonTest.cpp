@@ -15,7 +15,10 @@ QPixmap square(int side)
     return pixmap;
 }
 
-QColor grey(float level) { return QColor::fromRgbF(level, level, level); }
+QColor grey(float level)
+{
+    return QColor::fromRgbF(level, level, level);
+}
 
 void send(QWidget* button, QEvent::Type type)
 {
@@ -123,10 +126,16 @@ TEST(FlatButton, MomentaryAndToggleMouseSequences)
         int clicks;
     };
     const std::pair<bool, std::vector<Step>> cases[] = {
-        {true, {{QEvent::Enter, true, 0}, {QEvent::MouseButtonPress, false, 0},
-                {QEvent::MouseButtonRelease, true, 1}, {QEvent::Leave, false, 1}}},
-        {false, {{QEvent::Enter, true, 0}, {QEvent::MouseButtonPress, false, 0},
-                 {QEvent::MouseButtonRelease, false, 1}, {QEvent::Leave, true, 1}}},
+        {true,
+         {{QEvent::Enter, true, 0},
+          {QEvent::MouseButtonPress, false, 0},
+          {QEvent::MouseButtonRelease, true, 1},
+          {QEvent::Leave, false, 1}}},
+        {false,
+         {{QEvent::Enter, true, 0},
+          {QEvent::MouseButtonPress, false, 0},
+          {QEvent::MouseButtonRelease, false, 1},
+          {QEvent::Leave, true, 1}}},
     };
     for (const auto& [momentary, steps] : cases) {
         FlatButton button;
@@ -172,12 +181,23 @@ TEST(FlatButton, PlacesIconAndTitleByImagePosition)
         QPointF (*title)(qreal W, qreal H, qreal tw, qreal th);
     };
     const Case cases[] = {
-        {FlatButton::ImageLeft, {100, 30}, 16, {}, [](qreal W, qreal H, qreal tw, qreal th) {
-             return QPointF(W - tw - 6, std::round((H - th) / 2)); }},
-        {FlatButton::ImageAbove, {60, 60}, 24, {}, [](qreal W, qreal H, qreal tw, qreal th) {
-             return QPointF(std::round((W - tw) / 2), H - th - 2); }},
-        {FlatButton::NoImage, {80, 30}, 16, {0, 0}, [](qreal W, qreal H, qreal tw, qreal th) {
-             return QPointF(std::round((W - tw) / 2), std::round((H - th) / 2)); }},
+        {FlatButton::ImageLeft,
+         {100, 30},
+         16,
+         {},
+         [](qreal W, qreal H, qreal tw, qreal th) { return QPointF(W - tw - 6, std::round((H - th) / 2)); }},
+        {FlatButton::ImageAbove,
+         {60, 60},
+         24,
+         {},
+         [](qreal W, qreal H, qreal tw, qreal th) { return QPointF(std::round((W - tw) / 2), H - th - 2); }},
+        {FlatButton::NoImage,
+         {80, 30},
+         16,
+         {0, 0},
+         [](qreal W, qreal H, qreal tw, qreal th) {
+             return QPointF(std::round((W - tw) / 2), std::round((H - th) / 2));
+         }},
     };
     for (const Case& c : cases) {
         FlatButton button;

@@ -190,7 +190,8 @@ TEST_F(PageNavigatorTest, ReturnGoesToTheTypedPageOfTheDocumentAndCloses)
     struct Case {
         const char* typed;
         int expectedPage; // 0-based, after Return
-    } cases[] = {{"4", 3}, {"1", 0}, {"5", 0}, {"0", 0}, {"-2", 0}, {"", 0}, {"+3", 2}, {" 2 ", 1}, {"99999999999999999999", 1}};
+    } cases[] = {
+        {"4", 3}, {"1", 0}, {"5", 0}, {"0", 0}, {"-2", 0}, {"", 0}, {"+3", 2}, {" 2 ", 1}, {"99999999999999999999", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const int before = view.currentPageIndex();

@@ -43,9 +43,10 @@ TEST_F(TextFieldTest, LevelsOutsideOneToFourKeepTheColour)
         field->setLabelLevel(level);
         EXPECT_EQ(field->textColor(), before) << level;
     }
-    const std::pair<int, QColor (ZVTheme::*)() const> levels[] = {
-        {1, &ZVTheme::labelColor}, {2, &ZVTheme::secondaryLabelColor},
-        {3, &ZVTheme::tertiaryLabelColor}, {4, &ZVTheme::quaternaryLabelColor}};
+    const std::pair<int, QColor (ZVTheme::*)() const> levels[] = {{1, &ZVTheme::labelColor},
+                                                                  {2, &ZVTheme::secondaryLabelColor},
+                                                                  {3, &ZVTheme::tertiaryLabelColor},
+                                                                  {4, &ZVTheme::quaternaryLabelColor}};
     for (const auto& [level, role] : levels) {
         field->setLabelLevel(level);
         EXPECT_EQ(field->textColor(), (ZVThemeProvider::blue()->*role)()) << level;
@@ -94,8 +95,8 @@ TEST_F(TextFieldTest, EditFieldKeepsTheThemesColoursWhileEditing)
 TEST(OnlyIntegerValueFormatter, AcceptsIntegersAndBeepsAtEverythingElse)
 {
     const std::pair<QString, bool> cases[] = {
-        {"", true},     {"12", true},  {"-3", true},   {" 7 ", true}, {"+4", true},
-        {"12a", false}, {"1.5", false}, {"-", false},  {"a", false},  {"1 2", false},
+        {"", true},     {"12", true},   {"-3", true}, {" 7 ", true}, {"+4", true},
+        {"12a", false}, {"1.5", false}, {"-", false}, {"a", false},  {"1 2", false},
     };
     OnlyIntegerValueFormatter formatter;
     QSignalSpy refusals(&formatter, &OnlyIntegerValueFormatter::refused);

@@ -23,7 +23,10 @@ QPixmap rawSquare()
     return QPixmap::fromImage(image);
 }
 
-QRgb colourOf(const QPixmap& pixmap) { return pixmap.toImage().pixel(3, 3); }
+QRgb colourOf(const QPixmap& pixmap)
+{
+    return pixmap.toImage().pixel(3, 3);
+}
 
 void hover(QWidget* widget, bool inside)
 {

@@ -17,7 +17,10 @@ QPixmap opaqueSquare()
     return pixmap;
 }
 
-QRgb white(int level) { return qRgb(level, level, level); }
+QRgb white(int level)
+{
+    return qRgb(level, level, level);
+}
 
 struct DualCase {
     int style;
@@ -69,20 +72,19 @@ TEST_P(DualButtonLooks, PaintsTheStyleAndStateColours)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DualButtonLooks,
-    ::testing::Values(
-        DualCase{0, State::Rest, true, &ZVThemeProvider::blue, white(153), white(128), 250, 255},
-        DualCase{0, State::Rest, false, &ZVThemeProvider::blue, white(153), white(128), 250, 77},
-        DualCase{0, State::Hover, true, &ZVThemeProvider::blue, 0, 0, 250, 255},
-        DualCase{0, State::Hover, false, &ZVThemeProvider::blue, white(153), white(128), 250, 77},
-        DualCase{0, State::Pressed, true, &ZVThemeProvider::blue, white(230), white(179), 84, 255},
-        DualCase{1, State::Rest, true, &ZVThemeProvider::blue, 0, white(209), 250, 255},
-        DualCase{1, State::Rest, true, &ZVThemeProvider::night, 0, white(102), 250, 255},
-        DualCase{1, State::Hover, true, &ZVThemeProvider::red, 0, 0, 250, 255},
-        DualCase{1, State::Pressed, true, &ZVThemeProvider::blue, white(153), white(128), 250, 255},
-        DualCase{2, State::Rest, true, &ZVThemeProvider::green, 0, 0, 250, 255},
-        DualCase{2, State::Hover, true, &ZVThemeProvider::blue, 0, white(153), 250, 255},
-        DualCase{2, State::Pressed, true, &ZVThemeProvider::sunset, white(153), white(128), 250, 255},
-        DualCase{7, State::Rest, true, &ZVThemeProvider::blue, white(153), white(128), 250, 255}));
+    ::testing::Values(DualCase{0, State::Rest, true, &ZVThemeProvider::blue, white(153), white(128), 250, 255},
+                      DualCase{0, State::Rest, false, &ZVThemeProvider::blue, white(153), white(128), 250, 77},
+                      DualCase{0, State::Hover, true, &ZVThemeProvider::blue, 0, 0, 250, 255},
+                      DualCase{0, State::Hover, false, &ZVThemeProvider::blue, white(153), white(128), 250, 77},
+                      DualCase{0, State::Pressed, true, &ZVThemeProvider::blue, white(230), white(179), 84, 255},
+                      DualCase{1, State::Rest, true, &ZVThemeProvider::blue, 0, white(209), 250, 255},
+                      DualCase{1, State::Rest, true, &ZVThemeProvider::night, 0, white(102), 250, 255},
+                      DualCase{1, State::Hover, true, &ZVThemeProvider::red, 0, 0, 250, 255},
+                      DualCase{1, State::Pressed, true, &ZVThemeProvider::blue, white(153), white(128), 250, 255},
+                      DualCase{2, State::Rest, true, &ZVThemeProvider::green, 0, 0, 250, 255},
+                      DualCase{2, State::Hover, true, &ZVThemeProvider::blue, 0, white(153), 250, 255},
+                      DualCase{2, State::Pressed, true, &ZVThemeProvider::sunset, white(153), white(128), 250, 255},
+                      DualCase{7, State::Rest, true, &ZVThemeProvider::blue, white(153), white(128), 250, 255}));
 
 TEST(DualButton, TitleColoursAndAccessibleName)
 {

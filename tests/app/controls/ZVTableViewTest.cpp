@@ -102,8 +102,8 @@ TEST_F(ZVTableViewTest, EverySelectionPostsWillChangeForItselfOnly)
 {
     int posts = 0;
     QObject observer;
-    VQNotificationCenter::addObserver(&observer, [&](const Notification&) { ++posts; },
-                                      NSTableViewSelectionWillChange, table);
+    VQNotificationCenter::addObserver(
+        &observer, [&](const Notification&) { ++posts; }, NSTableViewSelectionWillChange, table);
     table->selectRowIndexes({4}, false);
     table->selectRowIndexes({4}, false);
     EXPECT_EQ(posts, 2);
@@ -301,12 +301,13 @@ TEST_F(ZVTableViewTest, SelectionFillFollowsFocusHighlightStyleAndTheme)
             row.drawSelection(painter, state);
             painter.end();
             const QColor expected = c.style == ZVSelectionHighlightStyle::None ? QColor(Qt::white)
-                : c.emphasized                                          ? theme->selectedBackgroundColor()
-                                                                        : theme->secondarySelectedBackgroundColor();
+                                    : c.emphasized                             ? theme->selectedBackgroundColor()
+                                                   : theme->secondarySelectedBackgroundColor();
             EXPECT_EQ(image.pixel(50, 10), expected.rgba()) << c.name << " theme " << theme->id();
         }
     }
-    EXPECT_EQ(ZVThemeProvider::night()->secondarySelectedBackgroundColor().rgba(), QColor::fromRgbF(0.4, 0.4, 0.4).rgba());
+    EXPECT_EQ(ZVThemeProvider::night()->secondarySelectedBackgroundColor().rgba(),
+              QColor::fromRgbF(0.4, 0.4, 0.4).rgba());
 
     // In a shown but unfocused list the selected row takes the secondary colour.
     table->clearFocus();

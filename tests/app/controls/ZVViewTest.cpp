@@ -29,7 +29,10 @@ protected:
     }
 };
 
-int registrations(QObject* view) { return VQNotificationCenter::recordedCount(view); }
+int registrations(QObject* view)
+{
+    return VQNotificationCenter::recordedCount(view);
+}
 
 class ZVViewTest : public zvcontrols::ThemedTest {
 protected:

@@ -26,11 +26,17 @@ NotificationLog::NotificationLog()
 {
     for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange})
         NotificationCenter::defaultCenter().addObserver(
-            this, [this](const Notification& n) { entries.push_back({n.name, n.object, n.userInfo}); }, name,
-            nullptr);
+            this,
+            [this](const Notification& n) {
+                entries.push_back({n.name, n.object, n.userInfo});
+            },
+            name, nullptr);
 }
 
-NotificationLog::~NotificationLog() { NotificationCenter::defaultCenter().removeObserver(this); }
+NotificationLog::~NotificationLog()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 QStringList NotificationLog::names() const
 {
@@ -40,9 +46,15 @@ QStringList NotificationLog::names() const
     return result;
 }
 
-RecordingAlerts::RecordingAlerts() : m_previous(ZVAlertPresenter::setCurrent(this)) {}
+RecordingAlerts::RecordingAlerts()
+    : m_previous(ZVAlertPresenter::setCurrent(this))
+{
+}
 
-RecordingAlerts::~RecordingAlerts() { ZVAlertPresenter::setCurrent(m_previous); }
+RecordingAlerts::~RecordingAlerts()
+{
+    ZVAlertPresenter::setCurrent(m_previous);
+}
 
 int RecordingAlerts::runModal(const ZVAlert& alert)
 {
@@ -62,7 +74,10 @@ RecordingSaver::RecordingSaver()
     });
 }
 
-RecordingSaver::~RecordingSaver() { ZVDocument::setSaveHandler(std::move(m_previous)); }
+RecordingSaver::~RecordingSaver()
+{
+    ZVDocument::setSaveHandler(std::move(m_previous));
+}
 
 std::unique_ptr<QTemporaryDir> makeTempDir()
 {

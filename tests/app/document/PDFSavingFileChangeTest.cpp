@@ -33,7 +33,8 @@ namespace {
 // Answers alerts from a script (by button title) and records them.
 class ScriptedAlerts : public ZVAlertPresenter {
 public:
-    explicit ScriptedAlerts(std::deque<QString> answers) : m_answers(std::move(answers))
+    explicit ScriptedAlerts(std::deque<QString> answers)
+        : m_answers(std::move(answers))
     {
         m_previous = ZVAlertPresenter::setCurrent(this);
     }
@@ -69,7 +70,8 @@ bool writeInPlace(const QString& path, const QByteArray& bytes)
 bool replaceByRename(const QString& path, const QByteArray& bytes)
 {
     const QString fresh = path + ".fresh";
-    return writeInPlace(fresh, bytes) && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+    return writeInPlace(fresh, bytes)
+           && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 int pagesIn(const QString& path)
@@ -154,11 +156,10 @@ TEST_P(ChangedFiles, NothingIsWrittenTheChangesStayAndTheUserIsAskedOnce)
 
 const QStringList kReplacedButtons = {"Reload", "Save As\u2026", "Overwrite", "Cancel"};
 
-INSTANTIATE_TEST_SUITE_P(
-    PDFSavingService, ChangedFiles,
-    ::testing::Values(ChangeCase{"ReplacedByRename", &replaceByRename, kReplacedButtons},
-                      ChangeCase{"RewrittenInPlace", &writeInPlace, {"Reload", "Cancel"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PDFSavingService, ChangedFiles,
+                         ::testing::Values(ChangeCase{"ReplacedByRename", &replaceByRename, kReplacedButtons},
+                                           ChangeCase{"RewrittenInPlace", &writeInPlace, {"Reload", "Cancel"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SavingFileChangeTest, OverwriteWritesThisVersionAndReplacesTheOtherProgramsFile)
 {
@@ -388,9 +389,10 @@ TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)
 INSTANTIATE_TEST_SUITE_P(PDFSavingService, SaveAsAfterAChange,
                          ::testing::Values(ContentCase{"Touched", &touch, ZVFileChange::none},
                                            ContentCase{"AppendedTo", &appendedTo, ZVFileChange::replaced},
-                                           ContentCase{"OtherFileRenamedOver",
-                                                       [](const QString& p) { return replaceByRename(p, "%PDF-1.4\n"); },
-                                                       ZVFileChange::replaced}),
+                                           ContentCase{
+                                               "OtherFileRenamedOver",
+                                               [](const QString& p) { return replaceByRename(p, "%PDF-1.4\n"); },
+                                               ZVFileChange::replaced}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SavingFileChangeTest, OverwritingAFileAnotherProgramAppendedToLeavesItWhole)
@@ -473,9 +475,9 @@ TEST_P(AbandonedTemporaryFiles, GoAtTheNextOpeningOrSaveButNotThoseOfALiveWriter
     ASSERT_TRUE(writePdfWithPages(path, 2));
     const QStringList abandoned = {".doc.pdf.zv-Ab3xY9", ".doc.pdf.zv-000000"};
     // Not temporary files of writes into doc.pdf, or not ours.
-    const QStringList others = {".doc.pdf.zv-Ab3xY",      ".doc.pdf.zv-Ab3xY9.bak", ".doc.pdf.zv-Ab3x-9",
-                                ".other.pdf.zv-Ab3xY9",   "doc.pdf.zv-Ab3xY9",      ".doc.pdf.Ab3xY9",
-                                ".doc.pdf.zv-Ab3xY9.pdf", "doc.pdf.bak"};
+    const QStringList others = {
+        ".doc.pdf.zv-Ab3xY", ".doc.pdf.zv-Ab3xY9.bak", ".doc.pdf.zv-Ab3x-9",     ".other.pdf.zv-Ab3xY9",
+        "doc.pdf.zv-Ab3xY9", ".doc.pdf.Ab3xY9",        ".doc.pdf.zv-Ab3xY9.pdf", "doc.pdf.bak"};
     for (const QString& name : abandoned + others)
         ASSERT_TRUE(writeInPlace(dir->path() + "/" + name, QByteArray(4096, 'x')));
     const QString live = ".doc.pdf.zv-L1veW1";
@@ -494,19 +496,18 @@ TEST_P(AbandonedTemporaryFiles, GoAtTheNextOpeningOrSaveButNotThoseOfALiveWriter
 
 INSTANTIATE_TEST_SUITE_P(
     AtomicFileWrite, AbandonedTemporaryFiles,
-    ::testing::Values(SweepCase{"Save",
-                                [](const QString& path) {
-                                    QString error;
-                                    EXPECT_TRUE(ZVWriteFileAtomically(path, readAll(path), &error))
-                                        << error.toStdString();
-                                }},
-                      SweepCase{"Opening",
-                                [](const QString& path) {
-                                    FlaggedView view;
-                                    EXPECT_TRUE(ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view));
-                                    WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)
-                                        ->waitForDone();
-                                }}),
+    ::testing::Values(
+        SweepCase{"Save",
+                  [](const QString& path) {
+                      QString error;
+                      EXPECT_TRUE(ZVWriteFileAtomically(path, readAll(path), &error)) << error.toStdString();
+                  }},
+        SweepCase{"Opening",
+                  [](const QString& path) {
+                      FlaggedView view;
+                      EXPECT_TRUE(ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view));
+                      WorkerPool::named(QString::fromLatin1(ZVDocument::kTemporaryFileSweeper), 1)->waitForDone();
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AtomicFileWrite, AWriteInProgressKeepsItsTemporaryFileFromASweep)
@@ -523,7 +524,8 @@ TEST(AtomicFileWrite, AWriteInProgressKeepsItsTemporaryFileFromASweep)
         return QFileInfo::exists(path);
     };
     QString error;
-    EXPECT_EQ(ZVWriteFileAtomically(target, "new", &error, checks), ZVAtomicWriteResult::written) << error.toStdString();
+    EXPECT_EQ(ZVWriteFileAtomically(target, "new", &error, checks), ZVAtomicWriteResult::written)
+        << error.toStdString();
     EXPECT_EQ(swept, 0);
     EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".target.pdf.zv-")) << temporary.toStdString();
     EXPECT_EQ(readAll(target), QByteArray("new"));
@@ -574,7 +576,8 @@ QByteArray longChainPDF()
                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /PieceInfo 4 0 R >>"};
     objects.reserve(size_t(length) + 3);
     for (int i = 4; i < length + 4; ++i)
-        objects.push_back(i + 1 < length + 4 ? "<< /Next " + QByteArray::number(i + 1) + " 0 R >>" : QByteArray("<< >>"));
+        objects.push_back(i + 1 < length + 4 ? "<< /Next " + QByteArray::number(i + 1) + " 0 R >>"
+                                             : QByteArray("<< >>"));
     return zvtest::assemblePDF(objects);
 }
 

@@ -47,7 +47,8 @@ QByteArray largeOutlinePDF()
         objects.push_back(item + " >>");
     }
     for (int number = firstFlat; number <= lastFlat; ++number) {
-        QByteArray item = "<< /Title (Item " + QByteArray::number(number - firstFlat + 1) + ") /Parent 5 0 R /Dest [4 0 R /Fit]";
+        QByteArray item =
+            "<< /Title (Item " + QByteArray::number(number - firstFlat + 1) + ") /Parent 5 0 R /Dest [4 0 R /Fit]";
         item += " /Prev " + ref(number == firstFlat ? firstDeep : number - 1);
         if (number < lastFlat)
             item += " /Next " + ref(number + 1);

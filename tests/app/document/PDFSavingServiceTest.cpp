@@ -43,7 +43,9 @@ protected:
         previousHandler = ZVDocument::setSaveHandler({});
         service->installAsSaveHandler();
         QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                         [this](const QUrl& url, const QString& error) { finished.push_back({url, error}); });
+                         [this](const QUrl& url, const QString& error) {
+                             finished.push_back({url, error});
+                         });
     }
     void TearDown() override
     {
@@ -164,7 +166,9 @@ TEST_F(SavingServiceTest, ADamagedPageTreeIsSavedWithTheSquareOrKeptAsItWas)
         std::vector<QByteArray> objects;
         bool saved;
     } cases[] = {
-        {"parent is the catalog", {catalog, pages, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 200 200] >>", page}, true},
+        {"parent is the catalog",
+         {catalog, pages, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 200 200] >>", page},
+         true},
         {"page dictionary with a flipped byte",
          {catalog, pages, page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >)"},
          false},
@@ -187,7 +191,8 @@ TEST_F(SavingServiceTest, ADamagedPageTreeIsSavedWithTheSquareOrKeptAsItWas)
         QString output;
         zvtest::runTool("qpdf", {"--json", path}, &output);
         if (c.saved) {
-            EXPECT_EQ(finishedFor(path), 1) << (finished.empty() ? std::string() : finished.back().second.toStdString());
+            EXPECT_EQ(finishedFor(path), 1)
+                << (finished.empty() ? std::string() : finished.back().second.toStdString());
             EXPECT_TRUE(output.contains("\"/Square\"")) << output.toStdString();
         } else {
             EXPECT_GE(finishedFor(path, true), 1); // the service tries again before giving up
@@ -240,7 +245,8 @@ TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
 
         QString output;
         EXPECT_EQ(zvtest::runTool("qpdf", {"--requires-password", path}, &output), 0) << "still encrypted";
-        EXPECT_EQ(zvtest::runTool("qpdf", {"--password=" + QString::fromLatin1(c.userPassword), "--check", path}, &output), 0)
+        EXPECT_EQ(
+            zvtest::runTool("qpdf", {"--password=" + QString::fromLatin1(c.userPassword), "--check", path}, &output), 0)
             << output.toStdString();
         EXPECT_TRUE(output.contains("No syntax or stream encoding errors")) << output.toStdString();
         EXPECT_NE(zvtest::runTool("qpdf", {"--password=wrong", "--check", path}, &output), 0);
@@ -284,7 +290,8 @@ TEST_F(SavingServiceTest, AnOwnerPasswordThatCannotBeKeptIsToldOnce)
             fresh.emplace();
         RecordingAlerts alerts;
         for (const int page : {1, 2}) {
-            ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(page), QStringLiteral("Page %1").arg(page + 1)));
+            ASSERT_TRUE(
+                document->addBookmarkWith(document->pageAtIndex(page), QStringLiteral("Page %1").arg(page + 1)));
             ASSERT_TRUE(document->save());
             ASSERT_TRUE(waitUntilIdle(*service));
         }
@@ -310,7 +317,8 @@ TEST_F(SavingServiceTest, AnOwnerPasswordThatCannotBeKeptIsToldOnce)
         ASSERT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].style, ZVAlert::Style::warning);
         EXPECT_TRUE(alerts.shown[0].messageText.contains("anew.pdf")) << alerts.shown[0].messageText.toStdString();
-        EXPECT_TRUE(alerts.shown[0].informativeText.contains("owner password")) << alerts.shown[0].informativeText.toStdString();
+        EXPECT_TRUE(alerts.shown[0].informativeText.contains("owner password"))
+            << alerts.shown[0].informativeText.toStdString();
     }
 }
 

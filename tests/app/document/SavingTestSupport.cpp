@@ -19,7 +19,8 @@ bool isFlagged(const std::shared_ptr<PDFPage>& page)
 
 BookmarkLog::BookmarkLog()
 {
-    for (const QString& name : {PDFDocument_BookmarkDidAdd, PDFDocument_BookmarkDidRemove, PDFDocument_BookmarkDidChange})
+    for (const QString& name :
+         {PDFDocument_BookmarkDidAdd, PDFDocument_BookmarkDidRemove, PDFDocument_BookmarkDidChange})
         NotificationCenter::defaultCenter().addObserver(
             this,
             [this](const Notification& n) {
@@ -29,7 +30,10 @@ BookmarkLog::BookmarkLog()
             name, nullptr);
 }
 
-BookmarkLog::~BookmarkLog() { NotificationCenter::defaultCenter().removeObserver(this); }
+BookmarkLog::~BookmarkLog()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 bool writePdfWithPages(const QString& path, int pages)
 {

@@ -91,7 +91,10 @@ struct AnswerCase {
     int expected;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -124,17 +127,20 @@ const QStringList kSaveButtons = {"Save", "Cancel", "Don\u2019t Save"};
 
 INSTANTIATE_TEST_SUITE_P(
     Alerts, AnswerTest,
-    ::testing::Values(
-        AnswerCase{"LastOfThree", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
-                   [](QMessageBox* box) { buttonTitled(box, kSaveButtons[2])->click(); }, 2},
-        AnswerCase{"Middle", ZVAlert::Style::informational, QMessageBox::Information, kSaveButtons,
-                   [](QMessageBox* box) { buttonTitled(box, kSaveButtons[1])->click(); }, 1},
-        AnswerCase{"ReturnTakesTheDefault", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
-                   [](QMessageBox* box) { box->defaultButton()->animateClick(); }, 0},
-        AnswerCase{"SingleButtonClosedWithEscape", ZVAlert::Style::critical, QMessageBox::Critical, {},
-                   [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 0},
-        AnswerCase{"ClosedWithoutAButton", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
-                   [](QMessageBox* box) { box->done(12345); }, -1}),
+    ::testing::Values(AnswerCase{"LastOfThree", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
+                                 [](QMessageBox* box) { buttonTitled(box, kSaveButtons[2])->click(); }, 2},
+                      AnswerCase{"Middle", ZVAlert::Style::informational, QMessageBox::Information, kSaveButtons,
+                                 [](QMessageBox* box) { buttonTitled(box, kSaveButtons[1])->click(); }, 1},
+                      AnswerCase{"ReturnTakesTheDefault", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
+                                 [](QMessageBox* box) { box->defaultButton()->animateClick(); }, 0},
+                      AnswerCase{"SingleButtonClosedWithEscape",
+                                 ZVAlert::Style::critical,
+                                 QMessageBox::Critical,
+                                 {},
+                                 [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); },
+                                 0},
+                      AnswerCase{"ClosedWithoutAButton", ZVAlert::Style::warning, QMessageBox::Warning, kSaveButtons,
+                                 [](QMessageBox* box) { box->done(12345); }, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageBoxPresenter, EscapeAndTheCloseButtonChooseTheAlertsEscapeButton)

@@ -38,9 +38,11 @@ TEST_F(ZVAnnotationClassesTest, LinesTakeArrowsWidthAndPointsFromTheSettings)
         int arrowType;
         PDFLineStyle start, end;
     };
-    const Row rows[] = {{0, kPDFLineStyleNone, kPDFLineStyleNone}, {1, kPDFLineStyleOpenArrow, kPDFLineStyleOpenArrow},
-        {2, kPDFLineStyleNone, kPDFLineStyleOpenArrow}, {3, kPDFLineStyleOpenArrow, kPDFLineStyleNone},
-        {4, kPDFLineStyleNone, kPDFLineStyleNone}};
+    const Row rows[] = {{0, kPDFLineStyleNone, kPDFLineStyleNone},
+                        {1, kPDFLineStyleOpenArrow, kPDFLineStyleOpenArrow},
+                        {2, kPDFLineStyleNone, kPDFLineStyleOpenArrow},
+                        {3, kPDFLineStyleOpenArrow, kPDFLineStyleNone},
+                        {4, kPDFLineStyleNone, kPDFLineStyleNone}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arrowType);
         defaults().setValue(ZVAnnLineArrowTypeKey, row.arrowType);
@@ -139,10 +141,10 @@ TEST_F(ZVAnnotationClassesTest, NotesAreHitAroundTheirBoundsAndTrackEditing)
 
 TEST_F(ZVAnnotationClassesTest, PasteMakesTheProgramsClasses)
 {
-    const std::vector<std::shared_ptr<PDFAnnotation>> kinds = {ZVAnnotationInk::create(QRectF(0, 0, 9, 9)),
-        ZVAnnotationLine::create(QRectF(0, 0, 9, 9)), ZVAnnotationCircle::create(QRectF(0, 0, 9, 9)),
-        ZVAnnotationSquare::create(QRectF(0, 0, 9, 9)), ZVAnnotationFreeText::create(QRectF(0, 0, 9, 9)),
-        ZVAnnotationText::create(QRectF(0, 0, 9, 9))};
+    const std::vector<std::shared_ptr<PDFAnnotation>> kinds = {
+        ZVAnnotationInk::create(QRectF(0, 0, 9, 9)),      ZVAnnotationLine::create(QRectF(0, 0, 9, 9)),
+        ZVAnnotationCircle::create(QRectF(0, 0, 9, 9)),   ZVAnnotationSquare::create(QRectF(0, 0, 9, 9)),
+        ZVAnnotationFreeText::create(QRectF(0, 0, 9, 9)), ZVAnnotationText::create(QRectF(0, 0, 9, 9))};
     for (const auto& original : kinds) {
         SCOPED_TRACE(original->type().toStdString());
         setIsEditing(*original, true);

@@ -135,9 +135,9 @@ protected:
     // Three lines of text 20 points apart on a page turned by `rotate`.
     std::shared_ptr<PDFDocument> threeLines(int rotate = 0)
     {
-        return open({Page{{{72, 700, 12, "First line of the text"}, {72, 680, 12, "the second one"},
-                           {72, 660, 12, "and the third"}},
-                          rotate}});
+        return open({Page{
+            {{72, 700, 12, "First line of the text"}, {72, 680, 12, "the second one"}, {72, 660, 12, "and the third"}},
+            rotate}});
     }
 
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/markup-XXXXXX"};
@@ -195,9 +195,9 @@ TEST_F(ZVAnnotationMarkupTest, CornerOrderFollowsTheWordsNotThePageTurn)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "page turned " << row.rotation << ", words " << row.turn);
-        const auto document = open({Page{{{300, 400, 12, "First line of the text", row.turn},
-                                          {300, 400, 12, "the second one", row.turn + 180}},
-                                         row.rotation}});
+        const auto document = open({Page{
+            {{300, 400, 12, "First line of the text", row.turn}, {300, 400, 12, "the second one", row.turn + 180}},
+            row.rotation}});
         ASSERT_TRUE(document);
         const auto page = document->pageAtIndex(0);
         ASSERT_EQ(page->rotation(), row.rotation);
@@ -227,8 +227,9 @@ TEST_F(ZVAnnotationMarkupTest, CornerOrderFollowsTheWordsNotThePageTurn)
 
 TEST_F(ZVAnnotationMarkupTest, BlankLinesAndLinesOnLaterPagesGetNoQuadrilateral)
 {
-    const auto document = open({Page{{{72, 700, 12, "Above the gap"}, {72, 680, 12, "       "}, {72, 660, 12, "Below it"}}},
-                                Page{{{72, 700, 12, "On the next page"}}}});
+    const auto document =
+        open({Page{{{72, 700, 12, "Above the gap"}, {72, 680, 12, "       "}, {72, 660, 12, "Below it"}}},
+              Page{{{72, 700, 12, "On the next page"}}}});
     ASSERT_TRUE(document);
     const auto first = document->pageAtIndex(0);
     PDFSelection selection = wholePage(first);
@@ -255,11 +256,8 @@ TEST_F(ZVAnnotationMarkupTest, KindAndColourComeFromTheMarkupType)
         QColor color;
     };
     const Row rows[] = {
-        {0, "Highlight", highlightColor},
-        {1, "StrikeOut", strikeOutColor},
-        {2, "Underline", underlineColor},
-        {3, "Highlight", highlightColor},
-        {-1, "Highlight", highlightColor},
+        {0, "Highlight", highlightColor}, {1, "StrikeOut", strikeOutColor},  {2, "Underline", underlineColor},
+        {3, "Highlight", highlightColor}, {-1, "Highlight", highlightColor},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.markupType);
@@ -334,7 +332,7 @@ TEST_F(ZVAnnotationMarkupTest, OutlineOfTwoLinesStepsHalfwayBetweenThem)
     const QPainterPath path = markup->enclosedPath();
     // Up the right-hand edges, down the left-hand ones; the two steps on the left fall on one
     // point, which the path keeps once.
-    const QList<QPointF> expected = {{98, 499}, {252, 499}, {252, 516}, {302, 516},
+    const QList<QPointF> expected = {{98, 499},  {252, 499}, {252, 516}, {302, 516},
                                      {302, 533}, {98, 533},  {98, 516},  {98, 499}};
     ASSERT_EQ(path.elementCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {

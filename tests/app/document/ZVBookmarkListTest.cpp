@@ -199,7 +199,8 @@ TEST(BookmarkFolder, ItemsGoingToTheirPagesByActionsAndNamesAreBookmarks)
     ASSERT_TRUE(document);
     QStringList bookmarks;
     for (const auto& bookmark : *document->bookmarks())
-        bookmarks << QStringLiteral("%1@%2").arg(bookmark->title().value_or(QString())).arg(bookmark->page()->pageIndex());
+        bookmarks
+            << QStringLiteral("%1@%2").arg(bookmark->title().value_or(QString())).arg(bookmark->page()->pageIndex());
     EXPECT_EQ(bookmarks, (QStringList{"Explicit go-to@1", "Named string in the tree@2", "Named name in the tree@3",
                                       "Name in the catalog@4", "Destination by string@5"}));
     for (int index : {1, 2, 3, 4, 5})

@@ -24,10 +24,10 @@ struct ArchiveShape {
     const char* archiver = "NSKeyedArchiver";
     const char* rootClass = "NSMutableArray";
     const char* dictionaryClass = "NSDictionary";
-    bool stringObjects = false;   // values as archived NSMutableString objects
-    bool numberValue = false;     // the first value an integer, not a string
-    bool nullValue = false;       // the first value the archiver's $null
-    int rootOffset = 0;           // added to the root reference
+    bool stringObjects = false; // values as archived NSMutableString objects
+    bool numberValue = false;   // the first value an integer, not a string
+    bool nullValue = false;     // the first value the archiver's $null
+    int rootOffset = 0;         // added to the root reference
     bool xml = false;
 };
 
@@ -191,9 +191,14 @@ TEST(LegacyArchive, RefusesEverythingElse)
 TEST(LegacyArchive, UsableEntriesNeedANameAndAnIntegerPage)
 {
     const std::vector<ZVStringDictionary> dictionaries = {
-        {{"name", "a"}, {"page", "0"}}, {{"name", "b"}, {"page", "x1"}},  {{"page", "1"}},
-        {},                             {{"name", "c"}, {"page", "+3"}},  {{"name", "d"}, {"page", " 4"}},
-        {{"name", "e"}, {"page", "-1"}}, {{"name", "f"}, {"page", "99999999999"}},
+        {{"name", "a"}, {"page", "0"}},
+        {{"name", "b"}, {"page", "x1"}},
+        {{"page", "1"}},
+        {},
+        {{"name", "c"}, {"page", "+3"}},
+        {{"name", "d"}, {"page", " 4"}},
+        {{"name", "e"}, {"page", "-1"}},
+        {{"name", "f"}, {"page", "99999999999"}},
     };
     const auto entries = ZVLegacyBookmarksFromDictionaries(dictionaries);
     ASSERT_EQ(entries.size(), 3u);

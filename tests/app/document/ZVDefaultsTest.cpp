@@ -69,12 +69,24 @@ TEST_F(ZVDefaultsTest, RegisteredTable)
         const char* key;
         QVariant value;
     } numbers[] = {
-        {"LaunchWith", 1},           {"SavingPrompt", 0},          {"DisableHistory", 0},
-        {"DefaultScaleMode", 0},     {"RememberCurrentTheme", 1},  {"CurrentTheme", 2},
-        {"RememberLastPosition", 1}, {"AlwaysShowSidebar", 0},     {"Ann_FreeTextFontName", "Helvetica"},
-        {"Ann_FreeTextFontSize", 12}, {"Ann_TextIconType", 0},     {"Ann_InkLineWidth", 3},
-        {"Ann_LineLineWidth", 3},    {"Ann_LineLineType", 0},      {"Ann_LineArrowType", 2},
-        {"Ann_CircleLineWidth", 3},  {"Ann_CircleLineType", 0},    {"Ann_SquareLineWidth", 3},
+        {"LaunchWith", 1},
+        {"SavingPrompt", 0},
+        {"DisableHistory", 0},
+        {"DefaultScaleMode", 0},
+        {"RememberCurrentTheme", 1},
+        {"CurrentTheme", 2},
+        {"RememberLastPosition", 1},
+        {"AlwaysShowSidebar", 0},
+        {"Ann_FreeTextFontName", "Helvetica"},
+        {"Ann_FreeTextFontSize", 12},
+        {"Ann_TextIconType", 0},
+        {"Ann_InkLineWidth", 3},
+        {"Ann_LineLineWidth", 3},
+        {"Ann_LineLineType", 0},
+        {"Ann_LineArrowType", 2},
+        {"Ann_CircleLineWidth", 3},
+        {"Ann_CircleLineType", 0},
+        {"Ann_SquareLineWidth", 3},
         {"Ann_SquareLineType", 0},
     };
     for (const auto& n : numbers) {
@@ -91,9 +103,15 @@ TEST_F(ZVDefaultsTest, RegisteredTable)
         QColor color;
     } colors[] = {
         {"Ann_HighlightColor", QColor::fromRgbF(1, 1, 0, 1)},
-        {"Ann_UnderlineColor", red},     {"Ann_StrikeOutColor", red},        {"Ann_FreeTextColor", red},
-        {"Ann_FreeTextBackgroundColor", clear}, {"Ann_InkColor", red},       {"Ann_LineColor", red},
-        {"Ann_CircleColor", red},        {"Ann_CircleInteriorColor", clear}, {"Ann_SquareColor", red},
+        {"Ann_UnderlineColor", red},
+        {"Ann_StrikeOutColor", red},
+        {"Ann_FreeTextColor", red},
+        {"Ann_FreeTextBackgroundColor", clear},
+        {"Ann_InkColor", red},
+        {"Ann_LineColor", red},
+        {"Ann_CircleColor", red},
+        {"Ann_CircleInteriorColor", clear},
+        {"Ann_SquareColor", red},
         {"Ann_SquareInteriorColor", clear},
     };
     for (const auto& c : colors) {
@@ -110,8 +128,8 @@ TEST_F(ZVDefaultsTest, StoredValuesAndTheirFallbacks)
     const struct {
         const char* key;
         QVariant stored;
-        int launchWith;       // -1: not checked
-        int scaleMode;        // -1: not checked
+        int launchWith; // -1: not checked
+        int scaleMode;  // -1: not checked
     } enumCases[] = {
         {"LaunchWith", 0, int(ZVLaunchWith::none), -1},
         {"LaunchWith", 1, int(ZVLaunchWith::lastOpenedWindows), -1},
@@ -142,10 +160,11 @@ TEST_F(ZVDefaultsTest, StoredValuesAndTheirFallbacks)
         QVariant stored;
         bool rememberLastPosition; // registered default: true
     } boolCases[] = {
-        {1, true}, {2, false}, {0, false}, {-1, false}, {"1", true}, {1.0, true},
+        {1, true},      {2, false},
+        {0, false},     {-1, false},
+        {"1", true},    {1.0, true},
         {"yes", false}, // no number: 0, so false, not the registered true
-        {"", false},
-        {QVariantList{1}, false},
+        {"", false},    {QVariantList{1}, false},
         {" 1 ", true},
     };
     for (const auto& c : boolCases) {

@@ -39,7 +39,10 @@ struct CounterCase {
     QStringList posted;
 };
 
-void PrintTo(const CounterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CounterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const QString Ann = PDFView_DocumentAnnDidChange;
 const QString Page = PDFView_DocumentPageDidChange;
@@ -47,23 +50,37 @@ const QString Page = PDFView_DocumentPageDidChange;
 std::vector<CounterCase> counterCases()
 {
     return {
-        {"ResetOfZeroCountersPostsBoth", {0, 0, 0}, [](ZVDocument& d) { d.setNumberOfChanges(0); }, {0, 0, 0},
+        {"ResetOfZeroCountersPostsBoth",
+         {0, 0, 0},
+         [](ZVDocument& d) { d.setNumberOfChanges(0); },
+         {0, 0, 0},
          {Ann, Page}},
         {"ResetClearsAllThree", {3, 4, 5}, [](ZVDocument& d) { d.setNumberOfChanges(0); }, {0, 0, 0}, {Ann, Page}},
         {"NonZeroTotalGoesIntoOtherChanges", {1, 2, 0}, [](ZVDocument& d) { d.setNumberOfChanges(5); }, {1, 2, 2}, {}},
-        {"TotalBelowTheOtherTwoMakesOtherNegative", {4, 3, 9}, [](ZVDocument& d) { d.setNumberOfChanges(2); },
-         {4, 3, -5}, {}},
-        {"AnnotationRaisePostsOnce", {0, 0, 0},
-         [](ZVDocument& d) { d.setNumberOfAnnotationChanges(d.numberOfAnnotationChanges() + 1); }, {1, 0, 0}, {Ann}},
-        {"PageRaisePostsOnce", {0, 2, 0},
-         [](ZVDocument& d) { d.setNumberOfPageChanges(d.numberOfPageChanges() + 1); }, {0, 3, 0}, {Page}},
-        {"AssigningTheSameValuePostsAgain", {2, 7, 0},
+        {"TotalBelowTheOtherTwoMakesOtherNegative",
+         {4, 3, 9},
+         [](ZVDocument& d) { d.setNumberOfChanges(2); },
+         {4, 3, -5},
+         {}},
+        {"AnnotationRaisePostsOnce",
+         {0, 0, 0},
+         [](ZVDocument& d) { d.setNumberOfAnnotationChanges(d.numberOfAnnotationChanges() + 1); },
+         {1, 0, 0},
+         {Ann}},
+        {"PageRaisePostsOnce",
+         {0, 2, 0},
+         [](ZVDocument& d) { d.setNumberOfPageChanges(d.numberOfPageChanges() + 1); },
+         {0, 3, 0},
+         {Page}},
+        {"AssigningTheSameValuePostsAgain",
+         {2, 7, 0},
          [](ZVDocument& d) {
              d.setNumberOfAnnotationChanges(2);
              d.setNumberOfPageChanges(7);
              d.setNumberOfAnnotationChanges(2);
          },
-         {2, 7, 0}, {Ann, Page, Ann}},
+         {2, 7, 0},
+         {Ann, Page, Ann}},
         {"OtherChangesPostNothing", {1, 1, 0}, [](ZVDocument& d) { d.setNumberOfOtherChanges(4); }, {1, 1, 4}, {}},
     };
 }
@@ -95,7 +112,8 @@ TEST_P(CounterTest, ChangesCountersAndPostsInOrder)
     EXPECT_FALSE(document.hasCheckedWritePermission());
 }
 
-INSTANTIATE_TEST_SUITE_P(Document, CounterTest, ::testing::Combine(::testing::ValuesIn(counterCases()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Document, CounterTest,
+                         ::testing::Combine(::testing::ValuesIn(counterCases()), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name)
                                     + (std::get<1>(info.param) ? "_ShownByView" : "_NoView");
@@ -115,10 +133,12 @@ TEST(DocumentNotifications, ReachOnlyTheObserversOfTheShowingView)
 
     QObject observer;
     QStringList heard;
-    VQNotificationCenter::addObserver(&observer, [&](const Notification& n) { heard << "ann:" + n.object->objectName(); },
-                                      PDFView_DocumentAnnDidChange, &first);
-    VQNotificationCenter::addObserver(&observer, [&](const Notification& n) { heard << "page:" + n.object->objectName(); },
-                                      PDFView_DocumentPageDidChange, &first);
+    VQNotificationCenter::addObserver(
+        &observer, [&](const Notification& n) { heard << "ann:" + n.object->objectName(); },
+        PDFView_DocumentAnnDidChange, &first);
+    VQNotificationCenter::addObserver(
+        &observer, [&](const Notification& n) { heard << "page:" + n.object->objectName(); },
+        PDFView_DocumentPageDidChange, &first);
     first.setObjectName("first");
 
     shown.setNumberOfAnnotationChanges(1);

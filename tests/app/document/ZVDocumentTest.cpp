@@ -14,7 +14,10 @@ using namespace doctest;
 
 namespace {
 
-QUrl fixtureURL(const QString& name) { return QUrl::fromLocalFile(zvtest::fixturePath(name)); }
+QUrl fixtureURL(const QString& name)
+{
+    return QUrl::fromLocalFile(zvtest::fixturePath(name));
+}
 
 // Documents whose counters a test raises live in the test's folder, so that the permission
 // check never looks at the source tree.
@@ -191,7 +194,10 @@ struct PageCase {
     qint64 sourceChanges;
 };
 
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PageOperationTest : public ::testing::TestWithParam<PageCase> {};
 
@@ -245,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PageCase{"InsertFromAnotherDocument",
                  [](ZVDocument& d, ZVDocument& s) { return d.insertPage(s.pageAtIndex(0), 1); }, true, "ASBCD", 1},
-        PageCase{"InsertAtTheEnd", [](ZVDocument& d, ZVDocument& s) { return d.insertPage(s.pageAtIndex(0), 4); },
-                 true, "ABCDS", 1},
+        PageCase{"InsertAtTheEnd", [](ZVDocument& d, ZVDocument& s) { return d.insertPage(s.pageAtIndex(0), 4); }, true,
+                 "ABCDS", 1},
         PageCase{"InsertNewBlankPage",
                  [](ZVDocument& d, ZVDocument&) { return d.insertPage(std::make_shared<PDFPage>(), 0); }, true, "?ABCD",
                  0},
@@ -263,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.insertPage(page, 5) || d.insertPage(page, -1) || s.indexForPage(page) != 0;
                  },
                  false, "ABCD", 0},
-        PageCase{"InsertNothing", [](ZVDocument& d, ZVDocument&) { return d.insertPage(nullptr, 0); }, false, "ABCD", 0},
+        PageCase{"InsertNothing", [](ZVDocument& d, ZVDocument&) { return d.insertPage(nullptr, 0); }, false, "ABCD",
+                 0},
         PageCase{"RemoveOutOfRange",
                  [](ZVDocument& d, ZVDocument&) { return d.removePageAtIndex(4) || d.removePageAtIndex(-1); }, false,
                  "ABCD", 0},

@@ -15,9 +15,9 @@ using namespace doctest;
 
 namespace {
 
-const QString kInformative = QStringLiteral(
-    "To view or change permissions, select the item in the file manager, choose Properties and open the "
-    "Permissions tab.");
+const QString kInformative =
+    QStringLiteral("To view or change permissions, select the item in the file manager, choose Properties and open the "
+                   "Permissions tab.");
 
 QString expectedMessage(const QString& path)
 {
@@ -26,9 +26,9 @@ QString expectedMessage(const QString& path)
 
 constexpr QFile::Permissions kReadOnlyFile = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 constexpr QFile::Permissions kWritableFile = kReadOnlyFile | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-constexpr QFile::Permissions kReadOnlyFolder =
-    kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-constexpr QFile::Permissions kWritableFolder = kReadOnlyFolder | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+constexpr QFile::Permissions kReadOnlyFolder = kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions kWritableFolder =
+    kReadOnlyFolder | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
 
 // How long to watch for an alert that must not come: well past the 0.6 s delay.
 constexpr int kQuietMs = 900;
@@ -92,7 +92,10 @@ struct FileCase {
     bool alert;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileSituationTest : public PermissionFixture, public ::testing::WithParamInterface<FileCase> {};
 
@@ -138,7 +141,10 @@ struct TriggerCase {
     std::function<void(ZVDocument&)> first;
 };
 
-void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TriggerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TriggerTest : public PermissionFixture, public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -162,11 +168,10 @@ TEST_P(TriggerTest, FirstChangeChecksAndLaterOnesDoNot)
 
 INSTANTIATE_TEST_SUITE_P(
     Document, TriggerTest,
-    ::testing::Values(
-        TriggerCase{"AnnotationChange", [](ZVDocument& d) { d.setNumberOfAnnotationChanges(1); }},
-        TriggerCase{"PageChange", [](ZVDocument& d) { d.setNumberOfPageChanges(1); }},
-        TriggerCase{"QueuedSaveReset", [](ZVDocument& d) { d.setNumberOfChanges(0); }},
-        TriggerCase{"PageOperation", [](ZVDocument& d) { ASSERT_TRUE(d.exchangePageAtIndex(0, 1)); }}),
+    ::testing::Values(TriggerCase{"AnnotationChange", [](ZVDocument& d) { d.setNumberOfAnnotationChanges(1); }},
+                      TriggerCase{"PageChange", [](ZVDocument& d) { d.setNumberOfPageChanges(1); }},
+                      TriggerCase{"QueuedSaveReset", [](ZVDocument& d) { d.setNumberOfChanges(0); }},
+                      TriggerCase{"PageOperation", [](ZVDocument& d) { ASSERT_TRUE(d.exchangePageAtIndex(0, 1)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PermissionFixture, ChangingTheFileDoesNotCheckAgain)

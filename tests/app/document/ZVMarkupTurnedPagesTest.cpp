@@ -66,12 +66,17 @@ QPointF unit(qreal degrees)
     return {qCos(qDegreesToRadians(degrees)), qSin(qDegreesToRadians(degrees))};
 }
 
-qreal dot(QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); }
+qreal dot(QPointF a, QPointF b)
+{
+    return a.x() * b.x() + a.y() * b.y();
+}
 
 QImage render(const QString& pdf, int pageIndex, const QString& stem)
 {
     const QString page = QString::number(pageIndex + 1);
-    if (zvtest::runTool("pdftoppm", {"-r", QString::number(kDpi), "-f", page, "-l", page, "-singlefile", "-png", pdf, stem}) != 0)
+    if (zvtest::runTool("pdftoppm",
+                        {"-r", QString::number(kDpi), "-f", page, "-l", page, "-singlefile", "-png", pdf, stem})
+        != 0)
         return {};
     return QImage(stem + ".png").convertToFormat(QImage::Format_RGB32);
 }
@@ -88,7 +93,10 @@ QRect pixelsWhere(const QImage& image, Test test)
     return box;
 }
 
-bool isInk(const QColor& c) { return c.red() < 110 && c.green() < 110 && c.blue() < 110; }
+bool isInk(const QColor& c)
+{
+    return c.red() < 110 && c.green() < 110 && c.blue() < 110;
+}
 bool isTinted(const QColor& c)
 {
     const int high = std::max({c.red(), c.green(), c.blue()});

@@ -57,12 +57,14 @@ QImage renderWith(const QString& tool, const QString& pdf, int pageIndex, const 
     const QString page = QString::number(pageIndex + 1);
     if (tool == QLatin1String("pdftoppm")) {
         if (zvtest::runTool(QStringLiteral("pdftoppm"),
-                            {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), page, QStringLiteral("-l"),
-                             page, QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem})
+                            {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), page,
+                             QStringLiteral("-l"), page, QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+                             stem})
             != 0)
             return {};
-    } else if (zvtest::runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                                         QString::number(kDpi), QStringLiteral("-o"), stem + ".png", pdf, page})
+    } else if (zvtest::runTool(QStringLiteral("mutool"),
+                               {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                QString::number(kDpi), QStringLiteral("-o"), stem + ".png", pdf, page})
                != 0) {
         return {};
     }
@@ -94,7 +96,8 @@ int unmatched(const QImage& a, const QImage& b, const QRect& area)
             bool matched = false;
             for (int dy = -1; dy <= 1 && !matched; ++dy)
                 for (int dx = -1; dx <= 1 && !matched; ++dx)
-                    matched = b.valid(x + dx, y + dy) && a.valid(x, y) && distance(a.pixel(x, y), b.pixel(x + dx, y + dy)) <= 150;
+                    matched = b.valid(x + dx, y + dy) && a.valid(x, y)
+                              && distance(a.pixel(x, y), b.pixel(x + dx, y + dy)) <= 150;
             count += matched ? 0 : 1;
         }
     return count;
@@ -161,12 +164,42 @@ TEST_F(ZVNoteAppearanceTest, OtherReadersShowTheNoteAsTheOverlayDrawsIt)
         QColor color;
         int icon;
     } cases[] = {
-        {"orange comment, upright page", "text.pdf", 0, {300, 500, 24, 24}, QColor(230, 120, 0), kPDFTextAnnotationIconComment},
-        {"blue key, fractional bounds", "text.pdf", 0, {120.25, 300.5, 30.5, 22.75}, QColor(20, 60, 220), kPDFTextAnnotationIconKey},
-        {"green help on a page turned 90", "rotated.pdf", 1, {200, 300, 24, 24}, QColor(0, 160, 60), kPDFTextAnnotationIconHelp},
-        {"red paragraph on a cropped turned page", "boxes.pdf", 1, {150, 250, 26, 20}, QColor(210, 0, 0), kPDFTextAnnotationIconParagraph},
-        {"blue note on a page turned 180", "rotated.pdf", 2, {200, 300, 24, 24}, QColor(20, 60, 220), kPDFTextAnnotationIconNote},
-        {"orange key on a page turned 270", "rotated.pdf", 3, {200, 300, 30, 22}, QColor(230, 120, 0), kPDFTextAnnotationIconKey},
+        {"orange comment, upright page",
+         "text.pdf",
+         0,
+         {300, 500, 24, 24},
+         QColor(230, 120, 0),
+         kPDFTextAnnotationIconComment},
+        {"blue key, fractional bounds",
+         "text.pdf",
+         0,
+         {120.25, 300.5, 30.5, 22.75},
+         QColor(20, 60, 220),
+         kPDFTextAnnotationIconKey},
+        {"green help on a page turned 90",
+         "rotated.pdf",
+         1,
+         {200, 300, 24, 24},
+         QColor(0, 160, 60),
+         kPDFTextAnnotationIconHelp},
+        {"red paragraph on a cropped turned page",
+         "boxes.pdf",
+         1,
+         {150, 250, 26, 20},
+         QColor(210, 0, 0),
+         kPDFTextAnnotationIconParagraph},
+        {"blue note on a page turned 180",
+         "rotated.pdf",
+         2,
+         {200, 300, 24, 24},
+         QColor(20, 60, 220),
+         kPDFTextAnnotationIconNote},
+        {"orange key on a page turned 270",
+         "rotated.pdf",
+         3,
+         {200, 300, 30, 22},
+         QColor(230, 120, 0),
+         kPDFTextAnnotationIconKey},
     };
     for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
         for (const auto& c : cases) {

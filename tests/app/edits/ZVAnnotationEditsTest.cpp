@@ -86,14 +86,29 @@ struct EditCase {
 TEST(AnnotationEdits, EachEditUndoesAndRedoesThroughTheHost)
 {
     const std::vector<EditCase> cases = {
-        {"Add", -1, [](const ZVAnnotationEdits& e, const auto& a, PDFDocument& d) { e.add(a, d.pageAtIndex(1)); }, 1,
-         "Add Note", {"added 1", "leaving 1", "removed 1", "added 1"}},
-        {"PutBack", -1, [](const ZVAnnotationEdits& e, const auto& a, PDFDocument& d) { e.putBack(a, d.pageAtIndex(2)); },
-         2, "Add Note", {"added 2", "leaving 2", "removed 2", "added 2"}},
-        {"Remove", 0, [](const ZVAnnotationEdits& e, const auto& a, PDFDocument&) { e.remove(a); }, -1,
-         "Delete Annotation", {"leaving 0", "removed 0", "added 0", "leaving 0", "removed 0"}},
-        {"MoveToAnotherPage", 0,
-         [](const ZVAnnotationEdits& e, const auto& a, PDFDocument& d) { e.move(a, d.pageAtIndex(3)); }, 3, "Edit Note",
+        {"Add",
+         -1,
+         [](const ZVAnnotationEdits& e, const auto& a, PDFDocument& d) { e.add(a, d.pageAtIndex(1)); },
+         1,
+         "Add Note",
+         {"added 1", "leaving 1", "removed 1", "added 1"}},
+        {"PutBack",
+         -1,
+         [](const ZVAnnotationEdits& e, const auto& a, PDFDocument& d) { e.putBack(a, d.pageAtIndex(2)); },
+         2,
+         "Add Note",
+         {"added 2", "leaving 2", "removed 2", "added 2"}},
+        {"Remove",
+         0,
+         [](const ZVAnnotationEdits& e, const auto& a, PDFDocument&) { e.remove(a); },
+         -1,
+         "Delete Annotation",
+         {"leaving 0", "removed 0", "added 0", "leaving 0", "removed 0"}},
+        {"MoveToAnotherPage",
+         0,
+         [](const ZVAnnotationEdits& e, const auto& a, PDFDocument& d) { e.move(a, d.pageAtIndex(3)); },
+         3,
+         "Edit Note",
          {"moved 0->3", "moved 3->0", "moved 0->3"}},
     };
     for (const EditCase& c : cases) {
@@ -174,7 +189,8 @@ TEST(AnnotationEdits, StepsGoWithTheirOwner)
     {
         QObject owner;
         RecordingHost host;
-        bench.step([&] { ZVAnnotationEdits(&bench.undo, &host, &owner).add(annotation, bench.document->pageAtIndex(0)); });
+        bench.step(
+            [&] { ZVAnnotationEdits(&bench.undo, &host, &owner).add(annotation, bench.document->pageAtIndex(0)); });
         EXPECT_TRUE(bench.undo.canUndo());
     }
     EXPECT_FALSE(bench.undo.canUndo()) << "the view that made it, and heard of it, has gone";
@@ -202,13 +218,13 @@ TEST(AnnotationPropertyUndo, OneGroupIsOneStepThatUndoesToTheFirstValuesAndRedoe
             a->setValueForKeyPath(key, value);
             undo->record(&bench.undo, a, key, before);
         };
-        undo = std::make_unique<ZVAnnotationPropertyUndo>(&owner, [&](const std::shared_ptr<ZVAnnotationOldProperties>& values) {
-            ZVAnnotationPropertyUndo::restoreProperties(
-                *values, [](const PDFAnnotation&) { return false; },
-                [&](const std::shared_ptr<PDFAnnotation>& a, const QString& key, const QVariant& before, const QVariant&) {
-                    undo->record(&bench.undo, a, key, before);
-                });
-        });
+        undo = std::make_unique<ZVAnnotationPropertyUndo>(
+            &owner, [&](const std::shared_ptr<ZVAnnotationOldProperties>& values) {
+                ZVAnnotationPropertyUndo::restoreProperties(
+                    *values, [](const PDFAnnotation&) { return false; },
+                    [&](const std::shared_ptr<PDFAnnotation>& a, const QString& key, const QVariant& before,
+                        const QVariant&) { undo->record(&bench.undo, a, key, before); });
+            });
 
         const QColor red(Qt::red), blue(Qt::blue);
         const QColor original = first->color();

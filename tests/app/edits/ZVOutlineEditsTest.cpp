@@ -36,7 +36,8 @@ QString shape(const PDFOutline& item)
 class RecordingTree : public ZVOutlineTree {
 public:
     QStringList calls;
-    void insertItem(const std::shared_ptr<PDFOutline>& parent, int index, const std::shared_ptr<PDFOutline>& item) override
+    void insertItem(const std::shared_ptr<PDFOutline>& parent, int index,
+                    const std::shared_ptr<PDFOutline>& item) override
     {
         calls << "insert " + item->label();
         ZVOutlineTree::insertItem(parent, index, item);
@@ -47,19 +48,22 @@ public:
         ZVOutlineTree::removeItem(item);
     }
     void changeItem(const std::shared_ptr<PDFOutline>& item, const QString& label,
-                    const std::shared_ptr<PDFDestination>& destination, const std::shared_ptr<PDFAction>& action) override
+                    const std::shared_ptr<PDFDestination>& destination,
+                    const std::shared_ptr<PDFAction>& action) override
     {
         calls << "change " + item->label();
         ZVOutlineTree::changeItem(item, label, destination, action);
     }
-    void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent, int index) override
+    void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
+                  int index) override
     {
         calls << "move " + item->label();
         ZVOutlineTree::moveItem(item, parent, index);
     }
 };
 
-const QString kOriginal = "Chapter 1, Chapter 2[Section 2.1, Section 2.2[Deep (nested)]], Website, Other file, Action only";
+const QString kOriginal =
+    "Chapter 1, Chapter 2[Section 2.1, Section 2.2[Deep (nested)]], Website, Other file, Action only";
 
 struct EditCase {
     const char* name;
@@ -69,20 +73,26 @@ struct EditCase {
     QStringList calls;
 };
 
-std::shared_ptr<PDFOutline> child(const PDFOutline& item, int index) { return item.childAtIndex(index); }
+std::shared_ptr<PDFOutline> child(const PDFOutline& item, int index)
+{
+    return item.childAtIndex(index);
+}
 
 std::vector<EditCase> editCases()
 {
     return {
-        {"AddAtTheEnd", "Add Outline Item",
+        {"AddAtTheEnd",
+         "Add Outline Item",
          [](const ZVOutlineEdits& edits, PDFOutline& root, PDFDocument& document) {
              auto item = PDFOutline::create();
              item->setLabel("New");
              item->setDestination(std::make_shared<PDFDestination>(document.pageAtIndex(2), QPointF(0, 792)));
              edits.insertItem(root.shared_from_this(), root.numberOfChildren(), item);
          },
-         kOriginal + ", New", {"insert New"}},
-        {"AddIntoAnItem", "Add Outline Item",
+         kOriginal + ", New",
+         {"insert New"}},
+        {"AddIntoAnItem",
+         "Add Outline Item",
          [](const ZVOutlineEdits& edits, PDFOutline& root, PDFDocument&) {
              auto item = PDFOutline::create();
              item->setLabel("Inner");
@@ -90,33 +100,39 @@ std::vector<EditCase> editCases()
          },
          "Chapter 1[Inner], Chapter 2[Section 2.1, Section 2.2[Deep (nested)]], Website, Other file, Action only",
          {"insert Inner"}},
-        {"DeleteSeveralBottomUp", "Delete Outline Item",
+        {"DeleteSeveralBottomUp",
+         "Delete Outline Item",
          [](const ZVOutlineEdits& edits, PDFOutline& root, PDFDocument&) {
              edits.removeItem(child(root, 3));
              edits.removeItem(child(*child(root, 1), 1));
              edits.removeItem(child(root, 0));
          },
-         "Chapter 2[Section 2.1], Website, Action only", {"remove Other file", "remove Section 2.2", "remove Chapter 1"}},
-        {"Rename", "Edit Outline Item",
+         "Chapter 2[Section 2.1], Website, Action only",
+         {"remove Other file", "remove Section 2.2", "remove Chapter 1"}},
+        {"Rename",
+         "Edit Outline Item",
          [](const ZVOutlineEdits& edits, PDFOutline& root, PDFDocument& document) {
              const auto item = child(root, 2);
              edits.changeItem(item, "Home page", item->destination(), item->action());
          },
          "Chapter 1, Chapter 2[Section 2.1, Section 2.2[Deep (nested)]], Home page, Other file, Action only",
          {"change Website"}},
-        {"MoveIntoAnotherAndUp", "Move Outline Items",
+        {"MoveIntoAnotherAndUp",
+         "Move Outline Items",
          [](const ZVOutlineEdits& edits, PDFOutline& root, PDFDocument&) {
              edits.moveItem(child(root, 4), child(root, 0), 0);
              edits.moveItem(child(*child(root, 1), 0), root.shared_from_this(), 0);
          },
          "Section 2.1, Chapter 1[Action only], Chapter 2[Section 2.2[Deep (nested)]], Website, Other file",
          {"move Action only", "move Section 2.1"}},
-        {"MoveIntoItselfIsRefused", "Move Outline Items",
+        {"MoveIntoItselfIsRefused",
+         "Move Outline Items",
          [](const ZVOutlineEdits& edits, PDFOutline& root, PDFDocument&) {
              const auto chapter = child(root, 1);
              edits.moveItem(chapter, child(*chapter, 1), 0);
          },
-         kOriginal, {"move Chapter 2"}},
+         kOriginal,
+         {"move Chapter 2"}},
     };
 }
 
@@ -136,8 +152,8 @@ TEST_P(OutlineEditsTest, EditUndoAndRedoEachCountedAndTold)
     QObject owner;
     int posted = 0;
     QObject watcher;
-    VQNotificationCenter::addObserver(&watcher, [&](const Notification&) { ++posted; },
-                                      PDFView_DocumentOutlineDidChange, nullptr);
+    VQNotificationCenter::addObserver(
+        &watcher, [&](const Notification&) { ++posted; }, PDFView_DocumentOutlineDidChange, nullptr);
 
     bench.step([&] {
         const ZVOutlineEdits edits(bench.document, &bench.undo, &tree, &owner);

@@ -188,10 +188,8 @@ TEST(PageEdits, MovesWithinAndBetweenDocumentsAndBack)
         std::vector<int> placed;
     };
     const std::vector<Case> cases = {
-        {"ForwardWithin", false, {0, 1}, 4, {2, 3}},
-        {"BackwardWithin", false, {3, 2}, 0, {0, 1}},
-        {"OntoItselfWithin", false, {1}, 1, {1}},
-        {"ToTheEndOfAnother", true, {1, 3}, 99, {}},
+        {"ForwardWithin", false, {0, 1}, 4, {2, 3}}, {"BackwardWithin", false, {3, 2}, 0, {0, 1}},
+        {"OntoItselfWithin", false, {1}, 1, {1}},    {"ToTheEndOfAnother", true, {1, 3}, 99, {}},
         {"ToTheStartOfAnother", true, {0}, 0, {0}},
     };
     for (const Case& c : cases) {
@@ -200,11 +198,12 @@ TEST(PageEdits, MovesWithinAndBetweenDocumentsAndBack)
         Bench other("outline.pdf");
         ASSERT_TRUE(bench.document && other.document);
         const auto target = c.between ? std::static_pointer_cast<PDFDocument>(other.document)
-                                       : std::static_pointer_cast<PDFDocument>(bench.document);
+                                      : std::static_pointer_cast<PDFDocument>(bench.document);
         const auto sourceBefore = pagesOf(*bench.document);
         const auto targetBefore = pagesOf(*target);
         std::vector<int> placed;
-        other.step([&] { placed = ZVPageEdits::movePages(bench.document, c.indexes, target, c.dropIndex, &other.undo); });
+        other.step(
+            [&] { placed = ZVPageEdits::movePages(bench.document, c.indexes, target, c.dropIndex, &other.undo); });
         std::vector<int> expected = c.placed;
         if (c.between && expected.empty()) // appended: after the target's own pages
             expected = {int(targetBefore.size()), int(targetBefore.size()) + 1};
@@ -223,7 +222,8 @@ TEST(PageEdits, MovesWithinAndBetweenDocumentsAndBack)
         EXPECT_EQ(pagesOf(*bench.document), sourceBefore);
         EXPECT_EQ(pagesOf(*target), targetBefore);
         other.undo.redo();
-        EXPECT_EQ(target->pageAtIndex(placed.front()), sourceBefore[size_t(*std::min_element(c.indexes.begin(), c.indexes.end()))]);
+        EXPECT_EQ(target->pageAtIndex(placed.front()),
+                  sourceBefore[size_t(*std::min_element(c.indexes.begin(), c.indexes.end()))]);
     }
 }
 

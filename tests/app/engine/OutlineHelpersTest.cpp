@@ -26,7 +26,8 @@ TEST(OutlineHelpers, PageAndLabelComeFromTheItemsDestinationElseItsGoToAction)
     // An item that only carries a go-to action leads to the action's page; other actions lead
     // to none.
     auto byAction = PDFOutline::create();
-    byAction->setAction(std::make_shared<PDFActionGoTo>(std::make_shared<PDFDestination>(doc->pageAtIndex(1), QPointF())));
+    byAction->setAction(
+        std::make_shared<PDFActionGoTo>(std::make_shared<PDFDestination>(doc->pageAtIndex(1), QPointF())));
     EXPECT_EQ(YExtensions::page(*byAction), doc->pageAtIndex(1));
     EXPECT_EQ(YExtensions::pageLabel(*byAction), "2");
     byAction->setAction(std::make_shared<PDFActionURL>(QUrl("https://example.org/")));

@@ -30,12 +30,26 @@ const QPointF kPress(300, 300);
 std::vector<CreationCase> creationCases()
 {
     return {
-        {"circle by drag down-right", PDFToolModeCircle, {kPress, {330, 280}, {360, 250}}, "Circle", true, 0,
+        {"circle by drag down-right",
+         PDFToolModeCircle,
+         {kPress, {330, 280}, {360, 250}},
+         "Circle",
+         true,
+         0,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
-        {"square by drag up-left", PDFToolModeSquare, {kPress, {270, 320}, {240, 350}}, "Square", true, 0,
+        {"square by drag up-left",
+         PDFToolModeSquare,
+         {kPress, {270, 320}, {240, 350}},
+         "Square",
+         true,
+         0,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(240, 300, 60, 50)); }},
-        {"line: start at the press, end and its arrowhead at the release", PDFToolModeLine,
-         {kPress, {350, 310}, {400, 320}}, "Line", true, 0,
+        {"line: start at the press, end and its arrowhead at the release",
+         PDFToolModeLine,
+         {kPress, {350, 310}, {400, 320}},
+         "Line",
+         true,
+         0,
          [](const PDFAnnotation& a) {
              const auto& line = dynamic_cast<const PDFAnnotationLine&>(a);
              const QPointF origin = a.bounds().topLeft();
@@ -44,20 +58,44 @@ std::vector<CreationCase> creationCases()
              EXPECT_NEAR((line.endPoint() + origin).x(), 400, 1);
              EXPECT_NEAR((line.endPoint() + origin).y(), 320, 1);
          }},
-        {"free text by drag", PDFToolModeFreeText, {kPress, {360, 250}}, "FreeText", true, 1,
+        {"free text by drag",
+         PDFToolModeFreeText,
+         {kPress, {360, 250}},
+         "FreeText",
+         true,
+         1,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
-        {"free text by click: one line, 100 wide", PDFToolModeFreeText, {kPress}, "FreeText", true, 1,
+        {"free text by click: one line, 100 wide",
+         PDFToolModeFreeText,
+         {kPress},
+         "FreeText",
+         true,
+         1,
          [](const PDFAnnotation& a) {
              EXPECT_EQ(a.bounds().width(), 100);
              EXPECT_NEAR(a.bounds().x(), 295, 1);
              EXPECT_GT(a.bounds().height(), 5);
          }},
-        {"note by click", PDFToolModeText, {kPress}, "Text", true, 1,
+        {"note by click",
+         PDFToolModeText,
+         {kPress},
+         "Text",
+         true,
+         1,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 300, 24, 24)); }},
-        {"note by drag follows the pointer", PDFToolModeText, {kPress, {320, 310}, {350, 260}}, "Text", true, 1,
+        {"note by drag follows the pointer",
+         PDFToolModeText,
+         {kPress, {320, 310}, {350, 260}},
+         "Text",
+         true,
+         1,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(350, 260, 24, 24)); }},
-        {"ink stroke", PDFToolModeInk,
-         {kPress, {310, 305}, {320, 315}, {335, 320}, {350, 330}, {365, 335}}, "Ink", true, 0,
+        {"ink stroke",
+         PDFToolModeInk,
+         {kPress, {310, 305}, {320, 315}, {335, 320}, {350, 330}, {365, 335}},
+         "Ink",
+         true,
+         0,
          [](const PDFAnnotation& a) {
              EXPECT_TRUE(a.bounds().contains(QPointF(300, 300)));
              EXPECT_TRUE(a.bounds().contains(QPointF(365, 335)));
@@ -65,8 +103,12 @@ std::vector<CreationCase> creationCases()
         {"ink click draws nothing", PDFToolModeInk, {kPress}, "", false, 0, nullptr},
         {"circle click creates nothing", PDFToolModeCircle, {kPress}, "", false, 0, nullptr},
         {"stamp drag creates nothing", PDFToolModeStamp, {kPress, {360, 250}}, "", false, 0, nullptr},
-        {"highlight from a text selection", PDFToolModeHighlight, {{74, 654}, {120, 654}, {200, 654}}, "Highlight",
-         false, 0,
+        {"highlight from a text selection",
+         PDFToolModeHighlight,
+         {{74, 654}, {120, 654}, {200, 654}},
+         "Highlight",
+         false,
+         0,
          [](const PDFAnnotation& a) {
              EXPECT_GT(a.bounds().width(), 50);
              EXPECT_TRUE(a.bounds().contains(QPointF(150, 654)));
@@ -211,7 +253,8 @@ TEST(PointerCreation, NoteOnAnOffsetCropBoxLandsUnderThePointerAndInTheFile)
     ASSERT_TRUE(h.view->document()->writeToFile(saved));
     QString json;
     ASSERT_EQ(zvtest::runTool("qpdf", {"--json", "--json-key=qpdf", saved}, &json), 0);
-    EXPECT_TRUE(json.contains(QRegularExpression(R"("/Rect":\s*\[\s*298(\.0+)?,\s*498(\.0+)?,)"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(QRegularExpression(R"("/Rect":\s*\[\s*298(\.0+)?,\s*498(\.0+)?,)")))
+        << json.toStdString();
     const auto reread = PDFDocument::documentWithFile(saved);
     ASSERT_TRUE(reread && reread->pageAtIndex(0) && reread->pageAtIndex(0)->annotations().size() == 1u);
     expectRectNear(reread->pageAtIndex(0)->annotations().front()->bounds(), note->bounds());

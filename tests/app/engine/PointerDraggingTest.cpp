@@ -96,7 +96,11 @@ TEST(PointerDragging, LineEndHandles)
         QPointF end;
     };
     const std::vector<Case> cases = {
-        {"end dragged onto the start makes 8 x 8 around it", {200, 150}, {100, 100}, {96, 96, 8, 8}, {100, 100},
+        {"end dragged onto the start makes 8 x 8 around it",
+         {200, 150},
+         {100, 100},
+         {96, 96, 8, 8},
+         {100, 100},
          {100, 100}},
         {"start dragged away", {100, 100}, {50, 80}, {50, 80, 150, 70}, {50, 80}, {200, 150}},
     };
@@ -185,14 +189,20 @@ TEST(PointerDragging, UndoItemNamesWhatTheDragDid)
         std::vector<QPointF> path;
         const char* step;
     } cases[] = {
-        {"circle moved", [] { return std::make_shared<ZVAnnotationCircle>(QRectF(100, 100, 80, 60)); },
-         {{140, 130}, {160, 150}, {180, 170}}, "Move"},
-        {"square moved", [] { return std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 80, 60)); },
-         {{140, 130}, {160, 150}, {180, 170}}, "Move"},
+        {"circle moved",
+         [] { return std::make_shared<ZVAnnotationCircle>(QRectF(100, 100, 80, 60)); },
+         {{140, 130}, {160, 150}, {180, 170}},
+         "Move"},
+        {"square moved",
+         [] { return std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 80, 60)); },
+         {{140, 130}, {160, 150}, {180, 170}},
+         "Move"},
         {"ink moved", ink, {{140, 130}, {160, 150}, {180, 170}}, "Move"},
         {"line moved", line, {{140, 130}, {160, 150}, {180, 170}}, "Move"},
-        {"square resized", [] { return std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 80, 60)); },
-         {{180, 130}, {200, 130}, {220, 130}}, "Resize"},
+        {"square resized",
+         [] { return std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 80, 60)); },
+         {{180, 130}, {200, 130}, {220, 130}},
+         "Resize"},
         {"line end dragged", line, {{180, 160}, {200, 170}, {220, 180}}, "Resize"},
     };
     for (const auto& c : cases) {

@@ -367,8 +367,9 @@ TEST(PointerEditing, ResizeCursorsTurnWithThePage)
         Qt::CursorShape upright;
         Qt::CursorShape turned;
     };
-    for (const Case& c : {Case{1, Qt::SizeHorCursor, Qt::SizeVerCursor}, Case{4, Qt::SizeHorCursor, Qt::SizeVerCursor},
-                          Case{2, Qt::SizeVerCursor, Qt::SizeHorCursor}, Case{8, Qt::SizeVerCursor, Qt::SizeHorCursor}}) {
+    for (const Case& c :
+         {Case{1, Qt::SizeHorCursor, Qt::SizeVerCursor}, Case{4, Qt::SizeHorCursor, Qt::SizeVerCursor},
+          Case{2, Qt::SizeVerCursor, Qt::SizeHorCursor}, Case{8, Qt::SizeVerCursor, Qt::SizeHorCursor}}) {
         EXPECT_EQ(YPDFView::cursorForResizeHandle(c.handle, 0)->shape(), c.upright) << c.handle;
         EXPECT_EQ(YPDFView::cursorForResizeHandle(c.handle, 180)->shape(), c.upright) << c.handle;
         EXPECT_EQ(YPDFView::cursorForResizeHandle(c.handle, 90)->shape(), c.turned) << c.handle;

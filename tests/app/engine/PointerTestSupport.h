@@ -72,12 +72,12 @@ public:
             return nullptr;
         const auto page = selection->pages().front();
         const QRectF r = selection->boundsForPage(page.get());
-        const PDFMarkupType kind = type == PDFAnnotationSubtypeUnderline ? kPDFMarkupTypeUnderline
-                                 : type == PDFAnnotationSubtypeStrikeOut ? kPDFMarkupTypeStrikeOut
-                                                                         : kPDFMarkupTypeHighlight;
+        const PDFMarkupType kind = type == PDFAnnotationSubtypeUnderline   ? kPDFMarkupTypeUnderline
+                                   : type == PDFAnnotationSubtypeStrikeOut ? kPDFMarkupTypeStrikeOut
+                                                                           : kPDFMarkupTypeHighlight;
         auto markup = std::make_shared<PDFAnnotationMarkup>(r, kind);
-        markup->setQuadrilateralPoints({QPointF(0, r.height()), QPointF(r.width(), r.height()), QPointF(0, 0),
-                                        QPointF(r.width(), 0)});
+        markup->setQuadrilateralPoints(
+            {QPointF(0, r.height()), QPointF(r.width(), r.height()), QPointF(0, 0), QPointF(r.width(), 0)});
         return markup;
     }
 };
@@ -87,10 +87,10 @@ class Posts {
 public:
     explicit Posts(QObject* view)
     {
-        for (const char* name : {kPDFViewAnnotationDidAddNotification, kPDFViewAnnotationDidRemoveNotification,
-                                 kPDFViewAnnotationDidChangeNotification, kPDFViewSelectedAnnotationDidChangeNotification,
-                                 kPDFViewContentSelectionDidChangeNotification,
-                                 kPDFViewPendingAnnInkDidChangeNotification}) {
+        for (const char* name :
+             {kPDFViewAnnotationDidAddNotification, kPDFViewAnnotationDidRemoveNotification,
+              kPDFViewAnnotationDidChangeNotification, kPDFViewSelectedAnnotationDidChangeNotification,
+              kPDFViewContentSelectionDidChangeNotification, kPDFViewPendingAnnInkDidChangeNotification}) {
             m_tokens.push_back(NotificationCenter::defaultCenter().addObserver(
                 QString::fromLatin1(name), view, [this](const Notification& n) { all.push_back(n); }));
         }

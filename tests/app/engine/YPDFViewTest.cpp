@@ -32,9 +32,8 @@ class Recorder {
 public:
     explicit Recorder(const QString& name)
     {
-        m_token = NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification& n) {
-            posts.push_back(n);
-        });
+        m_token = NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [this](const Notification& n) { posts.push_back(n); });
     }
     std::vector<Notification> posts;
 
@@ -80,9 +79,9 @@ TEST(YPDFViewToolMode, AnnotationToolBoundsAndMarkupTools)
         bool annotationTool;
         bool markupTool;
     };
-    const Case cases[] = {{0, false, false},   {1, false, false},   {5, false, false},   {100, false, false},
-                          {101, true, true},   {102, true, true},   {103, true, true},   {104, true, false},
-                          {120, true, false},  {199, true, false},  {200, false, false}};
+    const Case cases[] = {{0, false, false},  {1, false, false},  {5, false, false},  {100, false, false},
+                          {101, true, true},  {102, true, true},  {103, true, true},  {104, true, false},
+                          {120, true, false}, {199, true, false}, {200, false, false}};
     TestDelegate delegate;
     YPDFView view;
     view.setToolModeDelegate(&delegate);
@@ -354,8 +353,8 @@ TEST_F(YPDFViewTest, OneDroppedFileIsOpenedSeveralAreRefused)
 
     std::vector<Notification> drops;
     QObject observer;
-    VQNotificationCenter::addObserver(&observer, [&](const Notification& n) { drops.push_back(n); },
-                                      "Global_UserDidDropFile", nullptr);
+    VQNotificationCenter::addObserver(
+        &observer, [&](const Notification& n) { drops.push_back(n); }, "Global_UserDidDropFile", nullptr);
 
     QMimeData two;
     two.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
@@ -422,7 +421,8 @@ TEST(YPDFViewKinds, KindsAndWatchedKeyPaths)
         const QStringList keys = YExtensions::keysForValuesToObserveForUndo(annotation);
         EXPECT_EQ(keys.size(), c.watchedKeys);
         if (!keys.isEmpty()) {
-            EXPECT_EQ(keys.mid(0, 6), (QStringList{"bounds", "contents", "color", "border", "modificationDate", "userName"}));
+            EXPECT_EQ(keys.mid(0, 6),
+                      (QStringList{"bounds", "contents", "color", "border", "modificationDate", "userName"}));
         }
     }
 }

@@ -20,7 +20,10 @@ QColor pixelAtYUp(const QImage& image, qreal x, qreal y, qreal height)
     return image.pixelColor(int(x * s), int((height - y) * s));
 }
 
-bool isTransparent(const QColor& c) { return c.alpha() == 0; }
+bool isTransparent(const QColor& c)
+{
+    return c.alpha() == 0;
+}
 
 int countPixels(const QImage& image, const std::function<bool(const QColor&)>& test)
 {
@@ -40,11 +43,20 @@ int countPixelsIn(const QImage& image, const QRect& area, const std::function<bo
     return n;
 }
 
-bool isWhitish(const QColor& c) { return c.alpha() > 200 && c.red() > 200 && c.green() > 200 && c.blue() > 200; }
+bool isWhitish(const QColor& c)
+{
+    return c.alpha() > 200 && c.red() > 200 && c.green() > 200 && c.blue() > 200;
+}
 
 // White ink blended over red raises green; the grey of the "no colour" ring is never this red.
-bool whiteOverRed(const QColor& c) { return c.alpha() > 200 && c.red() > 200 && c.green() > 100; }
-bool whiteInk(const QColor& c) { return c.alpha() > 50 && c.red() > 200 && c.green() > 200 && c.blue() > 200; }
+bool whiteOverRed(const QColor& c)
+{
+    return c.alpha() > 200 && c.red() > 200 && c.green() > 100;
+}
+bool whiteInk(const QColor& c)
+{
+    return c.alpha() > 50 && c.red() > 200 && c.green() > 200 && c.blue() > 200;
+}
 bool midGrey(const QColor& c)
 {
     return c.alpha() > 60 && std::abs(c.red() - c.green()) < 10 && c.red() > 80 && c.red() < 180;
@@ -112,9 +124,8 @@ TEST(PickerImages, CheckBadges)
     const auto whiteOverGreen = [](const QColor& c) { return c.alpha() > 200 && c.red() > 100; };
     EXPECT_EQ(countPixels(plain, whiteOverGreen), 0);
     EXPECT_GT(countPixels(checked, whiteOverGreen), 5);
-    EXPECT_EQ(countPixels(ZVCreateCheckBadgeImage(QColor::fromRgbF(0, 0, 0, 0), true), [](const QColor& c) {
-                  return c.alpha() > 0;
-              }),
+    EXPECT_EQ(countPixels(ZVCreateCheckBadgeImage(QColor::fromRgbF(0, 0, 0, 0), true),
+                          [](const QColor& c) { return c.alpha() > 0; }),
               0);
 
     const QImage large = ZVCreateLargeCheckBadgeImage(QColor::fromRgbF(0, 0, 0, 0), true);

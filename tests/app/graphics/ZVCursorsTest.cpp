@@ -84,11 +84,14 @@ TEST_F(ZVCursorsTest, HotSpotsPointAtTheMeaningfulPixel)
 TEST_F(ZVCursorsTest, TheSameCursorObjectIsAnsweredEveryTime)
 {
     const std::vector<std::function<const QCursor&()>> requests = {
-        ZVCursors::zoomInCursor, ZVCursors::zoomOutCursor, ZVCursors::resizeDiagonal45Cursor,
-        ZVCursors::resizeDiagonal135Cursor, ZVCursors::openHandBarCursor, ZVCursors::closedHandBarCursor,
-        ZVCursors::textNoteCursor, ZVCursors::anchoredNoteCursor, ZVCursors::circleNoteCursor,
-        ZVCursors::squareNoteCursor, ZVCursors::highlightNoteCursor, ZVCursors::underlineNoteCursor,
-        ZVCursors::strikeOutNoteCursor, ZVCursors::lineNoteCursor, ZVCursors::inkNoteCursor};
+        ZVCursors::zoomInCursor,           ZVCursors::zoomOutCursor,
+        ZVCursors::resizeDiagonal45Cursor, ZVCursors::resizeDiagonal135Cursor,
+        ZVCursors::openHandBarCursor,      ZVCursors::closedHandBarCursor,
+        ZVCursors::textNoteCursor,         ZVCursors::anchoredNoteCursor,
+        ZVCursors::circleNoteCursor,       ZVCursors::squareNoteCursor,
+        ZVCursors::highlightNoteCursor,    ZVCursors::underlineNoteCursor,
+        ZVCursors::strikeOutNoteCursor,    ZVCursors::lineNoteCursor,
+        ZVCursors::inkNoteCursor};
     std::vector<const QCursor*> seen;
     for (const auto& request : requests) {
         const QCursor& first = request();

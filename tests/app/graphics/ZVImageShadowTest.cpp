@@ -61,7 +61,7 @@ TEST(ZVImageShadow, OtherDevicesGetTheShapeWithoutAShadow)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     ZVDrawWithShadow(painter, {QPointF(0, -1), 2, Qt::black},
-        [](QPainter& p) { p.fillRect(QRectF(2, 2, 4, 4), Qt::red); });
+                     [](QPainter& p) { p.fillRect(QRectF(2, 2, 4, 4), Qt::red); });
     painter.end();
     const QImage result = pixmap.toImage();
     EXPECT_EQ(result.pixelColor(3, 3), QColor(Qt::red));

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace zvimagetest;
 
 namespace {
@@ -35,18 +34,40 @@ TEST_F(ZVStartupImagesTest, EveryNamedImageRendersAtBothDensities)
         const char* name;
         QSizeF size;
     } table[] = {
-        {"TextNote", note}, {"AnchoredNote", note}, {"CircleNote", note}, {"SquareNote", note},
-        {"HighlightNote", note}, {"UnderlineNote", note}, {"StrikeOutNote", note}, {"LineNote", note},
+        {"TextNote", note},
+        {"AnchoredNote", note},
+        {"CircleNote", note},
+        {"SquareNote", note},
+        {"HighlightNote", note},
+        {"UnderlineNote", note},
+        {"StrikeOutNote", note},
+        {"LineNote", note},
         {"InkNote", note},
-        {"ResizeDiagonal45Cursor", cursor}, {"ResizeDiagonal135Cursor", cursor}, {"ZoomInCursor", cursor},
-        {"ZoomOutCursor", cursor}, {"CameraCursor", cursor}, {"OpenHandBarCursor", cursor},
+        {"ResizeDiagonal45Cursor", cursor},
+        {"ResizeDiagonal135Cursor", cursor},
+        {"ZoomInCursor", cursor},
+        {"ZoomOutCursor", cursor},
+        {"CameraCursor", cursor},
+        {"OpenHandBarCursor", cursor},
         {"ClosedHandBarCursor", cursor},
-        {"TextNoteCursor", noteCursor}, {"AnchoredNoteCursor", noteCursor}, {"CircleNoteCursor", noteCursor},
-        {"SquareNoteCursor", noteCursor}, {"HighlightNoteCursor", noteCursor}, {"UnderlineNoteCursor", noteCursor},
-        {"StrikeOutNoteCursor", noteCursor}, {"LineNoteCursor", noteCursor}, {"InkNoteCursor", noteCursor},
-        {"Ann_Highlight_18pt", typeIcon}, {"Ann_Underline_18pt", typeIcon}, {"Ann_StrikeOut_18pt", typeIcon},
-        {"Ann_Ink_18pt", typeIcon}, {"Ann_Line_18pt", typeIcon}, {"Ann_Circle_18pt", typeIcon},
-        {"Ann_Square_18pt", typeIcon}, {"Ann_FreeText_18pt", typeIcon}, {"Ann_Text_18pt", typeIcon},
+        {"TextNoteCursor", noteCursor},
+        {"AnchoredNoteCursor", noteCursor},
+        {"CircleNoteCursor", noteCursor},
+        {"SquareNoteCursor", noteCursor},
+        {"HighlightNoteCursor", noteCursor},
+        {"UnderlineNoteCursor", noteCursor},
+        {"StrikeOutNoteCursor", noteCursor},
+        {"LineNoteCursor", noteCursor},
+        {"InkNoteCursor", noteCursor},
+        {"Ann_Highlight_18pt", typeIcon},
+        {"Ann_Underline_18pt", typeIcon},
+        {"Ann_StrikeOut_18pt", typeIcon},
+        {"Ann_Ink_18pt", typeIcon},
+        {"Ann_Line_18pt", typeIcon},
+        {"Ann_Circle_18pt", typeIcon},
+        {"Ann_Square_18pt", typeIcon},
+        {"Ann_FreeText_18pt", typeIcon},
+        {"Ann_Text_18pt", typeIcon},
         {"Ann_Stamp_18pt", typeIcon},
     };
     QStringList made = ZVDrawnImage::noteImageNames() + ZVDrawnImage::cursorImageNames() + ZVTypeIconImageNames();
@@ -76,8 +97,7 @@ TEST_F(ZVStartupImagesTest, SecondRegistrationChangesNothing)
     ZVRegisterStartupImages();
     ZVDrawnImage::makeImages();
     for (const QString& name : ZVNamedImages::names())
-        EXPECT_EQ(ZVNamedImages::imageNamed(name).representation(1).cacheKey(), keys.value(name))
-            << name.toStdString();
+        EXPECT_EQ(ZVNamedImages::imageNamed(name).representation(1).cacheKey(), keys.value(name)) << name.toStdString();
 }
 
 // A cursor drawn off the pixel grid looks blurred on a screen of density 1.
@@ -151,8 +171,8 @@ TEST(ZVDrawnImage, BadgedCopiesPlaceThePictureAndTheBadge)
         EXPECT_EQ(a.size(), QSize(27, 19) * ratio);
         EXPECT_EQ(pixelAtPoint(a, {9.25, 0.5}), QColor(Qt::blue)); // at x (27 - 10) / 2 = 8.5
         EXPECT_EQ(pixelAtPoint(a, {7.75, 0.5}).alpha(), 0);
-        EXPECT_EQ(pixelAtPoint(a, {20, 5}), QColor(Qt::white));   // the plus's middle
-        EXPECT_GT(pixelAtPoint(a, {24, 5}).alpha(), 0);             // its shadow beyond its arm
+        EXPECT_EQ(pixelAtPoint(a, {20, 5}), QColor(Qt::white)); // the plus's middle
+        EXPECT_GT(pixelAtPoint(a, {24, 5}).alpha(), 0);         // its shadow beyond its arm
         EXPECT_EQ(pixelAtPoint(a, {8.25, 17}).alpha(), 0);
     }
 }

@@ -86,7 +86,10 @@ struct BringCase {
     QStringList fields;
 };
 
-void PrintTo(const BringCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FormPagesBroughtIn : public FormPagesTest, public testing::WithParamInterface<BringCase> {};
 
@@ -115,46 +118,45 @@ TEST_P(FormPagesBroughtIn, JoinTheTargetsFormAndKeepTheirLinks)
     expectWholeForm(saveURL.toLocalFile(), c.fields);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PagesEditor, FormPagesBroughtIn,
-    testing::Values(
-        BringCase{"AddedFromThePDFFile",
-                  [](FormPagesTest& t, int row) {
-                      t.selectTarget(row);
-                      t.filesToChoose = {QUrl::fromLocalFile(t.formsPath)};
-                      t.editor()->onAddPagesWithPDF();
-                  },
-                  2, kFormTwice},
-        BringCase{"PastedFromTheOtherDocumentsGrid",
-                  [](FormPagesTest& t, int row) {
-                      if (t.formGrid() == nullptr || !t.formGrid()->isVisible())
-                          t.showForms();
-                      t.focus(t.formGrid());
-                      t.formGrid()->selectRows({0});
-                      t.editor()->copy();
-                      t.selectTarget(row);
-                      t.editor()->paste();
-                  },
-                  2, kFormTwice},
-        BringCase{"PastedAsPDFFromAnotherProgram",
-                  [](FormPagesTest& t, int row) {
-                      QFile file(t.formsPath);
-                      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-                      auto* data = new QMimeData;
-                      data->setData(PagesEditor::kPDFMimeType, file.readAll());
-                      QApplication::clipboard()->setMimeData(data);
-                      t.selectTarget(row);
-                      t.editor()->paste();
-                  },
-                  2, kFormTwice},
-        BringCase{"DraggedFromTheOtherDocumentsGrid",
-                  [](FormPagesTest& t, int row) {
-                      t.showForms();
-                      std::unique_ptr<QMimeData> data(t.editor()->beginDrag(t.formGrid(), {0}));
-                      EXPECT_TRUE(t.targetGrid()->dropMimeData(data.get(), row + 1));
-                      t.editor()->endDrag();
-                  },
-                  1, kFormOnce}),
-    [](const testing::TestParamInfo<BringCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PagesEditor, FormPagesBroughtIn,
+                         testing::Values(BringCase{"AddedFromThePDFFile",
+                                                   [](FormPagesTest& t, int row) {
+                                                       t.selectTarget(row);
+                                                       t.filesToChoose = {QUrl::fromLocalFile(t.formsPath)};
+                                                       t.editor()->onAddPagesWithPDF();
+                                                   },
+                                                   2, kFormTwice},
+                                         BringCase{"PastedFromTheOtherDocumentsGrid",
+                                                   [](FormPagesTest& t, int row) {
+                                                       if (t.formGrid() == nullptr || !t.formGrid()->isVisible())
+                                                           t.showForms();
+                                                       t.focus(t.formGrid());
+                                                       t.formGrid()->selectRows({0});
+                                                       t.editor()->copy();
+                                                       t.selectTarget(row);
+                                                       t.editor()->paste();
+                                                   },
+                                                   2, kFormTwice},
+                                         BringCase{"PastedAsPDFFromAnotherProgram",
+                                                   [](FormPagesTest& t, int row) {
+                                                       QFile file(t.formsPath);
+                                                       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                                                       auto* data = new QMimeData;
+                                                       data->setData(PagesEditor::kPDFMimeType, file.readAll());
+                                                       QApplication::clipboard()->setMimeData(data);
+                                                       t.selectTarget(row);
+                                                       t.editor()->paste();
+                                                   },
+                                                   2, kFormTwice},
+                                         BringCase{"DraggedFromTheOtherDocumentsGrid",
+                                                   [](FormPagesTest& t, int row) {
+                                                       t.showForms();
+                                                       std::unique_ptr<QMimeData> data(
+                                                           t.editor()->beginDrag(t.formGrid(), {0}));
+                                                       EXPECT_TRUE(t.targetGrid()->dropMimeData(data.get(), row + 1));
+                                                       t.editor()->endDrag();
+                                                   },
+                                                   1, kFormOnce}),
+                         [](const testing::TestParamInfo<BringCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -34,7 +34,7 @@ using namespace pagestest;
 namespace {
 
 const QStringList kOriginal = {"Introduction", "Background", "Motivation", "Main Content", "First Topic",
-                               "Second Topic", "Conclusion",   "Summary",    "Future Work"};
+                               "Second Topic", "Conclusion", "Summary",    "Future Work"};
 
 QStringList reordered(const std::vector<int>& order)
 {
@@ -119,8 +119,8 @@ TEST_F(PageOperationsTest, TheGridHandsKeysClicksAndFocusToTheEditor)
     const QRect third = grid->visualRect(grid->model()->index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, third.center());
     EXPECT_EQ(grid->selectedRows(), std::vector<int>{2});
-    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(grid->viewport()->width() - 5,
-                                                                                  grid->viewport()->height() - 5));
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(grid->viewport()->width() - 5, grid->viewport()->height() - 5));
     EXPECT_TRUE(grid->selectedRows().empty());
 
     // The Delete key asks before it removes the selected pages.
@@ -193,7 +193,8 @@ TEST_F(PagesEditorTest, CopyAndPasteOfHundredsOfPagesLetTheWindowGoOn)
     editor()->paste(); // a second paste while one runs is ignored
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 120000));
     // The event loop went on in the middle of the insertion, seeing some of the pages in.
-    EXPECT_TRUE(std::any_of(pageCounts.begin(), pageCounts.end(), [](int count) { return count > 600 && count < 1200; }));
+    EXPECT_TRUE(
+        std::any_of(pageCounts.begin(), pageCounts.end(), [](int count) { return count > 600 && count < 1200; }));
     drainEvents();
     EXPECT_EQ(view->document()->pageCount(), 1200);
     EXPECT_EQ(primaryGrid()->itemCount(), 1200);
@@ -260,71 +261,99 @@ std::vector<int> zeros(size_t n)
     return std::vector<int>(n, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PagesEditor, OperationTable,
-    ::testing::Values(
-        OperationCase{"rotate", {1, 3}, [](PagesEditorTest&, PDFPagesEditor* e) { e->onRotate(); },
-                      {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 90, 0, 90, 0, 0, 0, 0, 0}},
-        OperationCase{"rotateFourTimesComesBackToZero", {2},
-                      [](PagesEditorTest&, PDFPagesEditor* e) {
-                          e->onRotate();
-                          e->onRotate();
-                          e->onRotate();
-                          e->onRotate();
-                          e->onRotate();
-                      },
-                      {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, 90, 0, 0, 0, 0, 0, 0}},
-        OperationCase{"delete", {4, 1, 2}, [](PagesEditorTest&, PDFPagesEditor* e) { e->deletePages(); },
-                      {0, 3, 5, 6, 7, 8}, zeros(6)},
-        OperationCase{"dragOneBeforeItem4", {1},
-                      [](PagesEditorTest& t, PDFPagesEditor* e) {
-                          auto* grid = e->primaryCollectionView();
-                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
-                          EXPECT_TRUE(grid->dropMimeData(data.get(), 4));
-                          e->endDrag();
-                      },
-                      {0, 2, 3, 1, 4, 5, 6, 7, 8}, zeros(9)},
-        OperationCase{"dragTwoBeforeItem1", {3, 5},
-                      [](PagesEditorTest&, PDFPagesEditor* e) {
-                          auto* grid = e->primaryCollectionView();
-                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
-                          EXPECT_TRUE(grid->dropMimeData(data.get(), 1));
-                          e->endDrag();
-                      },
-                      {0, 3, 5, 1, 2, 4, 6, 7, 8}, zeros(9)},
-        OperationCase{"dragFirstAndLastToTheMiddle", {0, 8},
-                      [](PagesEditorTest&, PDFPagesEditor* e) {
-                          auto* grid = e->primaryCollectionView();
-                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
-                          EXPECT_TRUE(grid->dropMimeData(data.get(), 3));
-                          e->endDrag();
-                      },
-                      {1, 2, 0, 8, 3, 4, 5, 6, 7}, zeros(9)},
-        OperationCase{"dropPastTheEndGoesToTheEnd", {0},
-                      [](PagesEditorTest&, PDFPagesEditor* e) {
-                          auto* grid = e->primaryCollectionView();
-                          std::unique_ptr<QMimeData> data(e->beginDrag(grid, grid->selectedRows()));
-                          EXPECT_TRUE(e->acceptDrop(grid, data.get(), 40));
-                          e->endDrag();
-                      },
-                      {1, 2, 3, 4, 5, 6, 7, 8, 0}, zeros(9)},
-        OperationCase{"copyAndPasteAfterTheSelection", {0, 2},
-                      [](PagesEditorTest&, PDFPagesEditor* e) {
-                          e->copy();
-                          e->paste();
-                      },
-                      {0, 1, 2, 0, 2, 3, 4, 5, 6, 7, 8}, zeros(11)},
-        OperationCase{"importAPDFFileAndAnImage", {8},
-                      [](PagesEditorTest& t, PDFPagesEditor* e) {
-                          // The same file twice, then an image: pages in file order at the end.
-                          const QString copy = QDir(t.testFolder())
-                                                   .filePath(QStringLiteral("other.pdf"));
-                          QFile::copy(zvtest::corpusPath(QStringLiteral("pdfjs-nested_outline.pdf")), copy);
-                          t.filesToChoose
-                              = {QUrl::fromLocalFile(copy), QUrl::fromLocalFile(zvtest::fixturePath("image.tiff"))};
-                          e->onAddPagesWithPDF();
-                      },
-                      {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1}, zeros(19)}),
-    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PagesEditor, OperationTable,
+                         ::testing::Values(OperationCase{"rotate",
+                                                         {1, 3},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) { e->onRotate(); },
+                                                         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                         {0, 90, 0, 90, 0, 0, 0, 0, 0}},
+                                           OperationCase{"rotateFourTimesComesBackToZero",
+                                                         {2},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) {
+                                                             e->onRotate();
+                                                             e->onRotate();
+                                                             e->onRotate();
+                                                             e->onRotate();
+                                                             e->onRotate();
+                                                         },
+                                                         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                         {0, 0, 90, 0, 0, 0, 0, 0, 0}},
+                                           OperationCase{"delete",
+                                                         {4, 1, 2},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) { e->deletePages(); },
+                                                         {0, 3, 5, 6, 7, 8},
+                                                         zeros(6)},
+                                           OperationCase{"dragOneBeforeItem4",
+                                                         {1},
+                                                         [](PagesEditorTest& t, PDFPagesEditor* e) {
+                                                             auto* grid = e->primaryCollectionView();
+                                                             std::unique_ptr<QMimeData> data(
+                                                                 e->beginDrag(grid, grid->selectedRows()));
+                                                             EXPECT_TRUE(grid->dropMimeData(data.get(), 4));
+                                                             e->endDrag();
+                                                         },
+                                                         {0, 2, 3, 1, 4, 5, 6, 7, 8},
+                                                         zeros(9)},
+                                           OperationCase{"dragTwoBeforeItem1",
+                                                         {3, 5},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) {
+                                                             auto* grid = e->primaryCollectionView();
+                                                             std::unique_ptr<QMimeData> data(
+                                                                 e->beginDrag(grid, grid->selectedRows()));
+                                                             EXPECT_TRUE(grid->dropMimeData(data.get(), 1));
+                                                             e->endDrag();
+                                                         },
+                                                         {0, 3, 5, 1, 2, 4, 6, 7, 8},
+                                                         zeros(9)},
+                                           OperationCase{"dragFirstAndLastToTheMiddle",
+                                                         {0, 8},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) {
+                                                             auto* grid = e->primaryCollectionView();
+                                                             std::unique_ptr<QMimeData> data(
+                                                                 e->beginDrag(grid, grid->selectedRows()));
+                                                             EXPECT_TRUE(grid->dropMimeData(data.get(), 3));
+                                                             e->endDrag();
+                                                         },
+                                                         {1, 2, 0, 8, 3, 4, 5, 6, 7},
+                                                         zeros(9)},
+                                           OperationCase{"dropPastTheEndGoesToTheEnd",
+                                                         {0},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) {
+                                                             auto* grid = e->primaryCollectionView();
+                                                             std::unique_ptr<QMimeData> data(
+                                                                 e->beginDrag(grid, grid->selectedRows()));
+                                                             EXPECT_TRUE(e->acceptDrop(grid, data.get(), 40));
+                                                             e->endDrag();
+                                                         },
+                                                         {1, 2, 3, 4, 5, 6, 7, 8, 0},
+                                                         zeros(9)},
+                                           OperationCase{"copyAndPasteAfterTheSelection",
+                                                         {0, 2},
+                                                         [](PagesEditorTest&, PDFPagesEditor* e) {
+                                                             e->copy();
+                                                             e->paste();
+                                                         },
+                                                         {0, 1, 2, 0, 2, 3, 4, 5, 6, 7, 8},
+                                                         zeros(11)},
+                                           OperationCase{
+                                               "importAPDFFileAndAnImage",
+                                               {8},
+                                               [](PagesEditorTest& t, PDFPagesEditor* e) {
+                                                   // The same file twice, then an image: pages in file order at the end.
+                                                   const QString copy =
+                                                       QDir(t.testFolder()).filePath(QStringLiteral("other.pdf"));
+                                                   QFile::copy(
+                                                       zvtest::corpusPath(QStringLiteral("pdfjs-nested_outline.pdf")),
+                                                       copy);
+                                                   t.filesToChoose = {
+                                                       QUrl::fromLocalFile(copy),
+                                                       QUrl::fromLocalFile(zvtest::fixturePath("image.tiff"))};
+                                                   e->onAddPagesWithPDF();
+                                               },
+                                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1},
+                                               zeros(19)}),
+                         [](const ::testing::TestParamInfo<OperationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

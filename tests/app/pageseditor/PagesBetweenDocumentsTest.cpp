@@ -191,9 +191,10 @@ TEST_F(PagesBetweenDocumentsTest, ADropOffThePagesGoesToTheNearestPlaceWhereTheL
         {"on a page's right half", rect(1).center() + QPoint(20, 0), 2},
         {"in the gap under the second page, to its left", QPoint(rect(1).center().x() - 20, rect(1).bottom() + 3), 1},
         {"in the gap under the second page, to its right", QPoint(rect(1).center().x() + 20, rect(1).bottom() + 3), 2},
-        {"in the gap over the next row's second page", QPoint(rect(perLine + 1).center().x() + 20, rect(perLine + 1).top() - 3),
-         perLine + 2},
-        {"beside the first row, past its last page", QPoint(rect(perLine - 1).right() + 6, rect(0).center().y()), perLine},
+        {"in the gap over the next row's second page",
+         QPoint(rect(perLine + 1).center().x() + 20, rect(perLine + 1).top() - 3), perLine + 2},
+        {"beside the first row, past its last page", QPoint(rect(perLine - 1).right() + 6, rect(0).center().y()),
+         perLine},
         {"before the first page of the first row", QPoint(rect(0).left() - 3, rect(0).center().y()), 0},
         {"under the last page", QPoint(rect(count - 1).center().x() + 5, lastLine + rect(0).height() + 8), count},
     };
@@ -289,74 +290,75 @@ QMimeData* clipboardWith(const std::function<void(QMimeData*)>& fill)
 
 INSTANTIATE_TEST_SUITE_P(
     PagesEditor, Refusals,
-    ::testing::Values(
-        RefusalCase{"deleteWithNothingSelected",
-                    [](auto&, PDFPagesEditor* e) {
-                        e->primaryCollectionView()->selectRows({});
-                        e->deletePages();
-                    },
-                    0, 0},
-        RefusalCase{"deleteEveryPage",
-                    [](auto&, PDFPagesEditor* e) {
-                        e->primaryCollectionView()->selectAll();
-                        e->deletePages();
-                    },
-                    0, 1},
-        RefusalCase{"deleteCancelled",
-                    [](auto& t, PDFPagesEditor* e) {
-                        t.confirmAnswer = false;
-                        e->primaryCollectionView()->selectRows({1});
-                        e->deletePages();
-                    },
-                    1, 0},
-        RefusalCase{"pasteOfDamagedPDFBytes",
-                    [](auto&, PDFPagesEditor* e) {
-                        e->primaryCollectionView()->selectRows({});
-                        e->copy(); // an empty page clipboard
-                        clipboardWith([](QMimeData* d) {
-                            d->setData(PagesEditor::kPDFMimeType, QByteArray("%PDF-1.7\n1 0 obj << /Type /Pages >>"));
-                        });
-                        e->paste();
-                    },
-                    0, 0},
-        RefusalCase{"pasteOfRemoteAndTextFiles",
-                    [](auto& t, PDFPagesEditor* e) {
-                        e->primaryCollectionView()->selectRows({});
-                        e->copy();
-                        const QString text = QDir(t.testFolder()).filePath(QStringLiteral("notes.txt"));
-                        QFile file(text);
-                        file.open(QIODevice::WriteOnly);
-                        file.write("not a PDF");
-                        file.close();
-                        clipboardWith([text](QMimeData* d) {
-                            d->setUrls({QUrl(QStringLiteral("https://example.org/a.pdf")), QUrl::fromLocalFile(text),
-                                        QUrl::fromLocalFile(QStringLiteral("/nonexistent/b.pdf"))});
-                        });
-                        EXPECT_FALSE(e->canPaste());
-                        e->paste();
-                    },
-                    0, 0},
-        RefusalCase{"dropOfATextFile",
-                    [](auto& t, PDFPagesEditor* e) {
-                        const QString text = QDir(t.testFolder()).filePath(QStringLiteral("notes.pdf"));
-                        QFile file(text);
-                        file.open(QIODevice::WriteOnly);
-                        file.write("plain words under a PDF name");
-                        file.close();
-                        QMimeData data;
-                        data.setUrls({QUrl::fromLocalFile(text)});
-                        EXPECT_FALSE(e->canAcceptDrop(e->primaryCollectionView(), &data));
-                        EXPECT_FALSE(e->primaryCollectionView()->dropMimeData(&data, 0));
-                    },
-                    0, 0},
-        RefusalCase{"extractIntoAMissingFolder",
-                    [](auto& t, PDFPagesEditor* e) {
-                        e->primaryCollectionView()->selectRows({0});
-                        t.saveURL = QUrl::fromLocalFile(QStringLiteral("/nonexistent-folder/x.pdf"));
-                        e->onExtract();
-                        EXPECT_TRUE(t.revealed.isEmpty());
-                    },
-                    0, 1}),
+    ::testing::Values(RefusalCase{"deleteWithNothingSelected",
+                                  [](auto&, PDFPagesEditor* e) {
+                                      e->primaryCollectionView()->selectRows({});
+                                      e->deletePages();
+                                  },
+                                  0, 0},
+                      RefusalCase{"deleteEveryPage",
+                                  [](auto&, PDFPagesEditor* e) {
+                                      e->primaryCollectionView()->selectAll();
+                                      e->deletePages();
+                                  },
+                                  0, 1},
+                      RefusalCase{"deleteCancelled",
+                                  [](auto& t, PDFPagesEditor* e) {
+                                      t.confirmAnswer = false;
+                                      e->primaryCollectionView()->selectRows({1});
+                                      e->deletePages();
+                                  },
+                                  1, 0},
+                      RefusalCase{"pasteOfDamagedPDFBytes",
+                                  [](auto&, PDFPagesEditor* e) {
+                                      e->primaryCollectionView()->selectRows({});
+                                      e->copy(); // an empty page clipboard
+                                      clipboardWith([](QMimeData* d) {
+                                          d->setData(PagesEditor::kPDFMimeType,
+                                                     QByteArray("%PDF-1.7\n1 0 obj << /Type /Pages >>"));
+                                      });
+                                      e->paste();
+                                  },
+                                  0, 0},
+                      RefusalCase{"pasteOfRemoteAndTextFiles",
+                                  [](auto& t, PDFPagesEditor* e) {
+                                      e->primaryCollectionView()->selectRows({});
+                                      e->copy();
+                                      const QString text = QDir(t.testFolder()).filePath(QStringLiteral("notes.txt"));
+                                      QFile file(text);
+                                      file.open(QIODevice::WriteOnly);
+                                      file.write("not a PDF");
+                                      file.close();
+                                      clipboardWith([text](QMimeData* d) {
+                                          d->setUrls({QUrl(QStringLiteral("https://example.org/a.pdf")),
+                                                      QUrl::fromLocalFile(text),
+                                                      QUrl::fromLocalFile(QStringLiteral("/nonexistent/b.pdf"))});
+                                      });
+                                      EXPECT_FALSE(e->canPaste());
+                                      e->paste();
+                                  },
+                                  0, 0},
+                      RefusalCase{"dropOfATextFile",
+                                  [](auto& t, PDFPagesEditor* e) {
+                                      const QString text = QDir(t.testFolder()).filePath(QStringLiteral("notes.pdf"));
+                                      QFile file(text);
+                                      file.open(QIODevice::WriteOnly);
+                                      file.write("plain words under a PDF name");
+                                      file.close();
+                                      QMimeData data;
+                                      data.setUrls({QUrl::fromLocalFile(text)});
+                                      EXPECT_FALSE(e->canAcceptDrop(e->primaryCollectionView(), &data));
+                                      EXPECT_FALSE(e->primaryCollectionView()->dropMimeData(&data, 0));
+                                  },
+                                  0, 0},
+                      RefusalCase{"extractIntoAMissingFolder",
+                                  [](auto& t, PDFPagesEditor* e) {
+                                      e->primaryCollectionView()->selectRows({0});
+                                      t.saveURL = QUrl::fromLocalFile(QStringLiteral("/nonexistent-folder/x.pdf"));
+                                      e->onExtract();
+                                      EXPECT_TRUE(t.revealed.isEmpty());
+                                  },
+                                  0, 1}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

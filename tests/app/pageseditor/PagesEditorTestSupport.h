@@ -36,7 +36,6 @@ public:
     QList<QUrl> revealed;
 
 protected:
-
     // A corpus file copied into the test's folder.
     QString corpusCopy(const QString& corpusName, const QString& name);
     // Opens `path` in a new tab of the window and enters the pages editor from the toolbar.

@@ -93,7 +93,10 @@ inline int colourDistance(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
-inline bool near(QRgb a, QRgb b, int tolerance = 60) { return colourDistance(a, b) <= tolerance; }
+inline bool near(QRgb a, QRgb b, int tolerance = 60)
+{
+    return colourDistance(a, b) <= tolerance;
+}
 
 // Pixels of `a` that have no pixel of nearly the same colour within one pixel in `b`: what one
 // picture shows that the other does not, allowing for half-pixel placement and antialiasing.

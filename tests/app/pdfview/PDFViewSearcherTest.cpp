@@ -44,7 +44,10 @@ protected:
         return openDocument(path, &delegate);
     }
 
-    void waitForEnd(const SearchLog& log) { ASSERT_TRUE(QTest::qWaitFor([&] { return log.ended(); }, 30000)); }
+    void waitForEnd(const SearchLog& log)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.ended(); }, 30000));
+    }
 
     // Page indexes of the rows, with -1 for a match row (checked to hold a selection).
     std::vector<int> rowShape() const
@@ -96,10 +99,10 @@ TEST_F(PDFViewSearcherTest, RowsAreAnnouncedInBatches)
         std::vector<std::pair<int, int>> batches;
     };
     const std::vector<Case> cases = {
-        {28, 0, {{0, 29}}},                  // below a batch: all at the end
-        {29, 0, {{0, 30}}},                  // exactly a batch, at the 29th match; nothing left
-        {29, 3, {{0, 30}, {30, 34}}},        // a batch, then the rest at the end
-        {28, 5, {{0, 31}, {31, 35}}},        // the second page's group row makes a batch of 31
+        {28, 0, {{0, 29}}},           // below a batch: all at the end
+        {29, 0, {{0, 30}}},           // exactly a batch, at the 29th match; nothing left
+        {29, 3, {{0, 30}, {30, 34}}}, // a batch, then the rest at the end
+        {28, 5, {{0, 31}, {31, 35}}}, // the second page's group row makes a batch of 31
         {70, 0, {{0, 30}, {30, 60}, {60, 71}}},
     };
     for (const Case& c : cases) {
@@ -169,15 +172,16 @@ TEST_F(PDFViewSearcherTest, ANewQueryCancelsTheRunningSearchAtOnce)
 {
     std::vector<TextPage> pages(400);
     for (auto& page : pages)
-        page.lines << "alpha alpha alpha" << "beta";
+        page.lines << "alpha alpha alpha"
+                   << "beta";
     show(open(pages));
     SearchLog log(&view);
     bool changed = false;
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        PDFViewSearchDidFindMatchesNotification, &view, [&](const Notification&) {
-            if (!std::exchange(changed, true))
-                contents.setQueryString("beta");
-        });
+    auto token = NotificationCenter::defaultCenter().addObserver(PDFViewSearchDidFindMatchesNotification, &view,
+                                                                 [&](const Notification&) {
+                                                                     if (!std::exchange(changed, true))
+                                                                         contents.setQueryString("beta");
+                                                                 });
     contents.setQueryString("alpha");
     waitForEnd(log);
     ASSERT_TRUE(changed);
@@ -205,11 +209,11 @@ TEST_F(PDFViewSearcherTest, QueriesThatStartNoSearch)
         auto longer = open(std::vector<TextPage>(40, TextPage{{"text"}}));
         show(longer);
         SearchLog log(&view);
-        auto token = NotificationCenter::defaultCenter().addObserver(
-            PDFViewSearchDidFindMatchesNotification, &view, [&](const Notification&) {
-                searcher.setLastSelectedRow(0);
-                contents.setQueryString(QString());
-            });
+        auto token = NotificationCenter::defaultCenter().addObserver(PDFViewSearchDidFindMatchesNotification, &view,
+                                                                     [&](const Notification&) {
+                                                                         searcher.setLastSelectedRow(0);
+                                                                         contents.setQueryString(QString());
+                                                                     });
         contents.setQueryString("text");
         ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(PDFViewSearchDidCancelNotification) > 0; }, 30000));
         EXPECT_FALSE(searcher.matchedItems());

@@ -38,8 +38,9 @@ QString writeTextPDF(const QString& path, const std::vector<TextPage>& pages)
             content += "(" + escaped(line) + ") Tj T*\n";
         content += "ET\n";
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.size.width()) + " "
-                          + QByteArray::number(page.size.height()) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents "
-                          + QByteArray::number(5 + 2 * int(i)) + " 0 R >>");
+                          + QByteArray::number(page.size.height())
+                          + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(5 + 2 * int(i))
+                          + " 0 R >>");
         objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
     }
     const QByteArray file = zvtest::assemblePDF(objects);

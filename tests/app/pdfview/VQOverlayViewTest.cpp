@@ -176,7 +176,9 @@ QImage renderSaved(const QString& path, int pageIndex, qreal scale)
     const auto saved = PDFDocument::documentWithFile(path);
     if (!saved || !saved->pageAtIndex(pageIndex))
         return {};
-    return saved->pageAtIndex(pageIndex)->imageForBox(kPDFDisplayBoxCropBox, scale, true).convertToFormat(QImage::Format_RGB32);
+    return saved->pageAtIndex(pageIndex)
+        ->imageForBox(kPDFDisplayBoxCropBox, scale, true)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -305,54 +307,54 @@ TEST_F(VQOverlayViewTest, WhatTheScreenShowsMatchesTheSavedFile)
         {"cropped page turned 90", "boxes.pdf", 1},
     };
     for (const auto& p : pages)
-    for (const Kind& kind : allKinds()) {
-        SCOPED_TRACE(kind.name);
-        SCOPED_TRACE(p.name);
-        ShownCopy shown(p.fixture, scale);
-        ASSERT_TRUE(shown.view->document());
-        shown.view->goToPage(shown.page(p.pageIndex));
-        const QImage blank = shown.shownPage(p.pageIndex);
-        const auto annotation = kind.make(*shown.view);
-        shown.add(annotation, p.pageIndex);
-        const QImage screen = shown.shownPage(p.pageIndex);
-        ASSERT_FALSE(screen.isNull());
-        const QRect drawn = differingPixels(blank, screen);
-        ASSERT_FALSE(drawn.isEmpty()) << "the annotation shows";
+        for (const Kind& kind : allKinds()) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(p.name);
+            ShownCopy shown(p.fixture, scale);
+            ASSERT_TRUE(shown.view->document());
+            shown.view->goToPage(shown.page(p.pageIndex));
+            const QImage blank = shown.shownPage(p.pageIndex);
+            const auto annotation = kind.make(*shown.view);
+            shown.add(annotation, p.pageIndex);
+            const QImage screen = shown.shownPage(p.pageIndex);
+            ASSERT_FALSE(screen.isNull());
+            const QRect drawn = differingPixels(blank, screen);
+            ASSERT_FALSE(drawn.isEmpty()) << "the annotation shows";
 
-        const QString savedPath = shown.dir.filePath("saved.pdf");
-        ASSERT_TRUE(shown.view->document()->writeToFile(savedPath));
-        const QImage file = renderSaved(savedPath, p.pageIndex, scale * shown.view->devicePixelRatioF());
-        ASSERT_FALSE(file.isNull());
-        ASSERT_LE(std::abs(file.width() - screen.width()), 1);
-        ASSERT_LE(std::abs(file.height() - screen.height()), 1);
+            const QString savedPath = shown.dir.filePath("saved.pdf");
+            ASSERT_TRUE(shown.view->document()->writeToFile(savedPath));
+            const QImage file = renderSaved(savedPath, p.pageIndex, scale * shown.view->devicePixelRatioF());
+            ASSERT_FALSE(file.isNull());
+            ASSERT_LE(std::abs(file.width() - screen.width()), 1);
+            ASSERT_LE(std::abs(file.height() - screen.height()), 1);
 
-        // Where the annotation is and how far it reaches: the same on screen and in the file.
-        const QRect written = differingPixels(blank, file);
-        ASSERT_FALSE(written.isEmpty()) << "the file shows it";
-        const int slack = 2;
-        EXPECT_NEAR(drawn.left(), written.left(), slack);
-        EXPECT_NEAR(drawn.right(), written.right(), slack);
-        EXPECT_NEAR(drawn.top(), written.top(), slack);
-        EXPECT_NEAR(drawn.bottom(), written.bottom(), slack);
+            // Where the annotation is and how far it reaches: the same on screen and in the file.
+            const QRect written = differingPixels(blank, file);
+            ASSERT_FALSE(written.isEmpty()) << "the file shows it";
+            const int slack = 2;
+            EXPECT_NEAR(drawn.left(), written.left(), slack);
+            EXPECT_NEAR(drawn.right(), written.right(), slack);
+            EXPECT_NEAR(drawn.top(), written.top(), slack);
+            EXPECT_NEAR(drawn.bottom(), written.bottom(), slack);
 
-        if (const QString out = qEnvironmentVariable("ZV_OVERLAY_DIFF_DIR"); !out.isEmpty()) {
-            screen.save(QDir(out).filePath(QString("%1-%2-screen.png").arg(p.name, kind.name)));
-            file.save(QDir(out).filePath(QString("%1-%2-file.png").arg(p.name, kind.name)));
+            if (const QString out = qEnvironmentVariable("ZV_OVERLAY_DIFF_DIR"); !out.isEmpty()) {
+                screen.save(QDir(out).filePath(QString("%1-%2-screen.png").arg(p.name, kind.name)));
+                file.save(QDir(out).filePath(QString("%1-%2-file.png").arg(p.name, kind.name)));
+            }
+            // Pixel for pixel, with half a pixel of play for antialiasing and placement.
+            QRect onlyOnScreen, onlyInFile;
+            const int screenExtra = unmatchedPixels(screen, file, &onlyOnScreen, 150);
+            const int fileExtra = unmatchedPixels(file, screen, &onlyInFile, 150);
+            // Dashes may start at another point of a closed outline.
+            const bool dashed = annotation->border() && annotation->border()->style() == kPDFBorderStyleDashed;
+            const int area = drawn.width() * drawn.height();
+            // A note's frame is one device pixel on screen and one point in the file: at this scale
+            // the file's is half a pixel wider all round.
+            const int frame = YExtensions::isText(*annotation) ? 2 * (drawn.width() + drawn.height()) : 0;
+            const int allowed = (dashed ? area / 50 : area / 200 + 10) + frame;
+            EXPECT_LE(screenExtra, allowed) << "only on screen: " << ::testing::PrintToString(onlyOnScreen);
+            EXPECT_LE(fileExtra, allowed) << "only in the file: " << ::testing::PrintToString(onlyInFile);
         }
-        // Pixel for pixel, with half a pixel of play for antialiasing and placement.
-        QRect onlyOnScreen, onlyInFile;
-        const int screenExtra = unmatchedPixels(screen, file, &onlyOnScreen, 150);
-        const int fileExtra = unmatchedPixels(file, screen, &onlyInFile, 150);
-        // Dashes may start at another point of a closed outline.
-        const bool dashed = annotation->border() && annotation->border()->style() == kPDFBorderStyleDashed;
-        const int area = drawn.width() * drawn.height();
-        // A note's frame is one device pixel on screen and one point in the file: at this scale
-        // the file's is half a pixel wider all round.
-        const int frame = YExtensions::isText(*annotation) ? 2 * (drawn.width() + drawn.height()) : 0;
-        const int allowed = (dashed ? area / 50 : area / 200 + 10) + frame;
-        EXPECT_LE(screenExtra, allowed) << "only on screen: " << ::testing::PrintToString(onlyOnScreen);
-        EXPECT_LE(fileExtra, allowed) << "only in the file: " << ::testing::PrintToString(onlyInFile);
-    }
 }
 
 TEST_F(VQOverlayViewTest, ChangedAnnotationsAreShownWithTheirNewLookAtOnce)
@@ -454,7 +456,10 @@ TEST_F(VQOverlayViewTest, TheSelectedAnnotationsFrameSitsWhereItShould)
         const QRectF frame = c.frame(*annotation);
         if (c.handles) {
             // A blue disc on every corner and edge middle.
-            const QPointF points[] = {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
+            const QPointF points[] = {frame.topLeft(),
+                                      frame.topRight(),
+                                      frame.bottomLeft(),
+                                      frame.bottomRight(),
                                       QPointF(frame.center().x(), frame.top()),
                                       QPointF(frame.left(), frame.center().y())};
             for (QPointF p : points) {
@@ -468,12 +473,14 @@ TEST_F(VQOverlayViewTest, TheSelectedAnnotationsFrameSitsWhereItShould)
             const int y = int(std::floor(toPixels.map(QPointF(frame.center().x(), frame.bottom())).y()));
             int marked = 0, plain = 0;
             QRgb strongest = qRgb(255, 255, 255);
-            for (int x = int(toPixels.map(frame.topLeft()).x()) + 6; x < int(toPixels.map(frame.topRight()).x()) - 6; ++x) {
+            for (int x = int(toPixels.map(frame.topLeft()).x()) + 6; x < int(toPixels.map(frame.topRight()).x()) - 6;
+                 ++x) {
                 bool changed = false;
                 for (int dy = -1; dy <= 1; ++dy) {
                     if (!near(before.pixel(x, y + dy), after.pixel(x, y + dy), 30)) {
                         changed = true;
-                        if (colourDistance(after.pixel(x, y + dy), qRgb(255, 255, 255)) > colourDistance(strongest, qRgb(255, 255, 255)))
+                        if (colourDistance(after.pixel(x, y + dy), qRgb(255, 255, 255))
+                            > colourDistance(strongest, qRgb(255, 255, 255)))
                             strongest = after.pixel(x, y + dy);
                     }
                 }
@@ -639,15 +646,18 @@ TEST_F(VQOverlayViewTest, TheRibbonShowsTheBookmarkAndAnOutlineWhileThePointerIs
     EXPECT_NEAR(hot.top(), 0, 1.0);
     const QPoint overlayOrigin = overlay->mapTo(shown.view->viewport(), QPoint(0, 0));
     auto moveTo = [&](QPointF local) {
-        QMouseEvent move(QEvent::MouseMove, local + overlayOrigin, shown.view->viewport()->mapToGlobal(local + overlayOrigin),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, local + overlayOrigin,
+                         shown.view->viewport()->mapToGlobal(local + overlayOrigin), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(shown.view->viewport(), &move);
     };
     moveTo(hot.center() + QPointF(-20, 10));
     EXPECT_TRUE(overlay->isMouseInBookmarkIndicatorHotArea());
     const QImage hovered = shown.shownPage();
     if (const QString dir = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !dir.isEmpty())
-        hovered.copy(hovered.width() - 140, 0, 140, 110).scaled(420, 330).save(QDir(dir).filePath("overlay-ribbon-hover.png"));
+        hovered.copy(hovered.width() - 140, 0, 140, 110)
+            .scaled(420, 330)
+            .save(QDir(dir).filePath("overlay-ribbon-hover.png"));
     const QRect outline = differingPixels(plain, hovered, 30);
     ASSERT_FALSE(outline.isEmpty());
     const QRectF ribbonPixels = toPixels.mapRect(shown.view->bookmarkIndicatorPathWithPage(page).boundingRect());
@@ -673,7 +683,8 @@ TEST_F(VQOverlayViewTest, TheRibbonShowsTheBookmarkAndAnOutlineWhileThePointerIs
     // In another theme the ribbon takes that theme's colour.
     ZVThemeProvider::setCurrent(ZVThemeProvider::red());
     const QImage red = shown.shownPage();
-    EXPECT_TRUE(near(red.pixel(toPixels.map(ribbonPoint).toPoint()), ZVThemeProvider::red()->secondaryColor().rgb(), 30));
+    EXPECT_TRUE(
+        near(red.pixel(toPixels.map(ribbonPoint).toPoint()), ZVThemeProvider::red()->secondaryColor().rgb(), 30));
 }
 
 // ---- Screenshots ----------------------------------------------------------------------------------
@@ -737,7 +748,8 @@ TEST_F(VQOverlayViewTest, AClickOnTheRibbonFillsItAndASecondClickEmptiesIt)
     const auto page = shown.page();
     const QSizeF size = page->boundsForBox(view.displayBox()).size();
     const QPointF onRibbon = view.convertPointFromPage(QPointF(size.width() - 20, size.height() - 8), page.get());
-    const QPoint inOverlay = shown.overlay()->pageTransform().map(QPointF(size.width() - 20, size.height() - 8)).toPoint();
+    const QPoint inOverlay =
+        shown.overlay()->pageTransform().map(QPointF(size.width() - 20, size.height() - 8)).toPoint();
     const QColor ribbon = ZVThemeProvider::current()->secondaryColor();
 
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onRibbon.toPoint());

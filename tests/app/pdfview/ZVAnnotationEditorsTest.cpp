@@ -83,8 +83,8 @@ void doubleClick(ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& annotat
 void sendMouse(QWidget* target, QEvent::Type type, QPointF point)
 {
     const bool press = type == QEvent::MouseButtonPress;
-    QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
-                      press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -188,11 +188,12 @@ TEST_F(AnnotationEditorsTest, DoubleClickedFreeTextIsEditedInPlaceAndSavedAsOneS
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(pdfString(boxes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Hello box world\ntwo\tend"));
     QString drawnText;
-    ASSERT_EQ(zvtest::runTool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
-                                                       QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"),
-                                                       shown.path, QStringLiteral("1")},
-                              &drawnText),
-              0);
+    ASSERT_EQ(
+        zvtest::runTool(QStringLiteral("mutool"),
+                        {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("txt"),
+                         QStringLiteral("-o"), QStringLiteral("-"), shown.path, QStringLiteral("1")},
+                        &drawnText),
+        0);
     EXPECT_TRUE(drawnText.contains(QStringLiteral("world"))) << "the written look shows the new text";
     EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), shown.path}), 0);
     const QString text = textOfPage(shown.path);
@@ -218,8 +219,14 @@ int pixelsIn(const QString& pdf, const QRectF& area, const std::function<bool(QR
     return count;
 }
 
-bool isBlue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 120 && qGreen(c) < 120; }
-bool isDarkGrey(QRgb c) { return qGray(c) < 110 && std::abs(qBlue(c) - qRed(c)) < 30; }
+bool isBlue(QRgb c)
+{
+    return qBlue(c) > 150 && qRed(c) < 120 && qGreen(c) < 120;
+}
+bool isDarkGrey(QRgb c)
+{
+    return qGray(c) < 110 && std::abs(qBlue(c) - qRed(c)) < 30;
+}
 
 // The field aligns the text as the box is drawn, so nothing moves when the editing ends. Natural
 // alignment follows the direction of the whole text, also as it is typed (the field once left
@@ -299,7 +306,8 @@ TEST_F(AnnotationEditorsTest, AnEditedBoxFromAnotherProgramKeepsItsStyleAndShows
     EXPECT_TRUE(pdfString(boxes[0].value(QStringLiteral("/DA"))).contains(QStringLiteral("0 0 1 rg")));
     EXPECT_TRUE(pdfString(boxes[0].value(QStringLiteral("/DS"))).contains(QStringLiteral("#0000ff")));
     const QString rc = pdfString(boxes[0].value(QStringLiteral("/RC")));
-    EXPECT_TRUE(rc.contains(QStringLiteral("FreeText EDITED"))) << "the rich text says the new words: " << rc.toStdString();
+    EXPECT_TRUE(rc.contains(QStringLiteral("FreeText EDITED")))
+        << "the rich text says the new words: " << rc.toStdString();
     EXPECT_TRUE(rc.contains(QStringLiteral("#0000ff"))) << rc.toStdString();
     const QJsonArray rect = pdf.resolve(boxes[0].value(QStringLiteral("/Rect"))).toArray();
     ASSERT_EQ(rect.size(), 4);
@@ -385,9 +393,9 @@ TEST_F(AnnotationEditorsTest, FreeTextLeftWithoutTextIsRemovedUnlessItShowsSomet
 {
     struct Case {
         const char* name;
-        QString contents;     // null: none
-        QColor background;    // invalid: none
-        QString typed;        // replaces the text when not null
+        QString contents;  // null: none
+        QColor background; // invalid: none
+        QString typed;     // replaces the text when not null
         bool kept;
     };
     const std::vector<Case> cases = {
@@ -549,8 +557,9 @@ TEST_F(AnnotationEditorsTest, DiscardKeepsTheTypedTextLikeCommit)
     for (const bool discard : {false, true}) {
         SCOPED_TRACE(discard ? "discard" : "commit");
         ShownCopy shown(QStringLiteral("notes.pdf"));
-        for (const auto& annotation : {std::static_pointer_cast<PDFAnnotation>(firstOf<ZVAnnotationFreeText>(*shown.page())),
-                                       std::static_pointer_cast<PDFAnnotation>(firstOf<ZVAnnotationText>(*shown.page()))}) {
+        for (const auto& annotation :
+             {std::static_pointer_cast<PDFAnnotation>(firstOf<ZVAnnotationFreeText>(*shown.page())),
+              std::static_pointer_cast<PDFAnnotation>(firstOf<ZVAnnotationText>(*shown.page()))}) {
             ASSERT_TRUE(annotation);
             shown.view->setSelectedAnn(annotation);
             shown.view->editSelectedAnnotation();
@@ -583,9 +592,10 @@ TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
     EXPECT_TRUE(YExtensions::isEditing(*note));
     QPlainTextEdit* text = popover->textView();
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Remember the milk"));
-    const QRect noteOnScreen(shown.view->viewport()->mapToGlobal(
-                                 shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().topLeft()),
-                             shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().size());
+    const QRect noteOnScreen(
+        shown.view->viewport()->mapToGlobal(
+            shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().topLeft()),
+        shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().size());
     const QRect editorFrame = popover->popover()->geometry();
     EXPECT_FALSE(editorFrame.intersects(noteOnScreen)) << "the editor leaves its note in sight";
     if (popover->popover()->shownEdge() == PopoverEdge::bottom)
@@ -797,7 +807,8 @@ TEST_F(AnnotationEditorsTest, RichTextNoteIsCopiedAndEditedWithItsTextAndANewNot
         if (pdfString(a.value(QStringLiteral("/NM"))) == QLatin1String("note-rc-1"))
             saved = a;
     ASSERT_FALSE(saved.isEmpty());
-    EXPECT_EQ(pdfString(saved.value(QStringLiteral("/Contents"))), QStringLiteral("Check the figures\nbefore Friday please"));
+    EXPECT_EQ(pdfString(saved.value(QStringLiteral("/Contents"))),
+              QStringLiteral("Check the figures\nbefore Friday please"));
     EXPECT_FALSE(saved.contains(QStringLiteral("/RC"))) << "no rich text that says something else";
     // The three notes of the file and the pasted one; not the new empty one.
     EXPECT_EQ(pdf.annotations(0, QStringLiteral("/Text")).size(), 4u);

@@ -50,8 +50,9 @@ bool saveThroughService(ShownCopy& shown)
 void sendMouse(QWidget* target, QEvent::Type type, QPointF point)
 {
     const bool press = type != QEvent::MouseButtonRelease;
-    QMouseEvent event(type, point, target->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(type, point, target->mapToGlobal(point),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -99,7 +100,8 @@ TEST(AnnotationRemovalUndo, AnotherProgramsHighlightComesBackExactlyWhicheverCom
              shown.view->cut(nullptr);
          }},
         // The annotation list and the context menu remove through the view.
-        {"annotation list", [](ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& a) { shown.view->removeAnnotation(a); }},
+        {"annotation list",
+         [](ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& a) { shown.view->removeAnnotation(a); }},
         {"eraser",
          [](ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& a) {
              zvpdfviewtest::TestDelegate delegate;
@@ -156,7 +158,8 @@ TEST(AnnotationRemovalUndo, AnotherProgramsHighlightComesBackExactlyWhicheverCom
         // The links between them still hold.
         const QJsonObject savedPopup = after.resolve(saved.value(QStringLiteral("/Popup"))).toObject();
         EXPECT_EQ(savedPopup.value(QStringLiteral("/Subtype")).toString(), QStringLiteral("/Popup"));
-        EXPECT_EQ(nameOf(after, savedPopup.value(QStringLiteral("/Parent"))), saved.value(QStringLiteral("/NM")).toString());
+        EXPECT_EQ(nameOf(after, savedPopup.value(QStringLiteral("/Parent"))),
+                  saved.value(QStringLiteral("/NM")).toString());
         const QJsonObject reply = annotationNamed(after, QStringLiteral("reply-1"));
         EXPECT_EQ(nameOf(after, reply.value(QStringLiteral("/IRT"))), saved.value(QStringLiteral("/NM")).toString());
         EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), shown.path}), 0);
@@ -168,7 +171,8 @@ TEST(AnnotationRemovalUndo, RedoingANewAnnotationKeepsTheAuthorAndDateItWasMadeW
 {
     ShownCopy shown(QStringLiteral("text.pdf"));
     UserDefaults::standard().setValue(QString::fromLatin1(ZVUserNameKey), QStringLiteral("First Author"));
-    const auto square = shown.view->addAnnotationWithType(PDFAnnotationSubtypeSquare, shown.page(), QRectF(100, 100, 50, 50));
+    const auto square =
+        shown.view->addAnnotationWithType(PDFAnnotationSubtypeSquare, shown.page(), QRectF(100, 100, 50, 50));
     ASSERT_TRUE(square);
     drainEvents();
     EXPECT_EQ(square->userName(), QStringLiteral("First Author"));

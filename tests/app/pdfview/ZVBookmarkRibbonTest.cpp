@@ -40,7 +40,8 @@ TEST(ZVBookmarkRibbon, TheRibbonHangsFromTheTopRightCornerOfTheDisplayedBox)
     EXPECT_EQ(ribbon, QRectF(crop.width() - 30, crop.height() - 40, 20, 40));
     view.setDisplayBox(kPDFDisplayBoxMediaBox);
     const QSizeF media = page->boundsForBox(kPDFDisplayBoxMediaBox).size();
-    EXPECT_EQ(view.bookmarkIndicatorPathWithPage(page).boundingRect(), QRectF(media.width() - 30, media.height() - 40, 20, 40));
+    EXPECT_EQ(view.bookmarkIndicatorPathWithPage(page).boundingRect(),
+              QRectF(media.width() - 30, media.height() - 40, 20, 40));
     EXPECT_TRUE(view.bookmarkIndicatorPathWithPage(nullptr).isEmpty());
 }
 
@@ -143,10 +144,14 @@ TEST(ZVBookmarkRibbon, TitlesKeepThirtyWholeCharacters)
         {"exactly thirty", thirty, thirty},
         {"longer text is cut", thirty + QStringLiteral("456"), thirty},
         {"leading and trailing white space goes", QStringLiteral("\n\n  ") + thirty + QStringLiteral(" \t\n"), thirty},
-        {"a line break becomes a space", QStringLiteral("Chapter 1\nIntroduction"), QStringLiteral("Chapter 1 Introduction")},
-        {"a run of white space becomes one space", QStringLiteral("Part\r\n\t \u00a0\u2028One"), QStringLiteral("Part One")},
-        {"collapsed before the cut", QStringLiteral("abc\n\n\n\n\n\n") + thirty, QStringLiteral("abc ") + thirty.left(26)},
-        {"no space left dangling by the cut", QString(29, QChar('a')) + QStringLiteral("  \nbc"), QString(29, QChar('a'))},
+        {"a line break becomes a space", QStringLiteral("Chapter 1\nIntroduction"),
+         QStringLiteral("Chapter 1 Introduction")},
+        {"a run of white space becomes one space", QStringLiteral("Part\r\n\t \u00a0\u2028One"),
+         QStringLiteral("Part One")},
+        {"collapsed before the cut", QStringLiteral("abc\n\n\n\n\n\n") + thirty,
+         QStringLiteral("abc ") + thirty.left(26)},
+        {"no space left dangling by the cut", QString(29, QChar('a')) + QStringLiteral("  \nbc"),
+         QString(29, QChar('a'))},
         {"only white space", QStringLiteral(" \n\t "), QStringLiteral("Untitled")},
         {"a letter keeps its accent", QString(29, QChar('a')) + QStringLiteral("e\u0301x"),
          QString(29, QChar('a')) + QStringLiteral("e\u0301")},

@@ -66,16 +66,18 @@ Drawn drawnBox(bool bold, bool italic)
     box->setContents(QStringLiteral("Heavy words here"));
     shown.add(box);
     const QImage screen = shown.shownPage();
-    const QRect onScreen = QRectF(shown.overlay()->pageTransform().mapRect(bounds).topLeft() * screen.devicePixelRatio(),
-                                  shown.overlay()->pageTransform().mapRect(bounds).size() * screen.devicePixelRatio())
-                               .toAlignedRect();
+    const QRect onScreen =
+        QRectF(shown.overlay()->pageTransform().mapRect(bounds).topLeft() * screen.devicePixelRatio(),
+               shown.overlay()->pageTransform().mapRect(bounds).size() * screen.devicePixelRatio())
+            .toAlignedRect();
     drawn.screenInk = darkPixels(screen, onScreen);
     if (!saveThroughService(shown))
         return drawn;
 
     const QString stem = shown.dir.filePath(QStringLiteral("render"));
-    if (zvtest::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
-                                                     QStringLiteral("-png"), shown.path, stem})
+    if (zvtest::runTool(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                         QStringLiteral("-png"), shown.path, stem})
         == 0) {
         const QImage file = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
         drawn.fileInk = darkPixels(file, QRect(100, 792 - 340, 300, 40));
@@ -94,7 +96,8 @@ TEST_F(FreeTextStyleTest, EachFaceShowsOnScreenAndInOtherReaders)
     ASSERT_GT(regular.screenInk, 100);
     ASSERT_GT(regular.fileInk, 100);
     EXPECT_FALSE(regular.fonts.contains(QStringLiteral("Bold"))) << regular.fonts.toStdString();
-    EXPECT_TRUE(regular.defaultStyle.contains(QStringLiteral("font-weight: normal"))) << regular.defaultStyle.toStdString();
+    EXPECT_TRUE(regular.defaultStyle.contains(QStringLiteral("font-weight: normal")))
+        << regular.defaultStyle.toStdString();
 
     const struct {
         const char* name;
@@ -108,12 +111,15 @@ TEST_F(FreeTextStyleTest, EachFaceShowsOnScreenAndInOtherReaders)
             EXPECT_GT(drawn.screenInk, regular.screenInk * 6 / 5) << drawn.screenInk << " vs " << regular.screenInk;
             EXPECT_GT(drawn.fileInk, regular.fileInk * 6 / 5) << drawn.fileInk << " vs " << regular.fileInk;
             EXPECT_TRUE(drawn.fonts.contains(QStringLiteral("Bold"))) << drawn.fonts.toStdString();
-            EXPECT_TRUE(drawn.defaultStyle.contains(QStringLiteral("font-weight: bold"))) << drawn.defaultStyle.toStdString();
+            EXPECT_TRUE(drawn.defaultStyle.contains(QStringLiteral("font-weight: bold")))
+                << drawn.defaultStyle.toStdString();
         }
         if (face.italic) {
-            EXPECT_TRUE(drawn.fonts.contains(QStringLiteral("Oblique")) || drawn.fonts.contains(QStringLiteral("Italic")))
+            EXPECT_TRUE(drawn.fonts.contains(QStringLiteral("Oblique"))
+                        || drawn.fonts.contains(QStringLiteral("Italic")))
                 << drawn.fonts.toStdString();
-            EXPECT_TRUE(drawn.defaultStyle.contains(QStringLiteral("font-style: italic"))) << drawn.defaultStyle.toStdString();
+            EXPECT_TRUE(drawn.defaultStyle.contains(QStringLiteral("font-style: italic")))
+                << drawn.defaultStyle.toStdString();
         }
     }
 }

@@ -46,7 +46,10 @@ protected:
         return view;
     }
 
-    void setAttribute(const QByteArray& value) { ASSERT_TRUE(ZVSetXAttr(QUrl::fromLocalFile(path), kAttribute, value).ok()); }
+    void setAttribute(const QByteArray& value)
+    {
+        ASSERT_TRUE(ZVSetXAttr(QUrl::fromLocalFile(path), kAttribute, value).ok());
+    }
 
     static QByteArray archive(const ArchiveValue::Dictionary& entries)
     {
@@ -77,15 +80,15 @@ TEST(ZVLastPositionRecordTest, DestinationStrings)
         {"3,0.000000,792.000000,1.000000", std::array<float, 4>{3, 0, 792, 1}},
         {" 3 ,\t0 ,  792\t, 1 ", std::array<float, 4>{3, 0, 792, 1}},
         {"\u00a03\u2003,0,1,2", std::array<float, 4>{3, 0, 1, 2}}, // Unicode spaces are trimmed
-        {"2,page,0,792,1", std::array<float, 4>{2, 0, 792, 1}},  // a part that is no number is dropped
+        {"2,page,0,792,1", std::array<float, 4>{2, 0, 792, 1}},    // a part that is no number is dropped
         {"0x10,+1e2,-.5,1", std::array<float, 4>{16, 100, -0.5f, 1}},
         {"1,,2,3,4", std::array<float, 4>{1, 2, 3, 4}},
         {"1,2,3", std::nullopt},
         {"1,2,3,4,5", std::nullopt},
-        {"1\n,2,3,4", std::nullopt},       // line breaks are not trimmed: the part is dropped
-        {"1 2,3,4,5", std::nullopt},       // white space inside a part
-        {"\u0661,2,3,4", std::nullopt},     // digits outside ASCII
-        {"1.5x,2,3,4", std::nullopt},      // not consumed whole
+        {"1\n,2,3,4", std::nullopt},    // line breaks are not trimmed: the part is dropped
+        {"1 2,3,4,5", std::nullopt},    // white space inside a part
+        {"\u0661,2,3,4", std::nullopt}, // digits outside ASCII
+        {"1.5x,2,3,4", std::nullopt},   // not consumed whole
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -205,7 +208,8 @@ TEST_F(ZVLastPositionTest, RecordValuesAreCheckedBeforeUse)
         {"zero factor", entries(0, none0, 0, dest("3,0,792,1")), 0, 1.0, 3},
         {"negative factor", entries(0, none0, -2, dest("3,0,792,1")), 0, 1.0, 3},
         {"huge factor is clamped", entries(0, none0, 1e9, dest("3,0,792,1")), 0, 10.0, 3},
-        {"unknown scale mode skips the scale", entries(1, ArchiveValue::fromInteger(5), 3, dest("3,0,792,1")), 1, 1.0, 3},
+        {"unknown scale mode skips the scale", entries(1, ArchiveValue::fromInteger(5), 3, dest("3,0,792,1")), 1, 1.0,
+         3},
         {"missing scale mode skips the factor", entries(0, ArchiveValue(), 3, dest("3,0,792,1")), 0, 1.0, 3},
         {"scale mode as a string", entries(0, ArchiveValue::fromString("0"), 3, dest("3,0,792,1")), 0, 1.0, 3},
         {"page 2.9 is page 2", entries(0, none0, 1, dest("2.9,0,792,1")), 0, 1.0, 2},
@@ -243,8 +247,7 @@ TEST_F(ZVLastPositionTest, RecordValuesAreCheckedBeforeUse)
 TEST_F(ZVLastPositionTest, AttributesThatAreNoRecordChangeNothing)
 {
     const QByteArray values[] = {
-        "garbage",
-        NonKeyedArchive::encode(ArchiveValue::fromString("3,0,792,1")),
+        "garbage", NonKeyedArchive::encode(ArchiveValue::fromString("3,0,792,1")),
         NonKeyedArchive::encode(ArchiveValue::fromInteger(2)),
         archive({{"DisplayMode", ArchiveValue::fromInteger(1)}}).left(20), // cut short
     };

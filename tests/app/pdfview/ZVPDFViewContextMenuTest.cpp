@@ -84,7 +84,8 @@ QString writeLinkFile(const QString& folder, const QByteArray& uri)
 }
 
 const QStringList kPageMenu = {"Paste", "-", "Add Note", "Add Text", "-", "Add Bookmark", "Add Outline Item"};
-const QStringList kTextMenu = {"Copy", "-", "Highlight", "Underline", "Strikeout", "-", "Add Bookmark", "Add Outline Item", "-"};
+const QStringList kTextMenu = {
+    "Copy", "-", "Highlight", "Underline", "Strikeout", "-", "Add Bookmark", "Add Outline Item", "-"};
 const QStringList kAnnotationMenu = {"Copy", "-", "Delete", "-", "Add Bookmark", "Add Outline Item"};
 
 } // namespace
@@ -140,8 +141,9 @@ TEST(ZVPDFViewContextMenu, LinksAreOpenedOrCopiedAndLinksIntoTheDocumentAddNothi
     {
         SCOPED_TRACE("web link");
         std::unique_ptr<QMenu> menu(view.menuForLocation(viewPointOf(view, page, QPointF(100, 605))));
-        EXPECT_EQ(titles(*menu), (QStringList{"Open Link: \"https://example.org/...\"", "Copy Link: \"https://example.org/...\"",
-                                              "-", "-", "Add Bookmark", "Add Outline Item"}));
+        EXPECT_EQ(titles(*menu),
+                  (QStringList{"Open Link: \"https://example.org/...\"", "Copy Link: \"https://example.org/...\"", "-",
+                               "-", "Add Bookmark", "Add Outline Item"}));
         EXPECT_FALSE(view.selectedAnn());
         QAction* copyLink = itemFor(*menu, "copyLink:");
         ASSERT_TRUE(copyLink);
@@ -167,7 +169,8 @@ TEST(ZVPDFViewContextMenu, LinkTitlesAreCutAndOnlyWebAndMailLinksCanBeOpened)
         {"https://example.org/a/very/long/path/tha...s/on/and/on.html",
          {"Open Link: \"https://example.org/a/very/long/path/tha...\"",
           "Copy Link: \"https://example.org/a/very/long/path/tha...\""}},
-        {"mailto:someone@example.org", {"Open Link: \"mailto:someone@example.org...\"", "Copy Link: \"mailto:someone@example.org...\""}},
+        {"mailto:someone@example.org",
+         {"Open Link: \"mailto:someone@example.org...\"", "Copy Link: \"mailto:someone@example.org...\""}},
         // Anything else is never handed to the desktop; it can still be copied.
         {"file:///etc/passwd", {"Copy Link: \"file:///etc/passwd...\""}},
         {"ftp://example.org/file", {"Copy Link: \"ftp://example.org/file...\""}},
@@ -177,7 +180,8 @@ TEST(ZVPDFViewContextMenu, LinkTitlesAreCutAndOnlyWebAndMailLinksCanBeOpened)
         ShownCopy shown(writeLinkFile(dir.path(), c.uri));
         ZVPDFView& view = *shown.view;
         std::unique_ptr<QMenu> menu(view.menuForLocation(viewPointOf(view, shown.page(0), QPointF(100, 605))));
-        EXPECT_EQ(oneLine(titles(*menu)), oneLine((c.linkItems + QStringList{"-", "-", "Add Bookmark", "Add Outline Item"})));
+        EXPECT_EQ(oneLine(titles(*menu)),
+                  oneLine((c.linkItems + QStringList{"-", "-", "Add Bookmark", "Add Outline Item"})));
     }
 }
 
@@ -253,7 +257,8 @@ TEST(ZVPDFViewContextMenu, ARightClickOpensARealMenu)
     QApplication::sendEvent(view.viewport(), &event);
     QMenu* shownMenu = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible() && menu->objectName() == "PDFViewContextMenu")
+        if (auto* menu = qobject_cast<QMenu*>(widget);
+            menu && menu->isVisible() && menu->objectName() == "PDFViewContextMenu")
             shownMenu = menu;
     ASSERT_TRUE(shownMenu);
     EXPECT_EQ(oneLine(titles(*shownMenu)), oneLine(kPageMenu));

@@ -70,7 +70,8 @@ TEST_F(ZVPDFViewDrawingTest, TintsTurnPaperAndInkAsEachThemeWants)
     }
     EXPECT_EQ(ZVPageTintFor(ZVThemeProvider::night()), ZVPageTint::Night);
     EXPECT_EQ(ZVPageTintFor(ZVThemeProvider::sunset()), ZVPageTint::Sunset);
-    for (ZVTheme* plain : {ZVThemeProvider::red(), ZVThemeProvider::green(), ZVThemeProvider::blue(), (ZVTheme*)nullptr})
+    for (ZVTheme* plain :
+         {ZVThemeProvider::red(), ZVThemeProvider::green(), ZVThemeProvider::blue(), (ZVTheme*)nullptr})
         EXPECT_EQ(ZVPageTintFor(plain), ZVPageTint::None);
 }
 
@@ -84,17 +85,17 @@ TEST_F(ZVPDFViewDrawingTest, LooksShowAsOnPaperOverEveryTint)
     const struct {
         const char* name;
         ZVPageTint tint;
-        QRgb look;       // unpremultiplied, over the first two pixels
-        QRgb lookAtGrey; // over the third
-        bool multiplies; // else a field's, on the paper of those three pixels
+        QRgb look;                        // unpremultiplied, over the first two pixels
+        QRgb lookAtGrey;                  // over the third
+        bool multiplies;                  // else a field's, on the paper of those three pixels
         QRgb paper, ink, grey, uncovered; // the page's white, black and grey under it, and beside it
     } cases[] = {
-        {"highlight at sunset", ZVPageTint::Sunset, qRgba(255, 255, 0, 255), qRgba(255, 255, 0, 255), true, qRgb(242, 236, 0), black,
-         qRgb(121, 118, 0), qRgb(242, 236, 212)},
-        {"highlight at night", ZVPageTint::Night, qRgba(255, 255, 0, 255), qRgba(255, 255, 0, 255), true, qRgb(255, 255, 0), black,
-         qRgb(128, 128, 0), qRgb(41, 41, 41)},
-        {"translucent highlight at night", ZVPageTint::Night, qRgba(255, 255, 0, 102), qRgba(255, 255, 0, 102), true, qRgb(255, 255, 153),
-         black, qRgb(128, 128, 77), qRgb(41, 41, 41)},
+        {"highlight at sunset", ZVPageTint::Sunset, qRgba(255, 255, 0, 255), qRgba(255, 255, 0, 255), true,
+         qRgb(242, 236, 0), black, qRgb(121, 118, 0), qRgb(242, 236, 212)},
+        {"highlight at night", ZVPageTint::Night, qRgba(255, 255, 0, 255), qRgba(255, 255, 0, 255), true,
+         qRgb(255, 255, 0), black, qRgb(128, 128, 0), qRgb(41, 41, 41)},
+        {"translucent highlight at night", ZVPageTint::Night, qRgba(255, 255, 0, 102), qRgba(255, 255, 0, 102), true,
+         qRgb(255, 255, 153), black, qRgb(128, 128, 77), qRgb(41, 41, 41)},
         // The field's own text, black, over the grey.
         {"field at night", ZVPageTint::Night, qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255), false, white, black, black,
          qRgb(41, 41, 41)},

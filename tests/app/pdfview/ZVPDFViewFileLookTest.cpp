@@ -189,7 +189,7 @@ void expectOnlyTheEditedAnnotationChanges(const QString& source)
                 continue;
             }
             EXPECT_TRUE(sameJson(n[k], w[k])) << "page " << i << " annotation " << k << "\nbefore: " << shortJson(w[k])
-                                  << "\nafter:  " << shortJson(n[k]);
+                                              << "\nafter:  " << shortJson(n[k]);
         }
     }
 }
@@ -285,8 +285,8 @@ TEST_F(FileLookTest, AFreeTextShownWithoutItsBorderIsSavedWithItWhenTheWorkerSta
         shown.settle();
         // The screen shows the box without its frame: its left edge has the fill's colour.
         const QImage screen = shown.shownPage(0);
-        const QPoint edge = shown.overlay(0)->pageTransform().map(QPointF(101, 340)).toPoint()
-            * shown.view->devicePixelRatioF();
+        const QPoint edge =
+            shown.overlay(0)->pageTransform().map(QPointF(101, 340)).toPoint() * shown.view->devicePixelRatioF();
         EXPECT_TRUE(near(screen.pixel(edge), qRgb(255, 255, 200), 40)) << std::hex << screen.pixel(edge);
         ASSERT_TRUE(saveThroughService(shown, late));
 
@@ -326,7 +326,9 @@ QImage mupdfRender(const QString& path, qreal scale)
     const auto document = PDFDocument::documentWithFile(path);
     if (!document || !document->pageAtIndex(0))
         return {};
-    return document->pageAtIndex(0)->imageForBox(kPDFDisplayBoxCropBox, scale, true).convertToFormat(QImage::Format_RGB32);
+    return document->pageAtIndex(0)
+        ->imageForBox(kPDFDisplayBoxCropBox, scale, true)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Pixels where the screen and MuPDF's render of the file disagree, allowing for antialiasing.
@@ -372,8 +374,7 @@ TEST_F(FileLookTest, AnnotationsFromOtherProgramsShowAsTheirFileDrawsThem)
         }
         QRect where;
         const int differing = disagreement(screen, file, &where);
-        EXPECT_LE(differing, screen.width() * screen.height() / 2000)
-            << "differs in " << testing::PrintToString(where);
+        EXPECT_LE(differing, screen.width() * screen.height() / 2000) << "differs in " << testing::PrintToString(where);
     }
 }
 
@@ -382,7 +383,9 @@ TEST_F(FileLookTest, AnnotationsFromOtherProgramsShowAsTheirFileDrawsThem)
 TEST_F(FileLookTest, AnnotationsFromTheFileKeepTheirColoursInEveryTheme)
 {
     for (ZVTheme* theme : {ZVThemeProvider::night(), ZVThemeProvider::sunset(), ZVThemeProvider::blue()}) {
-        SCOPED_TRACE(theme == ZVThemeProvider::night() ? "night" : theme == ZVThemeProvider::sunset() ? "sunset" : "blue");
+        SCOPED_TRACE(theme == ZVThemeProvider::night()    ? "night"
+                     : theme == ZVThemeProvider::sunset() ? "sunset"
+                                                          : "blue");
         ZVThemeProvider::setCurrent(theme);
         ShownCopy shown(QStringLiteral("drawn-elsewhere.pdf"), 1.0);
         ASSERT_TRUE(shown.overlay(0));
@@ -398,10 +401,14 @@ TEST_F(FileLookTest, AnnotationsFromTheFileKeepTheirColoursInEveryTheme)
         const auto pixel = [&](QPointF point) {
             return page.pixel((shown.overlay(0)->pageTransform().map(point) * page.devicePixelRatio()).toPoint());
         };
-        EXPECT_TRUE(near(pixel({150, 530}), qRgb(255, 0, 0), 40)) << "the file's square, " << std::hex << pixel({150, 530});
-        EXPECT_TRUE(near(pixel({150, 410}), qRgb(255, 0, 0), 40)) << "the program's square, " << std::hex << pixel({150, 410});
-        EXPECT_TRUE(near(pixel({310, 510}), qRgb(255, 255, 0), 40)) << "the file's note, " << std::hex << pixel({310, 510});
-        EXPECT_TRUE(near(pixel({450, 530}), qRgb(0, 153, 0), 60)) << "the file's ink, " << std::hex << pixel({450, 530});
+        EXPECT_TRUE(near(pixel({150, 530}), qRgb(255, 0, 0), 40))
+            << "the file's square, " << std::hex << pixel({150, 530});
+        EXPECT_TRUE(near(pixel({150, 410}), qRgb(255, 0, 0), 40))
+            << "the program's square, " << std::hex << pixel({150, 410});
+        EXPECT_TRUE(near(pixel({310, 510}), qRgb(255, 255, 0), 40))
+            << "the file's note, " << std::hex << pixel({310, 510});
+        EXPECT_TRUE(near(pixel({450, 530}), qRgb(0, 153, 0), 60))
+            << "the file's ink, " << std::hex << pixel({450, 530});
         int blue = 0;
         for (qreal x = 100; x < 168; x += 0.5)
             for (qreal y = 700; y < 710; y += 0.5)
@@ -539,8 +546,8 @@ TEST_F(FileLookTest, AHighlightShowsOnceThroughThemeSwitches)
         zvpdfviewtest::drainEvents();
         const QImage page = shown.shownPage(0);
         ASSERT_FALSE(page.isNull());
-        const QRgb shownPaper
-            = page.pixel((shown.overlay(0)->pageTransform().map(paper) * page.devicePixelRatio()).toPoint());
+        const QRgb shownPaper =
+            page.pixel((shown.overlay(0)->pageTransform().map(paper) * page.devicePixelRatio()).toPoint());
         const QRgb expected = theme == ZVThemeProvider::sunset() ? qRgb(242, 236, 127) : qRgb(255, 255, 153);
         EXPECT_TRUE(near(shownPaper, expected, 30)) << std::hex << shownPaper;
     }
@@ -723,8 +730,8 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
         if (int(k) == inkIndex)
             EXPECT_FALSE(sameJson(now[0][k], was[0][k]));
         else
-            EXPECT_TRUE(sameJson(now[0][k], was[0][k])) << "annotation " << k << "\nbefore: " << shortJson(was[0][k])
-                                            << "\nafter:  " << shortJson(now[0][k]);
+            EXPECT_TRUE(sameJson(now[0][k], was[0][k]))
+                << "annotation " << k << "\nbefore: " << shortJson(was[0][k]) << "\nafter:  " << shortJson(now[0][k]);
     }
 }
 

@@ -161,9 +161,16 @@ TEST(ZVPDFViewFragments, OnlyAWholeDecimalNumberNamesAPage)
         const char* fragment;
         std::optional<qint64> index;
     };
-    const Case cases[] = {{"0", 0},       {"+2", 2},          {"-1", -1},          {"2a", std::nullopt},
-                          {" 1", std::nullopt}, {"1 ", std::nullopt}, {"", std::nullopt}, {"0x10", std::nullopt},
-                          {"99999999999999999999", std::nullopt}, {"007", 7}};
+    const Case cases[] = {{"0", 0},
+                          {"+2", 2},
+                          {"-1", -1},
+                          {"2a", std::nullopt},
+                          {" 1", std::nullopt},
+                          {"1 ", std::nullopt},
+                          {"", std::nullopt},
+                          {"0x10", std::nullopt},
+                          {"99999999999999999999", std::nullopt},
+                          {"007", 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fragment);
         QUrl url = QUrl::fromLocalFile("/tmp/a.pdf");

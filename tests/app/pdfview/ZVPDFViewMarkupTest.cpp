@@ -214,8 +214,8 @@ TEST_F(ZVPDFViewMarkupTest, SavedMarkupKeepsItsQuadrilateralsOnTurnedPages)
 {
     for (int rotation : {0, 90, 180, 270}) {
         SCOPED_TRACE(rotation);
-        ZVPDFView* view = viewShowing(textFile(QString("turned-%1.pdf").arg(rotation),
-                                               {"Marked up across", "two lines of text"}));
+        ZVPDFView* view =
+            viewShowing(textFile(QString("turned-%1.pdf").arg(rotation), {"Marked up across", "two lines of text"}));
         const auto page = view->document()->pageAtIndex(0);
         page->setRotation(rotation);
         view->setCurrentSelection(page->selectionForRange(0, page->numberOfCharacters()));

@@ -227,7 +227,7 @@ TEST_F(ZVPDFViewPositionTest, MalformedRecordsOnTheFileAreCheckedBeforeUse)
                      ArchiveValue displayMode) {
         ArchiveValue::Dictionary entries;
         for (const auto& [key, value] : {std::pair{"Destination", destination}, std::pair{"ScaleMode", scaleMode},
-                                   std::pair{"ScaleFactor", scaleFactor}, std::pair{"DisplayMode", displayMode}})
+                                         std::pair{"ScaleFactor", scaleFactor}, std::pair{"DisplayMode", displayMode}})
             if (!value.isNone())
                 entries.emplace_back(key, value);
         QString error;

@@ -33,7 +33,9 @@ TEST(PrimarySelectionTest, RealWindowSelectingTextFillsThePrimarySelection)
     ASSERT_FALSE(found.empty());
     const QRectF words = found.front().boundsForPage(shown.page().get());
     QWidget* viewport = shown.view->viewport();
-    const auto at = [&](QPointF pagePoint) { return shown.view->convertPointFromPage(pagePoint, shown.page().get()).toPoint(); };
+    const auto at = [&](QPointF pagePoint) {
+        return shown.view->convertPointFromPage(pagePoint, shown.page().get()).toPoint();
+    };
     const QPoint from = at(QPointF(words.left() + 1, words.center().y()));
     const QPoint to = at(QPointF(words.right() - 1, words.center().y()));
 
@@ -49,7 +51,8 @@ TEST(PrimarySelectionTest, RealWindowSelectingTextFillsThePrimarySelection)
 
     // Select All fills it too.
     shown.view->selectAll();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard->text(QClipboard::Selection).contains(QLatin1String("omega")); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return clipboard->text(QClipboard::Selection).contains(QLatin1String("omega")); }));
 }
 
 } // namespace

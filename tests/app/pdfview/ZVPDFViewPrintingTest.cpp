@@ -27,7 +27,8 @@ namespace {
 // Answers the print panel as scripted (printing to a PDF file) and waits for each job.
 class ScriptedPrintPresenter : public ZVPrintPresenter {
 public:
-    explicit ScriptedPrintPresenter(QString output) : m_output(std::move(output))
+    explicit ScriptedPrintPresenter(QString output)
+        : m_output(std::move(output))
     {
         m_previous = ZVPrintPresenter::setCurrent(this);
     }
@@ -89,7 +90,8 @@ QImage printedPageImage(const QString& pdf, int page)
 {
     const QString prefix = pdf + QStringLiteral(".p%1").arg(page);
     if (zvtest::runTool("pdftoppm", {"-r", "40", "-png", "-singlefile", "-f", QString::number(page), "-l",
-                                     QString::number(page), pdf, prefix}) != 0)
+                                     QString::number(page), pdf, prefix})
+        != 0)
         return {};
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
@@ -188,7 +190,7 @@ TEST(ZVPDFViewPrinting, WithAnnotationsEvenHiddenAndNonPrintingOnesArePrinted)
         out.open(QIODevice::WriteOnly);
         const QByteArray look = "0.9 0 0 rg 0 0 100 100 re f";
         const QByteArray stream = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length "
-            + QByteArray::number(look.size()) + " >>\nstream\n" + look + "\nendstream";
+                                  + QByteArray::number(look.size()) + " >>\nstream\n" + look + "\nendstream";
         out.write(zvtest::assemblePDF({
             "<< /Type /Catalog /Pages 2 0 R >>",
             "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
@@ -241,9 +243,19 @@ TEST(ZVPDFViewPrinting, ThePanelsChoicesOfPagesOrderAndCopiesAreFollowed)
     } cases[] = {
         {"all", [](QPrinter&) {}, 7},
         {"from 2 to 3", [](QPrinter& p) { p.setFromTo(2, 3); }, 2},
-        {"ranges 1,3-4", [](QPrinter& p) { p.setPrintRange(QPrinter::PageRange); p.setPageRanges(QPageRanges::fromString("1,3-4")); }, 3},
+        {"ranges 1,3-4",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setPageRanges(QPageRanges::fromString("1,3-4"));
+         },
+         3},
         {"current page", [](QPrinter& p) { p.setPrintRange(QPrinter::CurrentPage); }, 1},
-        {"two copies of page 1", [](QPrinter& p) { p.setFromTo(1, 1); p.setCopyCount(2); }, 2},
+        {"two copies of page 1",
+         [](QPrinter& p) {
+             p.setFromTo(1, 1);
+             p.setCopyCount(2);
+         },
+         2},
         {"beyond the last page", [](QPrinter& p) { p.setFromTo(9, 12); }, -1},
     };
     for (const Case& c : cases) {
@@ -298,7 +310,8 @@ TEST(ZVPDFViewPrinting, ACancelledPanelPrintsNothingAndAFailureIsReported)
         zvpdfviewtest::drainEvents();
         EXPECT_EQ(presenter.jobs, 0);
         ASSERT_EQ(alerts.alerts.size(), 1u);
-        EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed")) << alerts.alerts[0].messageText.toStdString();
+        EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed"))
+            << alerts.alerts[0].messageText.toStdString();
         EXPECT_FALSE(alerts.alerts[0].informativeText.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(out));
@@ -361,10 +374,11 @@ TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
     const struct {
         const char* name;
         QString output;
-    } cases[] = {{"the file's own path", shown.path},
-                 {"the path with a detour", shown.dir.filePath("../" + QFileInfo(shown.dir.path()).fileName() + "/shown.pdf")},
-                 {"a symbolic link to it", link},
-                 {"a hard link to it", hardLink}};
+    } cases[] = {
+        {"the file's own path", shown.path},
+        {"the path with a detour", shown.dir.filePath("../" + QFileInfo(shown.dir.path()).fileName() + "/shown.pdf")},
+        {"a symbolic link to it", link},
+        {"a hard link to it", hardLink}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool withAnnotations : {true, false}) {

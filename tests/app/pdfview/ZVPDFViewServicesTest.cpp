@@ -106,11 +106,17 @@ TEST_F(ZVPDFViewServicesTest, AnnotationsReadFromFilesAreTheProgramsClasses)
         {"pdfjs-annotation-line.pdf", "Line",
          [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationLine>(a)); }},
         {"pdfjs-annotation-square-circle.pdf", "Circle",
-         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationCircle>(a)); }},
+         [](const std::shared_ptr<PDFAnnotation>& a) {
+             return bool(std::dynamic_pointer_cast<ZVAnnotationCircle>(a));
+         }},
         {"pdfjs-annotation-square-circle.pdf", "Square",
-         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationSquare>(a)); }},
+         [](const std::shared_ptr<PDFAnnotation>& a) {
+             return bool(std::dynamic_pointer_cast<ZVAnnotationSquare>(a));
+         }},
         {"qpdf-form-fields-and-annotations.pdf", "FreeText",
-         [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationFreeText>(a)); }},
+         [](const std::shared_ptr<PDFAnnotation>& a) {
+             return bool(std::dynamic_pointer_cast<ZVAnnotationFreeText>(a));
+         }},
         {"pdfjs-annotation-link-text-popup.pdf", "Text",
          [](const std::shared_ptr<PDFAnnotation>& a) { return bool(std::dynamic_pointer_cast<ZVAnnotationText>(a)); }},
     };
@@ -344,7 +350,8 @@ TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
     EXPECT_EQ(opens.posts[1].userInfo.value("URL").toUrl(), QUrl::fromLocalFile(other));
 
     // A missing PDF and a program: nothing opens, nothing runs.
-    view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(dir.filePath("gone.pdf"))));
+    view->performAction(
+        std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(dir.filePath("gone.pdf"))));
     view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(notPDF)));
     view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(notPDF)));
     drainEvents();
@@ -438,8 +445,8 @@ TEST_F(LinkTest, RelativeRemoteGoToIsRelativeToTheDocumentsFolder)
     };
     const Row rows[] = {
         {"a link in the file", links[0].action, other, 2},
-        {"a bare path, as the outline gives it",
-         std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl("other.pdf")), other, 1},
+        {"a bare path, as the outline gives it", std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl("other.pdf")),
+         other, 1},
         {"into a subfolder", std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl("file:sub/./third.pdf")),
          dir.filePath("sub/third.pdf"), 0},
     };
@@ -459,7 +466,8 @@ TEST(ZVPDFViewLinks, WithoutAWindowControllerNothingOpens)
 {
     ZVPDFView loose;
     VQRecorder opens(PDFView_OpenPDFDocumentRequest);
-    loose.performAction(std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl::fromLocalFile(zvtest::fixturePath("outline.pdf"))));
+    loose.performAction(
+        std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl::fromLocalFile(zvtest::fixturePath("outline.pdf"))));
     EXPECT_TRUE(opens.posts.empty());
 }
 

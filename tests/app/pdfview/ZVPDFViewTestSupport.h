@@ -53,7 +53,8 @@ class VQRecorder : public QObject {
 public:
     explicit VQRecorder(const QString& name)
     {
-        VQNotificationCenter::addObserver(this, [this](const Notification& n) { posts.push_back(n); }, name, nullptr);
+        VQNotificationCenter::addObserver(
+            this, [this](const Notification& n) { posts.push_back(n); }, name, nullptr);
     }
     ~VQRecorder() override { VQNotificationCenter::removeObserver(this, false); }
     std::vector<Notification> posts;
@@ -69,7 +70,8 @@ inline void drainEvents()
 // Sets a user default for the life of the object.
 class ScopedDefault {
 public:
-    ScopedDefault(const QString& key, const QVariant& value) : m_key(key)
+    ScopedDefault(const QString& key, const QVariant& value)
+        : m_key(key)
     {
         UserDefaults::standard().setValue(key, value);
     }

@@ -44,7 +44,8 @@ TEST(ZVPageIdentity, UuidIsStableAndUnique)
     const QString first = a.uuid();
     EXPECT_EQ(a.uuid(), first);
     EXPECT_NE(b.uuid(), first);
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(first).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(first).hasMatch())
         << first.toStdString();
     EXPECT_FALSE(a.isBookmarked());
 }
@@ -105,10 +106,12 @@ QByteArray pageOfEveryKind()
         // A diagonal line: its box holds much more than the line.
         "/Subtype /Line /NM (line) /Rect [100 100 300 300] /L [100 100 300 300] /BS << /W 1 >> /C [1 0 0]",
         // A diagonal ink stroke.
-        "/Subtype /Ink /NM (ink) /Rect [400 400 500 500] /InkList [[400 400 450 450 500 500]] /BS << /W 2 >> /C [0 0 1]",
+        "/Subtype /Ink /NM (ink) /Rect [400 400 500 500] /InkList [[400 400 450 450 500 500]] /BS << /W 2 >> /C [0 0 "
+        "1]",
         "/Subtype /Circle /NM (circle) /Rect [100 400 200 500] /BS << /W 1 >> /C [0 1 0]",
         "/Subtype /Square /NM (square) /Rect [100 600 200 700] /BS << /W 1 >> /C [0 1 0]",
-        "/Subtype /Highlight /NM (markup) /Rect [300 600 400 620] /QuadPoints [300 620 400 620 300 600 400 600] /C [1 1 0]",
+        "/Subtype /Highlight /NM (markup) /Rect [300 600 400 620] /QuadPoints [300 620 400 620 300 600 400 600] /C [1 "
+        "1 0]",
         "/Subtype /Text /NM (note) /Rect [450 650 470 670] /Name /Note /Contents (a note) /C [1 1 0]",
         "/Subtype /FreeText /NM (freetext) /Rect [250 700 400 740] /DA (/Helv 12 Tf 0 g) /Contents (free text)",
         // Above the square, but hidden: the square shows through and is the one hit.
@@ -135,8 +138,9 @@ QString nameOf(const std::shared_ptr<PDFAnnotation>& annotation, const std::shar
         return QStringLiteral("nothing");
     const auto& all = page->annotations();
     const auto found = std::find(all.begin(), all.end(), annotation);
-    static const char* names[] = {"line", "ink", "circle", "square", "markup", "note", "freetext",
-                                  "hidden over square", "hidden", "no view", "printed"};
+    static const char* names[] = {"line",   "ink",     "circle",   "square",
+                                  "markup", "note",    "freetext", "hidden over square",
+                                  "hidden", "no view", "printed"};
     const auto index = found - all.begin();
     return index < qsizetype(std::size(names)) ? QString::fromLatin1(names[index]) : QStringLiteral("?");
 }

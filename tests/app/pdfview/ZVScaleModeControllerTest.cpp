@@ -81,14 +81,41 @@ TEST_F(ZVScaleModeControllerTest, FitsByDisplayModeAndPageShape)
         int columns;
     };
     const Case cases[] = {
-        {"two-up width fit halves the factor", {612, 792}, kPDFDisplayTwoUpContinuous, true, PDFViewScaleMode::fitWidth, -1, 2},
-        {"portrait page fits its height plus the break gap", {612, 792}, kPDFDisplaySinglePageContinuous, true,
-         PDFViewScaleMode::fitPage, 8, 1},
-        {"portrait page without breaks fits its height", {612, 792}, kPDFDisplaySinglePage, false,
-         PDFViewScaleMode::fitPage, 0, 1},
-        {"landscape page falls back to the width", {792, 612}, kPDFDisplaySinglePageContinuous, true,
-         PDFViewScaleMode::fitPage, -1, 1},
-        {"a two-up row wider than tall fits the width", {612, 792}, kPDFDisplayTwoUp, true, PDFViewScaleMode::fitPage, -1, 2},
+        {"two-up width fit halves the factor",
+         {612, 792},
+         kPDFDisplayTwoUpContinuous,
+         true,
+         PDFViewScaleMode::fitWidth,
+         -1,
+         2},
+        {"portrait page fits its height plus the break gap",
+         {612, 792},
+         kPDFDisplaySinglePageContinuous,
+         true,
+         PDFViewScaleMode::fitPage,
+         8,
+         1},
+        {"portrait page without breaks fits its height",
+         {612, 792},
+         kPDFDisplaySinglePage,
+         false,
+         PDFViewScaleMode::fitPage,
+         0,
+         1},
+        {"landscape page falls back to the width",
+         {792, 612},
+         kPDFDisplaySinglePageContinuous,
+         true,
+         PDFViewScaleMode::fitPage,
+         -1,
+         1},
+        {"a two-up row wider than tall fits the width",
+         {612, 792},
+         kPDFDisplayTwoUp,
+         true,
+         PDFViewScaleMode::fitPage,
+         -1,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,8 +125,8 @@ TEST_F(ZVScaleModeControllerTest, FitsByDisplayModeAndPageShape)
         view->setScaleFactor(3.0);
         scaling->setScaleMode(c.scaleMode);
         scaling->refit();
-        const double expected = c.heightGap >= 0 ? view->height() / (c.page.height() + c.heightGap)
-                                                 : widthFit(c.page.width(), c.columns);
+        const double expected =
+            c.heightGap >= 0 ? view->height() / (c.page.height() + c.heightGap) : widthFit(c.page.width(), c.columns);
         EXPECT_NEAR(view->scaleFactor(), expected, 1e-9);
         EXPECT_EQ(scaling->scaleMode(), c.scaleMode);
     }

@@ -56,19 +56,15 @@ TEST_F(ZVToolCursorsTest, EachAnnotationToolHasItsBaseAndOverlap)
         qreal overlap;
         const char* type;
     };
-    const std::vector<Row> table = {
-        {101, Base::IBeam, 0, "Highlight"},
-        {102, Base::IBeam, 0, "Underline"},
-        {103, Base::IBeam, 0, "StrikeOut"},
-        {110, Base::Crosshair, 8, "Circle"},
-        {111, Base::Crosshair, 8, "Square"},
-        {112, Base::Crosshair, 8, "Line"},
-        {120, Base::Crosshair, 8, "Ink"},
-        {104, Base::IconAlone, 0, "FreeText"},
-        {105, Base::IconAlone, 0, "Text"},
-        {121, Base::IconAlone, 0, "Stamp"},
-        {150, Base::IconAlone, 0, nullptr}, // an annotation tool with no type: no icon, so the arrow
-    };
+    const std::vector<Row> table =
+        {
+            {101, Base::IBeam, 0, "Highlight"},  {102, Base::IBeam, 0, "Underline"},
+            {103, Base::IBeam, 0, "StrikeOut"},  {110, Base::Crosshair, 8, "Circle"},
+            {111, Base::Crosshair, 8, "Square"}, {112, Base::Crosshair, 8, "Line"},
+            {120, Base::Crosshair, 8, "Ink"},    {104, Base::IconAlone, 0, "FreeText"},
+            {105, Base::IconAlone, 0, "Text"},   {121, Base::IconAlone, 0, "Stamp"},
+            {150, Base::IconAlone, 0, nullptr}, // an annotation tool with no type: no icon, so the arrow
+        };
     for (const Row& row : table) {
         SCOPED_TRACE(row.mode);
         const ZVToolCursors::Recipe recipe = ZVToolCursors::recipeForToolMode(row.mode);
@@ -106,8 +102,8 @@ TEST_F(ZVToolCursorsTest, CompositionPutsTheBaseTopLeftAndTheIconBottomRight)
             EXPECT_EQ(at(image, c.base.width() - 0.5, c.base.height() - c.overlap - 0.5), QColor(Qt::red));
             EXPECT_EQ(at(image, w - 0.5, h - 0.5), QColor(Qt::blue));
             EXPECT_EQ(at(image, w - 17.5, h - 17.5), QColor(Qt::blue)); // the icon's corner
-            EXPECT_EQ(at(image, w - 18.5, h - 0.5).alpha(), 0);        // left of the icon, below the base
-            EXPECT_EQ(at(image, w - 0.5, 0.5).alpha(), 0);             // right of the base, above the icon
+            EXPECT_EQ(at(image, w - 18.5, h - 0.5).alpha(), 0);         // left of the icon, below the base
+            EXPECT_EQ(at(image, w - 0.5, 0.5).alpha(), 0);              // right of the base, above the icon
             if (c.overlap > 0) {
                 // Where the two overlap the icon lies on top.
                 EXPECT_EQ(at(image, c.base.width() - 0.5, c.base.height() - 0.5), QColor(Qt::blue));
@@ -138,7 +134,8 @@ TEST_F(ZVToolCursorsTest, DrawingToolsShowTheCrosshairAndAGreyIcon)
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const qreal px = x / ratio, py = y / ratio;
-                if (px < size.width() - 18 || py < size.height() - 18 || (px < cross.image.size().width() && py < cross.image.size().height()))
+                if (px < size.width() - 18 || py < size.height() - 18
+                    || (px < cross.image.size().width() && py < cross.image.size().height()))
                     continue;
                 const QColor pixel = image.pixelColor(x, y);
                 if (pixel.alpha() == 255) {
@@ -162,7 +159,7 @@ TEST_F(ZVToolCursorsTest, MarkupToolsShowTheIBeamBesideTheIcon)
     const QImage image = highlight.image.representation(2);
     const QImage beamImage = beam.image.representation(2);
     EXPECT_EQ(image.copy(beamImage.rect()).convertToFormat(QImage::Format_ARGB32),
-        beamImage.convertToFormat(QImage::Format_ARGB32));
+              beamImage.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(ZVToolCursorsTest, FreeTextAndNoteToolsShowTheTintedIconAlone)
@@ -229,9 +226,9 @@ TEST_F(ZVToolCursorsTest, ResizeHandlesChooseTheirCursorByThePagesTurn)
         Expect upright, turned;
     };
     const std::vector<Row> table = {
-        {1, Hor, Ver}, {4, Hor, Ver}, {2, Ver, Hor}, {8, Ver, Hor},
-        {3, D45, D135}, {12, D45, D135}, {6, D135, D45}, {9, D135, D45},
-        {0, None, None}, {5, None, None}, {15, None, None}, {16, None, None}, {-1, None, None},
+        {1, Hor, Ver},    {4, Hor, Ver},    {2, Ver, Hor},    {8, Ver, Hor},   {3, D45, D135},
+        {12, D45, D135},  {6, D135, D45},   {9, D135, D45},   {0, None, None}, {5, None, None},
+        {15, None, None}, {16, None, None}, {-1, None, None},
     };
     auto check = [&](const std::optional<QCursor>& cursor, Expect expect) {
         switch (expect) {

@@ -73,10 +73,7 @@ protected:
     {
         return YExtensions::colorForKey(UserDefaults::standard(), QString::fromLatin1(key));
     }
-    static QJsonArray rgbArray(const QColor& c)
-    {
-        return QJsonArray{c.redF(), c.greenF(), c.blueF()};
-    }
+    static QJsonArray rgbArray(const QColor& c) { return QJsonArray{c.redF(), c.greenF(), c.blueF()}; }
     static void expectColor(const QJsonValue& value, const QColor& expected)
     {
         const QJsonArray array = value.toArray();
@@ -304,8 +301,8 @@ TEST_F(AnnotationPickersTest, FontPickerWithNothingSelectedStoresTheFreeTextDefa
     EXPECT_EQ(defaults.integer(QString::fromLatin1(ZVAnnFreeTextFontSizeKey)), 18);
 
     // The family list fills in over the following turns of the main loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.fontNamePopupButton()->count() > picker.recentFamilyCount() + 1; },
-                                5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return picker.fontNamePopupButton()->count() > picker.recentFamilyCount() + 1; }, 5000));
 
     // The next free text gets them.
     picker.close();

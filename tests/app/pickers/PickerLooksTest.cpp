@@ -60,7 +60,7 @@ TEST_F(PickerLooksTest, EveryControlHasAnAccessibleNameAndImageButtonsATooltip)
         int controls = 0;
         for (QWidget* child : picker->view()->findChildren<QWidget*>()) {
             const bool isControl = qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child)
-                || (qobject_cast<QLabel*>(child) && child->parent() == picker->view());
+                                   || (qobject_cast<QLabel*>(child) && child->parent() == picker->view());
             if (!isControl)
                 continue;
             ++controls;
@@ -91,7 +91,8 @@ TEST_F(PickerLooksTest, PickersDrawInTheLightAndTheDarkTheme)
                       theme->isDark() ? ZVPopover::Appearance::vibrantDark : ZVPopover::Appearance::vibrantLight);
             if (!folder.isEmpty()) {
                 QDir().mkpath(folder);
-                shot.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name, theme->isDark() ? "night" : "blue")));
+                shot.save(
+                    QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name, theme->isDark() ? "night" : "blue")));
             }
             picker->close();
         }

@@ -27,7 +27,10 @@ namespace {
 // Closing windows answers "Don't Save" to any question.
 class DontSave : public ZVAlertPresenter {
 public:
-    DontSave() : m_previous(ZVAlertPresenter::setCurrent(this)) {}
+    DontSave()
+        : m_previous(ZVAlertPresenter::setCurrent(this))
+    {
+    }
     ~DontSave() override { ZVAlertPresenter::setCurrent(m_previous); }
     int runModal(const ZVAlert&) override { return 2; }
 
@@ -37,9 +40,15 @@ private:
 
 } // namespace
 
-ScriptedOpenPanels::ScriptedOpenPanels() : m_previous(ZVPanelPresenter::setCurrent(this)) {}
+ScriptedOpenPanels::ScriptedOpenPanels()
+    : m_previous(ZVPanelPresenter::setCurrent(this))
+{
+}
 
-ScriptedOpenPanels::~ScriptedOpenPanels() { ZVPanelPresenter::setCurrent(m_previous); }
+ScriptedOpenPanels::~ScriptedOpenPanels()
+{
+    ZVPanelPresenter::setCurrent(m_previous);
+}
 
 QUrl ScriptedOpenPanels::runOpenPanel(const ZVFilePanel&)
 {

@@ -44,36 +44,35 @@ const QRect kMiddle(385, 285, 30, 30);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopoverPlacementTest,
-    ::testing::Values(
-        PlacementCase{"below, centred on the button", kMiddle, kWindow, QRect(300, 319, 200, 100),
-                      PopoverEdge::bottom},
-        // A button of a bar under the title bar: below it, never up over the title bar.
-        PlacementCase{"button at the window's top", QRect(600, 70, 30, 30), kWindow, QRect(515, 104, 200, 100),
-                      PopoverEdge::bottom},
-        // The colour button at the bar's right end: slid left to stay in the window.
-        PlacementCase{"button at the window's right end", QRect(710, 70, 30, 30), kWindow,
-                      QRect(550, 104, 200, 100), PopoverEdge::bottom},
-        PlacementCase{"button at the window's left end", QRect(60, 70, 30, 30), kWindow, QRect(50, 104, 200, 100),
-                      PopoverEdge::bottom},
-        // A window narrower than the popover: the screen is the only bound.
-        PlacementCase{"narrow window", QRect(710, 70, 30, 30), QRect(650, 30, 120, 300), QRect(600, 104, 200, 100),
-                      PopoverEdge::bottom},
-        PlacementCase{"no window given", QRect(770, 70, 30, 30), QRect(), QRect(600, 104, 200, 100),
-                      PopoverEdge::bottom},
-        // No room below: above it.
-        PlacementCase{"button near the screen's bottom", QRect(385, 540, 30, 30), kWindow, QRect(300, 436, 200, 100),
-                      PopoverEdge::top},
-        // Exactly enough room is room.
-        PlacementCase{"just fits below", QRect(385, 466, 30, 30), kWindow, QRect(300, 500, 200, 100),
-                      PopoverEdge::bottom},
-        // Neither below nor above: beside it, level with its top, kept on screen.
-        PlacementCase{"tall anchor, room on the right", QRect(100, 30, 30, 540), kWindow, QRect(134, 30, 200, 100),
-                      PopoverEdge::right},
-        PlacementCase{"tall anchor, room on the left", QRect(700, 30, 30, 540), kWindow, QRect(496, 30, 200, 100),
-                      PopoverEdge::left},
-        // No side has room: the taller of below and above, on screen.
-        PlacementCase{"no room anywhere", QRect(0, 30, 800, 520), kWindow, QRect(300, 500, 200, 100),
-                      PopoverEdge::bottom}));
+    ::testing::Values(PlacementCase{"below, centred on the button", kMiddle, kWindow, QRect(300, 319, 200, 100),
+                                    PopoverEdge::bottom},
+                      // A button of a bar under the title bar: below it, never up over the title bar.
+                      PlacementCase{"button at the window's top", QRect(600, 70, 30, 30), kWindow,
+                                    QRect(515, 104, 200, 100), PopoverEdge::bottom},
+                      // The colour button at the bar's right end: slid left to stay in the window.
+                      PlacementCase{"button at the window's right end", QRect(710, 70, 30, 30), kWindow,
+                                    QRect(550, 104, 200, 100), PopoverEdge::bottom},
+                      PlacementCase{"button at the window's left end", QRect(60, 70, 30, 30), kWindow,
+                                    QRect(50, 104, 200, 100), PopoverEdge::bottom},
+                      // A window narrower than the popover: the screen is the only bound.
+                      PlacementCase{"narrow window", QRect(710, 70, 30, 30), QRect(650, 30, 120, 300),
+                                    QRect(600, 104, 200, 100), PopoverEdge::bottom},
+                      PlacementCase{"no window given", QRect(770, 70, 30, 30), QRect(), QRect(600, 104, 200, 100),
+                                    PopoverEdge::bottom},
+                      // No room below: above it.
+                      PlacementCase{"button near the screen's bottom", QRect(385, 540, 30, 30), kWindow,
+                                    QRect(300, 436, 200, 100), PopoverEdge::top},
+                      // Exactly enough room is room.
+                      PlacementCase{"just fits below", QRect(385, 466, 30, 30), kWindow, QRect(300, 500, 200, 100),
+                                    PopoverEdge::bottom},
+                      // Neither below nor above: beside it, level with its top, kept on screen.
+                      PlacementCase{"tall anchor, room on the right", QRect(100, 30, 30, 540), kWindow,
+                                    QRect(134, 30, 200, 100), PopoverEdge::right},
+                      PlacementCase{"tall anchor, room on the left", QRect(700, 30, 30, 540), kWindow,
+                                    QRect(496, 30, 200, 100), PopoverEdge::left},
+                      // No side has room: the taller of below and above, on screen.
+                      PlacementCase{"no room anywhere", QRect(0, 30, 800, 520), kWindow, QRect(300, 500, 200, 100),
+                                    PopoverEdge::bottom}));
 
 TEST(PopoverPlacement, NeverCoversItsButtonWhereverTheButtonIs)
 {

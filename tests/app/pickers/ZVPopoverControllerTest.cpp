@@ -149,13 +149,12 @@ TEST_F(PopoverControllerTest, ClosesByCloseEscapeOrAClickOutside)
     };
     const CloseCase cases[] = {
         {"close()", [](ZVPopoverController& controller, QWidget*) { controller.close(); }},
-        {"Escape", [](ZVPopoverController& controller, QWidget*) {
-             QTest::keyClick(controller.popover(), Qt::Key_Escape);
-         }},
-        {"Escape from the view", [](ZVPopoverController& controller, QWidget*) {
-             QTest::keyClick(controller.view(), Qt::Key_Escape);
-         }},
-        {"click outside", [](ZVPopoverController& controller, QWidget* other) {
+        {"Escape",
+         [](ZVPopoverController& controller, QWidget*) { QTest::keyClick(controller.popover(), Qt::Key_Escape); }},
+        {"Escape from the view",
+         [](ZVPopoverController& controller, QWidget*) { QTest::keyClick(controller.view(), Qt::Key_Escape); }},
+        {"click outside",
+         [](ZVPopoverController& controller, QWidget* other) {
              ZVPopover* p = controller.popover();
              QTest::mousePress(p, Qt::LeftButton, {}, p->mapFromGlobal(other->mapToGlobal(QPoint(5, 5))));
          }},

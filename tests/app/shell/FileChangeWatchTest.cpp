@@ -204,14 +204,13 @@ TEST_P(ClosingAChangedFile, IsAskedAboutWhileTheTabCanStillStay)
     EXPECT_EQ(saves.handed[0].change, ZVFileChange::none);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PDFContents, ClosingAChangedFile,
-    ::testing::Values(ClosingCase{"Cancel", 3, nullptr, false, ""},
-                      ClosingCase{"DontSave", 2, nullptr, true, ""},
-                      ClosingCase{"Overwrite", 1, nullptr, true, "a.pdf"},
-                      ClosingCase{"SaveAs", 0, "mine.pdf", true, "mine.pdf"},
-                      ClosingCase{"SaveAsCancelledInThePanel", 0, "", false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PDFContents, ClosingAChangedFile,
+                         ::testing::Values(ClosingCase{"Cancel", 3, nullptr, false, ""},
+                                           ClosingCase{"DontSave", 2, nullptr, true, ""},
+                                           ClosingCase{"Overwrite", 1, nullptr, true, "a.pdf"},
+                                           ClosingCase{"SaveAs", 0, "mine.pdf", true, "mine.pdf"},
+                                           ClosingCase{"SaveAsCancelledInThePanel", 0, "", false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileChangeWatchTest, AClickOnTheRibbonBookmarksAPageOfTheReloadedDocument)
 {

@@ -33,7 +33,10 @@ struct Case {
     QList<QStringList> windowsAfter;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HandOffDuringCloseTest : public ShellTest, public ::testing::WithParamInterface<Case> {
 protected:
@@ -54,7 +57,8 @@ TEST_P(HandOffDuringCloseTest, AFileHandedOverDuringAPromptOpensAfterwardsInAWin
     UserDefaults::standard().setValue("SavingPrompt", 1);
     service->applicationDidFinishLaunching();
     PDFWindowController* changed = PDFWindowController::main();
-    changed->openPDFDocumentWithURL(pdfURL("changed.pdf"), true, true)->setNumberOfChanges(PDFContents::Pane::primary, 1);
+    changed->openPDFDocumentWithURL(pdfURL("changed.pdf"), true, true)
+        ->setNumberOfChanges(PDFContents::Pane::primary, 1);
     if (c.withCleanWindow)
         newWindow()->openPDFDocumentWithURL(pdfURL("clean.pdf"), true, true);
     changed->makeKeyAndOrderFront();
@@ -79,12 +83,12 @@ TEST_P(HandOffDuringCloseTest, AFileHandedOverDuringAPromptOpensAfterwardsInAWin
     EXPECT_EQ(front->selectedContents()->title(), "late");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, HandOffDuringCloseTest,
-    ::testing::Values(Case{"ClosingTheOnlyWindow", false, false, 2, {{"late"}}},
-                      Case{"ClosingOneOfTwoWindows", true, false, 2, {{"clean", "late"}}},
-                      Case{"CancellingTheClose", false, false, 1, {{"* changed", "late"}}},
-                      Case{"QuittingWithOneWindow", false, true, 2, {{"late"}}},
-                      Case{"QuittingWithTwoWindows", true, true, 2, {{"clean", "late"}}},
-                      Case{"CancellingTheQuit", true, true, 1, {{"* changed", "late"}, {"clean"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prompts, HandOffDuringCloseTest,
+                         ::testing::Values(Case{"ClosingTheOnlyWindow", false, false, 2, {{"late"}}},
+                                           Case{"ClosingOneOfTwoWindows", true, false, 2, {{"clean", "late"}}},
+                                           Case{"CancellingTheClose", false, false, 1, {{"* changed", "late"}}},
+                                           Case{"QuittingWithOneWindow", false, true, 2, {{"late"}}},
+                                           Case{"QuittingWithTwoWindows", true, true, 2, {{"clean", "late"}}},
+                                           Case{
+                                               "CancellingTheQuit", true, true, 1, {{"* changed", "late"}, {"clean"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -108,8 +108,8 @@ TEST_F(KeyboardReachTest, TabGoesThroughTheBarsInTheOrderTheyAreShown)
                 areas << name;
         }
         const QStringList expected = key == Qt::Key_Tab
-            ? QStringList{"elsewhere", "toolbar", "annotation bar", "sidebar", "page"}
-            : QStringList{"sidebar", "annotation bar", "toolbar", "elsewhere", "page"};
+                                         ? QStringList{"elsewhere", "toolbar", "annotation bar", "sidebar", "page"}
+                                         : QStringList{"sidebar", "annotation bar", "toolbar", "elsewhere", "page"};
         EXPECT_EQ(areas, expected) << visited.join(", ").toStdString();
         // Every tool of the bar is on the way.
         for (ZVButton* button : annBar()->findChildren<ZVButton*>())
@@ -127,8 +127,8 @@ TEST_F(KeyboardReachTest, F6GoesRoundTheAreasAndShiftF6Back)
         contents->setIsSidebarHidden(!withBars);
         drainEvents();
         view->setFocus(Qt::OtherFocusReason);
-        const QStringList round = withBars ? QStringList{"toolbar", "annotation bar", "sidebar", "page"}
-                                           : QStringList{"toolbar", "page"};
+        const QStringList round =
+            withBars ? QStringList{"toolbar", "annotation bar", "sidebar", "page"} : QStringList{"toolbar", "page"};
         QStringList forward;
         for (qsizetype i = 0; i < round.size(); ++i) {
             press(Qt::Key_F6);

@@ -58,8 +58,8 @@ TEST_F(LaunchTest, StartsServicesInOrderBeforeTheFirstWindowThenTheTimer)
     service->applicationDidFinishLaunching();
 
     const std::vector<LaunchRow> expected = {
-        {"makeImages", false, 0},          {"startCrashReports", true, 0}, {"createSavingService", true, 0},
-        {"startRateUs", true, 0},          {"registerDefaults", true, 0},
+        {"makeImages", false, 0}, {"startCrashReports", true, 0}, {"createSavingService", true, 0},
+        {"startRateUs", true, 0}, {"registerDefaults", true, 0},
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -93,10 +93,10 @@ TEST_F(LaunchTest, FilesHandedOverBeforeLaunchOpenTogetherInOneNewWindow)
 {
     // A stored window list is not restored when files were handed over.
     UserDefaults::standard().setValue(QStringLiteral("LaunchWith"), 1);
-    UserDefaults::standard().setValue(QStringLiteral("LastOpenedWindows"),
-                                      QVariantList{QVariantMap{{"Tabs", QVariantList{QVariantMap{{"IsNewTab", true}}}},
-                                                               {"SelectedIndex", 0},
-                                                               {"Frame", ""}}});
+    UserDefaults::standard().setValue(
+        QStringLiteral("LastOpenedWindows"),
+        QVariantList{
+            QVariantMap{{"Tabs", QVariantList{QVariantMap{{"IsNewTab", true}}}}, {"SelectedIndex", 0}, {"Frame", ""}}});
     const QString a = pdfFile("a.pdf");
     const QString b = pdfFile("b.pdf");
     QDir(folder()).mkdir("folder.pdf");
@@ -285,8 +285,8 @@ TEST_F(LaunchTest, TheProgramsOwnServicesAreUpWhenTheFirstWindowOpens)
     NotificationCenter::defaultCenter().addObserver(
         &observer,
         [&](const Notification&) {
-            servicesUpAtFirstWindow = !ZVNamedImages::names().isEmpty() && CrashReportService::shared().isStarted() &&
-                                      UserDefaults::standard().registeredDefaults().contains("LongRunCount");
+            servicesUpAtFirstWindow = !ZVNamedImages::names().isEmpty() && CrashReportService::shared().isStarted()
+                                      && UserDefaults::standard().registeredDefaults().contains("LongRunCount");
         },
         PDFWindow_DidCreate, nullptr);
 

@@ -106,8 +106,8 @@ TEST_F(ConsoleLogFileTest, AnUnusablePlaceMeansNoFileAndNothingElse)
     QDir().mkpath(dir.filePath("readonly"));
     QFile::setPermissions(dir.filePath("readonly"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool root = ::geteuid() == 0;
-    for (const QString& path : {QString(), dir.filePath("not-a-folder/console.log"), dir.filePath("readonly/console.log"),
-                                dir.filePath("a-folder-itself")}) {
+    for (const QString& path : {QString(), dir.filePath("not-a-folder/console.log"),
+                                dir.filePath("readonly/console.log"), dir.filePath("a-folder-itself")}) {
         SCOPED_TRACE(path.toStdString());
         if (path.endsWith("a-folder-itself"))
             QDir().mkpath(path);
@@ -117,7 +117,8 @@ TEST_F(ConsoleLogFileTest, AnUnusablePlaceMeansNoFileAndNothingElse)
         EXPECT_FALSE(ConsoleLogFile::isInstalled());
         qWarning("still fine");
     }
-    QFile::setPermissions(dir.filePath("readonly"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.filePath("readonly"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(CrashReportServiceTest, TheIdentifierIsASettingWithTheBuiltInValue)

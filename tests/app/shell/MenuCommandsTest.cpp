@@ -42,7 +42,10 @@ namespace {
 
 class RecordingWorkspace : public ZVWorkspace {
 public:
-    RecordingWorkspace() : m_previous(ZVWorkspace::setShared(this)) {}
+    RecordingWorkspace()
+        : m_previous(ZVWorkspace::setShared(this))
+    {
+    }
     ~RecordingWorkspace() override { ZVWorkspace::setShared(m_previous); }
     bool openURL(const QUrl& url) override
     {
@@ -165,17 +168,52 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
         EXPECT_FALSE(a->text().remove(u'&').trimmed().isEmpty());
         EXPECT_TRUE(action.endsWith(u':'));
     }
-    const QStringList commands = {
-        "onSendFeedback:", "PDF_saveDocument:", "PDF_saveDocumentAs:", "PDF_showInFinder:", "PDF_print:",
-        "PDF_printWithoutAnnotations:", "newDocument:", "performFindPanelAction:", "performSelectNextTabAction:",
-        "performSelectPreviousTabAction:", "performCloseTabAction:", "performCloseWindowAction:",
-        "performMoveTabToNewWindowAction:", "PDF_onChangeToolMode:", "PDF_onChangeDisplayMode:", "PDF_onShowPagesEditor:", "PDF_onChangeSplitMode:",
-        "PDF_onSplitViewSwap:", "PDF_onShowSidebar:", "PDF_onChangeSidebarMode:", "onChangeTheme:",
-        "PDF_onGoToPreviousPage:", "PDF_onGoToNextPage:", "PDF_onGoToFirstPage:", "PDF_onGoToLastPage:",
-        "PDF_onGoBack:", "PDF_onGoForward:", "PDF_onGoToPage:", "PDF_onZoom100:", "PDF_onZoomFitWidth:",
-        "PDF_onZoomFitPage:", "PDF_onZoomIn:", "PDF_onZoomOut:", "PDF_onAddBookmark:", "undo:", "redo:", "cut:",
-        "copy:", "paste:", "delete:", "selectAll:", "onShowPrefWindow:", "showAboutDialog:", "openDocument:",
-        "onNew:", "terminate:"};
+    const QStringList commands = {"onSendFeedback:",
+                                  "PDF_saveDocument:",
+                                  "PDF_saveDocumentAs:",
+                                  "PDF_showInFinder:",
+                                  "PDF_print:",
+                                  "PDF_printWithoutAnnotations:",
+                                  "newDocument:",
+                                  "performFindPanelAction:",
+                                  "performSelectNextTabAction:",
+                                  "performSelectPreviousTabAction:",
+                                  "performCloseTabAction:",
+                                  "performCloseWindowAction:",
+                                  "performMoveTabToNewWindowAction:",
+                                  "PDF_onChangeToolMode:",
+                                  "PDF_onChangeDisplayMode:",
+                                  "PDF_onShowPagesEditor:",
+                                  "PDF_onChangeSplitMode:",
+                                  "PDF_onSplitViewSwap:",
+                                  "PDF_onShowSidebar:",
+                                  "PDF_onChangeSidebarMode:",
+                                  "onChangeTheme:",
+                                  "PDF_onGoToPreviousPage:",
+                                  "PDF_onGoToNextPage:",
+                                  "PDF_onGoToFirstPage:",
+                                  "PDF_onGoToLastPage:",
+                                  "PDF_onGoBack:",
+                                  "PDF_onGoForward:",
+                                  "PDF_onGoToPage:",
+                                  "PDF_onZoom100:",
+                                  "PDF_onZoomFitWidth:",
+                                  "PDF_onZoomFitPage:",
+                                  "PDF_onZoomIn:",
+                                  "PDF_onZoomOut:",
+                                  "PDF_onAddBookmark:",
+                                  "undo:",
+                                  "redo:",
+                                  "cut:",
+                                  "copy:",
+                                  "paste:",
+                                  "delete:",
+                                  "selectAll:",
+                                  "onShowPrefWindow:",
+                                  "showAboutDialog:",
+                                  "openDocument:",
+                                  "onNew:",
+                                  "terminate:"};
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
         EXPECT_FALSE(itemsFor(command).isEmpty());
@@ -185,22 +223,24 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
     for (QAction* a : all) {
         for (const QKeySequence& key : a->shortcuts()) {
             SCOPED_TRACE(key.toString().toStdString());
-            EXPECT_FALSE(owners.contains(key)) << owners.value(key).toStdString() << " and "
-                                               << PDFWindowController::menuItemAction(a).toStdString();
+            EXPECT_FALSE(owners.contains(key))
+                << owners.value(key).toStdString() << " and " << PDFWindowController::menuItemAction(a).toStdString();
             owners.insert(key, PDFWindowController::menuItemAction(a));
         }
     }
-    for (const char* key : {"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+P", "Ctrl+W", "Ctrl+Shift+W", "Ctrl+Q",
-                            "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+F", "Ctrl++", "Ctrl+-", "Ctrl+0", "Home", "End",
-                            "Alt+Left", "Alt+Right", "Ctrl+G", "F9", "Ctrl+PgUp", "Ctrl+PgDown", "Ctrl+Tab", "Ctrl+D"})
+    for (const char* key :
+         {"Ctrl+O",       "Ctrl+S",    "Ctrl+Shift+S", "Ctrl+P", "Ctrl+W",    "Ctrl+Shift+W", "Ctrl+Q",   "Ctrl+Z",
+          "Ctrl+Shift+Z", "Ctrl+Y",    "Ctrl+F",       "Ctrl++", "Ctrl+-",    "Ctrl+0",       "Home",     "End",
+          "Alt+Left",     "Alt+Right", "Ctrl+G",       "F9",     "Ctrl+PgUp", "Ctrl+PgDown",  "Ctrl+Tab", "Ctrl+D"})
         EXPECT_TRUE(owners.contains(QKeySequence(QString::fromLatin1(key)))) << key;
     // The keys a menu shows for the tools, the fits, turning pages, the window's areas and the
     // preferences.
     const std::pair<const char*, const char*> shown[] = {
-        {"Alt+1", "PDF_onChangeToolMode:"}, {"Alt+2", "PDF_onChangeToolMode:"}, {"Alt+0", "PDF_onChangeToolMode:"},
-        {"Ctrl+1", "PDF_onZoomFitPage:"},   {"Ctrl+2", "PDF_onZoomFitWidth:"},  {"Ctrl+Up", "PDF_onGoToPreviousPage:"},
-        {"Ctrl+Down", "PDF_onGoToNextPage:"}, {"F6", "focusNextArea:"},          {"Shift+F6", "focusPreviousArea:"},
-        {"Ctrl+,", "onShowPrefWindow:"}};
+        {"Alt+1", "PDF_onChangeToolMode:"},   {"Alt+2", "PDF_onChangeToolMode:"},
+        {"Alt+0", "PDF_onChangeToolMode:"},   {"Ctrl+1", "PDF_onZoomFitPage:"},
+        {"Ctrl+2", "PDF_onZoomFitWidth:"},    {"Ctrl+Up", "PDF_onGoToPreviousPage:"},
+        {"Ctrl+Down", "PDF_onGoToNextPage:"}, {"F6", "focusNextArea:"},
+        {"Shift+F6", "focusPreviousArea:"},   {"Ctrl+,", "onShowPrefWindow:"}};
     for (const auto& [key, action] : shown)
         EXPECT_EQ(owners.value(QKeySequence(QString::fromLatin1(key))), QString::fromLatin1(action)) << key;
     for (QAction* a : itemsFor("PDF_onChangeToolMode:"))
@@ -230,7 +270,7 @@ TEST_F(MenuCommandsTest, EveryMenuAndItemHasItsOwnAccessLetter)
         return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
     };
     std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& actions,
-                                                                              const QString& path) {
+                                                                            const QString& path) {
         QHash<QChar, QString> taken;
         for (QAction* a : actions) {
             if (a->isSeparator())
@@ -272,8 +312,15 @@ TEST_F(MenuCommandsTest, DocumentCommandsAreEnabledOnlyForADocumentTabOutOfPages
         {"out of pages editing again", [&] { contents->setIsPagesEditingMode(false); }, true},
     };
     // The items whose state depends on more than the tab (changes, file, choices, edit targets).
-    const QStringList judgedElsewhere = {"PDF_saveDocument:", "PDF_onAddBookmark:", "undo:", "redo:", "cut:",
-                                         "copy:", "paste:", "delete:", "selectAll:",
+    const QStringList judgedElsewhere = {"PDF_saveDocument:",
+                                         "PDF_onAddBookmark:",
+                                         "undo:",
+                                         "redo:",
+                                         "cut:",
+                                         "copy:",
+                                         "paste:",
+                                         "delete:",
+                                         "selectAll:",
                                          "performMoveTabToNewWindowAction:"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,8 +435,8 @@ TEST_F(MenuCommandsTest, EachGroupChecksAndDisablesTheChoiceInForce)
          PDFToolModeSelect},
         {"two pages", "PDF_onChangeDisplayMode:", [&] { send("PDF_onChangeDisplayMode:", 1); }, 1},
         {"single page", "PDF_onChangeDisplayMode:", [&] { send("PDF_onChangeDisplayMode:", 0); }, 0},
-        {"a non-continuous layout names no item", "PDF_onChangeDisplayMode:",
-         [&] { view->setDisplayMode(kPDFDisplaySinglePage); }, std::nullopt},
+        {"a non-continuous layout names no item",
+         "PDF_onChangeDisplayMode:", [&] { view->setDisplayMode(kPDFDisplaySinglePage); }, std::nullopt},
         {"split stacked", "PDF_onChangeSplitMode:", [&] { send("PDF_onChangeSplitMode:", 2); }, 2},
         {"no split", "PDF_onChangeSplitMode:", [&] { send("PDF_onChangeSplitMode:", 0); }, 0},
         {"bookmarks tab", "PDF_onChangeSidebarMode:", [&] { send("PDF_onChangeSidebarMode:", 3); }, 3},
@@ -475,7 +522,8 @@ TEST_F(MenuCommandsTest, TagsOutsideTheirEnumerationsDoNothing)
     PDFContents* contents = openDocument("a.pdf");
     contents->setSidebarMode(PDFSidebarMode::toc);
     ZVTheme* theme = ZVThemeProvider::current();
-    NotificationLog log({PDFContents_SplitModeDidChange, PDFContents_SidebarModeDidChange, PDFContents_ToolModeDidChange});
+    NotificationLog log(
+        {PDFContents_SplitModeDidChange, PDFContents_SidebarModeDidChange, PDFContents_ToolModeDidChange});
     QObject sender;
     PDFWindowController* controller = window;
     struct Case {
@@ -765,7 +813,8 @@ TEST_F(MenuCommandsTest, SelectAllSelectsWhatTheFocusedViewHoldsAndEditKeysRunOn
         drainEvents();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus == widget || widget->isAncestorOf(focus))
-            << (focus ? focus->metaObject()->className() : "none") << " " << (focus ? qPrintable(focus->objectName()) : "");
+            << (focus ? focus->metaObject()->className() : "none") << " "
+            << (focus ? qPrintable(focus->objectName()) : "");
     };
     // Paste comes first, on an empty clipboard: it adds nothing to the document.
     auto pressEditKeys = [&](QWidget* widget) {
@@ -884,7 +933,8 @@ TEST_F(MenuCommandsTest, DeleteReachesTheFocusedSidebarList)
         // A click on a row goes to its page, and the list may then select what that page shows
         // (the annotation list's headings select nothing): the first row that stays selected.
         for (int r = 0; r < rowsBefore && !list->selectionModel()->hasSelection(); ++r) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(r, 0)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(r, 0)).center());
             drainEvents();
         }
         ASSERT_TRUE(list->selectionModel()->hasSelection());

@@ -251,7 +251,9 @@ TEST_F(OneDocumentPerFileTest, AnnotationEditsInOnePaneAreAnnouncedByTheOther)
     QStringList heard;
     for (const auto& entry : log.entries)
         heard << entry.name.left(entry.name.indexOf(QStringLiteral("Notification"))).mid(8)
-                     + (entry.object == paneA ? ":A" : entry.object == paneB ? ":B" : ":?");
+                     + (entry.object == paneA   ? ":A"
+                        : entry.object == paneB ? ":B"
+                                                : ":?");
     heard.sort();
     EXPECT_EQ(heard, (QStringList{"AnnotationDidAdd:A", "AnnotationDidAdd:B", "AnnotationDidRemove:A",
                                   "AnnotationDidRemove:B"}));

@@ -196,7 +196,8 @@ TEST_F(PDFContentsLifeTest, WithoutThePromptSettingChangedFilesCloseWithoutAskin
     PDFContents* contents = twoChangedDocuments(window);
     EXPECT_FALSE(contents->hasChangesToPromptUser());
 
-    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(window->tabStripModel()->getIndexOfTabContents(contents)));
+    ASSERT_TRUE(
+        window->tabStripModel()->closeTabContentsAtIndex(window->tabStripModel()->getIndexOfTabContents(contents)));
     EXPECT_TRUE(alerts.shown.empty());
     ASSERT_EQ(saves.handed.size(), 2u);
     EXPECT_EQ(saves.handed[0].url, pdfURL("a.pdf"));
@@ -295,7 +296,8 @@ TEST_F(PDFContentsLifeTest, AChangedUntitledDocumentAlwaysAsksAndSavesWhereTheUs
     panels.answers = {QUrl()};
     EXPECT_FALSE(window->tabStripModel()->closeTabContentsAtIndex(0));
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Do you want to save the changes made to the document \"Untitled\"?"));
+    EXPECT_EQ(alerts.shown[0].messageText,
+              QStringLiteral("Do you want to save the changes made to the document \"Untitled\"?"));
     ASSERT_EQ(panels.saveRequests.size(), 1u);
     EXPECT_EQ(panels.saveRequests[0].allowedFileTypes, QStringList({"pdf", "PDF"}));
     EXPECT_TRUE(saves.handed.empty());

@@ -22,9 +22,9 @@ using namespace shelltest;
 namespace {
 
 const QStringList kAllNames = {
-    PDFContents_PagesEditingModeDidChange, PDFContents_SelectedPDFViewDidChange, PDFContents_SplitModeDidChange,
-    PDFContents_PDFViewsDidSwap, PDFContents_SidebarVisibilityDidChange, PDFContents_SidebarModeDidChange,
-    PDFContents_ToolModeDidChange, PDFContents_SecondaryTBVisibilityDidChange, PDFContents_AddOutline,
+    PDFContents_PagesEditingModeDidChange, PDFContents_SelectedPDFViewDidChange,       PDFContents_SplitModeDidChange,
+    PDFContents_PDFViewsDidSwap,           PDFContents_SidebarVisibilityDidChange,     PDFContents_SidebarModeDidChange,
+    PDFContents_ToolModeDidChange,         PDFContents_SecondaryTBVisibilityDidChange, PDFContents_AddOutline,
     PDFContents_QueryStringDidChange,
 };
 
@@ -121,35 +121,74 @@ TEST_F(PDFContentsStateTest, EverySetterPostsItsNotificationsInOrderAndKeepsTheR
     const auto tool = [](PDFToolMode mode) { return [mode](PDFContents& c) { c.setToolMode(mode); }; };
     const auto nothing = [](PDFContents&) {};
     const std::vector<SetterCase> cases = {
-        {"select tool without text selected", nothing, tool(PDFToolModeSelect), {PDFContents_ToolModeDidChange},
-         [](PDFContents& c) { expectFlags(c, {false, true, true, PDFToolModeSelect}); }},
-        {"an annotation tool pins the annotation bar first", nothing, tool(PDFToolModeCircle),
+        {"select tool without text selected",
+         nothing,
+         tool(PDFToolModeSelect),
+         {PDFContents_ToolModeDidChange},
+         [](PDFContents& c) {
+             expectFlags(c, {false, true, true, PDFToolModeSelect});
+         }},
+        {"an annotation tool pins the annotation bar first",
+         nothing,
+         tool(PDFToolModeCircle),
          {PDFContents_SecondaryTBVisibilityDidChange, PDFContents_ToolModeDidChange},
-         [](PDFContents& c) { expectFlags(c, {true, false, true, PDFToolModeCircle}); }},
-        {"a markup tool without text selected is an ordinary annotation tool", nothing, tool(PDFToolModeHighlight),
+         [](PDFContents& c) {
+             expectFlags(c, {true, false, true, PDFToolModeCircle});
+         }},
+        {"a markup tool without text selected is an ordinary annotation tool",
+         nothing,
+         tool(PDFToolModeHighlight),
          {PDFContents_SecondaryTBVisibilityDidChange, PDFContents_ToolModeDidChange},
-         [](PDFContents& c) { expectFlags(c, {true, false, true, PDFToolModeHighlight}); }},
-        {"another tool leaves the bars as they are", tool(PDFToolModeInk), tool(PDFToolModeHand),
-         {PDFContents_ToolModeDidChange}, [](PDFContents& c) { expectFlags(c, {true, false, true, PDFToolModeHand}); }},
+         [](PDFContents& c) {
+             expectFlags(c, {true, false, true, PDFToolModeHighlight});
+         }},
+        {"another tool leaves the bars as they are",
+         tool(PDFToolModeInk),
+         tool(PDFToolModeHand),
+         {PDFContents_ToolModeDidChange},
+         [](PDFContents& c) {
+             expectFlags(c, {true, false, true, PDFToolModeHand});
+         }},
         {"pinning shows the annotation bar and hides the edit bar",
-         [](PDFContents& c) { c.setIsEditBarHidden(false); }, [](PDFContents& c) { c.setIsAnnBarPinned(true); },
+         [](PDFContents& c) { c.setIsEditBarHidden(false); },
+         [](PDFContents& c) { c.setIsAnnBarPinned(true); },
          {PDFContents_SecondaryTBVisibilityDidChange},
-         [](PDFContents& c) { expectFlags(c, {true, false, true, PDFToolModeSelect}); }},
-        {"unpinning hides the bar and goes back to the select tool", tool(PDFToolModeSquare),
+         [](PDFContents& c) {
+             expectFlags(c, {true, false, true, PDFToolModeSelect});
+         }},
+        {"unpinning hides the bar and goes back to the select tool",
+         tool(PDFToolModeSquare),
          [](PDFContents& c) { c.setIsAnnBarPinned(false); },
          {PDFContents_ToolModeDidChange, PDFContents_SecondaryTBVisibilityDidChange},
-         [](PDFContents& c) { expectFlags(c, {false, true, true, PDFToolModeSelect}); }},
-        {"showing the annotation bar hides the edit bar", [](PDFContents& c) { c.setIsEditBarHidden(false); },
-         [](PDFContents& c) { c.setIsAnnBarHidden(false); }, {PDFContents_SecondaryTBVisibilityDidChange},
-         [](PDFContents& c) { expectFlags(c, {false, false, true, PDFToolModeSelect}); }},
-        {"hiding the annotation bar changes nothing else", tool(PDFToolModeLine),
-         [](PDFContents& c) { c.setIsAnnBarHidden(true); }, {PDFContents_SecondaryTBVisibilityDidChange},
-         [](PDFContents& c) { expectFlags(c, {true, true, true, PDFToolModeLine}); }},
-        {"the edit bar unpins and hides the annotation bar but keeps the tool", tool(PDFToolModeLine),
-         [](PDFContents& c) { c.setIsEditBarHidden(false); }, {PDFContents_SecondaryTBVisibilityDidChange},
-         [](PDFContents& c) { expectFlags(c, {false, true, false, PDFToolModeLine}); }},
-        {"showing the sidebar", nothing, [](PDFContents& c) { c.setIsSidebarHidden(false); },
-         {PDFContents_SidebarVisibilityDidChange}, [](PDFContents& c) { EXPECT_FALSE(c.isSidebarHidden()); }},
+         [](PDFContents& c) {
+             expectFlags(c, {false, true, true, PDFToolModeSelect});
+         }},
+        {"showing the annotation bar hides the edit bar",
+         [](PDFContents& c) { c.setIsEditBarHidden(false); },
+         [](PDFContents& c) { c.setIsAnnBarHidden(false); },
+         {PDFContents_SecondaryTBVisibilityDidChange},
+         [](PDFContents& c) {
+             expectFlags(c, {false, false, true, PDFToolModeSelect});
+         }},
+        {"hiding the annotation bar changes nothing else",
+         tool(PDFToolModeLine),
+         [](PDFContents& c) { c.setIsAnnBarHidden(true); },
+         {PDFContents_SecondaryTBVisibilityDidChange},
+         [](PDFContents& c) {
+             expectFlags(c, {true, true, true, PDFToolModeLine});
+         }},
+        {"the edit bar unpins and hides the annotation bar but keeps the tool",
+         tool(PDFToolModeLine),
+         [](PDFContents& c) { c.setIsEditBarHidden(false); },
+         {PDFContents_SecondaryTBVisibilityDidChange},
+         [](PDFContents& c) {
+             expectFlags(c, {false, true, false, PDFToolModeLine});
+         }},
+        {"showing the sidebar",
+         nothing,
+         [](PDFContents& c) { c.setIsSidebarHidden(false); },
+         {PDFContents_SidebarVisibilityDidChange},
+         [](PDFContents& c) { EXPECT_FALSE(c.isSidebarHidden()); }},
         {"a split hides the sidebar before announcing the split",
          [](PDFContents& c) { c.setIsSidebarHidden(false); },
          [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::horizontal); },
@@ -160,29 +199,46 @@ TEST_F(PDFContentsStateTest, EverySetterPostsItsNotificationsInOrderAndKeepsTheR
          }},
         {"leaving the split does not bring the sidebar back",
          [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::vertical); },
-         [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); }, {PDFContents_SplitModeDidChange},
+         [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); },
+         {PDFContents_SplitModeDidChange},
          [](PDFContents& c) { EXPECT_TRUE(c.isSidebarHidden()); }},
-        {"choosing a sidebar tab shows the sidebar", nothing,
+        {"choosing a sidebar tab shows the sidebar",
+         nothing,
          [](PDFContents& c) { c.setSidebarMode(PDFSidebarMode::bookmarks); },
          {PDFContents_SidebarVisibilityDidChange, PDFContents_SidebarModeDidChange},
          [](PDFContents& c) {
              EXPECT_FALSE(c.isSidebarHidden());
              EXPECT_EQ(c.sidebarMode(), PDFSidebarMode::bookmarks);
          }},
-        {"pages editing", nothing, [](PDFContents& c) { c.setIsPagesEditingMode(true); },
-         {PDFContents_PagesEditingModeDidChange}, [](PDFContents& c) { EXPECT_TRUE(c.isPagesEditingMode()); }},
-        {"a query is trimmed", nothing, [](PDFContents& c) { c.setQueryString(QStringLiteral(" \tneedle \n")); },
-         {PDFContents_QueryStringDidChange}, [](PDFContents& c) { EXPECT_EQ(c.queryString(), QStringLiteral("needle")); }},
-        {"a query of white space is none", [](PDFContents& c) { c.setQueryString(QStringLiteral("x")); },
-         [](PDFContents& c) { c.setQueryString(QStringLiteral("  \t\r\n ")); }, {PDFContents_QueryStringDidChange},
+        {"pages editing",
+         nothing,
+         [](PDFContents& c) { c.setIsPagesEditingMode(true); },
+         {PDFContents_PagesEditingModeDidChange},
+         [](PDFContents& c) { EXPECT_TRUE(c.isPagesEditingMode()); }},
+        {"a query is trimmed",
+         nothing,
+         [](PDFContents& c) { c.setQueryString(QStringLiteral(" \tneedle \n")); },
+         {PDFContents_QueryStringDidChange},
+         [](PDFContents& c) { EXPECT_EQ(c.queryString(), QStringLiteral("needle")); }},
+        {"a query of white space is none",
+         [](PDFContents& c) { c.setQueryString(QStringLiteral("x")); },
+         [](PDFContents& c) { c.setQueryString(QStringLiteral("  \t\r\n ")); },
+         {PDFContents_QueryStringDidChange},
          [](PDFContents& c) { EXPECT_TRUE(c.queryString().isNull()); }},
-        {"the same tool twice posts twice", tool(PDFToolModeHand), tool(PDFToolModeHand),
-         {PDFContents_ToolModeDidChange}, [](PDFContents& c) { EXPECT_EQ(c.toolMode(), PDFToolModeHand); }},
-        {"the same sidebar visibility twice posts twice", [](PDFContents& c) { c.setIsSidebarHidden(true); },
-         [](PDFContents& c) { c.setIsSidebarHidden(true); }, {PDFContents_SidebarVisibilityDidChange},
+        {"the same tool twice posts twice",
+         tool(PDFToolModeHand),
+         tool(PDFToolModeHand),
+         {PDFContents_ToolModeDidChange},
+         [](PDFContents& c) { EXPECT_EQ(c.toolMode(), PDFToolModeHand); }},
+        {"the same sidebar visibility twice posts twice",
+         [](PDFContents& c) { c.setIsSidebarHidden(true); },
+         [](PDFContents& c) { c.setIsSidebarHidden(true); },
+         {PDFContents_SidebarVisibilityDidChange},
          [](PDFContents& c) { EXPECT_TRUE(c.isSidebarHidden()); }},
-        {"the same split mode twice posts twice", [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); },
-         [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); }, {PDFContents_SplitModeDidChange},
+        {"the same split mode twice posts twice",
+         [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); },
+         [](PDFContents& c) { c.setSplitMode(PDFSplitViewMode::none); },
+         {PDFContents_SplitModeDidChange},
          [](PDFContents& c) { EXPECT_EQ(c.splitMode(), PDFSplitViewMode::none); }},
     };
 
@@ -284,9 +340,8 @@ TEST_F(PDFContentsStateTest, AddingAnOutlineItemShowsTheTableOfContentsFirst)
     auto contents = makeTab();
     NotificationLog log(kAllNames);
     contents->PDFViewPerformAddOutline(contents->primaryPDFView());
-    EXPECT_EQ(postsOf(log, contents.get()),
-              QStringList({PDFContents_SidebarVisibilityDidChange, PDFContents_SidebarModeDidChange,
-                           PDFContents_AddOutline}));
+    EXPECT_EQ(postsOf(log, contents.get()), QStringList({PDFContents_SidebarVisibilityDidChange,
+                                                         PDFContents_SidebarModeDidChange, PDFContents_AddOutline}));
     EXPECT_EQ(contents->sidebarMode(), PDFSidebarMode::toc);
     EXPECT_FALSE(contents->isSidebarHidden());
 }

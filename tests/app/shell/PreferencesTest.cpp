@@ -59,14 +59,16 @@ TEST_F(PreferencesTest, EveryControlWritesItsSettingAtOnce)
         QVariant stored;
     };
     const std::vector<Case> cases = {
-        {ZVDefaults::LaunchWithKey, [](PreferencesTest* t) { choose(t->control<QComboBox>(ZVDefaults::LaunchWithKey), 0); }, 0},
+        {ZVDefaults::LaunchWithKey,
+         [](PreferencesTest* t) { choose(t->control<QComboBox>(ZVDefaults::LaunchWithKey), 0); }, 0},
         {ZVDefaults::DefaultScaleModeKey,
          [](PreferencesTest* t) { choose(t->control<QComboBox>(ZVDefaults::DefaultScaleModeKey), 2); }, 2},
         {ZVDefaults::RememberLastPositionKey,
          [](PreferencesTest* t) { t->control<QCheckBox>(ZVDefaults::RememberLastPositionKey)->click(); }, 0},
         {ZVDefaults::AlwaysShowSidebarKey,
          [](PreferencesTest* t) { t->control<QCheckBox>(ZVDefaults::AlwaysShowSidebarKey)->click(); }, 1},
-        {ZVDefaults::SavingPromptKey, [](PreferencesTest* t) { t->control<QCheckBox>(ZVDefaults::SavingPromptKey)->click(); }, 1},
+        {ZVDefaults::SavingPromptKey,
+         [](PreferencesTest* t) { t->control<QCheckBox>(ZVDefaults::SavingPromptKey)->click(); }, 1},
         {ZVDefaults::DisableHistoryKey,
          [](PreferencesTest* t) { t->control<QCheckBox>(ZVDefaults::DisableHistoryKey)->click(); }, 1},
         {ZVUserNameKey,
@@ -77,7 +79,8 @@ TEST_F(PreferencesTest, EveryControlWritesItsSettingAtOnce)
          },
          QString("Ada L.")},
         {ZVAnnInkLineWidthKey, [](PreferencesTest* t) { t->control<QSpinBox>(ZVAnnInkLineWidthKey)->setValue(7); }, 7},
-        {ZVAnnCircleLineTypeKey, [](PreferencesTest* t) { choose(t->control<QComboBox>(ZVAnnCircleLineTypeKey), 1); }, 1},
+        {ZVAnnCircleLineTypeKey, [](PreferencesTest* t) { choose(t->control<QComboBox>(ZVAnnCircleLineTypeKey), 1); },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -101,9 +104,10 @@ TEST_F(PreferencesTest, EveryControlWritesItsSettingAtOnce)
     // Every control can be told apart by assistive technology.
     for (QWidget* widget : prefs.window()->findChildren<QWidget*>()) {
         const bool isControl = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)
-            || qobject_cast<QSpinBox*>(widget) || qobject_cast<QLineEdit*>(widget);
+                               || qobject_cast<QSpinBox*>(widget) || qobject_cast<QLineEdit*>(widget);
         // The editors inside spin and combo boxes are parts of those.
-        const bool isPart = qobject_cast<QSpinBox*>(widget->parentWidget()) || qobject_cast<QComboBox*>(widget->parentWidget());
+        const bool isPart =
+            qobject_cast<QSpinBox*>(widget->parentWidget()) || qobject_cast<QComboBox*>(widget->parentWidget());
         if (isControl && !isPart)
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << qPrintable(widget->objectName());
     }
@@ -179,7 +183,8 @@ TEST_F(PreferencesTest, TheTabsSwitchAndTheWindowComesBackOnTheLastOne)
 
     // A theme switch recolours the window and the labels at once.
     ZVTheme* before = ZVThemeProvider::current();
-    ZVThemeProvider::setCurrent(before == ZVThemeProvider::night() ? ZVThemeProvider::blue() : ZVThemeProvider::night());
+    ZVThemeProvider::setCurrent(before == ZVThemeProvider::night() ? ZVThemeProvider::blue()
+                                                                   : ZVThemeProvider::night());
     const ZVTheme* now = ZVThemeProvider::current();
     EXPECT_EQ(window->palette().color(QPalette::Window), now->contentViewBackgroundColor());
     EXPECT_EQ(prefs.generalLabel()->palette().color(QPalette::WindowText), now->tertiaryLabelColor());
@@ -295,7 +300,8 @@ TEST_F(PreferencesTest, PreferencesAndAboutOpenCentredOnTheFrontWindow)
     };
     const Case cases[] = {
         {"Preferences", showPreferencesWindow, [] { return PrefWindowController::shared().window(); }},
-        {"About", showAboutWindow, [] { return aboutWindowController() ? aboutWindowController()->window() : nullptr; }},
+        {"About", showAboutWindow,
+         [] { return aboutWindowController() ? aboutWindowController()->window() : nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,7 +75,8 @@ TEST_F(QuitTest, AQuitRequestDuringASavePromptDoesNotCancelTheQuitUnderWay)
     alerts.answers = {2}; // Don't Save
 
     service->terminate();
-    EXPECT_EQ(alerts.nestedReplies, std::vector<GlobalService::TerminateReply>{GlobalService::TerminateReply::terminateCancel});
+    EXPECT_EQ(alerts.nestedReplies,
+              std::vector<GlobalService::TerminateReply>{GlobalService::TerminateReply::terminateCancel});
     EXPECT_EQ(quitCount, 1);
     EXPECT_TRUE(window->isClosed());
 }

@@ -38,7 +38,7 @@ protected:
     {
         QWidget* container = window->infoBannerContainer();
         return container && container->height() == PDFWindowController::kInfoBannerHeight
-            && container->findChild<ZVRateUsInfoBanner*>();
+               && container->findChild<ZVRateUsInfoBanner*>();
     }
 
     ZVRateUsService rateUs;
@@ -83,8 +83,9 @@ TEST_F(RateUsTest, WithoutAReviewPageTheBannerIsNeverDue)
     // "Rate Now" would open nothing, so the banner would only ask in vain.
     rateUs.start();
     store(12, 0, 0);
-    for (const QVariant& address : {QVariant(), QVariant(QString()), QVariant(QString("file:///etc/passwd")),
-                                    QVariant(QString("not a url at all %%")), QVariant(QString("https://example.org/r"))}) {
+    for (const QVariant& address :
+         {QVariant(), QVariant(QString()), QVariant(QString("file:///etc/passwd")),
+          QVariant(QString("not a url at all %%")), QVariant(QString("https://example.org/r"))}) {
         SCOPED_TRACE(address.toString().toStdString());
         if (address.isValid())
             UserDefaults::standard().setValue(ZVRateUsService::ReviewPageURLKey, address);

@@ -23,9 +23,15 @@ void drainEvents()
     }
 }
 
-ScriptedAlerts::ScriptedAlerts() : m_previous(ZVAlertPresenter::setCurrent(this)) {}
+ScriptedAlerts::ScriptedAlerts()
+    : m_previous(ZVAlertPresenter::setCurrent(this))
+{
+}
 
-ScriptedAlerts::~ScriptedAlerts() { ZVAlertPresenter::setCurrent(m_previous); }
+ScriptedAlerts::~ScriptedAlerts()
+{
+    ZVAlertPresenter::setCurrent(m_previous);
+}
 
 int ScriptedAlerts::runModal(const ZVAlert& alert)
 {
@@ -42,9 +48,15 @@ int ScriptedAlerts::runModal(const ZVAlert& alert)
     return answer;
 }
 
-ScriptedPanels::ScriptedPanels() : m_previous(ZVPanelPresenter::setCurrent(this)) {}
+ScriptedPanels::ScriptedPanels()
+    : m_previous(ZVPanelPresenter::setCurrent(this))
+{
+}
 
-ScriptedPanels::~ScriptedPanels() { ZVPanelPresenter::setCurrent(m_previous); }
+ScriptedPanels::~ScriptedPanels()
+{
+    ZVPanelPresenter::setCurrent(m_previous);
+}
 
 QUrl ScriptedPanels::runOpenPanel(const ZVFilePanel& panel)
 {
@@ -70,10 +82,17 @@ NotificationLog::NotificationLog(const QStringList& names)
 {
     for (const QString& name : names)
         NotificationCenter::defaultCenter().addObserver(
-            this, [this](const Notification& n) { entries.push_back({n.name, n.object}); }, name, nullptr);
+            this,
+            [this](const Notification& n) {
+                entries.push_back({n.name, n.object});
+            },
+            name, nullptr);
 }
 
-NotificationLog::~NotificationLog() { NotificationCenter::defaultCenter().removeObserver(this); }
+NotificationLog::~NotificationLog()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 QStringList NotificationLog::names() const
 {

@@ -34,22 +34,23 @@ QByteArray entry(const QString& path, const QString& time)
     const QByteArray href = QUrl::fromLocalFile(path).toEncoded();
     const QByteArray stamp = time.toUtf8();
     return "  <bookmark href=\"" + href + "\" added=\"" + stamp + "\" modified=\"" + stamp + "\" visited=\"" + stamp
-        + "\">\n"
-          "    <info>\n"
-          "      <metadata owner=\"http://freedesktop.org\">\n"
-          "        <mime:mime-type type=\"application/pdf\"/>\n"
-          "        <bookmark:applications>\n"
-          "          <bookmark:application name=\"Zelvado\" exec=\"&apos;zelvado %u&apos;\" modified=\""
-        + stamp
-        + "\" count=\"1\"/>\n"
-          "        </bookmark:applications>\n"
-          "      </metadata>\n"
-          "    </info>\n"
-          "  </bookmark>\n";
+           + "\">\n"
+             "    <info>\n"
+             "      <metadata owner=\"http://freedesktop.org\">\n"
+             "        <mime:mime-type type=\"application/pdf\"/>\n"
+             "        <bookmark:applications>\n"
+             "          <bookmark:application name=\"Zelvado\" exec=\"&apos;zelvado %u&apos;\" modified=\""
+           + stamp
+           + "\" count=\"1\"/>\n"
+             "        </bookmark:applications>\n"
+             "      </metadata>\n"
+             "    </info>\n"
+             "  </bookmark>\n";
 }
 
 // An entry of another program, which clearing must leave alone.
-const char kForeignEntry[] = R"(  <bookmark href="file:///elsewhere/photo.png" added="2024-01-02T10:00:00Z" modified="2024-01-02T10:00:00Z" visited="2024-01-02T10:00:00Z">
+const char kForeignEntry[] =
+    R"(  <bookmark href="file:///elsewhere/photo.png" added="2024-01-02T10:00:00Z" modified="2024-01-02T10:00:00Z" visited="2024-01-02T10:00:00Z">
     <info>
       <metadata owner="http://freedesktop.org">
         <mime:mime-type type="image/png"/>
@@ -166,7 +167,8 @@ TEST_F(StartTabTest, TheGridShowsTheRecentPDFsThatExistAndOpensOneInPlace)
         EXPECT_TRUE(item.thumbFinished) << qPrintable(item.title);
     // Page 1 of the good file, in the page's shape; the others keep the generic page.
     EXPECT_FALSE(items[0].thumb.isNull());
-    EXPECT_LE(qMax(items[0].thumb.width(), items[0].thumb.height()), ThumbnailCache::pixelSize(ThumbnailCache::Size::large));
+    EXPECT_LE(qMax(items[0].thumb.width(), items[0].thumb.height()),
+              ThumbnailCache::pixelSize(ThumbnailCache::Size::large));
     EXPECT_TRUE(items[1].thumb.isNull());
     EXPECT_TRUE(items[2].thumb.isNull());
     const ThumbnailCache cache;
@@ -323,8 +325,8 @@ TEST_F(StartTabTest, ASlowThumbnailShowsTheGenericPageAndNeverHoldsUpTheTab)
     released.notify_all();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 30000));
     // The late picture is kept for the next start; this tab keeps its generic page.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !ThumbnailCache().thumbnail(slow, ThumbnailCache::Size::large).isNull(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ThumbnailCache().thumbnail(slow, ThumbnailCache::Size::large).isNull(); },
+                                30000));
     drainEvents();
     EXPECT_TRUE(tab->recentItems()[0].thumb.isNull());
 }

@@ -52,8 +52,7 @@ TEST_F(ToolbarAndBannerTest, TheToolbarAreaShowsTheSelectedTabsToolbar)
         QWidget* shown;
     };
     const std::vector<Step> steps = {
-        {0, first->toolbar()}, {1, second->toolbar()}, {1, second->toolbar()},
-        {2, nullptr},          {0, first->toolbar()},
+        {0, first->toolbar()}, {1, second->toolbar()}, {1, second->toolbar()}, {2, nullptr}, {0, first->toolbar()},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.select);

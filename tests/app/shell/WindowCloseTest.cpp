@@ -99,9 +99,8 @@ TEST_F(WindowCloseTest, WindowCloseAsksAboutChangedDocumentsFirstThenClosesTheRe
     std::vector<QString> closedOrder;
     for (int i = 0; i < window->tabStripModel()->count(); ++i) {
         TabContents* contents = window->tabStripModel()->getTabContentsAtIndex(i);
-        QObject::connect(contents, &QObject::destroyed, [&closedOrder, title = contents->title()] {
-            closedOrder.push_back(title);
-        });
+        QObject::connect(contents, &QObject::destroyed,
+                         [&closedOrder, title = contents->title()] { closedOrder.push_back(title); });
     }
     NotificationLog log({PDFWindow_ShouldClose});
     ScriptedAlerts alerts;

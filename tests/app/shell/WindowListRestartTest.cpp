@@ -173,7 +173,8 @@ TEST_F(WindowListRestartTest, WindowsTabsSplitsSelectionAndFramesComeBackAfterAR
     EXPECT_TRUE(split["sidebarHidden"].toBool());
     EXPECT_EQ(split["secondary"].toString(), "b.pdf");
     EXPECT_EQ(back["selected"].toInt(), 1);
-    EXPECT_EQ(back["frame"].toArray(), (QJsonArray{kBackFrame.x(), kBackFrame.y(), kBackFrame.width(), kBackFrame.height()}));
+    EXPECT_EQ(back["frame"].toArray(),
+              (QJsonArray{kBackFrame.x(), kBackFrame.y(), kBackFrame.width(), kBackFrame.height()}));
     EXPECT_FALSE(back["main"].toBool());
 
     // The front window keeps its own split, comes back last, and on a screen that exists.

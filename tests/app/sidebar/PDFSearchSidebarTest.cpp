@@ -60,7 +60,8 @@ TEST(PDFSearchSnippetTest, SnippetsStartAndEndBetweenWordsWithTheMatchMarked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PDFSearchSnippet snippet = PDFSearchSnippet::fromParts(c.before, c.keyword, c.after, c.beforeIsCut, c.afterIsCut);
+        const PDFSearchSnippet snippet =
+            PDFSearchSnippet::fromParts(c.before, c.keyword, c.after, c.beforeIsCut, c.afterIsCut);
         EXPECT_EQ(snippet.text, c.text);
         EXPECT_EQ(snippet.keywordStart, c.start);
         EXPECT_EQ(snippet.keywordLength, c.length);
@@ -184,7 +185,8 @@ TEST_F(PDFSearchSidebarTest, SnippetsOfRealMatchesMarkTheMatchInShortContext)
         ASSERT_FALSE(snippets.empty());
         for (const PDFSearchSnippet& snippet : snippets) {
             ASSERT_TRUE(snippet.hasKeyword()) << qPrintable(snippet.text);
-            EXPECT_EQ(snippet.text.mid(snippet.keywordStart, snippet.keywordLength).compare(c.query, Qt::CaseInsensitive), 0)
+            EXPECT_EQ(
+                snippet.text.mid(snippet.keywordStart, snippet.keywordLength).compare(c.query, Qt::CaseInsensitive), 0)
                 << qPrintable(snippet.text);
             // About fifty characters each side, whole words (the ligature line is one word).
             if (c.query != QStringLiteral("ghij")) {
@@ -235,7 +237,8 @@ TEST_F(PDFSearchSidebarTest, EveryRowIsOneHeightAndEachSnippetFitsItsRowAtEveryW
         const int textWidth = table()->viewport()->width() - 2 * PDFSearchSidebarCellView::textInset;
         for (const PDFSearchSnippet& snippet : snippets) {
             const auto fitted = PDFSearchSidebarCellView::fittedSnippet(
-                snippet.text, QPoint(int(snippet.keywordStart), int(snippet.keywordLength)), table()->font(), textWidth);
+                snippet.text, QPoint(int(snippet.keywordStart), int(snippet.keywordLength)), table()->font(),
+                textWidth);
             EXPECT_EQ(fitted.text.mid(fitted.keyword.x(), fitted.keyword.y()), QStringLiteral("lazy"));
             QTextLayout layout;
             PDFSearchSidebarCellView::layOut(layout, fitted.text, fitted.keyword, ZVBackgroundStyle::Light,
@@ -262,8 +265,9 @@ TEST_F(PDFSearchSidebarTest, ASnippetHoldsTheTextOfItsOwnPageOnly)
     for (size_t i = 0; i < snippets.size(); ++i) {
         SCOPED_TRACE(snippets[i].text.toStdString());
         EXPECT_TRUE(pageTexts[i].contains(snippets[i].text));
-        EXPECT_EQ(snippets[i].text.mid(snippets[i].keywordStart, snippets[i].keywordLength).compare(
-                      QStringLiteral("needle"), Qt::CaseInsensitive),
+        EXPECT_EQ(snippets[i]
+                      .text.mid(snippets[i].keywordStart, snippets[i].keywordLength)
+                      .compare(QStringLiteral("needle"), Qt::CaseInsensitive),
                   0);
     }
     // The context before the match: the whole words of its last 50 characters.

@@ -35,7 +35,8 @@ QByteArray annotatedPDF()
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 /MediaBox [0 0 612 792] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 7 0 R /Annots [8 0 R 9 0 R 10 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 7 0 R /Annots [8 0 R 9 0 R 10 0 "
+        "R] >>",
         "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
         "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Annots [11 0 R 12 0 R 13 0 R] >>",
         "<< /Length 44 >>\nstream\nBT /F1 12 Tf 72 700 Td (Marked words) Tj ET\nendstream",
@@ -47,7 +48,8 @@ QByteArray annotatedPDF()
         "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /C [1 0 0] /P 6 0 R >>",
         "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 560] /Contents (Hello box) /DA (/Helv 14 Tf 0 0 1 rg) "
         "/P 6 0 R >>",
-        "<< /Type /Annot /Subtype /Link /Rect [70 300 200 320] /Border [0 0 0] /A << /S /URI /URI (https://example.org/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [70 300 200 320] /Border [0 0 0] /A << /S /URI /URI "
+        "(https://example.org/) >> >>",
     });
 }
 
@@ -154,7 +156,8 @@ TEST_F(PDFSidebarAnnContentsTest, CellsShowTextAuthorDateAndTheColourTheTextIsDr
         EXPECT_EQ(item.textColor.rgb(), c.textColor.rgb()) << c.row;
         EXPECT_FALSE(item.typeIcon.isNull()) << c.row;
     }
-    EXPECT_EQ(PDFAnnotationListItem::formattedDate(QDateTime(QDate(2025, 1, 2), QTime(12, 0))), QStringLiteral("01/02/25"));
+    EXPECT_EQ(PDFAnnotationListItem::formattedDate(QDateTime(QDate(2025, 1, 2), QTime(12, 0))),
+              QStringLiteral("01/02/25"));
 
     // A literal kind without text says so; the others stay blank.
     const auto note = tab()->itemAtRow(2).annotation;
@@ -239,7 +242,8 @@ TEST_F(PDFSidebarAnnContentsTest, AddingRemovingAndUndoingChangeOnlyTheirRows)
     const auto hasCopiedAnnotation = [&] {
         const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
         const QStringList types = view()->pasteboardAnnTypes();
-        return copied && std::any_of(types.begin(), types.end(), [&](const QString& t) { return copied->hasFormat(t); });
+        return copied
+               && std::any_of(types.begin(), types.end(), [&](const QString& t) { return copied->hasFormat(t); });
     };
     EXPECT_FALSE(hasCopiedAnnotation()) << "a page row and no row copy nothing";
     tab()->copyAnn(1);
@@ -280,9 +284,11 @@ TEST(PDFAnnotationListCellViewTest, WrappedTextBreaksBetweenWordsAndInsideOnlyAW
         QStringList lines;
     };
     const Case cases[] = {
-        {QStringLiteral("written for the reader"), QStringLiteral("written for th"),
+        {QStringLiteral("written for the reader"),
+         QStringLiteral("written for th"),
          {QStringLiteral("written for"), QStringLiteral("the reader")}},
-        {QStringLiteral("it was obtained"), QStringLiteral("it was obtaine"),
+        {QStringLiteral("it was obtained"),
+         QStringLiteral("it was obtaine"),
          {QStringLiteral("it was"), QStringLiteral("obtained")}},
         {QStringLiteral("JavaScript"), QStringLiteral("JavaScri"), {QStringLiteral("JavaScri"), QStringLiteral("pt")}},
         {QStringLiteral("one\ntwo"), QStringLiteral("one two three"), {QStringLiteral("one"), QStringLiteral("two")}},

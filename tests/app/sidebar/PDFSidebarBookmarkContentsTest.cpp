@@ -123,9 +123,9 @@ TEST_F(PDFSidebarBookmarkContentsTest, RenamingChangesTheTitleOnlyForANewNonEmpt
         qint64 addedChanges;
     };
     const Case cases[] = {
-        {QStringLiteral("Old"), QStringLiteral("Old"), 0},        // the same title
-        {QString(), QStringLiteral("Old"), 0},                     // empty: refused
-        {QStringLiteral("   "), QStringLiteral("Old"), 0},         // only spaces: refused
+        {QStringLiteral("Old"), QStringLiteral("Old"), 0}, // the same title
+        {QString(), QStringLiteral("Old"), 0},             // empty: refused
+        {QStringLiteral("   "), QStringLiteral("Old"), 0}, // only spaces: refused
         {QStringLiteral("New title"), QStringLiteral("New title"), 1},
     };
     for (const Case& c : cases) {
@@ -152,7 +152,8 @@ TEST_F(PDFSidebarBookmarkContentsTest, EditInPlaceAndDeleteFromTheMenuReachTheSa
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the typed text once the key event is done.
     QTest::qWaitFor([&] { return document()->bookmarks()->at(1)->title() == QStringLiteral("Third page"); }, 5000);
-    EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("One"), QStringLiteral("Third page"), QStringLiteral("Four")}));
+    EXPECT_EQ(shownTitles(),
+              (QStringList{QStringLiteral("One"), QStringLiteral("Third page"), QStringLiteral("Four")}));
 
     // "Delete" with no clicked row deletes the selected row's bookmark.
     table()->selectRowIndexes({0}, false);

@@ -156,8 +156,8 @@ TEST_F(PDFSidebarControllerTest, ATabFollowsTheSelectedViewAndOnlyThatViewsDocum
 
 TEST_F(PDFSidebarControllerTest, TheTabsOfATabThatIsNeverShownAreNeverBuilt)
 {
-    contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")),
-                                                                         QStringLiteral("a.pdf"))));
+    contents = std::make_unique<PDFContents>(
+        QUrl::fromLocalFile(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf"))));
     auto* container = contents->view()->findChild<PDFSidebarContainer*>();
     ASSERT_NE(container, nullptr);
     contents->setSidebarMode(PDFSidebarMode::bookmarks);

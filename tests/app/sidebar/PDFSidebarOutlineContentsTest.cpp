@@ -178,9 +178,9 @@ TEST_F(PDFSidebarOutlineContentsTest, ChoosingAnItemShowsItsPageAndItemsWithoutP
 // tests/fixtures/outline-targets.pdf as the tree shows it (page labels i, ii, 1, 2, 3, 4): its
 // items reach their pages through go-to actions and named destinations, as LaTeX and Distiller
 // write them.
-const QString targetsTree = QStringLiteral(
-    "Explicit go-to@ii Named string in the tree@1 Named name in the tree@2 Name in the catalog@3 "
-    "Destination by string@4 Missing name@ Other file@ Website@");
+const QString targetsTree =
+    QStringLiteral("Explicit go-to@ii Named string in the tree@1 Named name in the tree@2 Name in the catalog@3 "
+                   "Destination by string@4 Missing name@ Other file@ Website@");
 
 TEST_F(PDFSidebarOutlineContentsTest, ItemsReachingTheirPagesThroughActionsShowGoAndFollow)
 {
@@ -206,9 +206,12 @@ TEST_F(PDFSidebarOutlineContentsTest, ItemsReachingTheirPagesThroughActionsShowG
     for (const auto& [index, title] : {std::pair{2, "Named string in the tree"}, std::pair{1, "Explicit go-to"},
                                        std::pair{5, "Destination by string"}, std::pair{0, ""}}) {
         view()->goToPage(view()->document()->pageAtIndex(index));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QLatin1String(title) ||
-                                                 (!*title && selectedTitle() == QLatin1String("0 selected")); },
-                                    5000))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return selectedTitle() == QLatin1String(title)
+                       || (!*title && selectedTitle() == QLatin1String("0 selected"));
+            },
+            5000))
             << index << " " << selectedTitle().toStdString();
     }
 }
@@ -287,8 +290,7 @@ struct EditCase {
     QString tree;
 };
 
-class PDFSidebarOutlineEditTest : public PDFSidebarOutlineContentsTest,
-                                  public ::testing::WithParamInterface<int> {
+class PDFSidebarOutlineEditTest : public PDFSidebarOutlineContentsTest, public ::testing::WithParamInterface<int> {
 public:
     using PDFSidebarOutlineContentsTest::click;
     using PDFSidebarOutlineContentsTest::find;
@@ -477,10 +479,8 @@ struct RefusedEdit {
 };
 
 const RefusedEdit refusedEdits[] = {
-    {"PageZero", "Chapter 1", "0", true},
-    {"PageAfterTheLast", "Chapter 1", "5", true},
-    {"NotANumber", "Chapter 1", "x", true},
-    {"EmptyField", "Chapter 2", "", true},
+    {"PageZero", "Chapter 1", "0", true},      {"PageAfterTheLast", "Chapter 1", "5", true},
+    {"NotANumber", "Chapter 1", "x", true},    {"EmptyField", "Chapter 2", "", true},
     {"ItemWithoutPage", "Website", "", false},
 };
 
@@ -546,8 +546,8 @@ QByteArray longDocumentWithOutline(int pages)
     // 1 catalog, 2 page tree, 3 outlines, 4 and 5 items, 6 font, then a page and its content each.
     const auto pageRef = [](int index) { return QByteArray::number(7 + 2 * index) + " 0 R"; };
     std::vector<QByteArray> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /Names << /Dests << /Names [(last) [" +
-                      pageRef(pages - 1) + " /Fit]] >> >> >>");
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /Names << /Dests << /Names [(last) ["
+                      + pageRef(pages - 1) + " /Fit]] >> >> >>");
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
         kids += pageRef(i) + " ";
@@ -558,7 +558,8 @@ QByteArray longDocumentWithOutline(int pages)
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
-                          "/Contents " + QByteArray::number(8 + 2 * i) + " 0 R >>");
+                          "/Contents "
+                          + QByteArray::number(8 + 2 * i) + " 0 R >>");
         const QByteArray text = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(i + 1) + ") Tj ET";
         objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
     }
@@ -634,13 +635,25 @@ struct DropCase {
 };
 
 const DropCase dropCases[] = {
-    {"AmongSiblings", {"Website"}, "", 0,
-     "Website@ Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Other file@ Action only@4", true},
-    {"IntoAnItem", {"Chapter 1"}, "Section 2.1", -1,
-     "Chapter 2@2 { Section 2.1@3 { Chapter 1@1 } Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action only@4",
+    {"AmongSiblings",
+     {"Website"},
+     "",
+     0,
+     "Website@ Chapter 1@1 Chapter 2@2 { Section 2.1@3 Section 2.2@3 { Deep (nested)@4 } } Other file@ Action only@4",
      true},
-    {"ToTheTopWithChildrenKeepingTheirOrder", {"Section 2.2", "Section 2.1"}, "", -1,
-     "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@4 Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }", true},
+    {"IntoAnItem",
+     {"Chapter 1"},
+     "Section 2.1",
+     -1,
+     "Chapter 2@2 { Section 2.1@3 { Chapter 1@1 } Section 2.2@3 { Deep (nested)@4 } } Website@ Other file@ Action "
+     "only@4",
+     true},
+    {"ToTheTopWithChildrenKeepingTheirOrder",
+     {"Section 2.2", "Section 2.1"},
+     "",
+     -1,
+     "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@4 Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }",
+     true},
     {"NeverIntoItsOwnDescendant", {"Chapter 2"}, "Deep (nested)", -1, fixtureTree, false},
 };
 

@@ -119,7 +119,8 @@ TEST_F(PDFSidebarThumbContentsTest, AnnotationAndBookmarkChangesRedrawTheirRowPa
     const auto page = view()->document()->pageAtIndex(2);
     for (const char* name : {kPDFViewAnnotationDidAddNotification, kPDFViewAnnotationDidChangeNotification,
                              kPDFViewAnnotationDidRemoveNotification})
-        VQNotificationCenter::post(QString::fromLatin1(name), view(), {{QStringLiteral("Page"), QVariant::fromValue(page)}});
+        VQNotificationCenter::post(QString::fromLatin1(name), view(),
+                                   {{QStringLiteral("Page"), QVariant::fromValue(page)}});
     // Without a page, or with something else under its key, nothing is redrawn.
     VQNotificationCenter::post(QString::fromLatin1(kPDFViewAnnotationDidChangeNotification), view(),
                                {{QStringLiteral("Page"), 3}});

@@ -9,8 +9,7 @@
 TEST(BookmarkData, FileURLsRoundTrip)
 {
     const QList<QUrl> urls = {
-        QUrl::fromLocalFile("/home/ann/Papers/a.pdf"),
-        QUrl::fromLocalFile("/home/ann/Drafts/naïve résumé #1 100%.pdf"),
+        QUrl::fromLocalFile("/home/ann/Papers/a.pdf"), QUrl::fromLocalFile("/home/ann/Drafts/naïve résumé #1 100%.pdf"),
         QUrl("file:///home/ann/b.pdf#page=3"), // the page fragment stays
     };
     const QList<QByteArray> items = ZVBookmarkDataFromURLs(urls);

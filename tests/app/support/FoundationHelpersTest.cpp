@@ -97,8 +97,8 @@ TEST(CharacterSets, NonWhitespaceAndNewline)
         const char16_t* text;
         bool hasInk;
     } cases[] = {
-        {u"", false},          {u" \t\r\n\f\v", false}, {u"\u00a0\u2028\u3000\u0085", false},
-        {u"  a ", true},       {u"\U0001F600", true},   {u"\u200b", true}, // zero-width space is a format char
+        {u"", false},    {u" \t\r\n\f\v", false}, {u"\u00a0\u2028\u3000\u0085", false},
+        {u"  a ", true}, {u"\U0001F600", true},   {u"\u200b", true}, // zero-width space is a format char
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);

@@ -34,8 +34,7 @@ TEST(Geometry, ClampPointToRect)
     const struct {
         QPointF p, expected;
     } cases[] = {
-        {{0, 0}, {10, 20}},   {{100, 100}, {40, 60}}, {{25, 30}, {25, 30}},
-        {{40, 60}, {40, 60}}, {{5, 70}, {10, 60}},
+        {{0, 0}, {10, 20}}, {{100, 100}, {40, 60}}, {{25, 30}, {25, 30}}, {{40, 60}, {40, 60}}, {{5, 70}, {10, 60}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(text(QTest::toString(c.p)));
@@ -88,10 +87,9 @@ TEST(Geometry, PointNearSegment)
         qreal tolerance;
         bool near;
     } cases[] = {
-        {{50, 3.9}, 4, true},   {{50, 4}, 4, false}, // strictly closer than the tolerance
-        {{104, 0}, 4, true},    {{104.1, 0}, 4, false}, // outside the grown box
-        {{50, -3.9}, 4, true},  {{-4, 0}, 4, true},
-        {{50, 0}, 0, false},    // no tolerance, nothing is near
+        {{50, 3.9}, 4, true},  {{50, 4}, 4, false},                         // strictly closer than the tolerance
+        {{104, 0}, 4, true},   {{104.1, 0}, 4, false},                      // outside the grown box
+        {{50, -3.9}, 4, true}, {{-4, 0}, 4, true},     {{50, 0}, 0, false}, // no tolerance, nothing is near
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(text(QTest::toString(c.p)));
@@ -111,18 +109,18 @@ TEST(Geometry, ResizeHandleForPoint)
         QPointF p;
         ZVResizeHandle handle;
     } cases[] = {
-        {{100, 0}, ZVResizeHandleMaxX | ZVResizeHandleMinY},   // exact bottom-right corner: 6
-        {{100, 50}, ZVResizeHandleMaxX | ZVResizeHandleMaxY},  // 12
-        {{0, 0}, ZVResizeHandleMinX | ZVResizeHandleMinY},     // 3
-        {{0, 50}, ZVResizeHandleMinX | ZVResizeHandleMaxY},    // 9
+        {{100, 0}, ZVResizeHandleMaxX | ZVResizeHandleMinY},  // exact bottom-right corner: 6
+        {{100, 50}, ZVResizeHandleMaxX | ZVResizeHandleMaxY}, // 12
+        {{0, 0}, ZVResizeHandleMinX | ZVResizeHandleMinY},    // 3
+        {{0, 50}, ZVResizeHandleMinX | ZVResizeHandleMaxY},   // 9
         {{101, 25}, ZVResizeHandleMaxX},
         {{50, -2}, ZVResizeHandleMinY},
         {{50, 53}, ZVResizeHandleMaxY},
         {{-3, 25}, ZVResizeHandleMinX},
-        {{50, 25}, ZVResizeHandleNone},  // the middle
-        {{108, 0}, ZVResizeHandleNone},  // 2z outside
-        {{104, 0}, ZVResizeHandleNone},  // the grown rectangle's right edge is outside
-        {{25, 0}, ZVResizeHandleNone},   // on an edge, away from every handle
+        {{50, 25}, ZVResizeHandleNone}, // the middle
+        {{108, 0}, ZVResizeHandleNone}, // 2z outside
+        {{104, 0}, ZVResizeHandleNone}, // the grown rectangle's right edge is outside
+        {{25, 0}, ZVResizeHandleNone},  // on an edge, away from every handle
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(text(QTest::toString(c.p)));
@@ -139,10 +137,8 @@ TEST(Geometry, CompareRectsTopDown)
         QRectF a, b;
         int order;
     } cases[] = {
-        {{0, 50, 10, 10}, {0, 40, 10, 10}, -1},
-        {{0, 40, 10, 10}, {0, 50, 10, 10}, 1},
-        {{5, 40, 10, 10}, {20, 40, 10, 10}, -1},
-        {{20, 40, 10, 10}, {5, 40, 10, 10}, 1},
+        {{0, 50, 10, 10}, {0, 40, 10, 10}, -1},  {{0, 40, 10, 10}, {0, 50, 10, 10}, 1},
+        {{5, 40, 10, 10}, {20, 40, 10, 10}, -1}, {{20, 40, 10, 10}, {5, 40, 10, 10}, 1},
         {{5, 40, 10, 10}, {5, 45, 10, 5}, 0}, // same top edge and left edge
     };
     for (const auto& c : cases) {

@@ -15,12 +15,12 @@ TEST(ScreenMetrics, PixelsPerInchFallsBackWhenTheScreenHasNoSize)
         qreal width, millimetres, logicalDpi, expected;
     } cases[] = {
         {1440, 286, 96, 1440 / 286.0 * qreal(25.4f)},
-        {1920, 0, 96, 96},     // no physical size: logical DPI, not a division by zero
+        {1920, 0, 96, 96}, // no physical size: logical DPI, not a division by zero
         {1920, -10, 110, 110},
         {1920, nan, 96, 96},
         {0, 300, 96, 96},
         {1920, 1e-307, 96, 96}, // a size so small the quotient overflows
-        {1920, 0, 0, 72},      // nothing usable at all
+        {1920, 0, 0, 72},       // nothing usable at all
         {1920, 0, inf, 72},
     };
     for (const auto& c : cases) {

@@ -209,9 +209,9 @@ TEST(BitmapHelpers, ForegroundRectIgnoresBorderAndSpecks)
 {
     QImage image(60, 40, QImage::Format_ARGB32);
     image.fill(Qt::white);
-    image.setPixelColor(45, 5, Qt::black);             // a lone speck
+    image.setPixelColor(45, 5, Qt::black); // a lone speck
     for (int x = 0; x < 60; ++x)
-        image.setPixelColor(x, 0, Qt::black);            // inside the ignored border
+        image.setPixelColor(x, 0, Qt::black); // inside the ignored border
     for (int y = 10; y < 20; ++y)
         for (int x = 12; x < 30; ++x)
             image.setPixelColor(x, y, QColor(200, 0, 0)); // the foreground

@@ -22,7 +22,10 @@ struct FirstReadCase {
     int expectedTheme;
 };
 
-void PrintTo(const FirstReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FirstReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FirstRead : public ::testing::TestWithParam<FirstReadCase> {};
 
@@ -66,22 +69,23 @@ TEST_P(FirstRead, ChoosesAndAnnouncesTheTheme)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstRead,
-    ::testing::Values(FirstReadCase{"NothingStoredNothingRegistered", "", false, 2},
-                      FirstReadCase{"NothingStoredLaunchDefaults", "", true, 2},
-                      FirstReadCase{"RememberedNight", "[General]\nRememberCurrentTheme=1\nCurrentTheme=4\n", false, 4},
-                      FirstReadCase{"RememberedRedOverLaunchDefaults", "[General]\nCurrentTheme=0\n", true, 0},
-                      FirstReadCase{"NotRemembered", "[General]\nRememberCurrentTheme=0\nCurrentTheme=3\n", true, 2},
-                      FirstReadCase{"RememberFlagTwo", "[General]\nRememberCurrentTheme=2\nCurrentTheme=3\n", true, 2},
-                      FirstReadCase{"RememberFlagTrue", "[General]\nRememberCurrentTheme=true\nCurrentTheme=1\n", false, 1},
-                      FirstReadCase{"StaleId", "[General]\nRememberCurrentTheme=1\nCurrentTheme=7\n", false, 2},
-                      FirstReadCase{"NegativeId", "[General]\nRememberCurrentTheme=1\nCurrentTheme=-1\n", false, 2},
-                      FirstReadCase{"TextIsNotRed", "[General]\nRememberCurrentTheme=1\nCurrentTheme=abc\n", true, 2},
-                      FirstReadCase{"FractionIsNotATheme", "[General]\nRememberCurrentTheme=1\nCurrentTheme=3.5\n", true, 2},
-                      FirstReadCase{"WholeNumberWrittenAsDecimal", "[General]\nRememberCurrentTheme=1\nCurrentTheme=3.0\n", false, 3},
-                      FirstReadCase{"EmptyValue", "[General]\nRememberCurrentTheme=1\nCurrentTheme=\n", true, 2},
-                      FirstReadCase{"HugeNumber", "[General]\nRememberCurrentTheme=1\nCurrentTheme=99999999999999999999\n", true, 2},
-                      FirstReadCase{"ListInsteadOfNumber", "[General]\nRememberCurrentTheme=1\nCurrentTheme=1, 2\n", true, 2},
-                      FirstReadCase{"GarbledFile", "\x01\x02[[[\n=\n\xff\xfe", true, 2}),
+    ::testing::Values(
+        FirstReadCase{"NothingStoredNothingRegistered", "", false, 2},
+        FirstReadCase{"NothingStoredLaunchDefaults", "", true, 2},
+        FirstReadCase{"RememberedNight", "[General]\nRememberCurrentTheme=1\nCurrentTheme=4\n", false, 4},
+        FirstReadCase{"RememberedRedOverLaunchDefaults", "[General]\nCurrentTheme=0\n", true, 0},
+        FirstReadCase{"NotRemembered", "[General]\nRememberCurrentTheme=0\nCurrentTheme=3\n", true, 2},
+        FirstReadCase{"RememberFlagTwo", "[General]\nRememberCurrentTheme=2\nCurrentTheme=3\n", true, 2},
+        FirstReadCase{"RememberFlagTrue", "[General]\nRememberCurrentTheme=true\nCurrentTheme=1\n", false, 1},
+        FirstReadCase{"StaleId", "[General]\nRememberCurrentTheme=1\nCurrentTheme=7\n", false, 2},
+        FirstReadCase{"NegativeId", "[General]\nRememberCurrentTheme=1\nCurrentTheme=-1\n", false, 2},
+        FirstReadCase{"TextIsNotRed", "[General]\nRememberCurrentTheme=1\nCurrentTheme=abc\n", true, 2},
+        FirstReadCase{"FractionIsNotATheme", "[General]\nRememberCurrentTheme=1\nCurrentTheme=3.5\n", true, 2},
+        FirstReadCase{"WholeNumberWrittenAsDecimal", "[General]\nRememberCurrentTheme=1\nCurrentTheme=3.0\n", false, 3},
+        FirstReadCase{"EmptyValue", "[General]\nRememberCurrentTheme=1\nCurrentTheme=\n", true, 2},
+        FirstReadCase{"HugeNumber", "[General]\nRememberCurrentTheme=1\nCurrentTheme=99999999999999999999\n", true, 2},
+        FirstReadCase{"ListInsteadOfNumber", "[General]\nRememberCurrentTheme=1\nCurrentTheme=1, 2\n", true, 2},
+        FirstReadCase{"GarbledFile", "\x01\x02[[[\n=\n\xff\xfe", true, 2}),
     [](const ::testing::TestParamInfo<FirstReadCase>& info) { return std::string(info.param.name); });
 
 TEST(FirstReadAlone, ThemeForMakesEveryThemeItNeeds)

@@ -8,11 +8,23 @@
 
 namespace {
 
-QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
-QColor white(double level) { return QColor::fromRgbF(float(level), float(level), float(level)); }
+QColor rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
+QColor white(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
 
-const VQTheme* day() { return VQThemeProvider::sharedInstance()->day(); }
-const VQTheme* nightWindow() { return VQThemeProvider::sharedInstance()->night(); }
+const VQTheme* day()
+{
+    return VQThemeProvider::sharedInstance()->day();
+}
+const VQTheme* nightWindow()
+{
+    return VQThemeProvider::sharedInstance()->night();
+}
 
 struct RoleRow {
     const char* role;
@@ -22,62 +34,87 @@ struct RoleRow {
     QColor expected[5];
 };
 
-QColor desktop() { return QColor(); }
+QColor desktop()
+{
+    return QColor();
+}
 
 std::vector<RoleRow> roleTable()
 {
     const QColor base237 = white(237.0 / 255.0);
     return {
-        {"primaryColor", &ZVTheme::primaryColor,
+        {"primaryColor",
+         &ZVTheme::primaryColor,
          {rgb(255, 68, 60), rgb(64, 163, 63), rgb(58, 123, 226), rgb(249, 180, 35), rgb(58, 123, 226)}},
-        {"secondaryColor", &ZVTheme::secondaryColor,
+        {"secondaryColor",
+         &ZVTheme::secondaryColor,
          {rgb(183, 20, 31), rgb(17, 111, 26), rgb(64, 166, 255), rgb(182, 126, 6), white(0.46)}},
-        {"primaryButtonBackgroundColor", &ZVTheme::primaryButtonBackgroundColor,
+        {"primaryButtonBackgroundColor",
+         &ZVTheme::primaryButtonBackgroundColor,
          {white(0.5), white(0.5), white(0.5), white(0.5), white(0.3)}},
-        {"secondaryButtonBackgroundColor", &ZVTheme::secondaryButtonBackgroundColor,
+        {"secondaryButtonBackgroundColor",
+         &ZVTheme::secondaryButtonBackgroundColor,
          {white(0.6), white(0.6), white(0.6), white(0.6), white(0.4)}},
-        {"pageBackgroundColor", &ZVTheme::pageBackgroundColor,
+        {"pageBackgroundColor",
+         &ZVTheme::pageBackgroundColor,
          {white(1), white(1), white(1), rgb(237, 232, 205), white(0.13)}},
-        {"borderColor", &ZVTheme::borderColor,
+        {"borderColor",
+         &ZVTheme::borderColor,
          {day()->tabStripBottomLineColor(), day()->tabStripBottomLineColor(), day()->tabStripBottomLineColor(),
           day()->tabStripBottomLineColor(), nightWindow()->tabStripBottomLineColor()}},
-        {"secondaryBorderColor", &ZVTheme::secondaryBorderColor,
+        {"secondaryBorderColor",
+         &ZVTheme::secondaryBorderColor,
          {white(0.8), white(0.8), white(0.8), white(0.8), white(0.2)}},
-        {"selectedBackgroundColor", &ZVTheme::selectedBackgroundColor,
+        {"selectedBackgroundColor",
+         &ZVTheme::selectedBackgroundColor,
          {rgb(255, 68, 60), rgb(64, 163, 63), rgb(58, 123, 226), rgb(182, 126, 6),
           nightWindow()->windowBackgroundColor()}},
-        {"secondarySelectedBackgroundColor", &ZVTheme::secondarySelectedBackgroundColor,
+        {"secondarySelectedBackgroundColor",
+         &ZVTheme::secondarySelectedBackgroundColor,
          {desktop(), desktop(), desktop(), desktop(), white(0.4)}},
-        {"selectedBackgroundTintColor", &ZVTheme::selectedBackgroundTintColor,
+        {"selectedBackgroundTintColor",
+         &ZVTheme::selectedBackgroundTintColor,
          {rgb(183, 20, 31), rgb(17, 111, 26), rgb(64, 166, 255), rgb(249, 180, 35), white(0.46)}},
         {"selectedTextColor", &ZVTheme::selectedTextColor, {white(1), white(1), white(1), white(1), white(1)}},
-        {"secondarySelectedTextColor", &ZVTheme::secondarySelectedTextColor,
+        {"secondarySelectedTextColor",
+         &ZVTheme::secondarySelectedTextColor,
          {desktop(), desktop(), desktop(), desktop(), white(0.6)}},
-        {"disabledControlColor", &ZVTheme::disabledControlColor,
+        {"disabledControlColor",
+         &ZVTheme::disabledControlColor,
          {rgb(192, 192, 192), rgb(192, 192, 192), rgb(192, 192, 192), rgb(192, 192, 192), white(0.4)}},
-        {"contentViewBackgroundColor", &ZVTheme::contentViewBackgroundColor,
+        {"contentViewBackgroundColor",
+         &ZVTheme::contentViewBackgroundColor,
          {base237, base237, base237, rgb(230, 222, 207), nightWindow()->toolbarBackgroundColor()}},
-        {"textFieldBackgroundColor", &ZVTheme::textFieldBackgroundColor,
+        {"textFieldBackgroundColor",
+         &ZVTheme::textFieldBackgroundColor,
          {white(1), white(1), white(1), white(1), rgb(78, 78, 78)}},
-        {"tableViewBackgroundColor", &ZVTheme::tableViewBackgroundColor,
+        {"tableViewBackgroundColor",
+         &ZVTheme::tableViewBackgroundColor,
          {base237, base237, base237, rgb(230, 222, 207), nightWindow()->toolbarBackgroundColor()}},
-        {"tableRowViewBackgroundColor", &ZVTheme::tableRowViewBackgroundColor,
+        {"tableRowViewBackgroundColor",
+         &ZVTheme::tableRowViewBackgroundColor,
          {white(1), white(1), white(1), rgb(230, 222, 207), nightWindow()->toolbarBackgroundColor()}},
-        {"tableViewGroupBackgroundColor", &ZVTheme::tableViewGroupBackgroundColor,
+        {"tableViewGroupBackgroundColor",
+         &ZVTheme::tableViewGroupBackgroundColor,
          {base237, base237, base237, rgb(242, 236, 212), white(0.3)}},
-        {"toolbarBackgroundColor", &ZVTheme::toolbarBackgroundColor,
+        {"toolbarBackgroundColor",
+         &ZVTheme::toolbarBackgroundColor,
          {day()->toolbarBackgroundColor(), day()->toolbarBackgroundColor(), day()->toolbarBackgroundColor(),
           day()->toolbarBackgroundColor(), nightWindow()->toolbarBackgroundColor()}},
         {"labelColor", &ZVTheme::labelColor, {desktop(), desktop(), desktop(), desktop(), white(1)}},
-        {"secondaryLabelColor", &ZVTheme::secondaryLabelColor,
+        {"secondaryLabelColor",
+         &ZVTheme::secondaryLabelColor,
          {white(66.0 / 255), white(66.0 / 255), white(66.0 / 255), white(66.0 / 255), white(0.8)}},
         {"tertiaryLabelColor", &ZVTheme::tertiaryLabelColor, {desktop(), desktop(), desktop(), desktop(), white(0.45)}},
-        {"quaternaryLabelColor", &ZVTheme::quaternaryLabelColor,
+        {"quaternaryLabelColor",
+         &ZVTheme::quaternaryLabelColor,
          {desktop(), desktop(), desktop(), desktop(), white(0.2)}},
         // Sunset's divider keeps the base colour, not its own content colour.
-        {"paneDividerPrimaryColor", &ZVTheme::paneDividerPrimaryColor,
+        {"paneDividerPrimaryColor",
+         &ZVTheme::paneDividerPrimaryColor,
          {base237, base237, base237, base237, nightWindow()->toolbarBackgroundColor()}},
-        {"paneDividerSecondaryColor", &ZVTheme::paneDividerSecondaryColor,
+        {"paneDividerSecondaryColor",
+         &ZVTheme::paneDividerSecondaryColor,
          {day()->windowBackgroundColor(), day()->windowBackgroundColor(), day()->windowBackgroundColor(),
           day()->windowBackgroundColor(), nightWindow()->windowBackgroundColor()}},
     };

@@ -86,7 +86,8 @@ TEST_F(CrashReportsTest, RecordsEventsAsJsonLinesOnlyWhileStarted)
     EXPECT_EQ(events[1]["properties"].toObject()["minutes"].toInt(), 1);
     EXPECT_EQ(events[1]["properties"].toObject()["note"].toString(), "x\"y\nz");
 
-    EXPECT_EQ(QFileInfo(reports.logFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(reports.logFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
     EXPECT_EQ(QFileInfo(folder()).permissions() & (QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
 }
 
@@ -220,7 +221,9 @@ TEST(CrashingRun, DiesOfASignal)
     const QString folder = qEnvironmentVariable("ZV_CRASH_FOLDER");
     if (folder.isEmpty())
         GTEST_SKIP() << "only run as the child of FatalSignalIsLoggedAndNotedAtTheNextStart";
-    const struct rlimit noCore {0, 0};
+    const struct rlimit noCore {
+        0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &noCore);
     CrashReports reports(folder);
     reports.start(kIdentifier, true);

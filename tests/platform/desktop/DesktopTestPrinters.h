@@ -7,5 +7,11 @@
 #include <ostream>
 
 // Readable failure messages for the Qt values these tests compare.
-inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
-inline void PrintTo(const QUrl& value, std::ostream* os) { *os << value.toString().toStdString(); }
+inline void PrintTo(const QString& value, std::ostream* os)
+{
+    *os << '"' << value.toStdString() << '"';
+}
+inline void PrintTo(const QUrl& value, std::ostream* os)
+{
+    *os << value.toString().toStdString();
+}

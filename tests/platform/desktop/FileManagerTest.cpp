@@ -93,8 +93,8 @@ TEST_F(FileManagerTest, ShowsFilesThroughTheFileManagerService)
     const QList<QUrl> asked = {file("a.pdf"), QUrl("https://example.com/"), file("sub/c.pdf"), file("a.pdf")};
     ASSERT_TRUE(FileManager::activateFileViewerSelectingURLs(asked, client));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.shown.isEmpty(); }, 10000));
-    EXPECT_EQ(fileManager.shown.first(),
-              (QStringList{QString::fromLatin1(file("a.pdf").toEncoded()), QString::fromLatin1(file("sub/c.pdf").toEncoded())}));
+    EXPECT_EQ(fileManager.shown.first(), (QStringList{QString::fromLatin1(file("a.pdf").toEncoded()),
+                                                      QString::fromLatin1(file("sub/c.pdf").toEncoded())}));
     QTest::qWait(50);
     EXPECT_TRUE(opened.urls.isEmpty()) << "the folder is opened only when no file manager answers";
 }

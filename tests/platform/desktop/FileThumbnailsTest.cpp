@@ -71,7 +71,9 @@ TEST_F(FileThumbnailsTest, DrawsEachVersionOfAFileOnce)
 
     // The file was saved again: same path, new content and time.
     write("a.pdf", "%PDF-1.4 a, changed");
-    struct utimbuf later {1700000000, 1700000000};
+    struct utimbuf later {
+        1700000000, 1700000000
+    };
     ASSERT_EQ(::utime(QFile::encodeName(dir.filePath("a.pdf")).constData(), &later), 0);
     thumbnails.thumbnail(file("a.pdf"), size);
     EXPECT_EQ(calls, 4);
@@ -90,12 +92,9 @@ TEST_F(FileThumbnailsTest, NothingIsDrawnForWhatIsNoReadableDocument)
         QSize size;
     };
     const Case cases[] = {
-        {"missing file", file("missing.pdf"), size},
-        {"directory", file("folder"), size},
-        {"device", QUrl::fromLocalFile("/dev/zero"), size},
-        {"web address", QUrl("https://example.com/a.pdf"), size},
-        {"empty size", file("a.pdf"), QSize(0, 180)},
-        {"huge size", file("a.pdf"), QSize(100000, 100000)},
+        {"missing file", file("missing.pdf"), size},        {"directory", file("folder"), size},
+        {"device", QUrl::fromLocalFile("/dev/zero"), size}, {"web address", QUrl("https://example.com/a.pdf"), size},
+        {"empty size", file("a.pdf"), QSize(0, 180)},       {"huge size", file("a.pdf"), QSize(100000, 100000)},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(thumbnails.thumbnail(c.url, c.size).isNull()) << c.name;

@@ -86,12 +86,12 @@ public:
     {
         return QTest::qWaitFor([&] { return traces().contains(line); }, 20000);
     }
-    QStringList opened()
-    {
-        return traces().filter(QRegularExpression("^opened "));
-    }
+    QStringList opened() { return traces().filter(QRegularExpression("^opened ")); }
     void tell(const QByteArray& command) { m_process.write(command + "\n"); }
-    bool waitForExit() { return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, 60000); }
+    bool waitForExit()
+    {
+        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, 60000);
+    }
     QByteArray errors() { return m_process.readAllStandardError(); }
 
 private:
@@ -180,10 +180,18 @@ TEST(HandOffRole, Run)
 
     if (role == "second") {
         switch (launch) {
-        case OpenFileEvents::Launch::HandedOff: trace("launch handed off"); break;
-        case OpenFileEvents::Launch::Unconfirmed: trace("launch unconfirmed"); break;
-        case OpenFileEvents::Launch::Primary: trace("launch primary"); break;
-        case OpenFileEvents::Launch::Alone: trace("launch alone"); break;
+        case OpenFileEvents::Launch::HandedOff:
+            trace("launch handed off");
+            break;
+        case OpenFileEvents::Launch::Unconfirmed:
+            trace("launch unconfirmed");
+            break;
+        case OpenFileEvents::Launch::Primary:
+            trace("launch primary");
+            break;
+        case OpenFileEvents::Launch::Alone:
+            trace("launch alone");
+            break;
         }
         return;
     }
@@ -196,8 +204,7 @@ TEST(HandOffRole, Run)
         const QByteArray command = readLineBlocking();
         if (command == "block") {
             trace("blocked");
-            while (readLineBlocking() != "unblock") {
-            }
+            while (readLineBlocking() != "unblock") {}
             trace("unblocked");
         } else if (command == "ping") {
             trace("pong");

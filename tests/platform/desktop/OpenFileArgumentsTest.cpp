@@ -85,7 +85,8 @@ TEST_F(OpenFileArgumentsTest, RefusesAFileThisUserCannotRead)
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty())
         GTEST_SKIP() << "needs setpriv to drop root's rights";
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     QTemporaryDir childHome(zvtest::xattrCapableTempRoot() + "/unprivileged-XXXXXX");
     ASSERT_EQ(::chown(QFile::encodeName(childHome.path()).constData(), 65534, 65534), 0);
@@ -137,7 +138,7 @@ TEST_F(OpenFileArgumentsTest, ArgumentsBecomePathsOrAreRefused)
         {"javascript:alert(1)", QString()},
         {"smb://server/share/x.pdf", QString()},
         {"notes:2024.pdf", path("notes:2024.pdf")}, // an existing file wins over a scheme
-        {"missing.pdf", path("missing.pdf")},        // refused later, by the file check
+        {"missing.pdf", path("missing.pdf")},       // refused later, by the file check
         {QString(), QString()},
     };
     for (const Case& c : cases)
@@ -147,8 +148,17 @@ TEST_F(OpenFileArgumentsTest, ArgumentsBecomePathsOrAreRefused)
 TEST_F(OpenFileArgumentsTest, CommandLineKeepsGoodFilesInOrderWithoutRepeats)
 {
     const QStringList arguments = {
-        "--some-option", "link.pdf", "missing.pdf", "folder", "good.pdf", "http://example.com/a.pdf",
-        QUrl::fromLocalFile(good).toString(), "-dash.pdf", "--", "-dash.pdf", "pipe",
+        "--some-option",
+        "link.pdf",
+        "missing.pdf",
+        "folder",
+        "good.pdf",
+        "http://example.com/a.pdf",
+        QUrl::fromLocalFile(good).toString(),
+        "-dash.pdf",
+        "--",
+        "-dash.pdf",
+        "pipe",
     };
     const QList<QUrl> urls = OpenFileArguments::fileURLsFromArguments(arguments, dir.path());
     const QList<QUrl> expected = {

@@ -14,9 +14,15 @@ QByteArray uint32(quint32 value)
     return QByteArray(bytes, 4);
 }
 
-QByteArray header(quint32 count) { return QByteArray("ZVOF") + uint32(count); }
+QByteArray header(quint32 count)
+{
+    return QByteArray("ZVOF") + uint32(count);
+}
 
-QByteArray item(const QByteArray& utf8) { return uint32(quint32(utf8.size())) + utf8; }
+QByteArray item(const QByteArray& utf8)
+{
+    return uint32(quint32(utf8.size())) + utf8;
+}
 
 TEST(OpenFileMessage, RoundTripsPathsWhateverTheChunking)
 {

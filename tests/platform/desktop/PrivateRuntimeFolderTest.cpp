@@ -31,7 +31,11 @@ void setMode(const QString& path, mode_t mode)
 // Puts XDG_RUNTIME_DIR back as it was.
 class RuntimeVariable {
 public:
-    RuntimeVariable() : m_saved(qgetenv("XDG_RUNTIME_DIR")), m_wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {}
+    RuntimeVariable()
+        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
+        , m_wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+    }
     ~RuntimeVariable()
     {
         if (m_wasSet)
@@ -45,7 +49,10 @@ private:
     bool m_wasSet;
 };
 
-QString ownName() { return QStringLiteral("zelvado-%1").arg(::geteuid()); }
+QString ownName()
+{
+    return QStringLiteral("zelvado-%1").arg(::geteuid());
+}
 
 } // namespace
 
@@ -63,22 +70,60 @@ TEST(PrivateRuntimeFolder, RuntimeFolderIsUsedOnlyWhenItIsOursAndClosedToWriters
         bool used;
     };
     const std::vector<Case> cases = {
-        {"a private folder", [&] { const QString p = root.filePath("private"); QDir().mkdir(p); setMode(p, 0700); return p; }, true},
-        {"readable but not writable by others", [&] { const QString p = root.filePath("readable"); QDir().mkdir(p); setMode(p, 0755); return p; }, true},
+        {"a private folder",
+         [&] {
+             const QString p = root.filePath("private");
+             QDir().mkdir(p);
+             setMode(p, 0700);
+             return p;
+         },
+         true},
+        {"readable but not writable by others",
+         [&] {
+             const QString p = root.filePath("readable");
+             QDir().mkdir(p);
+             setMode(p, 0755);
+             return p;
+         },
+         true},
         {"unset", [] { return QString(); }, false},
         {"missing", [&] { return root.filePath("missing"); }, false},
         {"relative", [] { return QStringLiteral("runtime"); }, false},
-        {"group-writable", [&] { const QString p = root.filePath("group"); QDir().mkdir(p); setMode(p, 0770); return p; }, false},
-        {"world-writable", [&] { const QString p = root.filePath("world"); QDir().mkdir(p); setMode(p, 0777); return p; }, false},
-        {"a regular file", [&] { const QString p = root.filePath("file"); QFile f(p); f.open(QIODevice::WriteOnly); setMode(p, 0700); return p; }, false},
-        {"a link to a private folder", [&] {
+        {"group-writable",
+         [&] {
+             const QString p = root.filePath("group");
+             QDir().mkdir(p);
+             setMode(p, 0770);
+             return p;
+         },
+         false},
+        {"world-writable",
+         [&] {
+             const QString p = root.filePath("world");
+             QDir().mkdir(p);
+             setMode(p, 0777);
+             return p;
+         },
+         false},
+        {"a regular file",
+         [&] {
+             const QString p = root.filePath("file");
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             setMode(p, 0700);
+             return p;
+         },
+         false},
+        {"a link to a private folder",
+         [&] {
              const QString target = root.filePath("target");
              QDir().mkdir(target);
              setMode(target, 0700);
              const QString p = root.filePath("link");
              QFile::link(target, p);
              return p;
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +149,12 @@ TEST(PrivateRuntimeFolder, OwnFolderInTheSharedPlaceIsMadePrivateAndNeverTakenOv
     };
     const std::vector<Case> cases = {
         {"missing: made 0700", [](const QString&, const QString&) {}, true},
-        {"already there and private", [](const QString& own, const QString&) { QDir().mkdir(own); setMode(own, 0700); }, true},
+        {"already there and private",
+         [](const QString& own, const QString&) {
+             QDir().mkdir(own);
+             setMode(own, 0700);
+         },
+         true},
         {"a link to a private folder of ours",
          [](const QString& own, const QString& root) {
              const QString target = root + "/elsewhere";
@@ -113,9 +163,20 @@ TEST(PrivateRuntimeFolder, OwnFolderInTheSharedPlaceIsMadePrivateAndNeverTakenOv
              QFile::link(target, own);
          },
          false},
-        {"a dangling link", [](const QString& own, const QString& root) { QFile::link(root + "/nothing", own); }, false},
-        {"open to others", [](const QString& own, const QString&) { QDir().mkdir(own); setMode(own, 0755); }, false},
-        {"open to the group", [](const QString& own, const QString&) { QDir().mkdir(own); setMode(own, 0770); }, false},
+        {"a dangling link", [](const QString& own, const QString& root) { QFile::link(root + "/nothing", own); },
+         false},
+        {"open to others",
+         [](const QString& own, const QString&) {
+             QDir().mkdir(own);
+             setMode(own, 0755);
+         },
+         false},
+        {"open to the group",
+         [](const QString& own, const QString&) {
+             QDir().mkdir(own);
+             setMode(own, 0770);
+         },
+         false},
         {"a regular file in its place",
          [](const QString& own, const QString&) {
              QFile f(own);

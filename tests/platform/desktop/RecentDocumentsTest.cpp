@@ -159,11 +159,8 @@ TEST_F(RecentDocumentsTest, OffersOnlyDocumentsOfThePdfKind)
         bool offered;
     };
     const Entry entries[] = {
-        {"legacy.bin", "application/x-pdf", true},
-        {"scan.PDF", "", true},
-        {"typed.dat", "Application/PDF", true},
-        {"notes.txt", "text/plain", false},
-        {"picture.png", "", false},
+        {"legacy.bin", "application/x-pdf", true}, {"scan.PDF", "", true},     {"typed.dat", "Application/PDF", true},
+        {"notes.txt", "text/plain", false},        {"picture.png", "", false},
     };
     QByteArray list = "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
                       "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">";
@@ -173,11 +170,11 @@ TEST_F(RecentDocumentsTest, OffersOnlyDocumentsOfThePdfKind)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         const QByteArray time = QString("2024-03-01T10:%1:00Z").arg(++minute, 2, 10, QChar('0')).toLatin1();
         list += "<bookmark href=\"" + file(e.name).toEncoded() + "\" added=\"" + time + "\" modified=\"" + time
-            + "\" visited=\"" + time + "\"><info><metadata owner=\"http://freedesktop.org\">";
+                + "\" visited=\"" + time + "\"><info><metadata owner=\"http://freedesktop.org\">";
         if (*e.mime)
             list += QByteArray("<mime:mime-type type=\"") + e.mime + "\"/>";
         list += "<bookmark:applications><bookmark:application name=\"Zelvado\" exec=\"'zelvado %u'\" modified=\"" + time
-            + "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>";
+                + "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>";
     }
     list += "</xbel>";
     QDir().mkpath(QFileInfo(listPath()).absolutePath());
@@ -245,9 +242,9 @@ TEST_F(RecentDocumentsTest, EntriesOfOtherProgramsStayIntact)
     EXPECT_TRUE(written.contains("<desc>  spaced  text  </desc>"));
     EXPECT_TRUE(written.contains("&lt;raw&gt;"));
     // Checked against the text too: a part the reader lost would be missing on both sides above.
-    for (const char* part : {"<x:thing xmlns:x=\"urn:x\" a=\"1\">", "<bookmark:private/>", "<title>Cat &amp; dog</title>",
-                             "<bookmark:group>Graphics</bookmark:group>", "name=\"Image Viewer\"", "count=\"3\"",
-                             "added=\"2024-01-02T10:00:00.123456Z\""})
+    for (const char* part : {"<x:thing xmlns:x=\"urn:x\" a=\"1\">", "<bookmark:private/>",
+                             "<title>Cat &amp; dog</title>", "<bookmark:group>Graphics</bookmark:group>",
+                             "name=\"Image Viewer\"", "count=\"3\"", "added=\"2024-01-02T10:00:00.123456Z\""})
         EXPECT_TRUE(written.contains(part)) << part;
     EXPECT_EQ(written.count("<bookmark "), 3);
     const QByteArray sharedEntry = bookmarkXml(written, shared);
@@ -269,11 +266,11 @@ TEST_F(RecentDocumentsTest, MalformedListIsReportedAndLeftAlone)
 {
     QDir().mkpath(QFileInfo(listPath()).absolutePath());
     const QByteArray cases[] = {
-        "<xbel version=\"1.0\"><bookmark href=\"file:///a\"></xbel>",          // not well formed
-        "<xbel><bookmark:application name=\"x\"/></xbel>",                      // undeclared prefix
+        "<xbel version=\"1.0\"><bookmark href=\"file:///a\"></xbel>",                // not well formed
+        "<xbel><bookmark:application name=\"x\"/></xbel>",                           // undeclared prefix
         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"&b;\">]><xbel>&a;</xbel>", // unknown entity
-        "<html><body>not a list</body></html>",                                  // another kind of file
-        "",                                                                      // empty
+        "<html><body>not a list</body></html>",                                      // another kind of file
+        "",                                                                          // empty
         QByteArray(200, '<'),
         QByteArray("<xbel>") + QByteArray(100, ' ').replace(' ', "<a>") + "</xbel>", // far too deep
     };
@@ -344,7 +341,8 @@ TEST_F(RecentDocumentsTest, GLibReadsWhatWeWrite)
     g_free(mime);
     gchar* exec = nullptr;
     guint count = 0;
-    EXPECT_TRUE(g_bookmark_file_get_application_info(list, ours.constData(), "Zelvado", &exec, &count, nullptr, nullptr));
+    EXPECT_TRUE(
+        g_bookmark_file_get_application_info(list, ours.constData(), "Zelvado", &exec, &count, nullptr, nullptr));
     // GLib unquotes the command and fills in the file.
     EXPECT_EQ(QByteArray(exec), "zelvado " + ours);
     EXPECT_EQ(count, 1u);

@@ -138,7 +138,8 @@ TEST_F(SharingTest, EmailAndOpenWithGoThroughThePortalWithTheFileHandedOver)
     zvtest::StandInPortal portal(bus.connect("portal"));
     ASSERT_TRUE(portal.ok);
     FakePrograms programs({"xdg-email", "xdg-open"});
-    const QList<SharingService> services = SharingServices::servicesForItems({file(hostileName)}, bus.connect("client"));
+    const QList<SharingService> services =
+        SharingServices::servicesForItems({file(hostileName)}, bus.connect("client"));
 
     ASSERT_TRUE(find(services, SharingServices::kEmail)->perform({file(hostileName)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal.requests.size() == 1; }, 10000));
@@ -162,7 +163,8 @@ TEST_F(SharingTest, WithoutAPortalTheCommandsGetTheFileWithoutAShell)
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed";
     FakePrograms programs({"xdg-email", "xdg-open"});
-    const QList<SharingService> services = SharingServices::servicesForItems({file(hostileName)}, bus.connect("lonely"));
+    const QList<SharingService> services =
+        SharingServices::servicesForItems({file(hostileName)}, bus.connect("lonely"));
     ASSERT_TRUE(find(services, SharingServices::kEmail)->perform({file(hostileName)}));
     ASSERT_TRUE(find(services, SharingServices::kOpenWith)->perform({file(hostileName)}));
     EXPECT_EQ(programs.arguments("xdg-email"), "--attach\n" + dir.filePath(hostileName) + "\n");
@@ -183,7 +185,8 @@ TEST_F(SharingTest, CopyPutsTheFilesOnTheClipboardForFileManagers)
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->urls(), files);
-    EXPECT_EQ(data->data("x-special/gnome-copied-files"), "copy\n" + files[0].toEncoded() + "\n" + files[1].toEncoded());
+    EXPECT_EQ(data->data("x-special/gnome-copied-files"),
+              "copy\n" + files[0].toEncoded() + "\n" + files[1].toEncoded());
     EXPECT_EQ(data->text(), files[0].toLocalFile() + "\n" + files[1].toLocalFile());
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
 }

@@ -40,7 +40,7 @@ void leaveStaleSocket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray encoded = QFile::encodeName(path);
     ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
@@ -76,7 +76,8 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirst)
     ASSERT_EQ(first.start({}), OpenFileEvents::Launch::Primary);
     EXPECT_TRUE(first.isListening());
     EXPECT_EQ(firstFiles.count(), 0);
-    EXPECT_EQ(QFileInfo(socketPath()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+    EXPECT_EQ(QFileInfo(socketPath()).permissions()
+                  & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFile::Permissions());
 
     const QString path = socketPath();
@@ -150,7 +151,8 @@ TEST_F(SingleInstanceTest, ReceiverChecksEveryPathAgainAndAskedForActivationWhen
     ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 2; }, 5000));
     EXPECT_EQ(files.at(1).at(0).value<QList<QUrl>>(), QList<QUrl>{file("b.pdf")});
 
-    EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, {dir.path()}); }), InstanceClient::HandOff::Delivered);
+    EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, {dir.path()}); }),
+              InstanceClient::HandOff::Delivered);
     EXPECT_EQ(runBeside([&] { return InstanceClient::handOff(path, {}); }), InstanceClient::HandOff::Delivered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count() == 1; }, 5000));
     EXPECT_EQ(files.count(), 2) << "nothing acceptable arrived, so nothing is opened";
@@ -165,7 +167,8 @@ TEST_F(SingleInstanceTest, UnreadableNamesAreAnnouncedApartAtLaunchAndFromLaterL
     ASSERT_EQ(first.start({"a.pdf", "gone.pdf", "."}, dir.path()), OpenFileEvents::Launch::Primary);
     ASSERT_EQ(files.count(), 1);
     ASSERT_EQ(unreadable.count(), 1);
-    EXPECT_EQ(unreadable.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{file("gone.pdf"), QUrl::fromLocalFile(dir.path())}));
+    EXPECT_EQ(unreadable.at(0).at(0).value<QList<QUrl>>(),
+              (QList<QUrl>{file("gone.pdf"), QUrl::fromLocalFile(dir.path())}));
 
     // A later launch names only a missing file: the running instance tells, and is not merely
     // brought forward as for a launch without files.
@@ -205,9 +208,7 @@ TEST_F(SingleInstanceTest, MalformedOrStalledConnectionsAreDroppedAndTheServerGo
 
     const QByteArray good = OpenFileMessage::encode({dir.filePath("a.pdf")});
     const QList<QByteArray> bad = {
-        QByteArray("GET / HTTP/1.0\r\n\r\n"),
-        QByteArray("ZVOF\xff\xff\xff\xff", 8),
-        good + "trailing",
+        QByteArray("GET / HTTP/1.0\r\n\r\n"), QByteArray("ZVOF\xff\xff\xff\xff", 8), good + "trailing",
         good.left(good.size() - 2), // stalls: never completes
     };
     for (const QByteArray& bytes : bad) {
@@ -274,7 +275,8 @@ TEST_F(SingleInstanceTest, DefaultNameIsPerUserInAPrivateRuntimeFolder)
     QTemporaryDir temp(zvtest::xattrCapableTempRoot() + "/tmpdir-XXXXXX");
     qputenv("TMPDIR", temp.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); // not private: the group may write to it
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup);
     const QString fallback = QDir(temp.path()).filePath(QString("zelvado-%1").arg(::geteuid()));
     EXPECT_EQ(OpenFileEvents::defaultServerName(), fallback + QString("/zelvado-%1.socket").arg(::geteuid()));
     qputenv("XDG_RUNTIME_DIR", saved);

@@ -95,7 +95,8 @@ TEST_F(ThumbnailCacheTest, AStoredThumbnailIsAnsweredUntilTheFileChanges)
 
     // Private folders and files, as other programs make them.
     for (const QString& folder : {root(), root() + "/large"})
-        EXPECT_EQ(QFile(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0)
+        EXPECT_EQ(
+            QFile(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0)
             << qPrintable(folder);
     EXPECT_EQ(QFile(cache.thumbnailPath(path, ThumbnailCache::Size::large)).permissions()
                   & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
@@ -142,7 +143,9 @@ TEST_F(ThumbnailCacheTest, DamagedOrForeignCacheFilesAndUnwritableFoldersMeanNoT
     const std::vector<Case> cases = {
         {"not a PNG", [&] { file(QDir(dir.path()).relativeFilePath(png), "garbage"); }},
         {"a PNG without the keys",
-         [&] { ASSERT_TRUE(picture({10, 10}, Qt::green).save(png, "png")); }},
+         [&] {
+             ASSERT_TRUE(picture({10, 10}, Qt::green).save(png, "png"));
+         }},
         {"a PNG of another file",
          [&] {
              QImage other = picture({10, 10}, Qt::green);
@@ -150,7 +153,10 @@ TEST_F(ThumbnailCacheTest, DamagedOrForeignCacheFilesAndUnwritableFoldersMeanNoT
              other.setText("Thumb::MTime", QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
              ASSERT_TRUE(other.save(png, "png"));
          }},
-        {"a huge PNG", [&] { ASSERT_TRUE(picture({3000, 10}, Qt::green).save(png, "png")); }},
+        {"a huge PNG",
+         [&] {
+             ASSERT_TRUE(picture({3000, 10}, Qt::green).save(png, "png"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

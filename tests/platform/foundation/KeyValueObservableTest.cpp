@@ -128,14 +128,17 @@ TEST_P(KeyValueDottedPaths, ReachObserversOnEitherSideOfThePath)
         EXPECT_EQ(c.newValue, shape.valueForKeyPath(c.keyPath)) << c.keyPath.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyValueObservable, KeyValueDottedPaths,
-    ::testing::Values(
-        DottedCase{"LeafChangeReachesLeafAndWhole", [](Shape& s) { s.setLineWidth(3); }, {"border", "border.lineWidth"}},
-        DottedCase{"WholeChangeReachesEveryLeaf", [](Shape& s) { s.setBorder(2, 1); },
-                   {"border", "border.lineWidth", "border.style"}},
-        DottedCase{"UnrelatedKeyReachesOnlyItself", [](Shape& s) { s.setBounds(QRectF(1, 2, 3, 4)); }, {"bounds"}}),
-    [](const ::testing::TestParamInfo<DottedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KeyValueObservable, KeyValueDottedPaths,
+                         ::testing::Values(DottedCase{"LeafChangeReachesLeafAndWhole",
+                                                      [](Shape& s) { s.setLineWidth(3); },
+                                                      {"border", "border.lineWidth"}},
+                                           DottedCase{"WholeChangeReachesEveryLeaf",
+                                                      [](Shape& s) { s.setBorder(2, 1); },
+                                                      {"border", "border.lineWidth", "border.style"}},
+                                           DottedCase{"UnrelatedKeyReachesOnlyItself",
+                                                      [](Shape& s) { s.setBounds(QRectF(1, 2, 3, 4)); },
+                                                      {"bounds"}}),
+                         [](const ::testing::TestParamInfo<DottedCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyValueObservable, DottedChangeCarriesTheRightOldValues)
 {

@@ -27,7 +27,8 @@ TEST(MainQueue, WorkIsDroppedWhenItsContextIsGone)
 {
     bool ran = false;
     auto* context = new QObject;
-    MainQueue::after(std::chrono::milliseconds(5), [&] { ran = true; }, context);
+    MainQueue::after(
+        std::chrono::milliseconds(5), [&] { ran = true; }, context);
     delete context;
     QTest::qWait(50);
     EXPECT_FALSE(ran);

@@ -49,32 +49,69 @@ ArchiveValue::Dictionary readingPosition(double scaleFactor, qint64 displayMode)
 
 // The record as the platform's archiver lays it out. Object numbers (O) and shared-string
 // numbers (S) are noted where they are assigned; a reference to number n is the byte 0x92 + n.
-const QByteArray goldenRecord = header + bytes({
-    0x84, 0x01, "@",                                   // S0 "@": the root object follows
-    0x84,                                              // O0 the dictionary
-    0x84, 0x84, 0x0c, "NSDictionary", 0x00,            // O1 class NSDictionary v0, S1
-    0x84, 0x84, 0x08, "NSObject", 0x00,                // O2 class NSObject v0, S2
-    0x85,                                              // root of the class chain
-    0x84, 0x01, "i", 0x04,                             // S3 "i": four entries
-    0x92, 0x84,                                        // "@" O3 key
-    0x84, 0x84, 0x08, "NSString", 0x01, 0x94,          // O4 class NSString v1 (S4), superclass O2
-    0x84, 0x01, "+", 0x0b, "Destination", 0x86,        // S5 "+": the UTF-8 bytes
-    0x92, 0x84, 0x96, 0x97, 0x1e, "3,0.000000,792.000000,1.000000", 0x86, // O5 value
-    0x92, 0x84, 0x96, 0x97, 0x09, "ScaleMode", 0x86,   // O6 key
-    0x92, 0x84,                                        // O7 the number 1
-    0x84, 0x84, 0x08, "NSNumber", 0x00,                // O8 class NSNumber v0, S6
-    0x84, 0x84, 0x07, "NSValue", 0x00, 0x94,           // O9 class NSValue v0, S7, superclass O2
-    0x84, 0x01, "*",                                   // S8 "*": the type as a C string
-    0x84, 0x84, 0x01, "q",                             // O10 C string "q", S9
-    0x9b, 0x01, 0x86,                                  // values of type S9 "q": 1
-    0x92, 0x84, 0x96, 0x97, 0x0b, "ScaleFactor", 0x86, // O11 key
-    0x92, 0x84, 0x9a, 0x9a,                            // O12 number: class O8, type "*" S8
-    0x84, 0x84, 0x01, "d",                             // O13 C string "d", S10
-    0x9c, 0x83, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf4, 0x3f, 0x86, // "d": 1.25 as a double
-    0x92, 0x84, 0x96, 0x97, 0x0b, "DisplayMode", 0x86, // O14 key
-    0x92, 0x99,                                        // value: O7 again, the same number 1
-    0x86,                                              // end of the dictionary
-});
+const QByteArray goldenRecord = header
+                                + bytes({
+                                    0x84,          0x01,
+                                    "@",  // S0 "@": the root object follows
+                                    0x84, // O0 the dictionary
+                                    0x84,          0x84,
+                                    0x0c,          "NSDictionary",
+                                    0x00, // O1 class NSDictionary v0, S1
+                                    0x84,          0x84,
+                                    0x08,          "NSObject",
+                                    0x00, // O2 class NSObject v0, S2
+                                    0x85, // root of the class chain
+                                    0x84,          0x01,
+                                    "i",           0x04, // S3 "i": four entries
+                                    0x92,          0x84, // "@" O3 key
+                                    0x84,          0x84,
+                                    0x08,          "NSString",
+                                    0x01,          0x94, // O4 class NSString v1 (S4), superclass O2
+                                    0x84,          0x01,
+                                    "+",           0x0b,
+                                    "Destination", 0x86, // S5 "+": the UTF-8 bytes
+                                    0x92,          0x84,
+                                    0x96,          0x97,
+                                    0x1e,          "3,0.000000,792.000000,1.000000",
+                                    0x86, // O5 value
+                                    0x92,          0x84,
+                                    0x96,          0x97,
+                                    0x09,          "ScaleMode",
+                                    0x86,                // O6 key
+                                    0x92,          0x84, // O7 the number 1
+                                    0x84,          0x84,
+                                    0x08,          "NSNumber",
+                                    0x00, // O8 class NSNumber v0, S6
+                                    0x84,          0x84,
+                                    0x07,          "NSValue",
+                                    0x00,          0x94, // O9 class NSValue v0, S7, superclass O2
+                                    0x84,          0x01,
+                                    "*", // S8 "*": the type as a C string
+                                    0x84,          0x84,
+                                    0x01,          "q", // O10 C string "q", S9
+                                    0x9b,          0x01,
+                                    0x86, // values of type S9 "q": 1
+                                    0x92,          0x84,
+                                    0x96,          0x97,
+                                    0x0b,          "ScaleFactor",
+                                    0x86, // O11 key
+                                    0x92,          0x84,
+                                    0x9a,          0x9a, // O12 number: class O8, type "*" S8
+                                    0x84,          0x84,
+                                    0x01,          "d", // O13 C string "d", S10
+                                    0x9c,          0x83,
+                                    0x00,          0x00,
+                                    0x00,          0x00,
+                                    0x00,          0x00,
+                                    0xf4,          0x3f,
+                                    0x86, // "d": 1.25 as a double
+                                    0x92,          0x84,
+                                    0x96,          0x97,
+                                    0x0b,          "DisplayMode",
+                                    0x86,                // O14 key
+                                    0x92,          0x99, // value: O7 again, the same number 1
+                                    0x86,                // end of the dictionary
+                                });
 
 } // namespace
 
@@ -121,35 +158,66 @@ TEST(NonKeyedArchive, ReadsOtherWritersForms)
         QByteArray head = bigEndian ? bytes({0x04, 0x0b, "typedstream", 0x81, 0x03, 0xe8})
                                     : bytes({0x04, 0x0b, "streamtyped", 0x81, 0xe8, 0x03});
         const QByteArray i300 = bigEndian ? bytes({0x81, 0x01, 0x2c}) : bytes({0x81, 0x2c, 0x01});
-        const QByteArray half = bigEndian ? bytes({0x83, 0x3f, 0x00, 0x00, 0x00}) : bytes({0x83, 0x00, 0x00, 0x00, 0x3f});
-        return head + bytes({
-            0x84, 0x01, "@", 0x84,                                          // S0, O0
-            0x84, 0x84, 0x13, "NSMutableDictionary", 0x00,                  // O1, S1
-            0x84, 0x84, 0x0c, "NSDictionary", 0x00,                         // O2, S2
-            0x84, 0x84, 0x08, "NSObject", 0x00, 0x85,                       // O3, S3
-            0x84, 0x01, "i", 0x03,                                          // S4
-            0x92, 0x84, 0x84, 0x84, 0x0f, "NSMutableString", 0x01,          // O4 key, O5, S5
-            0x84, 0x84, 0x08, "NSString", 0x01, 0x95,                       // O6, S6, super O3
-            0x84, 0x01, "+", 0x01, "n", 0x86,                               // S7
-            0x92, 0x84, 0x84, 0x84, 0x08, "NSNumber", 0x00,                 // O7 value, O8, S8
-            0x84, 0x84, 0x07, "NSValue", 0x00, 0x95,                        // O9, S9
-            0x84, 0x01, "*", 0x84, 0x96, 0x96,                              // S10, O10 C string S4 "i"; type "i"
-            }) + i300 + bytes({0x86,
-            0x92, 0x84, 0x97, 0x99, 0x01, "f", 0x86,                        // O11 key "f"
-            0x92, 0x84, 0x9a, 0x9c, 0x84, 0x84, 0x01, "f", 0x9d,            // O12, O13 C string "f" S11
-            }) + half + bytes({0x86,
-            0x92, 0x84, 0x97, 0x99, 0x03, "sub", 0x86,                      // O14 key
-            0x92, 0x84, 0x94, 0x96, 0x01,                                   // O15 dictionary, "i": 1
-            0x92, 0x84, 0x97, 0x99, 0x00, 0x86,                             // O16 key ""
-            0x92, 0x84, 0x97, 0x99, 0x05, "\xc3\xa9t\xc3", 0xa9, 0x86,      // O17 "été" in UTF-8
-            0x86,                                                           // end of "sub"
-            0x86,                                                           // end of the root
-        });
+        const QByteArray half =
+            bigEndian ? bytes({0x83, 0x3f, 0x00, 0x00, 0x00}) : bytes({0x83, 0x00, 0x00, 0x00, 0x3f});
+        return head
+               + bytes({
+                   0x84, 0x01,
+                   "@",  0x84, // S0, O0
+                   0x84, 0x84,
+                   0x13, "NSMutableDictionary",
+                   0x00, // O1, S1
+                   0x84, 0x84,
+                   0x0c, "NSDictionary",
+                   0x00, // O2, S2
+                   0x84, 0x84,
+                   0x08, "NSObject",
+                   0x00, 0x85, // O3, S3
+                   0x84, 0x01,
+                   "i",  0x03, // S4
+                   0x92, 0x84,
+                   0x84, 0x84,
+                   0x0f, "NSMutableString",
+                   0x01, // O4 key, O5, S5
+                   0x84, 0x84,
+                   0x08, "NSString",
+                   0x01, 0x95, // O6, S6, super O3
+                   0x84, 0x01,
+                   "+",  0x01,
+                   "n",  0x86, // S7
+                   0x92, 0x84,
+                   0x84, 0x84,
+                   0x08, "NSNumber",
+                   0x00, // O7 value, O8, S8
+                   0x84, 0x84,
+                   0x07, "NSValue",
+                   0x00, 0x95, // O9, S9
+                   0x84, 0x01,
+                   "*",  0x84,
+                   0x96, 0x96, // S10, O10 C string S4 "i"; type "i"
+               })
+               + i300
+               + bytes({
+                   0x86, 0x92, 0x84, 0x97, 0x99, 0x01, "f", 0x86,       // O11 key "f"
+                   0x92, 0x84, 0x9a, 0x9c, 0x84, 0x84, 0x01, "f", 0x9d, // O12, O13 C string "f" S11
+               })
+               + half
+               + bytes({
+                   0x86,  0x92, 0x84, 0x97, 0x99, 0x03,
+                   "sub", 0x86,                         // O14 key
+                   0x92,  0x84, 0x94, 0x96, 0x01,       // O15 dictionary, "i": 1
+                   0x92,  0x84, 0x97, 0x99, 0x00, 0x86, // O16 key ""
+                   0x92,  0x84, 0x97, 0x99, 0x05, "\xc3\xa9t\xc3",
+                   0xa9,  0x86, // O17 "été" in UTF-8
+                   0x86,        // end of "sub"
+                   0x86,        // end of the root
+               });
     };
     const ArchiveValue expected = ArchiveValue::fromDictionary(
         {{"n", ArchiveValue::fromInteger(300, 'i')},
          {"f", ArchiveValue::fromReal(0.5, 'f')},
-         {"sub", ArchiveValue::fromDictionary({{"", ArchiveValue::fromString(QString::fromUtf8("\xc3\xa9t\xc3\xa9"))}})}},
+         {"sub",
+          ArchiveValue::fromDictionary({{"", ArchiveValue::fromString(QString::fromUtf8("\xc3\xa9t\xc3\xa9"))}})}},
         true);
     for (bool bigEndian : {false, true}) {
         QString error;
@@ -182,11 +250,26 @@ ArchiveValue integerBoundaries()
 {
     ArchiveValue::Dictionary d;
     const std::pair<qint64, char> cases[] = {
-        {-110, 'q'}, {-111, 'q'}, {-128, 'q'}, {127, 'q'}, {128, 'q'}, {-32768, 'q'}, {32768, 'q'},
-        {std::numeric_limits<qint32>::min(), 'q'}, {std::numeric_limits<qint32>::max() + qint64(1), 'q'},
-        {std::numeric_limits<qint64>::min(), 'q'}, {std::numeric_limits<qint64>::max(), 'Q'},
-        {-128, 'c'}, {255, 'C'}, {1, 'B'}, {-32768, 's'}, {65535, 'S'}, {std::numeric_limits<qint32>::min(), 'i'},
-        {std::numeric_limits<quint32>::max(), 'I'}, {-7, 'l'}, {4000000000, 'L'},
+        {-110, 'q'},
+        {-111, 'q'},
+        {-128, 'q'},
+        {127, 'q'},
+        {128, 'q'},
+        {-32768, 'q'},
+        {32768, 'q'},
+        {std::numeric_limits<qint32>::min(), 'q'},
+        {std::numeric_limits<qint32>::max() + qint64(1), 'q'},
+        {std::numeric_limits<qint64>::min(), 'q'},
+        {std::numeric_limits<qint64>::max(), 'Q'},
+        {-128, 'c'},
+        {255, 'C'},
+        {1, 'B'},
+        {-32768, 's'},
+        {65535, 'S'},
+        {std::numeric_limits<qint32>::min(), 'i'},
+        {std::numeric_limits<quint32>::max(), 'I'},
+        {-7, 'l'},
+        {4000000000, 'L'},
     };
     int n = 0;
     for (auto [v, t] : cases)
@@ -196,8 +279,9 @@ ArchiveValue integerBoundaries()
 
 ArchiveValue reals()
 {
-    const double values[] = {0.0, -0.0, 0.1, -2.0, 1e300, -1e-300, std::numeric_limits<double>::infinity(),
-                             std::nan(""), 2147483648.0, -2147483648.0};
+    const double values[] = {
+        0.0,          -0.0,         0.1,          -2.0, 1e300, -1e-300, std::numeric_limits<double>::infinity(),
+        std::nan(""), 2147483648.0, -2147483648.0};
     ArchiveValue::Dictionary d;
     int n = 0;
     for (double v : values) {
@@ -212,7 +296,8 @@ ArchiveValue manyEntries()
 {
     ArchiveValue::Dictionary d;
     for (int i = 0; i < 600; ++i)
-        d.emplace_back(QString("key %1").arg(i), i % 3 ? ArchiveValue::fromInteger(i % 7) : ArchiveValue::fromString(QString::number(i)));
+        d.emplace_back(QString("key %1").arg(i),
+                       i % 3 ? ArchiveValue::fromInteger(i % 7) : ArchiveValue::fromString(QString::number(i)));
     return ArchiveValue::fromDictionary(d, true);
 }
 
@@ -229,11 +314,11 @@ ArchiveValue nested(int levels)
 INSTANTIATE_TEST_SUITE_P(
     NonKeyedArchive, NonKeyedArchiveRoundTrip,
     ::testing::Values(RoundTripCase{"EmptyDictionary", ArchiveValue::fromDictionary({})},
-                      RoundTripCase{"StringRoot", ArchiveValue::fromString(QString::fromUtf8("Zürich \xf0\x9f\x93\x84 \u00a0"))},
+                      RoundTripCase{"StringRoot",
+                                    ArchiveValue::fromString(QString::fromUtf8("Zürich \xf0\x9f\x93\x84 \u00a0"))},
                       RoundTripCase{"LongString", ArchiveValue::fromString(QString(40000, u'x'))},
                       RoundTripCase{"NumberRoot", ArchiveValue::fromInteger(-5)},
-                      RoundTripCase{"IntegerBoundaries", integerBoundaries()},
-                      RoundTripCase{"Reals", reals()},
+                      RoundTripCase{"IntegerBoundaries", integerBoundaries()}, RoundTripCase{"Reals", reals()},
                       RoundTripCase{"ManyEntries", manyEntries()},
                       RoundTripCase{"DeepestAllowedNesting", nested(NonKeyedArchive::maxDictionaryDepth)}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
@@ -262,18 +347,22 @@ namespace {
 // entries, every later value refers back to it.
 QByteArray referenceBomb(int keys, int innerEntries)
 {
-    QByteArray out = header + bytes({0x84, 0x01, "@", 0x84,                       // S0, O0
-                                     0x84, 0x84, 0x0c, "NSDictionary", 0x00,      // O1, S1
-                                     0x84, 0x84, 0x08, "NSObject", 0x00, 0x85,    // O2, S2
-                                     0x84, 0x01, "i"});                           // S3
-    out += bytes({0x82}) + QByteArray::fromHex(QByteArray::number(keys, 16).rightJustified(8, '0')).rightJustified(4, 0);
+    QByteArray out = header
+                     + bytes({0x84, 0x01, "@", 0x84,                    // S0, O0
+                              0x84, 0x84, 0x0c, "NSDictionary", 0x00,   // O1, S1
+                              0x84, 0x84, 0x08, "NSObject", 0x00, 0x85, // O2, S2
+                              0x84, 0x01, "i"});                        // S3
+    out +=
+        bytes({0x82}) + QByteArray::fromHex(QByteArray::number(keys, 16).rightJustified(8, '0')).rightJustified(4, 0);
     std::reverse(out.end() - 4, out.end()); // little-endian count
-    out += bytes({0x92, 0x84, 0x84, 0x84, 0x08, "NSString", 0x01, 0x94, 0x84, 0x01, "+", 0x03, "k00", 0x86}); // O3, O4, S4, S5
-    out += bytes({0x92, 0x84, 0x93, 0x95, 0x81});                                 // O5 inner dictionary
+    out += bytes(
+        {0x92, 0x84, 0x84, 0x84, 0x08, "NSString", 0x01, 0x94, 0x84, 0x01, "+", 0x03, "k00", 0x86}); // O3, O4, S4, S5
+    out += bytes({0x92, 0x84, 0x93, 0x95, 0x81}); // O5 inner dictionary
     out += char(innerEntries & 0xff);
     out += char(innerEntries >> 8);
     for (int i = 0; i < innerEntries; ++i)
-        out += bytes({0x92, 0x84, 0x96, 0x97, 0x04}) + QByteArray::number(1000 + i) + bytes({0x86, 0x92, 0x95}); // value: O3
+        out += bytes({0x92, 0x84, 0x96, 0x97, 0x04}) + QByteArray::number(1000 + i)
+               + bytes({0x86, 0x92, 0x95}); // value: O3
     out += bytes({0x86});
     for (int k = 1; k < keys; ++k)
         out += bytes({0x92, 0x84, 0x96, 0x97, 0x03}) + QString("k%1").arg(k, 2, 10, QLatin1Char('0')).toLatin1()
@@ -311,16 +400,23 @@ TEST(NonKeyedArchive, RejectsMalformedAndHostileInput)
         {"root is not a dictionary", NonKeyedArchive::encode(ArchiveValue::fromString("x")), "not hold a dictionary"},
         {"unknown class", replaced("NSDictionary", "NSDictionarz"), "not supported"},
         {"unsupported class version", replaced(bytes({"NSString", 0x01}), bytes({"NSString", 0x02})), "version 2"},
-        {"count larger than the data", replaced(bytes({"i", 0x04}), bytes({"i", 0x82, 0xff, 0xff, 0xff, 0x7f})), "where an integer belongs"},
+        {"count larger than the data", replaced(bytes({"i", 0x04}), bytes({"i", 0x82, 0xff, 0xff, 0xff, 0x7f})),
+         "where an integer belongs"},
         {"negative count", replaced(bytes({"i", 0x04}), bytes({"i", 0xff})), "negative"},
-        {"string longer than the data", replaced(bytes({0x0b, "Destination"}), bytes({0x82, 0xff, 0xff, 0xff, 0x7f, "Destination"})), "longer than the archive"},
+        {"string longer than the data",
+         replaced(bytes({0x0b, "Destination"}), bytes({0x82, 0xff, 0xff, 0xff, 0x7f, "Destination"})),
+         "longer than the archive"},
         {"invalid UTF-8", replaced("Destination", "Destinatio\xff"), "UTF-8"},
         {"duplicate key", replaced("DisplayMode", "ScaleFactor"), "twice"},
-        {"key is a number", replaced(bytes({0x92, 0x84, 0x96, 0x97, 0x0b, "ScaleFactor", 0x86}), bytes({0x92, 0x99})), "key is not a string"},
-        {"dictionary refers to itself", replaced(bytes({0x92, 0x99, 0x86}), bytes({0x92, 0x92, 0x86})), "still being read"},
+        {"key is a number", replaced(bytes({0x92, 0x84, 0x96, 0x97, 0x0b, "ScaleFactor", 0x86}), bytes({0x92, 0x99})),
+         "key is not a string"},
+        {"dictionary refers to itself", replaced(bytes({0x92, 0x99, 0x86}), bytes({0x92, 0x92, 0x86})),
+         "still being read"},
         {"reference past the table", replaced(bytes({0x92, 0x99, 0x86}), bytes({0x92, 0xf0, 0x86})), "does not exist"},
-        {"class reference to an object", replaced(bytes({0x84, 0x96, 0x97, 0x09}), bytes({0x84, 0x95, 0x97, 0x09})), "points elsewhere"},
-        {"string reference past the table", replaced(bytes({0x84, 0x96, 0x97, 0x09}), bytes({0x84, 0x96, 0xf7, 0x09})), "string #"},
+        {"class reference to an object", replaced(bytes({0x84, 0x96, 0x97, 0x09}), bytes({0x84, 0x95, 0x97, 0x09})),
+         "points elsewhere"},
+        {"string reference past the table", replaced(bytes({0x84, 0x96, 0x97, 0x09}), bytes({0x84, 0x96, 0xf7, 0x09})),
+         "string #"},
         {"unsupported number type", replaced(bytes({0x84, 0x01, "d"}), bytes({0x84, 0x01, "D"})), "'D'"},
         {"wrong group type", replaced(bytes({0x84, 0x01, "i"}), bytes({0x84, 0x01, "I"})), "found 'I'"},
         {"nil where a value belongs", replaced(bytes({0x92, 0x99, 0x86}), bytes({0x92, 0x85, 0x86})), "nil"},
@@ -348,7 +444,8 @@ TEST(NonKeyedArchive, SelfReferencingClassIsRejected)
 TEST(NonKeyedArchive, SurvivesEveryTruncationAndByteMutation)
 {
     const QByteArray good = NonKeyedArchive::encode(ArchiveValue::fromDictionary(
-        {{"a", ArchiveValue::fromDictionary({{"b", ArchiveValue::fromReal(0.75)}, {"c", ArchiveValue::fromString("text")}})},
+        {{"a",
+          ArchiveValue::fromDictionary({{"b", ArchiveValue::fromReal(0.75)}, {"c", ArchiveValue::fromString("text")}})},
          {"d", ArchiveValue::fromInteger(-300, 'i')},
          {"e", ArchiveValue::fromInteger(-300, 'i')}}));
     ASSERT_TRUE(NonKeyedArchive::decode(good));
@@ -356,8 +453,8 @@ TEST(NonKeyedArchive, SurvivesEveryTruncationAndByteMutation)
     for (qsizetype n = 0; n < good.size(); ++n)
         EXPECT_FALSE(NonKeyedArchive::decode(good.left(n))) << "prefix of " << n << " bytes";
 
-    const unsigned char probes[] = {0x00, 0x01, 0x7f, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87,
-                                    0x88, 0x91, 0x92, 0x93, 0x9f, 0xc0, 0xfe, 0xff};
+    const unsigned char probes[] = {0x00, 0x01, 0x7f, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86,
+                                    0x87, 0x88, 0x91, 0x92, 0x93, 0x9f, 0xc0, 0xfe, 0xff};
     int decoded = 0;
     for (qsizetype at = 0; at < good.size(); ++at) {
         for (unsigned char probe : probes) {

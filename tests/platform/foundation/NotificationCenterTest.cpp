@@ -11,7 +11,10 @@ struct Listener : QObject {
     void onNote(const Notification& n) { seen << n.name; }
 };
 
-NotificationCenter& center() { return NotificationCenter::defaultCenter(); }
+NotificationCenter& center()
+{
+    return NotificationCenter::defaultCenter();
+}
 
 } // namespace
 
@@ -59,7 +62,8 @@ TEST(NotificationCenter, DestroyedObserverIsNeverCalled)
     int calls = 0;
     {
         QObject observer;
-        center().addObserver(&observer, [&](const Notification&) { ++calls; }, "Gone", nullptr);
+        center().addObserver(
+            &observer, [&](const Notification&) { ++calls; }, "Gone", nullptr);
     }
     center().post("Gone", nullptr);
     EXPECT_EQ(calls, 0);
@@ -83,11 +87,14 @@ TEST(NotificationCenter, ObserversChangedDuringPost)
     int firstCalls = 0;
     QObject first;
     Listener late;
-    center().addObserver(&first, [&](const Notification&) {
-        ++firstCalls;
-        center().removeObserver(&second);                               // removed before its turn
-        center().addObserver(&late, &Listener::onNote, "Busy", nullptr); // not called this time
-    }, "Busy", nullptr);
+    center().addObserver(
+        &first,
+        [&](const Notification&) {
+            ++firstCalls;
+            center().removeObserver(&second);                                // removed before its turn
+            center().addObserver(&late, &Listener::onNote, "Busy", nullptr); // not called this time
+        },
+        "Busy", nullptr);
     center().addObserver(&second, &Listener::onNote, "Busy", nullptr);
 
     center().post("Busy", nullptr);
@@ -105,7 +112,8 @@ TEST(NotificationCenter, ObserverDestroyedByEarlierObserverIsSkipped)
 {
     auto victim = std::make_unique<Listener>();
     QObject killer;
-    center().addObserver(&killer, [&](const Notification&) { victim.reset(); }, "Kill", nullptr);
+    center().addObserver(
+        &killer, [&](const Notification&) { victim.reset(); }, "Kill", nullptr);
     center().addObserver(victim.get(), &Listener::onNote, "Kill", nullptr);
     center().post("Kill", nullptr); // must not touch the destroyed listener
     EXPECT_EQ(victim, nullptr);

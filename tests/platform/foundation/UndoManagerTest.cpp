@@ -63,17 +63,37 @@ TEST_P(UndoScript, GroupsStepsAndReplays)
     Counter counter(manager);
     for (const char* p = c.script; *p; ++p) {
         switch (*p) {
-        case 'r': counter.set(counter.value + 1); break;
-        case '|': endTurn(); break;
-        case '(': manager.beginUndoGrouping(); break;
-        case ')': manager.endUndoGrouping(); break;
-        case 'u': manager.undo(); break;
-        case 'U': manager.redo(); break;
-        case 'd': manager.disableUndoRegistration(); break;
-        case 'D': manager.enableUndoRegistration(); break;
-        case 'x': manager.removeAllActions(); break;
-        case ' ': break;
-        default: FAIL() << "bad script character " << *p;
+        case 'r':
+            counter.set(counter.value + 1);
+            break;
+        case '|':
+            endTurn();
+            break;
+        case '(':
+            manager.beginUndoGrouping();
+            break;
+        case ')':
+            manager.endUndoGrouping();
+            break;
+        case 'u':
+            manager.undo();
+            break;
+        case 'U':
+            manager.redo();
+            break;
+        case 'd':
+            manager.disableUndoRegistration();
+            break;
+        case 'D':
+            manager.enableUndoRegistration();
+            break;
+        case 'x':
+            manager.removeAllActions();
+            break;
+        case ' ':
+            break;
+        default:
+            FAIL() << "bad script character " << *p;
         }
     }
     endTurn();
@@ -87,24 +107,18 @@ TEST_P(UndoScript, GroupsStepsAndReplays)
 INSTANTIATE_TEST_SUITE_P(
     UndoManager, UndoScript,
     ::testing::Values(
-        ScriptCase{"OneTurnIsOneStep", "rrr|", 3, 1, 0},
-        ScriptCase{"EachTurnIsAStep", "r|r|r|", 3, 3, 0},
+        ScriptCase{"OneTurnIsOneStep", "rrr|", 3, 1, 0}, ScriptCase{"EachTurnIsAStep", "r|r|r|", 3, 3, 0},
         ScriptCase{"UndoRestoresTheWholeTurn", "r|rr|u", 1, 1, 1},
-        ScriptCase{"UndoClosesTheOpenGroupFirst", "rru", 0, 0, 1},
-        ScriptCase{"RedoReappliesTheTurn", "rr|uU", 2, 1, 0},
-        ScriptCase{"UndoTwiceThenRedoOnce", "r|r|uuU", 1, 1, 1},
-        ScriptCase{"NewChangeClearsRedo", "r|r|u r|", 2, 2, 0},
+        ScriptCase{"UndoClosesTheOpenGroupFirst", "rru", 0, 0, 1}, ScriptCase{"RedoReappliesTheTurn", "rr|uU", 2, 1, 0},
+        ScriptCase{"UndoTwiceThenRedoOnce", "r|r|uuU", 1, 1, 1}, ScriptCase{"NewChangeClearsRedo", "r|r|u r|", 2, 2, 0},
         ScriptCase{"ExplicitGroupSpansTurns", "(r|r|r|)|", 3, 1, 0},
         ScriptCase{"NestedGroupsFoldIntoOneStep", "((r)(r))r|", 3, 1, 0},
-        ScriptCase{"EmptyGroupsAreDropped", "()|(())|", 0, 0, 0},
-        ScriptCase{"EmptyTurnLeavesNoStep", "|", 0, 0, 0},
+        ScriptCase{"EmptyGroupsAreDropped", "()|(())|", 0, 0, 0}, ScriptCase{"EmptyTurnLeavesNoStep", "|", 0, 0, 0},
         ScriptCase{"DisabledRegistrationRecordsNothing", "dr|Dr|", 2, 1, 0},
-        ScriptCase{"DisableNests", "ddr|Dr|Dr|", 3, 1, 0},
-        ScriptCase{"RemoveAllForgetsBothStacks", "r|r|u x", 1, 0, 0},
+        ScriptCase{"DisableNests", "ddr|Dr|Dr|", 3, 1, 0}, ScriptCase{"RemoveAllForgetsBothStacks", "r|r|u x", 1, 0, 0},
         ScriptCase{"RemoveAllReenablesRegistration", "d x r|", 1, 1, 0},
         ScriptCase{"UndoWithNestedGroupOpenIsRefused", "(r(r u))|", 2, 1, 0},
-        ScriptCase{"UnbalancedEndIsIgnored", ")r|", 1, 1, 0},
-        ScriptCase{"UndoOnEmptyStackDoesNothing", "uU", 0, 0, 0}),
+        ScriptCase{"UnbalancedEndIsIgnored", ")r|", 1, 1, 0}, ScriptCase{"UndoOnEmptyStackDoesNothing", "uU", 0, 0, 0}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST(UndoManager, ActionsRunInReverseOrderAndRegistrationsDuringUndoGoToRedo)
@@ -114,7 +128,8 @@ TEST(UndoManager, ActionsRunInReverseOrderAndRegistrationsDuringUndoGoToRedo)
     QObject target;
     std::function<void(int)> change = [&](int k) {
         manager.registerUndo(&target, [&, k] {
-            journal << QString("undo %1 (undoing %2, redoing %3)").arg(k).arg(manager.isUndoing()).arg(manager.isRedoing());
+            journal
+                << QString("undo %1 (undoing %2, redoing %3)").arg(k).arg(manager.isUndoing()).arg(manager.isRedoing());
             change(k);
         });
     };
@@ -368,7 +383,8 @@ TEST(UndoManager, PostsNotificationsInOrder)
     UndoManager other;
     QStringList seen;
     auto token = NotificationCenter::defaultCenter().addObserver(QString(), &manager, [&](const Notification& n) {
-        seen << QString(n.name).remove("NSUndoManager").remove("Notification") + "@" + QString::number(manager.groupingLevel());
+        seen << QString(n.name).remove("NSUndoManager").remove("Notification") + "@"
+                    + QString::number(manager.groupingLevel());
     });
     QObject target;
     std::function<void()> again = [&] { manager.registerUndo(&target, again); };
@@ -378,8 +394,8 @@ TEST(UndoManager, PostsNotificationsInOrder)
     manager.endUndoGrouping();
     endTurn();
     EXPECT_EQ(seen, (QStringList{"DidOpenUndoGroup@1", "Checkpoint@1", "DidOpenUndoGroup@2", "Checkpoint@2",
-                                 "WillCloseUndoGroup@2", "DidCloseUndoGroup@1", "Checkpoint@1",
-                                 "WillCloseUndoGroup@1", "DidCloseUndoGroup@0"}));
+                                 "WillCloseUndoGroup@2", "DidCloseUndoGroup@1", "Checkpoint@1", "WillCloseUndoGroup@1",
+                                 "DidCloseUndoGroup@0"}));
     seen.clear();
     manager.undo();
     EXPECT_EQ(seen, (QStringList{"WillUndoChange@0", "DidOpenUndoGroup@1", "Checkpoint@1", "WillCloseUndoGroup@1",
@@ -399,11 +415,11 @@ TEST(UndoManager, ObserverMayRegisterWhenAGroupCloses)
     UndoManager manager;
     QObject target;
     int closes = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        NSUndoManagerDidCloseUndoGroupNotification, &manager, [&](const Notification&) {
-            if (manager.groupingLevel() == 0 && ++closes == 1)
-                manager.registerUndo(&target, [] {});
-        });
+    auto token = NotificationCenter::defaultCenter().addObserver(NSUndoManagerDidCloseUndoGroupNotification, &manager,
+                                                                 [&](const Notification&) {
+                                                                     if (manager.groupingLevel() == 0 && ++closes == 1)
+                                                                         manager.registerUndo(&target, [] {});
+                                                                 });
     manager.registerUndo(&target, [] {});
     endTurn();
     endTurn();

@@ -22,8 +22,8 @@ namespace {
 // A one-page PDF of the given size filled with one colour.
 QByteArray filledPage(qreal width, qreal height, const char* rgb)
 {
-    const QByteArray content = QByteArray(rgb) + " rg 0 0 " + QByteArray::number(width) + " " + QByteArray::number(height)
-        + " re f\n";
+    const QByteArray content =
+        QByteArray(rgb) + " rg 0 0 " + QByteArray::number(width) + " " + QByteArray::number(height) + " re f\n";
     return zvtest::assemblePDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -57,7 +57,10 @@ QColor pixelAt(const std::shared_ptr<PDFPage>& page, QPointF point)
     return image.pixelColor(page->transformForBox(kPDFDisplayBoxMediaBox).map(point).toPoint());
 }
 
-bool isBlue(const QColor& c) { return c.blue() > 230 && c.red() < 30 && c.green() < 30; }
+bool isBlue(const QColor& c)
+{
+    return c.blue() > 230 && c.red() < 30 && c.green() < 30;
+}
 
 std::vector<double> numbers(const QJsonValue& v)
 {
@@ -175,8 +178,8 @@ TEST_F(AnnotationCustomAppearance, ALookThatCannotBeUsedLeavesTheGeneratedOne)
         {"a page of no area", filledPage(0, 0, "0 0 1"), std::nullopt},
         {"a rectangle of no size", std::nullopt, QRectF(100, 200, 0, 0)},
         {"a rectangle that is not finite", std::nullopt, QRectF(qQNaN(), 200, 10, 10)},
-        {"a document without pages", zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                          "<< /Type /Pages /Kids [] /Count 0 >>"}),
+        {"a document without pages",
+         zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -209,12 +212,9 @@ TEST_F(AnnotationCustomAppearance, OddInsetsInAFileLeaveTheRectangleAsTheBounds)
         const char* inset;
         QRectF bounds;
     } cases[] = {
-        {"[2 2 2 2]", QRectF(102, 202, 20, 20)},
-        {"[-2 2 2 2]", QRectF(100, 200, 24, 24)},
-        {"[2 2 2]", QRectF(100, 200, 24, 24)},
-        {"[20 20 20 20]", QRectF(100, 200, 24, 24)},
-        {"[/a 1 1 1]", QRectF(100, 200, 24, 24)},
-        {"(text)", QRectF(100, 200, 24, 24)},
+        {"[2 2 2 2]", QRectF(102, 202, 20, 20)},  {"[-2 2 2 2]", QRectF(100, 200, 24, 24)},
+        {"[2 2 2]", QRectF(100, 200, 24, 24)},    {"[20 20 20 20]", QRectF(100, 200, 24, 24)},
+        {"[/a 1 1 1]", QRectF(100, 200, 24, 24)}, {"(text)", QRectF(100, 200, 24, 24)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inset);

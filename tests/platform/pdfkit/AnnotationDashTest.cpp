@@ -54,8 +54,8 @@ const DashCase kCases[] = {
 // Dark pixels of the page as poppler draws it at one pixel per point.
 int darkPixels(const QString& pdf, const QString& stem)
 {
-    if (zvtest::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
-                                                     QStringLiteral("-png"), pdf, stem})
+    if (zvtest::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"),
+                                                     QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem})
         != 0)
         return -1;
     const QImage image = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);

@@ -84,7 +84,8 @@ TEST_F(AnnotationFileFormat, ShapesWriteColoursBorderDashAuthorDateAndFlags)
     expectNumbers(bs.value("/D"), {4, 2}, "BS/D");
     EXPECT_EQ(s.value("/Contents").toString(), QStringLiteral("u:Größe"));
     EXPECT_EQ(s.value("/T").toString(), QStringLiteral("u:Ada"));
-    EXPECT_TRUE(s.value("/M").toString().startsWith(QStringLiteral("u:D:20240506070809"))) << s.value("/M").toString().toStdString();
+    EXPECT_TRUE(s.value("/M").toString().startsWith(QStringLiteral("u:D:20240506070809")))
+        << s.value("/M").toString().toStdString();
     EXPECT_EQ(s.value("/F").toInt(), 0); // not printed
     const QJsonObject ap = pdf.resolve(s.value("/AP")).toObject();
     const QByteArray stream = pdf.streamData(ap.value("/N"));
@@ -198,7 +199,8 @@ TEST_F(AnnotationFileFormat, TextKindsWriteFontAlignmentIconsAndNames)
         EXPECT_TRUE(da.contains(QStringLiteral("%1 14 Tf").arg(QLatin1String(fonts[i].resource)))) << da.toStdString();
         EXPECT_TRUE(da.contains(QStringLiteral("0 0 1 rg"))) << da.toStdString();
         EXPECT_EQ(texts[i].value("/Q").toInt(), fonts[i].q);
-        EXPECT_TRUE(texts[i].value("/DS").toString().contains(fonts[i].family)) << texts[i].value("/DS").toString().toStdString();
+        EXPECT_TRUE(texts[i].value("/DS").toString().contains(fonts[i].family))
+            << texts[i].value("/DS").toString().toStdString();
         const QByteArray ap = pdf.streamData(pdf.resolve(texts[i].value("/AP")).toObject().value("/N"));
         EXPECT_TRUE(ap.contains(fonts[i].family.toLatin1()) || ap.contains("Tj")) << "the text is drawn";
     }

@@ -174,7 +174,8 @@ TEST_F(AnnotationLifecycle, DisplayOnlyStateNeverReachesTheFile)
     EXPECT_FALSE(text->displaysBorder());
     ASSERT_TRUE(doc->writeToFile(file("display2.pdf")));
     const QpdfObjects again(file("display2.pdf"));
-    EXPECT_EQ(again.resolve(again.annotations(0, "/FreeText").front().value("/BS")).toObject().value("/W").toDouble(), 3);
+    EXPECT_EQ(again.resolve(again.annotations(0, "/FreeText").front().value("/BS")).toObject().value("/W").toDouble(),
+              3);
 }
 
 // The saving service writes on its own threads: the file still gets the real values.
@@ -251,7 +252,8 @@ TEST_F(AnnotationLifecycle, PopupsGoWhereTheirAnnotationGoes)
     const QpdfObjects pdf(file("restored.pdf"));
     const auto popups = pdf.annotations(0, QStringLiteral("/Popup"));
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(pdf.resolve(popups.front().value("/Parent")).toObject().value("/Subtype").toString(), QStringLiteral("/Highlight"));
+    EXPECT_EQ(pdf.resolve(popups.front().value("/Parent")).toObject().value("/Subtype").toString(),
+              QStringLiteral("/Highlight"));
 }
 
 TEST_F(AnnotationLifecycle, LinksAnswerTheirTargets)
@@ -289,7 +291,8 @@ TEST_F(AnnotationLifecycle, DamagedAnnotationDictionariesAreReadWithoutHarm)
         "6 0 obj << /Type /Annot /Subtype /FreeText /Rect [10 10 100 50] /DA (garbage Tf Tf rg) /DS (font: NaNpt)"
         " /Q 99 >> endobj\n"
         "7 0 obj << /Type /Annot /Subtype /Line /Rect [0 0 10 10] /L [1 2] /LE /Bogus >> endobj\n"
-        "8 0 obj << /Type /Annot /Subtype /Text /Rect [1e30 -1e30 1e30 1e30] /Name /NoSuchIcon /M (D:garbage) >> endobj\n"
+        "8 0 obj << /Type /Annot /Subtype /Text /Rect [1e30 -1e30 1e30 1e30] /Name /NoSuchIcon /M (D:garbage) >> "
+        "endobj\n"
         "9 0 obj << /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList [[1 2 3] (x) [5 6 7 8]] >> endobj\n"
         "10 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /IC [2 -1 0.5] /C (red)"
         " /Border [0 0 2 [3 -3]] >> endobj\n"

@@ -27,7 +27,10 @@ struct ChangeCase {
     QVariant newValue;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.keyPath; }
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.keyPath;
+}
 
 std::shared_ptr<PDFAnnotation> square()
 {
@@ -75,24 +78,34 @@ std::vector<ChangeCase> changeCases()
     const QDateTime date(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
     const QDateTime later(QDate(2025, 2, 3), QTime(4, 5, 6), Qt::UTC);
     return {
-        {"bounds", square, [](PDFAnnotation* a) { a->setBounds(QRectF(1, 2, 3, 4)); }, QRectF(10, 20, 30, 40), QRectF(1, 2, 3, 4)},
-        {"contents", square, [](PDFAnnotation* a) { a->setContents(QStringLiteral("after")); }, QStringLiteral("before"), QStringLiteral("after")},
+        {"bounds", square, [](PDFAnnotation* a) { a->setBounds(QRectF(1, 2, 3, 4)); }, QRectF(10, 20, 30, 40),
+         QRectF(1, 2, 3, 4)},
+        {"contents", square, [](PDFAnnotation* a) { a->setContents(QStringLiteral("after")); },
+         QStringLiteral("before"), QStringLiteral("after")},
         {"color", square, [](PDFAnnotation* a) { a->setColor(QColor()); }, QColor(Qt::red), QVariant()},
         {"border", square, [](PDFAnnotation* a) { a->setBorder(std::shared_ptr<PDFBorder>()); },
          QVariant::fromValue(PDFBorder(2, kPDFBorderStyleSolid)), QVariant()},
         {"border.lineWidth", square, [](PDFAnnotation* a) { a->border()->setLineWidth(5); }, 2.0, 5.0},
         {"border.style", square, [](PDFAnnotation* a) { a->border()->setStyle(kPDFBorderStyleDashed); }, 0, 1},
         {"modificationDate", square, [later](PDFAnnotation* a) { a->setModificationDate(later); }, date, later},
-        {"userName", square, [](PDFAnnotation* a) { a->setUserName(QStringLiteral("Bo")); }, QStringLiteral("Ada"), QStringLiteral("Bo")},
-        {"interiorColor", square, [](PDFAnnotation* a) { as<PDFAnnotationShape>(a)->setInteriorColor(Qt::blue); }, QColor(Qt::green), QColor(Qt::blue)},
-        {"startLineStyle", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setStartLineStyle(kPDFLineStyleOpenArrow); }, 0, 4},
-        {"endLineStyle", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setEndLineStyle(kPDFLineStyleSquare); }, 0, 1},
-        {"startPoint", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setStartPoint(QPointF(5, 6)); }, QPointF(0, 0), QPointF(5, 6)},
-        {"endPoint", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setEndPoint(QPointF(7, 8)); }, QPointF(100, 50), QPointF(7, 8)},
+        {"userName", square, [](PDFAnnotation* a) { a->setUserName(QStringLiteral("Bo")); }, QStringLiteral("Ada"),
+         QStringLiteral("Bo")},
+        {"interiorColor", square, [](PDFAnnotation* a) { as<PDFAnnotationShape>(a)->setInteriorColor(Qt::blue); },
+         QColor(Qt::green), QColor(Qt::blue)},
+        {"startLineStyle", line,
+         [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setStartLineStyle(kPDFLineStyleOpenArrow); }, 0, 4},
+        {"endLineStyle", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setEndLineStyle(kPDFLineStyleSquare); },
+         0, 1},
+        {"startPoint", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setStartPoint(QPointF(5, 6)); },
+         QPointF(0, 0), QPointF(5, 6)},
+        {"endPoint", line, [](PDFAnnotation* a) { as<PDFAnnotationLine>(a)->setEndPoint(QPointF(7, 8)); },
+         QPointF(100, 50), QPointF(7, 8)},
         {"font", freeText, [](PDFAnnotation* a) { as<PDFAnnotationFreeText>(a)->setFont(font("Courier", 20)); },
          font("Helvetica", 12), font("Courier", 20)},
-        {"fontColor", freeText, [](PDFAnnotation* a) { as<PDFAnnotationFreeText>(a)->setFontColor(Qt::blue); }, QColor(Qt::black), QColor(Qt::blue)},
-        {"alignment", freeText, [](PDFAnnotation* a) { as<PDFAnnotationFreeText>(a)->setAlignment(NSTextAlignmentCenter); }, 0, 2},
+        {"fontColor", freeText, [](PDFAnnotation* a) { as<PDFAnnotationFreeText>(a)->setFontColor(Qt::blue); },
+         QColor(Qt::black), QColor(Qt::blue)},
+        {"alignment", freeText,
+         [](PDFAnnotation* a) { as<PDFAnnotationFreeText>(a)->setAlignment(NSTextAlignmentCenter); }, 0, 2},
     };
 }
 
@@ -124,7 +137,8 @@ TEST_P(AnnotationChange, ObserversHearOldAndNewAndSettingTheOldValueRestoresIt)
 
     // Undo: the recorded old value goes back through the key path.
     const QString restorePath = key.startsWith(QLatin1String("border.")) ? QStringLiteral("border") : key;
-    const QVariant restoreValue = key.startsWith(QLatin1String("border.")) ? QVariant::fromValue(PDFBorder(2, kPDFBorderStyleSolid)) : c.oldValue;
+    const QVariant restoreValue =
+        key.startsWith(QLatin1String("border.")) ? QVariant::fromValue(PDFBorder(2, kPDFBorderStyleSolid)) : c.oldValue;
     ASSERT_TRUE(a->setValueForKeyPath(restorePath, restoreValue));
     EXPECT_TRUE(sameValue(a->valueForKeyPath(key), c.oldValue)) << describe(a->valueForKeyPath(key)).toStdString();
     EXPECT_EQ(seen.size(), 2u);

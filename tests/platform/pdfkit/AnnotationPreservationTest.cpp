@@ -16,7 +16,7 @@ using namespace annottest;
 
 namespace {
 
-const QStringList kRedrawnKinds = {"/Highlight", "/Underline", "/StrikeOut", "/Ink",  "/Line",
+const QStringList kRedrawnKinds = {"/Highlight", "/Underline", "/StrikeOut", "/Ink", "/Line",
                                    "/Circle",    "/Square",    "/FreeText",  "/Text"};
 
 // Canonical forms of the annotations the layer must leave alone, in page order.
@@ -69,7 +69,8 @@ TEST_P(AnnotationPreservation, FormsStampsLinksAndAttachmentsSurviveSanitisingEd
         for (size_t k = 0; k < want.size(); ++k)
             EXPECT_EQ(got[k], want[k]) << "page " << i << " annotation " << k << "\nbefore: "
                                        << QJsonDocument(want[k].toObject()).toJson().left(2000).toStdString()
-                                       << "\nafter: " << QJsonDocument(got[k].toObject()).toJson().left(2000).toStdString();
+                                       << "\nafter: "
+                                       << QJsonDocument(got[k].toObject()).toJson().left(2000).toStdString();
     }
     EXPECT_EQ(after.annotations(0, QStringLiteral("/Square")).size(),
               before.annotations(0, QStringLiteral("/Square")).size() + 1);
@@ -103,7 +104,7 @@ TEST(AnnotationPreservationOwnKinds, UntouchedAnnotationsKeepTheirAppearanceAndC
     EXPECT_EQ(square->border()->lineWidth(), 6);
     EXPECT_EQ(square->border()->dashPattern(), (QList<qreal>{2, 2}));
     circle->setContents(QStringLiteral("new words")); // text only: the look stays
-    square->setColor(QColor(0, 0, 255));             // drawn again in blue, dashed
+    square->setColor(QColor(0, 0, 255));              // drawn again in blue, dashed
     square->border()->setStyle(kPDFBorderStyleDashed);
 
     auto dir = pdftest::tempDir();
@@ -112,7 +113,8 @@ TEST(AnnotationPreservationOwnKinds, UntouchedAnnotationsKeepTheirAppearanceAndC
     const QpdfObjects after(path);
     auto ap = [](const QpdfObjects& pdf, const char* subtype) {
         const auto list = pdf.annotations(0, QLatin1String(subtype));
-        return list.empty() ? QByteArray() : pdf.streamData(pdf.resolve(list.front().value("/AP")).toObject().value("/N"));
+        return list.empty() ? QByteArray()
+                            : pdf.streamData(pdf.resolve(list.front().value("/AP")).toObject().value("/N"));
     };
     EXPECT_EQ(ap(after, "/Circle"), ap(before, "/Circle"));
     EXPECT_EQ(after.annotations(0, "/Circle").front().value("/Contents").toString(), QStringLiteral("u:new words"));

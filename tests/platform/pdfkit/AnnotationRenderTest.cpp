@@ -15,7 +15,10 @@
 using namespace annottest;
 
 // Readable colours in failure messages (found by argument-dependent lookup: QColor is global).
-void PrintTo(const QColor& c, std::ostream* os) { *os << c.name(QColor::HexArgb).toStdString(); }
+void PrintTo(const QColor& c, std::ostream* os)
+{
+    *os << c.name(QColor::HexArgb).toStdString();
+}
 
 namespace {
 
@@ -45,7 +48,10 @@ bool near(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
 }
 
-MATCHER_P(IsColour, colour, "") { return near(arg, colour); }
+MATCHER_P(IsColour, colour, "")
+{
+    return near(arg, colour);
+}
 
 class AnnotationRender : public ::testing::Test {
 protected:

@@ -164,10 +164,12 @@ std::vector<Case> cases()
     };
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AnnotationRoundTrip : public ::testing::TestWithParam<Case> {};
-
 
 void roundTrip(const Case& c, int rotation)
 {
@@ -192,17 +194,22 @@ void roundTrip(const Case& c, int rotation)
     for (const QString& key : keys) {
         const QVariant want = original->valueForKeyPath(key);
         const QVariant got = back->valueForKeyPath(key);
-        EXPECT_TRUE(sameValue(want, got))
-            << key.toStdString() << ": wrote " << describe(want).toStdString() << ", read "
-            << describe(got).toStdString();
+        EXPECT_TRUE(sameValue(want, got)) << key.toStdString() << ": wrote " << describe(want).toStdString()
+                                          << ", read " << describe(got).toStdString();
     }
     EXPECT_TRUE(back->hasAppearanceStream());
 }
 
-TEST_P(AnnotationRoundTrip, EveryPropertySurvivesSaveAndReopen) { roundTrip(GetParam(), 0); }
+TEST_P(AnnotationRoundTrip, EveryPropertySurvivesSaveAndReopen)
+{
+    roundTrip(GetParam(), 0);
+}
 
 // Page rotation changes how the page is shown, never where annotations are in page space.
-TEST_P(AnnotationRoundTrip, EveryPropertySurvivesOnARotatedPage) { roundTrip(GetParam(), 90); }
+TEST_P(AnnotationRoundTrip, EveryPropertySurvivesOnARotatedPage)
+{
+    roundTrip(GetParam(), 90);
+}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AnnotationRoundTrip, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -36,7 +36,10 @@ std::shared_ptr<PDFDocument> saveAndReopen(const std::shared_ptr<PDFDocument>& d
 }
 
 namespace {
-bool near(qreal a, qreal b) { return std::abs(a - b) < 1e-3 * std::max<qreal>(1, std::abs(a)); }
+bool near(qreal a, qreal b)
+{
+    return std::abs(a - b) < 1e-3 * std::max<qreal>(1, std::abs(a));
+}
 } // namespace
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -69,7 +72,8 @@ bool sameValue(const QVariant& a, const QVariant& b)
                && near(a.value<QFont>().pointSizeF(), b.value<QFont>().pointSizeF());
     if (t == QMetaType::fromType<PDFBorder>()) {
         const PDFBorder x = a.value<PDFBorder>(), y = b.value<PDFBorder>();
-        if (!near(x.lineWidth(), y.lineWidth()) || x.style() != y.style() || x.dashPattern().size() != y.dashPattern().size())
+        if (!near(x.lineWidth(), y.lineWidth()) || x.style() != y.style()
+            || x.dashPattern().size() != y.dashPattern().size())
             return false;
         for (qsizetype i = 0; i < x.dashPattern().size(); ++i)
             if (!near(x.dashPattern()[i], y.dashPattern()[i]))

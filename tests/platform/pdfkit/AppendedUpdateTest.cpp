@@ -49,7 +49,8 @@ QString runTool(const QString& tool, const QStringList& args)
 // Every object in the file's cross-reference tables, referenced or not, as qpdf lists them.
 QJsonObject allObjects(const QString& path)
 {
-    const QJsonDocument json = QJsonDocument::fromJson(runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}).toUtf8());
+    const QJsonDocument json =
+        QJsonDocument::fromJson(runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}).toUtf8());
     QJsonObject objects;
     for (const auto& section : json.object().value(QStringLiteral("qpdf")).toArray()) {
         const QJsonObject part = section.toObject();
@@ -64,15 +65,21 @@ int objectsWithSubtype(const QString& path, const QString& subtype)
     int count = 0;
     const QJsonObject objects = allObjects(path);
     for (const auto& value : objects)
-        if (value.toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("/Subtype")).toString() == subtype)
+        if (value.toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("/Subtype")).toString()
+            == subtype)
             ++count;
     return count;
 }
 
 int trailerSize(const QString& path)
 {
-    return allObjects(path).value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject()
-        .value(QStringLiteral("/Size")).toInt();
+    return allObjects(path)
+        .value(QStringLiteral("trailer"))
+        .toObject()
+        .value(QStringLiteral("value"))
+        .toObject()
+        .value(QStringLiteral("/Size"))
+        .toInt();
 }
 
 std::shared_ptr<PDFAnnotationSquare> square(const QString& contents)
@@ -115,9 +122,11 @@ TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
     EXPECT_TRUE(isAppendedTo(bytes, original));
     EXPECT_LE(double(bytes.size()), 1.05 * double(original.size()));
     EXPECT_EQ(pdftest::qpdfProblems(written), QString());
-    EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {written}).contains(QRegularExpression(QStringLiteral("Pages: +113\n"))));
-    EXPECT_FALSE(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("3"), written, QStringLiteral("-")})
-                     .isEmpty());
+    EXPECT_TRUE(
+        runTool(QStringLiteral("pdfinfo"), {written}).contains(QRegularExpression(QStringLiteral("Pages: +113\n"))));
+    EXPECT_FALSE(
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("3"), written, QStringLiteral("-")})
+            .isEmpty());
     EXPECT_EQ(objectsWithSubtype(written, QStringLiteral("/Square")), 1);
 
     auto reopened = PDFDocument::documentWithFile(written);
@@ -275,10 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"AnnotationAdded", "pdfjs-annotation-highlight.pdf", "", &addNote, ""},
         RewriteCase{"EncryptedAnnotationAdded", "pdfjs-bug1782186.pdf", "Hello", &addNote, ""},
         RewriteCase{"AnnotationRemoved", "pdfjs-annotation-highlight.pdf", "", &removeFirstAnnotation, "/Highlight"},
-        RewriteCase{"PageRemoved", "pdfjs-extract_link.pdf", "",
-                    [](PDFDocument& d) { return d.removePageAtIndex(1); }, ""},
-        RewriteCase{"RepairedAtOpening", "pdfjs-bug1606566.pdf", "",
-                    [](PDFDocument& d) { return !addNote(d); }, ""},
+        RewriteCase{"PageRemoved", "pdfjs-extract_link.pdf", "", [](PDFDocument& d) { return d.removePageAtIndex(1); },
+                    ""},
+        RewriteCase{"RepairedAtOpening", "pdfjs-bug1606566.pdf", "", [](PDFDocument& d) { return !addNote(d); }, ""},
         // Sixty notes' appearances on a 5 KB file are more than a quarter of it, and more than
         // the few kilobytes appended to a file of any size.
         RewriteCase{"UpdateLargerThanItsShare", "pdf20ex-Simple_PDF_2.0_file.pdf", "",
@@ -296,15 +304,24 @@ namespace {
 
 QString referenceIn(const QJsonObject& objects, const QString& ref, const QString& key)
 {
-    return objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value")).toObject().value(key).toString();
+    return objects.value(QStringLiteral("obj:") + ref)
+        .toObject()
+        .value(QStringLiteral("value"))
+        .toObject()
+        .value(key)
+        .toString();
 }
 
 // The references of the outline's top-level items, first to last, as the file links them.
 QStringList outlineChain(const QString& path)
 {
     const QJsonObject objects = allObjects(path);
-    const QString root = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")).toObject()
-                             .value(QStringLiteral("/Root")).toString();
+    const QString root = objects.value(QStringLiteral("trailer"))
+                             .toObject()
+                             .value(QStringLiteral("value"))
+                             .toObject()
+                             .value(QStringLiteral("/Root"))
+                             .toString();
     const QString outlines = referenceIn(objects, root, QStringLiteral("/Outlines"));
     QStringList chain;
     for (QString item = referenceIn(objects, outlines, QStringLiteral("/First")); !item.isEmpty() && chain.size() < 100;
@@ -334,9 +351,9 @@ TEST_F(AppendedUpdate, ANewFirstOutlineItemIsWrittenAlone)
         bool outlineWritten;
     };
     const Save saves[] = {
-        {QStringLiteral("Folder"), 1, true},   // added before the file's first item
-        {QStringLiteral("Folder"), 1, false},  // made anew but the same: nothing to write
-        {QStringLiteral("Folder"), 2, true},   // a bookmark more: put in the place of the last one
+        {QStringLiteral("Folder"), 1, true},  // added before the file's first item
+        {QStringLiteral("Folder"), 1, false}, // made anew but the same: nothing to write
+        {QStringLiteral("Folder"), 2, true},  // a bookmark more: put in the place of the last one
         {QStringLiteral("Renamed"), 0, true},
     };
     QStringList previous = original;

@@ -19,8 +19,8 @@ namespace {
 
 struct CorpusFile {
     QString name;
-    QString password;   // the user password when the file needs one
-    QString owner;      // the owner password when known
+    QString password;    // the user password when the file needs one
+    QString owner;       // the owner password when known
     int mupdfPages = -1; // -1: MuPDF cannot open it
     bool qpdfClean = false;
     QString facts;

@@ -79,18 +79,18 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CrowdedPageEdit,
-                         ::testing::Values(
-                             EditCase{"MovingOne",
-                                      [](PDFPage& page) {
-                                          const auto first = page.annotations().front();
-                                          first->setBounds(first->bounds().translated(0, 200));
-                                      },
-                                      "4 0 obj"},
-                             EditCase{"AddingOne",
-                                      [](PDFPage& page) {
-                                          page.addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 400, 80, 80)));
-                                      },
-                                      nullptr}),
+                         ::testing::Values(EditCase{"MovingOne",
+                                                    [](PDFPage& page) {
+                                                        const auto first = page.annotations().front();
+                                                        first->setBounds(first->bounds().translated(0, 200));
+                                                    },
+                                                    "4 0 obj"},
+                                           EditCase{"AddingOne",
+                                                    [](PDFPage& page) {
+                                                        page.addAnnotation(std::make_shared<PDFAnnotationSquare>(
+                                                            QRectF(100, 400, 80, 80)));
+                                                    },
+                                                    nullptr}),
                          [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 } // namespace

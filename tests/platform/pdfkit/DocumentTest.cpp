@@ -86,8 +86,9 @@ TEST(PDFDocumentOpen, HostilePageTreesDoNotCrash)
         {"negative count", pdf("<< /Type /Pages /Kids [3 0 R] /Count -5 >>")},
         {"kids loop", pdf("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 3 >>")},
         {"kid is not a page", pdf("<< /Type /Pages /Kids [1 0 R] /Count 1 >>")},
-        {"broken boxes", pdf("<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
-                             "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 nan 5] /CropBox (x) /Rotate 45 >> endobj\n")},
+        {"broken boxes",
+         pdf("<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+             "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 nan 5] /CropBox (x) /Rotate 45 >> endobj\n")},
     };
     for (const auto& c : cases) {
         PDFError error;
@@ -298,8 +299,8 @@ TEST(PDFDocumentPages, ImageFilesBecomePages)
     // Qt writes no GIF; a 1x1 one by hand (GIF states no resolution: one point per pixel).
     QFile gif(dir->filePath("dot.gif"));
     ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    static const unsigned char dotGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
-                                           ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    static const unsigned char dotGif[] = {'G',  'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,   0, 0, 0xff, 0xff,
+                                           0xff, ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D', 1, 0, ';'};
     gif.write(reinterpret_cast<const char*>(dotGif), sizeof dotGif);
     gif.close();
     auto dot = std::make_shared<PDFPage>();
@@ -366,11 +367,7 @@ TEST(PDFDocumentPages, PageMovesWithinItsDocument)
         const char* order;
         int announced;
     } cases[] = {
-        {3, 0, "4123", 0},
-        {0, 4, "2341", 0},
-        {1, 3, "1324", 1},
-        {2, 1, "1324", 1},
-        {2, 2, "1234", -1},
+        {3, 0, "4123", 0}, {0, 4, "2341", 0}, {1, 3, "1324", 1}, {2, 1, "1324", 1}, {2, 2, "1234", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
@@ -387,7 +384,10 @@ TEST(PDFDocumentPages, PageMovesWithinItsDocument)
         QString order;
         for (int i = 0; i < doc->pageCount(); ++i) {
             const QString text = doc->pageAtIndex(i)->string();
-            order += text.contains("page 1") ? '1' : text.contains("page 2") ? '2' : text.contains("page 3") ? '3' : '4';
+            order += text.contains("page 1")   ? '1'
+                     : text.contains("page 2") ? '2'
+                     : text.contains("page 3") ? '3'
+                                               : '4';
         }
         EXPECT_EQ(order, QString::fromLatin1(c.order));
         EXPECT_EQ(doc->indexForPage(page), QString::fromLatin1(c.order).indexOf(QChar('1' + c.from)));
@@ -417,7 +417,9 @@ TEST(PDFDocumentPages, WalkingAFlatPageTreeFindsEveryPageBeforeAndAfterItIsMappe
     const auto doc = PDFDocument::documentWithData(zvtest::assemblePDF(objects));
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->pageCount(), kPages);
-    auto widthAt = [&](int index) { return int(doc->pageAtIndex(index)->boundsForBox(kPDFDisplayBoxMediaBox).width()); };
+    auto widthAt = [&](int index) {
+        return int(doc->pageAtIndex(index)->boundsForBox(kPDFDisplayBoxMediaBox).width());
+    };
     for (int i = kPages - 1; i >= 0; --i)
         ASSERT_EQ(widthAt(i), 100 + i);
     const auto last = doc->pageAtIndex(kPages - 1);

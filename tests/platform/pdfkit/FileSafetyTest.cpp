@@ -62,7 +62,8 @@ QByteArray pageKeyChainPDF(int length)
     objects.push_back(pageObject("/PieceInfo 5 0 R "));
     objects.push_back("(UNUSED-MARKER)");
     for (int i = 5; i < length + 5; ++i)
-        objects.push_back(i + 1 < length + 5 ? "<< /Next " + QByteArray::number(i + 1) + " 0 R >>" : QByteArray("<< >>"));
+        objects.push_back(i + 1 < length + 5 ? "<< /Next " + QByteArray::number(i + 1) + " 0 R >>"
+                                             : QByteArray("<< >>"));
     return zvtest::assemblePDF(objects);
 }
 
@@ -106,7 +107,8 @@ TEST_P(LongChains, WriteOnAnyStackAndReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(PDFDocumentWrite, LongChains,
-                         ::testing::Values(ChainCase{"Outline", &outlineChainPDF}, ChainCase{"PageKey", &pageKeyChainPDF}),
+                         ::testing::Values(ChainCase{"Outline", &outlineChainPDF},
+                                           ChainCase{"PageKey", &pageKeyChainPDF}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PDFDocumentWrite, OutlineOfALongChainLoadsWithoutCrashing)
@@ -131,9 +133,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
 {
     auto dir = pdftest::tempDir();
-    const QByteArray original = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", pageObject(),
-                                                     pageObject()});
+    const QByteArray original =
+        zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                             pageObject(), pageObject()});
     const QByteArray other = zvtest::assemblePDF(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageObject("/Rotate 90 ")});
 
@@ -227,42 +229,41 @@ TEST_P(InPlaceChanges, OnlyChangedBytesStopTheDocumentFromWriting)
 
 INSTANTIATE_TEST_SUITE_P(
     PDFDocumentFile, InPlaceChanges,
-    ::testing::Values(
-        InPlaceCase{"Touched",
-                    [](const QString& path) {
-                        timespec later = modificationTime(path);
-                        later.tv_sec += 1;
-                        setModificationTime(path, later);
-                    },
-                    false, true},
-        InPlaceCase{"AppendedTo",
-                    [](const QString& path) {
-                        QFile file(path);
-                        ASSERT_TRUE(file.open(QIODevice::Append));
-                        file.write("% another program's comment\n");
-                    },
-                    false, true},
-        // Only the status-change time tells, and only the digest can say what changed.
-        InPlaceCase{"ByteChangedWithTheTimeSetBack",
-                    [](const QString& path) {
-                        const timespec before = modificationTime(path);
-                        QFile file(path);
-                        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-                        ASSERT_TRUE(file.seek(file.size() / 2));
-                        const char byte = file.peek(1).at(0);
-                        file.write(QByteArray(1, char(byte ^ 0x20)));
-                        file.close();
-                        setModificationTime(path, before);
-                    },
-                    true, false}),
+    ::testing::Values(InPlaceCase{"Touched",
+                                  [](const QString& path) {
+                                      timespec later = modificationTime(path);
+                                      later.tv_sec += 1;
+                                      setModificationTime(path, later);
+                                  },
+                                  false, true},
+                      InPlaceCase{"AppendedTo",
+                                  [](const QString& path) {
+                                      QFile file(path);
+                                      ASSERT_TRUE(file.open(QIODevice::Append));
+                                      file.write("% another program's comment\n");
+                                  },
+                                  false, true},
+                      // Only the status-change time tells, and only the digest can say what changed.
+                      InPlaceCase{"ByteChangedWithTheTimeSetBack",
+                                  [](const QString& path) {
+                                      const timespec before = modificationTime(path);
+                                      QFile file(path);
+                                      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                                      ASSERT_TRUE(file.seek(file.size() / 2));
+                                      const char byte = file.peek(1).at(0);
+                                      file.write(QByteArray(1, char(byte ^ 0x20)));
+                                      file.close();
+                                      setModificationTime(path, before);
+                                  },
+                                  true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
 {
     auto dir = pdftest::tempDir();
-    const QByteArray twoPages = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", pageObject(),
-                                                     pageObject()});
+    const QByteArray twoPages =
+        zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                             pageObject(), pageObject()});
     auto document = PDFDocument::documentWithData(twoPages);
     ASSERT_TRUE(document);
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
@@ -283,8 +284,8 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
         {"needs repair", shifted, false},
         {"other page count", onePage, false},
         {"a page written as null",
-         zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R null] /Count 2 >>",
-                              pageObject()}),
+         zvtest::assemblePDF(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R null] /Count 2 >>", pageObject()}),
          false},
         {"a page that is no page dictionary",
          zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -292,8 +293,7 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
          false},
         {"contents that do not decode",
          zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                              pageObject(),
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
+                              pageObject(), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
                               "<< /Length 12 /Filter /ASCIIHexDecode >>\nstream\n3020 zz 6d qq\nendstream"}),
          false},
         {"no PDF (172 bytes)", QByteArray(172, 'x'), false},

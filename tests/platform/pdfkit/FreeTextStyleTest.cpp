@@ -52,8 +52,9 @@ TEST(FreeTextStyle, TheStyleIsReadWhereverTheFileKeepsIt)
     } cases[] = {
         {"/DA alone", "/DA (/Helv 9 Tf 0 0 1 rg) /Q 1", "Helvetica", 9, false, false, QColor(0, 0, 255),
          NSTextAlignmentCenter},
-        {"colour only in /DS, family before size", "/DA (/FXF0 20 Tf) /DS (font: 'Arial' ,sans-serif 14.00pt;color:#0000D3)",
-         "Arial", 14, false, false, QColor(0, 0, 0xD3), NSTextAlignmentLeft},
+        {"colour only in /DS, family before size",
+         "/DA (/FXF0 20 Tf) /DS (font: 'Arial' ,sans-serif 14.00pt;color:#0000D3)", "Arial", 14, false, false,
+         QColor(0, 0, 0xD3), NSTextAlignmentLeft},
         {"weight, slant and alignment in /DS",
          "/DA (0 g /Helv 12 Tf) /DS (font: bold italic 11pt \"Times New Roman\"; text-align:right; color:#FF0000)",
          "Times New Roman", 11, true, true, QColor(255, 0, 0), NSTextAlignmentRight},
@@ -90,7 +91,8 @@ TEST(FreeTextStyle, WeightAndSlantReachTheDefaultStyleAndComeBack)
     const struct {
         const char* name;
         bool bold, italic;
-    } cases[] = {{"regular", false, false}, {"bold", true, false}, {"italic", false, true}, {"bold italic", true, true}};
+    } cases[] = {
+        {"regular", false, false}, {"bold", true, false}, {"italic", false, true}, {"bold italic", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = blankDocument();

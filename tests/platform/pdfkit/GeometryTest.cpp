@@ -57,7 +57,7 @@ TEST(PDFPageGeometry, BoxesAreInPageSpaceFromTheMediaBoxOrigin)
         PDFDisplayBox box;
         QRectF want;
     } cases[] = {
-        {kPDFDisplayBoxMediaBox, {0, 0, 612, 792}}, {kPDFDisplayBoxCropBox, {20, 50, 480, 650}},
+        {kPDFDisplayBoxMediaBox, {0, 0, 612, 792}},  {kPDFDisplayBoxCropBox, {20, 50, 480, 650}},
         {kPDFDisplayBoxTrimBox, {30, 60, 460, 630}}, {kPDFDisplayBoxBleedBox, {20, 50, 480, 650}},
         {kPDFDisplayBoxArtBox, {20, 50, 480, 650}},
     };
@@ -112,10 +112,10 @@ TEST(PDFPageGeometry, TextBoundsLandOnRenderedInk)
         int page;
         PDFDisplayBox box;
     } cases[] = {
-        {"rotated.pdf", 0, kPDFDisplayBoxCropBox}, {"rotated.pdf", 1, kPDFDisplayBoxCropBox},
-        {"rotated.pdf", 2, kPDFDisplayBoxCropBox}, {"rotated.pdf", 3, kPDFDisplayBoxCropBox},
+        {"rotated.pdf", 0, kPDFDisplayBoxCropBox},  {"rotated.pdf", 1, kPDFDisplayBoxCropBox},
+        {"rotated.pdf", 2, kPDFDisplayBoxCropBox},  {"rotated.pdf", 3, kPDFDisplayBoxCropBox},
         {"rotated.pdf", 6, kPDFDisplayBoxMediaBox}, {"boxes.pdf", 0, kPDFDisplayBoxCropBox},
-        {"boxes.pdf", 0, kPDFDisplayBoxMediaBox}, {"boxes.pdf", 1, kPDFDisplayBoxCropBox},
+        {"boxes.pdf", 0, kPDFDisplayBoxMediaBox},   {"boxes.pdf", 1, kPDFDisplayBoxCropBox},
         {"boxes.pdf", 1, kPDFDisplayBoxTrimBox},
     };
     for (const auto& c : cases) {

@@ -66,9 +66,9 @@ TEST(PDFDocumentHostile, NegativeStreamLengthsSaveOrFailWithAReason)
     QByteArray contents;
     for (int i = 0; i < 3000; ++i)
         contents += QByteArray::number(i % 200) + " 10 m " + QByteArray::number(i % 190) + " 190 l S\n";
-    const QByteArray bytes = zvtest::assemblePDF({kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                                  page("/Contents 4 0 R "),
-                                                  "<< /Length -5 >>\nstream\n" + contents + "\nendstream"});
+    const QByteArray bytes =
+        zvtest::assemblePDF({kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page("/Contents 4 0 R "),
+                             "<< /Length -5 >>\nstream\n" + contents + "\nendstream"});
     // Opened from memory, it has no file an update could be appended to: the whole file is written.
     auto document = PDFDocument::documentWithData(bytes);
     ASSERT_TRUE(document);
@@ -223,8 +223,8 @@ TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
     for (int i = 0; i < depth; ++i) {
         const int self = 4 + i;
         const int parent = i == 0 ? 2 : self - 1;
-        deep.push_back("<< /Type /Pages /Parent " + QByteArray::number(parent) + " 0 R /Kids [" + QByteArray::number(self + 1)
-                       + " 0 R] /Count 1 >>");
+        deep.push_back("<< /Type /Pages /Parent " + QByteArray::number(parent) + " 0 R /Kids ["
+                       + QByteArray::number(self + 1) + " 0 R] /Count 1 >>");
     }
     deep.push_back("<< /Type /Page /Parent " + QByteArray::number(3 + depth) + " 0 R /MediaBox [0 0 200 200] >>");
     struct Case {
@@ -255,7 +255,8 @@ TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
             sourceFile.write(bytes);
             sourceFile.close();
             PDFError error;
-            auto document = fromFile ? PDFDocument::documentWithFile(source, &error) : PDFDocument::documentWithData(bytes);
+            auto document =
+                fromFile ? PDFDocument::documentWithFile(source, &error) : PDFDocument::documentWithData(bytes);
             ASSERT_TRUE(document) << error.message.toStdString();
             ASSERT_GT(document->pageCount(), 0);
             addSquare(*document->pageAtIndex(0));
@@ -325,9 +326,12 @@ void leaveNodeNumbersBehind(const QByteArray& file)
 TEST(PDFDocumentHostile, ADeepPageTreeShowsTheSamePagesWhateverWasOpenedBefore)
 {
     const QStringList names{
-        QStringLiteral("nest-deep.1.pdfjs-PDFBOX-4352-0.pdf"),     QStringLiteral("nest-deep.1.pdfjs-bug1538111.pdf"),
-        QStringLiteral("nest-deep.1.pdfjs-noembed-eucjp.pdf"),     QStringLiteral("nest-deep.1.pdfjs-xref_command_missing.pdf"),
-        QStringLiteral("nest-deep.2.pdf20ex-Simple_PDF_2.0_file.pdf"), QStringLiteral("nest-deep.2.qpdf-V4-aes.pdf"),
+        QStringLiteral("nest-deep.1.pdfjs-PDFBOX-4352-0.pdf"),
+        QStringLiteral("nest-deep.1.pdfjs-bug1538111.pdf"),
+        QStringLiteral("nest-deep.1.pdfjs-noembed-eucjp.pdf"),
+        QStringLiteral("nest-deep.1.pdfjs-xref_command_missing.pdf"),
+        QStringLiteral("nest-deep.2.pdf20ex-Simple_PDF_2.0_file.pdf"),
+        QStringLiteral("nest-deep.2.qpdf-V4-aes.pdf"),
     };
     std::map<QString, QStringList> first;
     for (const QString& name : names)

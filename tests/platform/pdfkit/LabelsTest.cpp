@@ -45,8 +45,8 @@ TEST(PDFPageLabels, ReadsRangesStylesPrefixesAndStarts)
 TEST(PDFPageLabels, LabelsStayWithTheirPagesThroughEditsAndWriting)
 {
     auto doc = openFixture("labels.pdf");
-    doc->exchangePageAtIndex(0, 4);   // A-7 first, i fifth
-    doc->removePageAtIndex(2);        // drop "1"
+    doc->exchangePageAtIndex(0, 4); // A-7 first, i fifth
+    doc->removePageAtIndex(2);      // drop "1"
     auto other = openFixture("text.pdf");
     doc->insertPage(other->pageAtIndex(0), 1); // a page with no label of its own
     const QStringList expected{"A-7", "2", "ii", "2", "i", "A-8", "Cover"};

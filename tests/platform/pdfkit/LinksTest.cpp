@@ -148,8 +148,10 @@ TEST(PDFPageLinks, NamedDestinationsLeadToTheirPages)
         qreal y;
         int page;
         QPointF point;
-    } cases[] = {{"a name in the tree", 510, 3, {0, 600}}, {"a go-to action with a string", 410, 2, {fit, fit}},
-                 {"a string", 310, 5, {fit, fit}}, {"a name in the catalog", 210, 4, {fit, fit}}};
+    } cases[] = {{"a name in the tree", 510, 3, {0, 600}},
+                 {"a go-to action with a string", 410, 2, {fit, fit}},
+                 {"a string", 310, 5, {fit, fit}},
+                 {"a name in the catalog", 210, 4, {fit, fit}}};
     for (const auto& c : cases) {
         PDFLink link;
         ASSERT_TRUE(page->linkAtPoint(QPointF(100, c.y), &link)) << c.how;

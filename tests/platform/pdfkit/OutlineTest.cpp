@@ -18,7 +18,10 @@ using pdftest::openFixture;
 
 namespace {
 
-QString number(qreal v) { return v == kPDFDestinationUnspecifiedValue ? QStringLiteral("-") : QString::number(v); }
+QString number(qreal v)
+{
+    return v == kPDFDestinationUnspecifiedValue ? QStringLiteral("-") : QString::number(v);
+}
 
 QString describe(const std::shared_ptr<PDFDestination>& d)
 {
@@ -37,7 +40,10 @@ QString describe(const std::shared_ptr<PDFAction>& a)
     if (auto go = std::dynamic_pointer_cast<PDFActionGoTo>(a))
         return "GoTo " + describe(go->destination());
     if (auto r = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(a))
-        return QStringLiteral("GoToR %1 %2 %3,%4").arg(r->url().toString()).arg(r->pageIndex()).arg(number(r->point().x()), number(r->point().y()));
+        return QStringLiteral("GoToR %1 %2 %3,%4")
+            .arg(r->url().toString())
+            .arg(r->pageIndex())
+            .arg(number(r->point().x()), number(r->point().y()));
     if (auto u = std::dynamic_pointer_cast<PDFActionURL>(a))
         return "URL " + u->url().toString();
     return a->type();
@@ -48,8 +54,8 @@ void dump(const PDFOutline& item, int depth, QStringList* out)
 {
     for (int i = 0; i < item.numberOfChildren(); ++i) {
         auto child = item.childAtIndex(i);
-        out->append(QString(depth * 2, ' ') + child->label() + (child->isOpen() ? " [open]" : "") + " dest="
-                    + describe(child->destination()) + " action=" + describe(child->action()));
+        out->append(QString(depth * 2, ' ') + child->label() + (child->isOpen() ? " [open]" : "")
+                    + " dest=" + describe(child->destination()) + " action=" + describe(child->action()));
         dump(*child, depth + 1, out);
     }
 }
@@ -101,9 +107,14 @@ TEST(PDFOutlineTest, ReadsTheTreeWithDestinationsAndActions)
 // The page index each item of outline-targets.pdf leads to (-1: none in this file), by how the
 // file names it.
 const std::vector<std::pair<QString, int>> kTargetPages = {
-    {"Explicit go-to", 1},           {"Named string in the tree", 2}, {"Named name in the tree", 3},
-    {"Name in the catalog", 4},      {"Destination by string", 5},    {"Missing name", -1},
-    {"Other file", -1},              {"Website", -1},
+    {"Explicit go-to", 1},
+    {"Named string in the tree", 2},
+    {"Named name in the tree", 3},
+    {"Name in the catalog", 4},
+    {"Destination by string", 5},
+    {"Missing name", -1},
+    {"Other file", -1},
+    {"Website", -1},
 };
 
 std::vector<std::pair<QString, int>> targetPages(PDFDocument& doc)
@@ -167,14 +178,14 @@ TEST(PDFOutlineTest, EditsReachTheFile)
     auto doc = openFixture("outline.pdf");
     auto root = doc->outlineRoot();
     auto chapter1 = root->childAtIndex(0), chapter2 = root->childAtIndex(1);
-    root->childAtIndex(2)->removeFromParent();          // Website
-    chapter2->insertChild(chapter1, 2);                  // Chapter 1 moves under Chapter 2
+    root->childAtIndex(2)->removeFromParent(); // Website
+    chapter2->insertChild(chapter1, 2);        // Chapter 1 moves under Chapter 2
     auto added = PDFOutline::create();
     added->setLabel("Added é ünïcode");
     added->setDestination(std::make_shared<PDFDestination>(doc->pageAtIndex(2), QPointF(0, 0)));
     root->insertChild(added, 0);
     chapter2->setIsOpen(false);
-    chapter2->insertChild(chapter2, 0); // an item cannot contain itself: ignored
+    chapter2->insertChild(chapter2, 0);          // an item cannot contain itself: ignored
     root->childAtIndex(1)->insertChild(root, 0); // nor its ancestor
 
     const QStringList expected = dump(*doc);
@@ -191,8 +202,8 @@ TEST(PDFOutlineTest, GoToAnotherFileKeepsItsPathWhole)
     const QStringList paths = {"doc #1 100%.pdf", "../other files/b.pdf", "/srv/docs/a #2.pdf"};
     QByteArray items;
     for (int i = 0; i < paths.size(); ++i) {
-        items += "<< /Title (Item " + QByteArray::number(i) + ") /Parent 4 0 R /A << /S /GoToR /F ("
-                 + paths[i].toUtf8() + ") /D [0 /Fit] >>";
+        items += "<< /Title (Item " + QByteArray::number(i) + ") /Parent 4 0 R /A << /S /GoToR /F (" + paths[i].toUtf8()
+                 + ") /D [0 /Fit] >>";
         if (i > 0)
             items += " /Prev " + QByteArray::number(5 + i - 1) + " 0 R";
         if (i + 1 < paths.size())
@@ -215,7 +226,7 @@ TEST(PDFOutlineTest, GoToAnotherFileKeepsItsPathWhole)
         const auto root = d.outlineRoot();
         for (int i = 0; root && i < root->numberOfChildren(); ++i) {
             const auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(root->childAtIndex(i)->action());
-            out << (!remote ? QStringLiteral("?")
+            out << (!remote                       ? QStringLiteral("?")
                     : remote->url().isLocalFile() ? remote->url().toLocalFile()
                                                   : remote->url().path(QUrl::FullyDecoded));
         }

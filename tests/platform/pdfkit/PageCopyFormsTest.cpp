@@ -39,7 +39,10 @@ struct ArrivalCase {
     std::function<bool(PDFDocument& target, int index, Sources& sources)> bring;
 };
 
-void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArrivalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FormPagesArriving : public testing::TestWithParam<ArrivalCase> {};
 
@@ -72,29 +75,28 @@ std::shared_ptr<PDFPage> freshFormPage(Sources& sources)
     return sources.back() ? sources.back()->pageAtIndex(0) : nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PageCopy, FormPagesArriving,
-    testing::Values(
-        ArrivalCase{"MovedFromAnOpenDocument",
-                    [](PDFDocument& target, int index, Sources& sources) {
-                        return target.insertPage(freshFormPage(sources), index);
-                    }},
-        ArrivalCase{"PastedAsTheBytesOfACopy",
-                    [](PDFDocument& target, int index, Sources& sources) {
-                        auto copy = PDFDocument::documentWithData(
-                            PDFPage::dataRepresentationOfPages({freshFormPage(sources)}));
-                        sources.push_back(copy);
-                        return copy && target.insertPage(copy->pageAtIndex(0), index);
-                    }}),
-    [](const testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PageCopy, FormPagesArriving,
+                         testing::Values(ArrivalCase{"MovedFromAnOpenDocument",
+                                                     [](PDFDocument& target, int index, Sources& sources) {
+                                                         return target.insertPage(freshFormPage(sources), index);
+                                                     }},
+                                         ArrivalCase{"PastedAsTheBytesOfACopy",
+                                                     [](PDFDocument& target, int index, Sources& sources) {
+                                                         auto copy = PDFDocument::documentWithData(
+                                                             PDFPage::dataRepresentationOfPages(
+                                                                 {freshFormPage(sources)}));
+                                                         sources.push_back(copy);
+                                                         return copy && target.insertPage(copy->pageAtIndex(0), index);
+                                                     }}),
+                         [](const testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
 
 TEST(PageCopy, PagesOfTwoDocumentsInOneNewFileKeepTheirFieldsApart)
 {
     auto first = openFixture("forms.pdf");
     auto second = openFixture("forms.pdf");
     auto plain = openFixture("text.pdf");
-    const QByteArray data = PDFPage::dataRepresentationOfPages(
-        {first->pageAtIndex(0), plain->pageAtIndex(0), second->pageAtIndex(0)});
+    const QByteArray data =
+        PDFPage::dataRepresentationOfPages({first->pageAtIndex(0), plain->pageAtIndex(0), second->pageAtIndex(0)});
     ASSERT_FALSE(data.isEmpty());
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("extract.pdf");

@@ -151,7 +151,8 @@ TEST(PDFPageRendering, PagesThatBlendGetTheirGroupAsMuPDFsLoaderGivesIt)
             "<< /Type /Catalog /Pages 2 0 R >>",
             "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R /Annots [7 0 R]"
-            " /Resources << " + c.pageResources + " >> >>",
+            " /Resources << "
+                + c.pageResources + " >> >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
             streamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << " + c.formResources + " >>",
                          c.formResources.contains("Again") ? "1 0 0 rg 20 20 60 60 re f /Again Do" : draw),
@@ -207,8 +208,8 @@ TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
     QByteArray kids;
     for (int i = 0; i < kPages; ++i) {
         kids += QByteArray::number(3 + i) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + QByteArray::number(3 + kPages)
-                          + " 0 R >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents "
+                          + QByteArray::number(3 + kPages) + " 0 R >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
     objects.push_back(streamObject("", contents));
@@ -226,7 +227,8 @@ TEST(PDFPageRendering, PagingThroughALongDocumentKeepsOnlyRecentDisplayLists)
     std::vector<std::weak_ptr<const PDFDisplayList>> recorded;
     for (int i = 0; i < kPages; ++i)
         recorded.push_back(document->pageAtIndex(i)->displayListForView());
-    const auto alive = std::count_if(recorded.begin(), recorded.end(), [](const auto& list) { return !list.expired(); });
+    const auto alive =
+        std::count_if(recorded.begin(), recorded.end(), [](const auto& list) { return !list.expired(); });
     EXPECT_LT(alive, kPages / 2) << "lists of pages paged past are let go";
     EXPECT_GT(alive, 0);
     EXPECT_FALSE(recorded.back().expired()) << "the latest pages keep theirs";

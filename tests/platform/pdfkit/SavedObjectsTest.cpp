@@ -57,8 +57,9 @@ QJsonObject objectsOf(const QString& path, const QString& password)
 QJsonObject dictionaryOf(const QJsonValue& object)
 {
     const QJsonObject o = object.toObject();
-    return o.contains(QStringLiteral("stream")) ? o.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict")).toObject()
-                                                : o.value(QStringLiteral("value")).toObject();
+    return o.contains(QStringLiteral("stream"))
+               ? o.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict")).toObject()
+               : o.value(QStringLiteral("value")).toObject();
 }
 
 void collectReferences(const QJsonValue& value, QStringList* out)
@@ -91,8 +92,8 @@ QStringList unreferencedObjects(const QJsonObject& objects)
     QStringList unreferenced;
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const QString type = dictionaryOf(it.value()).value(QStringLiteral("/Type")).toString();
-        if (it.key().startsWith(QStringLiteral("obj:")) && !reached.contains(it.key()) && type != QStringLiteral("/ObjStm")
-            && type != QStringLiteral("/XRef"))
+        if (it.key().startsWith(QStringLiteral("obj:")) && !reached.contains(it.key())
+            && type != QStringLiteral("/ObjStm") && type != QStringLiteral("/XRef"))
             unreferenced.append(it.key());
     }
     return unreferenced;
@@ -207,7 +208,8 @@ TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
         ASSERT_TRUE(reopened->unlockWithPassword(password));
         // The same encryption, passwords and permissions as the file had.
         auto encryption = [&](const QString& path) {
-            return tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=owner"), path});
+            return tool(QStringLiteral("qpdf"),
+                        {QStringLiteral("--show-encryption"), QStringLiteral("--password=owner"), path});
         };
         EXPECT_EQ(encryption(written), encryption(source));
         EXPECT_FALSE(encryption(written).isEmpty());
@@ -217,28 +219,29 @@ TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
         QStringList args;
         if (!password.isEmpty())
             args << QStringLiteral("-upw") << password;
-        args << QStringLiteral("-f") << QString::number(c.page) << QStringLiteral("-l") << QString::number(c.page) << written
-             << QStringLiteral("-");
+        args << QStringLiteral("-f") << QString::number(c.page) << QStringLiteral("-l") << QString::number(c.page)
+             << written << QStringLiteral("-");
         EXPECT_TRUE(tool(QStringLiteral("pdftotext"), args).contains(QString::fromLatin1(c.pageText)));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Saving, SavedObjects,
-    ::testing::Values(
-        SaveCase{"TextTypedAndErased", "packed.pdf", "", &typeAndErase, true, false, "SECR", 0, ""},
-        SaveCase{"SquareDragged", "packed.pdf", "", &dragSquare, true, false, "", 0, ""},
-        SaveCase{"PageMoved", "packed.pdf", "", &movePage, true, true, "", 8, "Chapter 3\n"},
-        SaveCase{"PageTurned", "packed.pdf", "", [](PDFDocument& d) { d.pageAtIndex(4)->setRotation(90); }, true, true, "",
-                 5, "Chapter 5\n"},
-        SaveCase{"PageDeleted", "packed.pdf", "", [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(1)); }, false, true,
-                 "(marker-2)", 2, "Chapter 3\n"},
-        SaveCase{"EncryptedPageDeleted", "encrypted.pdf", "user",
-                 [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
-                 "Zelvado fixture page 2"},
-        SaveCase{"Rc4EncryptedPageDeleted", "encrypted-rc4.pdf", "user",
-                 [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
-                 "Zelvado fixture page 2"}),
+    ::testing::Values(SaveCase{"TextTypedAndErased", "packed.pdf", "", &typeAndErase, true, false, "SECR", 0, ""},
+                      SaveCase{"SquareDragged", "packed.pdf", "", &dragSquare, true, false, "", 0, ""},
+                      SaveCase{"PageMoved", "packed.pdf", "", &movePage, true, true, "", 8, "Chapter 3\n"},
+                      SaveCase{"PageTurned", "packed.pdf", "",
+                               [](PDFDocument& d) { d.pageAtIndex(4)->setRotation(90); }, true, true, "", 5,
+                               "Chapter 5\n"},
+                      SaveCase{"PageDeleted", "packed.pdf", "",
+                               [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(1)); }, false, true, "(marker-2)",
+                               2, "Chapter 3\n"},
+                      SaveCase{"EncryptedPageDeleted", "encrypted.pdf", "user",
+                               [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
+                               "Zelvado fixture page 2"},
+                      SaveCase{"Rc4EncryptedPageDeleted", "encrypted-rc4.pdf", "user",
+                               [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(0)); }, false, true, "", 1,
+                               "Zelvado fixture page 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -253,8 +256,9 @@ TEST(SavedEncryption, ARepairedEncryptedFileStaysEncryptedAndReadable)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf")),
-                            source));
+    ASSERT_TRUE(QFile::copy(
+        zvtest::fixturePath(QStringLiteral("../fuzz/regressions/startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf")),
+        source));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isLocked());
@@ -268,8 +272,9 @@ TEST(SavedEncryption, ARepairedEncryptedFileStaysEncryptedAndReadable)
     int code = -1;
     const QString report = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), written}, &code);
     EXPECT_EQ(code, 0) << report.toStdString();
-    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), written, QStringLiteral("-")})
-                    .contains(QStringLiteral("Potato 0")));
+    EXPECT_TRUE(
+        tool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), written, QStringLiteral("-")})
+            .contains(QStringLiteral("Potato 0")));
 }
 
 } // namespace
@@ -294,7 +299,8 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
     const DamagedEncryptedCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    ASSERT_TRUE(
+        QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isLocked());
@@ -310,7 +316,8 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
 
     const QString page = QString::number(c.page + 1);
-    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page, written, QStringLiteral("-")})
+    EXPECT_TRUE(tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), page, QStringLiteral("-l"), page, written, QStringLiteral("-")})
                     .contains(QString::fromUtf8(c.text)));
     auto back = PDFDocument::documentWithFile(written);
     ASSERT_TRUE(back);
@@ -320,7 +327,8 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
 INSTANTIATE_TEST_SUITE_P(
     SavedEncryption, DamagedEncryptedSave,
     ::testing::Values(DamagedEncryptedCase{"Aes128PaddingBroken", "flip.690409358.qpdf-V4-aes.pdf", 10, "Potato 10"},
-                      DamagedEncryptedCase{"Aes256StreamRunsOn", "flip.59.qpdf-enc-XI-R6_V5_O=master.pdf", 11, "Potato 11"}),
+                      DamagedEncryptedCase{"Aes256StreamRunsOn", "flip.59.qpdf-enc-XI-R6_V5_O=master.pdf", 11,
+                                           "Potato 11"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Damaged files that MuPDF repairs only after their pages were shown, where the repair loses
@@ -329,8 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct LateRepairCase {
     const char* name;
     const char* file;
-    int page; // zero-based
-    const char* text; // shown before the repair
+    int page;             // zero-based
+    const char* text;     // shown before the repair
     PDFErrorKind refusal; // the written-file check's
 };
 
@@ -341,7 +349,8 @@ TEST_P(LateRepairLoss, RefusesTheSave)
     const LateRepairCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    ASSERT_TRUE(
+        QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
     const QByteArray before = readAll(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -375,13 +384,13 @@ TEST_P(LateRepairLoss, RefusesTheSave)
 // The encrypted file's repair loses page 6's content stream (the stream before it has no end);
 // the other's loses page 1's font, whose object stream a broken stream before it swallows, so its
 // words would be written as other characters.
-INSTANTIATE_TEST_SUITE_P(
-    SavedObjects, LateRepairLoss,
-    ::testing::Values(LateRepairCase{"EncryptedContentLost", "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
-                                     PDFErrorKind::WrittenContentLost},
-                      LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0, "Lorem ipsum",
-                                     PDFErrorKind::WrittenTextDiffers}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SavedObjects, LateRepairLoss,
+                         ::testing::Values(LateRepairCase{"EncryptedContentLost",
+                                                          "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
+                                                          PDFErrorKind::WrittenContentLost},
+                                           LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0,
+                                                          "Lorem ipsum", PDFErrorKind::WrittenTextDiffers}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
@@ -407,7 +416,8 @@ TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     // Numbered anew indeed: the written file has fewer objects than the broken stream's number.
     EXPECT_FALSE(objectsOf(written, QString()).contains(QStringLiteral("obj:19 0 R")));
-    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}).contains(QStringLiteral("fixture page 2")));
+    EXPECT_TRUE(
+        tool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}).contains(QStringLiteral("fixture page 2")));
 }
 
 } // namespace
@@ -420,8 +430,8 @@ namespace {
 struct KeptEncryptionCase {
     const char* name;
     const char* file;
-    const char* owner; // the file's owner password, where the test knows it
-    const char* scheme; // as qpdf shows it
+    const char* owner;       // the file's owner password, where the test knows it
+    const char* scheme;      // as qpdf shows it
     const char* permissions; // the file's, as qpdf shows them
 };
 
@@ -432,7 +442,8 @@ TEST_P(DamagedEncryptionKept, TheAuthorsEncryptionIsKept)
     const KeptEncryptionCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    ASSERT_TRUE(
+        QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isLocked());
@@ -452,8 +463,8 @@ TEST_P(DamagedEncryptionKept, TheAuthorsEncryptionIsKept)
 
 INSTANTIATE_TEST_SUITE_P(
     SavedEncryption, DamagedEncryptionKept,
-    ::testing::Values(KeptEncryptionCase{"Aes256OwnerPassword", "startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf", "master", "R = 6",
-                                         "P = -2368"},
+    ::testing::Values(KeptEncryptionCase{"Aes256OwnerPassword", "startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf", "master",
+                                         "R = 6", "P = -2368"},
                       KeptEncryptionCase{"Aes128", "flip.690409358.qpdf-V4-aes.pdf", "", "R = 4", "P = -4"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -94,7 +94,7 @@ TEST(PDFSelectionTest, ExtendsAcrossPagesAndCopiesAreIndependent)
     EXPECT_EQ(copy.string(), "inside\nZelvado fi");
     copy.extendSelectionAtEnd(-12);
     EXPECT_EQ(copy.string(), "insi"); // 6 + 10 characters less 12
-    copy.extendSelectionAtEnd(-100); // never below one character
+    copy.extendSelectionAtEnd(-100);  // never below one character
     EXPECT_EQ(copy.string(), "i");
 
     PDFSelection second = p2->selectionForRange(0, 3);
@@ -140,8 +140,8 @@ TEST(PDFDocumentFind, AsyncSearchPostsMatchesInOrderThenEnds)
     std::vector<PDFSelection> found;
     auto& center = NotificationCenter::defaultCenter();
     std::vector<NotificationCenter::Token> tokens;
-    for (const QString& name : {PDFDocumentDidBeginFindNotification, PDFDocumentDidFindMatchNotification,
-                                PDFDocumentDidEndFindNotification})
+    for (const QString& name :
+         {PDFDocumentDidBeginFindNotification, PDFDocumentDidFindMatchNotification, PDFDocumentDidEndFindNotification})
         tokens.push_back(center.addObserver(name, doc.get(), [&](const Notification& n) {
             events.push_back(n.name);
             if (n.name == PDFDocumentDidFindMatchNotification)
@@ -199,9 +199,10 @@ struct FindRecorder {
             if (onMatch)
                 onMatch(found.back());
         }));
-        tokens.push_back(center.addObserver(PDFDocumentDidBeginPageFindNotification, doc, [this](const Notification& n) {
-            beganPages.push_back(n.userInfo.value(PDFDocumentPageIndexKey).toInt());
-        }));
+        tokens.push_back(
+            center.addObserver(PDFDocumentDidBeginPageFindNotification, doc, [this](const Notification& n) {
+                beganPages.push_back(n.userInfo.value(PDFDocumentPageIndexKey).toInt());
+            }));
         tokens.push_back(
             center.addObserver(PDFDocumentDidEndFindNotification, doc, [this](const Notification&) { ended = true; }));
     }

@@ -55,7 +55,8 @@ TEST(PDFLayout, TwoUpPairsPagesAndBookPutsTheFirstPageOnTheRight)
     };
     for (const TwoUpCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const PDFLayout layout = makeLayout(std::vector<QSizeF>(c.pages, letter), kPDFDisplayTwoUpContinuous, c.book, false);
+        const PDFLayout layout =
+            makeLayout(std::vector<QSizeF>(c.pages, letter), kPDFDisplayTwoUpContinuous, c.book, false);
         ASSERT_EQ(layout.rowCount(), int(c.rows.size()));
         for (int r = 0; r < layout.rowCount(); ++r) {
             EXPECT_EQ(layout.firstPageInRow(r), c.rows[r][0]);
@@ -72,8 +73,8 @@ TEST(PDFLayout, TwoUpPairsPagesAndBookPutsTheFirstPageOnTheRight)
 
 TEST(PDFLayout, TwoUpAlignsPagesOnTheSpineAndCentresThemInTheirRow)
 {
-    const PDFLayout layout = makeLayout({QSizeF(300, 400), QSizeF(500, 600), QSizeF(400, 500)},
-                                        kPDFDisplayTwoUpContinuous, false, true);
+    const PDFLayout layout =
+        makeLayout({QSizeF(300, 400), QSizeF(500, 600), QSizeF(400, 500)}, kPDFDisplayTwoUpContinuous, false, true);
     // Left column 400 wide, right column 500, a gap of two margins between.
     EXPECT_EQ(layout.pageRect(0), QRectF(100, m + 100, 300, 400));
     EXPECT_EQ(layout.pageRect(1), QRectF(400 + 2 * m, m, 500, 600));
@@ -92,7 +93,7 @@ TEST(PDFLayout, HitTestingFindsPagesAndNearestPages)
     EXPECT_EQ(layout.pageAt(QPointF(100, row - 2), 0, true), 0);
     EXPECT_EQ(layout.pageAt(QPointF(-500, 5000), 0, true), 2);
     EXPECT_EQ(layout.pagesIn(QRectF(0, 700, 600, 200), 0), (std::vector<int>{0, 1}));
-    EXPECT_EQ(layout.pagesIn(QRectF(0, 5000, 10, 10), 0), std::vector<int>{}) ;
+    EXPECT_EQ(layout.pagesIn(QRectF(0, 5000, 10, 10), 0), std::vector<int>{});
 
     const PDFLayout paged = makeLayout({letter, letter, letter}, kPDFDisplaySinglePage);
     EXPECT_EQ(paged.pageAt(QPointF(100, 10), 2, true), 2) << "paged mode looks only at the shown row";

@@ -114,7 +114,8 @@ struct FakePrintSystem {
     QString keptCopy; // the PDF it was handed, copied before answering
     PDFPrintSubmitter previous;
 
-    explicit FakePrintSystem(const QString& keep) : keptCopy(keep)
+    explicit FakePrintSystem(const QString& keep)
+        : keptCopy(keep)
     {
         previous = PDFSetPrintSubmitter([this](const PDFPrintSubmission& submission, QString* error) {
             ++calls;
@@ -147,13 +148,32 @@ TEST(PDFPrinting, APrintToAFileKeepsTheTextTheChosenPagesAndAboutTheDocumentsSiz
     } cases[] = {
         {"every page", [](QPrinter&) {}, all},
         {"from 5 to 7", [](QPrinter& p) { p.setFromTo(5, 7); }, {5, 6, 7}},
-        {"ranges 2,40-41", [](QPrinter& p) {
+        {"ranges 2,40-41",
+         [](QPrinter& p) {
              p.setPrintRange(QPrinter::PageRange);
              p.setPageRanges(QPageRanges::fromString("2,40-41"));
-         }, {2, 40, 41}},
-        {"two copies collated", [](QPrinter& p) { p.setFromTo(3, 4); p.setCopyCount(2); p.setCollateCopies(true); }, {3, 4, 3, 4}},
-        {"two copies uncollated", [](QPrinter& p) { p.setFromTo(3, 4); p.setCopyCount(2); p.setCollateCopies(false); }, {3, 3, 4, 4}},
-        {"last page first", [](QPrinter& p) { p.setFromTo(1, 3); p.setPageOrder(QPrinter::LastPageFirst); }, {3, 2, 1}},
+         },
+         {2, 40, 41}},
+        {"two copies collated",
+         [](QPrinter& p) {
+             p.setFromTo(3, 4);
+             p.setCopyCount(2);
+             p.setCollateCopies(true);
+         },
+         {3, 4, 3, 4}},
+        {"two copies uncollated",
+         [](QPrinter& p) {
+             p.setFromTo(3, 4);
+             p.setCopyCount(2);
+             p.setCollateCopies(false);
+         },
+         {3, 3, 4, 4}},
+        {"last page first",
+         [](QPrinter& p) {
+             p.setFromTo(1, 3);
+             p.setPageOrder(QPrinter::LastPageFirst);
+         },
+         {3, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +222,8 @@ TEST(PDFPrinting, SheetsLieAsThePaperAndThePagesOwnRotationSay)
         EXPECT_TRUE(size.startsWith("841.") || size.startsWith("842")) << size.toStdString();
     // Each sheet holds its page's words, and the page's own turn is kept: its words lie where
     // that turn puts them (a page turned 180 reads from the sheet's bottom right).
-    const char* words[] = {"Rotate 0", "Rotate 90", "Rotate 180", "Rotate 270", "Rotate -90", "Rotate 450", "Inherited"};
+    const char* words[] = {"Rotate 0",   "Rotate 90",  "Rotate 180", "Rotate 270",
+                           "Rotate -90", "Rotate 450", "Inherited"};
     for (int page = 1; page <= 7; ++page) {
         SCOPED_TRACE(page);
         EXPECT_TRUE(pdftotext(portrait, page).contains(words[page - 1])) << pdftotext(portrait, page).toStdString();
@@ -283,7 +304,8 @@ TEST(PDFPrinting, APrintQueueIsHandedThePDFWithThePanelsChoices)
     // No print system here: the queue's choices are read from a printer that prints to a file,
     // then sent to a queue instead.
     // A printer printing to a file keeps no duplex choice, so the sides are set on the request.
-    auto requestFor = [&](std::function<void(QPrinter&)> choose, PDFPrintRequest::Sides sides = PDFPrintRequest::Sides::oneSided) {
+    auto requestFor = [&](std::function<void(QPrinter&)> choose,
+                          PDFPrintRequest::Sides sides = PDFPrintRequest::Sides::oneSided) {
         auto printer = filePrinter(pictures);
         choose(*printer);
         PDFPrintRequest request = PDFPrintRequest::fromPrinter(*printer, PDFPrintOptions(), document->pageCount());
@@ -300,9 +322,14 @@ TEST(PDFPrinting, APrintQueueIsHandedThePDFWithThePanelsChoices)
         QList<int> pages;
         const char* sheet;
     } cases[] = {
-        {"one copy", [](QPrinter& p) { p.setFromTo(2, 3); }, PDFPrintRequest::Sides::oneSided,
-         {{"sides", "one-sided"}, {"media", "Letter"}}, {2, 3}, "612 x 792"},
-        {"copies, uncollated, both sides, A4 landscape", [](QPrinter& p) {
+        {"one copy",
+         [](QPrinter& p) { p.setFromTo(2, 3); },
+         PDFPrintRequest::Sides::oneSided,
+         {{"sides", "one-sided"}, {"media", "Letter"}},
+         {2, 3},
+         "612 x 792"},
+        {"copies, uncollated, both sides, A4 landscape",
+         [](QPrinter& p) {
              p.setPrintRange(QPrinter::PageRange);
              p.setPageRanges(QPageRanges::fromString("7,9"));
              p.setCopyCount(3);
@@ -311,22 +338,34 @@ TEST(PDFPrinting, APrintQueueIsHandedThePDFWithThePanelsChoices)
              p.setPageOrientation(QPageLayout::Landscape);
          },
          PDFPrintRequest::Sides::longEdge,
-         {{"copies", "3"}, {"multiple-document-handling", "separate-documents-uncollated-copies"},
-          {"sides", "two-sided-long-edge"}, {"media", "A4"}}, {7, 9}, "842 x 595"},
-        {"collated copies, short edge", [](QPrinter& p) {
+         {{"copies", "3"},
+          {"multiple-document-handling", "separate-documents-uncollated-copies"},
+          {"sides", "two-sided-long-edge"},
+          {"media", "A4"}},
+         {7, 9},
+         "842 x 595"},
+        {"collated copies, short edge",
+         [](QPrinter& p) {
              p.setFromTo(1, 1);
              p.setCopyCount(2);
              p.setCollateCopies(true);
          },
          PDFPrintRequest::Sides::shortEdge,
-         {{"copies", "2"}, {"multiple-document-handling", "separate-documents-collated-copies"},
-          {"sides", "two-sided-short-edge"}, {"media", "Letter"}}, {1}, "612 x 792"},
-        {"the printer's own sides, custom paper", [](QPrinter& p) {
+         {{"copies", "2"},
+          {"multiple-document-handling", "separate-documents-collated-copies"},
+          {"sides", "two-sided-short-edge"},
+          {"media", "Letter"}},
+         {1},
+         "612 x 792"},
+        {"the printer's own sides, custom paper",
+         [](QPrinter& p) {
              p.setFromTo(1, 1);
              p.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point, QString(), QPageSize::ExactMatch));
          },
          PDFPrintRequest::Sides::printersDefault,
-         {{"media", "Custom.400x300"}}, {1}, "400 x 300"},
+         {{"media", "Custom.400x300"}},
+         {1},
+         "400 x 300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,11 +441,14 @@ TEST(PDFPrinting, APrintThatDoesNotFinishLeavesTheFileItWouldReplace)
     cancelled.cancel();
     EXPECT_FALSE(run(cancelled));
     EXPECT_TRUE(cancelled.errorString().isEmpty());
-    PDFPrintJob outOfRange(*document, [&] {
-        auto printer = filePrinter(out);
-        printer->setFromTo(200, 210);
-        return printer;
-    }(), PDFPrintOptions());
+    PDFPrintJob outOfRange(
+        *document,
+        [&] {
+            auto printer = filePrinter(out);
+            printer->setFromTo(200, 210);
+            return printer;
+        }(),
+        PDFPrintOptions());
     EXPECT_FALSE(run(outOfRange));
     EXPECT_FALSE(outOfRange.errorString().isEmpty());
     QFile file(out);

@@ -24,7 +24,9 @@ TEST_F(PDFViewDocumentState, ALockedDocumentShowsNothingUntilUnlocked)
     const QString plain = writePDFFile(letterPages(3), tempPath(), "plain.pdf");
     const QString locked = tempPath() + "/locked.pdf";
     QString output;
-    ASSERT_EQ(zvtest::runTool("qpdf", {"--encrypt", "view", "master", "256", "--print=none", "--", plain, locked}, &output), 0)
+    ASSERT_EQ(
+        zvtest::runTool("qpdf", {"--encrypt", "view", "master", "256", "--print=none", "--", plain, locked}, &output),
+        0)
         << output.toStdString();
     document = PDFDocument::documentWithFile(locked);
     ASSERT_TRUE(document);
@@ -249,7 +251,8 @@ TEST_F(PDFViewDocumentState, ALongDocumentShowsItsFirstPagesBeforeItsOtherPagesA
         EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
         EXPECT_EQ(view->pageRectInView(shown.get()).size(), shownSize);
         if (c.expectedPage > 0)
-            EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin) << "the reader's place is kept";
+            EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin)
+                << "the reader's place is kept";
     }
 
     // A short document is laid out whole at once.

@@ -83,8 +83,8 @@ struct ConversionCase {
     QRectF media;
     std::optional<QRectF> crop;
     int rotate;
-    QPointF pagePoint;                 // a corner of the crop box (or media box without one)
-    Qt::Corner expectedCorner;         // where it shows in the page's rectangle
+    QPointF pagePoint;         // a corner of the crop box (or media box without one)
+    Qt::Corner expectedCorner; // where it shows in the page's rectangle
 };
 
 TEST_F(PDFViewGeometry, ConversionsHonourRotationAndOffsetBoxes)
@@ -125,10 +125,10 @@ TEST_F(PDFViewGeometry, ConversionsHonourRotationAndOffsetBoxes)
             const QSizeF box = (c.crop ? *c.crop : c.media).size() * scale;
             EXPECT_EQ(rect.size(), c.rotate % 180 ? box.transposed() : box);
 
-            const QPointF corner = c.expectedCorner == Qt::TopLeftCorner    ? rect.topLeft()
-                                   : c.expectedCorner == Qt::TopRightCorner ? rect.topRight()
+            const QPointF corner = c.expectedCorner == Qt::TopLeftCorner      ? rect.topLeft()
+                                   : c.expectedCorner == Qt::TopRightCorner   ? rect.topRight()
                                    : c.expectedCorner == Qt::BottomLeftCorner ? rect.bottomLeft()
-                                                                                : rect.bottomRight();
+                                                                              : rect.bottomRight();
             const QPointF shown = view->convertPointFromPage(c.pagePoint, page.get());
             EXPECT_NEAR(shown.x(), corner.x(), 1e-6);
             EXPECT_NEAR(shown.y(), corner.y(), 1e-6);
@@ -188,7 +188,8 @@ TEST_F(PDFViewGeometry, PageViewsFollowPagesAndReachTheDelegate)
 {
     struct Delegate : PDFViewDelegate {
         std::vector<int> added;
-        void pdfViewDidAddView(PDFView*, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page, int index) override
+        void pdfViewDidAddView(PDFView*, PDFPageView* pageView, const std::shared_ptr<PDFPage>& page,
+                               int index) override
         {
             EXPECT_EQ(pageView->page(), page);
             added.push_back(index);

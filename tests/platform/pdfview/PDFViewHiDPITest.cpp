@@ -28,8 +28,9 @@ TEST_F(PDFViewHiDPI, TilesAreDrawnAtDevicePixels)
     ASSERT_TRUE(view->isSharp());
     const auto first = document->pageAtIndex(0);
     // The first tile holds 512 device pixels, that is 256 points at scale 1 on this screen.
-    const QImage tile = view->tileCache()->find({view->tileSerialForPage(first.get()), quint32(first->displayGeneration()),
-                                                 PDFTileCache::scaleKeyFor(2.0), 0, 0});
+    const QImage tile =
+        view->tileCache()->find({view->tileSerialForPage(first.get()), quint32(first->displayGeneration()),
+                                 PDFTileCache::scaleKeyFor(2.0), 0, 0});
     ASSERT_FALSE(tile.isNull());
     EXPECT_EQ(tile.size(), QSize(512, 512));
 

@@ -100,7 +100,8 @@ TEST_F(PDFViewInteraction, LinksGoToTheDelegateOrToTheirPage)
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(150, 320));
     EXPECT_EQ(view->currentPage(), document->pageAtIndex(2));
-    EXPECT_NEAR(view->convertPointToPage(QPointF(viewport()->width() / 2.0, 0), document->pageAtIndex(2).get()).y(), 500, 1.0);
+    EXPECT_NEAR(view->convertPointToPage(QPointF(viewport()->width() / 2.0, 0), document->pageAtIndex(2).get()).y(),
+                500, 1.0);
     EXPECT_TRUE(view->canGoBack());
     view->goBack();
     EXPECT_EQ(view->currentPage(), document->pageAtIndex(0));

@@ -78,7 +78,8 @@ TEST_F(PDFViewNavigation, DestinationsRoundTrip)
     view->goToDestination(*here);
     EXPECT_NEAR(view->convertPointToPage(QPointF(viewport()->width() / 2.0, 0), page(2).get()).y(), 400, 1.0);
 
-    view->goToDestination(PDFDestination(page(1), QPointF(kPDFDestinationUnspecifiedValue, kPDFDestinationUnspecifiedValue)));
+    view->goToDestination(
+        PDFDestination(page(1), QPointF(kPDFDestinationUnspecifiedValue, kPDFDestinationUnspecifiedValue)));
     EXPECT_EQ(view->currentPage(), page(1));
     EXPECT_EQ(view->pageRectInView(page(1).get()).top(), kMargin) << "an open top means the page's top";
 }
@@ -119,9 +120,8 @@ TEST_F(PDFViewNavigation, GoToSelectionShowsTheSelectionWithRoomAroundItCentredW
     const Case cases[] = {
         {1, true, true},   // below the view: centred, not put at its bottom edge
         {1, false, false}, // already shown with room around it: stays
-        {3, true, false},
-        {2, true, true},
-        {0, true, false},  // above the view, near the document's top: as far up as the view goes
+        {3, true, false},  {2, true, true},
+        {0, true, false}, // above the view, near the document's top: as far up as the view goes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);

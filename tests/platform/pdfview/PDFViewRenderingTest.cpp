@@ -52,7 +52,8 @@ TEST_F(PDFViewRendering, VisiblePagesBecomeSharpAndShowTheirInk)
     const QImage image = grab();
     EXPECT_GT(darkPixels(image, inkRect(0)), 500);
     const QRectF page = view->pageRectInView(document->pageAtIndex(0).get());
-    EXPECT_EQ(QColor(image.pixel(page.center().toPoint() + QPoint(0, 150))), QColor(Qt::white)) << "blank paper is white";
+    EXPECT_EQ(QColor(image.pixel(page.center().toPoint() + QPoint(0, 150))), QColor(Qt::white))
+        << "blank paper is white";
     EXPECT_EQ(QColor(image.pixel(2, 300)), view->backgroundColor()) << "beside the page is the background";
     EXPECT_GT(view->tileCache()->count(), 0);
 }
@@ -146,7 +147,8 @@ TEST_F(PDFViewRendering, EveryShownViewAddsItsShareAndKeepsItsScreen)
     second.setScaleFactor(3.0);
     second.waitForRendering();
     EXPECT_EQ(second.tileCache(), cache);
-    EXPECT_EQ(cache->budgetBytes(), std::max(cache->minimumBudgetBytes(), view->tileBytesWanted() + second.tileBytesWanted()));
+    EXPECT_EQ(cache->budgetBytes(),
+              std::max(cache->minimumBudgetBytes(), view->tileBytesWanted() + second.tileBytesWanted()));
     EXPECT_GT(cache->budgetBytes(), alone);
     EXPECT_TRUE(second.isSharp());
     EXPECT_TRUE(view->isSharp());
@@ -317,7 +319,8 @@ TEST(PDFTileCache, DropsTheTilesFarthestFromAScreenFirstAndNeverOneOnScreen)
         int row;
         bool kept;
     };
-    for (const Case& c : std::vector<Case>{{0, false}, {14, false}, {13, false}, {9, true}, {10, true}, {11, true}, {12, true}})
+    for (const Case& c :
+         std::vector<Case>{{0, false}, {14, false}, {13, false}, {9, true}, {10, true}, {11, true}, {12, true}})
         EXPECT_EQ(cache.contains({client.page, 1, 1024, 0, c.row}), c.kept) << "row " << c.row;
 
     // Tiles on screen stay even beyond the budget: they are being looked at.

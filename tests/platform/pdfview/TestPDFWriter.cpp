@@ -67,7 +67,8 @@ QByteArray writePDF(const std::vector<Page>& pages)
             if (!link.uri.isEmpty())
                 body += "/A << /S /URI /URI (" + escaped(link.uri) + ") >> ";
             else
-                body += "/Dest [" + QByteArray::number(pageObjects.at(link.targetPage)) + " 0 R /XYZ 0 " + number(link.targetTop) + " null] ";
+                body += "/Dest [" + QByteArray::number(pageObjects.at(link.targetPage)) + " 0 R /XYZ 0 "
+                        + number(link.targetTop) + " null] ";
             objects[linkId - 1] = body + ">>";
         }
         QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox " + rect(page.mediaBox);

@@ -18,8 +18,8 @@ struct TextRun {
 };
 
 struct Link {
-    QRectF rect;    // page space, y up
-    QString uri;    // a URI link when set
+    QRectF rect; // page space, y up
+    QString uri; // a URI link when set
     int targetPage = -1;
     double targetTop = 0;
 };

@@ -32,7 +32,8 @@ public slots:
 class NotificationCounter {
 public:
     NotificationCounter(const QString& name, QObject* object)
-        : m_token(NotificationCenter::defaultCenter().addObserver(name, object, [this](const Notification&) { ++m_count; }))
+        : m_token(
+            NotificationCenter::defaultCenter().addObserver(name, object, [this](const Notification&) { ++m_count; }))
     {
     }
     int count() const { return m_count; }

@@ -70,8 +70,8 @@ TEST_F(DropTest, EachDroppedFileReachesTheHookInOrder)
 
 TEST_F(DropTest, FoldersPipesMissingFilesAndRemoteAddressesAreLeftOut)
 {
-    EXPECT_TRUE(drop({QUrl("https://example.org/a.pdf"), file("folder"), file("pipe"), file("missing.pdf"),
-                      file("one.pdf")}));
+    EXPECT_TRUE(
+        drop({QUrl("https://example.org/a.pdf"), file("folder"), file("pipe"), file("missing.pdf"), file("one.pdf")}));
     EXPECT_EQ(controller->droppedURLs, (QList<QUrl>{file("one.pdf")}));
 
     controller->droppedURLs.clear();

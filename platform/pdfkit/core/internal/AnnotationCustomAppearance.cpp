@@ -44,7 +44,7 @@ fz_buffer* pageContents(fz_context* ctx, pdf_obj* page)
 bool usable(fz_rect r)
 {
     return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1) && r.x1 > r.x0
-        && r.y1 > r.y0;
+           && r.y1 > r.y0;
 }
 
 } // namespace
@@ -68,7 +68,8 @@ fz_rect boundsInsideAppearance(fz_context* ctx, pdf_obj* annot, fz_rect rect)
 bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const unsigned char* data, size_t size,
                        fz_rect rect, fz_rect bounds, MuError* e, int addFlags)
 {
-    if (!usable(rect) || !(bounds.x0 >= rect.x0 && bounds.y0 >= rect.y0 && bounds.x1 <= rect.x1 && bounds.y1 <= rect.y1)) {
+    if (!usable(rect)
+        || !(bounds.x0 >= rect.x0 && bounds.y0 >= rect.y0 && bounds.x1 <= rect.x1 && bounds.y1 <= rect.y1)) {
         e->set("the appearance's rectangle is empty or does not hold the bounds");
         return false;
     }

@@ -93,9 +93,9 @@ const char* standardFontFor(const QFont& font)
         return "Cour";
     const bool sans = family.contains(u"sans") || family.contains(u"helvetica") || family.contains(u"arial");
     if (!sans
-        && (hint == QFont::Serif || family.contains(u"times") || family.contains(u"serif") || family.contains(u"georgia")
-            || family.contains(u"garamond") || family.contains(u"palatino") || family.contains(u"cambria")
-            || family.contains(u"roman") || family.contains(u"book")))
+        && (hint == QFont::Serif || family.contains(u"times") || family.contains(u"serif")
+            || family.contains(u"georgia") || family.contains(u"garamond") || family.contains(u"palatino")
+            || family.contains(u"cambria") || family.contains(u"roman") || family.contains(u"book")))
         return "TiRo";
     return "Helv";
 }
@@ -283,7 +283,7 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
     a->setShouldPrint(r.flags & 4);
 
     if (auto* m = dynamic_cast<PDFAnnotationMarkup*>(a)) {
-        m->setMarkupType(r.kind == KindUnderline ? kPDFMarkupTypeUnderline
+        m->setMarkupType(r.kind == KindUnderline   ? kPDFMarkupTypeUnderline
                          : r.kind == KindStrikeOut ? kPDFMarkupTypeStrikeOut
                                                    : kPDFMarkupTypeHighlight);
         QList<QPointF> points;

@@ -23,10 +23,12 @@ struct KindName {
     const char* name;
 };
 const KindName kKindNames[] = {
-    {KindHighlight, "Highlight"}, {KindUnderline, "Underline"}, {KindStrikeOut, "StrikeOut"},
-    {KindInk, "Ink"},             {KindLine, "Line"},           {KindCircle, "Circle"},
-    {KindSquare, "Square"},       {KindFreeText, "FreeText"},   {KindText, "Text"},
-    {KindStamp, "Stamp"},         {KindLink, "Link"},           {KindPopup, "Popup"},
+    {KindHighlight, "Highlight"}, {KindUnderline, "Underline"},
+    {KindStrikeOut, "StrikeOut"}, {KindInk, "Ink"},
+    {KindLine, "Line"},           {KindCircle, "Circle"},
+    {KindSquare, "Square"},       {KindFreeText, "FreeText"},
+    {KindText, "Text"},           {KindStamp, "Stamp"},
+    {KindLink, "Link"},           {KindPopup, "Popup"},
 };
 
 const char* const kLineEndings[] = {"None", "Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow"};

@@ -41,7 +41,7 @@ struct RawAnnot {
     char subtype[32] = {0};
     fz_rect rect = {0, 0, 0, 0};
     fz_rect outerRect = {0, 0, 0, 0}; // reading: /Rect itself, around what the appearance draws
-    const char* contents = nullptr; // UTF-8; null for none
+    const char* contents = nullptr;   // UTF-8; null for none
     // The rich text (/RC, XHTML, UTF-8), null for none. Writing, a free text's replaces the
     // file's; `dropRichText` is set when the text no longer is what the file's rich text shows, so
     // the file's /RC goes rather than contradict /Contents.
@@ -121,9 +121,8 @@ int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, zvm
 // `doc`) and regenerates its appearance when `appearance` is set; for annotations whose
 // appearance is kept, only the plain keys are written. With `obj` null a new annotation is
 // made on the page and answered (kept); otherwise `obj` is answered (kept). Null on failure.
-pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a,
-                    int appearance, zvmu::MuError* e);
-
+pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a, int appearance,
+                    zvmu::MuError* e);
 
 // Puts an existing annotation object into the page's /Annots (and points its /P at the page).
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, zvmu::MuError* e);
@@ -147,8 +146,8 @@ fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf
 // Records the appearance MuPDF makes from `a` on page `number` of `doc`, in that page's MuPDF
 // space, without touching `doc`: the annotation is made on a scratch page of the same geometry.
 // For looks shown on screen only. `bounds` gets the area it covers.
-fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int number, const RawAnnot* a,
-                                    fz_rect* bounds, zvmu::MuError* e);
+fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int number, const RawAnnot* a, fz_rect* bounds,
+                                    zvmu::MuError* e);
 
 // Makes page 1 of the PDF in `data` the annotation's normal appearance, drawn over `rect` (raw
 // user space), which becomes its /Rect; `bounds` (inside `rect`) is what readAnnot answers as the

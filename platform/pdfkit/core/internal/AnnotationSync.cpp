@@ -27,7 +27,6 @@
 using namespace zvmu;
 using namespace zvannotio;
 
-
 void PDFAnnotationPrivate::bind(DocCorePtr newCore, pdf_obj* newPageObj, pdf_obj* newObj)
 {
     fz_context* c = ctx();
@@ -228,11 +227,10 @@ bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotation
         rect.translate(shift);
         bounds.translate(shift);
     }
-    const bool installed = installAppearance(ctx(), doc, a->privateData()->obj,
-                                             reinterpret_cast<const unsigned char*>(look->pdf.constData()),
-                                             size_t(look->pdf.size()), zvannotformat::toUserRect(rect, g),
-                                             zvannotformat::toUserRect(bounds, g), &e,
-                                             note ? zvannotformat::kNoRotateFlag : 0);
+    const bool installed = installAppearance(
+        ctx(), doc, a->privateData()->obj, reinterpret_cast<const unsigned char*>(look->pdf.constData()),
+        size_t(look->pdf.size()), zvannotformat::toUserRect(rect, g), zvannotformat::toUserRect(bounds, g), &e,
+        note ? zvannotformat::kNoRotateFlag : 0);
     return installed;
 }
 
@@ -243,7 +241,11 @@ bool installCustomAppearance(PDFAnnotation* a, const std::optional<PDFAnnotation
 // under the document's lock.
 class HeldPage {
 public:
-    HeldPage(pdf_document* doc, int number) : m_doc(doc), m_number(number) {}
+    HeldPage(pdf_document* doc, int number)
+        : m_doc(doc)
+        , m_number(number)
+    {
+    }
     ~HeldPage() { release(); }
     HeldPage(const HeldPage&) = delete;
     HeldPage& operator=(const HeldPage&) = delete;

@@ -55,7 +55,8 @@ public:
         bool operator==(const Stamp&) const = default;
         bool hasSameContentTimes(const Stamp& other) const
         {
-            return size == other.size && mtimeSeconds == other.mtimeSeconds && mtimeNanoseconds == other.mtimeNanoseconds;
+            return size == other.size && mtimeSeconds == other.mtimeSeconds
+                   && mtimeNanoseconds == other.mtimeNanoseconds;
         }
     };
 

@@ -33,7 +33,9 @@ void cutPagesOutsideTree(QPDF* file)
     std::set<QPDFObjGen> inTree;
     for (auto& page : QPDFPageDocumentHelper(*file).getAllPages())
         inTree.insert(page.getObjectHandle().getObjGen());
-    auto outside = [&](QPDFObjectHandle& h) { return h.isIndirect() && h.isPageObject() && !inTree.count(h.getObjGen()); };
+    auto outside = [&](QPDFObjectHandle& h) {
+        return h.isIndirect() && h.isPageObject() && !inTree.count(h.getObjGen());
+    };
     for (QPDFObjectHandle object : file->getAllObjects()) {
         std::vector<QPDFObjectHandle> pending{object.isStream() ? object.getDict() : object};
         while (!pending.empty()) {

@@ -110,7 +110,7 @@ pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index)
     fz_try(ctx)
     {
         page->transparency = pdf_name_eq(ctx, pdf_dict_getp(ctx, obj, "Group/S"), PDF_NAME(Transparency))
-            || resourcesUseBlending(ctx, doc, pdf_page_resources(ctx, page));
+                             || resourcesUseBlending(ctx, doc, pdf_page_resources(ctx, page));
     }
     fz_catch(ctx) page->transparency = 1;
     return page;

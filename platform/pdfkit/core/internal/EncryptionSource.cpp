@@ -44,9 +44,22 @@ void printHex(fz_context* c, fz_output* out, const unsigned char* bytes, int len
 const unsigned char* permissionsProof(fz_context* c, pdf_crypt* crypt, unsigned char out[16])
 {
     const unsigned int p = unsigned(pdf_crypt_permissions(c, crypt));
-    unsigned char plain[16] = {
-        (unsigned char)(p & 0xff), (unsigned char)((p >> 8) & 0xff), (unsigned char)((p >> 16) & 0xff), (unsigned char)(p >> 24),
-        0xff, 0xff, 0xff, 0xff, (unsigned char)(pdf_crypt_encrypt_metadata(c, crypt) ? 'T' : 'F'), 'a', 'd', 'b', 0, 0, 0, 0};
+    unsigned char plain[16] = {(unsigned char)(p & 0xff),
+                               (unsigned char)((p >> 8) & 0xff),
+                               (unsigned char)((p >> 16) & 0xff),
+                               (unsigned char)(p >> 24),
+                               0xff,
+                               0xff,
+                               0xff,
+                               0xff,
+                               (unsigned char)(pdf_crypt_encrypt_metadata(c, crypt) ? 'T' : 'F'),
+                               'a',
+                               'd',
+                               'b',
+                               0,
+                               0,
+                               0,
+                               0};
     fz_aes aes;
     unsigned char iv[16] = {0};
     if (fz_aes_setkey_enc(&aes, pdf_crypt_key(c, crypt), 256))

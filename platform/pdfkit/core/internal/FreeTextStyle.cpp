@@ -93,9 +93,8 @@ void readFontShorthand(const QString& value, TextStyle* style)
         const bool hasUnit = length.endsWith(QLatin1String("pt")) || length.endsWith(QLatin1String("px"));
         if (const qreal size = hasUnit ? pointsOf(length) : 0; size > 0) {
             style->size = size;
-        } else if (lower == QLatin1String("bold") || lower == QLatin1String("bolder")
-                   || lower == QLatin1String("600") || lower == QLatin1String("700") || lower == QLatin1String("800")
-                   || lower == QLatin1String("900")) {
+        } else if (lower == QLatin1String("bold") || lower == QLatin1String("bolder") || lower == QLatin1String("600")
+                   || lower == QLatin1String("700") || lower == QLatin1String("800") || lower == QLatin1String("900")) {
             bold = true;
         } else if (lower == QLatin1String("italic") || lower == QLatin1String("oblique")) {
             italic = true;
@@ -109,7 +108,10 @@ void readFontShorthand(const QString& value, TextStyle* style)
         style->family = first;
 }
 
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
 
 QString alignmentName(int quadding)
 {

@@ -79,8 +79,14 @@ private:
 
 SpinLock g_locks[FZ_LOCK_MAX];
 
-void lockFn(void*, int lock) { g_locks[lock].lock(); }
-void unlockFn(void*, int lock) { g_locks[lock].unlock(); }
+void lockFn(void*, int lock)
+{
+    g_locks[lock].lock();
+}
+void unlockFn(void*, int lock)
+{
+    g_locks[lock].unlock();
+}
 
 // Damaged files can make MuPDF print thousands of lines per page. Let through a burst, then
 // one line per window saying how many were dropped.
@@ -116,8 +122,14 @@ void report(const char* kind, const char* message)
     qCWarning(lcMuPDF, "%s: %s", kind, message);
 }
 
-void errorCallback(void*, const char* message) { report("error", message); }
-void warningCallback(void*, const char* message) { report("warning", message); }
+void errorCallback(void*, const char* message)
+{
+    report("error", message);
+}
+void warningCallback(void*, const char* message)
+{
+    report("warning", message);
+}
 
 void installCallbacks(fz_context* c)
 {
@@ -175,7 +187,11 @@ DocCore::~DocCore()
     pdf_drop_document(ctx(), doc);
 }
 
-ObjHandle::ObjHandle(DocCorePtr c, pdf_obj* o) : core(std::move(c)), obj(pdf_keep_obj(ctx(), o)) {}
+ObjHandle::ObjHandle(DocCorePtr c, pdf_obj* o)
+    : core(std::move(c))
+    , obj(pdf_keep_obj(ctx(), o))
+{
+}
 
 ObjHandle::~ObjHandle()
 {

@@ -122,7 +122,10 @@ struct DocCore {
     };
     std::vector<CopiedFields> copiedFields;
 
-    explicit DocCore(pdf_document* document) : doc(document) {}
+    explicit DocCore(pdf_document* document)
+        : doc(document)
+    {
+    }
     ~DocCore();
     DocCore(const DocCore&) = delete;
     DocCore& operator=(const DocCore&) = delete;

@@ -147,7 +147,10 @@ std::size_t mappingLength(std::size_t size)
     return length > std::size_t(-1) - zvmem::kHugePageBytes ? 0 : length;
 }
 
-void* allocate(std::size_t size) { return ownBlocks().allocate(size); }
+void* allocate(std::size_t size)
+{
+    return ownBlocks().allocate(size);
+}
 
 void release(void* block)
 {

@@ -67,13 +67,12 @@ fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
 // Text of page `number` straight from its contents (no display list); *ctm receives nothing:
 // the result is in MuPDF's page space like the lists. A cookie lets the reading be called off
 // (the text is then incomplete: see DocMutex::endYieldingWork).
-fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e,
-                               fz_cookie* cookie = nullptr);
+fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e, fz_cookie* cookie = nullptr);
 // Draws a list with the matrix over w x h premultiplied B, G, R, A pixels (QImage's
 // ARGB32_Premultiplied, or RGB32 over an opaque fill, in little-endian memory) at `stride` bytes
 // per row, already filled with the page's background. MuPDF polls cookie->abort while drawing.
-bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride,
-              unsigned char* samples, fz_cookie* cookie, MuError* e);
+bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
+              fz_cookie* cookie, MuError* e);
 // Whether drawing the list over opaque paper can leave a pixel's alpha below 255: MuPDF's
 // group, soft-mask and tile compositing can round it to 254, plain painting cannot. True when
 // unsure (the list could not be read).

@@ -70,8 +70,8 @@ bool opensWith(fz_context* ctx, const unsigned char* data, size_t size, const ch
         return false;
     int ok = 0;
     fz_var(ok);
-    fz_try(ctx) ok = (!encrypted || doc->crypt)
-                     && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
+    fz_try(ctx) ok =
+        (!encrypted || doc->crypt) && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
     fz_always(ctx) pdf_drop_document(ctx, doc);
     fz_catch(ctx) ok = 0;
     return ok;

@@ -47,12 +47,14 @@ void flattenInheritable(fz_context* ctx, pdf_obj* page)
 
 bool setPageInt(fz_context* ctx, pdf_obj* page, pdf_obj* key, int value, MuError* e)
 {
-    return tryMu(ctx, [&] { pdf_dict_put_int(ctx, page, key, value); }, e);
+    return tryMu(
+        ctx, [&] { pdf_dict_put_int(ctx, page, key, value); }, e);
 }
 
 bool setPageRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, fz_rect r, MuError* e)
 {
-    return tryMu(ctx, [&] { pdf_dict_put_rect(ctx, page, key, r); }, e);
+    return tryMu(
+        ctx, [&] { pdf_dict_put_rect(ctx, page, key, r); }, e);
 }
 
 } // namespace zvmu

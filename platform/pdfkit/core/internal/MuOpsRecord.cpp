@@ -47,8 +47,8 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
     return recordPageInto(ctx, load, draw, e);
 }
 
-bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride,
-              unsigned char* samples, fz_cookie* cookie, MuError* e)
+bool drawList(fz_context* ctx, fz_display_list* list, fz_matrix m, int w, int h, int stride, unsigned char* samples,
+              fz_cookie* cookie, MuError* e)
 {
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;

@@ -119,7 +119,8 @@ pdf_xref_entry* changedEntry(pdf_document* doc, int num)
 // (it adds a cross-reference stream), so the entries are found again by number to be restored.
 class LeftOut {
 public:
-    LeftOut(pdf_document* doc, const std::vector<int>& numbers) : m_doc(doc)
+    LeftOut(pdf_document* doc, const std::vector<int>& numbers)
+        : m_doc(doc)
     {
         for (int num : numbers)
             if (pdf_xref_entry* entry = changedEntry(doc, num)) {

@@ -103,7 +103,10 @@ inline QByteArray restDigestOf(const PDFOutline* root, const UnreadItems& unread
 {
     return root && root->numberOfChildren() > 0 ? OutlineDigest().of(root, unread, true) : QByteArray();
 }
-inline QByteArray restDigestOf(const PDFOutline* root, const PDFDocumentPrivate* d) { return restDigestOf(root, d->outlineUnread); }
+inline QByteArray restDigestOf(const PDFOutline* root, const PDFDocumentPrivate* d)
+{
+    return restDigestOf(root, d->outlineUnread);
+}
 
 // What the file's outline now holds: the model whose digests these are.
 inline void noteOutlineInFile(PDFDocumentPrivate* d, QByteArray whole, QByteArray rest)

@@ -64,7 +64,8 @@ bool readItem(fz_context* ctx, pdf_document* doc, pdf_obj* item, RawItem* out)
         if (!pdf_is_dict(ctx, item)) {
             ok = 0;
         } else {
-            fz_strlcpy(out->title, pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title))), sizeof out->title);
+            fz_strlcpy(out->title, pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title))),
+                       sizeof out->title);
             out->count = pdf_to_int(ctx, pdf_dict_get(ctx, item, PDF_NAME(Count)));
             out->first = pdf_dict_get(ctx, item, PDF_NAME(First));
             out->next = pdf_dict_get(ctx, item, PDF_NAME(Next));
@@ -208,18 +209,21 @@ std::shared_ptr<PDFAction> actionFor(PDFDocument* doc, const OutlineEntry& e)
                             e.actionDest.hasY ? e.actionDest.y : kPDFDestinationUnspecifiedValue);
         return std::make_shared<PDFActionRemoteGoTo>(std::max(e.actionDest.page, 0), point, url);
     }
-    case ActionURI: return std::make_shared<PDFActionURL>(QUrl(QString::fromUtf8(e.actionText)));
-    case ActionNamed: return std::make_shared<PDFActionNamed>(QString::fromUtf8(e.actionText));
-    case ActionOther: return std::make_shared<PDFActionOpaque>(QString::fromUtf8(e.actionSubtype), e.actionObject);
-    default: return nullptr;
+    case ActionURI:
+        return std::make_shared<PDFActionURL>(QUrl(QString::fromUtf8(e.actionText)));
+    case ActionNamed:
+        return std::make_shared<PDFActionNamed>(QString::fromUtf8(e.actionText));
+    case ActionOther:
+        return std::make_shared<PDFActionOpaque>(QString::fromUtf8(e.actionSubtype), e.actionObject);
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
 // The items of a read outline, under a new root, with where reading stopped early.
-std::shared_ptr<PDFOutline>
-buildOutline(PDFDocument* doc, const OutlineRead& read, UnreadItems* unread)
+std::shared_ptr<PDFOutline> buildOutline(PDFDocument* doc, const OutlineRead& read, UnreadItems* unread)
 {
     auto root = std::make_shared<PDFOutline>();
     std::vector<std::shared_ptr<PDFOutline>> items;

@@ -39,7 +39,7 @@ struct ItemOut {
     const char* actionText;
     pdf_obj* actionPage; // GoTo action target page (null: no destination)
     RawDest actionDest;
-    pdf_obj* rawAction;  // an opaque action already in this document
+    pdf_obj* rawAction; // an opaque action already in this document
     int hasColor;
     float color[3];
     int flags;
@@ -64,12 +64,14 @@ pdf_obj* newItem(fz_context* ctx, pdf_document* doc, const ItemOut* in, MuError*
                 case ActionGoTo:
                     pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoTo));
                     if (in->actionPage)
-                        pdf_dict_put_drop(ctx, a, PDF_NAME(D), newDestArray(ctx, doc, in->actionPage, 0, &in->actionDest));
+                        pdf_dict_put_drop(ctx, a, PDF_NAME(D),
+                                          newDestArray(ctx, doc, in->actionPage, 0, &in->actionDest));
                     break;
                 case ActionGoToR:
                     pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoToR));
                     pdf_dict_put_text_string(ctx, a, PDF_NAME(F), in->actionText);
-                    pdf_dict_put_drop(ctx, a, PDF_NAME(D), newDestArray(ctx, doc, nullptr, in->actionDest.page, &in->actionDest));
+                    pdf_dict_put_drop(ctx, a, PDF_NAME(D),
+                                      newDestArray(ctx, doc, nullptr, in->actionDest.page, &in->actionDest));
                     break;
                 case ActionURI:
                     pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(URI));
@@ -403,7 +405,7 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     // alone is written and linked in, the file's other items stay the objects they are.
     if (!d->pagesEdited && d->outlineUnread.empty() && root && root->numberOfChildren() > 1) {
         const QByteArray rest = OutlineDigest().of(root.get(), d, true);
-        const FirstItemChange change = rest == d->outlineDigestInFile         ? FirstItemChange::added
+        const FirstItemChange change = rest == d->outlineDigestInFile       ? FirstItemChange::added
                                        : rest == d->outlineRestDigestInFile ? FirstItemChange::replaced
                                                                             : FirstItemChange::none;
         if (change != FirstItemChange::none) {
@@ -414,7 +416,8 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
             case SpliceResult::failed:
                 noteOutlineInFile(d, {}, {});
                 return false;
-            case SpliceResult::notApplicable: break; // the whole outline is written below
+            case SpliceResult::notApplicable:
+                break; // the whole outline is written below
             }
         }
     }

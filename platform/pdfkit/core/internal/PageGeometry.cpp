@@ -35,8 +35,8 @@ bool readRect(fz_context* ctx, pdf_obj* page, pdf_obj* key, bool inheritable, fz
                 out->x1 = fz_max(v[0], v[2]);
                 out->y0 = fz_min(v[1], v[3]);
                 out->y1 = fz_max(v[1], v[3]);
-                ok = std::isfinite(out->x0) && std::isfinite(out->x1) && std::isfinite(out->y0) && std::isfinite(out->y1)
-                     && out->x1 > out->x0 && out->y1 > out->y0;
+                ok = std::isfinite(out->x0) && std::isfinite(out->x1) && std::isfinite(out->y0)
+                     && std::isfinite(out->y1) && out->x1 > out->x0 && out->y1 > out->y0;
             }
         }
     }
@@ -62,7 +62,10 @@ bool objTransform(fz_context* ctx, pdf_obj* page, fz_matrix* ctm)
     return ok;
 }
 
-QRectF toQ(const fz_rect& r) { return QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0); }
+QRectF toQ(const fz_rect& r)
+{
+    return QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+}
 
 } // namespace
 

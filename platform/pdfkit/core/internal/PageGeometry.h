@@ -14,10 +14,10 @@ namespace zvmu {
 // /Rotate and UserUnit applied) and ours (PDF user space, y up, origin at the MediaBox's
 // lower-left, unrotated).
 struct PageGeometry {
-    QRectF mediaBoxUser;      // MediaBox in raw PDF user space (for writing coordinates back)
-    QRectF boxes[5];          // page space, indexed by PDFDisplayBox
-    int rotation = 0;         // 0, 90, 180 or 270
-    QTransform muToPage;      // MuPDF space -> page space
+    QRectF mediaBoxUser; // MediaBox in raw PDF user space (for writing coordinates back)
+    QRectF boxes[5];     // page space, indexed by PDFDisplayBox
+    int rotation = 0;    // 0, 90, 180 or 270
+    QTransform muToPage; // MuPDF space -> page space
 
     QRectF box(PDFDisplayBox b) const;
     // Page space -> display space of the box (y down, rotated, origin top-left), scale 1.
@@ -38,7 +38,13 @@ PageGeometry readPageGeometry(fz_context* ctx, pdf_obj* page);
 
 int normaliseRotation(int degrees);
 
-inline fz_matrix toFz(const QTransform& t) { return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy())); }
-inline QTransform toQt(fz_matrix m) { return QTransform(m.a, m.b, m.c, m.d, m.e, m.f); }
+inline fz_matrix toFz(const QTransform& t)
+{
+    return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
+}
+inline QTransform toQt(fz_matrix m)
+{
+    return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
 
 } // namespace zvmu

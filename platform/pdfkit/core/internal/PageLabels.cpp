@@ -38,12 +38,18 @@ QString LabelSpec::format() const
 {
     const int n = std::max(1, number);
     switch (style) {
-    case 'D': return prefix + QString::number(n);
-    case 'R': return prefix + roman(n, true);
-    case 'r': return prefix + roman(n, false);
-    case 'A': return prefix + letters(n, true);
-    case 'a': return prefix + letters(n, false);
-    default: return prefix;
+    case 'D':
+        return prefix + QString::number(n);
+    case 'R':
+        return prefix + roman(n, true);
+    case 'r':
+        return prefix + roman(n, false);
+    case 'A':
+        return prefix + letters(n, true);
+    case 'a':
+        return prefix + letters(n, false);
+    default:
+        return prefix;
     }
 }
 

@@ -10,7 +10,10 @@
 
 namespace zvpage {
 
-inline bool sameBacking(PDFPagePrivate* d, const PageSnapshot& s) { return d->core == s.core && d->obj == s.obj; }
+inline bool sameBacking(PDFPagePrivate* d, const PageSnapshot& s)
+{
+    return d->core == s.core && d->obj == s.obj;
+}
 
 // Moves a page that is in no page tree into a private one-page document so MuPDF can load it.
 // Caller holds s.core's lock.

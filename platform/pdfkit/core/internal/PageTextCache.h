@@ -19,7 +19,10 @@ class PageTextCache {
 public:
     static constexpr size_t kDefaultBudgetBytes = 48u << 20;
 
-    explicit PageTextCache(size_t budgetBytes = kDefaultBudgetBytes) : m_budget(budgetBytes) {}
+    explicit PageTextCache(size_t budgetBytes = kDefaultBudgetBytes)
+        : m_budget(budgetBytes)
+    {
+    }
 
     // The text of the page object; null when it is not kept.
     std::shared_ptr<const TextPage> find(int objectNumber);

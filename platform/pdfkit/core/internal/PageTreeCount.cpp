@@ -91,8 +91,7 @@ int settlePageCount(fz_context* ctx, pdf_document* doc)
     const int declared = pdf_to_int(ctx, count);
     const int kids = pdf_array_len(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)));
     if (declared >= 0 && declared <= pdf_xref_len(ctx, doc) && declared >= kids
-        && (declared == kids
-            || (declaredKids(ctx, root) == declared && findsPage(ctx, doc, declared - 1))))
+        && (declared == kids || (declaredKids(ctx, root) == declared && findsPage(ctx, doc, declared - 1))))
         return declared;
     if (!pdf_is_dict(ctx, root))
         return 0;

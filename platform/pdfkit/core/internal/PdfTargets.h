@@ -6,7 +6,7 @@
 namespace zvmu {
 
 struct RawDest {
-    int page = -1;      // page index; for remote destinations the index in the other file
+    int page = -1; // page index; for remote destinations the index in the other file
     int pageIsRemote = 0;
     float x = 0, y = 0, zoom = 0;
     int hasX = 0, hasY = 0, hasZoom = 0; // user space; missing values are "unspecified"
@@ -17,9 +17,9 @@ enum RawActionKind { ActionNone = 0, ActionGoTo, ActionGoToR, ActionURI, ActionN
 struct RawAction {
     int kind = ActionNone;
     RawDest dest;
-    char text[4096] = {0};   // URI, file name or action name
-    char subtype[64] = {0};  // /S of other actions
-    pdf_obj* obj = nullptr;  // the action dictionary (borrowed)
+    char text[4096] = {0};  // URI, file name or action name
+    char subtype[64] = {0}; // /S of other actions
+    pdf_obj* obj = nullptr; // the action dictionary (borrowed)
 };
 
 // Resolves a destination (array, name or string of a named destination, or a dict with /D).

@@ -24,7 +24,8 @@ bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, QTransfor
         return false;
     const bool sheetLandscape = area.width() > area.height();
     const bool pageLandscape = size.width() > size.height();
-    const bool turn = layout.autoRotate && sheetLandscape != pageLandscape && std::abs(size.width() - size.height()) > 1;
+    const bool turn =
+        layout.autoRotate && sheetLandscape != pageLandscape && std::abs(size.width() - size.height()) > 1;
     const QSizeF fitted = turn ? size.transposed() : size;
     const double fit = std::min(area.width() / fitted.width(), area.height() / fitted.height());
     const QSizeF placed = fitted * fit;
@@ -51,8 +52,8 @@ std::string openingContent(const QTransform& t, const QRectF& clip)
 {
     char text[320];
     // MuPDF's formatting, unlike the C library's, ignores the locale's decimal comma.
-    fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm %g %g %g %g re W n q\n", t.m11(),
-                  t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), clip.x(), clip.y(), clip.width(), clip.height());
+    fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm %g %g %g %g re W n q\n", t.m11(), t.m12(), t.m21(), t.m22(),
+                t.dx(), t.dy(), clip.x(), clip.y(), clip.width(), clip.height());
     return text;
 }
 
@@ -272,8 +273,8 @@ bool addSheet(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, DocCore* s
 
 } // namespace
 
-pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages, const PDFSheetLayout& layout,
-                               bool withAnnotations, const std::atomic<bool>* cancel,
+pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages,
+                               const PDFSheetLayout& layout, bool withAnnotations, const std::atomic<bool>* cancel,
                                const std::function<void(int done)>& progress, MuError* e)
 {
     pdf_document* dst = nullptr;

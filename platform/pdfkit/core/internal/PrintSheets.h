@@ -20,8 +20,8 @@ namespace zvmu {
 // and nothing on the sheet can be edited or hidden; without, the sheet has the page's content
 // alone. The caller holds src's lock. `progress` hears after each sheet; `cancel` is checked
 // before each. Null on failure with the reason in the MuError, or when cancelled (*cancel set).
-pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages, const PDFSheetLayout& layout,
-                               bool withAnnotations, const std::atomic<bool>* cancel,
+pdf_document* layPagesOnSheets(fz_context* ctx, DocCore* src, const std::vector<int>& pages,
+                               const PDFSheetLayout& layout, bool withAnnotations, const std::atomic<bool>* cancel,
                                const std::function<void(int done)>& progress, MuError* e);
 
 } // namespace zvmu

@@ -47,7 +47,7 @@ struct PDFDisplayListData {
 struct PDFPagePrivate {
     // Guards everything below; never held while taking a DocCore lock.
     mutable std::mutex mutex;
-    zvmu::DocCorePtr core; // where the page object lives
+    zvmu::DocCorePtr core;  // where the page object lives
     pdf_obj* obj = nullptr; // indirect reference, kept
     std::weak_ptr<PDFDocument> document;
     LabelSpec label;

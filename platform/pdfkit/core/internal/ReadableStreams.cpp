@@ -51,8 +51,7 @@ bool keepDecoded(fz_context* c, pdf_document* doc, int num)
                 stream = pdf_open_raw_stream_number(c, doc, num);
                 raw = readBest(c, stream, &rawTruncated);
             }
-            fz_catch(c)
-                rawTruncated = 1;
+            fz_catch(c) rawTruncated = 1;
             fz_drop_stream(c, stream);
             stream = nullptr;
             if (rawTruncated) {
@@ -74,8 +73,7 @@ bool keepDecoded(fz_context* c, pdf_document* doc, int num)
         fz_drop_buffer(c, decoded);
         pdf_drop_obj(c, obj);
     }
-    fz_catch(c)
-        changed = 0;
+    fz_catch(c) changed = 0;
     return changed;
 }
 
@@ -94,8 +92,7 @@ int keepDecodableContent(fz_context* ctx, pdf_document* doc)
             if (pdf_obj_num_is_stream(ctx, doc, num) && keepDecoded(ctx, doc, num))
                 ++changed;
     }
-    fz_catch(ctx)
-        ok = 0;
+    fz_catch(ctx) ok = 0;
     return ok ? changed : -1;
 }
 

@@ -23,8 +23,7 @@ int colourDistance(const QColor& a, const QColor& b)
     if (colourDistance(actual, expected) <= 12)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "at " << ::testing::PrintToString(p) << " found "
-                                         << actual.name().toStdString() << ", wanted "
-                                         << expected.name().toStdString();
+                                         << actual.name().toStdString() << ", wanted " << expected.name().toStdString();
 }
 
 // How many of the samples along y = const from x0 to x1 are inked.
@@ -64,15 +63,13 @@ TEST(AnnotationDrawing, LineEndShapesDifferWhereTheyShould)
         QPointF probe;
         bool inked;
     } cases[] = {
-        {5, {98, 53}, true},   // the closed arrow's base
-        {4, {98, 53}, false},  // the open arrow has none
-        {1, {104, 53}, true},  // the square's back edge
-        {1, {117, 57}, true},  // and its corner
-        {2, {117, 57}, false}, // which the circle cuts off
-        {2, {116, 50}, true},
-        {3, {110, 56}, true},  // the diamond's upper corner
-        {3, {104.5, 55.5}, false},
-        {0, {112, 50}, false}, // no end shape: the butt-capped line stops at its end point
+        {5, {98, 53}, true},                              // the closed arrow's base
+        {4, {98, 53}, false},                             // the open arrow has none
+        {1, {104, 53}, true},                             // the square's back edge
+        {1, {117, 57}, true},                             // and its corner
+        {2, {117, 57}, false},                            // which the circle cuts off
+        {2, {116, 50}, true},      {3, {110, 56}, true},  // the diamond's upper corner
+        {3, {104.5, 55.5}, false}, {0, {112, 50}, false}, // no end shape: the butt-capped line stops at its end point
         {6, {112, 50}, false},
     };
     for (const auto& c : cases) {
@@ -207,8 +204,8 @@ TEST(AnnotationDrawing, NoteBoxWithUprightTintedIcon)
     EXPECT_TRUE(isColour(canvas, {105, 210}, Qt::red));
     EXPECT_TRUE(isColour(canvas, {97, 213}, Qt::red));
     EXPECT_TRUE(isColour(canvas, {105, 203}, Qt::white));
-    EXPECT_TRUE(isColour(canvas, {97, 197}, Qt::white));  // outside the box, below the icon's top half
-    EXPECT_TRUE(isColour(canvas, {99, 200}, Qt::white));  // inside the box, lower half: the white fill
+    EXPECT_TRUE(isColour(canvas, {97, 197}, Qt::white)); // outside the box, below the icon's top half
+    EXPECT_TRUE(isColour(canvas, {99, 200}, Qt::white)); // inside the box, lower half: the white fill
     // The frame: grey, one device pixel (half a point at scale 2) inside the box's edge.
     EXPECT_TRUE(isColour(canvas, {98.2, 203}, QColor(128, 128, 128)));
     EXPECT_TRUE(isColour(canvas, {98.7, 203}, Qt::white));

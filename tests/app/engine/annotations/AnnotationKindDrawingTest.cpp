@@ -276,9 +276,9 @@ TEST(AnnotationKindDrawing, InkStrokesAndNoteIcon)
         ZVNamedImages::unregisterImage("Ann_Text_18pt");
     else
         ZVNamedImages::registerImage("Ann_Text_18pt", registered);
-    EXPECT_TRUE(near(noteCanvas.at({212, 312}), Qt::red));  // the icon, centred
-    EXPECT_TRUE(near(noteCanvas.at({201, 301}), Qt::white)); // the box around it
-    EXPECT_TRUE(near(noteCanvas.at({199, 312}), Qt::white)); // the box reaches 2 beyond the bounds
+    EXPECT_TRUE(near(noteCanvas.at({212, 312}), Qt::red));    // the icon, centred
+    EXPECT_TRUE(near(noteCanvas.at({201, 301}), Qt::white));  // the box around it
+    EXPECT_TRUE(near(noteCanvas.at({199, 312}), Qt::white));  // the box reaches 2 beyond the bounds
     EXPECT_TRUE(near(noteCanvas.at({197.5, 312}), Qt::blue)); // and no further: the page shows
     EXPECT_TRUE(near(noteCanvas.at({198.2, 312}), QColor(128, 128, 128)));
 }
@@ -304,8 +304,8 @@ TEST(AnnotationKindDrawing, OtherKindsShowTheirFileAppearance)
     }
     const QRect shown = differingPixels(page1.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
     ASSERT_FALSE(shown.isEmpty());
-    const QRectF expected = (page->transformForBox(kPDFDisplayBoxMediaBox) * QTransform::fromScale(scale, scale))
-                                .mapRect(stamp->bounds());
+    const QRectF expected =
+        (page->transformForBox(kPDFDisplayBoxMediaBox) * QTransform::fromScale(scale, scale)).mapRect(stamp->bounds());
     EXPECT_TRUE(expected.adjusted(-2, -2, 2, 2).contains(QRectF(shown))) << ::testing::PrintToString(QRectF(shown));
 }
 
@@ -353,12 +353,9 @@ TEST(AnnotationKindDrawing, MatchesThePagesOwnAppearance)
         return std::shared_ptr<PDFAnnotation>(a);
     };
     const Case cases[] = {
-        {"square, upright page", "text.pdf", 0, square},
-        {"square, page turned 90", "rotated.pdf", 1, square},
-        {"circle, page turned 270", "rotated.pdf", 3, circle},
-        {"ink, page turned 180", "rotated.pdf", 2, ink},
-        {"line, offset crop box", "boxes.pdf", 0, line},
-        {"ink, offset crop box turned 90", "boxes.pdf", 1, ink},
+        {"square, upright page", "text.pdf", 0, square},       {"square, page turned 90", "rotated.pdf", 1, square},
+        {"circle, page turned 270", "rotated.pdf", 3, circle}, {"ink, page turned 180", "rotated.pdf", 2, ink},
+        {"line, offset crop box", "boxes.pdf", 0, line},       {"ink, offset crop box turned 90", "boxes.pdf", 1, ink},
     };
     const qreal scale = 1.5;
     for (const Case& c : cases) {
@@ -368,8 +365,8 @@ TEST(AnnotationKindDrawing, MatchesThePagesOwnAppearance)
         const auto page = document->pageAtIndex(c.pageIndex);
         ASSERT_TRUE(page);
         const PDFDisplayBox box = kPDFDisplayBoxCropBox;
-        const auto annotation = c.make(page->boundsForBox(kPDFDisplayBoxMediaBox).translated(
-            -page->boundsForBox(kPDFDisplayBoxMediaBox).topLeft()));
+        const auto annotation = c.make(page->boundsForBox(kPDFDisplayBoxMediaBox)
+                                           .translated(-page->boundsForBox(kPDFDisplayBoxMediaBox).topLeft()));
         const QImage without = page->imageForBox(box, scale, true);
         page->addAnnotation(annotation);
         const QImage with = page->imageForBox(box, scale, true);

@@ -175,8 +175,8 @@ TEST(AnnotationKinds, UndoKeysPerType)
     const QStringList common = {"bounds", "contents", "color", "border", "modificationDate", "userName"};
     EXPECT_EQ(keysForValuesToObserveForUndo("Text"), common);
     EXPECT_EQ(keysForValuesToObserveForUndo("Highlight"), common);
-    const QStringList line = common
-        + QStringList{"startLineStyle", "endLineStyle", "startPoint", "endPoint", "border.lineWidth", "border.style"};
+    const QStringList line = common + QStringList{"startLineStyle", "endLineStyle",     "startPoint",
+                                                  "endPoint",       "border.lineWidth", "border.style"};
     const QStringList shape = common + QStringList{"interiorColor", "border.lineWidth", "border.style"};
     const QStringList freeText = common + QStringList{"font", "fontColor", "alignment"};
     EXPECT_EQ(keysForValuesToObserveForUndo("Line"), line);

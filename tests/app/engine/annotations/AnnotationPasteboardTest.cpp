@@ -201,7 +201,8 @@ TEST(AnnotationPasteboard, BadValuesAreTakenAsAbsent)
         {"path bad element", "pointLists", QCborArray{0, 0, 0, 9, 1, 1}},
         {"path cut curve", "pointLists", QCborArray{0, 0, 0, 2, 1, 1, 3, 2, 2}},
         {"font not a map", "font", QStringLiteral("Courier")},
-        {"font size zero", "font", QCborMap{{QStringLiteral("family"), QStringLiteral("X")}, {QStringLiteral("size"), 0}}},
+        {"font size zero", "font",
+         QCborMap{{QStringLiteral("family"), QStringLiteral("X")}, {QStringLiteral("size"), 0}}},
         {"quads not multiple of four", "quadrilateralPoints", QCborArray{QStringLiteral("{0, 0}")}},
         {"contents not text", "contents", QCborArray{}},
     };

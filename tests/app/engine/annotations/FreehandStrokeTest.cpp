@@ -52,8 +52,8 @@ TEST(FreehandStroke, DrawnRoundAndCoveredByItsDisplayRect)
     EXPECT_FALSE(canvas.inked({40, 28}));
 
     const QRectF drawn = canvas.toPage(canvas.inkedPixels());
-    EXPECT_TRUE(stroke.displayRect().contains(drawn)) << ::testing::PrintToString(stroke.displayRect())
-                                                      << ::testing::PrintToString(drawn);
+    EXPECT_TRUE(stroke.displayRect().contains(drawn))
+        << ::testing::PrintToString(stroke.displayRect()) << ::testing::PrintToString(drawn);
     EXPECT_EQ(stroke.displayRect().x(), 14);
 }
 

@@ -74,13 +74,17 @@ TEST(InkGeometry, HitTestTolerance)
         qreal lineWidth;
         QPointF p;
         bool hit;
-    } cases[] = {
-        {2, {150, 123.9}, true},   {2, {150, 124.0}, false}, {2, {150, 116.1}, true}, {2, {150, 116.0}, false},
-        {12, {150, 125.9}, true},  {12, {150, 126.0}, false}, {nan, {150, 123.9}, true}, {nan, {150, 124}, false},
-        {2, {213.9, 120}, true},   {2, {214.1, 120}, false},  // beyond the end, within the segment's box
-        {2, {106.1, 120}, true},   {2, {105.9, 120}, false},
-        {40, {150, 129.5}, false}, // within the tolerance, but outside the bounds
-    };
+    } cases
+        [] =
+            {
+                {2, {150, 123.9}, true},   {2, {150, 124.0}, false},
+                {2, {150, 116.1}, true},   {2, {150, 116.0}, false},
+                {12, {150, 125.9}, true},  {12, {150, 126.0}, false},
+                {nan, {150, 123.9}, true}, {nan, {150, 124}, false},
+                {2, {213.9, 120}, true},   {2, {214.1, 120}, false}, // beyond the end, within the segment's box
+                {2, {106.1, 120}, true},   {2, {105.9, 120}, false},
+                {40, {150, 129.5}, false}, // within the tolerance, but outside the bounds
+            };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.lineWidth << " at " << ::testing::PrintToString(c.p));
         EXPECT_EQ(ZVInkHitTest(c.p, bounds, paths, c.lineWidth), c.hit);
@@ -137,8 +141,7 @@ TEST(InkGeometry, DisplayRectCoversStrokesBeyondTheBounds)
     // Thin lines count as 1 wide: (-6.1, 3.9, 27.2, 2.2) -> (93, 203, 29, 4).
     expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 0.25, paths), QRectF(93, 200, 29, 10));
     // Strokes reaching below and above the bounds.
-    expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {polyline({{2, -6}, {8, 14}})}),
-               QRectF(100, 192, 10, 24));
+    expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {polyline({{2, -6}, {8, 14}})}), QRectF(100, 192, 10, 24));
     expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {}), QRectF(100, 200, 10, 10));
 }
 

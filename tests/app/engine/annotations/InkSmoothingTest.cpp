@@ -87,10 +87,10 @@ TEST(InkSmoothing, RepeatedAndNonFiniteSamplesAddNothing)
 TEST(InkSmoothing, StrokesPassThroughEverySampleWithoutCorners)
 {
     const QList<QList<QPointF>> strokes = {
-        {{0, 0}, {5, 1}, {9, 4}, {12, 9}, {13, 15}, {12, 21}},                       // a gentle arc
-        {{100, 100}, {110, 100}, {110, 110}, {100, 110}, {100, 100}, {110, 100}},   // a square loop
-        {{0, 0}, {50, 0}, {51, 40}, {0, 41}, {-3, -20}, {80, -21}, {80, 60}},        // wide swings
-        {{0, 0}, {1, 0}, {2, 0}, {3, 0}},                                            // straight
+        {{0, 0}, {5, 1}, {9, 4}, {12, 9}, {13, 15}, {12, 21}},                    // a gentle arc
+        {{100, 100}, {110, 100}, {110, 110}, {100, 110}, {100, 100}, {110, 100}}, // a square loop
+        {{0, 0}, {50, 0}, {51, 40}, {0, 41}, {-3, -20}, {80, -21}, {80, 60}},     // wide swings
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}},                                         // straight
     };
     for (const QList<QPointF>& samples : strokes) {
         SCOPED_TRACE(::testing::PrintToString(samples.first()));

@@ -33,10 +33,10 @@ TEST(LineAnnotation, HitTestAroundTheSegment)
         QPointF p; // relative to the bounds origin (50, 60)
         bool hit;
     } cases[] = {
-        {1, {50, 3.9}, true},  {1, {50, 4.0}, false}, {1, {50, -3.9}, true}, {0, {50, 3.9}, true}, // 0: no border
+        {1, {50, 3.9}, true},  {1, {50, 4.0}, false},   {1, {50, -3.9}, true},  {0, {50, 3.9}, true}, // 0: no border
         {20, {50, 9.9}, true}, {20, {50, 10.0}, false}, {nan, {50, 3.9}, true}, {nan, {50, 4.1}, false},
         {1, {103.9, 0}, true}, {1, {104.1, 0}, false}, // beyond the end point, within the tolerance
-        {1, {-3.9, 1}, true},                         // outside the bounds on the other side
+        {1, {-3.9, 1}, true},                          // outside the bounds on the other side
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.width << " at " << ::testing::PrintToString(c.p));
@@ -58,12 +58,10 @@ TEST(LineAnnotation, DisplayRect)
         QRectF expected;
     } cases[] = {
         // Flat: d = 2, and 3d exceeds the height, so 2 more above and below.
-        {{0, 0, 100, 0}, 1, {-2, -4, 104, 8}},
-        {{0, 0, 100, 100}, 1, {-2, -2, 104, 104}},
+        {{0, 0, 100, 0}, 1, {-2, -4, 104, 8}},       {{0, 0, 100, 100}, 1, {-2, -2, 104, 104}},
         {{0, 0, 100, 100}, 2.2, {-5, -5, 110, 110}}, // d = ceil(4.4)
         {{0, 0, 10, 100}, 3, {-12, -6, 34, 112}},    // d = 6, 18 exceeds the width only
-        {{10, 20, 0, 0}, 0, {6, 16, 8, 8}},
-        {{0, 0, 100, 100}, nan, {-2, -2, 104, 104}},
+        {{10, 20, 0, 0}, 0, {6, 16, 8, 8}},          {{0, 0, 100, 100}, nan, {-2, -2, 104, 104}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bounds));
@@ -84,8 +82,8 @@ TEST(LineAnnotation, DisplayRectCoversWhatIsDrawn)
     for (const auto& l : lines) {
         for (const int style : styles) {
             for (const qreal width : {1.0, 4.0, 9.0}) {
-                SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(l.bounds) << " style " << style
-                                                  << ", width " << width);
+                SCOPED_TRACE(::testing::Message()
+                             << ::testing::PrintToString(l.bounds) << " style " << style << ", width " << width);
                 const auto line = lineOf(l.bounds, {0, 0}, l.end, width);
                 line->setStartLineStyle(style);
                 line->setEndLineStyle(style);

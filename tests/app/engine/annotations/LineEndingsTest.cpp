@@ -24,8 +24,8 @@ TEST(LineEndings, ShapesInTheEndFrame)
     EXPECT_FALSE(ZVLineEndPath(2, w).contains(QPointF(2.9, 2.9))); // a circle leaves the corners out
     EXPECT_TRUE(ZVLineEndPath(2, w).contains(QPointF(0, 2.9)));
 
-    expectSegments(ZVLineEndPath(3, w), {{Move, {{3, 0}}}, {Line, {{0, 3}}}, {Line, {{-3, 0}}}, {Line, {{0, -3}}},
-                                         {Line, {{3, 0}}}});
+    expectSegments(ZVLineEndPath(3, w),
+                   {{Move, {{3, 0}}}, {Line, {{0, 3}}}, {Line, {{-3, 0}}}, {Line, {{0, -3}}}, {Line, {{3, 0}}}});
     // The open arrow is two strokes meeting at the end point; the closed one adds the base.
     expectSegments(ZVLineEndPath(4, w), {{Move, {{-6, 3}}}, {Line, {{0, 0}}}, {Line, {{-6, -3}}}});
     expectSegments(ZVLineEndPath(5, w), {{Move, {{-6, 3}}}, {Line, {{0, 0}}}, {Line, {{-6, -3}}}, {Line, {{-6, 3}}}});
@@ -52,8 +52,10 @@ TEST(LineEndings, PlacedAlongTheLine)
         {"end of a rightward line", {100, 0}, 0, {{94, 3}, {100, 0}, {94, -3}}},
         {"start of a rightward line", {0, 0}, M_PI, {{6, -3}, {0, 0}, {6, 3}}},
         {"end of an upward line", {0, 100}, M_PI / 2, {{-3, 94}, {0, 100}, {3, 94}}},
-        {"end of a diagonal line", {10, 10}, M_PI / 4, {{10 - 4.5 * M_SQRT2, 10 - 1.5 * M_SQRT2}, {10, 10},
-                                                         {10 - 1.5 * M_SQRT2, 10 - 4.5 * M_SQRT2}}},
+        {"end of a diagonal line",
+         {10, 10},
+         M_PI / 4,
+         {{10 - 4.5 * M_SQRT2, 10 - 1.5 * M_SQRT2}, {10, 10}, {10 - 1.5 * M_SQRT2, 10 - 4.5 * M_SQRT2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,7 +27,7 @@ public:
     QTransform pageToImage() const
     {
         return QTransform::fromTranslate(-m_origin.x(), -m_origin.y())
-            * QTransform(m_scale, 0, 0, -m_scale, 0, m_image.height());
+               * QTransform(m_scale, 0, 0, -m_scale, 0, m_image.height());
     }
 
     // A painter set up for page space; it ends when the returned object goes away.
@@ -66,10 +66,7 @@ public:
     }
 
     // A page rectangle from image pixel coordinates.
-    QRectF toPage(const QRect& pixels) const
-    {
-        return pageToImage().inverted().mapRect(QRectF(pixels));
-    }
+    QRectF toPage(const QRect& pixels) const { return pageToImage().inverted().mapRect(QRectF(pixels)); }
 
     const QImage& image() const { return m_image; }
     QImage& image() { return m_image; }

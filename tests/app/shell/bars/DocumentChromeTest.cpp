@@ -108,9 +108,9 @@ TEST_F(DocumentChromeTest, EveryButtonNamesItsCommand)
             names.append(button->accessibleName());
         }
     }
-    for (const char* command : {"Sidebar", "Annotate", "Edit Pages", "Layout", "Zoom", "Share", "Print", "Theme",
-                                "Select", "Highlight", "Underline", "Strikeout", "Text", "Note", "Circle",
-                                "Square", "Line", "Ink", "Font", "Colour", "Line Style"})
+    for (const char* command : {"Sidebar", "Annotate", "Edit Pages", "Layout",    "Zoom",      "Share",  "Print",
+                                "Theme",   "Select",   "Highlight",  "Underline", "Strikeout", "Text",   "Note",
+                                "Circle",  "Square",   "Line",       "Ink",       "Font",      "Colour", "Line Style"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(command))) << command;
     EXPECT_EQ(toolbar()->searchField()->accessibleName(), "Search");
     // The main toolbar is what the window's toolbar area shows for the tab.
@@ -377,8 +377,9 @@ TEST_F(DocumentChromeTest, SplitModesLayOutThePanesWithTheirInfoBars)
         EXPECT_EQ(topLeft->infoBarContainer()->height(), c.topLeftInfoBar);
         EXPECT_EQ(right->isVisible(), c.rightShown);
         EXPECT_EQ(bottom->isVisible(), c.bottomShown);
-        PDFViewContainer* shown = c.rightShown ? static_cast<PDFViewContainer*>(right)
-                                               : c.bottomShown ? static_cast<PDFViewContainer*>(bottom) : nullptr;
+        PDFViewContainer* shown = c.rightShown    ? static_cast<PDFViewContainer*>(right)
+                                  : c.bottomShown ? static_cast<PDFViewContainer*>(bottom)
+                                                  : nullptr;
         if (!shown)
             continue;
         // The secondary view moved into the shown pane, which takes half of the PDF area.

@@ -1,2 +1,2 @@
-  #  include "shell/Window.h"
+#include "shell/Window.h"
 #include "engine/View.h"

@@ -1,3 +1,6 @@
 int helperValue();
 int kindValue();
-int viewWidth() { return helperValue() + kindValue(); }
+int viewWidth()
+{
+    return helperValue() + kindValue();
+}

@@ -1,1 +1,4 @@
-int helperValue() { return 1; }
+int helperValue()
+{
+    return 1;
+}

@@ -1,1 +1,4 @@
-int artSize() { return 3; }
+int artSize()
+{
+    return 3;
+}

@@ -1,2 +1,5 @@
 int artSize();
-int lookSize() { return artSize(); }
+int lookSize()
+{
+    return artSize();
+}

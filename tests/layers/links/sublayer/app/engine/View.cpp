@@ -1,1 +1,4 @@
-int viewWidth() { return 2; }
+int viewWidth()
+{
+    return 2;
+}

@@ -1,2 +1,5 @@
 int helperValue();
-int kindValue() { return helperValue() + 1; }
+int kindValue()
+{
+    return helperValue() + 1;
+}
