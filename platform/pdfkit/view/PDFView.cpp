@@ -279,17 +279,8 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     for (int i = 0; i < count; ++i) {
         if (!wanted(i))
             continue;
-        if (const auto page = m_document->pageAtIndex(i)) {
-            ++m_pagesReadForLayout;
-            sizes[i] = page->displaySize(m_displayBox);
-            m_layoutPages[i] = page.get();
-            m_pageIndexes.insert(page.get(), i);
-            PageSerial known = m_pageSerials.value(page.get());
-            if (known.page.lock() != page)
-                known = {page, PDFTileCache::newPageSerial()};
-            serials.insert(page.get(), known);
-            m_serialPages.insert(known.serial, page.get());
-        }
+        if (const auto page = m_document->pageAtIndex(i))
+            takeIntoLayout(i, page, sizes, serials);
     }
     // Pages not read yet stand in at the size of the page read last before them.
     if (read < count) {
@@ -305,6 +296,21 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     m_pageSerials = std::move(serials);
     m_layout.setPageSizes(std::move(sizes));
     finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+}
+
+void PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, std::vector<QSizeF>& sizes,
+                             QHash<const PDFPage*, PageSerial>& serials)
+{
+    ++m_pagesReadForLayout;
+    sizes[index] = page->displaySize(m_displayBox);
+    m_layoutPages[index] = page.get();
+    m_pageIndexes.insert(page.get(), index);
+    // A page keeps its tile serial while it is the same page, so its drawn tiles stay valid.
+    PageSerial known = m_pageSerials.value(page.get());
+    if (known.page.lock() != page)
+        known = {page, PDFTileCache::newPageSerial()};
+    serials.insert(page.get(), known);
+    m_serialPages.insert(known.serial, page.get());
 }
 
 void PDFView::readIntoLayout(int first, int last, bool keepPosition)
@@ -341,15 +347,7 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
         if (!page)
             continue;
         ++readNow;
-        ++m_pagesReadForLayout;
-        sizes[i] = page->displaySize(m_displayBox);
-        m_layoutPages[i] = page.get();
-        m_pageIndexes.insert(page.get(), i);
-        PageSerial known = m_pageSerials.value(page.get());
-        if (known.page.lock() != page)
-            known = {page, PDFTileCache::newPageSerial()};
-        m_pageSerials.insert(page.get(), known);
-        m_serialPages.insert(known.serial, page.get());
+        takeIntoLayout(i, page, sizes, m_pageSerials);
     }
     last = i;
     // The pages after the range that are not read yet stand in at the size of the last one read.

@@ -397,6 +397,10 @@ private:
         quint64 serial = 0;
     };
     QHash<const PDFPage*, PageSerial> m_pageSerials;
+    // Puts page `index` in the layout being made: its size, slot, index and tile serial (kept in
+    // `serials`, from m_pageSerials where the page is the same one).
+    void takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, std::vector<QSizeF>& sizes,
+                        QHash<const PDFPage*, PageSerial>& serials);
     QHash<quint64, const PDFPage*> m_serialPages;
     PDFTileRenderer* m_renderer = nullptr;
     QTimer m_renderTimer;

@@ -84,7 +84,7 @@ bool resourcesUseBlending(fz_context* ctx, pdf_document* doc, pdf_obj* resources
 
 } // namespace
 
-pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index)
+pdf_page* newBarePage(fz_context* ctx, pdf_document* doc, int index, void (*drop)(fz_context*, fz_page*))
 {
     if (index < 0 || index >= pdf_count_pages(ctx, doc))
         fz_throw(ctx, FZ_ERROR_GENERIC, "invalid page number: %d", index + 1);
@@ -100,11 +100,18 @@ pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index)
     page->doc = doc;
     page->obj = obj;
     page->super.number = index;
-    page->super.drop_page = dropContentsPage;
+    page->super.drop_page = drop;
     page->super.bound_page = boundContentsPage;
-    page->super.run_page_contents = runContentsPage;
     page->annot_tailp = &page->annots;
     page->widget_tailp = &page->widgets;
+    return page;
+}
+
+pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index)
+{
+    pdf_page* page = newBarePage(ctx, doc, index, dropContentsPage);
+    pdf_obj* obj = page->obj;
+    page->super.run_page_contents = runContentsPage;
     // As MuPDF's loader decides it from the page's own group and resources; a page whose
     // resources cannot be read through gets the group, which is drawn the same over opaque paper.
     fz_try(ctx)

@@ -10,4 +10,9 @@ namespace zvmu {
 // page. Throws as MuPDF does, so only inside fz_try; drop with fz_drop_page.
 pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index);
 
+// Page `index` with nothing of it loaded but its dictionary: bounds as MuPDF's, empty annotation
+// lists. `drop` frees the dictionary and whatever the caller hangs on the page. Throws as MuPDF
+// does, so only inside fz_try.
+pdf_page* newBarePage(fz_context* ctx, pdf_document* doc, int index, void (*drop)(fz_context*, fz_page*));
+
 } // namespace zvmu
