@@ -26,11 +26,7 @@ void PageTextCache::insert(int objectNumber, std::shared_ptr<const TextPage> tex
     if (!text)
         return;
     std::lock_guard lock(m_mutex);
-    if (const auto it = m_byNumber.find(objectNumber); it != m_byNumber.end()) {
-        m_bytes -= it->second->bytes;
-        m_recent.erase(it->second);
-        m_byNumber.erase(it);
-    }
+    eraseLocked(objectNumber);
     const size_t bytes = bytesOf(*text);
     m_recent.push_front(Entry{objectNumber, std::move(text), bytes});
     m_byNumber[objectNumber] = m_recent.begin();
@@ -41,6 +37,11 @@ void PageTextCache::insert(int objectNumber, std::shared_ptr<const TextPage> tex
 void PageTextCache::erase(int objectNumber)
 {
     std::lock_guard lock(m_mutex);
+    eraseLocked(objectNumber);
+}
+
+void PageTextCache::eraseLocked(int objectNumber)
+{
     if (const auto it = m_byNumber.find(objectNumber); it != m_byNumber.end()) {
         m_bytes -= it->second->bytes;
         m_recent.erase(it->second);

@@ -40,6 +40,7 @@ private:
         std::shared_ptr<const TextPage> text;
         size_t bytes = 0;
     };
+    void eraseLocked(int objectNumber);
     void evict();
 
     mutable std::mutex m_mutex;
