@@ -35,21 +35,6 @@ struct WritePayload {
     ZVFileChange change = ZVFileChange::none;
 };
 
-// As much of ZVDocument::fileChange() as the file's status tells, without reading its bytes: a
-// file of the same size that was touched or written over shows as unchanged here. Reading all of
-// a large file takes a tenth of a second; the worker compares the bytes just before it replaces
-// the file (WritePayload::expectedDigest), so another program's file is still never replaced.
-ZVFileChange fileChangeByStatus(const ZVDocument& document)
-{
-    const std::optional<ZVFileIdentity>& known = document.knownFileIdentity();
-    if (!known || !document.fileURL().isLocalFile())
-        return ZVFileChange::none;
-    if (document.isFileRewrittenSinceOpening())
-        return ZVFileChange::rewrittenInPlace;
-    const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(document.fileURL().toLocalFile());
-    return now && now->size != known->size ? ZVFileChange::replaced : ZVFileChange::none;
-}
-
 // Brings the model into the PDF objects, with the bookmark folder in the outline for that moment
 // only. The costly part, turning the objects into bytes, is left to the worker.
 WritePayload producePayload(ZVDocument& document)
@@ -57,7 +42,7 @@ WritePayload producePayload(ZVDocument& document)
     WritePayload payload;
     payload.target = document.fileURL();
     payload.xattrItems = document.xattrItemsToSave();
-    payload.change = fileChangeByStatus(document);
+    payload.change = document.fileChangeByStatus();
     if (payload.change != ZVFileChange::none)
         return payload;
     payload.expectedFile = document.knownFileIdentity();

@@ -188,6 +188,10 @@ public:
     // saving writes it anew). A file only touched, or written over with the same bytes, is not
     // changed: the document then knows it as it is now.
     ZVFileChange fileChange();
+    // As much of fileChange() as the file's status tells, without reading its bytes: a file of the
+    // same size touched or written over shows as unchanged. For the main thread's part of a save,
+    // whose worker compares the bytes just before it replaces the file.
+    ZVFileChange fileChangeByStatus() const;
     // The user chose to overwrite what another program wrote: the file as it is now becomes the
     // one the document knows.
     void acceptFileOnDisk();

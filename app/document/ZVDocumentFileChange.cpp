@@ -42,6 +42,16 @@ ZVFileChange ZVDocument::fileChange()
     return ZVFileChange::none;
 }
 
+ZVFileChange ZVDocument::fileChangeByStatus() const
+{
+    if (!m_knownFileIdentity || !m_fileURL.isLocalFile())
+        return ZVFileChange::none;
+    if (isFileRewrittenSinceOpening())
+        return ZVFileChange::rewrittenInPlace;
+    const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(m_fileURL.toLocalFile());
+    return now && now->size != m_knownFileIdentity->size ? ZVFileChange::replaced : ZVFileChange::none;
+}
+
 void ZVDocument::acceptFileOnDisk()
 {
     if (m_fileURL.isLocalFile())
