@@ -414,8 +414,9 @@ TEST_F(FileLookTest, AnnotationsFromTheFileKeepTheirColoursInEveryTheme)
             for (qreal y = 700; y < 710; y += 0.5)
                 blue += qBlue(pixel({x, y})) > 150 && qRed(pixel({x, y})) < 120 && qGreen(pixel({x, y})) < 120 ? 1 : 0;
         EXPECT_GT(blue, 10) << "the file's free text writes in blue";
-        if (theme == ZVThemeProvider::night())
+        if (theme == ZVThemeProvider::night()) {
             EXPECT_TRUE(near(pixel({300, 200}), qRgb(41, 41, 41), 20)) << "the page itself is still tinted";
+        }
     }
 }
 
@@ -525,8 +526,9 @@ TEST_F(FileLookTest, AFormFieldReadsAsOnPaperInEveryTheme)
             for (qreal y = 604; y < 620; y += 1)
                 ink += std::max({qRed(pixel({x, y})), qGreen(pixel({x, y})), qBlue(pixel({x, y}))}) < 80 ? 1 : 0;
         EXPECT_GT(ink, 10) << "its text, dark";
-        if (theme.theme == ZVThemeProvider::night())
+        if (theme.theme == ZVThemeProvider::night()) {
             EXPECT_TRUE(near(pixel({250, 400}), qRgb(41, 41, 41), 20)) << "the page itself is still tinted";
+        }
     }
 }
 

@@ -62,11 +62,13 @@ TEST(AnnotationRichText, TextReadFromRichTextIsKeptUntilItChanges)
         const QJsonObject saved = savedNote(after, QStringLiteral("note-rc-1"));
         ASSERT_FALSE(saved.isEmpty()) << "the note is still in the file";
         EXPECT_EQ(saved.contains(QStringLiteral("/RC")), c.keepsRichText);
-        if (c.keepsRichText)
+        if (c.keepsRichText) {
             EXPECT_TRUE(saved.value(QStringLiteral("/RC")).toString().contains(QStringLiteral("<b>figures</b>")));
+        }
         EXPECT_EQ(saved.contains(QStringLiteral("/Contents")), !c.contents.isNull());
-        if (!c.contents.isNull())
+        if (!c.contents.isNull()) {
             EXPECT_EQ(saved.value(QStringLiteral("/Contents")).toString(), QStringLiteral("u:") + c.contents);
+        }
 
         // Read back, the text is the same again.
         auto reread = PDFDocument::documentWithFile(path);

@@ -245,8 +245,9 @@ TEST_P(WholeOrAppended, WritesAValidFileOfTheRightKind)
     const QByteArray original = readAll(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
-    if (*c.password)
+    if (*c.password) {
         ASSERT_TRUE(document->unlockWithPassword(QString::fromLatin1(c.password)));
+    }
     const int pages = document->pageCount();
     const bool whole = c.edit(*document);
 
@@ -254,12 +255,14 @@ TEST_P(WholeOrAppended, WritesAValidFileOfTheRightKind)
     ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
     EXPECT_EQ(isAppendedTo(readAll(written), original), !whole);
     EXPECT_EQ(pdftest::qpdfProblems(written, QString::fromLatin1(c.password)), QString());
-    if (*c.goneSubtype)
+    if (*c.goneSubtype) {
         EXPECT_EQ(objectsWithSubtype(written, QString::fromLatin1(c.goneSubtype)), 0);
+    }
     auto reopened = PDFDocument::documentWithFile(written);
     ASSERT_TRUE(reopened);
-    if (*c.password)
+    if (*c.password) {
         ASSERT_TRUE(reopened->unlockWithPassword(QString::fromLatin1(c.password)));
+    }
     EXPECT_EQ(reopened->pageCount(), document->pageCount());
     EXPECT_LE(reopened->pageCount(), pages);
 }

@@ -8,11 +8,6 @@
 
 namespace pdftest {
 
-QString corpusDir()
-{
-    return zvtest::corpusFolder();
-}
-
 std::shared_ptr<PDFDocument> openFixture(const QString& name)
 {
     return PDFDocument::documentWithFile(zvtest::fixturePath(name));

@@ -16,10 +16,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace pdftest {
 
-// The real-world corpus: ZV_CORPUS_DIR from the environment when set (worktrees keep the
-// corpus elsewhere), else the build's configured folder. Empty when neither exists.
-QString corpusDir();
-
 std::shared_ptr<PDFDocument> openFixture(const QString& name);
 
 // Runs `qpdf --check` (with a password when given); answers the tool's output on failure and

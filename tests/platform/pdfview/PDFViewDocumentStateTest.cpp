@@ -250,9 +250,10 @@ TEST_F(PDFViewDocumentState, ALongDocumentShowsItsFirstPagesBeforeItsOtherPagesA
         EXPECT_EQ(view->documentSize().height(), wholeHeight);
         EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
         EXPECT_EQ(view->pageRectInView(shown.get()).size(), shownSize);
-        if (c.expectedPage > 0)
+        if (c.expectedPage > 0) {
             EXPECT_EQ(view->pageRectInView(shown.get()).top(), PDFLayout::kPageBreakMargin)
                 << "the reader's place is kept";
+        }
     }
 
     // A short document is laid out whole at once.
