@@ -508,14 +508,21 @@ bool PDFSidebarOutlineContents::moveItems(const std::vector<std::shared_ptr<PDFO
     while (anchor && std::find(items.begin(), items.end(), anchor) != items.end())
         anchor = parent->childAtIndex(anchor->index() + 1);
     const ZVOutlineEdits edits = editsIn(view);
+    bool moved = false;
     for (const auto& item : items) {
         int index = parent->numberOfChildren();
         if (anchor)
             index = anchor->index() - (item->parent() == parent && item->index() < anchor->index() ? 1 : 0);
         else if (item->parent() == parent)
             index -= 1;
+        // A row dropped where it already is makes no step to undo and leaves the file unchanged.
+        if (item->parent() == parent && item->index() == index)
+            continue;
         edits.moveItem(item, parent, index);
+        moved = true;
     }
+    if (!moved)
+        return false;
     edits.finish(tr("Move Outline Items"));
     const QScopedValueRollback guard(m_selectingInCode, true);
     m_outlineView->clearSelection();

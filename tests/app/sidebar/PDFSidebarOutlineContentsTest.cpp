@@ -655,6 +655,8 @@ const DropCase dropCases[] = {
      "Chapter 1@1 Chapter 2@2 Website@ Other file@ Action only@4 Section 2.1@3 Section 2.2@3 { Deep (nested)@4 }",
      true},
     {"NeverIntoItsOwnDescendant", {"Chapter 2"}, "Deep (nested)", -1, fixtureTree, false},
+    {"OntoItsOwnPlaceChangesNothing", {"Chapter 1"}, "", 1, fixtureTree, false},
+    {"AfterItselfChangesNothing", {"Section 2.1"}, "Chapter 2", 1, fixtureTree, false},
 };
 
 class PDFSidebarOutlineDropTest : public PDFSidebarOutlineContentsTest, public ::testing::WithParamInterface<int> {};
@@ -676,8 +678,11 @@ TEST_P(PDFSidebarOutlineDropTest, DraggedRowsMoveWithTheirChildrenAndTheMoveIsUn
     EXPECT_EQ(model()->dropMimeData(data, Qt::MoveAction, c.row, 0, target), c.accepted);
     delete data;
     EXPECT_EQ(shownTree(), c.tree);
-    if (!c.accepted)
+    if (!c.accepted) {
+        EXPECT_FALSE(view()->undoManager()->canUndo()) << "a refused or empty move leaves no step to undo";
+        EXPECT_EQ(document()->numberOfChanges(), 0);
         return;
+    }
     EXPECT_EQ(view()->undoManager()->undoActionName(), QStringLiteral("Move Outline Items"));
     view()->undoManager()->undo();
     EXPECT_EQ(shownTree(), fixtureTree);
