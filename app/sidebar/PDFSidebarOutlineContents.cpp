@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -160,12 +161,16 @@ void PDFSidebarOutlineContents::onResetObservers()
                                       PDFContents_AddOutline, contentsObject());
     VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onPagesLaidOut,
                                       QString::fromLatin1(PDFViewPagesLaidOutNotification), view);
+    // An outline edit, or its undo, made through any view of the document.
+    VQNotificationCenter::addObserver(
+        this, [this](const Notification&) { m_places.reset(); }, PDFView_DocumentOutlineDidChange, view);
 }
 
 void PDFSidebarOutlineContents::onPDFViewChanged()
 {
     ZVPDFView* view = selectedPDFView();
     m_waitingForLayout = view && view->document() && view->isLayoutProvisional();
+    m_places.reset();
     updatePageColumnWidth();
     if (m_model)
         m_model->reload();
@@ -182,6 +187,7 @@ void PDFSidebarOutlineContents::stopWaitingForLayout()
     if (!m_waitingForLayout)
         return;
     m_waitingForLayout = false;
+    m_places.reset();
     if (m_model)
         m_model->reload();
     schedulePageFollowing();
@@ -253,14 +259,21 @@ void PDFSidebarOutlineContents::selectOutlineForCurrentPage()
     const auto current = view ? view->currentPage() : nullptr;
     if (!m_outlineView || !current || m_waitingForLayout)
         return;
-    // Of several items on one page, the one the user chose stays selected.
-    for (const QModelIndex& index : m_outlineView->selectionModel()->selectedRows()) {
-        const auto item = itemAtIndex(index);
-        const auto page = item ? PDFSidebarOutlineModel::pageOf(*item) : nullptr;
-        if (page && page->pageIndex() == current->pageIndex())
+    // Of several items on one page, the one the user chose stays selected while its page shows,
+    // also after the rows were read again.
+    if (const auto chosen = m_chosenItem.lock()) {
+        const QModelIndex index = m_model->indexFor(chosen.get());
+        if (index.isValid() && PDFSidebarOutlineModel::pageIndexOf(*chosen) == current->pageIndex()) {
+            if (!m_outlineView->selectionModel()->isRowSelected(index.row(), index.parent()))
+                selectOutlineWithItem(chosen);
             return;
+        }
     }
-    selectOutlineWithItem(view->closestOutlineItemFor(current.get()));
+    m_chosenItem.reset();
+    if (!m_places)
+        if (const auto document = view->document())
+            m_places.emplace(*document);
+    selectOutlineWithItem(m_places ? m_places->itemBeingRead(*view) : nullptr);
 }
 
 void PDFSidebarOutlineContents::selectOutlineWithItem(const std::shared_ptr<PDFOutline>& item)
@@ -286,16 +299,61 @@ void PDFSidebarOutlineContents::userDidChoose(const QModelIndex& index)
     ZVPDFView* view = selectedPDFView();
     const auto item = itemAtIndex(index);
     const auto page = item ? PDFSidebarOutlineModel::pageOf(*item) : nullptr;
+    m_chosenItem = item;
     if (view && page && page->pageIndex() >= 0)
         view->goToPage(page);
 }
 
 void PDFSidebarOutlineContents::onDocumentPagesChanged(const Notification&)
 {
-    // Pages added, removed or moved change the labels; items whose page left show none.
+    // Pages added, removed or moved change the labels; items whose page left show none. A save
+    // or a new bookmark says the same, and the reader's open branches and rows stay as they were.
     if (ZVPDFView* view = selectedPDFView())
         view->noteOutlineChanged();
-    onPDFViewChanged();
+    m_places.reset();
+    updatePageColumnWidth();
+    reloadKeepingOpenAndSelectedRows();
+    schedulePageFollowing();
+}
+
+void PDFSidebarOutlineContents::reloadKeepingOpenAndSelectedRows()
+{
+    if (!m_model || !m_outlineView) {
+        if (m_model)
+            m_model->reload();
+        return;
+    }
+    // Only the open branches are walked: a long outline read again costs its rows shown.
+    std::vector<std::shared_ptr<PDFOutline>> open;
+    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        for (int row = 0; row < m_model->rowCount(parent); ++row) {
+            const QModelIndex index = m_model->index(row, PDFSidebarOutlineModel::labelColumn, parent);
+            if (!m_outlineView->isExpanded(index))
+                continue;
+            open.push_back(itemAtIndex(index));
+            collect(index);
+        }
+    };
+    collect(QModelIndex());
+    std::vector<std::shared_ptr<PDFOutline>> selected;
+    for (const QModelIndex& index : m_outlineView->selectionModel()->selectedRows())
+        selected.push_back(itemAtIndex(index));
+    const auto current = itemAtIndex(m_outlineView->currentIndex());
+
+    m_model->reload();
+
+    // Items that left the shown tree meanwhile have no index and are passed over.
+    const QScopedValueRollback guard(m_selectingInCode, true);
+    for (const auto& item : open)
+        if (const QModelIndex index = m_model->indexFor(item.get()); index.isValid())
+            m_outlineView->expand(index);
+    QItemSelection selection;
+    for (const auto& item : selected)
+        if (const QModelIndex index = m_model->indexFor(item.get()); index.isValid())
+            selection.select(index, index);
+    if (const QModelIndex index = current ? m_model->indexFor(current.get()) : QModelIndex(); index.isValid())
+        m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_outlineView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // ---- Editing ---------------------------------------------------------------------------------
@@ -358,6 +416,7 @@ void PDFSidebarOutlineContents::onAddItem()
     const ZVOutlineEdits edits = editsIn(view);
     edits.insertItem(parent, index, item);
     edits.finish(tr("Add Outline Item"));
+    m_chosenItem = item;
     selectOutlineWithItem(item);
 }
 
@@ -421,6 +480,7 @@ void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item
         edits.changeItem(item, label, destinationForPage(page),
                          std::dynamic_pointer_cast<PDFActionGoTo>(item->action()) ? nullptr : item->action());
     edits.finish(tr("Edit Outline Item"));
+    m_chosenItem = item;
     selectOutlineWithItem(item);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edits/ZVOutlineEdits.h"
+#include "sidebar/PDFOutlinePlaces.h"
 #include "sidebar/PDFSidebarTabContents.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "controls/ZVOutlineView.h"
@@ -23,8 +25,9 @@ class PDFSidebarOutlineModel;
 
 // The table-of-contents tab: the outline of the selected view's document as a tree of titles
 // with the label of each item's page. Choosing an item (click or keys) shows its page; as the
-// view turns pages, the item the page belongs to is selected and its branch opened, without
-// moving the view. Items are added for the current page ("+" or the view's add-outline
+// view turns pages, the item of the section being read is selected (the last heading at or above
+// the view's top, see PDFOutlinePlaces::itemBeingRead) and its branch opened, without
+// moving the view; the item the user chose stays selected while its page shows. Items are added for the current page ("+" or the view's add-outline
 // command), renamed or given another page in place (second click, double click, F2) or in
 // the destination editor ("Edit" button and menu), and deleted with everything below them. Every edit is one undo step of the view's undo
 // manager and counts as a change of the document, so it reaches the file on the next save.
@@ -91,6 +94,9 @@ private:
     void onPageChanged(const Notification& notification);
     void onAddOutlineNotification(const Notification& notification);
     void onDocumentPagesChanged(const Notification& notification);
+    // Reads the rows again, opening the branches that were open and selecting the rows that
+    // were selected, where their items are still shown.
+    void reloadKeepingOpenAndSelectedRows();
     // Reading the outline resolves the page of every item: while the view has laid out only its
     // first pages, the tab shows no items yet and reads them once every page is laid out.
     void onPagesLaidOut(const Notification& notification);
@@ -112,5 +118,9 @@ private:
     QPersistentModelIndex m_clickedIndex;
     bool m_selectingInCode = false;
     bool m_followingScheduled = false;
+    // The item the user chose last (or made), kept selected while its page is the current one.
+    std::weak_ptr<PDFOutline> m_chosenItem;
+    // Read when the page is next followed; dropped when the outline or the pages change.
+    std::optional<PDFOutlinePlaces> m_places;
     std::vector<std::shared_ptr<PDFOutline>> m_itemsBeingDragged;
 };

@@ -200,6 +200,47 @@ def journey_table_of_contents_of_a_long_manual(session):
     session.wait_for("Bookmarks ( 0 )", "label")
 
 
+def journey_table_of_contents_keeps_the_row_clicked_and_follows_the_section_read(session):
+    # Writing R Extensions has three headings on the first page of its chapter 3 and three
+    # subsections of 3.3 lower on a later page, 3.3 itself beginning on the page before that.
+    path = session.copy_in(zv.repository_corpus_path("R-exts.pdf"))
+    page_of = {title: page for _, title, page in zv.outline_pages(path)}
+    session.start(path)
+    session.wait_for("R-exts", "page tab")
+    toc = session.wait_for("Table of contents")
+    chapter = "3 Tidying and profiling R code"
+    session.click(session.wait_for(chapter, root=toc))
+    session.assert_page_shown(page_of[chapter])
+    session.key("Right")
+
+    # The middle heading of the page, clicked, stays the row selected: the list following the
+    # page does not trade it for the page's last heading, nor does a bookmark added there.
+    middle = "Tidying R code"
+    session.click(session.wait_for(middle, root=toc))
+    session.assert_page_shown(page_of[middle])
+    for step in ("the click", "Go > Add Bookmark"):
+        if step != "the click":
+            session.menu("Go", "Add Bookmark")
+        time.sleep(0.5)
+        if not selected_in(session, toc, middle):
+            zv.fail("after %s the table of contents selects %s instead of '%s'"
+                    % (step, [t for t in page_of if selected_in(session, toc, t)], middle))
+
+    # At the top of the page whose headings all lie lower down, the section being read is the
+    # one that began on the page before.
+    target = page_of["Memory statistics from Rprof"]
+    session.key("ctrl+g")
+    session.wait_for_focus("Page number")
+    session.key("ctrl+a")
+    session.type_text(str(target))
+    session.key("Return")
+    session.assert_page_shown(target)
+    running = "Profiling R code for memory use"
+    session.wait_until(lambda: selected_in(session, toc, running),
+                       lambda: "at the top of page %d the table of contents selects %s instead of '%s'"
+                       % (target, [t for t in page_of if selected_in(session, toc, t)], running))
+
+
 def selected_in(session, tree, title):
     node = session.find(title, root=tree)
     return node is not None and node.getState().contains(zv.pyatspi.STATE_SELECTED)

@@ -4,6 +4,7 @@
 #include "controls/ZVOutlineView.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
+#include "document/ZVPage.h"
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
@@ -15,6 +16,7 @@
 #include "sidebar/PDFSidebarOutlineContents.h"
 #include "sidebar/PDFSidebarOutlineModel.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +88,21 @@ public:
         openTab(path, PDFSidebarController::toc);
         EXPECT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown(); }, 10000));
         return path;
+    }
+
+    // A real document of tests/corpus, its outline read (once every page is laid out).
+    void openCorpusFile(const QString& name)
+    {
+        const QString path = copyOf(zvtest::corpusPath(name), name);
+        openTab(path, PDFSidebarController::toc);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown() && model()->rowCount() > 0; }, 20000));
+    }
+
+    std::shared_ptr<PDFOutline> item(const char* title) const
+    {
+        const auto found = toc()->itemAtIndex(find(QString::fromUtf8(title)));
+        EXPECT_TRUE(found) << title;
+        return found;
     }
 
     QString shownTree(const QModelIndex& parent = QModelIndex()) const
@@ -262,25 +280,121 @@ TEST_F(PDFSidebarOutlineContentsTest, TurningPagesSelectsTheItemOfThePageWithout
         view()->goToPage(view()->document()->pageAtIndex(index));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == index; }, 5000));
     };
-    // Of the items of a page, the last one is the page's.
+    // Of the items of a page, the one whose heading the view's top has reached: Section 2.1 leads
+    // to the page's top, Section 2.2 to its middle.
     goTo(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Section 2.2"); }, 5000));
-    // The branch above it and its own are opened, and the view stays where it was sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Section 2.1"); }, 5000));
+    // The branch above it is opened, and the view stays where it was sent.
     EXPECT_TRUE(tree()->isExpanded(find("Chapter 2")));
+    EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
+    // Read on to the middle of the page, the next heading is the one; its own branch opens too.
+    view()->goToDestination(*toc()->itemAtIndex(find("Section 2.2"))->targetDestination());
+    toc()->selectOutlineForCurrentPage();
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Section 2.2"));
     EXPECT_TRUE(tree()->isExpanded(find("Section 2.2")));
     EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
-    // An item that goes to its page by an action is followed as well.
+    // An item that goes to its page by an action is followed as well: at the end of the document,
+    // which scrolls no further, its heading near the last page's foot is read too.
     goTo(3);
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+    toc()->selectOutlineForCurrentPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Action only"); }, 5000));
 
     goTo(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Chapter 1"); }, 5000));
 
-    // Of two items on one page, the one the user chose stays selected.
-    click(find("Section 2.1"));
+    // Of two items on one page, the one the user chose stays selected, though the view's top is
+    // above its heading.
+    click(find("Section 2.2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 2; }, 5000));
     toc()->selectOutlineForCurrentPage();
-    EXPECT_EQ(selectedTitle(), QStringLiteral("Section 2.1"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Section 2.2"));
+}
+
+// Writing R Extensions (texinfo) puts up to four headings on a page. Where the reader is, the list
+// shows the section being read: the last heading at or above the view's top, which began on an
+// earlier page where the page's own headings are further down; not the page's last heading.
+TEST_F(PDFSidebarOutlineContentsTest, TheListFollowsTheSectionBeingReadInALongManual)
+{
+    openCorpusFile(QStringLiteral("R-exts.pdf"));
+    const auto goToPageOf = [&](const char* title) { view()->goToPage(PDFSidebarOutlineModel::pageOf(*item(title))); };
+    const auto goToHeading = [&](const char* title, qreal below) {
+        PDFDestination place = *item(title)->targetDestination();
+        place.setPoint(QPointF(place.point().x(), place.point().y() - below));
+        view()->goToDestination(place);
+    };
+    struct Case {
+        const char* where;
+        std::function<void()> go;
+        const char* selected;
+    };
+    const Case cases[] = {
+        // Chapter 3 and its first two sections share a page, the chapter's heading at its top.
+        {"the top of chapter 3's page", [&] { goToPageOf("3 Tidying and profiling R code"); },
+         "3 Tidying and profiling R code"},
+        {"section 3.2 at the view's top", [&] { goToHeading("Profiling R code for speed", 0); },
+         "Profiling R code for speed"},
+        // Section 3.3 began on the page before; its three subsections lie lower on this page.
+        {"the top of the page of 3.3.1 to 3.3.3", [&] { goToPageOf("Memory statistics from Rprof"); },
+         "Profiling R code for memory use"},
+        {"3.3.2 at the view's top", [&] { goToHeading("Tracking memory allocations", 0); },
+         "Tracking memory allocations"},
+        {"20 points below 3.3.2", [&] { goToHeading("Tracking memory allocations", 20); },
+         "Tracking memory allocations"},
+        {"3.3.3 at the view's top", [&] { goToHeading("Tracing copies of an object", 0); },
+         "Tracing copies of an object"},
+        // The view scrolls no further: the last heading shown is the one, not the one at its top.
+        {"the end of the manual",
+         [&] {
+             view()->goToPage(document()->pageAtIndex(document()->pageCount() - 1));
+             view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+         },
+         "Concept index"},
+    };
+    for (const Case& c : cases) {
+        c.go();
+        toc()->selectOutlineForCurrentPage();
+        EXPECT_EQ(selectedTitle(), QString::fromUtf8(c.selected)) << c.where;
+    }
+
+    // A turn of the page made by scrolling selects the same, once the notification is through.
+    goToPageOf("Tidying R code");
+    QCoreApplication::processEvents();
+    view()->goToPage(PDFSidebarOutlineModel::pageOf(*item("Memory statistics from Rprof")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return selectedTitle() == QStringLiteral("Profiling R code for memory use"); }, 5000))
+        << selectedTitle().toStdString();
+}
+
+// A save, and a bookmark added, read the rows again (their page labels may have changed): the row
+// the user clicked stays the one selected, not the last heading of its page, and the branches the
+// reader opened stay open.
+TEST_F(PDFSidebarOutlineContentsTest, TheClickedRowAndOpenBranchesOutliveASaveAndANewBookmark)
+{
+    openCorpusFile(QStringLiteral("R-exts.pdf"));
+    tree()->collapseAll();
+    tree()->expand(find("2 Writing R documentation files"));
+    // The middle one of the three headings of chapter 3's first page.
+    tree()->expand(find("3 Tidying and profiling R code"));
+    click(find("Tidying R code"));
+    const int page = PDFSidebarOutlineModel::pageIndexOf(*item("Tidying R code"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == page; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(selectedTitle(), QStringLiteral("Tidying R code"));
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a bookmark added",
+         [&] { ASSERT_TRUE(document()->addBookmarkWith(view()->currentPage(), QStringLiteral("Mark"))); }},
+        {"a save", [&] { save(); }},
+    };
+    for (const auto& [change, make] : changes) {
+        make();
+        QTest::qWait(50);
+        EXPECT_EQ(selectedTitle(), QStringLiteral("Tidying R code")) << change;
+        EXPECT_TRUE(tree()->isExpanded(find("2 Writing R documentation files"))) << change;
+        EXPECT_FALSE(tree()->isExpanded(find("1 Creating R packages"))) << change;
+        EXPECT_EQ(view()->currentPage()->pageIndex(), page) << change;
+    }
 }
 
 // One edit per row: what it does to the tree, and what qpdf reads from the saved file.
@@ -424,8 +538,12 @@ TEST_F(PDFSidebarOutlineContentsTest, TheEditButtonShowsTheItemsTitleAndPageBesi
     EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Section 2.1"));
     EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("3"));
     EXPECT_EQ(editor->numberOfPages(), "of " + QString::number(view()->document()->pageCount()));
-    for (const QWidget* control : editor->findChildren<QWidget*>())
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    // Every control is named for assistive tools; a label by the text it shows.
+    for (QWidget* control : editor->findChildren<QWidget*>()) {
+        QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(readable) << control->objectName().toStdString();
+        EXPECT_FALSE(readable->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+    }
     // To the right of the row.
     const QRect row = tree()->visualRect(find("Section 2.1"));
     EXPECT_GE(editor->geometry().left(), tree()->viewport()->mapToGlobal(row.topRight()).x());
