@@ -128,7 +128,8 @@ void PageNavigatorController::loadView()
     auto* cellRow = new QHBoxLayout(rightCell);
     m_totalLabel = new QLabel(rightCell);
     m_totalLabel->setObjectName(QStringLiteral("totalLabel"));
-    m_totalLabel->setAccessibleName(tr("Number of pages"));
+    // Read as the count it shows; what the count is, is said beside it.
+    m_totalLabel->setAccessibleDescription(tr("Number of pages"));
     m_totalLabel->setAlignment(Qt::AlignCenter);
     cellRow->addWidget(m_totalLabel);
     row->addWidget(rightCell);

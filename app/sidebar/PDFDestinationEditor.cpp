@@ -37,17 +37,16 @@ PDFDestinationEditor::PDFDestinationEditor()
     m_pageIndexField->setMaximumWidth(64);
     m_numberOfPagesLabel = new QLabel(this);
     m_numberOfPagesLabel->setObjectName(QStringLiteral("DestinationEditorPageCount"));
-    m_numberOfPagesLabel->setAccessibleName(tr("Page count"));
+    // Read as the "of N" it shows.
+    m_numberOfPagesLabel->setAccessibleDescription(tr("Page count"));
 
     auto* pageRow = new QHBoxLayout;
     pageRow->addWidget(m_pageIndexField);
     pageRow->addWidget(m_numberOfPagesLabel);
     pageRow->addStretch();
     auto* titleCaption = new QLabel(tr("Title:"), this);
-    titleCaption->setAccessibleName(tr("Title"));
     titleCaption->setBuddy(m_labelField);
     auto* pageCaption = new QLabel(tr("Page:"), this);
-    pageCaption->setAccessibleName(tr("Page"));
     pageCaption->setBuddy(m_pageIndexField);
     auto* layout = new QFormLayout(this);
     layout->addRow(titleCaption, m_labelField);

@@ -223,7 +223,11 @@ TEST_F(PageNavigatorTest, TheFieldTakesIntegersOnlyAndTabStaysInIt)
     drain();
     QLineEdit* field = navigator->pageField();
     EXPECT_EQ(field->accessibleName(), QStringLiteral("Page number"));
-    EXPECT_FALSE(navigator->totalLabel()->accessibleName().isEmpty());
+    // The count is read as it shows, what it counts beside it.
+    QAccessibleInterface* total = QAccessible::queryAccessibleInterface(navigator->totalLabel());
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->text(QAccessible::Name), navigator->totalLabel()->text());
+    EXPECT_FALSE(total->text(QAccessible::Description).isEmpty());
     field->clear();
     QTest::keyClicks(field, QStringLiteral("2a.x3"));
     EXPECT_EQ(field->text(), QStringLiteral("23"));
