@@ -354,7 +354,7 @@ TEST_F(PDFSidebarOutlineContentsTest, TheListFollowsTheSectionBeingReadInALongMa
     for (const Case& c : cases) {
         c.go();
         toc()->selectOutlineForCurrentPage();
-        EXPECT_EQ(selectedTitle(), QString::fromUtf8(c.selected)) << c.where;
+        EXPECT_EQ(selectedTitle().toStdString(), c.selected) << c.where;
     }
 
     // A turn of the page made by scrolling selects the same, once the notification is through.
@@ -390,7 +390,7 @@ TEST_F(PDFSidebarOutlineContentsTest, TheClickedRowAndOpenBranchesOutliveASaveAn
     for (const auto& [change, make] : changes) {
         make();
         QTest::qWait(50);
-        EXPECT_EQ(selectedTitle(), QStringLiteral("Tidying R code")) << change;
+        EXPECT_EQ(selectedTitle().toStdString(), "Tidying R code") << change;
         EXPECT_TRUE(tree()->isExpanded(find("2 Writing R documentation files"))) << change;
         EXPECT_FALSE(tree()->isExpanded(find("1 Creating R packages"))) << change;
         EXPECT_EQ(view()->currentPage()->pageIndex(), page) << change;

@@ -49,7 +49,7 @@ TEST_F(ReadableLabelsTest, EveryLabelShowingTextIsReadAsThatText)
         {"the outline item editor",
          [&] {
              PDFDestinationEditor::shared()->showOf(view, QRect(0, 0, 100, 24), QStringLiteral("Chapter"), 4, 1,
-                                                   std::weak_ptr<void>(), [](auto&&...) {});
+                                                    std::weak_ptr<void>(), [](auto&&...) {});
          }},
         {"the page navigator", [&] { view->setIsPageNavigatorHidden(false); }},
         {"a split tab", [&] { contents->setSplitMode(PDFSplitViewMode::horizontal); }},
@@ -64,7 +64,8 @@ TEST_F(ReadableLabelsTest, EveryLabelShowingTextIsReadAsThatText)
                 continue;
             QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(label);
             ASSERT_TRUE(readable);
-            EXPECT_EQ(readable->text(QAccessible::Name).remove(QLatin1Char('&')), shownText(label))
+            EXPECT_EQ(readable->text(QAccessible::Name).remove(QLatin1Char('&')).toStdString(),
+                      shownText(label).toStdString())
                 << state << ": " << qPrintable(label->objectName());
             ++read;
         }
