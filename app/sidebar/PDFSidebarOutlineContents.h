@@ -26,11 +26,12 @@ class PDFSidebarOutlineModel;
 // The table-of-contents tab: the outline of the selected view's document as a tree of titles
 // with the label of each item's page. Choosing an item (click or keys) shows its page; as the
 // view turns pages, the item of the section being read is selected (the last heading at or above
-// the view's top, see PDFOutlinePlaces::itemBeingRead) and its branch opened, without
-// moving the view; the item the user chose stays selected while its page shows. Items are added for the current page ("+" or the view's add-outline
-// command), renamed or given another page in place (second click, double click, F2) or in
-// the destination editor ("Edit" button and menu), and deleted with everything below them. Every edit is one undo step of the view's undo
-// manager and counts as a change of the document, so it reaches the file on the next save.
+// the view's top, see PDFOutlinePlaces::itemBeingRead) and its branch opened, without moving the
+// view; the item the user chose stays selected while its page shows. Items are added for the
+// current page ("+" or the view's add-outline command), renamed or given another page in place
+// (second click, double click, F2) or in the destination editor ("Edit" button and menu), and
+// deleted with everything below them. Every edit is one undo step of the view's undo manager and
+// counts as a change of the document, so it reaches the file on the next save.
 class PDFSidebarOutlineContents : public PDFSidebarTabContents {
     Q_OBJECT
 public:
