@@ -41,6 +41,8 @@ public:
             --m_depth;
             return handled;
         }
+        // Asked before: handling the event may delete the receiver (a single-shot timer).
+        const char* receiverClass = receiver->metaObject()->className();
         QElapsedTimer clock;
         clock.start();
         const double cpuBefore = threadCpuMs();
@@ -54,11 +56,11 @@ public:
         const double blockedMs = std::max(0.0, ms - cpuMs - (runQueueWaitMs() - queuedBefore));
         if (blockedMs > longestBlockedMs) {
             longestBlockedMs = blockedMs;
-            longestBlockedReceiver = receiver->metaObject()->className();
+            longestBlockedReceiver = receiverClass;
         }
         if (cpuMs > mostCpuEventMs) {
             mostCpuEventMs = cpuMs;
-            mostCpuEventReceiver = receiver->metaObject()->className();
+            mostCpuEventReceiver = receiverClass;
             if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG"))
                 std::fprintf(stderr, "event %d to %s: %.2f ms on the CPU\n", int(event->type()),
                              mostCpuEventReceiver.constData(), cpuMs);
@@ -66,14 +68,14 @@ public:
         if (cpuMs > 16)
             ++eventsOver16MsCpu;
         if (collecting)
-            sinceTick.push_back({int(event->type()), receiver->metaObject()->className(), ms});
+            sinceTick.push_back({int(event->type()), receiverClass, ms});
         ++events;
         if (ms > 16)
             ++eventsOver16Ms;
         if (ms > longestEventMs) {
             longestEventMs = ms;
             longestEventCpuMs = threadCpuMs() - cpuBefore;
-            longestEventReceiver = receiver->metaObject()->className();
+            longestEventReceiver = receiverClass;
             if (qEnvironmentVariableIsSet("ZV_BENCH_DEBUG"))
                 std::fprintf(stderr, "event %d to %s: %.2f ms, %.2f ms on the CPU\n", int(event->type()),
                              longestEventReceiver.constData(), ms, longestEventCpuMs);
