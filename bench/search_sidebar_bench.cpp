@@ -17,6 +17,7 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
 #include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFPageTextReading.h"
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
@@ -100,6 +101,7 @@ bool run(const QString& what, const QString& path, const QString& query)
     while (wait.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
+    const quint64 readsBefore = PDFPageTextReading::readsOnMainThread();
     LagProbe meter;
     auto* app = static_cast<TimedApplication*>(qApp);
     QElapsedTimer clock;
@@ -153,6 +155,8 @@ bool run(const QString& what, const QString& path, const QString& query)
                 app->mostCpuEventReceiver.isEmpty() ? "-" : app->mostCpuEventReceiver.constData(),
                 app->eventsOver16MsCpu);
     meter.report("  timer");
+    std::printf("  page texts read on the main thread: %llu\n",
+                static_cast<unsigned long long>(PDFPageTextReading::readsOnMainThread() - readsBefore));
     NotificationCenter::defaultCenter().removeObserver(endToken);
     contents->destroy(nullptr);
     contents.reset();

@@ -8,6 +8,9 @@
 #include "controls/ZVCommonImageProvider.h"
 #include "controls/ZVTableView.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFPageTextReading.h"
+#include "pdfkit/core/PDFSelection.h"
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
@@ -34,6 +37,9 @@ QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
     button->setToolTip(name);
     return button;
 }
+
+// How long a match waits for its page's text before the view goes to its page meanwhile.
+constexpr int kGoToPageWhileReadingMs = 100;
 
 } // namespace
 
@@ -78,7 +84,7 @@ QWidget* PDFSearchSidebarController::view()
     bar->addWidget(m_indicatorIconView);
     m_titleLabel = new QLabel(view);
     m_titleLabel->setObjectName(QStringLiteral("searchStatus"));
-    m_titleLabel->setAccessibleName(tr("Search status"));
+    // No accessible name of its own: assistive technology reads what it shows ("Found: 12").
     bar->addWidget(m_titleLabel, 1);
     m_prevButton = makeButton(view, QStyle::SP_ArrowUp, tr("Previous match"));
     m_nextButton = makeButton(view, QStyle::SP_ArrowDown, tr("Next match"));
@@ -180,6 +186,7 @@ void PDFSearchSidebarController::followSearcher()
 
 void PDFSearchSidebarController::onSearchBegin(const Notification&)
 {
+    ++m_matchTicket;
     followSearcher();
     setTitle(tr("Searching..."));
     m_model->reload();
@@ -210,6 +217,7 @@ void PDFSearchSidebarController::onSearchEnd(const Notification&)
 
 void PDFSearchSidebarController::onSearchCancel(const Notification&)
 {
+    ++m_matchTicket;
     followSearcher();
     updateStatus();
     m_model->reload();
@@ -222,27 +230,50 @@ void PDFSearchSidebarController::tableViewSelectionDidChange()
     PDFViewSearcher* current = m_model->searcher();
     if (!m_isRestoringSelection && row >= 0) {
         const PDFViewSearchRow* item = m_model->rowAt(row);
-        if (item && item->selection) {
-            if (ZVPDFView* pdfView = selectedPDFView()) {
-                pdfView->goToSelection(*item->selection);
-                pdfView->setCurrentSelection(*item->selection, true);
-            }
-        }
+        if (item && item->selection)
+            showMatch(*item->selection);
     }
     if (current)
         current->setLastSelectedRow(row);
     updateButtons();
 }
 
+void PDFSearchSidebarController::showMatch(const PDFSelection& match)
+{
+    const quint64 ticket = ++m_matchTicket;
+    const QPointer<ZVPDFView> pdfView = selectedPDFView();
+    if (!pdfView)
+        return;
+    auto show = [pdfView, match] {
+        if (!pdfView)
+            return;
+        pdfView->goToSelection(match);
+        pdfView->setCurrentSelection(match, true);
+    };
+    const auto pages = match.pages();
+    if (pages.empty() || PDFPageTextReading::isAtHand(*pages.front())) {
+        show();
+        return;
+    }
+    // Reading a dense page's text takes tens of milliseconds, and a search with tens of
+    // thousands of matches keeps only the text of the pages it read last: the window must not
+    // stop for it, however fast the user goes through the results.
+    const std::shared_ptr<PDFPage> page = pages.front();
+    PDFPageTextReading::readInBackground(*page, this, [this, ticket, show] {
+        if (ticket == m_matchTicket)
+            show();
+    });
+    QTimer::singleShot(kGoToPageWhileReadingMs, this, [this, ticket, pdfView, page] {
+        if (ticket == m_matchTicket && pdfView && !PDFPageTextReading::isAtHand(*page))
+            pdfView->goToPage(page);
+    });
+}
+
 void PDFSearchSidebarController::setTitle(const QString& title)
 {
     m_title = title;
-    if (m_titleLabel) {
+    if (m_titleLabel)
         m_titleLabel->setText(title);
-        // Its accessible name says what the label is, which hides the text itself from assistive
-        // technology: the count is told as its description.
-        m_titleLabel->setAccessibleDescription(title);
-    }
 }
 
 void PDFSearchSidebarController::updateIndicatorIcon()

@@ -20,6 +20,7 @@ inline const QString PDFSearchSidebar_SelectPreviousMatch = QStringLiteral("PDFS
 class QWidget;
 class PDFSearchResultsModel;
 class PDFSearchSidebarCellView;
+class PDFSelection;
 class PDFViewSearcher;
 class ZVPDFView;
 
@@ -77,6 +78,9 @@ private:
     // Points the list at the selected view's searcher when it shows another one.
     void followSearcher();
     void tableViewSelectionDidChange();
+    // Goes to the match in the selected view and selects it there; when its page's text is not
+    // read yet, once a worker has read it (the view goes to the page meanwhile if that is slow).
+    void showMatch(const PDFSelection& match);
 
     void setTitle(const QString& title);
     void updateIndicatorIcon();
@@ -100,4 +104,7 @@ private:
     QPointer<QToolButton> m_stopButton;
     QString m_title;
     bool m_isRestoringSelection = false;
+    // Raised by every match asked to be shown and by every new search: a match waiting for its
+    // page's text is shown only while it is still the last one asked for.
+    quint64 m_matchTicket = 0;
 };

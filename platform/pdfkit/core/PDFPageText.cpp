@@ -1,12 +1,21 @@
 // A page's text: its characters and lines, the selections made on them, and the search text its
 // document keeps.
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFPageTextReading.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageParts.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include "foundation/MainQueue.h"
+#include "foundation/WorkerPool.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 using namespace zvmu;
@@ -45,6 +54,29 @@ std::shared_ptr<const TextPage> knownText(const PDFPage* page)
         num = pdf_to_num(ctx(), d->obj);
     }
     return core->texts.find(num);
+}
+
+std::atomic<quint64> mainThreadReads{0};
+
+// The page's text where it was read already; kept among the pages read last, so what is done
+// with it next on the main thread (a selection made and drawn) finds it still there.
+std::shared_ptr<const TextPage> textAtHand(const PDFPage* page)
+{
+    PDFPagePrivate* d = page->privateData();
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto cached = d->text.lock())
+            return cached;
+    }
+    const quint64 generation = d->generation;
+    auto known = knownText(page);
+    if (!known)
+        return nullptr;
+    remember(known);
+    std::lock_guard lock(d->mutex);
+    if (generation == d->generation)
+        d->text = known;
+    return known;
 }
 
 } // namespace
@@ -132,19 +164,12 @@ std::shared_ptr<const SearchText> completeSearchText(DocCore* core, int objectNu
 
 std::shared_ptr<const TextPage> text(const PDFPage* page)
 {
-    PDFPagePrivate* d = page->privateData();
-    {
-        std::lock_guard lock(d->mutex);
-        if (auto cached = d->text.lock())
-            return cached;
-    }
-    const quint64 generation = d->generation;
-    if (auto known = knownText(page)) {
-        std::lock_guard lock(d->mutex);
-        if (generation == d->generation)
-            d->text = known;
+    if (auto known = textAtHand(page))
         return known;
-    }
+    PDFPagePrivate* d = page->privateData();
+    const quint64 generation = d->generation;
+    if (MainQueue::isMainThread())
+        ++mainThreadReads;
     // Straight from the contents: recording a display list first would double the work for
     // pages that are searched but never shown.
     fz_stext_page* stext = nullptr;
@@ -175,6 +200,41 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
 }
 
 } // namespace zvpage
+
+bool PDFPageTextReading::isAtHand(const PDFPage& page)
+{
+    return zvpage::textAtHand(&page) != nullptr;
+}
+
+void PDFPageTextReading::readInBackground(const PDFPage& page, QObject* receiver, std::function<void()> done)
+{
+    const QPointer<QObject> target(receiver);
+    // Answered on the main thread, where the receiver is checked. The text read is held until
+    // then, so the answer finds it.
+    auto answer = [target, done = std::move(done)](std::shared_ptr<const TextPage> text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, done, text = std::move(text)] {
+                if (target && done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    };
+    const auto self = zvpage::mutableSelf(&page);
+    if (!self) {
+        answer(nullptr);
+        return;
+    }
+    WorkerPool::named(QStringLiteral("PDFPageTextReaders"), 1)->start([self, answer = std::move(answer)] {
+        const DocMutex::ForMainThread urgent;
+        answer(zvpage::text(self.get()));
+    });
+}
+
+quint64 PDFPageTextReading::readsOnMainThread()
+{
+    return zvpage::mainThreadReads.load();
+}
 
 QString PDFPage::string() const
 {

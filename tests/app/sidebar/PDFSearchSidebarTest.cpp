@@ -4,6 +4,7 @@
 #include "VQNotificationCenter.h"
 #include "controls/ZVTableView.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFPageTextReading.h"
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "sidebar/PDFSearchResultsModel.h"
@@ -12,6 +13,7 @@
 #include "sidebar/PDFSearchSidebarController.h"
 #include "sidebar/PDFSearchSnippet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -345,12 +347,13 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
     EXPECT_EQ(matches, searcher->realMatchedCount());
     EXPECT_GT(lastPage, 1);
     EXPECT_EQ(controller()->title(), QStringLiteral("Found: %1").arg(matches));
-    // The status label is named for what it is; assistive technology reads the count from its
-    // description.
+    // Assistive technology reads the count the status label shows, as its name.
     auto* status = container->findChild<QLabel*>(QStringLiteral("searchStatus"));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->accessibleName(), QStringLiteral("Search status"));
-    EXPECT_EQ(status->accessibleDescription(), QStringLiteral("Found: %1").arg(matches));
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(status);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(QAccessible::Name), QStringLiteral("Found: %1").arg(matches));
+    EXPECT_EQ(told->text(QAccessible::Description), QString()) << "the count told once, not twice";
 
     // The first match is selected and shown as soon as it arrives.
     ZVPDFView* view = contents->primaryPDFView();
@@ -407,6 +410,62 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
     EXPECT_TRUE(contents->queryString().isNull());
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_FALSE(container->isVisible());
+}
+
+// A search keeps the text of only the pages it read last; a match on another page is shown once a
+// worker has read that page, the window answering meanwhile, and only while it is the match last
+// asked for.
+TEST_F(PDFSearchSidebarTest, AClickOnAMatchWhosePageTextIsNotAtHandReadsItOffTheMainThread)
+{
+    // One match a page ("end of page 7").
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("search.pdf")), QStringLiteral("unread.pdf")));
+    search(QStringLiteral("end of page"));
+    PDFViewSearcher* searcher = contents->primarySearcher();
+    const PDFViewSearcher::Rows& rows = *searcher->matchedItems();
+    ASSERT_EQ(searcher->realMatchedCount(), 40);
+    auto rowOnPage = [&](int index) {
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (!model()->isGroupRow(row) && rows[size_t(row)].selection->pages().front()->pageIndex() == index)
+                return row;
+        return -1;
+    };
+    // Turning a page places its text anew: what was read of it is gone.
+    const int rowsOnPages[] = {rowOnPage(29), rowOnPage(34), rowOnPage(39)};
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    for (int row : rowsOnPages) {
+        ASSERT_GT(row, 0);
+        pages.push_back(rows[size_t(row)].selection->pages().front());
+        pages.back()->setRotation(90);
+        ASSERT_FALSE(PDFPageTextReading::isAtHand(*pages.back()));
+    }
+    ZVPDFView* view = contents->primaryPDFView();
+    auto selected = [&](int row) {
+        return view->currentSelection() && *view->currentSelection() == *rows[size_t(row)].selection;
+    };
+    const quint64 readsBefore = PDFPageTextReading::readsOnMainThread();
+
+    clickRow(table(), rowsOnPages[0]);
+    EXPECT_EQ(PDFPageTextReading::readsOnMainThread(), readsBefore);
+    EXPECT_EQ(table()->selectedRow(), rowsOnPages[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected(rowsOnPages[0]); }, 10000));
+    EXPECT_EQ(view->currentPage(), pages[0]);
+    EXPECT_TRUE(PDFPageTextReading::isAtHand(*pages[0]));
+    const QRectF shown = view->convertRectFromPage(
+        rows[size_t(rowsOnPages[0])].selection->boundsForPage(pages[0].get()), pages[0].get());
+    EXPECT_TRUE(view->viewport()->rect().contains(shown.toAlignedRect())) << "the match is in sight";
+
+    // Two clicks before either page is read: the view ends on the second, the first never shows.
+    clickRow(table(), rowsOnPages[1]);
+    clickRow(table(), rowsOnPages[2]);
+    EXPECT_EQ(PDFPageTextReading::readsOnMainThread(), readsBefore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected(rowsOnPages[2]); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PDFPageTextReading::isAtHand(*pages[1]); }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(selected(rowsOnPages[2]));
+    EXPECT_EQ(view->currentPage(), pages[2]);
+    // Drawn with its selection, still without the main thread reading a page.
+    view->viewport()->repaint();
+    EXPECT_EQ(PDFPageTextReading::readsOnMainThread(), readsBefore);
 }
 
 TEST_F(PDFSearchSidebarTest, TheListFollowsTheSelectedViewOfASplitTab)

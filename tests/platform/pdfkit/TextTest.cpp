@@ -4,12 +4,14 @@
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFPageTextReading.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -402,4 +404,80 @@ TEST(PDFDocumentFind, PagesWhoseReadingGaveWayToTheMainThreadAreStillSearched)
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(place(recorder.found[i]), place(expected[i])) << "match " << i;
     EXPECT_EQ(std::adjacent_find(recorder.beganPages.begin(), recorder.beganPages.end()), recorder.beganPages.end());
+}
+
+// A page's text read on a worker for the main thread: the main thread reads nothing itself, finds
+// the text at hand once told, and is not told when what asked is gone.
+TEST(PDFPageText, TextReadInTheBackgroundIsAtHandWithoutTheMainThreadReadingIt)
+{
+    auto doc = openFixture("text.pdf");
+    const QString expected = openFixture("text.pdf")->pageAtIndex(1)->string();
+    const auto page = doc->pageAtIndex(1);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(PDFPageTextReading::isAtHand(*page));
+    const quint64 readsBefore = PDFPageTextReading::readsOnMainThread();
+
+    QObject receiver;
+    int answers = 0;
+    bool onMainThread = false;
+    PDFPageTextReading::readInBackground(*page, &receiver, [&] {
+        ++answers;
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 10000));
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_TRUE(PDFPageTextReading::isAtHand(*page));
+    EXPECT_EQ(page->string(), expected);
+    const PDFSelection word = page->selectionForWordAtPoint(centreOf(*page, QStringLiteral("fixture")));
+    EXPECT_EQ(word.string(), QStringLiteral("fixture"));
+    EXPECT_EQ(PDFPageTextReading::readsOnMainThread(), readsBefore);
+
+    // Reading it here is counted: the counter tells the main thread's own readings.
+    const auto unread = doc->pageAtIndex(0);
+    ASSERT_FALSE(PDFPageTextReading::isAtHand(*unread));
+    EXPECT_FALSE(unread->string().isEmpty());
+    EXPECT_EQ(PDFPageTextReading::readsOnMainThread(), readsBefore + 1);
+
+    // What asked went meanwhile: the text is still read, and nobody is told.
+    const auto other = doc->pageAtIndex(2);
+    bool told = false;
+    {
+        QObject gone;
+        PDFPageTextReading::readInBackground(*other, &gone, [&] { told = true; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PDFPageTextReading::isAtHand(*other); }, 10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(told);
+}
+
+// The worker reading for the main thread waits for the document's lock as the main thread does:
+// announced, so a search reading page after page lets it through.
+TEST(PDFPageText, TextReadForTheMainThreadGoesAheadOfOtherWorkers)
+{
+    auto doc = openFixture("text.pdf");
+    const auto page = doc->pageAtIndex(1);
+    zvmu::DocMutex& lock = doc->privateData()->core->mutex;
+    std::atomic<bool> held{false};
+    bool waitingSeen = false;
+    // Holds the lock until someone waits for it as the main thread would, or for a long while.
+    std::thread holder([&] {
+        std::lock_guard hold(lock);
+        held = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!lock.mainThreadWaiting() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitingSeen = lock.mainThreadWaiting();
+    });
+    while (!held)
+        std::this_thread::yield();
+    QObject receiver;
+    bool answered = false;
+    PDFPageTextReading::readInBackground(*page, &receiver, [&] { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+    holder.join();
+    EXPECT_TRUE(waitingSeen);
+    EXPECT_TRUE(PDFPageTextReading::isAtHand(*page));
+    EXPECT_FALSE(lock.mainThreadWaiting());
 }

@@ -14,11 +14,27 @@ Q_LOGGING_CATEGORY(lcMuPDF, "zelvado.mupdf")
 
 namespace zvmu {
 
+namespace {
+
+thread_local int forMainThread = 0;
+
+} // namespace
+
+DocMutex::ForMainThread::ForMainThread()
+{
+    ++forMainThread;
+}
+
+DocMutex::ForMainThread::~ForMainThread()
+{
+    --forMainThread;
+}
+
 void DocMutex::lock()
 {
     if (m_mutex.try_lock())
         return;
-    if (!MainQueue::isMainThread()) {
+    if (!MainQueue::isMainThread() && forMainThread == 0) {
         m_mutex.lock();
         return;
     }

@@ -54,7 +54,7 @@ public:
     // pass MuPDF, and afterwards whether the work was called off (and so is incomplete).
     fz_cookie* beginYieldingWork();
     bool endYieldingWork();
-    // Whether the main thread is waiting for the lock: work called off waits for it to be
+    // Whether the main thread (or a worker for it) is waiting for the lock: work called off waits for it to be
     // through before taking the lock again.
     bool mainThreadWaiting() const { return m_mainThreadWaiting.load() > 0; }
     // Calls off the work that may be called off, if any runs (its worker is being stopped).
@@ -63,6 +63,17 @@ public:
         if (m_yielding.load())
             m_cookie.abort = 1;
     }
+
+    // While one lives, the calling worker takes document locks as the main thread does, ahead of
+    // the other workers: it does work the main thread is waiting for (the text of a page the user
+    // asked to be shown), which a search reading page after page would otherwise keep waiting.
+    class ForMainThread {
+    public:
+        ForMainThread();
+        ~ForMainThread();
+        ForMainThread(const ForMainThread&) = delete;
+        ForMainThread& operator=(const ForMainThread&) = delete;
+    };
 
 private:
     std::recursive_mutex m_mutex;
