@@ -24,6 +24,7 @@
 
 #include <deque>
 #include <optional>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -65,6 +66,8 @@ public:
             pdf_drop_obj(ctx(), m_obj);
     }
     pdf_obj* get() const { return m_obj; }
+    // The reference, given up to the caller.
+    pdf_obj* release() { return std::exchange(m_obj, nullptr); }
     // For a call that may take the reference over (it then sets it to null).
     pdf_obj** slot() { return &m_obj; }
 
@@ -150,6 +153,42 @@ struct FindState {
     int currentIndex = -1;
     bool workerDone = false;
     bool turnScheduled = false;
+
+    // The page objects the main thread is done with whose pages it had made already, left for
+    // the worker to drop. Dropping one takes MuPDF's allocation lock, which the worker reading a
+    // page takes millions of times a second: on a loaded machine the main thread spun for it for
+    // up to tens of milliseconds at a time. What is left once the worker has gone is dropped here.
+    std::mutex unwantedMutex;
+    std::vector<pdf_obj*> unwanted;
+
+    FindState() = default;
+    FindState(const FindState&) = delete;
+    FindState& operator=(const FindState&) = delete;
+    ~FindState()
+    {
+        for (pdf_obj* obj : unwanted)
+            pdf_drop_obj(ctx(), obj);
+    }
+
+    // Main thread.
+    void leaveToWorker(KeptObject& object)
+    {
+        if (!object.get())
+            return;
+        std::lock_guard lock(unwantedMutex);
+        unwanted.push_back(object.release());
+    }
+    // Worker, without the document's lock.
+    void dropUnwanted()
+    {
+        std::vector<pdf_obj*> objects;
+        {
+            std::lock_guard lock(unwantedMutex);
+            objects.swap(unwanted);
+        }
+        for (pdf_obj* obj : objects)
+            pdf_drop_obj(ctx(), obj);
+    }
 };
 
 namespace {
@@ -242,6 +281,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 state->currentPage = pageForHits(this, *state, hits, &index);
                 state->currentIndex = index;
                 if (!state->currentPage) {
+                    state->leaveToWorker(hits.object);
                     state->pending.pop_front();
                     continue;
                 }
@@ -268,6 +308,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 continue; // the budget check at the top re-posts the rest
             const int index = state->currentIndex;
             state->currentPage.reset();
+            state->leaveToWorker(hits.object);
             state->pending.pop_front();
             center.post(PDFDocumentDidEndPageFindNotification, this, {{PDFDocumentPageIndexKey, index}});
             if (!live())
@@ -321,6 +362,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
             int num = 0;
             pdf_obj* obj = nullptr;
             std::shared_ptr<const SearchText> text;
+            state->dropUnwanted();
             // The lock is free only for a moment between two pages, and a plain mutex is not
             // fair: the main thread, waiting for it to show a match or draw a page, could miss
             // that moment page after page for a quarter of a second. It goes first.
@@ -369,6 +411,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
             if (!batch.empty() && clock.elapsed() > kHandOverMs)
                 handOver(false);
         }
+        state->dropUnwanted();
         if (!state->cancelled)
             handOver(true);
     });

@@ -370,6 +370,53 @@ TEST(PDFDocumentFind, AFoundMatchShowsWithoutTheDocumentsLock)
     }
 }
 
+// The page objects a search hands over with its matches are dropped by its worker once the main
+// thread is done with them: dropping one takes MuPDF's allocation lock, which the worker reading
+// pages takes all the time, and the main thread spun for it for milliseconds at a time.
+TEST(PDFDocumentFind, HandingOutMatchesWaitsForNoLockOfMuPDFs)
+{
+    auto doc = openFixture("search.pdf");
+    // Pages made before the search: the page objects the worker hands over are not taken over.
+    for (int i = 0; i < doc->pageCount(); ++i)
+        ASSERT_TRUE(doc->pageAtIndex(i));
+    FindRecorder recorder(doc.get());
+    enum { idle, asked, held, released };
+    std::atomic<int> allocLock{idle};
+    std::atomic<int> pagesEndedWhileHeld{0};
+    std::thread holder;
+    // From the first match on, MuPDF's allocation lock is held elsewhere until the main thread
+    // has been through a page of matches, or for five seconds.
+    recorder.onMatch = [&](const PDFSelection&) {
+        if (allocLock != idle)
+            return;
+        allocLock = asked;
+        holder = std::thread([&] {
+            fz_context* c = zvmu::ctx();
+            fz_lock(c, FZ_LOCK_ALLOC);
+            allocLock = held;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (pagesEndedWhileHeld == 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            fz_unlock(c, FZ_LOCK_ALLOC);
+            allocLock = released;
+        });
+        while (allocLock == asked)
+            std::this_thread::yield();
+    };
+    auto token = NotificationCenter::defaultCenter().addObserver(PDFDocumentDidEndPageFindNotification, doc.get(),
+                                                                 [&](const Notification&) {
+                                                                     if (allocLock == held)
+                                                                         ++pagesEndedWhileHeld;
+                                                                 });
+    doc->beginFindString("end of page");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.ended; }, 30000));
+    if (holder.joinable())
+        holder.join();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_GE(pagesEndedWhileHeld, 1);
+    EXPECT_EQ(recorder.found.size(), 40u);
+}
+
 // The main thread wanting the document's lock calls off the page the search is reading; that page
 // is read again, so every match still arrives, once.
 TEST(PDFDocumentFind, PagesWhoseReadingGaveWayToTheMainThreadAreStillSearched)
