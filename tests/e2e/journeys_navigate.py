@@ -25,9 +25,8 @@ def journey_search_steps(session):
     # The search runs once typing pauses; Return would step on from its first match.
     session.type_text("needle")
     session.wait_for("Search results", "tree")
-    status = session.wait_for("Search status", "label")
-    session.wait_until(lambda: status.description == "Found: 3",
-                       lambda: "the search status says '%s', expected 'Found: 3'" % status.description)
+    # A screen reader reads the count the status line shows.
+    session.wait_for("Found: 3", "label")
     next_match = session.wait_for("Next match", "push button")
     session.click(next_match)
     session.assert_page_shown(3)
@@ -66,9 +65,7 @@ def journey_search_hits_with_keys(session):
     session.wait_for_focus("Search", "text")
     # The search runs once typing pauses, and shows its first match.
     session.type_text("needle")
-    status = session.wait_for("Search status", "label")
-    session.wait_until(lambda: status.description == "Found: 5",
-                       lambda: "the search status says '%s', expected 'Found: 5'" % status.description)
+    session.wait_for("Found: 5", "label")
 
     def assert_hit_shown(page, how):
         # The indicator tells nothing until the page first changes.
