@@ -84,7 +84,9 @@ QWidget* PDFSearchSidebarController::view()
     bar->addWidget(m_indicatorIconView);
     m_titleLabel = new QLabel(view);
     m_titleLabel->setObjectName(QStringLiteral("searchStatus"));
-    // No accessible name of its own: assistive technology reads what it shows ("Found: 12").
+    // No accessible name of its own, which would hide what it shows ("Found: 12") from assistive
+    // technology; what the count is goes in its description.
+    m_titleLabel->setAccessibleDescription(tr("Search status"));
     bar->addWidget(m_titleLabel, 1);
     m_prevButton = makeButton(view, QStyle::SP_ArrowUp, tr("Previous match"));
     m_nextButton = makeButton(view, QStyle::SP_ArrowDown, tr("Next match"));

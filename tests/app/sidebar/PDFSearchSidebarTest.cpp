@@ -347,13 +347,14 @@ TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInT
     EXPECT_EQ(matches, searcher->realMatchedCount());
     EXPECT_GT(lastPage, 1);
     EXPECT_EQ(controller()->title(), QStringLiteral("Found: %1").arg(matches));
-    // Assistive technology reads the count the status label shows, as its name.
+    // Assistive technology reads the count the status label shows, as its name, and what the
+    // count is as its description.
     auto* status = container->findChild<QLabel*>(QStringLiteral("searchStatus"));
     ASSERT_NE(status, nullptr);
     QAccessibleInterface* told = QAccessible::queryAccessibleInterface(status);
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(told->text(QAccessible::Name), QStringLiteral("Found: %1").arg(matches));
-    EXPECT_EQ(told->text(QAccessible::Description), QString()) << "the count told once, not twice";
+    EXPECT_EQ(told->text(QAccessible::Description), QStringLiteral("Search status"));
 
     // The first match is selected and shown as soon as it arrives.
     ZVPDFView* view = contents->primaryPDFView();
