@@ -80,6 +80,18 @@ PDFSearchSidebarCellView::Fitted PDFSearchSidebarCellView::fittedSnippet(const Q
     return candidate(low);
 }
 
+const PDFSearchSidebarCellView::Fitted& PDFSearchSidebarCellView::fittedForRow(const QString& text, QPoint keyword,
+                                                                               const QFont& font, int width) const
+{
+    const QString key =
+        QStringLiteral("%1 %2 %3 %4\n").arg(width).arg(keyword.x()).arg(keyword.y()).arg(font.key()) + text;
+    if (const Fitted* known = m_fitted.object(key))
+        return *known;
+    auto* fitted = new Fitted(fittedSnippet(text, keyword, font, width));
+    m_fitted.insert(key, fitted);
+    return *fitted;
+}
+
 void PDFSearchSidebarCellView::layOut(QTextLayout& layout, const QString& text, QPoint keyword, ZVBackgroundStyle style,
                                       const QFont& font, int width)
 {
@@ -112,9 +124,9 @@ void PDFSearchSidebarCellView::paint(QPainter* painter, const QStyleOptionViewIt
         return;
     }
     const QRect area = option.rect.adjusted(textInset, textInset / 2, -textInset, -textInset / 2);
-    const Fitted shown =
-        fittedSnippet(index.data(Qt::DisplayRole).toString(), index.data(PDFSearchResultsModel::keywordRole).toPoint(),
-                      option.font, area.width());
+    const Fitted& shown =
+        fittedForRow(index.data(Qt::DisplayRole).toString(), index.data(PDFSearchResultsModel::keywordRole).toPoint(),
+                     option.font, area.width());
     QTextLayout layout;
     layOut(layout, shown.text, shown.keyword, backgroundStyle(option), option.font, area.width());
     painter->save();

@@ -2,6 +2,7 @@
 
 #include "controls/ZVTableCellView.h"
 
+#include <QCache>
 #include <QTextLayout>
 
 // The cells of the search results: a page row shows its page number in a badge
@@ -47,5 +48,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // Fitting a snippet lays it out several times; rows are painted again at every batch of
+    // results and every scroll, so the rows last shown keep their fitted text.
+    const Fitted& fittedForRow(const QString& text, QPoint keyword, const QFont& font, int width) const;
+
     ZVPageNumberGroupCellView* m_groupCell;
+    mutable QCache<QString, Fitted> m_fitted{512};
 };
