@@ -60,8 +60,9 @@ bool printPage(QPainter& painter, const QPrinter& printer, const PDFDisplayList&
     const QSizeF placed = fitted * fit;
     painter.translate((sheet.width() - placed.width()) / 2, (sheet.height() - placed.height()) / 2);
     if (turn) {
-        painter.translate(placed.width(), 0);
-        painter.rotate(90);
+        // Counter-clockwise, as the sheets of the PDF print are turned.
+        painter.translate(0, placed.height());
+        painter.rotate(-90);
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     bool ok = true;

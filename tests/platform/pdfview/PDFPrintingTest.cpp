@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPageRanges>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -241,6 +242,66 @@ TEST(PDFPrinting, SheetsLieAsThePaperAndThePagesOwnRotationSay)
     EXPECT_LT(wordAt(1).x(), 612 / 2.0);
     EXPECT_GT(wordAt(3).y(), 792 * 2 / 3.0) << "turned 180: near the bottom";
     EXPECT_GT(wordAt(3).x(), 612 / 2.0);
+}
+
+// A page shown landscape goes onto portrait paper turned a quarter counter-clockwise, its top to
+// the sheet's left edge, as printers and other readers turn it: rotated.pdf's page 2 is a
+// portrait box turned 90 clockwise by /Rotate, so the turn back leaves its words upright at the
+// sheet's top left, where an upright page has them; the clockwise turn put them upside down at
+// the bottom right. Both ways of printing turn alike: the PDF of sheets and the pictures a queue
+// without PDF gets.
+TEST(PDFPrinting, AutoRotationTurnsALandscapePageCounterClockwiseOntoPortraitPaper)
+{
+    QTemporaryDir dir;
+    const auto document = openFixture("rotated.pdf");
+    ASSERT_TRUE(document);
+    const QString sheets = dir.filePath("sheets.pdf");
+    const QString pictures = dir.filePath("pictures.pdf");
+    {
+        auto printer = filePrinter(sheets);
+        printer->setFromTo(2, 2);
+        ASSERT_TRUE(PDFPrintDocument(*document, printer.get(), kPDFDisplayBoxCropBox, true, true));
+    }
+    {
+        FakePrintSystem system(dir.filePath("handed.pdf"));
+        system.answer = PDFSubmitResult::formatRefused;
+        auto printer = filePrinter(pictures);
+        printer->setFromTo(2, 2);
+        PDFPrintRequest request = PDFPrintRequest::fromPrinter(*printer, PDFPrintOptions(), document->pageCount());
+        request.destination = PDFPrintRequest::Destination::printer;
+        request.printerName = QStringLiteral("Office");
+        PDFPrintJob job(*document, request, std::move(printer), PDFPrintOptions());
+        ASSERT_TRUE(run(job)) << job.errorString().toStdString();
+    }
+
+    // The words as pdftotext finds them on the sheet of text.
+    QString boxes;
+    zvtest::runTool("pdftotext", {"-bbox", sheets, "-"}, &boxes);
+    EXPECT_EQ(pdfinfo(sheets).sizes, QStringList{"612 x 792"});
+    EXPECT_TRUE(pdftotext(sheets).contains("Rotate 90")) << "upright words read in order";
+    const auto first =
+        QRegularExpression(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Rotate)re")
+            .match(boxes);
+    ASSERT_TRUE(first.hasMatch()) << boxes.toStdString();
+    const QRectF word(QPointF(first.captured(1).toDouble(), first.captured(2).toDouble()),
+                      QPointF(first.captured(3).toDouble(), first.captured(4).toDouble()));
+    EXPECT_LT(word.center().x(), 612 / 3.0) << "near the left edge";
+    EXPECT_LT(word.center().y(), 792 / 3.0) << "near the top";
+    EXPECT_GT(word.width(), word.height()) << "lying along the sheet";
+
+    // The ink of the sheet drawn as a picture.
+    ASSERT_EQ(zvtest::runTool("pdftoppm", {"-r", "36", "-singlefile", "-gray", pictures, dir.filePath("sheet")}), 0);
+    const QImage sheet(dir.filePath("sheet.pgm"));
+    ASSERT_FALSE(sheet.isNull());
+    QRect ink;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            if (qGray(sheet.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LT(ink.center().x(), sheet.width() / 3) << "near the left edge";
+    EXPECT_LT(ink.center().y(), sheet.height() / 3) << "near the top";
+    EXPECT_GT(ink.width(), ink.height()) << "lying along the sheet";
 }
 
 TEST(PDFPrinting, AnnotationsAreDrawnIntoTheSheetsOrLeftOut)

@@ -33,9 +33,11 @@ bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, QTransfor
     QTransform t = QTransform::fromTranslate(-g.mediaBoxUser.x(), -g.mediaBoxUser.y()) * g.displayTransform(layout.box)
                    * QTransform::fromScale(fit, fit);
     if (turn) {
+        // A quarter counter-clockwise, the page's top to the sheet's left edge, as printers and
+        // other readers turn a landscape page onto portrait paper (and back the other way).
         QTransform quarter;
-        quarter.rotate(90);
-        t *= quarter * QTransform::fromTranslate(placed.width(), 0);
+        quarter.rotate(-90);
+        t *= quarter * QTransform::fromTranslate(0, placed.height());
     }
     t *= QTransform::fromTranslate(area.x() + (area.width() - placed.width()) / 2,
                                    area.y() + (area.height() - placed.height()) / 2);
