@@ -91,6 +91,8 @@ ZVFreeTextStyle freeTextStyle(const PDFAnnotationFreeText& freeText, bool hidden
     }
     // The box's colour is its background; its frame is drawn in the text's colour.
     style.border.color = freeText.fontColor();
+    if (const auto page = freeText.page())
+        style.pageRotation = page->rotation();
     return style;
 }
 
@@ -150,7 +152,9 @@ void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText)
 {
     const QFont font = freeText.font();
     const qreal pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() : 12.0;
-    const QRectF adjusted = ZVFreeTextAdjustedBounds(freeText.bounds(), pointSize, ZVScreenPixelsPerInch());
+    const auto page = freeText.page();
+    const QRectF adjusted =
+        ZVFreeTextAdjustedBounds(freeText.bounds(), pointSize, ZVScreenPixelsPerInch(), page ? page->rotation() : 0);
     if (adjusted != freeText.bounds())
         freeText.setBounds(adjusted);
 }

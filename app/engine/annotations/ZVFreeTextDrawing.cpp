@@ -75,9 +75,12 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
 
     const QRectF textRect = ZVFreeTextTextRect(bounds, borderWidth);
     if (!text.isEmpty() && textRect.width() > 0 && textRect.height() > 0) {
-        ZVEnterUprightFrame(painter, bounds);
-        const QRectF local(textRect.x() - bounds.x(), ZVFreeTextPadding + borderWidth, textRect.width(),
-                           textRect.height());
+        // Only page space (y up) knows of the page's turn.
+        const int turn = painter.worldTransform().determinant() < 0 ? style.pageRotation : 0;
+        ZVEnterUprightFrame(painter, bounds, turn);
+        const QSizeF shown = ZVShownSize(textRect.size(), turn);
+        const qreal inset = ZVFreeTextPadding + borderWidth;
+        const QRectF local(inset, inset, shown.width(), shown.height());
         QTextOption option(style.alignment | Qt::AlignTop);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setUseDesignMetrics(true);
@@ -112,20 +115,37 @@ qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextS
     return std::ceil(used.height() + 2 * inset);
 }
 
+namespace {
+
+// `local`, a rectangle of the frame ZVUprightFrame gives `frame` (y down), in page space, with
+// the shown size kept exactly.
+QRectF pageRectOf(const QRectF& local, const QRectF& frame, int rotation)
+{
+    const QRectF mapped = ZVUprightFrame(frame, rotation).mapRect(local);
+    return QRectF(mapped.topLeft(), ZVShownSize(local.size(), rotation));
+}
+
+} // namespace
+
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
                              const QRectF& limit)
 {
-    const qreal needed = ZVFreeTextNeededHeight(bounds.width(), text, style);
-    if (!(needed > bounds.height()))
+    const int rotation = style.pageRotation;
+    const QSizeF shown = ZVShownSize(bounds.size(), rotation);
+    const qreal needed = ZVFreeTextNeededHeight(shown.width(), text, style);
+    if (!(needed > shown.height()))
         return bounds;
-    const qreal bottom = std::max(bounds.bottom() - needed, std::min(limit.top(), bounds.top()));
-    return QRectF(QPointF(bounds.left(), bottom), QPointF(bounds.right(), bounds.bottom()));
+    const QRectF localLimit = ZVUprightFrame(bounds, rotation).inverted().mapRect(limit);
+    const qreal height = std::min(needed, std::max(localLimit.bottom(), shown.height()));
+    return pageRectOf(QRectF(0, 0, shown.width(), height), bounds, rotation);
 }
 
-QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch)
+QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch, int pageRotation)
 {
     if (bounds.width() >= kMinimumSide && bounds.height() >= kMinimumSide)
         return bounds;
     const qreal h = pointSize * pixelsPerInch / 72.0 + kLineExtra;
-    return QRectF(bounds.x() - kClickInset, bounds.y() - h / 2, kClickWidth, h);
+    // Around the click, in the frame the page shows: 5 points to its left, half the line above.
+    const QRectF around(-kClickInset, -h / 2, kClickWidth, h);
+    return pageRectOf(around, QRectF(bounds.topLeft(), QSizeF(0, 0)), pageRotation);
 }

@@ -23,6 +23,9 @@ struct ZVFreeTextStyle {
     QColor background;
     // A width of 0 or a transparent colour: no border.
     ZVStrokeStyle border{QColor(), 0.0, {}};
+    // The turn of the page the box lies on (its /Rotate): the text reads upright on the page as
+    // shown, wrapped to the box's shown width, from its shown top.
+    int pageRotation = 0;
 };
 
 // Room kept between the box's edge (or the inside of its border) and the text.
@@ -42,14 +45,15 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
 // leaves no room for text.
 qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextStyle& style);
 
-// The bounds grown downwards, their top edge kept, to the height the text needs, but not below
-// `limit`'s bottom (in page space, y up). Bounds high enough already are answered unchanged: a box
-// never shrinks here.
+// The bounds grown downwards as the page shows them (style.pageRotation), their shown top edge
+// kept, to the height the text needs at their shown width, but not past `limit`'s shown bottom (in
+// page space, y up). Bounds high enough already are answered unchanged: a box never shrinks here.
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
                              const QRectF& limit);
 
 // A free text made by a click (or a drag under 5 points in width or height) gets one line of its
 // font in height and a fixed width of 100, the click point 5 points inside its left edge at half
-// height: (x - 5, y - h / 2, 100, h) with h = pointSize * pixelsPerInch / 72 + 6. Larger bounds
-// are answered unchanged.
-QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch);
+// height: (x - 5, y - h / 2, 100, h) with h = pointSize * pixelsPerInch / 72 + 6. On a page
+// turned by `pageRotation` the box is that size and the click at that place as the page shows
+// them, so the 100 points run along the text there. Larger bounds are answered unchanged.
+QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch, int pageRotation = 0);
