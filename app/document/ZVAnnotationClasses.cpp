@@ -78,7 +78,9 @@ std::shared_ptr<PDFAnnotation> ZVAnnotationText::makeBlank() const
 
 std::optional<QRectF> ZVAnnotationText::enclosedBoundsOverride() const
 {
-    return bounds().adjusted(-2, -2, 2, 2);
+    // Hit where it is drawn: a note that keeps upright on a turned page is drawn turned about a
+    // corner, which for an icon that is not square lies off its bounds.
+    return shownBounds().adjusted(-2, -2, 2, 2);
 }
 
 std::shared_ptr<ZVAnnotationText> ZVAnnotationText::copy() const

@@ -78,7 +78,7 @@ public:
 
     bool isEditing() const override { return m_isEditing; }
     void setIsEditing(bool editing) override { m_isEditing = editing; }
-    // The bounds grown by 2 on every side.
+    // The bounds grown by 2 on every side, where the page shows the note (shownBounds).
     std::optional<QRectF> enclosedBoundsOverride() const override;
     // A new note from this one's record: on no page, not editing, the icon a new blank note has.
     std::shared_ptr<ZVAnnotationText> copy() const;

@@ -111,7 +111,9 @@ void ZVPDFView::drawFocusRingForSelectedAnn(const std::shared_ptr<PDFPage>& page
     }
     // Bounds are in page space here whatever the displayed box, so the frame needs no correction
     // for pages whose crop box starts away from the media box's corner.
-    QRectF rect = annotation->bounds();
+    // Around the look where the page shows it: one the file keeps upright on a turned page lies
+    // off the bounds.
+    QRectF rect = annotation->shownBounds();
     if (YExtensions::isText(*annotation))
         rect.adjust(-kNoteFrameGrowth, -kNoteFrameGrowth, kNoteFrameGrowth, kNoteFrameGrowth);
     else if (YExtensions::isFreeText(*annotation))

@@ -218,7 +218,7 @@ QRectF enclosedBounds(const PDFAnnotation& a)
     }
     if (const auto* ink = dynamic_cast<const PDFAnnotationInk*>(&a))
         return enclosedBounds(*ink);
-    return a.bounds();
+    return a.shownBounds();
 }
 
 bool hitTest(const PDFAnnotation& a, QPointF p)

@@ -68,8 +68,9 @@ void setBorderLineWidth(PDFAnnotation& a, qreal width);
 void setBorderDashPattern(PDFAnnotation& a, const QList<qreal>& pattern);
 
 // ---- Geometry (page space) ------------------------------------------------------------------
-// The rectangle holding what is drawn: the bounds, except for ink (its strokes) and the
-// program's note (grown by 2).
+// The rectangle holding what is drawn: the bounds where the page shows them (shownBounds: a look
+// kept upright on a turned page lies off them), except for ink (its strokes) and the program's
+// note (grown by 2).
 QRectF enclosedBounds(const PDFAnnotation& a);
 // Lines: within max(4, half the width) of the segment, even outside the bounds. Circles: inside
 // the inscribed ellipse. Ink: near a stroke. Others: inside the enclosed bounds (lower and left

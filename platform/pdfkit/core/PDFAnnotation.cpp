@@ -2,6 +2,9 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/AnnotationIO.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
+#include "pdfkit/core/internal/PageGeometry.h"
+
+#include <QTransform>
 
 #include <cmath>
 
@@ -122,6 +125,22 @@ void PDFAnnotation::setShouldPrint(bool print)
 bool PDFAnnotation::isHiddenInFile() const
 {
     return (d->fileFlags & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) != 0;
+}
+
+QRectF PDFAnnotation::shownBounds() const
+{
+    const QRectF b = bounds();
+    const auto page = this->page();
+    const int rotation = page ? zvmu::normaliseRotation(page->rotation()) : 0;
+    if (!rotation || !(d->fileFlags & PDF_ANNOT_IS_NO_ROTATE) || !showsFileAppearance())
+        return b;
+    // Page space has y up: the upper-left corner is at the top of the bounds.
+    const QPointF corner(b.left(), b.bottom());
+    QTransform t;
+    t.translate(corner.x(), corner.y());
+    t.rotate(rotation);
+    t.translate(-corner.x(), -corner.y());
+    return t.mapRect(b);
 }
 
 void PDFAnnotation::setShouldDisplay(bool display)

@@ -125,6 +125,11 @@ public:
     // PDFPage::drawWithBox; the painter's scale sets the resolution. Nothing is drawn for an
     // annotation on no page.
     void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
+    // Where the look lies on its page as shown (page space): the bounds, but a look of the file's
+    // own that it keeps upright on a turned page (the no-rotate flag) is drawn by readers
+    // unturned, the upper-left corner of its rectangle (as the unturned page has it) pinned where
+    // the page shows that corner, and lies there. What is hit and framed is what is drawn.
+    virtual QRectF shownBounds() const;
     // Whether the annotation carries an appearance (the file's, or one the layer made).
     bool hasAppearanceStream() const;
     // Whether its look is still the appearance the file gave it: nothing drawn was changed since

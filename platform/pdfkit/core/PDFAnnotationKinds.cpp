@@ -13,6 +13,7 @@
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/AnnotationFormat.h"
+#include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 
 #include <cmath>
@@ -331,6 +332,21 @@ QTransform PDFAnnotationText::uprightTransform(const QRectF& look, int rotation)
     t.translate(-corner.x(), -corner.y());
     t.translate(shift.x(), shift.y());
     return t;
+}
+
+bool PDFAnnotationText::keepsUpright() const
+{
+    return !showsFileAppearance() || (privateData()->fileFlags & zvannotformat::kNoRotateFlag);
+}
+
+QRectF PDFAnnotationText::shownBounds() const
+{
+    const auto page = this->page();
+    const int rotation = page ? zvmu::normaliseRotation(page->rotation()) : 0;
+    const QRectF look = bounds();
+    if (!rotation || !keepsUpright())
+        return look;
+    return uprightTransform(look, rotation).mapRect(look);
 }
 
 void PDFAnnotationText::setIconType(int type)

@@ -33,6 +33,12 @@ public:
     // the upright look lands over the place the page shows `look` at. Page space to page space;
     // the identity on an upright page.
     static QTransform uprightTransform(const QRectF& look, int rotation);
+    // Whether the note shows upright on a turned page: the program's own look always does (the
+    // file gets it with the no-rotate flag), a look still as the file gave it where the file
+    // says so.
+    bool keepsUpright() const;
+    // The bounds turned by uprightTransform where the note keeps upright on a turned page.
+    QRectF shownBounds() const override;
 
     QVariant valueForKeyPath(const QString& keyPath) const override;
     bool setValueForKeyPath(const QString& keyPath, const QVariant& value) override;

@@ -144,6 +144,28 @@ public:
     {
         path = dir.filePath(fixture);
         QFile::copy(zvtest::fixturePath(fixture), path);
+        open();
+    }
+    // A view on a file of these bytes, for a layout that no fixture has.
+    Harness(const QString& name, const QByteArray& bytes)
+    {
+        path = dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        file.close();
+        open();
+    }
+    ~Harness()
+    {
+        // The view hands a changed document to the saving service; let it go with the folder.
+        view->undoManager()->removeAllActions();
+        if (const auto doc = view->zvDocument())
+            doc->setNumberOfChanges(0);
+    }
+
+    void open()
+    {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         window.resize(640, 840);
         view = new GestureView(&window);
@@ -156,13 +178,6 @@ public:
         view->goToPage(page(0));
         turnMainLoop();
         posts = std::make_unique<Posts>(view);
-    }
-    ~Harness()
-    {
-        // The view hands a changed document to the saving service; let it go with the folder.
-        view->undoManager()->removeAllActions();
-        if (const auto doc = view->zvDocument())
-            doc->setNumberOfChanges(0);
     }
 
     std::shared_ptr<PDFPage> page(int index) const { return view->document()->pageAtIndex(index); }
