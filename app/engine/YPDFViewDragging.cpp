@@ -188,10 +188,12 @@ void YPDFView::doResizeAnnotation(QPointF viewPoint, QPointF fromPoint, const QR
             k &= ~(dy <= 0 ? ZVResizeHandleMaxY : ZVResizeHandleMinY);
     }
 
-    qreal x = oldBounds.x(), y = oldBounds.y(), w = oldBounds.width(), h = oldBounds.height();
+    // Resized where it is drawn: a look kept upright on a turned page lies off its bounds.
+    const QRectF shown = annotation->shownBoundsFor(oldBounds);
+    qreal x = shown.x(), y = shown.y(), w = shown.width(), h = shown.height();
     resizeAxis(x, w, dx, k & ZVResizeHandleMaxX, k & ZVResizeHandleMinX, box.x(), right(box));
     resizeAxis(y, h, dy, k & ZVResizeHandleMaxY, k & ZVResizeHandleMinY, box.y(), top(box));
-    setSelectedAnnBounds(ZVIntegralRect(QRectF(x, y, w, h)));
+    setSelectedAnnBounds(annotation->boundsForShownBounds(ZVIntegralRect(QRectF(x, y, w, h))));
 }
 
 void YPDFView::doResizeLineAnnotation(QPointF viewPoint, QPointF fromPoint, QPointF oldStart, QPointF oldEnd,

@@ -273,7 +273,7 @@ ZVResizeHandle resizeHandleForPoint(const PDFAnnotation& a, QPointF p, qreal sca
             return ZVResizeHandleMaxX;
         return ZVResizeHandleNone;
     }
-    return ZVResizeHandleForPoint(p, 4.0 / scaleFactor, a.bounds());
+    return ZVResizeHandleForPoint(p, 4.0 / scaleFactor, a.shownBounds());
 }
 
 void registerUserName(PDFAnnotation& a)

@@ -127,9 +127,8 @@ bool PDFAnnotation::isHiddenInFile() const
     return (d->fileFlags & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) != 0;
 }
 
-QRectF PDFAnnotation::shownBounds() const
+QRectF PDFAnnotation::shownBoundsFor(const QRectF& b) const
 {
-    const QRectF b = bounds();
     const auto page = this->page();
     const int rotation = page ? zvmu::normaliseRotation(page->rotation()) : 0;
     if (!rotation || !(d->fileFlags & PDF_ANNOT_IS_NO_ROTATE) || !showsFileAppearance())
@@ -141,6 +140,17 @@ QRectF PDFAnnotation::shownBounds() const
     t.rotate(rotation);
     t.translate(-corner.x(), -corner.y());
     return t.mapRect(b);
+}
+
+QRectF PDFAnnotation::boundsForShownBounds(const QRectF& shown) const
+{
+    // The look is only turned and moved, never stretched, and moves with the bounds: a turn a
+    // quarter either way swaps the sides, and the place follows from the bounds of that size at
+    // the origin.
+    const QRectF probe = shownBoundsFor(QRectF(0, 0, 1, 2));
+    const QSizeF size = probe.width() > probe.height() ? shown.size().transposed() : shown.size();
+    const QRectF atOrigin = shownBoundsFor(QRectF(QPointF(0, 0), size));
+    return QRectF(shown.topLeft() - atOrigin.topLeft(), size);
 }
 
 void PDFAnnotation::setShouldDisplay(bool display)

@@ -129,7 +129,12 @@ public:
     // own that it keeps upright on a turned page (the no-rotate flag) is drawn by readers
     // unturned, the upper-left corner of its rectangle (as the unturned page has it) pinned where
     // the page shows that corner, and lies there. What is hit and framed is what is drawn.
-    virtual QRectF shownBounds() const;
+    QRectF shownBounds() const { return shownBoundsFor(bounds()); }
+    // Where the look would lie with these bounds, as shownBounds.
+    virtual QRectF shownBoundsFor(const QRectF& bounds) const;
+    // The bounds that show the look at `shown`: the inverse of shownBoundsFor, so the look can be
+    // resized where it is drawn.
+    QRectF boundsForShownBounds(const QRectF& shown) const;
     // Whether the annotation carries an appearance (the file's, or one the layer made).
     bool hasAppearanceStream() const;
     // Whether its look is still the appearance the file gave it: nothing drawn was changed since

@@ -339,11 +339,10 @@ bool PDFAnnotationText::keepsUpright() const
     return !showsFileAppearance() || (privateData()->fileFlags & zvannotformat::kNoRotateFlag);
 }
 
-QRectF PDFAnnotationText::shownBounds() const
+QRectF PDFAnnotationText::shownBoundsFor(const QRectF& look) const
 {
     const auto page = this->page();
     const int rotation = page ? zvmu::normaliseRotation(page->rotation()) : 0;
-    const QRectF look = bounds();
     if (!rotation || !keepsUpright())
         return look;
     return uprightTransform(look, rotation).mapRect(look);

@@ -38,7 +38,7 @@ public:
     // says so.
     bool keepsUpright() const;
     // The bounds turned by uprightTransform where the note keeps upright on a turned page.
-    QRectF shownBounds() const override;
+    QRectF shownBoundsFor(const QRectF& bounds) const override;
 
     QVariant valueForKeyPath(const QString& keyPath) const override;
     bool setValueForKeyPath(const QString& keyPath, const QVariant& value) override;

@@ -217,6 +217,22 @@ TEST(PointerOnTurnedPages, AStampIsHitWhereReadersDrawIt)
             h.gesture(s.index, {point});
             EXPECT_EQ(h.view->selectedAnn() == stamp, hits);
         }
+
+        // Its handles are where it is drawn: the corner dragged outwards takes the drawing with
+        // it, the other corners stay, and readers draw the saved file so.
+        h.view->setSelectedAnn(nullptr);
+        h.gesture(s.index, {c});
+        ASSERT_EQ(h.view->selectedAnn(), stamp);
+        const QRectF before = stamp->shownBounds();
+        expectRectNear(before.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), drawn);
+        const QPointF grip(before.right(), before.bottom()); // the corner of largest x and y
+        h.gesture(s.index, {grip, grip + QPointF(6, 6), grip + QPointF(12, 12)});
+        const QRectF after = stamp->shownBounds();
+        expectRectNear(after, before.adjusted(0, 0, 12, 12));
+        const QString saved = h.dir.filePath(QStringLiteral("resized-%1-%2.pdf").arg(s.index).arg(s.rect.y()));
+        ASSERT_TRUE(h.view->document()->writeToFile(saved));
+        expectRectNear(blackInPopplersDrawing(saved, *page, s.index, saved, reach.adjusted(0, 0, 12, 12)),
+                       after.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), 1.5);
     }
     h.view->setSelectedAnn(nullptr);
 }
