@@ -5,6 +5,7 @@
 
 #include "edits/ZVAnnotationEdits.h"
 #include "edits/ZVPageEdits.h"
+#include "engine/annotations/ZVUprightPainting.h"
 #include "engine/annotations/ZVAnnotationCreation.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVAnnotationPasteboard.h"
@@ -53,6 +54,12 @@ qreal pastedTextHeight(const QString& contents, const QFont& font, qreal width)
     return metrics.boundingRect(QRectF(0, 0, wrapWidth, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, contents)
                .height()
            + 8;
+}
+
+// Pasted text is a third of the page wide, along the text as the page shows it.
+qreal pastedTextWidth(const PDFPage& page, PDFDisplayBox box)
+{
+    return ZVShownSize(page.boundsForBox(box).size(), page.rotation()).width() / 3.0;
 }
 
 // The user's current style for a new annotation of one of the kinds made with bounds.
@@ -236,7 +243,7 @@ std::shared_ptr<PDFAnnotation> YPDFView::addFreeTextWithContents(const QString& 
     if (pasted.isEmpty() || !page)
         return nullptr;
     const QString contents = YExtensions::pastableText(pasted);
-    const qreal width = page->boundsForBox(displayBox()).width() / 3.0;
+    const qreal width = pastedTextWidth(*page, displayBox());
     const int n = pasteCounter();
     setPasteCounter(n + 1);
     return addMeasuredFreeText(contents, page, origin, n, width, pastedTextHeight(contents, newFreeTextFont(), width));
@@ -247,7 +254,7 @@ void YPDFView::addFreeTextWithContentsLater(const QString& pasted, const std::sh
     if (pasted.isEmpty() || !page)
         return;
     const QString contents = YExtensions::pastableText(pasted);
-    const qreal width = page->boundsForBox(displayBox()).width() / 3.0;
+    const qreal width = pastedTextWidth(*page, displayBox());
     const QFont font = newFreeTextFont();
     const int n = pasteCounter();
     setPasteCounter(n + 1);
@@ -270,8 +277,9 @@ std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& cont
     if (!annotation)
         return nullptr;
     annotation->setContents(contents);
-    // Kept on the shown box, as pasted annotations are.
-    const QRectF asked(origin.x() + 10 * n, origin.y() - height - 10 * n, width, height);
+    // Hanging down from the point and along the text as the page shows them, turned or not; kept
+    // on the shown box, as pasted annotations are.
+    const QRectF asked = ZVPageRectForShownRect(QRectF(10 * n, 10 * n, width, height), origin, page->rotation());
     annotation->setBounds(ZVMoveRectIntoRect(asked, page->boundsForBox(displayBox())));
     return annotation;
 }

@@ -115,18 +115,6 @@ qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextS
     return std::ceil(used.height() + 2 * inset);
 }
 
-namespace {
-
-// `local`, a rectangle of the frame ZVUprightFrame gives `frame` (y down), in page space, with
-// the shown size kept exactly.
-QRectF pageRectOf(const QRectF& local, const QRectF& frame, int rotation)
-{
-    const QRectF mapped = ZVUprightFrame(frame, rotation).mapRect(local);
-    return QRectF(mapped.topLeft(), ZVShownSize(local.size(), rotation));
-}
-
-} // namespace
-
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
                              const QRectF& limit)
 {
@@ -137,7 +125,8 @@ QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZV
         return bounds;
     const QRectF localLimit = ZVUprightFrame(bounds, rotation).inverted().mapRect(limit);
     const qreal height = std::min(needed, std::max(localLimit.bottom(), shown.height()));
-    return pageRectOf(QRectF(0, 0, shown.width(), height), bounds, rotation);
+    const QPointF shownTopLeft = ZVUprightFrame(bounds, rotation).map(QPointF(0, 0));
+    return ZVPageRectForShownRect(QRectF(0, 0, shown.width(), height), shownTopLeft, rotation);
 }
 
 QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch, int pageRotation)
@@ -147,5 +136,5 @@ QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pix
     const qreal h = pointSize * pixelsPerInch / 72.0 + kLineExtra;
     // Around the click, in the frame the page shows: 5 points to its left, half the line above.
     const QRectF around(-kClickInset, -h / 2, kClickWidth, h);
-    return pageRectOf(around, QRectF(bounds.topLeft(), QSizeF(0, 0)), pageRotation);
+    return ZVPageRectForShownRect(around, bounds.topLeft(), pageRotation);
 }

@@ -32,6 +32,12 @@ QSizeF ZVShownSize(const QSizeF& size, int rotation)
     return quarterTurns(rotation) % 2 ? size.transposed() : size;
 }
 
+QRectF ZVPageRectForShownRect(const QRectF& shown, QPointF origin, int rotation)
+{
+    const QRectF mapped = ZVUprightFrame(QRectF(origin, QSizeF(0, 0)), rotation).mapRect(shown);
+    return QRectF(mapped.topLeft(), ZVShownSize(shown.size(), rotation));
+}
+
 void ZVEnterUprightFrame(QPainter& painter, const QRectF& rect, int rotation)
 {
     if (painter.worldTransform().determinant() < 0)

@@ -20,3 +20,8 @@ QTransform ZVUprightFrame(const QRectF& rect, int rotation);
 // A size in page space as a page turned by `rotation` shows it: width and height swapped on a page
 // turned a quarter either way.
 QSizeF ZVShownSize(const QSizeF& size, int rotation);
+
+// `shown`, a rectangle as a page turned by `rotation` shows it, with `origin` (page space) at its
+// frame's (0, 0), x to the right and y down as shown: the same rectangle in page space, its shown
+// size kept exactly.
+QRectF ZVPageRectForShownRect(const QRectF& shown, QPointF origin, int rotation);

@@ -77,6 +77,35 @@ TEST(PointerOnTurnedPages, AClickMadeTextBoxLooksTheSameOnEveryTurn)
     }
 }
 
+// Pasted text hangs down from the point as the page shows it, a third of the shown page wide, ten
+// points further right and down each time: on a turned page it ran sideways from the point, a
+// third of the unturned page wide.
+TEST(PointerOnTurnedPages, PastedTextHangsFromThePointAsShown)
+{
+    Harness h(QStringLiteral("turned.pdf"));
+    const qreal scale = h.view->scaleFactor();
+    QSizeF upright;
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(kTurns[index]);
+        h.view->goToPage(h.page(index));
+        turnMainLoop();
+        const auto page = h.page(index);
+        const QSizeF shownPage = page->displaySize(h.view->displayBox());
+        const QPointF point(300, 400);
+        h.view->setPasteCounter(0);
+        for (int n = 0; n < 2; ++n) {
+            const auto box = h.view->addFreeTextWithContents(QStringLiteral("pasted words that wrap"), page, point);
+            ASSERT_TRUE(box);
+            const QRectF onScreen = h.view->convertRectFromPage(box->bounds(), page.get()).normalized();
+            if (index == 0 && n == 0)
+                upright = onScreen.size();
+            const QPointF from = h.at(index, point) + QPointF(10, 10) * n * scale;
+            expectRectNear(onScreen, QRectF(from, QSizeF(shownPage.width() / 3 * scale, upright.height())));
+        }
+        h.view->setSelectedAnn(nullptr);
+    }
+}
+
 // A note's icon keeps upright on a turned page, drawn turned about a corner of its bounds; for an
 // icon that is not square that is off the bounds. A click on any part of the icon as drawn hits
 // it (and no click beside it), on every turn.
