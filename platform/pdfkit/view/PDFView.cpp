@@ -262,47 +262,70 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     }
 
     const int count = m_document ? m_document->pageCount() : 0;
-    std::vector<QSizeF> sizes(count);
     m_layoutPages.assign(count, nullptr);
     m_pageIndexes.clear();
     m_linkCache.clear(); // keyed by address: a page that left may have been replaced at it
     QHash<const PDFPage*, PageSerial> serials;
-    serials.reserve(count);
     m_serialPages.clear();
-    m_pageIndexes.reserve(count);
     const int read =
         provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
-    const auto wanted = [&](int i) {
-        return i < read || std::abs(i - around) <= kProvisionalLayoutReach
-               || (i < int(readBefore.size()) && readBefore[i] && m_document->indexForPage(readBefore[i]) == i);
-    };
-    for (int i = 0; i < count; ++i) {
-        if (!wanted(i))
-            continue;
-        if (const auto page = m_document->pageAtIndex(i))
-            takeIntoLayout(i, page, sizes, serials);
-    }
-    // Pages not read yet stand in at the size of the page read last before them.
-    if (read < count) {
-        QSizeF standIn(612, 792);
+    if (read == count) {
+        serials.reserve(count);
+        m_pageIndexes.reserve(count);
+        std::vector<QSizeF> sizes(count);
         for (int i = 0; i < count; ++i) {
-            if (m_layoutPages[i] && !sizes[i].isEmpty())
-                standIn = sizes[i];
-            else if (!m_layoutPages[i])
-                sizes[i] = standIn;
+            if (const auto page = m_document->pageAtIndex(i))
+                sizes[i] = takeIntoLayout(i, page, serials);
         }
+        m_provisionalPages = 0;
+        m_pageSerials = std::move(serials);
+        m_layout.setPageSizes(std::move(sizes));
+        finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+        return;
     }
-    m_provisionalPages = read < count ? read : 0;
+
+    // Pages are given up to the last one read; the rest stand in as one run.
+    std::vector<int> wanted;
+    for (int i = 0; i < read; ++i)
+        wanted.push_back(i);
+    for (int i = 0; i < int(readBefore.size()) && i < count; ++i) {
+        if (i >= read && readBefore[i] && m_document->indexForPage(readBefore[i]) == i)
+            wanted.push_back(i);
+    }
+    if (around >= 0) {
+        for (int i = std::max(read, around - kProvisionalLayoutReach);
+             i <= std::min(count - 1, around + kProvisionalLayoutReach); ++i)
+            wanted.push_back(i);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    // Pages not read yet stand in at the size of the page read last before them.
+    std::vector<QSizeF> sizes(wanted.empty() ? 0 : size_t(wanted.back() + 1));
+    QSizeF standIn(612, 792);
+    size_t next = 0;
+    for (int i = 0; i < int(sizes.size()); ++i) {
+        const auto page = next < wanted.size() && wanted[next] == i ? m_document->pageAtIndex(i) : nullptr;
+        if (next < wanted.size() && wanted[next] == i)
+            ++next;
+        if (page)
+            sizes[i] = takeIntoLayout(i, page, serials);
+        if (m_layoutPages[i] && !sizes[i].isEmpty())
+            standIn = sizes[i];
+        else if (!m_layoutPages[i])
+            sizes[i] = standIn;
+    }
+    m_provisionalPages = read;
     m_pageSerials = std::move(serials);
+    const int standIns = count - int(sizes.size());
     m_layout.setPageSizes(std::move(sizes));
+    m_layout.setStandIns(standIns, standIn);
     finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
 }
 
-void PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, std::vector<QSizeF>& sizes,
-                             QHash<const PDFPage*, PageSerial>& serials)
+QSizeF PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page,
+                               QHash<const PDFPage*, PageSerial>& serials)
 {
     ++m_pagesReadForLayout;
-    sizes[index] = page->displaySize(m_displayBox);
     m_layoutPages[index] = page.get();
     m_pageIndexes.insert(page.get(), index);
     // A page keeps its tile serial while it is the same page, so its drawn tiles stay valid.
@@ -311,6 +334,7 @@ void PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, st
         known = {page, PDFTileCache::newPageSerial()};
     serials.insert(page.get(), known);
     m_serialPages.insert(known.serial, page.get());
+    return page->displaySize(m_displayBox);
 }
 
 void PDFView::readIntoLayout(int first, int last, bool keepPosition)
@@ -330,36 +354,38 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
     first = std::max(0, first);
     last = std::min(count, last);
 
-    // Only the pages of this range are read; those read before keep their slots, sizes and
-    // serials, so laying out a long document in steps costs each page once.
-    std::vector<QSizeF> sizes = m_layout.pageSizes();
+    // Only the pages of this range are read and only their rows laid out again; those read
+    // before keep their slots, sizes and serials, so laying out a long document in steps costs
+    // each page once and each step only its own pages.
+    std::vector<QSizeF> sizes;
+    sizes.reserve(size_t(std::max(0, last - first)));
+    std::optional<QSizeF> lastRead;
     QElapsedTimer clock;
     clock.start();
     int readNow = 0;
     int i = first;
     for (; i < last; ++i) {
-        if (m_layoutPages[i])
-            continue;
         // Pages close to the one gone to are read whatever the time; steps stop on their budget.
-        if (keepPosition && readNow > 0 && readNow % 32 == 0 && clock.elapsed() >= kLayoutStepBudgetMs)
+        if (!m_layoutPages[i] && keepPosition && readNow > 0 && readNow % 32 == 0
+            && clock.elapsed() >= kLayoutStepBudgetMs)
             break;
-        const auto page = m_document->pageAtIndex(i);
-        if (!page)
-            continue;
-        ++readNow;
-        takeIntoLayout(i, page, sizes, m_pageSerials);
+        const auto page = m_layoutPages[i] ? nullptr : m_document->pageAtIndex(i);
+        if (page) {
+            ++readNow;
+            sizes.push_back(takeIntoLayout(i, page, m_pageSerials));
+        } else {
+            sizes.push_back(m_layout.pageSize(i));
+        }
+        if (m_layoutPages[i] && !sizes.back().isEmpty())
+            lastRead = sizes.back();
     }
     last = i;
-    // The pages after the range that are not read yet stand in at the size of the last one read.
-    QSizeF standIn(612, 792);
-    for (int j = last - 1; j >= 0; --j) {
-        if (m_layoutPages[j] && !sizes[j].isEmpty()) {
-            standIn = sizes[j];
-            break;
-        }
-    }
-    for (int j = last; j < count && !m_layoutPages[j]; ++j)
-        sizes[j] = standIn;
+    const int givenBefore = m_layout.pageCount() - m_layout.standInCount();
+    m_layout.setPageSizes(first, sizes);
+    // The pages after the last one given that are not read yet stand in at the size of the
+    // last one read.
+    if (lastRead && last >= givenBefore)
+        m_layout.setStandIns(m_layout.standInCount(), *lastRead);
 
     const bool wasProvisional = true;
     // A page that cannot be read is passed over like one that was, or the steps would stop at it.
@@ -369,7 +395,6 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
         ++m_provisionalPages;
     if (m_provisionalPages >= count)
         m_provisionalPages = 0;
-    m_layout.setPageSizes(std::move(sizes));
     finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
 }
 

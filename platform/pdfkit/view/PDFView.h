@@ -232,6 +232,9 @@ public:
     // Pages whose size the layout has read since the view was made (tests and benchmarks): a
     // long document laid out in steps reads each page once.
     qint64 pagesReadForLayout() const { return m_pagesReadForLayout; }
+    // Rows of the layout placed since the view was made (tests and benchmarks): a step places
+    // the rows of its own pages, not those of the pages read before it or still to come.
+    qint64 rowsLaidOut() const { return m_layout.rowsLaidOut(); }
     // Renders everything visible now, waiting for the workers (tests and benchmarks).
     void waitForRendering();
 
@@ -397,10 +400,9 @@ private:
         quint64 serial = 0;
     };
     QHash<const PDFPage*, PageSerial> m_pageSerials;
-    // Puts page `index` in the layout being made: its size, slot, index and tile serial (kept in
-    // `serials`, from m_pageSerials where the page is the same one).
-    void takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, std::vector<QSizeF>& sizes,
-                        QHash<const PDFPage*, PageSerial>& serials);
+    // Puts page `index` in the layout being made: its slot, index and tile serial (kept in
+    // `serials`, from m_pageSerials where the page is the same one); answers its size.
+    QSizeF takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, QHash<const PDFPage*, PageSerial>& serials);
     QHash<quint64, const PDFPage*> m_serialPages;
     PDFTileRenderer* m_renderer = nullptr;
     QTimer m_renderTimer;

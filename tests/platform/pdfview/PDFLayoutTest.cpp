@@ -118,4 +118,129 @@ TEST(PDFLayout, ManyPagesAndDegenerateInput)
     EXPECT_EQ(empty.rowForPage(0), -1);
 }
 
+// Rectangles summed in another order may differ in the last bits.
+void expectSameRect(const QRectF& actual, const QRectF& expected, const char* what, int index)
+{
+    SCOPED_TRACE(testing::Message() << what << " " << index);
+    EXPECT_NEAR(actual.left(), expected.left(), 1e-6);
+    EXPECT_NEAR(actual.top(), expected.top(), 1e-6);
+    EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
+    EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
+}
+
+// Every answer of `layout` is that of a layout given all of its pages' sizes at once.
+void expectLaidOutAsWhole(const PDFLayout& layout)
+{
+    std::vector<QSizeF> sizes;
+    for (int i = 0; i < layout.pageCount(); ++i)
+        sizes.push_back(layout.pageSize(i));
+    PDFLayout whole;
+    whole.setOptions(layout.options());
+    whole.setPageSizes(sizes);
+    ASSERT_EQ(layout.rowCount(), whole.rowCount());
+    for (int i = 0; i < whole.pageCount(); ++i) {
+        expectSameRect(layout.pageRect(i), whole.pageRect(i), "page", i);
+        EXPECT_EQ(layout.rowForPage(i), whole.rowForPage(i)) << i;
+        EXPECT_EQ(layout.pageAt(whole.pageRect(i).center(), whole.rowForPage(i), false), i);
+    }
+    for (int r = 0; r < whole.rowCount(); ++r) {
+        expectSameRect(layout.rowRect(r), whole.rowRect(r), "row", r);
+        expectSameRect(layout.shownRect(r), whole.shownRect(r), "shown", r);
+        EXPECT_EQ(layout.firstPageInRow(r), whole.firstPageInRow(r));
+        EXPECT_EQ(layout.lastPageInRow(r), whole.lastPageInRow(r));
+        EXPECT_EQ(layout.rowAt(whole.rowRect(r).center().y()), whole.rowAt(whole.rowRect(r).center().y()));
+        EXPECT_EQ(layout.pagesIn(whole.rowRect(r), r), whole.pagesIn(whole.rowRect(r), r));
+    }
+    const double bottom = whole.shownRect(0).bottom();
+    for (double y : {-50.0, 0.0, bottom - 1, bottom, bottom + 500})
+        EXPECT_EQ(layout.rowAt(y), whole.rowAt(y)) << y;
+    EXPECT_EQ(layout.pageAt(QPointF(-100, bottom + 100), 0, true), whole.pageAt(QPointF(-100, bottom + 100), 0, true));
+}
+
+TEST(PDFLayout, PagesGivenInStepsWithTheRestStandingInAreLaidOutAsIfGivenAtOnce)
+{
+    // Sizes that change the rows' heights and the columns' widths as they come.
+    const std::vector<QSizeF> kinds = {letter, landscape, QSizeF(300, 400), QSizeF(595.276, 841.89), QSizeF(900, 200)};
+    std::vector<QSizeF> sizes;
+    for (int i = 0; i < 41; ++i)
+        sizes.push_back(kinds[(i * 7 + i / 5) % kinds.size()]);
+
+    const struct {
+        const char* name;
+        PDFLayout::Options options;
+    } cases[] = {
+        {"one column", {kPDFDisplaySinglePageContinuous, false, true}},
+        {"one page at a time", {kPDFDisplaySinglePage, false, true}},
+        {"two columns", {kPDFDisplayTwoUpContinuous, false, true}},
+        {"a book", {kPDFDisplayTwoUpContinuous, true, true}},
+        {"two pages at a time, no breaks", {kPDFDisplayTwoUp, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFLayout layout;
+        layout.setOptions(c.options);
+        layout.setPageSizes(std::vector<QSizeF>(sizes.begin(), sizes.begin() + 5));
+        layout.setStandIns(36, sizes[4]);
+        ASSERT_EQ(layout.pageCount(), 41);
+        expectLaidOutAsWhole(layout);
+        // A page far on is read with its neighbours; the pages between keep standing in.
+        layout.setPageSizes(30, std::span(sizes).subspan(30, 3));
+        layout.setStandIns(8, sizes[32]);
+        ASSERT_EQ(layout.pageCount(), 41);
+        EXPECT_EQ(layout.pageSize(20), sizes[4]);
+        expectLaidOutAsWhole(layout);
+        // Then the rest in steps from the front, some of an odd number of pages.
+        for (int first = 5; first < 41; first += 7) {
+            const int n = std::min(7, 41 - first);
+            layout.setPageSizes(first, std::span(sizes).subspan(first, n));
+            if (layout.standInCount() > 0)
+                layout.setStandIns(layout.standInCount(), sizes[first + n - 1]);
+            expectLaidOutAsWhole(layout);
+        }
+        EXPECT_EQ(layout.standInCount(), 0);
+        for (int i = 0; i < 41; ++i)
+            EXPECT_EQ(layout.pageSize(i), sizes[i]) << i;
+        // Changing the options lays the pages out anew.
+        PDFLayout::Options other = c.options;
+        other.displaysPageBreaks = !other.displaysPageBreaks;
+        layout.setOptions(other);
+        expectLaidOutAsWhole(layout);
+    }
+}
+
+TEST(PDFLayout, AStepPlacesTheRowsOfItsOwnPagesAndNotThoseOfTheDocument)
+{
+    // A long document's pages stand in until read: placing the 48,300 rows again on every step
+    // made each step's cost that of the whole document.
+    constexpr int kPages = 48300;
+    constexpr int kStep = 400;
+    for (const bool twoUp : {false, true}) {
+        SCOPED_TRACE(twoUp ? "two columns" : "one column");
+        PDFLayout layout;
+        layout.setOptions({twoUp ? kPDFDisplayTwoUpContinuous : kPDFDisplaySinglePageContinuous, false, true});
+        layout.setPageSizes(std::vector<QSizeF>(16, letter));
+        layout.setStandIns(kPages - 16, letter);
+        EXPECT_LE(layout.rowsLaidOut(), 16 + 1) << "the pages given, and the last row again as the stand-ins join";
+        // The stand-ins' rows are there to find, without being placed one by one.
+        const int rows = layout.rowCount();
+        EXPECT_EQ(rows, twoUp ? kPages / 2 : kPages);
+        const QRectF last = layout.pageRect(kPages - 1);
+        EXPECT_EQ(layout.pageAt(last.center(), 0, false), kPages - 1);
+        EXPECT_EQ(layout.rowAt(layout.shownRect(0).bottom() - 1), rows - 1);
+        EXPECT_EQ(layout.shownRect(0).height(), rows * (792 + 2 * m));
+
+        const std::vector<QSizeF> step(kStep, landscape);
+        for (int first = 16; first < kPages; first += kStep) {
+            const int n = std::min(kStep, kPages - first);
+            const qint64 before = layout.rowsLaidOut();
+            layout.setPageSizes(first, std::span(step).first(n));
+            layout.setStandIns(layout.standInCount(), landscape);
+            ASSERT_LE(layout.rowsLaidOut() - before, n + 2) << "pages " << first << " on";
+        }
+        EXPECT_EQ(layout.standInCount(), 0);
+        const int letterRows = twoUp ? 8 : 16;
+        EXPECT_EQ(layout.shownRect(0).height(), letterRows * (792 + 2 * m) + (rows - letterRows) * (612 + 2 * m));
+    }
+}
+
 } // namespace

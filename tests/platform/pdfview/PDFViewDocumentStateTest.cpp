@@ -286,11 +286,17 @@ TEST_F(PDFViewDocumentState, ALongDocumentIsLaidOutInStepsThatReadEachPageOnce)
         document = open(pages);
         ASSERT_TRUE(document);
         const qint64 readBefore = view->pagesReadForLayout();
+        const qint64 rowsBefore = view->rowsLaidOut();
         view->setDocument(document);
         ASSERT_TRUE(view->isLayoutProvisional());
         c.act(*view, *document);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 30000));
         EXPECT_EQ(view->pagesReadForLayout() - readBefore, kPages);
+        // Each step places the rows of its own pages; the pages not read yet stand in without
+        // rows of their own. Placing every row again on each step came to several times the
+        // document's rows. (After a far go-to, the rows up to it move when the pages before it
+        // turn out larger than their stand-ins.)
+        EXPECT_LE(view->rowsLaidOut() - rowsBefore, c.expectedPage == 0 ? kPages + kPages / 10 : 3 * kPages);
         EXPECT_EQ(view->documentSize().height(), wholeHeight);
         EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
         const auto last = document->pageAtIndex(kPages - 1);
