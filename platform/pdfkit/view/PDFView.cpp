@@ -380,6 +380,7 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
             lastRead = sizes.back();
     }
     last = i;
+    const ShownPages shownBefore = shownPages();
     const int givenBefore = m_layout.pageCount() - m_layout.standInCount();
     m_layout.setPageSizes(first, sizes);
     // The pages after the last one given that are not read yet stand in at the size of the
@@ -395,10 +396,30 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
         ++m_provisionalPages;
     if (m_provisionalPages >= count)
         m_provisionalPages = 0;
-    finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+    finishLayoutChange(anchorPage, anchorPoint, wasProvisional, &shownBefore);
 }
 
-void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional)
+PDFView::ShownPages PDFView::shownPages() const
+{
+    ShownPages pages;
+    if (!m_document || m_layout.pageCount() == 0)
+        return pages;
+    const QRectF shown = m_layout.shownRect(m_currentRow);
+    const QRectF visible = documentVisibleRect().translated(-documentOrigin());
+    // Frames and shadows reach a little past a page.
+    const double reach = PDFLayout::kPageBreakMargin;
+    const QRectF layoutRect =
+        QRectF(visible.topLeft() / m_scaleFactor + shown.topLeft(), visible.size() / m_scaleFactor)
+            .adjusted(-reach, -reach, reach, reach);
+    for (int index : m_layout.pagesIn(layoutRect, m_currentRow)) {
+        const PDFPage* page = index < int(m_layoutPages.size()) ? m_layoutPages[index] : nullptr;
+        pages.emplace_back(page, pageRectInDocument(index).translated(-scrollOffset()).toAlignedRect());
+    }
+    return pages;
+}
+
+void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional,
+                                 const ShownPages* shownBefore)
 {
     const int count = m_layout.pageCount();
     if (count == 0) {
@@ -422,7 +443,10 @@ void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPoin
     updateGeometries();
     syncPageViews();
     scheduleRenderUpdate();
-    viewport()->update();
+    // A step that laid out pages off the screen has nothing new to draw; drawing the whole view
+    // again on every step kept the window system copying it, and the next paint waiting for that.
+    if (!shownBefore || *shownBefore != shownPages())
+        viewport()->update();
     if (wasProvisional && m_provisionalPages == 0)
         NotificationCenter::defaultCenter().post(PDFViewPagesLaidOutNotification, this);
 }

@@ -303,7 +303,12 @@ private:
     void readIntoLayout(int first, int last, bool keepPosition);
     // What every change of the layout ends with: clamps, scroll bars, the reader's place, the
     // page views, and the notice once a provisional layout is whole.
-    void finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional);
+    // With `shownBefore`, the view is drawn again only when the pages on screen moved or changed.
+    using ShownPages = std::vector<std::pair<const PDFPage*, QRect>>;
+    void finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional,
+                            const ShownPages* shownBefore = nullptr);
+    // The pages on screen and where they show in view space (null for a page not read yet).
+    ShownPages shownPages() const;
     // The queued call of the next step, which does nothing once the view shows another document.
     std::function<void()> nextLayoutStep();
     bool layoutIsStale() const;

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <functional>
@@ -302,6 +304,59 @@ TEST_F(PDFViewDocumentState, ALongDocumentIsLaidOutInStepsThatReadEachPageOnce)
         const auto last = document->pageAtIndex(kPages - 1);
         EXPECT_EQ(view->pageRectInView(last.get()).size(), QSizeF(792, 612));
     }
+}
+
+// Counts paints of the whole of a widget.
+class WholePaintCounter : public QObject {
+public:
+    explicit WholePaintCounter(QWidget* widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint
+            && static_cast<QPaintEvent*>(event)->rect() == m_widget->rect())
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+TEST_F(PDFViewDocumentState, LayoutStepsOffTheScreenDrawNothingAgain)
+{
+    // Each step of a long layout drew the whole view again though nothing on screen moved: the
+    // window system then copied the window on every step, and the next paint waited for it.
+    document = open(letterPages(2500));
+    ASSERT_TRUE(document);
+    view->setDocument(document);
+    ASSERT_TRUE(view->isLayoutProvisional());
+    view->waitForRendering();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QCoreApplication::processEvents();
+    WholePaintCounter paints(view->viewport());
+    const qint64 rowsBefore = view->rowsLaidOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->rowsLaidOut() - rowsBefore, 2000) << "the steps came after the counting began";
+    EXPECT_EQ(paints.count, 0);
+
+    // A step that reads the pages on screen draws them.
+    document = open(letterPages(2500));
+    view->setDocument(document);
+    ASSERT_TRUE(view->isLayoutProvisional());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
 }
 
 } // namespace
