@@ -2,6 +2,7 @@
 
 #include "tabwin/DroppedFiles.h"
 #include "tabwin/TabWindowController.h"
+#include "tabwin/WindowSurface.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -38,6 +39,7 @@ void TabWindow::showEvent(QShowEvent* event)
     // A window that appears is in front, however it was shown.
     if (m_controller)
         m_controller->bringToFront();
+    prefaultWindowSurface(this);
 }
 
 void TabWindow::moveEvent(QMoveEvent* event)
@@ -52,6 +54,7 @@ void TabWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (m_controller)
         m_controller->saveWindowFrame();
+    prefaultWindowSurface(this);
 }
 
 void TabWindow::dragEnterEvent(QDragEnterEvent* event)
