@@ -65,6 +65,13 @@ void PDFLayout::setStandIns(int count, QSizeF size)
     relayoutRows(std::max(0, lastKept), lastKept);
 }
 
+void PDFLayout::reserve(int pages)
+{
+    pages = std::max(0, pages);
+    m_sizes.reserve(size_t(pages));
+    m_rows.reserve(size_t(pages));
+}
+
 QSizeF PDFLayout::pageSize(int page) const
 {
     if (page < 0 || page >= pageCount())

@@ -37,6 +37,8 @@ public:
     // After the pages given, `count` pages stand in at `size`.
     void setStandIns(int count, QSizeF size);
     int standInCount() const { return m_standIns; }
+    // Room for `pages` pages given, so that giving them in steps never moves what was given.
+    void reserve(int pages);
     // The size of a page, given or standing in; empty for an index out of range.
     QSizeF pageSize(int page) const;
 

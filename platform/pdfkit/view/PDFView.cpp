@@ -269,9 +269,12 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     m_serialPages.clear();
     const int read =
         provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
+    // Room for every page from the start: tables and rows that grow as the steps read pages
+    // would be moved whole now and then, a step as long as the document.
+    serials.reserve(count);
+    m_pageIndexes.reserve(count);
+    m_serialPages.reserve(count);
     if (read == count) {
-        serials.reserve(count);
-        m_pageIndexes.reserve(count);
         std::vector<QSizeF> sizes(count);
         for (int i = 0; i < count; ++i) {
             if (const auto page = m_document->pageAtIndex(i))
@@ -319,6 +322,7 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     const int standIns = count - int(sizes.size());
     m_layout.setPageSizes(std::move(sizes));
     m_layout.setStandIns(standIns, standIn);
+    m_layout.reserve(count);
     finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
 }
 
