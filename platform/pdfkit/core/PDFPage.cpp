@@ -47,12 +47,16 @@ void PDFPagePrivate::adoptBacking(DocCorePtr newCore, pdf_obj* keptObj)
 
 void PDFPagePrivate::dropCaches()
 {
-    geometryValid = false;
-    for (auto& list : lists)
-        list.reset();
-    text.reset();
-    links.reset();
+    geometry.reset();
+    caches.reset();
     ++generation;
+}
+
+PageCaches& PDFPagePrivate::cachesMade()
+{
+    if (!caches)
+        caches = std::make_unique<PageCaches>();
+    return *caches;
 }
 
 PageSnapshot::~PageSnapshot()
@@ -122,8 +126,8 @@ PageGeometry geometry(const PDFPage* page)
     PDFPagePrivate* d = page->privateData();
     {
         std::lock_guard lock(d->mutex);
-        if (d->geometryValid)
-            return d->geometry;
+        if (d->geometry)
+            return *d->geometry;
     }
     PageSnapshot s;
     if (!snapshot(page, &s))
@@ -134,11 +138,10 @@ PageGeometry geometry(const PDFPage* page)
         std::lock_guard lock(s.core->mutex);
         g = readPageGeometry(ctx(), s.obj);
     }
+    auto shared = sharedPageGeometry(g);
     std::lock_guard lock(d->mutex);
-    if (sameBacking(d, s) && generation == d->generation) {
-        d->geometry = g;
-        d->geometryValid = true;
-    }
+    if (sameBacking(d, s) && generation == d->generation)
+        d->geometry = std::move(shared);
     return g;
 }
 

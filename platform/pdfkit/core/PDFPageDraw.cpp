@@ -68,8 +68,9 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
     const int slot = int(annotations);
     {
         std::lock_guard lock(d->mutex);
-        if (auto cached = d->lists[slot].lock())
-            return cached;
+        if (d->caches)
+            if (auto cached = d->caches->lists[slot].lock())
+                return cached;
     }
     // Annotations are recorded on their own and drawn over the page's contents-only list, which an
     // edit of an annotation leaves cached: recording a page's contents holds the document's lock
@@ -130,7 +131,7 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
         keepRecent(list);
     std::lock_guard lock(d->mutex);
     if (same && generation == d->generation)
-        d->lists[slot] = list;
+        d->cachesMade().lists[slot] = list;
     return list;
 }
 
@@ -165,9 +166,11 @@ void PDFPage::invalidateDisplay()
     {
         std::lock_guard lock(d->mutex);
         // What changed is drawn over the page's contents, not in them: their list stays.
-        auto contents = d->lists[int(zvpage::RecordedAnnotations::None)];
+        constexpr int kContents = int(zvpage::RecordedAnnotations::None);
+        auto contents = d->caches ? d->caches->lists[kContents] : std::weak_ptr<const PDFDisplayList>();
         d->dropCaches();
-        d->lists[int(zvpage::RecordedAnnotations::None)] = contents;
+        if (!contents.expired())
+            d->cachesMade().lists[kContents] = contents;
     }
     PageSnapshot s;
     if (zvpage::snapshot(this, &s)) {

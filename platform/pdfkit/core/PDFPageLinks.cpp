@@ -168,8 +168,8 @@ std::vector<PDFLink> PDFPage::links() const
 {
     {
         std::lock_guard lock(d->mutex);
-        if (d->links)
-            return *d->links;
+        if (d->caches && d->caches->links)
+            return *d->caches->links;
     }
     const quint64 generation = d->generation;
     auto doc = document();
@@ -218,6 +218,6 @@ std::vector<PDFLink> PDFPage::links() const
     }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)
-        d->links = std::make_shared<const std::vector<PDFLink>>(out);
+        d->cachesMade().links = std::make_shared<const std::vector<PDFLink>>(out);
     return out;
 }

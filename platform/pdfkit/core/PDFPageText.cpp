@@ -65,8 +65,9 @@ std::shared_ptr<const TextPage> textAtHand(const PDFPage* page)
     PDFPagePrivate* d = page->privateData();
     {
         std::lock_guard lock(d->mutex);
-        if (auto cached = d->text.lock())
-            return cached;
+        if (d->caches)
+            if (auto cached = d->caches->text.lock())
+                return cached;
     }
     const quint64 generation = d->generation;
     auto known = knownText(page);
@@ -75,7 +76,7 @@ std::shared_ptr<const TextPage> textAtHand(const PDFPage* page)
     remember(known);
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)
-        d->text = known;
+        d->cachesMade().text = known;
     return known;
 }
 
@@ -195,7 +196,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)
-        d->text = result;
+        d->cachesMade().text = result;
     return result;
 }
 

@@ -1,6 +1,9 @@
 #include "pdfkit/core/internal/PageGeometry.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 
 namespace zvmu {
 
@@ -10,6 +13,53 @@ int normaliseRotation(int degrees)
     if (r < 0)
         r += 360;
     return (r / 90) * 90;
+}
+
+namespace {
+
+bool identicalRects(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+bool identicalTransforms(const QTransform& a, const QTransform& b)
+{
+    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22()
+           && a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
+}
+
+} // namespace
+
+bool identical(const PageGeometry& a, const PageGeometry& b)
+{
+    if (a.rotation != b.rotation || !identicalRects(a.mediaBoxUser, b.mediaBoxUser)
+        || !identicalTransforms(a.muToPage, b.muToPage))
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (!identicalRects(a.boxes[i], b.boxes[i]))
+            return false;
+    return true;
+}
+
+std::shared_ptr<const PageGeometry> sharedPageGeometry(const PageGeometry& g)
+{
+    // The most recently handed out first. A few are enough: a document's pages mostly come in
+    // runs of one size, and a geometry not found here is only kept once more.
+    // Never destroyed, so a worker still reading a page at exit finds them.
+    struct Recent {
+        std::mutex mutex;
+        std::array<std::shared_ptr<const PageGeometry>, 8> geometries;
+    };
+    static Recent* const kept = new Recent;
+    std::lock_guard lock(kept->mutex);
+    auto& recent = kept->geometries;
+    auto it = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r && identical(*r, g); });
+    if (it == recent.end()) {
+        it = recent.end() - 1;
+        *it = std::make_shared<const PageGeometry>(g);
+    }
+    std::rotate(recent.begin(), it, it + 1);
+    return recent.front();
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <memory>
+
 namespace zvmu {
 
 // Everything about where a page's content sits, read from its page object. This is the one
@@ -37,6 +39,14 @@ struct PageGeometry {
 PageGeometry readPageGeometry(fz_context* ctx, pdf_obj* page);
 
 int normaliseRotation(int degrees);
+
+// Whether two geometries are the same to the bit (fuzzy comparisons would merge pages that
+// differ by a fraction of a point).
+bool identical(const PageGeometry& a, const PageGeometry& b);
+// A shared copy of `g`: the one handed out lately for an identical geometry, or a new one. The
+// pages of a long document come in a few sizes, so they keep a few copies between them rather
+// than one each. Safe from any thread.
+std::shared_ptr<const PageGeometry> sharedPageGeometry(const PageGeometry& g);
 
 inline fz_matrix toFz(const QTransform& t)
 {

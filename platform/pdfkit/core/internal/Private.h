@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/TextPage.h"
 
+#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -17,10 +18,11 @@ class PDFDisplayList;
 // none), prefix and the number this page shows. A page with `present` false has no label of
 // its own and shows its index + 1.
 struct LabelSpec {
-    bool present = false;
-    char style = 0;
+    // In this order, as every page of a document has one: it packs into 32 bytes.
     QString prefix;
     int number = 1;
+    bool present = false;
+    char style = 0;
 
     QString format() const;
     // Whether `next` continues this range on the following page.
@@ -44,17 +46,9 @@ struct PDFDisplayListData {
     ~PDFDisplayListData();
 };
 
-struct PDFPagePrivate {
-    // Guards everything below; never held while taking a DocCore lock.
-    mutable std::mutex mutex;
-    zvmu::DocCorePtr core;  // where the page object lives
-    pdf_obj* obj = nullptr; // indirect reference, kept
-    std::weak_ptr<PDFDocument> document;
-    LabelSpec label;
-    bool blank = true; // made by the default constructor and not yet given content
-
-    bool geometryValid = false;
-    zvmu::PageGeometry geometry;
+// What a page keeps once it has been drawn, read or asked for its links: most pages of a long
+// document never are, so it is made on first use and dropped with the page's caches.
+struct PageCaches {
     // Without annotations, with all of them, and without those hidden from display. Only the
     // most recently recorded lists of the process are kept alive (zvpage::record).
     std::weak_ptr<const PDFDisplayList> lists[3];
@@ -62,11 +56,27 @@ struct PDFPagePrivate {
     // text is kept by its document core (DocCore::searchTexts).
     std::weak_ptr<const zvmu::TextPage> text;
     std::shared_ptr<const std::vector<PDFLink>> links;
+};
+
+// One of these lives beside every page of every open document, so it is kept small: what only
+// pages in use need is in `caches`, and pages of the same geometry share one copy of it.
+struct PDFPagePrivate {
+    // Guards everything below; never held while taking a DocCore lock.
+    mutable QMutex mutex;
+    zvmu::DocCorePtr core;  // where the page object lives
+    pdf_obj* obj = nullptr; // indirect reference, kept
+    std::weak_ptr<PDFDocument> document;
+    LabelSpec label;
+    bool blank = true;              // made by the default constructor and not yet given content
+    bool annotationsLoaded = false; // read from the page object on first use
+    bool displaysAnnotations = true;
+
+    // Null until read (zvpage::geometry); shared with the other pages of the same geometry.
+    std::shared_ptr<const zvmu::PageGeometry> geometry;
+    std::unique_ptr<PageCaches> caches;
     std::atomic<quint64> generation{1};
 
     std::vector<std::shared_ptr<PDFAnnotation>> annotations;
-    bool annotationsLoaded = false; // read from the page object on first use
-    bool displaysAnnotations = true;
 
     ~PDFPagePrivate();
 
@@ -75,6 +85,8 @@ struct PDFPagePrivate {
     // The same, taking over a reference the caller kept.
     void adoptBacking(zvmu::DocCorePtr newCore, pdf_obj* keptObj);
     void dropCaches();
+    // The caches, made now if the page has none yet. Caller holds `mutex`.
+    PageCaches& cachesMade();
 };
 
 // A consistent view of a page's backing taken under the page's lock.
