@@ -263,25 +263,17 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
 
     const int count = m_document ? m_document->pageCount() : 0;
     m_layoutPages.assign(count, nullptr);
-    m_pageIndexes.clear();
     m_linkCache.clear(); // keyed by address: a page that left may have been replaced at it
-    QHash<const PDFPage*, PageSerial> serials;
-    m_serialPages.clear();
     const int read =
         provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
-    // Room for every page from the start: tables and rows that grow as the steps read pages
-    // would be moved whole now and then, a step as long as the document.
-    serials.reserve(count);
-    m_pageIndexes.reserve(count);
-    m_serialPages.reserve(count);
     if (read == count) {
         std::vector<QSizeF> sizes(count);
         for (int i = 0; i < count; ++i) {
             if (const auto page = m_document->pageAtIndex(i))
-                sizes[i] = takeIntoLayout(i, page, serials);
+                sizes[i] = takeIntoLayout(i, page);
         }
         m_provisionalPages = 0;
-        m_pageSerials = std::move(serials);
+        forgetSerialsOfPagesGone();
         m_layout.setPageSizes(std::move(sizes));
         finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
         return;
@@ -311,14 +303,14 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
         if (next < wanted.size() && wanted[next] == i)
             ++next;
         if (page)
-            sizes[i] = takeIntoLayout(i, page, serials);
+            sizes[i] = takeIntoLayout(i, page);
         if (m_layoutPages[i] && !sizes[i].isEmpty())
             standIn = sizes[i];
         else if (!m_layoutPages[i])
             sizes[i] = standIn;
     }
     m_provisionalPages = read;
-    m_pageSerials = std::move(serials);
+    forgetSerialsOfPagesGone();
     const int standIns = count - int(sizes.size());
     m_layout.setPageSizes(std::move(sizes));
     m_layout.setStandIns(standIns, standIn);
@@ -326,19 +318,51 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
 }
 
-QSizeF PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page,
-                               QHash<const PDFPage*, PageSerial>& serials)
+QSizeF PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page)
 {
     ++m_pagesReadForLayout;
     m_layoutPages[index] = page.get();
-    m_pageIndexes.insert(page.get(), index);
-    // A page keeps its tile serial while it is the same page, so its drawn tiles stay valid.
-    PageSerial known = m_pageSerials.value(page.get());
-    if (known.page.lock() != page)
-        known = {page, PDFTileCache::newPageSerial()};
-    serials.insert(page.get(), known);
-    m_serialPages.insert(known.serial, page.get());
+    const auto known = m_pageSerials.find(page.get());
+    if (known != m_pageSerials.end()) {
+        if (known->page.lock() == page) {
+            known->index = index;
+        } else {
+            m_serialPages.remove(known->serial);
+            m_pageSerials.erase(known);
+        }
+    }
     return page->displaySize(m_displayBox);
+}
+
+void PDFView::forgetSerialsOfPagesGone()
+{
+    const int count = int(m_layoutPages.size());
+    for (auto it = m_pageSerials.begin(); it != m_pageSerials.end();) {
+        const int index = it->index;
+        if (index >= 0 && index < count && m_layoutPages[size_t(index)] == it.key() && !it->page.expired()) {
+            ++it;
+        } else {
+            m_serialPages.remove(it->serial);
+            it = m_pageSerials.erase(it);
+        }
+    }
+}
+
+quint64 PDFView::tileSerialForPage(const PDFPage* page) const
+{
+    const int index = pageIndex(page);
+    if (index < 0 || index >= int(m_layoutPages.size()) || m_layoutPages[size_t(index)] != page)
+        return 0;
+    const auto known = m_pageSerials.constFind(page);
+    if (known != m_pageSerials.cend())
+        return known->serial;
+    const auto held = std::const_pointer_cast<PDFPage>(page->weak_from_this().lock());
+    if (!held)
+        return 0;
+    const quint64 serial = PDFTileCache::newPageSerial();
+    m_pageSerials.insert(page, {held, serial, index});
+    m_serialPages.insert(serial, page);
+    return serial;
 }
 
 void PDFView::readIntoLayout(int first, int last, bool keepPosition)
@@ -376,7 +400,7 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
         const auto page = m_layoutPages[i] ? nullptr : m_document->pageAtIndex(i);
         if (page) {
             ++readNow;
-            sizes.push_back(takeIntoLayout(i, page, m_pageSerials));
+            sizes.push_back(takeIntoLayout(i, page));
         } else {
             sizes.push_back(m_layout.pageSize(i));
         }
@@ -459,10 +483,25 @@ int PDFView::pageIndex(const PDFPage* page) const
 {
     if (!page)
         return -1;
+    // Pages drawn know where they were laid out; the document knows where its other pages are,
+    // checked against the layout, which may be older than the page list.
+    const int count = int(m_layoutPages.size());
+    const auto known = m_pageSerials.find(page);
+    if (known != m_pageSerials.end() && known->index >= 0 && known->index < count
+        && m_layoutPages[size_t(known->index)] == page)
+        return known->index;
+    const int inDocument = m_document ? m_document->indexForPage(page) : -1;
+    if (inDocument >= 0 && inDocument < count && m_layoutPages[size_t(inDocument)] == page)
+        return inDocument;
+    const auto slot = std::find(m_layoutPages.begin(), m_layoutPages.end(), page);
+    if (slot != m_layoutPages.end()) {
+        const int index = int(slot - m_layoutPages.begin());
+        if (known != m_pageSerials.end())
+            known->index = index;
+        return index;
+    }
     // A page not read for a provisional layout is still the document's (jumpTo lays it out).
-    if (m_provisionalPages > 0 && !m_pageIndexes.contains(page))
-        return m_document ? m_document->indexForPage(page) : -1;
-    return m_pageIndexes.value(page, -1);
+    return m_provisionalPages > 0 ? inDocument : -1;
 }
 
 QSizeF PDFView::documentSize() const
@@ -1171,7 +1210,17 @@ std::shared_ptr<PDFPage> PDFView::laidOutPage(int index) const
 {
     if (index < 0 || index >= int(m_layoutPages.size()))
         return nullptr;
-    return m_pageSerials.value(m_layoutPages[index]).page.lock();
+    const PDFPage* laidOut = m_layoutPages[size_t(index)];
+    if (!laidOut)
+        return nullptr;
+    // Its document holds it there unless the page list changed since the layout was made.
+    if (const auto page = m_document ? m_document->pageAtIndex(index) : nullptr; page.get() == laidOut)
+        return page;
+    // Pages near the screen have a page view, and pages drawn a serial, each holding it weakly.
+    if (const PDFPageView* view = m_pageViews.value(laidOut))
+        return view->page();
+    const auto known = m_pageSerials.constFind(laidOut);
+    return known != m_pageSerials.cend() ? known->page.lock() : nullptr;
 }
 
 void PDFView::resizeEvent(QResizeEvent* event)

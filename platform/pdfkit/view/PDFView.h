@@ -214,8 +214,11 @@ public:
 
     // Rendering state, for tests and benchmarks.
     PDFTileCache* tileCache() const { return m_tileCache; }
-    // The serial that keys a page's tiles in the cache (0 for a page the view does not show).
-    quint64 tileSerialForPage(const PDFPage* page) const { return m_pageSerials.value(page).serial; }
+    // The serial that keys a page's tiles in the cache (0 for a page the view does not show). A
+    // page is given its serial when first asked for it, as it is drawn.
+    quint64 tileSerialForPage(const PDFPage* page) const;
+    // How many pages have a tile serial: those drawn, not every page laid out.
+    int pagesWithTileSerials() const { return int(m_pageSerials.size()); }
     PDFTileRenderer* tileRenderer() const { return m_renderer; }
     // True when every visible page shows its sharp tiles.
     bool isSharp() const;
@@ -362,7 +365,6 @@ private:
     PDFLayout m_layout;
     PDFDisplayBox m_displayBox = kPDFDisplayBoxCropBox;
     std::vector<const PDFPage*> m_layoutPages; // identity of the page each layout slot was made for
-    QHash<const PDFPage*, int> m_pageIndexes;
     int m_currentPage = -1;
     int m_currentRow = 0;
     std::vector<const PDFPage*> m_visiblePages; // as last announced
@@ -399,16 +401,20 @@ private:
 
     PDFTileCache* m_tileCache;
     // Tile keys name pages by serial, not address: a freed page's address may come back as
-    // another page, and the cache is shared by every view.
+    // another page, and the cache is shared by every view. Only pages drawn have one, so these
+    // grow with what has been on screen, not with the document.
     struct PageSerial {
         std::weak_ptr<PDFPage> page; // tells a page that died from a new one at its address
         quint64 serial = 0;
+        int index = -1; // where the page was laid out when last seen, checked before it is used
     };
-    QHash<const PDFPage*, PageSerial> m_pageSerials;
-    // Puts page `index` in the layout being made: its slot, index and tile serial (kept in
-    // `serials`, from m_pageSerials where the page is the same one); answers its size.
-    QSizeF takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page, QHash<const PDFPage*, PageSerial>& serials);
-    QHash<quint64, const PDFPage*> m_serialPages;
+    mutable QHash<const PDFPage*, PageSerial> m_pageSerials;
+    mutable QHash<quint64, const PDFPage*> m_serialPages;
+    // Puts page `index` in the layout being made: its slot; a page that has a tile serial keeps
+    // it while it is the same page, so its drawn tiles stay valid. Answers the page's size.
+    QSizeF takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page);
+    // Forgets the serials of pages that are no longer laid out, once a whole layout is made.
+    void forgetSerialsOfPagesGone();
     PDFTileRenderer* m_renderer = nullptr;
     QTimer m_renderTimer;
     qint64 m_previewBytesWanted = 0; // previews asked for by the last render update
