@@ -218,7 +218,7 @@ public:
     // page is given its serial when first asked for it, as it is drawn.
     quint64 tileSerialForPage(const PDFPage* page) const;
     // How many pages have a tile serial: those drawn, not every page laid out.
-    int pagesWithTileSerials() const { return int(m_pageSerials.size()); }
+    int pagesWithTileSerials() const { return int(m_serialPages.size()); }
     PDFTileRenderer* tileRenderer() const { return m_renderer; }
     // True when every visible page shows its sharp tiles.
     bool isSharp() const;
@@ -401,8 +401,9 @@ private:
 
     PDFTileCache* m_tileCache;
     // Tile keys name pages by serial, not address: a freed page's address may come back as
-    // another page, and the cache is shared by every view. Only pages drawn have one, so these
-    // grow with what has been on screen, not with the document.
+    // another page, and the cache is shared by every view. Only pages drawn have one (pages
+    // looked for have an entry too, with serial 0, for their index), so these grow with what has
+    // been on screen, not with the document.
     struct PageSerial {
         std::weak_ptr<PDFPage> page; // tells a page that died from a new one at its address
         quint64 serial = 0;
