@@ -61,6 +61,15 @@ bool openInto(PDFDocumentPrivate* d, pdf_document* doc, const MuError& e)
 
 } // namespace
 
+// Tells the pages made in slots [from, to) where they now are.
+static void renumberPages(PDFDocumentPrivate* d, size_t from, size_t to)
+{
+    to = std::min(to, d->pageSlots.size());
+    for (size_t i = from; i < to; ++i)
+        if (const auto& page = d->pageSlots[i].page)
+            page->privateData()->indexInDocument.store(int(i), std::memory_order_relaxed);
+}
+
 // Reads the page list and labels of an open, unlocked document.
 static bool loadPages(PDFDocumentPrivate* d)
 {
@@ -361,6 +370,7 @@ std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index,
         page->privateData()->document = document->weak_from_this();
         page->privateData()->label = slot.label;
     }
+    page->privateData()->indexInDocument.store(index, std::memory_order_relaxed);
     slot.page = page;
     return page;
 }
@@ -371,10 +381,9 @@ int PDFDocument::indexForPage(const PDFPage* page) const
 {
     if (!page || d->locked)
         return -1;
-    for (size_t i = 0; i < d->pageSlots.size(); ++i)
-        if (d->pageSlots[i].page.get() == page)
-            return int(i);
-    return -1;
+    const int index = page->d->indexInDocument.load(std::memory_order_relaxed);
+    return index >= 0 && size_t(index) < d->pageSlots.size() && d->pageSlots[size_t(index)].page.get() == page ? index
+                                                                                                               : -1;
 }
 
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
@@ -464,6 +473,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         page->d->dropCaches();
     }
     d->pageSlots.insert(d->pageSlots.begin() + index, PDFDocumentPrivate::Slot{page, LabelSpec{}});
+    renumberPages(d.get(), size_t(index), d->pageSlots.size());
     ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
@@ -511,6 +521,7 @@ bool PDFDocument::movePageWithinDocument(int from, int to)
     // Labels are the page tree's, by place: the moved page's slot starts without one.
     d->pageSlots.erase(d->pageSlots.begin() + from);
     d->pageSlots.insert(d->pageSlots.begin() + to, PDFDocumentPrivate::Slot{page, LabelSpec{}});
+    renumberPages(d.get(), size_t(std::min(from, to)), size_t(std::max(from, to)) + 1);
     ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, std::min(from, to));
@@ -544,8 +555,10 @@ bool PDFDocument::removePageAtIndex(int index)
         std::lock_guard pageLock(page->d->mutex);
         page->d->document.reset();
         page->d->dropCaches();
+        page->d->indexInDocument.store(-1, std::memory_order_relaxed);
     }
     d->pageSlots.erase(d->pageSlots.begin() + index);
+    renumberPages(d.get(), size_t(index), d->pageSlots.size());
     ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
@@ -584,6 +597,8 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
         }
     }
     std::swap(d->pageSlots[size_t(lo)], d->pageSlots[size_t(hi)]);
+    renumberPages(d.get(), size_t(lo), size_t(lo) + 1);
+    renumberPages(d.get(), size_t(hi), size_t(hi) + 1);
     ++d->pageListGeneration;
     for (int i : {lo, hi})
         if (auto& p = d->pageSlots[size_t(i)].page) {

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QImage>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,102 @@ TEST(PDFDocumentPages, PageMovesWithinItsDocument)
         EXPECT_EQ(pdftest::qpdfProblems(out), QString());
         EXPECT_EQ(PDFDocument::documentWithFile(out)->pageCount(), 4);
     }
+}
+
+// Every page is found at its place after each kind of edit, in both documents a page moves
+// between: the pages behind an insertion or a removal shift with it, a page taken out is in no
+// document, and one made only after the edits is found too.
+TEST(PDFDocumentPages, EveryPageIsFoundAtItsPlaceAfterEachEdit)
+{
+    auto doc = openFixture("text.pdf");
+    auto other = openFixture("labels.pdf");
+    ASSERT_TRUE(doc && other);
+    // What each document's page list should be, page by page, edit by edit.
+    std::vector<std::shared_ptr<PDFPage>> pages, otherPages;
+    for (int i = 0; i < doc->pageCount(); ++i)
+        pages.push_back(doc->pageAtIndex(i));
+    // Half of the other document's pages are made before the edits, the rest after them.
+    for (int i = 0; i < other->pageCount(); ++i)
+        otherPages.push_back(i % 2 ? nullptr : other->pageAtIndex(i));
+    std::shared_ptr<PDFPage> removed;
+    auto checkPlaces = [](PDFDocument& document, std::vector<std::shared_ptr<PDFPage>>& expected) {
+        ASSERT_EQ(document.pageCount(), int(expected.size()));
+        for (int i = 0; i < int(expected.size()); ++i) {
+            if (!expected[size_t(i)])
+                continue;
+            EXPECT_EQ(document.pageAtIndex(i), expected[size_t(i)]) << "page " << i;
+            EXPECT_EQ(document.indexForPage(expected[size_t(i)]), i);
+            EXPECT_EQ(expected[size_t(i)]->pageIndex(), i);
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> edit;
+    } edits[] = {
+        {"first page removed",
+         [&] {
+             removed = pages.front();
+             pages.erase(pages.begin());
+             return doc->removePageAtIndex(0);
+         }},
+        {"removed page put back at the end",
+         [&] {
+             pages.push_back(removed);
+             return doc->insertPage(std::exchange(removed, nullptr), 3);
+         }},
+        {"last page moved to the second place",
+         [&] {
+             auto page = pages.back();
+             pages.pop_back();
+             pages.insert(pages.begin() + 1, page);
+             return doc->insertPage(page, 1);
+         }},
+        {"second page moved to the end",
+         [&] {
+             auto page = pages[1];
+             pages.erase(pages.begin() + 1);
+             pages.push_back(page);
+             return doc->insertPage(page, 4);
+         }},
+        {"first and last exchanged",
+         [&] {
+             std::swap(pages.front(), pages.back());
+             return doc->exchangePageAtIndex(0, 3);
+         }},
+        {"a page of the other document taken in",
+         [&] {
+             auto page = otherPages[2];
+             otherPages.erase(otherPages.begin() + 2);
+             pages.insert(pages.begin() + 2, page);
+             return doc->insertPage(page, 2);
+         }},
+        {"a page given to the other document",
+         [&] {
+             auto page = pages.back();
+             pages.pop_back();
+             otherPages.insert(otherPages.begin(), page);
+             return other->insertPage(page, 0);
+         }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(e.edit());
+        checkPlaces(*doc, pages);
+        checkPlaces(*other, otherPages);
+        if (removed) {
+            EXPECT_EQ(doc->indexForPage(removed), -1);
+            EXPECT_EQ(removed->pageIndex(), -1);
+        }
+        for (const auto& page : pages)
+            EXPECT_EQ(other->indexForPage(page), -1);
+        for (const auto& page : otherPages)
+            if (page)
+                EXPECT_EQ(doc->indexForPage(page), -1);
+    }
+    for (int i = 0; i < int(otherPages.size()); ++i)
+        if (!otherPages[size_t(i)])
+            otherPages[size_t(i)] = other->pageAtIndex(i);
+    checkPlaces(*other, otherPages);
 }
 
 // A flat page tree costs a walk over its kids for every lookup until MuPDF's page maps are

@@ -61,6 +61,10 @@ struct PageCaches {
 // One of these lives beside every page of every open document, so it is kept small: what only
 // pages in use need is in `caches`, and pages of the same geometry share one copy of it.
 struct PDFPagePrivate {
+    // The page's place in its document's page list, so finding it costs the same at any length
+    // of document. The document sets it on every change of the list (main thread, as the list
+    // itself) and believes it only where the list holds the page there; -1 outside a list.
+    std::atomic<int> indexInDocument{-1};
     // Guards everything below; never held while taking a DocCore lock.
     mutable QMutex mutex;
     zvmu::DocCorePtr core;  // where the page object lives
