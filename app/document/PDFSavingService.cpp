@@ -31,6 +31,9 @@ struct WritePayload {
     // none: whatever is there is replaced.
     std::optional<ZVFileIdentity> expectedFile;
     ZVFileDigestSource expectedDigest;
+    // Whether the file the document reads from was rewritten, to be asked once the file is
+    // replaced (PDFFileDigest::openedFileRewrittenCheck).
+    std::function<bool()> openedFileCheck;
     // Another program changed the file already before the write began: nothing is produced.
     ZVFileChange change = ZVFileChange::none;
 };
@@ -47,6 +50,7 @@ WritePayload producePayload(ZVDocument& document)
         return payload;
     payload.expectedFile = document.knownFileIdentity();
     payload.expectedDigest = document.knownFileDigest();
+    payload.openedFileCheck = PDFFileDigest::openedFileRewrittenCheck(document);
     payload.check = document.writtenFileCheck();
     document.attachBookmarksToOutlineTree();
     payload.serialise = document.prepareDataRepresentation();
@@ -78,6 +82,14 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
     PDFError serialised{PDFErrorKind::None, payload.error};
     QString notice;
     const QByteArray bytes = payload.serialise ? payload.serialise(&serialised, &notice) : QByteArray();
+    // The status the main thread looked at cannot tell every rewrite of the file the document
+    // reads from; the serialiser compares its bytes, and such a file is the user's to decide on,
+    // not a failure to try again.
+    if (bytes.isEmpty() && serialised.kind == PDFErrorKind::FileRewritten) {
+        outcome.change = ZVFileChange::rewrittenInPlace;
+        outcome.error = fileChangeText(outcome.change);
+        return outcome;
+    }
     if (bytes.isEmpty()) {
         outcome.error = serialised.message.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.")
                                                      : serialised.message;
@@ -122,6 +134,8 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
             && now->modificationNanoseconds == was.modificationNanoseconds)
             outcome.written = now;
     }
+    if (result == ZVAtomicWriteResult::written && payload.openedFileCheck)
+        payload.openedFileCheck();
     // So that a file later only touched is still known as this one.
     if (result == ZVAtomicWriteResult::written) {
         outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);

@@ -46,7 +46,7 @@ ZVFileChange ZVDocument::fileChangeByStatus() const
 {
     if (!m_knownFileIdentity || !m_fileURL.isLocalFile())
         return ZVFileChange::none;
-    if (isFileRewrittenSinceOpening())
+    if (PDFFileDigest::isOpenedFileRewrittenByStatus(*this))
         return ZVFileChange::rewrittenInPlace;
     const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(m_fileURL.toLocalFile());
     return now && now->size != m_knownFileIdentity->size ? ZVFileChange::replaced : ZVFileChange::none;

@@ -273,11 +273,23 @@ bool PDFDocument::isFileRewrittenSinceOpening() const
     return d->core && d->core->backingFile && d->core->backingFile->isRewritten();
 }
 
+bool PDFFileDigest::isOpenedFileRewrittenByStatus(const PDFDocument& document)
+{
+    const PDFDocumentPrivate* d = document.privateData();
+    return d->core && d->core->backingFile && d->core->backingFile->isRewrittenByStatus();
+}
+
 void PDFFileDigest::startOpenedFileDigest(PDFDocument& document)
 {
     const PDFDocumentPrivate* d = document.privateData();
     if (d->core && d->core->backingFile)
         d->core->backingFile->startDigest();
+}
+
+std::function<bool()> PDFFileDigest::openedFileRewrittenCheck(const PDFDocument& document)
+{
+    return
+        [core = document.privateData()->core] { return core && core->backingFile && core->backingFile->isRewritten(); };
 }
 
 std::function<QByteArray()> PDFFileDigest::openedFileDigestSource(const PDFDocument& document)

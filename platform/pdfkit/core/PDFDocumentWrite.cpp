@@ -237,6 +237,10 @@ struct SerialiseJob {
         MuError e;
         QByteArray bytes;
         bool pagesRemoved = false;
+        // Also outside the lock: where the file moved, its bytes are compared, which takes a
+        // while at any size (once read whole just above, it costs nothing more).
+        if (core->backingFile && core->backingFile->isRewritten())
+            return fail(PDFErrorKind::FileRewritten, rewritten);
         // Every whole write below copies the streams' stored bytes, which in a damaged encrypted
         // file may not decrypt although they decode far enough to show.
         if (encrypted) {

@@ -37,5 +37,16 @@ void startOpenedFileDigest(PDFDocument& document);
 // asked for, or the file moved before it was taken). Runs on any thread, also after the document
 // is gone.
 std::function<QByteArray()> openedFileDigestSource(const PDFDocument& document);
+// As much of PDFDocument::isFileRewrittenSinceOpening as the file's status tells, reading none
+// of its bytes and not waiting for the digest: where the file kept at least its size but moved
+// otherwise and the digest could tell, it shows as not rewritten. The serialiser compares the
+// bytes before it writes anything (and refuses with PDFErrorKind::FileRewritten), so the main
+// thread's part of a save asks this, at any size of file.
+bool isOpenedFileRewrittenByStatus(const PDFDocument& document);
+// Answers PDFDocument::isFileRewrittenSinceOpening on any thread, also after the document is
+// gone. A save's worker asks it once the file at the path is replaced: renaming the new file over
+// the opened one moved that one's status, and its bytes are compared there, once, so the window's
+// later questions find them known and read nothing.
+std::function<bool()> openedFileRewrittenCheck(const PDFDocument& document);
 
 } // namespace PDFFileDigest

@@ -365,6 +365,78 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentCase{"AppendedTo", &appendedTo, ZVFileChange::replaced}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes read by the calling thread so far, as the kernel counts them (read and pread alike).
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A one-page file of a megabyte, nearly all of it a stream nothing uses: reading it whole shows.
+constexpr qint64 kPaddedFileBytes = 1 << 20;
+QByteArray paddedPDF()
+{
+    const QByteArray padding(kPaddedFileBytes, 'x');
+    return zvtest::assemblePDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+         "<< /Length " + QByteArray::number(padding.size()) + " >>\nstream\n" + padding + "\nendstream"});
+}
+
+// The window's part of a save looks at the file's status only, whatever the file's size: a
+// rewrite that only the bytes tell is found by the save's worker before anything is written, and
+// the user is asked as when the status tells.
+TEST_F(SavingFileChangeTest, ARewriteOnlyTheBytesTellIsFoundByTheWorkerNotTheWindow)
+{
+    ASSERT_TRUE(writeInPlace(path, paddedPDF()));
+    auto document = openChanged();
+    ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
+    ASSERT_TRUE(bytesChangedWithSizeAndTimeKept(path));
+    const QByteArray theirs = readAll(path);
+    EXPECT_EQ(document->fileChangeByStatus(), ZVFileChange::none);
+    ScriptedAlerts alerts({QStringLiteral("Cancel")});
+
+    const qint64 before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(service->addTask(document));
+    EXPECT_LT(bytesReadByThisThread() - before, kPaddedFileBytes / 4) << "the window read the file to hand it over";
+    ASSERT_TRUE(waitUntilIdle(*service));
+
+    EXPECT_EQ(readAll(path), theirs);
+    EXPECT_EQ(document->numberOfChanges(), 1);
+    ASSERT_EQ(errors.size(), 1u); // one attempt: not retried
+    EXPECT_FALSE(errors[0].isEmpty());
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Reload", "Cancel"}));
+}
+
+// A save renames its file over the one the document reads from, which moves that one's status:
+// the save's worker compares its bytes then, so the window's next question about the file (when
+// it comes forward, when a tab closes, at the next save) reads none of them.
+TEST_F(SavingFileChangeTest, AfterASaveTheWindowAsksAboutTheFileWithoutReadingIt)
+{
+    ASSERT_TRUE(writeInPlace(path, paddedPDF()));
+    auto document = openChanged();
+    ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
+    ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(0), "mine"));
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+
+    const qint64 before = bytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(document->fileChange(), ZVFileChange::none);
+    EXPECT_LT(bytesReadByThisThread() - before, kPaddedFileBytes / 4) << "the window read the file";
+    // The bytes the document reads from are still the ones it opened.
+    EXPECT_FALSE(document->isFileRewrittenSinceOpening());
+}
+
 class SaveAsAfterAChange : public OtherProgramsChanges {};
 
 TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)

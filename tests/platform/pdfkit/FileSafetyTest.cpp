@@ -175,6 +175,9 @@ struct InPlaceCase {
     // Without the digest a change that left size and time as they were goes unseen (the
     // status-change time alone also moves for a rename or new permissions).
     bool rewrittenWithoutDigest;
+    // What the status alone tells where the digest is there: only a shorter file is surely
+    // rewritten; the rest is left to the bytes. (Without the digest the status is all there is.)
+    bool rewrittenByStatusWithDigest;
 };
 
 void setModificationTime(const QString& path, const timespec& time)
@@ -215,7 +218,14 @@ TEST_P(InPlaceChanges, OnlyChangedBytesStopTheDocumentFromWriting)
         }
         c.change(path);
         const bool rewritten = digested ? c.rewrittenWithDigest : c.rewrittenWithoutDigest;
+        EXPECT_EQ(PDFFileDigest::isOpenedFileRewrittenByStatus(*document),
+                  digested ? c.rewrittenByStatusWithDigest : c.rewrittenWithoutDigest);
         EXPECT_EQ(document->isFileRewrittenSinceOpening(), rewritten);
+        if (rewritten) {
+            // Refused by the serialiser itself, whatever the status said.
+            EXPECT_TRUE(document->dataRepresentation().isEmpty());
+            EXPECT_EQ(document->error().kind, PDFErrorKind::FileRewritten) << document->lastError().toStdString();
+        }
         if (rewritten || c.rewrittenWithDigest)
             continue;
         // The update goes onto the opened bytes, whatever follows them now.
@@ -235,14 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       later.tv_sec += 1;
                                       setModificationTime(path, later);
                                   },
-                                  false, true},
+                                  false, true, false},
                       InPlaceCase{"AppendedTo",
                                   [](const QString& path) {
                                       QFile file(path);
                                       ASSERT_TRUE(file.open(QIODevice::Append));
                                       file.write("% another program's comment\n");
                                   },
-                                  false, true},
+                                  false, true, false},
                       // Only the status-change time tells, and only the digest can say what changed.
                       InPlaceCase{"ByteChangedWithTheTimeSetBack",
                                   [](const QString& path) {
@@ -255,7 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       file.close();
                                       setModificationTime(path, before);
                                   },
-                                  true, false}),
+                                  true, false, false},
+                      InPlaceCase{"CutShort",
+                                  [](const QString& path) {
+                                      QFile file(path);
+                                      ASSERT_TRUE(file.resize(file.size() - 100));
+                                  },
+                                  true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)

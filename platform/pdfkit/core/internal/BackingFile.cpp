@@ -36,6 +36,16 @@ struct BackingFile::Shared {
     }
 
     std::optional<Stamp> currentStamp() const;
+    bool knowsSameBytes(const Stamp& now)
+    {
+        std::lock_guard lock(mutex);
+        return sameBytes == now;
+    }
+    void rememberSameBytes(const Stamp& now)
+    {
+        std::lock_guard lock(mutex);
+        sameBytes = now;
+    }
 };
 
 namespace {
@@ -117,6 +127,23 @@ QByteArray BackingFile::openedDigest() const
     return m_shared->digest;
 }
 
+bool BackingFile::isRewrittenByStatus() const
+{
+    const auto now = m_shared->currentStamp();
+    if (!now || now->size < m_opened.size)
+        return true;
+    if (*now == m_opened)
+        return false;
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->sameBytes == now)
+        return false;
+    // Without a digest to compare with (never asked for, or the file moved before it was
+    // taken), the status is all there is to judge by, as isRewritten judges.
+    if (!m_shared->started || (m_shared->done && m_shared->digest.isEmpty()))
+        return !now->hasSameContentTimes(m_opened);
+    return false;
+}
+
 bool BackingFile::isRewritten() const
 {
     const auto now = m_shared->currentStamp();
@@ -130,14 +157,14 @@ bool BackingFile::isRewritten() const
     // permissions.
     if (opened.isEmpty())
         return !now->hasSameContentTimes(m_opened);
-    std::lock_guard lock(m_shared->mutex);
-    if (m_shared->sameBytes == now)
+    if (m_shared->knowsSameBytes(*now))
         return false;
+    // Read without the lock: a status check on the main thread must never wait for this.
     const QByteArray digest = PDFFileDigest::ofDescriptor(m_shared->fd, m_opened.size);
     // A file that moved again while it was read is judged on its next state.
     if (digest != opened || m_shared->currentStamp() != now)
         return true;
-    m_shared->sameBytes = now;
+    m_shared->rememberSameBytes(*now);
     return false;
 }
 
@@ -165,14 +192,13 @@ bool BackingFile::read(unsigned char* data, size_t size) const
     const QByteArray opened = openedDigest();
     if (opened.isEmpty())
         return now->hasSameContentTimes(m_opened);
-    std::lock_guard lock(m_shared->mutex);
-    if (m_shared->sameBytes == now)
+    if (m_shared->knowsSameBytes(*now))
         return true;
     if (PDFFileDigest::ofBytes(reinterpret_cast<const char*>(data), size) != opened || m_shared->currentStamp() != now)
         return false;
     // Once found, not digested again at every save: the file the document was opened from is
     // usually one a save has renamed another over, and never moves again.
-    m_shared->sameBytes = now;
+    m_shared->rememberSameBytes(*now);
     return true;
 }
 

@@ -33,8 +33,13 @@ public:
     BackingFile& operator=(const BackingFile&) = delete;
 
     // Whether the bytes the document was opened from are no longer at the start of the file.
-    // Any thread.
+    // Where the file moved, reads all of it once: a worker's question, or one asked where a wait
+    // is expected. Any thread.
     bool isRewritten() const;
+    // As much of isRewritten() as the file's status tells, without reading a byte and without
+    // waiting for the digest: false where only the bytes could tell (the file moved, but a
+    // digest of the opened bytes is there or being taken to compare with). Any thread.
+    bool isRewrittenByStatus() const;
     // The size the file had when it was opened.
     off_t size() const { return m_opened.size; }
     // Reads the file's first `size` bytes into `data`: false on a short read or an error, and
