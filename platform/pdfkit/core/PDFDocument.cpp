@@ -474,6 +474,9 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     }
     d->pageSlots.insert(d->pageSlots.begin() + index, PDFDocumentPrivate::Slot{page, LabelSpec{}});
     renumberPages(d.get(), size_t(index), d->pageSlots.size());
+    // Annotations read in its earlier place (or document) are this document's to write now.
+    if (page->d->annotationsLoaded)
+        d->noteAnnotationsRead(page);
     ++d->pageListGeneration;
     d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);

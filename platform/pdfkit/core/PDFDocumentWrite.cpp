@@ -65,14 +65,30 @@ bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
 {
     bool ok = true;
     std::vector<std::pair<int, int>> listed;
-    if (MainQueue::isMainThread())
-        for (size_t i = 0; i < d->pageSlots.size(); ++i)
-            if (const auto& page = d->pageSlots[i].page) {
-                int count = -1;
-                ok = zvannot::syncPage(page.get(), e, &count) && ok;
-                if (count >= 0)
-                    listed.emplace_back(int(i), count);
+    if (MainQueue::isMainThread()) {
+        // The pages still in the document, once each, in page order.
+        std::vector<std::pair<int, std::shared_ptr<PDFPage>>> pages;
+        {
+            std::lock_guard lock(d->pagesWithAnnotationsReadMutex);
+            for (const auto& read : d->pagesWithAnnotationsRead) {
+                auto page = read.lock();
+                const int index = page ? page->privateData()->indexInDocument.load(std::memory_order_relaxed) : -1;
+                if (index >= 0 && size_t(index) < d->pageSlots.size() && d->pageSlots[size_t(index)].page == page)
+                    pages.emplace_back(index, std::move(page));
             }
+            std::sort(pages.begin(), pages.end());
+            pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+            d->pagesWithAnnotationsRead.assign(pages.size(), {});
+            for (size_t k = 0; k < pages.size(); ++k)
+                d->pagesWithAnnotationsRead[k] = pages[k].second;
+        }
+        for (const auto& [index, page] : pages) {
+            int count = -1;
+            ok = zvannot::syncPage(page.get(), e, &count) && ok;
+            if (count >= 0)
+                listed.emplace_back(index, count);
+        }
+    }
     if (d->annotCountsToWrite)
         *d->annotCountsToWrite = std::move(listed);
     return ok;
@@ -221,6 +237,10 @@ struct SerialiseJob {
         // Only making the update needs the live document; reading the file before it and joining
         // the two after it are left outside the lock, so edits wait for as short a time as can be.
         QByteArray original = readOriginalFile(core.get());
+        // Also outside the lock: where the file moved, its bytes are compared, which takes a
+        // while at any size (once read whole just above, it costs nothing more).
+        if (core->backingFile && core->backingFile->isRewritten())
+            return fail(PDFErrorKind::FileRewritten, rewritten);
         std::optional<QByteArray> update;
         {
             std::lock_guard lock(core->mutex);
@@ -237,10 +257,6 @@ struct SerialiseJob {
         MuError e;
         QByteArray bytes;
         bool pagesRemoved = false;
-        // Also outside the lock: where the file moved, its bytes are compared, which takes a
-        // while at any size (once read whole just above, it costs nothing more).
-        if (core->backingFile && core->backingFile->isRewritten())
-            return fail(PDFErrorKind::FileRewritten, rewritten);
         // Every whole write below copies the streams' stored bytes, which in a damaged encrypted
         // file may not decrypt although they decode far enough to show.
         if (encrypted) {

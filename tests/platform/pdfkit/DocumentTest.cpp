@@ -244,6 +244,41 @@ TEST(PDFDocumentPages, PagesWithAnnotationsMoveBetweenDocuments)
     EXPECT_EQ(back->pageAtIndex(1)->links().size(), 1u);
 }
 
+// An annotation changed on a page reaches the file wherever the page went after its annotations
+// were read: moved within the document, taken out and put back, or brought in from another one.
+TEST(PDFDocumentPages, AnnotationsOfPagesThatMovedAreWritten)
+{
+    auto doc = openFixture("text.pdf");
+    auto other = openFixture("labels.pdf");
+    ASSERT_TRUE(doc && other);
+    auto square = [](double y) { return std::make_shared<PDFAnnotationSquare>(QRectF(20, y, 40, 40)); };
+    const auto moved = doc->pageAtIndex(1);
+    const auto putBack = doc->pageAtIndex(2);
+    const auto broughtIn = other->pageAtIndex(0);
+    for (const auto& page : {moved, putBack, broughtIn})
+        ASSERT_TRUE(page->annotations().empty());
+    ASSERT_TRUE(doc->insertPage(moved, 0));
+    ASSERT_TRUE(doc->removePageAtIndex(2));
+    putBack->addAnnotation(square(20)); // while it is out of the document, as an undo finds it
+    ASSERT_TRUE(doc->insertPage(putBack, 3));
+    ASSERT_TRUE(doc->insertPage(broughtIn, 1));
+    moved->addAnnotation(square(80));
+    broughtIn->addAnnotation(square(140));
+
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("moved.pdf");
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->pageCount(), 5);
+    for (const auto& page : {moved, putBack, broughtIn}) {
+        const int index = doc->indexForPage(page);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(back->pageAtIndex(index)->annotations().size(), 1u) << "page " << index;
+    }
+}
+
 TEST(PDFDocumentPages, NewDocumentsAndImagePages)
 {
     auto doc = std::make_shared<PDFDocument>();

@@ -360,6 +360,9 @@ void ensureLoaded(const PDFPage* page)
     if (d->annotationsLoaded)
         return;
     d->annotationsLoaded = true;
+    if (const auto document = page->document())
+        if (const auto held = std::const_pointer_cast<PDFPage>(page->weak_from_this().lock()))
+            document->privateData()->noteAnnotationsRead(held);
     PageSnapshot s;
     if (!zvpage::snapshot(page, &s))
         return;

@@ -192,6 +192,16 @@ struct PDFDocumentPrivate {
         LabelSpec label;
     };
     std::vector<Slot> pageSlots;
+    // The pages whose annotations were read, the only ones a save brings annotations of into the
+    // PDF objects: a save looks at these, not at every page of a long document. Pages that left
+    // the document are dropped at the next save. A page's annotations may be read on any thread.
+    std::mutex pagesWithAnnotationsReadMutex;
+    std::vector<std::weak_ptr<PDFPage>> pagesWithAnnotationsRead;
+    void noteAnnotationsRead(const std::shared_ptr<PDFPage>& page)
+    {
+        std::lock_guard lock(pagesWithAnnotationsReadMutex);
+        pagesWithAnnotationsRead.push_back(page);
+    }
     // Raised by every change to the page list (insert, remove, exchange, reload), so work
     // that noted page positions earlier can tell whether they still hold.
     quint64 pageListGeneration = 0;
