@@ -145,6 +145,18 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
     return outcome;
 }
 
+// The saver answers for the document's changes from now on. The news of a page change makes the
+// sidebars read the whole page list again, which a save of annotations alone must not cost at any
+// length of document: it goes out only where pages changed; the annotation count's comes last,
+// when every count is 0, so whatever shows the document as changed hears that it no longer is.
+void takeOverChangeCount(ZVDocument& document)
+{
+    if (document.numberOfPageChanges() != 0)
+        document.setNumberOfPageChanges(0);
+    document.setNumberOfOtherChanges(0);
+    document.setNumberOfAnnotationChanges(0);
+}
+
 void postChangeNotifications(const ZVDocument& document)
 {
     document.postToViews(PDFView_DocumentAnnDidChange);
@@ -349,7 +361,7 @@ bool PDFSavingService::TaskExcutor::addTask(const std::shared_ptr<ZVDocument>& d
     task->URL = url;
     task->document = document;
     task->numberOfChanges = document->numberOfChanges() + replaced;
-    document->setNumberOfChanges(0);
+    takeOverChangeCount(*document);
     m_pendingTasks.push(task);
     schedulePendingTasks();
     return true;
@@ -395,7 +407,7 @@ void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
     // leaves the count with the document, which shows as changed until a save has succeeded.
     if (const qint64 since = document.numberOfChanges(); since != 0 && task->numberOfFailure == 0) {
         task->numberOfChanges += since;
-        document.setNumberOfChanges(0);
+        takeOverChangeCount(document);
     }
     task->runningFileKey = ZVSavingFileKey(payload.target);
     m_runningTasks.append(task);

@@ -380,6 +380,41 @@ TEST_F(SavingServiceTest, AnEmptyListStillWritesTheFolderAndAFileWithNoOutlineGa
     EXPECT_EQ(childLabels(reopened->outlineRoot()), QStringList());
 }
 
+// Handing a document over clears its counts, and says so to whatever shows it as changed; the
+// news of a page change (which has the sidebars read the whole page list again) only where pages
+// changed.
+TEST_F(SavingServiceTest, HandingOverTellsOfPageChangesOnlyWherePagesChanged)
+{
+    const struct {
+        const char* name;
+        qint64 annotations, pages, others;
+        QStringList posted;
+    } cases[] = {
+        {"annotations", 2, 0, 0, {PDFView_DocumentAnnDidChange}},
+        {"the outline", 0, 0, 1, {PDFView_DocumentAnnDidChange}},
+        {"pages and annotations", 1, 1, 0, {PDFView_DocumentPageDidChange, PDFView_DocumentAnnDidChange}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copyFixture("text.pdf", dir->path(), QStringLiteral("%1.pdf").arg(c.name));
+        auto document = open(path);
+        ASSERT_TRUE(document);
+        document->setNumberOfAnnotationChanges(c.annotations);
+        document->setNumberOfPageChanges(c.pages);
+        document->setNumberOfOtherChanges(c.others);
+        NotificationLog log;
+        ASSERT_TRUE(service->addTask(document));
+        QStringList heard;
+        for (const auto& entry : log.entries)
+            if (entry.name == PDFView_DocumentAnnDidChange || entry.name == PDFView_DocumentPageDidChange)
+                heard << entry.name;
+        EXPECT_EQ(heard.join(' ').toStdString(), c.posted.join(' ').toStdString());
+        EXPECT_EQ(document->numberOfChanges(), 0);
+        ASSERT_TRUE(waitUntilIdle(*service));
+        EXPECT_EQ(finishedFor(path), 1);
+    }
+}
+
 TEST_F(SavingServiceTest, AnUntitledDocumentIsRefusedAndKeepsItsChanges)
 {
     auto untitled = ZVDocument::documentWithURL(QUrl(), &view);
