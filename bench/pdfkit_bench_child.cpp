@@ -4,7 +4,8 @@
 //   pdfkit_bench_child first FILE       open FILE and draw page 1 at 150 dpi
 //   pdfkit_bench_child render FILE N    open FILE and draw pages 1..N at 150 dpi, one thread
 //
-// It links the PDF core alone (no widgets, no application code), as mutool links MuPDF alone.
+// It links the PDF core alone (no widgets, no QtGui, no application code), as mutool links MuPDF
+// alone, and draws into plain memory as mutool draws into its own pixmap.
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
@@ -26,7 +27,7 @@ bool drawPage(PDFDocument& document, int index)
         return false;
     PDFRenderRequest request;
     request.scale = 150.0 / 72.0;
-    return !list->render(request).isNull();
+    return !list->renderPixels(request).isNull();
 }
 
 } // namespace

@@ -19,11 +19,12 @@ set(zv_layers
   "shell")
 
 # The layers outside app/ are built by their own folders; these are their libraries.
-set(zv_layer_libraries_platform ZVFoundation ZVPDFKit ZVPDFView ZVTabWin ZVDesktop)
+set(zv_layer_libraries_platform ZVFoundation ZVPDFKit ZVPDFKitGui ZVPDFView ZVTabWin ZVDesktop)
 set(zv_layer_libraries_basekit VQBaseKit)
 # Where a platform library's headers live, for finding which libraries a test or benchmark uses.
+# The PDF core's headers are served by both its libraries; the one with QtGui links the other.
 set(zv_platform_header_folders
-  "foundation=ZVFoundation" "pdfkit/core=ZVPDFKit" "pdfkit/view=ZVPDFView" "tabwin=ZVTabWin"
+  "foundation=ZVFoundation" "pdfkit/core=ZVPDFKitGui" "pdfkit/view=ZVPDFView" "tabwin=ZVTabWin"
   "desktop=ZVDesktop")
 
 # The library of a layer of app/: ZVApp and its folder's words, "engine/annotations" becoming

@@ -3,9 +3,11 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/AnnotationFormat.h"
 #include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/AnnotationModelHooks.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/QtGuiGeometry.h"
 
 #include <QPainter>
 
@@ -59,7 +61,7 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     const PageGeometry g = zvpage::geometry(page.get());
     fz_context* c = ctx();
     MuError e;
-    fz_rect muBounds = fz_empty_rect;
+    fz_rect muBounds = fz_make_rect(FZ_MAX_INF_RECT, FZ_MAX_INF_RECT, FZ_MIN_INF_RECT, FZ_MIN_INF_RECT); // empty
     fz_display_list* list = nullptr;
     // The borderless look is made from the properties on a scratch page: the document's objects
     // hold only what the file gets.
@@ -80,8 +82,8 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     if (!list)
         return;
     // MuPDF space -> display space of the box -> the painter's device.
-    const QTransform toDisplay = g.muToPage * g.displayTransform(box);
-    const QTransform toDevice = toDisplay * painter->transform();
+    const Affine toDisplay = g.muToPage * g.displayTransform(box);
+    const QTransform toDevice = toQTransform(toDisplay) * painter->transform();
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     // A zoomed-in painter is capped so one annotation never asks for a gigapixel image.
     const qreal scale = std::min(std::sqrt(std::abs(toDevice.determinant())) * dpr, 8.0);
@@ -91,9 +93,9 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     if (scale > 0 && !area.isEmpty() && qint64(size.width()) * size.height() <= 64'000'000) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        const QTransform toImage =
-            toDisplay * QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(scale, scale);
-        if (drawList(c, list, toFz(toImage), image.width(), image.height(), int(image.bytesPerLine()), image.bits(),
+        const Affine toImage =
+            toDisplay * Affine::fromTranslate(-area.x(), -area.y()) * Affine::fromScale(scale, scale);
+        if (drawList(c, list, toImage.toFz(), image.width(), image.height(), int(image.bytesPerLine()), image.bits(),
                      nullptr, &e)) {
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -101,5 +103,5 @@ void PDFAnnotation::drawWithBox(PDFDisplayBox box, QPainter* painter) const
             painter->restore();
         }
     }
-    fz_drop_display_list(c, list);
+    zvannot::dropDisplayList(list);
 }

@@ -1,6 +1,6 @@
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/internal/MuOps.h"
-#include "pdfkit/core/internal/PageImageMemory.h"
+#include "pdfkit/core/internal/PixelMemory.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <algorithm>
@@ -14,14 +14,16 @@ PDFDisplayListData::~PDFDisplayListData()
 
 namespace {
 
-// QImage::fill writes a pixel at a time; paper is nearly always white, which memset writes at the
-// memory's speed, and any other colour is one row written and then copied.
-void fillImage(QImage& image, const QColor& colour)
+quint32 premultiplied(const PDFRGBA& c)
 {
-    const QRgb pixel = image.format() == QImage::Format_RGB32 ? colour.rgba() : qPremultiply(colour.rgba());
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int width = image.width(), height = image.height();
+    auto times = [a = c.alpha](quint8 v) { return quint32((v * a + 127) / 255); };
+    return quint32(c.alpha) << 24 | times(c.red) << 16 | times(c.green) << 8 | times(c.blue);
+}
+
+// Filling a pixel at a time is slow; paper is nearly always white, which memset writes at the
+// memory's speed, and any other colour is one row written and then copied.
+void fill(uchar* bits, qsizetype stride, int width, int height, quint32 pixel)
+{
     if (pixel == 0xffffffffu || pixel == 0u) {
         std::memset(bits, pixel ? 0xff : 0, size_t(stride) * size_t(height));
         return;
@@ -65,11 +67,6 @@ QSize PDFDisplayList::imageSize(PDFDisplayBox box, qreal scale) const
     return QSize(std::max(1, int(std::ceil(s.width() - 1e-6))), std::max(1, int(std::ceil(s.height() - 1e-6))));
 }
 
-QTransform PDFDisplayList::transformForBox(PDFDisplayBox box) const
-{
-    return d->geometry.displayTransform(box);
-}
-
 int PDFDisplayList::rotation() const
 {
     return d->geometry.rotation;
@@ -80,7 +77,7 @@ bool PDFDisplayList::includesAnnotations() const
     return d->annotations;
 }
 
-QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic<bool>* cancel) const
+QRect PDFDisplayList::renderedArea(const PDFRenderRequest& request) const
 {
     if (!(request.scale > 0) || !std::isfinite(request.scale))
         return {};
@@ -90,17 +87,20 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
     if (tile.width() <= 0 || tile.height() <= 0 || tile.width() > 16384 || tile.height() > 16384
         || qint64(tile.width()) * tile.height() > 100'000'000)
         return {};
+    return tile;
+}
+
+bool PDFDisplayList::renderInto(const PDFRenderRequest& request, uchar* bits, qsizetype stride,
+                                const std::atomic<bool>* cancel) const
+{
+    const QRect tile = renderedArea(request);
+    if (tile.isEmpty() || !bits || stride < qsizetype(tile.width()) * 4)
+        return false;
     if (cancel && cancel->load())
-        return {};
-    // Paper is opaque: over it every pixel MuPDF draws stays opaque, so the image is RGB32, the
-    // raster engine's own format, which it paints as a plain copy. A three-byte layout would be a
-    // quarter smaller, but Qt converts it on every paint, on the main thread. Only a see-through
-    // background needs premultiplied alpha.
-    const bool opaque = request.background.alpha() == 255;
-    QImage image = zvimage::newImage(tile.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    fillImage(image, request.background);
+        return false;
+    // Paper is opaque: over it every pixel MuPDF draws stays opaque.
+    const bool opaque = request.background.alpha == 255;
+    fill(bits, stride, tile.width(), tile.height(), premultiplied(request.background));
     fz_cookie cookie{};
     zvmu::MuError error;
     const fz_matrix m = d->geometry.renderMatrix(request.box, request.scale, tile.topLeft());
@@ -108,24 +108,35 @@ QImage PDFDisplayList::render(const PDFRenderRequest& request, const std::atomic
     const PDFDisplayListData* contents = d->contents ? d->contents->privateData() : nullptr;
     for (const PDFDisplayListData* layer : {contents, static_cast<const PDFDisplayListData*>(d.get())})
         if (layer && layer->list
-            && !zvmu::drawList(zvmu::ctx(), layer->list, m, tile.width(), tile.height(), int(image.bytesPerLine()),
-                               image.bits(), &cookie, &error))
-            return {};
+            && !zvmu::drawList(zvmu::ctx(), layer->list, m, tile.width(), tile.height(), int(stride), bits, &cookie,
+                               &error))
+            return false;
     if (cancel && cancel->load())
-        return {};
+        return false;
     if (opaque && d->mayLeaveAlphaBelowOpaque()) {
         // Over opaque paper every pixel is opaque, but MuPDF's blending can round its alpha to 254;
-        // RGB32 promises 0xff there.
-        // The bounds are read once: QImage's accessors are calls into QtGui, and scanLine() checks
-        // for sharing each time, which made this loop cost more than the drawing.
-        const int width = image.width(), height = image.height();
-        const qsizetype stride = image.bytesPerLine();
-        uchar* bits = image.bits();
+        // an opaque image (RGB32) promises 0xff there.
+        const int width = tile.width(), height = tile.height();
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<quint32*>(bits + y * stride);
             for (int x = 0; x < width; ++x)
                 row[x] |= 0xff000000u;
         }
     }
-    return image;
+    return true;
+}
+
+PDFPixelBuffer PDFDisplayList::renderPixels(const PDFRenderRequest& request, const std::atomic<bool>* cancel) const
+{
+    const QRect tile = renderedArea(request);
+    if (tile.isEmpty())
+        return {};
+    const zvimage::PixelMemory memory = zvimage::allocatePixels(size_t(tile.width()) * size_t(tile.height()) * 4);
+    if (!memory.start)
+        return {};
+    std::shared_ptr<quint32> pixels(static_cast<quint32*>(memory.start),
+                                    [memory](quint32*) { zvimage::releasePixels(memory); });
+    if (!renderInto(request, reinterpret_cast<uchar*>(pixels.get()), qsizetype(tile.width()) * 4, cancel))
+        return {};
+    return {tile.width(), tile.height(), std::move(pixels)};
 }

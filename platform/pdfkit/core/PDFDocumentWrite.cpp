@@ -2,6 +2,7 @@
 // serialises, and files are replaced atomically.
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/AnnotationModelHooks.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/CompactFile.h"
 #include "pdfkit/core/internal/EncryptionSource.h"
@@ -65,7 +66,8 @@ bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
 {
     bool ok = true;
     std::vector<std::pair<int, int>> listed;
-    if (MainQueue::isMainThread()) {
+    const auto syncPage = zvannot::modelHooks().syncPage;
+    if (syncPage && MainQueue::isMainThread()) {
         // The pages still in the document, once each, in page order.
         std::vector<std::pair<int, std::shared_ptr<PDFPage>>> pages;
         {
@@ -84,7 +86,7 @@ bool writeAnnotations(PDFDocumentPrivate* d, MuError* e)
         }
         for (const auto& [index, page] : pages) {
             int count = -1;
-            ok = zvannot::syncPage(page.get(), e, &count) && ok;
+            ok = syncPage(page.get(), e, &count) && ok;
             if (count >= 0)
                 listed.emplace_back(index, count);
         }

@@ -1,10 +1,8 @@
 // The page itself: what it lives on in a document, its geometry, label, boxes and rotation, and
 // the notifications its changes post.
 #include "pdfkit/core/PDFPage.h"
-#include "pdfkit/core/PDFAnnotation.h"
-#include "pdfkit/core/PDFAnnotationFreeText.h"
-#include "pdfkit/core/PDFAnnotationText.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/internal/AnnotationModelHooks.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PageParts.h"
@@ -12,10 +10,6 @@
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
 
 #include <cmath>
 
@@ -158,31 +152,15 @@ PDFPage::PDFPage()
 
 PDFPage::~PDFPage() = default;
 
-namespace {
+namespace zvpage {
 
-double dotsPerInch(int dotsPerMeter)
+bool backWithImage(PDFPage* page, const QByteArray& encoded, float width, float height)
 {
-    // 3780 is what Qt reports for a file that states no resolution (GIF, most PNGs): such an
-    // image gets one point per pixel.
-    if (dotsPerMeter == 3780)
-        return 72.0;
-    // Dots per metre are whole numbers, so 144 dpi arrives as 143.99: snap to whole dpi.
-    double v = dotsPerMeter * 0.0254;
-    if (std::abs(v - std::round(v)) < 0.05)
-        v = std::round(v);
-    return (v >= 10 && v <= 10000) ? v : 72.0;
-}
-
-// Puts the page on a new one-page document showing the encoded image at its size in points.
-// Without a decoded image, MuPDF decodes it and its own resolution sets the size.
-bool backWithImage(PDFPagePrivate* d, const QByteArray& encoded, const QImage& decoded)
-{
-    const float w = decoded.isNull() ? 0.0f : float(decoded.width() * 72.0 / dotsPerInch(decoded.dotsPerMeterX()));
-    const float h = decoded.isNull() ? 0.0f : float(decoded.height() * 72.0 / dotsPerInch(decoded.dotsPerMeterY()));
+    PDFPagePrivate* d = page->privateData();
     MuError e;
     fz_context* c = ctx();
     pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(encoded.constData()),
-                                          size_t(encoded.size()), w, h, &e);
+                                          size_t(encoded.size()), width, height, &e);
     if (!doc)
         return false;
     auto core = std::make_shared<DocCore>(doc);
@@ -197,50 +175,7 @@ bool backWithImage(PDFPagePrivate* d, const QByteArray& encoded, const QImage& d
     return true;
 }
 
-} // namespace
-
-bool PDFPage::initWithImage(const QImage& image)
-{
-    if (image.isNull() || document())
-        return false;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return false;
-    return backWithImage(d.get(), png, image);
-}
-
-bool PDFPage::initWithImageFile(const QString& path)
-{
-    if (document())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 512 * 1024 * 1024)
-        return false;
-    const QByteArray bytes = file.readAll();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    // Refuse absurd sizes before decoding (a hostile header can claim gigapixels).
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 200'000'000)
-        return false;
-    const QByteArray format = reader.format();
-    const bool upright = reader.transformation() == QImageIOHandler::TransformationNone;
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        // Formats Qt has no plugin for here (TIFF without the image-formats plugins, JPEG
-        // 2000, JBIG2, PNM) are read by MuPDF itself.
-        return !bytes.isEmpty() && backWithImage(d.get(), bytes, QImage());
-    }
-    // JPEG and PNG go in as they are (a photo stays a JPEG instead of growing into a PNG),
-    // unless the file asks to be turned, which only the decoded image shows.
-    if ((format == "jpeg" || format == "png") && upright && backWithImage(d.get(), bytes, image))
-        return true;
-    return initWithImage(image);
-}
+} // namespace zvpage
 
 std::shared_ptr<PDFDocument> PDFPage::document() const
 {
@@ -317,23 +252,13 @@ void PDFPage::setRotation(int degrees)
         setPageInt(ctx(), s.obj, PDF_NAME(Rotate), r, &e);
     }
     geometryChanged(this);
-    // A text box or note of the program's look is laid against its page's turn to read upright:
-    // it follows the page. A look another program wrote is left as it is.
-    if (d->annotationsLoaded)
-        for (const auto& a : d->annotations)
-            if ((dynamic_cast<const PDFAnnotationFreeText*>(a.get()) || dynamic_cast<const PDFAnnotationText*>(a.get()))
-                && !a->showsFileAppearance())
-                a->removeAllAppearanceStreams();
+    if (auto turned = zvannot::modelHooks().pageTurned)
+        turned(this);
 }
 
 QSizeF PDFPage::displaySize(PDFDisplayBox box) const
 {
     return zvpage::geometry(this).displaySize(box);
-}
-
-QTransform PDFPage::transformForBox(PDFDisplayBox box) const
-{
-    return zvpage::geometry(this).displayTransform(box);
 }
 
 namespace zvpage {

@@ -2,16 +2,23 @@
 
 #include "pdfkit/core/PDFKitTypes.h"
 
-#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
-#include <QTransform>
 #include <QUrl>
 
 #include <memory>
 #include <vector>
+
+// The QtGui types of the members below come with this header where the program uses QtGui; a
+// page is read and recorded without it (PDFDisplayList draws into plain memory).
+#ifdef QT_GUI_LIB
+#include <QImage>
+#include <QTransform>
+#endif
+class QImage;
+class QTransform;
 
 class PDFAction;
 class PDFAnnotation;

@@ -8,8 +8,6 @@
 #include "pdfkit/core/internal/PageParts.h"
 #include "pdfkit/core/internal/Private.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -179,46 +177,4 @@ void PDFPage::invalidateDisplay()
         s.core->searchTexts.erase(pdf_to_num(ctx(), s.obj));
     }
     zvpage::postContentChanged(this);
-}
-
-QImage PDFPage::imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations) const
-{
-    auto list = displayList(withAnnotations);
-    if (!list)
-        return {};
-    PDFRenderRequest request;
-    request.box = box;
-    request.scale = scale;
-    return list->render(request);
-}
-
-void PDFPage::drawWithBox(PDFDisplayBox box, QPainter* painter) const
-{
-    if (!painter)
-        return;
-    const QTransform t = painter->transform();
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    // Rotations and mirroring keep the determinant's magnitude; a huge scale is capped so a
-    // zoomed-in painter does not ask for a gigapixel image.
-    const qreal scale = std::min(std::sqrt(std::abs(t.determinant())) * dpr, 8.0);
-    if (!(scale > 0))
-        return;
-    const QImage image = imageForBox(box, scale, displaysAnnotations());
-    if (image.isNull())
-        return;
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(image.width() / scale, image.height() / scale)), image);
-    painter->restore();
-}
-
-QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const
-{
-    if (size.width() <= 0 || size.height() <= 0)
-        return {};
-    const QSizeF page = displaySize(box);
-    if (page.width() <= 0 || page.height() <= 0)
-        return {};
-    const qreal scale = std::min(size.width() / page.width(), size.height() / page.height());
-    return imageForBox(box, scale, displaysAnnotations());
 }

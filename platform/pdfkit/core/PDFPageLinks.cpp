@@ -145,8 +145,7 @@ int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, i
 
 QRectF muRectToPage(const fz_rect& r, const PageGeometry& g)
 {
-    const QPolygonF poly = g.muToPage.map(QPolygonF(QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0)));
-    return poly.boundingRect();
+    return g.muToPage.mapRect(QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0));
 }
 
 } // namespace

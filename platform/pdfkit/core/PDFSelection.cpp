@@ -107,9 +107,9 @@ std::vector<PDFSelection> PDFSelection::selectionsByLine() const
     return out;
 }
 
-std::vector<QPolygonF> PDFSelection::quadsForPage(const PDFPage* page) const
+std::vector<std::array<QPointF, 4>> PDFSelection::quadPointsForPage(const PDFPage* page) const
 {
-    std::vector<QPolygonF> out;
+    std::vector<std::array<QPointF, 4>> out;
     for (const auto& r : m_ranges)
         if (r.page.get() == page) {
             auto quads = zvpage::text(page)->quadsFor(r.location, r.length);

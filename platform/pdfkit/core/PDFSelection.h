@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QMetaType>
-#include <QPolygonF>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
+
+// QPolygonF comes with this header where the program uses QtGui.
+#ifdef QT_GUI_LIB
+#include <QPolygonF>
+#endif
+class QPolygonF;
 
 class PDFDocument;
 class PDFPage;
@@ -50,6 +57,8 @@ public:
     // One quadrilateral per line part on `page` (page space; points in the order
     // lower-left, lower-right, upper-right, upper-left of the text's own orientation).
     std::vector<QPolygonF> quadsForPage(const PDFPage* page) const;
+    // The same as four points each, without QtGui.
+    std::vector<std::array<QPointF, 4>> quadPointsForPage(const PDFPage* page) const;
 
     // Ranges, merged and in page order.
     const std::vector<PDFTextRange>& ranges() const { return m_ranges; }

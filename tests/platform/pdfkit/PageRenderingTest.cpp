@@ -118,11 +118,59 @@ TEST(PDFPageRendering, OpaquePagesMatchMuPDFsRendererWithoutAnAlphaChannel)
     }
 
     // A see-through background keeps the alpha channel: paper outside the shapes stays clear.
-    request.background = Qt::transparent;
+    request.background = PDFRGBA{0, 0, 0, 0};
     const QImage clear = list->render(request);
     EXPECT_TRUE(clear.hasAlphaChannel());
     EXPECT_EQ(qAlpha(clear.pixel(5 * 2, 195 * 2)), 0);
     EXPECT_EQ(qAlpha(clear.pixel(40 * 2, 160 * 2)), 255);
+}
+
+// Drawn into plain memory (as a program without QtGui draws), a request gives exactly the pixels
+// of its image, over paper and over a see-through or tinted background, whole or in a tile; and
+// the memory of a whole page given back is drawn into again.
+TEST(PDFPageRendering, PlainPixelsAreTheImagesPixels)
+{
+    const auto document = PDFDocument::documentWithData(transparentPage());
+    ASSERT_TRUE(document);
+    const auto list = document->pageAtIndex(0)->displayList();
+    ASSERT_TRUE(list);
+    const struct {
+        PDFRGBA background;
+        QRect tile;
+    } cases[] = {{PDFRGBA{}, QRect()},
+                 {PDFRGBA{0, 0, 0, 0}, QRect()},
+                 {PDFRGBA{255, 128, 0, 128}, QRect()},
+                 {PDFRGBA{}, QRect(100, 50, 120, 90)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background.alpha);
+        PDFRenderRequest request;
+        request.scale = 2.0;
+        request.background = c.background;
+        request.tile = c.tile;
+        const QImage image = list->render(request);
+        const PDFPixelBuffer pixels = list->renderPixels(request);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_FALSE(pixels.isNull());
+        ASSERT_EQ(QSize(pixels.width, pixels.height), image.size());
+        EXPECT_EQ(list->renderedArea(request).size(), image.size());
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                differing += pixels.pixels()[size_t(y) * size_t(pixels.width) + size_t(x)]
+                             != reinterpret_cast<const quint32*>(image.constScanLine(y))[x];
+        EXPECT_EQ(differing, 0);
+    }
+
+    PDFRenderRequest whole;
+    whole.scale = 150.0 / 72.0;
+    PDFPixelBuffer first = list->renderPixels(whole);
+    ASSERT_FALSE(first.isNull());
+    const quint32* firstMemory = first.memory.get();
+    first = {};
+    const PDFPixelBuffer second = list->renderPixels(whole);
+    EXPECT_EQ(second.memory.get(), firstMemory) << "released memory is drawn into again";
+    const PDFPixelBuffer third = list->renderPixels(whole);
+    EXPECT_NE(third.memory.get(), second.memory.get()) << "memory still held is never drawn into";
 }
 
 // A page's contents are recorded without loading its links and annotations, so whether MuPDF

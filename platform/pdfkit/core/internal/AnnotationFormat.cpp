@@ -138,7 +138,7 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
     const QPointF origin = g.mediaBoxUser.topLeft();
     const QPointF base = a->bounds().topLeft() + origin; // annotation space -> user space
     const QByteArray subtype = a->type().toLatin1();
-    fz_strlcpy(r.subtype, subtype.constData(), sizeof r.subtype);
+    qstrncpy(r.subtype, subtype.constData(), sizeof r.subtype);
     r.kind = kindForSubtype(r.subtype);
     r.rect = toUserRect(a->bounds(), g);
     // The text the annotation holds, not what a class may answer in its place (markup answers
@@ -204,7 +204,7 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
         colorToRaw(shape->interiorColor(), &r.interior, &ignored);
     } else if (auto* text = dynamic_cast<const PDFAnnotationFreeText*>(a)) {
         const QFont font = text->font();
-        fz_strlcpy(r.daFont, standardFontFor(font), sizeof r.daFont);
+        qstrncpy(r.daFont, standardFontFor(font), sizeof r.daFont);
         r.fontSize = font.pointSizeF() > 0 ? clampCoord(font.pointSizeF()) : 12;
         float ignored = 1;
         colorToRaw(text->fontColor().isValid() ? text->fontColor() : QColor(Qt::black), &r.fontColor, &ignored);

@@ -14,6 +14,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/internal/AnnotationFormat.h"
 #include "pdfkit/core/internal/AnnotationIO.h"
+#include "pdfkit/core/internal/AnnotationModelHooks.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageCopy.h"
@@ -29,51 +30,32 @@ using namespace zvannotio;
 
 void PDFAnnotationPrivate::bind(DocCorePtr newCore, pdf_obj* newPageObj, pdf_obj* newObj)
 {
-    fz_context* c = ctx();
     pdf_obj* oldPage = pageObj;
     pdf_obj* old = obj;
-    pageObj = newPageObj ? pdf_keep_obj(c, newPageObj) : nullptr;
-    obj = newObj ? pdf_keep_obj(c, newObj) : nullptr;
-    pdf_drop_obj(c, oldPage);
-    pdf_drop_obj(c, old);
+    pageObj = newPageObj ? zvannot::keepObject(newPageObj) : nullptr;
+    obj = newObj ? zvannot::keepObject(newObj) : nullptr;
+    zvannot::dropObject(oldPage);
+    zvannot::dropObject(old);
     core = std::move(newCore);
 }
 
 // ---- hidden annotations --------------------------------------------------------------------------
-// Renders run on worker threads; they ask this registry (by document and object number) which
-// annotation objects to leave out.
+// Renders run on worker threads; they ask the page layer's registry (by document and object
+// number) which annotation objects to leave out.
 
 namespace {
-
-struct HiddenRegistry {
-    std::mutex mutex;
-    std::set<std::pair<pdf_document*, int>> hidden;
-};
-
-HiddenRegistry& hiddenRegistry()
-{
-    static HiddenRegistry* registry = new HiddenRegistry;
-    return *registry;
-}
-
-std::pair<pdf_document*, int> hiddenKey(pdf_obj* obj)
-{
-    return {pdf_get_bound_document(ctx(), obj), pdf_to_num(ctx(), obj)};
-}
 
 void updateHidden(PDFAnnotation* a)
 {
     PDFAnnotationPrivate* p = a->privateData();
-    HiddenRegistry& r = hiddenRegistry();
-    std::lock_guard lock(r.mutex);
     if (p->hiddenObj) {
-        r.hidden.erase(hiddenKey(p->hiddenObj));
-        pdf_drop_obj(ctx(), p->hiddenObj);
+        zvannot::showInRenders(p->hiddenObj);
+        zvannot::dropObject(p->hiddenObj);
         p->hiddenObj = nullptr;
     }
     if (!a->shouldDisplay() && p->obj) {
-        p->hiddenObj = pdf_keep_obj(ctx(), p->obj);
-        r.hidden.insert(hiddenKey(p->hiddenObj));
+        p->hiddenObj = zvannot::keepObject(p->obj);
+        zvannot::hideFromRenders(p->hiddenObj);
     }
 }
 
@@ -81,19 +63,10 @@ void updateHidden(PDFAnnotation* a)
 void forget(PDFAnnotationPrivate* p)
 {
     if (p->hiddenObj) {
-        HiddenRegistry& r = hiddenRegistry();
-        std::lock_guard lock(r.mutex);
-        r.hidden.erase(hiddenKey(p->hiddenObj));
-        pdf_drop_obj(ctx(), p->hiddenObj);
+        zvannot::showInRenders(p->hiddenObj);
+        zvannot::dropObject(p->hiddenObj);
         p->hiddenObj = nullptr;
     }
-}
-
-int skipHidden(pdf_obj* obj, void*)
-{
-    HiddenRegistry& r = hiddenRegistry();
-    std::lock_guard lock(r.mutex);
-    return r.hidden.count({pdf_get_bound_document(ctx(), obj), pdf_to_num(ctx(), obj)}) ? 1 : 0;
 }
 
 // The layer's own class for a kind; null for kinds without one.
@@ -297,14 +270,14 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
                 if (!counterpart && !a->appearanceFollowsProperties())
                     counterpart = copyObjectInto(c, s.core->doc, p->obj, e);
             }
-            if (counterpart && pdf_is_indirect(c, counterpart) && attachAnnot(c, s.obj, counterpart, e)) {
+            if (counterpart && isIndirectObject(counterpart) && attachAnnot(c, s.obj, counterpart, e)) {
                 attached = true;
                 p->bind(s.core, s.obj, counterpart);
             } else {
                 p->unbind();
                 p->dirty = p->regenerate = true;
             }
-            pdf_drop_obj(c, counterpart);
+            dropObject(counterpart);
         }
     } else if (added && p->obj && !pageHoldsAnnot(c, s.obj, p->obj)) {
         if (!attachAnnot(c, s.obj, p->obj, e))
@@ -328,7 +301,7 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
     if (!written)
         return false;
     p->bind(s.core, s.obj, written);
-    pdf_drop_obj(c, written);
+    dropObject(written);
     p->dirty = false;
     p->regenerate = false;
     if (appearance) {
@@ -379,7 +352,7 @@ void ensureLoaded(const PDFPage* page)
     int n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
     if (n == int(objs.size())) {
         for (int i = 0; i < n; ++i)
-            pdf_drop_obj(c, objs[size_t(i)]);
+            dropObject(objs[size_t(i)]);
         objs.resize(kMaxAnnotationsPerPage);
         n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
     }
@@ -404,12 +377,12 @@ void ensureLoaded(const PDFPage* page)
             loaded.push_back(std::move(a));
         }
         releaseBuffers(c, &buffers);
-        pdf_drop_obj(c, obj);
+        dropObject(obj);
     }
     for (auto [parent, num] : popups)
         for (const auto& candidate : loaded)
             if (candidate.get() != parent && dynamic_cast<PDFAnnotationPopup*>(candidate.get())
-                && pdf_to_num(c, candidate->privateData()->obj) == num)
+                && objectNumber(candidate->privateData()->obj) == num)
                 parent->privateData()->popup = candidate;
     d->annotations = std::move(loaded);
 }
@@ -441,7 +414,7 @@ void detached(PDFPage* page, PDFAnnotation* annotation)
         if (p->core != s.core)
             bringIntoPage(annotation, s, number, g, &e);
         if (p->core == s.core && p->obj && detachAnnot(ctx(), s.obj, p->obj, &e))
-            s.core->removedAnnotations.push_back(pdf_to_num(ctx(), p->obj));
+            s.core->removedAnnotations.push_back(objectNumber(p->obj));
         return true;
     });
 }
@@ -483,12 +456,12 @@ bool syncPage(const PDFPage* page, MuError* e, int* listedCount)
         const std::set<int> listed = zvannotio::listedAnnotNumbers(ctx(), treePage ? treePage : s.obj);
         if (listedCount)
             *listedCount = zvannotio::listedAnnotCount(ctx(), treePage ? treePage : s.obj);
-        pdf_drop_obj(ctx(), treePage);
+        dropObject(treePage);
         for (const auto& a : d->annotations) {
             const PDFAnnotationPrivate* p = a->privateData();
             if (dynamic_cast<const PDFAnnotationPopup*>(a.get()))
                 continue;
-            const int num = p->obj ? pdf_to_num(ctx(), p->obj) : -1;
+            const int num = p->obj ? objectNumber(p->obj) : -1;
             if (num != 0 && !listed.contains(num)) {
                 e->set("an annotation could not be put into its page");
                 ok = false;
@@ -510,7 +483,7 @@ bool syncPage(const PDFPage* page, MuError* e, int* listedCount)
         if (!p->obj || p->dirty || (known && p->pageObj != s.obj))
             return true;
         std::lock_guard lock(s.core->mutex);
-        return !zvmu::isInReadFile(s.core->doc, pdf_to_num(ctx(), p->obj));
+        return !zvmu::isInReadFile(s.core->doc, objectNumber(p->obj));
     });
     if (pending) {
         e->set("a page with changed annotations cannot be found in the file's page tree");
@@ -519,15 +492,28 @@ bool syncPage(const PDFPage* page, MuError* e, int* listedCount)
     return true;
 }
 
-fz_display_list* recordAnnotations(fz_context* c, pdf_document* doc, int number, bool leaveOutHidden, MuError* e)
+} // namespace zvannot
+
+namespace {
+
+// A text box or note of the program's look is laid against its page's turn to read upright: it
+// follows the page. A look another program wrote is left as it is.
+void pageTurned(PDFPage* page)
 {
-    bool any = false;
-    if (leaveOutHidden) {
-        HiddenRegistry& r = hiddenRegistry();
-        std::lock_guard lock(r.mutex);
-        any = !r.hidden.empty();
-    }
-    return zvannotio::recordAnnotations(c, doc, number, any ? skipHidden : nullptr, nullptr, e);
+    PDFPagePrivate* d = page->privateData();
+    if (d->annotationsLoaded)
+        for (const auto& a : d->annotations)
+            if ((dynamic_cast<const PDFAnnotationFreeText*>(a.get()) || dynamic_cast<const PDFAnnotationText*>(a.get()))
+                && !a->showsFileAppearance())
+                a->removeAllAppearanceStreams();
 }
 
-} // namespace zvannot
+// Set as this library loads, before any of its annotations exists.
+const bool hooksSet = [] {
+    zvannot::ModelHooks& hooks = zvannot::modelHooks();
+    hooks.pageTurned = pageTurned;
+    hooks.syncPage = [](const PDFPage* page, MuError* e, int* listed) { return zvannot::syncPage(page, e, listed); };
+    return true;
+}();
+
+} // namespace

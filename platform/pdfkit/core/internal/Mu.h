@@ -30,7 +30,9 @@ struct SearchText;
 struct MuError {
     char message[256] = {0};
     void set(fz_context* ctx) { fz_strlcpy(message, fz_caught_message(ctx), sizeof message); }
-    void set(const char* text) { fz_strlcpy(message, text, sizeof message); }
+    // Qt's copy, not MuPDF's: the annotation model above the layer sets these too, and MuPDF's
+    // symbols are kept inside the layer.
+    void set(const char* text) { qstrncpy(message, text, sizeof message); }
     QString text() const { return QString::fromUtf8(message); }
 };
 

@@ -125,7 +125,7 @@ PageGeometry PageGeometry::letter()
     g.mediaBoxUser = QRectF(0, 0, 612, 792);
     for (auto& b : g.boxes)
         b = QRectF(0, 0, 612, 792);
-    g.muToPage = QTransform(1, 0, 0, -1, 0, 792);
+    g.muToPage = Affine{1, 0, 0, -1, 0, 792};
     return g;
 }
 
@@ -156,11 +156,10 @@ PageGeometry readPageGeometry(fz_context* ctx, pdf_obj* page)
     // coordinates agree with what MuPDF draws, whatever it does with odd boxes or UserUnit.
     fz_matrix ctm;
     if (objTransform(ctx, page, &ctm)) {
-        const QTransform userToMu = toQt(ctm);
         bool invertible = false;
-        const QTransform muToUser = userToMu.inverted(&invertible);
+        const Affine muToUser = Affine::fromFz(ctm).inverted(&invertible);
         if (invertible)
-            g.muToPage = muToUser * QTransform::fromTranslate(-mediaQ.x(), -mediaQ.y());
+            g.muToPage = muToUser * Affine::fromTranslate(-mediaQ.x(), -mediaQ.y());
     }
     return g;
 }
@@ -171,15 +170,13 @@ QRectF PageGeometry::box(PDFDisplayBox b) const
     return boxes[i];
 }
 
-QTransform PageGeometry::displayTransform(PDFDisplayBox b) const
+Affine PageGeometry::displayTransform(PDFDisplayBox b) const
 {
     const QRectF r = box(b);
-    QTransform t = QTransform::fromTranslate(-r.x(), -(r.y() + r.height())) * QTransform::fromScale(1, -1);
-    QTransform rot;
-    rot.rotate(rotation);
-    t *= rot;
+    Affine t = Affine::fromTranslate(-r.x(), -(r.y() + r.height())) * Affine::fromScale(1, -1);
+    t *= Affine::fromQuarterTurns(rotation);
     const QRectF mapped = t.mapRect(r);
-    t *= QTransform::fromTranslate(-mapped.x(), -mapped.y());
+    t *= Affine::fromTranslate(-mapped.x(), -mapped.y());
     return t;
 }
 
@@ -191,9 +188,9 @@ QSizeF PageGeometry::displaySize(PDFDisplayBox b) const
 
 fz_matrix PageGeometry::renderMatrix(PDFDisplayBox b, qreal scale, QPointF origin) const
 {
-    const QTransform t = muToPage * displayTransform(b) * QTransform::fromScale(scale, scale)
-                         * QTransform::fromTranslate(-origin.x(), -origin.y());
-    return toFz(t);
+    const Affine t = muToPage * displayTransform(b) * Affine::fromScale(scale, scale)
+                     * Affine::fromTranslate(-origin.x(), -origin.y());
+    return t.toFz();
 }
 
 } // namespace zvmu

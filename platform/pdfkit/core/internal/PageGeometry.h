@@ -1,11 +1,11 @@
 #pragma once
 
 #include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/core/internal/Affine.h"
 #include "pdfkit/core/internal/Mu.h"
 
 #include <QRectF>
 #include <QSizeF>
-#include <QTransform>
 
 #include <memory>
 
@@ -19,11 +19,11 @@ struct PageGeometry {
     QRectF mediaBoxUser; // MediaBox in raw PDF user space (for writing coordinates back)
     QRectF boxes[5];     // page space, indexed by PDFDisplayBox
     int rotation = 0;    // 0, 90, 180 or 270
-    QTransform muToPage; // MuPDF space -> page space
+    Affine muToPage;     // MuPDF space -> page space
 
     QRectF box(PDFDisplayBox b) const;
     // Page space -> display space of the box (y down, rotated, origin top-left), scale 1.
-    QTransform displayTransform(PDFDisplayBox b) const;
+    Affine displayTransform(PDFDisplayBox b) const;
     QSizeF displaySize(PDFDisplayBox b) const;
     // MuPDF space -> pixels of the whole box image at `scale`, shifted so `origin` (pixels) is 0,0.
     fz_matrix renderMatrix(PDFDisplayBox b, qreal scale, QPointF origin) const;
@@ -47,14 +47,5 @@ bool identical(const PageGeometry& a, const PageGeometry& b);
 // pages of a long document come in a few sizes, so they keep a few copies between them rather
 // than one each. Safe from any thread.
 std::shared_ptr<const PageGeometry> sharedPageGeometry(const PageGeometry& g);
-
-inline fz_matrix toFz(const QTransform& t)
-{
-    return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
-}
-inline QTransform toQt(fz_matrix m)
-{
-    return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
-}
 
 } // namespace zvmu

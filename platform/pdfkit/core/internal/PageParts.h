@@ -39,6 +39,10 @@ bool withLoadedPage(const PDFPage* page, Work work)
     return false;
 }
 
+// Puts the page on a new one-page document showing the encoded image at `width` x `height`
+// points; at 0 x 0, MuPDF decodes the image and its own resolution sets the size.
+bool backWithImage(PDFPage* page, const QByteArray& encoded, float width, float height);
+
 inline std::shared_ptr<PDFPage> mutableSelf(const PDFPage* page)
 {
     // Null for a page not held by a shared_ptr (selections on it are then empty).

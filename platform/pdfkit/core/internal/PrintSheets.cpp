@@ -3,8 +3,6 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 
-#include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -16,7 +14,7 @@ namespace {
 
 // Where a page goes on its sheet: the matrix from the page's user space to the sheet's, and the
 // page's box in its user space (what shows of it). False for a page or sheet without area.
-bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, QTransform* toSheet, QRectF* shown)
+bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, Affine* toSheet, QRectF* shown)
 {
     const QSizeF size = g.displaySize(layout.box);
     const QRectF area = layout.printable.isEmpty() ? QRectF(QPointF(0, 0), layout.paper) : layout.printable;
@@ -30,18 +28,16 @@ bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, QTransfor
     const double fit = std::min(area.width() / fitted.width(), area.height() / fitted.height());
     const QSizeF placed = fitted * fit;
     // User space -> the page as shown (y down, its /Rotate applied) -> the sheet, y down -> y up.
-    QTransform t = QTransform::fromTranslate(-g.mediaBoxUser.x(), -g.mediaBoxUser.y()) * g.displayTransform(layout.box)
-                   * QTransform::fromScale(fit, fit);
+    Affine t = Affine::fromTranslate(-g.mediaBoxUser.x(), -g.mediaBoxUser.y()) * g.displayTransform(layout.box)
+               * Affine::fromScale(fit, fit);
     if (turn) {
         // A quarter counter-clockwise, the page's top to the sheet's left edge, as printers and
         // other readers turn a landscape page onto portrait paper (and back the other way).
-        QTransform quarter;
-        quarter.rotate(-90);
-        t *= quarter * QTransform::fromTranslate(0, placed.height());
+        t *= Affine::fromQuarterTurns(270) * Affine::fromTranslate(0, placed.height());
     }
-    t *= QTransform::fromTranslate(area.x() + (area.width() - placed.width()) / 2,
-                                   area.y() + (area.height() - placed.height()) / 2);
-    t *= QTransform(1, 0, 0, -1, 0, layout.paper.height());
+    t *= Affine::fromTranslate(area.x() + (area.width() - placed.width()) / 2,
+                               area.y() + (area.height() - placed.height()) / 2);
+    t *= Affine{1, 0, 0, -1, 0, layout.paper.height()};
     *toSheet = t;
     *shown = g.box(layout.box).translated(g.mediaBoxUser.topLeft());
     return true;
@@ -50,12 +46,12 @@ bool placeOnSheet(const PageGeometry& g, const PDFSheetLayout& layout, QTransfor
 // The content that opens a sheet: the page's matrix and its box as the clip. The page's own
 // content follows inside a further q/Q, so whatever state it leaves does not reach the
 // annotations drawn after it.
-std::string openingContent(const QTransform& t, const QRectF& clip)
+std::string openingContent(const Affine& t, const QRectF& clip)
 {
     char text[320];
     // MuPDF's formatting, unlike the C library's, ignores the locale's decimal comma.
-    fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm %g %g %g %g re W n q\n", t.m11(), t.m12(), t.m21(), t.m22(),
-                t.dx(), t.dy(), clip.x(), clip.y(), clip.width(), clip.height());
+    fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm %g %g %g %g re W n q\n", t.m11, t.m12, t.m21, t.m22, t.dx,
+                t.dy, clip.x(), clip.y(), clip.width(), clip.height());
     return text;
 }
 
@@ -179,7 +175,7 @@ bool addSheet(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, DocCore* s
     if (!page)
         return false;
     const PageGeometry geometry = readPageGeometry(ctx, page);
-    QTransform toSheet;
+    Affine toSheet;
     QRectF shown;
     const bool placed = placeOnSheet(geometry, layout, &toSheet, &shown);
     const std::string opening = placed ? openingContent(toSheet, shown) : std::string("q 0 0 m W n q\n");

@@ -1,8 +1,6 @@
 #include "pdfkit/core/internal/TextPage.h"
 #include "pdfkit/core/internal/Mu.h"
 
-#include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,7 +25,7 @@ bool isWordChar(char32_t c)
 
 } // namespace
 
-TextPage TextPage::fromStext(fz_stext_page* page, const QTransform& muToPage)
+TextPage TextPage::fromStext(fz_stext_page* page, const Affine& muToPage)
 {
     TextPage t;
     t.m_valid = page != nullptr;
@@ -44,8 +42,8 @@ TextPage TextPage::fromStext(fz_stext_page* page, const QTransform& muToPage)
     charOfUnit.reserve(chars + lines);
     bool surrogates = false;
     // Affine map, written out: called for every corner of every character.
-    const qreal m11 = muToPage.m11(), m12 = muToPage.m12(), m21 = muToPage.m21(), m22 = muToPage.m22(),
-                dx = muToPage.dx(), dy = muToPage.dy();
+    const qreal m11 = muToPage.m11, m12 = muToPage.m12, m21 = muToPage.m21, m22 = muToPage.m22, dx = muToPage.dx,
+                dy = muToPage.dy;
     auto put = [&](TextChar& c, int i, fz_point p) {
         c.q[2 * i] = float(m11 * p.x + m21 * p.y + dx);
         c.q[2 * i + 1] = float(m12 * p.x + m22 * p.y + dy);
@@ -217,9 +215,9 @@ QRectF TextPage::boundsFor(int location, int length) const
     return r;
 }
 
-std::vector<QPolygonF> TextPage::quadsFor(int location, int length) const
+std::vector<std::array<QPointF, 4>> TextPage::quadsFor(int location, int length) const
 {
-    std::vector<QPolygonF> out;
+    std::vector<std::array<QPointF, 4>> out;
     for (auto [a, b] : lineRangesFor(location, length)) {
         const TextChar& f = m_chars[size_t(a)];
         const TextChar& l = m_chars[size_t(b - 1)];
@@ -231,9 +229,9 @@ std::vector<QPolygonF> TextPage::quadsFor(int location, int length) const
             for (int i = a; i < b; ++i)
                 r = r.isNull() ? m_chars[size_t(i)].bounds() : r.united(m_chars[size_t(i)].bounds());
             const qreal x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
-            out.push_back(QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)}));
+            out.push_back({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
         } else {
-            out.push_back(QPolygonF({f.quad(0), l.quad(1), l.quad(2), f.quad(3)}));
+            out.push_back({f.quad(0), l.quad(1), l.quad(2), f.quad(3)});
         }
     }
     return out;

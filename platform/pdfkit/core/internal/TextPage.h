@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QPointF>
-#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "pdfkit/core/internal/Affine.h"
 #include "pdfkit/core/internal/Mu.h"
-class QTransform;
 
 namespace zvmu {
 
@@ -45,7 +45,7 @@ struct TextLine {
 
 class TextPage {
 public:
-    static TextPage fromStext(fz_stext_page* page, const QTransform& muToPage);
+    static TextPage fromStext(fz_stext_page* page, const Affine& muToPage);
 
     // False when the page's text could not be read at all.
     bool isValid() const { return m_valid; }
@@ -66,7 +66,7 @@ public:
     QString stringFor(int location, int length) const;
     QRectF boundsFor(int location, int length) const;
     // One quadrilateral per line part of the range.
-    std::vector<QPolygonF> quadsFor(int location, int length) const;
+    std::vector<std::array<QPointF, 4>> quadsFor(int location, int length) const;
     // Per line part: [first, end) ranges.
     std::vector<std::pair<int, int>> lineRangesFor(int location, int length) const;
 
