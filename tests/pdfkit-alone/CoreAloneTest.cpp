@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFSelection.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,28 @@ bool isLoaded(const char* library)
     const auto names = loadedObjects();
     return std::ranges::any_of(names,
                                [library](const std::string& name) { return name.find(library) != std::string::npos; });
+}
+
+// Packing a file into object streams loads qpdf on the first write that packs, not at start.
+TEST(PDFCoreAlone, LoadsQpdfOnlyToPackAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+    auto document = PDFDocument::documentWithFile(corpus("pdfjs-tracemonkey.pdf"));
+    ASSERT_TRUE(document);
+    const int pages = document->pageCount();
+    EXPECT_FALSE(isLoaded("libqpdf"));
+    ASSERT_TRUE(document->removePageAtIndex(0));
+    ASSERT_TRUE(document->writeToFile(copy));
+    EXPECT_TRUE(isLoaded("libqpdf"));
+
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("/ObjStm")) << "the whole file is written packed";
+    auto reopened = PDFDocument::documentWithFile(copy);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->pageCount(), pages - 1);
 }
 
 TEST(PDFCoreAlone, LoadsNoGuiLibrary)

@@ -62,10 +62,8 @@ void cutPagesOutsideTree(QPDF* file)
     }
 }
 
-} // namespace
-
-QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
-                       bool pagesRemoved, std::vector<int>* numbers)
+QByteArray packWithQpdf(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
+                        bool pagesRemoved, std::vector<int>* numbers)
 {
     try {
         QPDF input;
@@ -107,4 +105,15 @@ QByteArray compactFile(const QByteArray& pdf, const QByteArray& encryptedSource,
     }
 }
 
+} // namespace
+
 } // namespace zvmu
+
+// compactFile, as the PDF core finds it when it loads this library (CompactFileLoader.cpp).
+extern "C" __attribute__((visibility("default"))) QByteArray zvCompactFile(const QByteArray& pdf,
+                                                                           const QByteArray& encryptedSource,
+                                                                           const QByteArray& password,
+                                                                           bool pagesRemoved, std::vector<int>* numbers)
+{
+    return zvmu::packWithQpdf(pdf, encryptedSource, password, pagesRemoved, numbers);
+}
