@@ -18,6 +18,31 @@ namespace {
 
 using WeakDocument = std::weak_ptr<PDFDocument>;
 
+// Many pages in or out in one go are told as one change of the page list: a view lays out the
+// whole document on each change it is told, which once a page made a paste of thousands of
+// pages cost thousands of whole layouts.
+class HeldPageChanges {
+public:
+    explicit HeldPageChanges(std::initializer_list<PDFDocument*> documents)
+    {
+        for (PDFDocument* document : documents)
+            if (document && std::find(m_held.begin(), m_held.end(), document) == m_held.end()) {
+                document->holdPageChanges();
+                m_held.push_back(document);
+            }
+    }
+    ~HeldPageChanges()
+    {
+        for (PDFDocument* document : m_held)
+            document->releasePageChanges();
+    }
+    HeldPageChanges(const HeldPageChanges&) = delete;
+    HeldPageChanges& operator=(const HeldPageChanges&) = delete;
+
+private:
+    std::vector<PDFDocument*> m_held;
+};
+
 std::vector<int> sortedUnique(std::vector<int> indexes)
 {
     std::sort(indexes.begin(), indexes.end());
@@ -46,9 +71,12 @@ void putPages(const std::shared_ptr<PDFDocument>& document, UndoManager* undo, c
               const QString& actionName)
 {
     std::vector<int> placed;
-    for (const PageAt& entry : pages)
-        if (entry.page && document->insertPage(entry.page, std::clamp(entry.index, 0, document->pageCount())))
-            placed.push_back(entry.page->pageIndex());
+    {
+        const HeldPageChanges held{document.get()};
+        for (const PageAt& entry : pages)
+            if (entry.page && document->insertPage(entry.page, std::clamp(entry.index, 0, document->pageCount())))
+                placed.push_back(entry.page->pageIndex());
+    }
     registerTaking(document, undo, placed, actionName);
 }
 
@@ -62,6 +90,7 @@ std::vector<int> relocate(const std::shared_ptr<PDFDocument>& source, std::vecto
     if (!source || !target)
         return placed;
     from = sortedUnique(std::move(from));
+    const HeldPageChanges held{source.get(), target.get()};
     std::vector<PageAt> moved;
     for (auto it = from.rbegin(); it != from.rend(); ++it) {
         auto page = source->pageAtIndex(*it);
@@ -130,14 +159,22 @@ bool PageInsertion::step(int budgetMs)
         return false;
     QElapsedTimer clock;
     clock.start();
-    while (m_next < m_pages.size()) {
-        const auto& page = m_pages[m_next++];
-        const int at = std::clamp(m_index + int(m_placed.size()), 0, m_document->pageCount());
-        if (page && m_document->insertPage(page, at))
-            m_placed.push_back(page);
-        if (clock.elapsed() >= budgetMs)
-            break;
+    // Telling the change (a view lays the document out anew) costs about what it did last
+    // time, whatever the pages inserted: the pages get the rest of the budget.
+    const qint64 forPages = budgetMs - m_tellingMs;
+    {
+        const HeldPageChanges held{m_document.get()};
+        while (m_next < m_pages.size()) {
+            const auto& page = m_pages[m_next++];
+            const int at = std::clamp(m_index + int(m_placed.size()), 0, m_document->pageCount());
+            if (page && m_document->insertPage(page, at))
+                m_placed.push_back(page);
+            if (clock.elapsed() >= forPages)
+                break;
+        }
+        m_tellingMs = clock.elapsed();
     }
+    m_tellingMs = clock.elapsed() - m_tellingMs;
     return m_next < m_pages.size();
 }
 
@@ -160,11 +197,15 @@ std::vector<PageAt> removePages(const std::shared_ptr<PDFDocument>& document, Un
     if (!document)
         return taken;
     indexes = sortedUnique(std::move(indexes));
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
-        auto page = document->pageAtIndex(*it);
-        if (page && document->removePageAtIndex(*it))
-            taken.insert(taken.begin(), PageAt{*it, page});
+    {
+        const HeldPageChanges held{document.get()};
+        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+            auto page = document->pageAtIndex(*it);
+            if (page && document->removePageAtIndex(*it))
+                taken.push_back(PageAt{*it, page});
+        }
     }
+    std::reverse(taken.begin(), taken.end());
     if (undo && !taken.empty()) {
         undo->registerUndo(document, [weak = WeakDocument(document), undo, taken, actionName] {
             if (const auto document = weak.lock())

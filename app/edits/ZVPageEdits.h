@@ -36,8 +36,8 @@ public:
     PageInsertion(std::shared_ptr<PDFDocument> document, UndoManager* undo, std::vector<std::shared_ptr<PDFPage>> pages,
                   int index, QString actionName);
 
-    // Inserts pages for about `budgetMs` milliseconds (one page at least); false once none is
-    // left to insert.
+    // Inserts pages for about `budgetMs` milliseconds (one page at least), telling the document's
+    // watchers once at the end; false once none is left to insert.
     bool step(int budgetMs);
     int inserted() const { return int(m_placed.size()); }
     int attempted() const { return int(m_next); }
@@ -54,6 +54,7 @@ private:
     size_t m_next = 0;
     std::vector<std::shared_ptr<PDFPage>> m_placed;
     QString m_actionName;
+    qint64 m_tellingMs = 0; // how long telling the last step's change took
 };
 
 // Removes the pages at `indexes` (any order; missing ones are skipped); answers what was removed,

@@ -386,6 +386,20 @@ int PDFDocument::indexForPage(const PDFPage* page) const
                                                                                                                : -1;
 }
 
+void PDFDocument::holdPageChanges()
+{
+    ++d->pageChangeHolds;
+}
+
+void PDFDocument::releasePageChanges()
+{
+    if (d->pageChangeHolds <= 0 || --d->pageChangeHolds > 0)
+        return;
+    const int first = std::exchange(d->heldFirstChangedPage, -1);
+    if (first >= 0)
+        zvpage::postPagesChanged(this, first);
+}
+
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
 {
     if (!page || !d->core || d->locked)

@@ -87,6 +87,11 @@ public:
     virtual bool insertPage(const std::shared_ptr<PDFPage>& page, int index);
     virtual bool removePageAtIndex(int index);
     virtual bool exchangePageAtIndex(int indexA, int indexB);
+    // While held (holds nest; main thread), changes of the page list are told once, when the
+    // last hold is released, from the first page changed: a step that inserts or removes many
+    // pages has its watchers (a view laying out every page) answer once, not once a page.
+    void holdPageChanges();
+    void releasePageChanges();
 
     PDFDocumentDelegate* delegate() const;
     // Not owned; clear it before the delegate goes away.

@@ -11,6 +11,7 @@
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace zvmu;
@@ -267,6 +268,12 @@ void postPagesChanged(PDFDocument* document, int firstIndex)
 {
     if (!document || !MainQueue::isMainThread())
         return;
+    PDFDocumentPrivate* d = document->privateData();
+    if (d->pageChangeHolds > 0) {
+        d->heldFirstChangedPage =
+            d->heldFirstChangedPage < 0 ? firstIndex : std::min(d->heldFirstChangedPage, firstIndex);
+        return;
+    }
     NotificationCenter::defaultCenter().post(PDFDocumentPagesDidChangeNotification, document,
                                              {{PDFDocumentPageIndexKey, firstIndex}});
 }

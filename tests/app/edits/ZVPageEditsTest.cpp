@@ -3,7 +3,10 @@
 
 #include "EditsTestSupport.h"
 
+#include "TestSupport.h"
+
 #include "edits/ZVPageEdits.h"
+#include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,19 @@ std::vector<std::shared_ptr<PDFPage>> pagesOf(PDFDocument& document)
     for (int i = 0; i < document.pageCount(); ++i)
         all.push_back(document.pageAtIndex(i));
     return all;
+}
+
+// A document of `count` empty pages, generated.
+std::shared_ptr<PDFDocument> blankPages(int count)
+{
+    QByteArray kids;
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    for (int i = 0; i < count; ++i) {
+        kids += QByteArray::number(i + 3) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
+    return PDFDocument::documentWithData(zvtest::assemblePDF(objects));
 }
 
 } // namespace
@@ -158,6 +174,61 @@ TEST(PageEdits, InsertedPagesAtOnceOrInStepsAreOneUndoStep)
         bench.undo.redo();
         EXPECT_EQ(bench.document->pageCount(), 6);
         EXPECT_EQ(bench.document->pageAtIndex(2), arriving[1]);
+    }
+}
+
+// A view lays out every page of its document each time the page list is told changed, so many
+// pages going in or out must be told as one change a step, from the first page changed. Told
+// once a page, a paste of 2,400 pages into a long document took 16 ms a page.
+TEST(PageEdits, ManyPagesInOrOutAreToldAsOneChangeAStep)
+{
+    Bench bench("text.pdf");
+    const auto source = blankPages(300);
+    ASSERT_TRUE(bench.document && source);
+    ASSERT_EQ(source->pageCount(), 300);
+    std::vector<int> told;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        PDFDocumentPagesDidChangeNotification, bench.document.get(),
+        [&](const Notification& n) { told.push_back(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt()); });
+
+    ZVPageEdits::PageInsertion insertion(bench.document, &bench.undo, pagesOf(*source), 2, "Paste Pages");
+    int steps = 0;
+    bench.step([&] {
+        while (insertion.step(1000)) // more than enough for all the pages
+            ++steps;
+        ++steps;
+        insertion.finish();
+    });
+    ASSERT_EQ(bench.document->pageCount(), 304);
+    EXPECT_EQ(told, std::vector<int>(size_t(steps), 2)) << "one change a step, from where the pages went in";
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int pageCount;
+    };
+    const std::vector<Case> cases{
+        {"undo of the paste", [&] { bench.undo.undo(); }, 4},
+        {"its redo", [&] { bench.undo.redo(); }, 304},
+        {"removing many",
+         [&] {
+             ZVPageEdits::removePages(bench.document, nullptr, {2, 100, 200, 301}, "Delete");
+         },
+         300},
+        {"inserting many at once",
+         [&] { ZVPageEdits::insertPages(bench.document, nullptr, pagesOf(*blankPages(50)), 2, "Paste"); }, 350},
+        {"moving many",
+         [&] {
+             ZVPageEdits::movePages(bench.document, {5, 6, 7, 8, 300}, bench.document, 2, nullptr);
+         },
+         350},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.act();
+        EXPECT_EQ(bench.document->pageCount(), c.pageCount);
+        EXPECT_EQ(told, std::vector<int>{2});
     }
 }
 

@@ -205,6 +205,10 @@ struct PDFDocumentPrivate {
     // Raised by every change to the page list (insert, remove, exchange, reload), so work
     // that noted page positions earlier can tell whether they still hold.
     quint64 pageListGeneration = 0;
+    // While page changes are held: how many holds, and the first page changed under them (-1:
+    // none yet), told once the last hold is released.
+    int pageChangeHolds = 0;
+    int heldFirstChangedPage = -1;
     // Filled by the next preparation for writing, for the written-file check made just before
     // it: how many annotations the page objects whose annotations were read list once the model
     // is in them (page index, count).
