@@ -353,17 +353,14 @@ quint64 PDFView::tileSerialForPage(const PDFPage* page) const
     const int index = pageIndex(page);
     if (index < 0 || index >= int(m_layoutPages.size()) || m_layoutPages[size_t(index)] != page)
         return 0;
-    const auto known = m_pageSerials.find(page);
-    if (known != m_pageSerials.end() && known->serial != 0)
+    const auto known = m_pageSerials.constFind(page);
+    if (known != m_pageSerials.cend())
         return known->serial;
     const auto held = std::const_pointer_cast<PDFPage>(page->weak_from_this().lock());
     if (!held)
         return 0;
     const quint64 serial = PDFTileCache::newPageSerial();
-    if (known != m_pageSerials.end())
-        known->serial = serial;
-    else
-        m_pageSerials.insert(page, {held, serial, index});
+    m_pageSerials.insert(page, {held, serial, index});
     m_serialPages.insert(serial, page);
     return serial;
 }
@@ -496,15 +493,12 @@ int PDFView::pageIndex(const PDFPage* page) const
     const int inDocument = m_document ? m_document->indexForPage(page) : -1;
     if (inDocument >= 0 && inDocument < count && m_layoutPages[size_t(inDocument)] == page)
         return inDocument;
+    // Only when the page list changed since the layout was made.
     const auto slot = std::find(m_layoutPages.begin(), m_layoutPages.end(), page);
     if (slot != m_layoutPages.end()) {
         const int index = int(slot - m_layoutPages.begin());
-        // Noted for the next time: the pages looked for are those near the screen, asked again
-        // and again while it stays there.
         if (known != m_pageSerials.end())
             known->index = index;
-        else if (const auto held = page->weak_from_this().lock())
-            m_pageSerials.insert(page, {std::const_pointer_cast<PDFPage>(held), 0, index});
         return index;
     }
     // A page not read for a provisional layout is still the document's (jumpTo lays it out).

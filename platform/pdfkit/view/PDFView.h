@@ -401,9 +401,8 @@ private:
 
     PDFTileCache* m_tileCache;
     // Tile keys name pages by serial, not address: a freed page's address may come back as
-    // another page, and the cache is shared by every view. Only pages drawn have one (pages
-    // looked for have an entry too, with serial 0, for their index), so these grow with what has
-    // been on screen, not with the document.
+    // another page, and the cache is shared by every view. Only pages drawn have one, so these
+    // grow with what has been on screen, not with the document.
     struct PageSerial {
         std::weak_ptr<PDFPage> page; // tells a page that died from a new one at its address
         quint64 serial = 0;
