@@ -6,7 +6,6 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -91,12 +90,19 @@ QImage RecentThumbnails::renderFirstPage(const QString& path, const QSize& size)
     const QImage drawn = page->thumbnailOfSize(size, kPDFDisplayBoxCropBox);
     if (drawn.isNull())
         return {};
-    // Pages are paper: what the page leaves transparent shows white, as in the view.
-    QImage paper(drawn.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter painter(&paper);
-    painter.drawImage(0, 0, drawn);
-    return paper;
+    // Pages are paper: what the page leaves transparent shows white, as in the view. Laid over
+    // white by hand: this runs on a worker that may still be drawing as the program ends, when a
+    // painter would reach for the application's state that is being torn down.
+    QImage paper = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < paper.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(paper.scanLine(y));
+        for (int x = 0; x < paper.width(); ++x) {
+            const QRgb p = line[x];
+            const int white = 255 - qAlpha(p);
+            line[x] = qRgb(qRed(p) + white, qGreen(p) + white, qBlue(p) + white);
+        }
+    }
+    return paper.convertToFormat(QImage::Format_RGB32);
 }
 
 void RecentThumbnails::request(const QUrl& url)
