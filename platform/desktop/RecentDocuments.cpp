@@ -2,6 +2,7 @@
 
 #include "desktop/XmlTree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +290,13 @@ QString RecentDocuments::lastError() const
 
 void RecentDocuments::noteNewRecentDocumentURLInBackground(const QUrl& url)
 {
+    // A note still being written as the program ends is finished while Qt's own state (dates,
+    // calendars) is still there: this object outlives the application and would run it after.
+    static const bool finishedAtExit = [] {
+        qAddPostRoutine([] { RecentDocuments::shared().waitForBackgroundNotes(); });
+        return true;
+    }();
+    Q_UNUSED(finishedAtExit);
     m_writer.start([this, url] {
         if (!noteNewRecentDocumentURL(url))
             qWarning("Could not record a recent document: %s", qUtf8Printable(lastError()));
