@@ -10,6 +10,7 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "support/ZVXAttr.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -203,6 +204,12 @@ PDFSavingService& PDFSavingService::shared()
     std::call_once(once, [] {
         service = new PDFSavingService;
         service->installAsSaveHandler();
+        // Never deleted, so a save still being written as the program ends would run on into
+        // Qt's teardown; it is finished first, while the state it reports through is still there.
+        qAddPostRoutine([] {
+            service->m_fast->queue().waitForDone();
+            service->m_slow->queue().waitForDone();
+        });
     });
     return *service;
 }

@@ -20,6 +20,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/WorkerPool.h"
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
@@ -260,13 +261,16 @@ void YPDFView::addFreeTextWithContentsLater(const QString& pasted, const std::sh
     setPasteCounter(n + 1);
     QPointer<YPDFView> self(this);
     std::weak_ptr<PDFPage> weakPage = page;
-    QThreadPool::globalInstance()->start([self, weakPage, contents, font, width, origin, n] {
-        const qreal height = pastedTextHeight(contents, font, width);
-        MainQueue::async([self, weakPage, contents, width, height, origin, n] {
-            if (auto page = weakPage.lock(); self && page)
-                self->addMeasuredFreeText(contents, page, origin, n, width, height);
+    // Not Qt's global pool: the application waits for that one only after the fonts measured
+    // here are gone.
+    WorkerPool::named(QStringLiteral("PastedTextMeasure"), 1)
+        ->start([self, weakPage, contents, font, width, origin, n] {
+            const qreal height = pastedTextHeight(contents, font, width);
+            MainQueue::async([self, weakPage, contents, width, height, origin, n] {
+                if (auto page = weakPage.lock(); self && page)
+                    self->addMeasuredFreeText(contents, page, origin, n, width, height);
+            });
         });
-    });
 }
 
 std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& contents,

@@ -18,16 +18,9 @@ std::mutex g_settingsMutex;
 RecentThumbnails::Renderer g_renderer = &RecentThumbnails::renderFirstPage;
 int g_timeLimit = RecentThumbnails::kDefaultTimeLimit;
 
-// Never destroyed: a document that takes long to draw must not hold up the end of the program.
 QThreadPool* workers()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setExpiryTimeout(5000);
-        return p;
-    }();
-    return pool;
+    return WorkerPool::named(QStringLiteral("RecentThumbnails"), 2);
 }
 
 QImage thumbnailFor(const QString& path, const RecentThumbnails::Renderer& render)
@@ -90,9 +83,7 @@ QImage RecentThumbnails::renderFirstPage(const QString& path, const QSize& size)
     const QImage drawn = page->thumbnailOfSize(size, kPDFDisplayBoxCropBox);
     if (drawn.isNull())
         return {};
-    // Pages are paper: what the page leaves transparent shows white, as in the view. Laid over
-    // white by hand: this runs on a worker that may still be drawing as the program ends, when a
-    // painter would reach for the application's state that is being torn down.
+    // Pages are paper: what the page leaves transparent shows white, as in the view.
     QImage paper = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < paper.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(paper.scanLine(y));

@@ -10,8 +10,13 @@ class QThreadPool;
 namespace WorkerPool {
 
 // The pool named `name`, made on first use with at most `maxThreads` threads. The application
-// owns it and waits for its jobs on quitting.
+// owns it. As the application ends, jobs not yet started are dropped and those running are
+// waited for, before Qt's own state goes (see finishAll).
 QThreadPool* named(const QString& name, int maxThreads);
+
+// Drops every named pool's jobs not yet started and waits for those running. Called as the
+// application ends; jobs given to a pool afterwards run as usual.
+void finishAll();
 
 // Has the calling worker thread scheduled as batch work: it keeps its share of the CPU, but
 // waking it no longer puts it on the CPU in place of the thread that woke it. Otherwise the main
