@@ -10,7 +10,6 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "support/ZVXAttr.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -200,16 +199,13 @@ PDFSavingService::~PDFSavingService()
 PDFSavingService& PDFSavingService::shared()
 {
     static std::once_flag once;
+    // Never deleted and never waited for as the program ends: quitting is held up for saves by
+    // the application's own quit, and "Quit Anyway" means a save being written is dropped (it
+    // writes beside the file, so the file keeps what was last saved).
     static PDFSavingService* service = nullptr;
     std::call_once(once, [] {
         service = new PDFSavingService;
         service->installAsSaveHandler();
-        // Never deleted, so a save still being written as the program ends would run on into
-        // Qt's teardown; it is finished first, while the state it reports through is still there.
-        qAddPostRoutine([] {
-            service->m_fast->queue().waitForDone();
-            service->m_slow->queue().waitForDone();
-        });
     });
     return *service;
 }
