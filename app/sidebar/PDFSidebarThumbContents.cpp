@@ -10,6 +10,7 @@
 #include "document/ZVPage.h"
 #include "engine/YPDFViewNotifications.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFKitTypes.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFViewTypes.h"
 #include "pdfview/ZVPDFView.h"
@@ -50,9 +51,11 @@ public:
         }
     }
 
+    // Never a parent: the list's layout, which walks every row whenever rows come or go, asks no
+    // more of a row than that.
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
 
     // The row count is taken from the document here only, so the view and the model never
@@ -62,6 +65,25 @@ public:
         beginResetModel();
         m_rowCount = m_tab->numberOfRows();
         endResetModel();
+    }
+
+    // Rows carry nothing but their place (every row reads its page when it paints), so rows are
+    // inserted or removed at the first page changed, as many as the page count moved: the rows
+    // above it, and the selection and current row there, are left as they are.
+    void syncRows(int first)
+    {
+        const int count = m_tab->numberOfRows();
+        if (count > m_rowCount) {
+            const int at = std::clamp(first, 0, m_rowCount);
+            beginInsertRows({}, at, at + count - m_rowCount - 1);
+            m_rowCount = count;
+            endInsertRows();
+        } else if (count < m_rowCount) {
+            const int at = std::clamp(first, 0, count);
+            beginRemoveRows({}, at, at + m_rowCount - count - 1);
+            m_rowCount = count;
+            endRemoveRows();
+        }
     }
 
     void reloadRow(int row)
@@ -160,9 +182,18 @@ PDFSidebarThumbContents::PDFSidebarThumbContents(QObject* parent)
     , m_renderer(std::make_unique<PDFThumbnailRenderer>())
 {
     connect(m_renderer.get(), &PDFThumbnailRenderer::thumbnailReady, this, &PDFSidebarThumbContents::onThumbnailReady);
+    m_editSettle.setSingleShot(true);
+    m_editSettle.setInterval(editSettleMs);
+    connect(&m_editSettle, &QTimer::timeout, this, [this] {
+        m_editedPages.clear();
+        scheduleRenderRequest();
+    });
 }
 
-PDFSidebarThumbContents::~PDFSidebarThumbContents() = default;
+PDFSidebarThumbContents::~PDFSidebarThumbContents()
+{
+    NotificationCenter::defaultCenter().removeObserver(m_documentObservation);
+}
 
 QWidget* PDFSidebarThumbContents::loadView()
 {
@@ -187,6 +218,7 @@ void PDFSidebarThumbContents::viewDidLoad()
 {
     PDFSidebarTabContents::viewDidLoad();
     setTitle(tr("Thumbnails"));
+    followDocument();
     reloadData();
     selectCurrentPageRow();
 }
@@ -210,8 +242,21 @@ void PDFSidebarThumbContents::onResetObservers()
 
 void PDFSidebarThumbContents::onPDFViewChanged()
 {
+    followDocument();
+    m_editedPages.clear();
     reloadData();
     selectCurrentPageRow();
+}
+
+void PDFSidebarThumbContents::followDocument()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(m_documentObservation);
+    m_documentObservation = {};
+    ZVPDFView* view = selectedPDFView();
+    if (const auto document = view ? view->document() : nullptr)
+        m_documentObservation = center.addObserver(PDFDocumentPagesDidChangeNotification, document.get(),
+                                                   [this](const Notification& n) { onPagesChanged(n); });
 }
 
 void PDFSidebarThumbContents::tabDidBecomeShown()
@@ -294,13 +339,71 @@ void PDFSidebarThumbContents::userDidSelectRow(int row)
 
 void PDFSidebarThumbContents::onPageChanged(const Notification&)
 {
+    // The view lays out a changed page list before the rows follow it: its current page is then
+    // selected once they have, from where the list was.
+    if (m_pageListUpdateScheduled || (m_model && m_model->rowCount() != numberOfRows())) {
+        schedulePageListUpdate();
+        return;
+    }
     selectCurrentPageRow();
 }
 
+// The page list itself changed (pages inserted, removed, moved, turned), from the page given on:
+// told once for a step that changes many pages, after every change of it.
+void PDFSidebarThumbContents::onPagesChanged(const Notification& notification)
+{
+    syncRows(notification.userInfo.value(PDFDocumentPageIndexKey, 0).toInt());
+}
+
+// The document's count of page changes moved: told for each page of a step that inserts or
+// removes many, before the page list tells of the step, and also for changes that leave the page
+// list as it was (a save, a bookmark). The rows catch up once the event is done, unless the
+// page list's news has brought them up to date by then.
 void PDFSidebarThumbContents::onDocumentPageChanged(const Notification&)
 {
-    reloadData();
+    schedulePageListUpdate();
+}
+
+void PDFSidebarThumbContents::syncRows(int first)
+{
+    if (!m_model)
+        return;
+    m_model->syncRows(first);
+    if (first <= 0)
+        updateRowHeight();
+    schedulePageListUpdate();
+}
+
+void PDFSidebarThumbContents::schedulePageListUpdate()
+{
+    if (m_pageListUpdateScheduled || !m_model)
+        return;
+    m_pageListUpdateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pageListUpdateScheduled = false;
+        updateAfterPageListChange();
+    });
+}
+
+void PDFSidebarThumbContents::updateAfterPageListChange()
+{
+    if (!m_model || !m_tableView)
+        return;
+    // Pages went or came without the page list telling (nothing does today): rows at the end.
+    m_model->syncRows(m_model->rowCount());
+    // Rows past the first page changed now show other pages, and a turned page has another shape.
+    m_tableView->viewport()->update();
+    ZVPDFView* view = selectedPDFView();
+    const auto document = view ? view->document() : nullptr;
+    const auto top = m_topPage.lock();
+    const int topRow = document && top ? document->indexForPage(top) : -1;
+    if (topRow >= 0 && m_tableView->rowHeight() > 0) {
+        // Laid out now, so that the scroll bar has the new length before the list moves.
+        m_tableView->visualRect(m_tableView->rowIndex(topRow));
+        m_tableView->verticalScrollBar()->setValue(topRow * m_tableView->rowHeight() + m_topPageOffset);
+    }
     selectCurrentPageRow();
+    scheduleRenderRequest();
 }
 
 void PDFSidebarThumbContents::reloadRowOfPage(const PDFPage* page)
@@ -312,8 +415,14 @@ void PDFSidebarThumbContents::reloadRowOfPage(const PDFPage* page)
 void PDFSidebarThumbContents::onAnnotationCUD(const Notification& notification)
 {
     const QVariant value = notification.userInfo.value(QStringLiteral("Page"));
-    if (value.canConvert<std::shared_ptr<PDFPage>>())
-        reloadRowOfPage(value.value<std::shared_ptr<PDFPage>>().get());
+    if (!value.canConvert<std::shared_ptr<PDFPage>>())
+        return;
+    const auto page = value.value<std::shared_ptr<PDFPage>>();
+    if (!page)
+        return;
+    m_editedPages.insert(page.get());
+    m_editSettle.start();
+    reloadRowOfPage(page.get());
 }
 
 void PDFSidebarThumbContents::onBookmarkChanged(const Notification& notification)
@@ -359,7 +468,16 @@ void PDFSidebarThumbContents::requestVisibleThumbnails()
     std::vector<std::shared_ptr<PDFPage>> pages;
     for (int row = first; row <= last; ++row)
         pages.push_back(pageAtRow(row));
-    pages.push_back(pageAtRow(last + 1));
-    pages.push_back(pageAtRow(first - 1));
-    m_renderer->setWantedPages(pages, view->displayBox(), thumbnailSize, viewport->devicePixelRatioF());
+    // Kept from before a change of the page list until the list is back at its place.
+    if (!m_pageListUpdateScheduled) {
+        m_topPage = pages.front();
+        m_topPageOffset = -m_tableView->visualRect(m_tableView->rowIndex(first)).top();
+    }
+    // Pages being edited, and those off the screen, keep the thumbnail they have.
+    QSet<const PDFPage*> keepLast = m_editedPages;
+    for (const int row : {last + 1, first - 1}) {
+        pages.push_back(pageAtRow(row));
+        keepLast.insert(pages.back().get());
+    }
+    m_renderer->setWantedPages(pages, view->displayBox(), thumbnailSize, viewport->devicePixelRatioF(), keepLast);
 }

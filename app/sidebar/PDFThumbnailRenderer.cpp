@@ -92,7 +92,7 @@ QImage PDFThumbnailRenderer::thumbnail(const std::shared_ptr<PDFPage>& page, PDF
 }
 
 void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFPage>>& pages, PDFDisplayBox box,
-                                          qreal longSide, qreal pixelRatio)
+                                          qreal longSide, qreal pixelRatio, const QSet<const PDFPage*>& keepLast)
 {
     std::vector<PDFTileRenderer::Request> requests;
     requests.reserve(pages.size());
@@ -108,6 +108,8 @@ void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFP
         shownBytes +=
             qint64(std::ceil(pixels.width()) + 1) * qint64(std::ceil(pixels.height()) + 1) * 4; // four bytes a pixel
         if (m_cache->contains(key))
+            continue;
+        if (entry.hasRendered && keepLast.contains(page.get()) && m_cache->contains(entry.lastRendered))
             continue;
         const double scale = PDFTileCache::scaleForKey(key.scaleKey);
         std::weak_ptr<PDFPage> weak = page;

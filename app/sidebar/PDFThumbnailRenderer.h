@@ -34,9 +34,11 @@ public:
                      bool* isCurrent = nullptr);
 
     // The pages to render, most wanted first; replaces what was waiting. Pages whose current
-    // thumbnail is cached are skipped.
+    // thumbnail is cached are skipped, and so are those of `keepLast` that have a thumbnail at
+    // all: their last one stands for them until they are wanted without it (a page being edited,
+    // whose every change would otherwise draw it again; a page just off the screen).
     void setWantedPages(const std::vector<std::shared_ptr<PDFPage>>& pages, PDFDisplayBox box, qreal longSide,
-                        qreal pixelRatio);
+                        qreal pixelRatio, const QSet<const PDFPage*>& keepLast = {});
 
     qint64 tileBytesWanted() const override { return m_bytesWanted; }
 
