@@ -67,6 +67,7 @@ public:
         }
         if (cpuMs > 16)
             ++eventsOver16MsCpu;
+        cpuSumMs += cpuMs;
         if (collecting)
             sinceTick.push_back({int(event->type()), receiverClass, ms});
         ++events;
@@ -86,7 +87,7 @@ public:
     void resetLongest()
     {
         events = eventsOver16Ms = eventsOver16MsCpu = 0;
-        longestEventMs = longestEventCpuMs = mostCpuEventMs = longestBlockedMs = 0;
+        longestEventMs = longestEventCpuMs = mostCpuEventMs = longestBlockedMs = cpuSumMs = 0;
         longestBlockedReceiver.clear();
         longestEventReceiver.clear();
         mostCpuEventReceiver.clear();
@@ -119,6 +120,8 @@ public:
     double mostCpuEventMs = 0;
     QByteArray mostCpuEventReceiver;
     long eventsOver16MsCpu = 0;
+    // The CPU time of every event handled, added up.
+    double cpuSumMs = 0;
     // The longest an event's handling slept (on a lock, on I/O).
     double longestBlockedMs = 0;
     QByteArray longestBlockedReceiver;

@@ -110,6 +110,7 @@ struct Step {
     double longestMs = 0;
     double longestCpuMs = 0;
     QByteArray receiver;
+    double allCpuMs = 0; // every event of the step
 };
 Step runStep(const std::function<void()>& edit, int quietMs = 300)
 {
@@ -125,22 +126,25 @@ Step runStep(const std::function<void()>& edit, int quietMs = 300)
             quiet.restart();
         }
     }
-    return {timedApp()->longestEventMs, timedApp()->longestEventCpuMs, timedApp()->longestEventReceiver};
+    return {timedApp()->longestEventMs, timedApp()->longestEventCpuMs, timedApp()->longestEventReceiver,
+            timedApp()->cpuSumMs};
 }
 
 void printSteps(const char* what, const std::vector<Step>& steps)
 {
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, allCpu;
     for (const Step& step : steps) {
         wall.push_back(step.longestMs);
         cpu.push_back(step.longestCpuMs);
+        allCpu.push_back(step.allCpuMs);
     }
     const auto worst = std::max_element(steps.begin(), steps.end(),
                                         [](const Step& a, const Step& b) { return a.longestCpuMs < b.longestCpuMs; });
-    std::printf("%s: longest event per step median %.2f ms (%.2f ms CPU), worst %.2f ms (%.2f ms CPU, to %s)\n", what,
-                median(wall), median(cpu), worst == steps.end() ? 0.0 : worst->longestMs,
+    std::printf("%s: longest event per step median %.2f ms (%.2f ms CPU), worst %.2f ms (%.2f ms CPU, to %s); "
+                "all events of a step median %.2f ms CPU\n",
+                what, median(wall), median(cpu), worst == steps.end() ? 0.0 : worst->longestMs,
                 worst == steps.end() ? 0.0 : worst->longestCpuMs,
-                worst == steps.end() ? "-" : worst->receiver.constData());
+                worst == steps.end() ? "-" : worst->receiver.constData(), median(allCpu));
 }
 
 int scroll(const QString& path, int rows, int step)
