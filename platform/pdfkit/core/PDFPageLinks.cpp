@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 using namespace zvmu;
 
 namespace {
@@ -178,11 +180,14 @@ std::vector<PDFLink> PDFPage::links() const
     PageSnapshot s;
     if (!zvpage::snapshot(this, &s))
         return {};
-    std::vector<RawLink> raw(kMaxLinks);
+    // Left uncleared: collectLinks sets the fields read below of every link it counts, and
+    // clearing room for the most links a page may have touched 4 MB of fresh memory on each
+    // page's first read (tens of milliseconds of the first mouse move over the page).
+    const auto raw = std::make_unique_for_overwrite<RawLink[]>(kMaxLinks);
     int n = 0;
     {
         std::lock_guard lock(s.core->mutex);
-        n = collectLinks(ctx(), s.core->doc, index, raw.data(), kMaxLinks);
+        n = collectLinks(ctx(), s.core->doc, index, raw.get(), kMaxLinks);
     }
     const PageGeometry g = zvpage::geometry(this);
     std::vector<PDFLink> out;

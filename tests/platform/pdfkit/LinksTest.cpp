@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 using pdftest::openFixture;
 
 TEST(PDFPageLinks, InternalAndWebLinksInPageSpace)
@@ -35,6 +38,28 @@ TEST(PDFPageLinks, InternalAndWebLinksInPageSpace)
     EXPECT_EQ(web->url(), QUrl("https://example.org/"));
     EXPECT_FALSE(page->linkAtPoint(QPointF(400, 400), &link));
     EXPECT_TRUE(doc->pageAtIndex(1)->links().empty());
+}
+
+// Reading a page's links takes memory for the links it has. A table for the most links a page may
+// have (2,000 of 2 KB each) was cleared before every first read of a page's links, and on a
+// virtual machine the 1,000 fresh pages of memory it touched took 25-50 ms of the first mouse
+// move over each page.
+TEST(PDFPageLinks, ReadingThemTouchesMemoryForTheLinksThereAre)
+{
+    auto doc = openFixture("links.pdf");
+    ASSERT_TRUE(doc);
+    for (int index : {0, 1}) {
+        const auto page = doc->pageAtIndex(index);
+        // Memory freed earlier goes back to the system, as in a process that has not read links yet.
+        malloc_trim(0);
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        const auto links = page->links();
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_EQ(links.size(), index == 0 ? 2u : 0u);
+        // Pages of 4 KB made present for this thread.
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 200) << index;
+    }
 }
 
 TEST(PDFPageLinks, GoToInAnotherFileKeepsItsPathAsTheFileGivesIt)
