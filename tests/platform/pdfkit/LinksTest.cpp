@@ -57,8 +57,9 @@ TEST(PDFPageLinks, ReadingThemTouchesMemoryForTheLinksThereAre)
         const auto links = page->links();
         getrusage(RUSAGE_THREAD, &after);
         EXPECT_EQ(links.size(), index == 0 ? 2u : 0u);
-        // Pages of 4 KB made present for this thread.
-        EXPECT_LT(after.ru_minflt - before.ru_minflt, 200) << index;
+        // Pages of 4 KB made present for this thread: a handful here (a sanitizer's shadow of a
+        // large block may add a hundred or more), over 1,000 for the cleared table.
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 300) << index;
     }
 }
 
