@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "desktop/FramePacer.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
 #include "foundation/UserDefaults.h"
@@ -47,6 +48,10 @@ int zelvadoMain(int argc, char** argv)
     case OpenFileEvents::Launch::Alone:
         break;
     }
+
+    // Before the first window: its second frame would otherwise wait on the X server's copy of
+    // its first.
+    FramePacer::install();
 
     service.applicationDidFinishLaunching();
     QuitSignals quitSignals([&service] { service.terminate(); });
