@@ -246,7 +246,8 @@ void ZVTableView::updateRow(const QModelIndex& index)
 
 void ZVTableView::setRowAboveNeedsDisplay(const QModelIndex& index)
 {
-    if (!index.isValid())
+    // A hidden table is drawn whole when it shows; finding the row above lays out every row.
+    if (!index.isValid() || !isVisible())
         return;
     if (index.row() > 0) {
         setRowNeedsDisplay(indexAbove(index));
@@ -351,6 +352,59 @@ void ZVTableView::changeEvent(QEvent* event)
     QTreeView::changeEvent(event);
     if (event->type() == QEvent::ActivationChange)
         viewport()->update();
+}
+
+void ZVTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The tree view repaints the old and new current rows, finding their places first, which
+    // lays out every row of the list: at 48,300 pages, most of a window's first show, for a
+    // thumbnail list not shown. A hidden list has nothing to repaint; the item view's own part
+    // (editors, and scrolling to the current row once it shows) is still done.
+    if (!isVisible()) {
+        QAbstractItemView::currentChanged(current, previous);
+        return;
+    }
+    QTreeView::currentChanged(current, previous);
+}
+
+void ZVTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!isVisible()) {
+        m_scrollOnShow = index;
+        m_scrollOnShowHint = hint;
+        return;
+    }
+    m_scrollOnShow = QPersistentModelIndex();
+    QTreeView::scrollTo(index, hint);
+}
+
+void ZVTableView::updateGeometries()
+{
+    // Sizing the scroll bars lays out every row (a column sized again asks for it too, even of a
+    // hidden list): a hidden table sizes them when it shows.
+    if (!isVisible()) {
+        m_geometriesStale = true;
+        return;
+    }
+    m_geometriesStale = false;
+    QTreeView::updateGeometries();
+}
+
+void ZVTableView::showEvent(QShowEvent* event)
+{
+    QTreeView::showEvent(event);
+    if (m_geometriesStale)
+        updateGeometries();
+    if (!m_scrollOnShow.isValid())
+        return;
+    // Once the parents that show it have given the table its final size.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_scrollOnShow.isValid() && isVisible())
+                scrollTo(m_scrollOnShow, m_scrollOnShowHint);
+        },
+        Qt::QueuedConnection);
 }
 
 ZVRowDrawState ZVTableView::rowDrawState(const QModelIndex& index, const QRect& rowRect) const

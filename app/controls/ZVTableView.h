@@ -92,6 +92,10 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
 
+    // A hidden table scrolls when it shows: finding a row's place lays out every row, which a
+    // hidden table (a sidebar tab not shown) need not do yet.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Repaints the row of `index` when it is on screen; nothing for an invalid index. Asked
@@ -113,6 +117,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class ZVTableSelectionModel;
@@ -138,4 +145,9 @@ private:
     QList<QPersistentModelIndex> m_deferredRedraws;
     QMetaObject::Connection m_rowsMovedConnection;
     std::unique_ptr<ZVWindowTracker> m_tracker;
+    // Where a hidden table was asked to scroll to, for when it shows.
+    QPersistentModelIndex m_scrollOnShow;
+    ScrollHint m_scrollOnShowHint = EnsureVisible;
+    // The header and scroll bars were not sized while the table was hidden.
+    bool m_geometriesStale = false;
 };

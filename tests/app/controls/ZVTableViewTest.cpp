@@ -6,12 +6,15 @@
 
 #include "VQNotificationCenter.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <algorithm>
 
 using zvcontrols::paintedImage;
 
@@ -441,6 +444,65 @@ TEST_F(ZVTableViewTest, GroupCellsShowThePageNumberBadge)
     EXPECT_EQ(image.pixel(bubble.right() + 4, 24), groupFill);
     EXPECT_NE(image.pixel(bubble.right() - 2, bubble.top() + 2), groupFill);
     table->setModel(&model);
+}
+
+// A list of many rows that notes the furthest row it was asked about.
+class FurthestRowModel : public QAbstractListModel {
+public:
+    explicit FurthestRowModel(int rows)
+        : m_rows(rows)
+    {
+    }
+    mutable int furthestAsked = -1;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
+    {
+        furthestAsked = std::max(furthestAsked, row);
+        return QAbstractListModel::index(row, column, parent);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("Page %1").arg(index.row() + 1)) : QVariant();
+    }
+
+private:
+    int m_rows;
+};
+
+// A sidebar list that is not shown (the thumbnails of 48,300 pages behind a closed sidebar) is
+// told which row is current and where to scroll: laying out every row for that took most of a
+// window's first show. It lays out nothing until it shows, and then shows that row.
+TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutNoRowUntilItShowsAndThenShowsThatRow)
+{
+    constexpr int rows = 20000;
+    constexpr int current = 12000;
+    FurthestRowModel model(rows);
+    QWidget window;
+    window.resize(tableWidth, 300);
+    auto* table = new ZVTableView(&window);
+    table->setGeometry(0, 0, tableWidth, 300);
+    table->setRowHeight(rowHeight);
+    table->setModel(&model);
+    table->hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    model.furthestAsked = -1;
+    table->selectRowIndexes({current}, false);
+    table->scrollTo(table->rowIndex(current));
+    // A new width (the sidebar's, say) sizes the column again, and the list its scroll bars.
+    table->resize(tableWidth + 40, 300);
+    table->header()->resizeSection(0, tableWidth + 40);
+    QApplication::processEvents();
+    EXPECT_EQ(table->selectedRow(), current);
+    EXPECT_EQ(table->currentIndex().row(), current);
+    EXPECT_LE(model.furthestAsked, current) << "rows past the current one were laid out";
+
+    table->show();
+    QApplication::processEvents();
+    const QRect shown = table->visualRect(table->rowIndex(current));
+    EXPECT_TRUE(table->viewport()->rect().contains(shown.topLeft())) << "the current row is not on screen";
 }
 
 } // namespace
