@@ -11,8 +11,15 @@
 
 TabWindow::TabWindow(TabWindowController* controller)
     : m_controller(controller)
+    , m_surface(new WindowSurfaceWarmer(this))
 {
     setAcceptDrops(true);
+}
+
+TabWindow::~TabWindow()
+{
+    // Before the window's drawing memory goes with it.
+    m_surface->wait();
 }
 
 void TabWindow::closeEvent(QCloseEvent* event)
@@ -39,7 +46,7 @@ void TabWindow::showEvent(QShowEvent* event)
     // A window that appears is in front, however it was shown.
     if (m_controller)
         m_controller->bringToFront();
-    prefaultWindowSurface(this);
+    m_surface->warm();
 }
 
 void TabWindow::moveEvent(QMoveEvent* event)
@@ -54,7 +61,7 @@ void TabWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (m_controller)
         m_controller->saveWindowFrame();
-    prefaultWindowSurface(this);
+    m_surface->warm();
 }
 
 void TabWindow::dragEnterEvent(QDragEnterEvent* event)

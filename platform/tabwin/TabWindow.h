@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class TabWindowController;
+class WindowSurfaceWarmer;
 
 // The top-level window of a TabWindowController. It routes the platform's close requests and
 // file drops to its controller and tells it when it becomes the active window.
@@ -11,6 +12,7 @@ class TabWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit TabWindow(TabWindowController* controller);
+    ~TabWindow() override;
 
     TabWindowController* controller() const { return m_controller.data(); }
 
@@ -26,4 +28,5 @@ protected:
 
 private:
     QPointer<TabWindowController> m_controller;
+    WindowSurfaceWarmer* m_surface;
 };
