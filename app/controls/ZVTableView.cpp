@@ -13,7 +13,16 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <QTimerEvent>
+
 #include <utility>
+
+namespace {
+
+// Long enough for a window's first frame to be drawn first.
+constexpr int kHiddenLayoutDelayMs = 500;
+
+} // namespace
 
 // Posts the will-change notification before every selection change that does not come through
 // selectRowIndexes (which has posted already): clicks, keys and the lists' own calls.
@@ -381,13 +390,30 @@ void ZVTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
 void ZVTableView::updateGeometries()
 {
     // Sizing the scroll bars lays out every row (a column sized again asks for it too, even of a
-    // hidden list): a hidden table sizes them when it shows.
+    // hidden list): a hidden table does it a while later, once the window has drawn what it
+    // shows, so that the list then shows at once; or when it shows, if that is sooner.
     if (!isVisible()) {
         m_geometriesStale = true;
+        if (!m_hiddenLayoutTimer.isActive())
+            m_hiddenLayoutTimer.start(kHiddenLayoutDelayMs, this);
         return;
     }
+    m_hiddenLayoutTimer.stop();
     m_geometriesStale = false;
     QTreeView::updateGeometries();
+}
+
+void ZVTableView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_hiddenLayoutTimer.timerId()) {
+        QTreeView::timerEvent(event);
+        return;
+    }
+    m_hiddenLayoutTimer.stop();
+    if (m_geometriesStale && !isVisible()) {
+        m_geometriesStale = false;
+        QTreeView::updateGeometries();
+    }
 }
 
 void ZVTableView::showEvent(QShowEvent* event)

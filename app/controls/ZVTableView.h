@@ -4,6 +4,7 @@
 
 #include "foundation/NotificationCenter.h"
 
+#include <QBasicTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -120,6 +121,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     friend class ZVTableSelectionModel;
@@ -148,6 +150,8 @@ private:
     // Where a hidden table was asked to scroll to, for when it shows.
     QPersistentModelIndex m_scrollOnShow;
     ScrollHint m_scrollOnShowHint = EnsureVisible;
-    // The header and scroll bars were not sized while the table was hidden.
+    // The header and scroll bars were not sized while the table was hidden; they are a while
+    // later, or when it shows.
     bool m_geometriesStale = false;
+    QBasicTimer m_hiddenLayoutTimer;
 };

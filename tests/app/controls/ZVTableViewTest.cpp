@@ -472,8 +472,9 @@ private:
 
 // A sidebar list that is not shown (the thumbnails of 48,300 pages behind a closed sidebar) is
 // told which row is current and where to scroll: laying out every row for that took most of a
-// window's first show. It lays out nothing until it shows, and then shows that row.
-TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutNoRowUntilItShowsAndThenShowsThatRow)
+// window's first show. It lays out its rows a while later, once the window has drawn its first
+// frame (so that showing it later is quick), and when it shows, it shows that row.
+TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutItsRowsOnlyAfterAWhileAndThenShowsThatRow)
 {
     constexpr int rows = 20000;
     constexpr int current = 12000;
@@ -497,7 +498,8 @@ TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutNoRowUntilItShowsAndTh
     QApplication::processEvents();
     EXPECT_EQ(table->selectedRow(), current);
     EXPECT_EQ(table->currentIndex().row(), current);
-    EXPECT_LE(model.furthestAsked, current) << "rows past the current one were laid out";
+    EXPECT_LE(model.furthestAsked, current) << "rows past the current one were laid out at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.furthestAsked == rows - 1; })) << "never laid out while hidden";
 
     table->show();
     QApplication::processEvents();
