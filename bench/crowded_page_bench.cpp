@@ -2,15 +2,16 @@
 // document tab (view, overlay, annotation list, change count), for pages of 50 to 5,000
 // annotations. Two figures per edit:
 //   view_ms   the main thread's time inside the edit call itself (the view's own work);
-//   shown_ms  from the edit to the end of the first repaint that shows it (the edit, the events
-//             it posted, and painting the page's overlay and the list).
-// An edit is meant to stay under 50 ms whatever the page holds.
+//   shown_ms  from the edit to the end of the repaint that shows it: the edit, the events it
+//             posted, the part of the page it touched drawn again on a worker, and the window
+//             painting what the edit marked for repainting (the page, its overlay and the list).
+// An edit is meant to show in under 50 ms whatever the page holds.
 //
 //   crowded_page_bench [--benchmark_filter=...]
 //   ZV_BENCH_LIST=1 crowded_page_bench   (with the sidebar's annotation list shown)
 
 #include "BenchTiming.h"
-#include "PdfAssembly.h"
+#include "CrowdedPage.h"
 
 #include "document/ZVDefaults.h"
 #include "foundation/UserDefaults.h"
@@ -49,49 +50,6 @@ double threadCpuMs(F work)
     return threadCpuNowMs() - before;
 }
 
-// One Letter page of `count` annotations of the kinds a marked-up page holds: notes, boxes,
-// circles, text boxes and highlights, in rows that cover the page.
-QByteArray crowdedPage(int count)
-{
-    std::vector<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        {},
-    };
-    QByteArray annots;
-    for (int i = 0; i < count; ++i) {
-        const int x = 20 + (i % 25) * 22, y = 20 + (i / 25 % 34) * 22;
-        const QByteArray rect = "/Rect [" + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' '
-                                + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18) + ']';
-        const QByteArray n = QByteArray::number(i);
-        QByteArray annot;
-        switch (i % 5) {
-        case 0:
-            annot = "/Subtype /Text " + rect + " /Contents (Note " + n + ": check this paragraph) /T (Reader)";
-            break;
-        case 1:
-            annot = "/Subtype /Square " + rect + " /C [1 0 0] /BS << /W 1 >>";
-            break;
-        case 2:
-            annot = "/Subtype /Circle " + rect + " /C [0 0 1] /BS << /W 1 >>";
-            break;
-        case 3:
-            annot = "/Subtype /FreeText " + rect + " /Contents (Box " + n + ") /DA (0 g /Helv 8 Tf)";
-            break;
-        default:
-            annot = "/Subtype /Highlight " + rect + " /C [1 1 0] /QuadPoints [" + QByteArray::number(x) + ' '
-                    + QByteArray::number(y + 18) + ' ' + QByteArray::number(x + 18) + ' ' + QByteArray::number(y + 18)
-                    + ' ' + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + QByteArray::number(x + 18) + ' '
-                    + QByteArray::number(y) + ']';
-            break;
-        }
-        objects.push_back("<< /Type /Annot " + annot + " >>");
-        annots += QByteArray::number(4 + i) + " 0 R ";
-    }
-    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>";
-    return zvtest::assemblePDF(objects);
-}
-
 struct Tab {
     QTemporaryDir folder;
     std::unique_ptr<PDFContents> contents;
@@ -102,7 +60,7 @@ struct Tab {
     {
         const QString path = folder.filePath(QStringLiteral("crowded.pdf"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(crowdedPage(count)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(zvtest::crowdedPage(count)) < 0)
             return;
         file.close();
         contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
@@ -125,12 +83,13 @@ struct Tab {
         if (view && view->zvDocument())
             view->zvDocument()->setNumberOfChanges(0);
     }
-    // Hands out what the edit posted and paints what it marked for repainting.
+    // Hands out what the edit posted, waits for the parts of the page it has drawn again, and
+    // paints what it marked for repainting, as the window does.
     void settle()
     {
         view->waitForRendering();
         QApplication::processEvents();
-        contents->view()->repaint();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
 };
 

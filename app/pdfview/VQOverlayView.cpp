@@ -26,7 +26,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -246,15 +245,35 @@ void VQOverlayView::onAnnotationCUD(const Notification& notification)
     // An edit makes the program draw an annotation from another file: it leaves the page render.
     if (notification.name != QLatin1String(kPDFViewAnnotationDidRemoveNotification) && hasLookOfItsOwn(*annotation))
         annotation->setShouldDisplay(!drawnHere(*annotation));
-    update();
+    update(areaOf(*annotation) | m_drawnAreas.value(annotation.get()));
 }
 
 void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification)
 {
-    if (isItsPage(notification.userInfo.value(QStringLiteral("OldPage"))))
+    if (!isItsPage(notification.userInfo.value(QStringLiteral("OldPage")))
+        && !isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+        return;
+    // The frames of the annotation selected before and of the one selected now.
+    QRect changed;
+    if (const auto before = m_selectedDrawn.lock())
+        changed = areaOf(*before) | m_drawnAreas.value(before.get());
+    if (m_pdfView)
+        if (const auto now = m_pdfView->selectedAnn(); now && now->page() == m_page.lock())
+            changed |= areaOf(*now);
+    if (changed.isEmpty())
         update();
-    else if (isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
-        update();
+    else
+        update(changed);
+}
+
+QRect VQOverlayView::areaOf(const PDFAnnotation& annotation) const
+{
+    // Room for a wide look, line endings, and the frame and handles of a selection.
+    const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(annotation)) + 12;
+    return pageTransform()
+        .mapRect(YExtensions::displayRect(annotation).adjusted(-margin, -margin, margin, margin))
+        .toAlignedRect()
+        .intersected(rect());
 }
 
 void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
@@ -353,22 +372,36 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
         else
             ++it;
     }
+    m_drawnAreas.removeIf([&](const auto& entry) { return !onPage.contains(entry.key()); });
     // An annotation edited without a notification (an undo, a change from elsewhere) is taken
     // over here, so it is drawn once: by the page render or by this layer.
     for (const auto& annotation : annotations)
         if (hasLookOfItsOwn(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
             annotation->setShouldDisplay(!drawnHere(*annotation));
 
+    // Only the annotations that reach the part being painted are drawn: an edit or a tile
+    // arriving repaints a small part of a page that may hold thousands.
+    const QRect exposed = event->rect();
+    std::vector<bool> shown(annotations.size());
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        const PDFAnnotation& annotation = *annotations[i];
+        if (annotations[i] != selected && !drawnHere(annotation))
+            continue;
+        const QRect area = areaOf(annotation);
+        shown[i] = area.intersects(exposed);
+        if (shown[i])
+            m_drawnAreas.insert(&annotation, area);
+    }
+    m_selectedDrawn = selected;
+
     // The page's annotations in their order, each selected one followed by its frame, so the
-    // frame is not hidden by the annotation itself but by those above it.
-    // The pass keeps the page loaded while its annotations are drawn one by one. Only for pages
-    // with some drawn here: taking it waits for the document, which a worker may be reading.
-    std::optional<PDFPage::AnnotationDrawingPass> pass;
-    if (std::any_of(annotations.begin(), annotations.end(), [&](const auto& annotation) {
-            return drawnHere(*annotation) && !drawnFromAppearance(*annotation);
-        }))
-        pass.emplace(*page);
-    for (const auto& annotation : annotations) {
+    // frame is not hidden by the annotation itself but by those above it. No drawing pass holds
+    // the page meanwhile: an annotation is drawn from a page that holds it alone, and with the
+    // whole page held, MuPDF would bring every annotation on it up to date for each one drawn.
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        const auto& annotation = annotations[i];
+        if (!shown[i])
+            continue;
         if (drawnHere(*annotation)) {
             painter.save();
             painter.setTransform(displayToWidget);

@@ -87,5 +87,10 @@ private:
         ZVLookOnPaper onPaper; // for the theme's tint
     };
     QHash<const PDFAnnotation*, AppearanceImage> m_appearanceImages;
+    // The part of this widget a change of the annotation repaints: where it is now, frame and
+    // handles included, and where it was drawn last.
+    QRect areaOf(const PDFAnnotation& annotation) const;
+    QHash<const PDFAnnotation*, QRect> m_drawnAreas;
+    std::weak_ptr<PDFAnnotation> m_selectedDrawn;
     int m_paintCount = 0;
 };

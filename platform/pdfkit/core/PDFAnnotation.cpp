@@ -167,8 +167,8 @@ void PDFAnnotation::setDisplaysBorder(bool display)
         return;
     m_displaysBorder = display;
     // Only drawWithBox reads it: the objects, and so the file, keep the real look.
-    if (auto page = this->page(); page && !d->loading)
-        page->invalidateDisplay();
+    if (!d->loading)
+        zvannot::lookChanged(this);
 }
 
 bool PDFAnnotation::wasReadFromFile() const

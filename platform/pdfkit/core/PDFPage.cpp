@@ -45,6 +45,24 @@ void PDFPagePrivate::dropCaches()
     geometry.reset();
     caches.reset();
     ++generation;
+    partChanges.reset();
+}
+
+void PDFPagePrivate::dropCachesFor(const QRectF& area)
+{
+    // A handful of edits is what a view falls behind by while its images are redrawn; beyond
+    // that, redrawing all of them is as cheap as the sum of their parts.
+    constexpr size_t kPartChangesKept = 16;
+    auto kept = std::move(partChanges);
+    if (!kept) {
+        kept = std::make_unique<PagePartChanges>();
+        kept->wholeChange = generation;
+    }
+    dropCaches();
+    if (kept->parts.size() >= kPartChangesKept)
+        kept->parts.erase(kept->parts.begin());
+    kept->parts.push_back({generation, area});
+    partChanges = std::move(kept);
 }
 
 PageCaches& PDFPagePrivate::cachesMade()

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The QtGui types of the members below come with this header where the program uses QtGui; a
@@ -123,6 +124,17 @@ public:
     // cached display lists but the contents-only one, bumps displayGeneration and posts
     // PDFDocumentPageContentDidChangeNotification for the page's document.
     void invalidateDisplay();
+    // The same for a change that draws only within `pageArea` (page space; empty when nothing
+    // drawn changed): views that keep images of the page draw that part of them again.
+    void invalidateDisplay(const QRectF& pageArea);
+    // The part of the page (page space) whose drawing changed after `generation` (a value
+    // displayGeneration gave): empty when nothing did; none when the whole page may have, or when
+    // the change is too old to be told.
+    std::optional<QRectF> displayChangeSince(quint64 generation) const;
+    // What displayListForView draws within `pageArea` (page space): the contents and only the
+    // annotations meeting the area, so a part of a page crowded with annotations is drawn again
+    // without recording all of them. Not cached; drawn outside the area it may lack annotations.
+    std::shared_ptr<const PDFDisplayList> displayListForView(const QRectF& pageArea) const;
 
     // The whole box at `scale` pixels per point. Null on failure.
     QImage imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations = true) const;
@@ -160,5 +172,6 @@ public:
 
 private:
     friend class PDFDocument;
+    void invalidateDisplayOver(const std::optional<QRectF>& pageArea);
     std::unique_ptr<PDFPagePrivate> d;
 };

@@ -26,8 +26,10 @@ void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
         return;
     annotation->m_page = mutableSelf(this);
     d->annotations.push_back(annotation);
-    zvannot::attached(this, annotation.get());
-    invalidateDisplay();
+    if (const auto area = zvannot::attached(this, annotation.get()))
+        invalidateDisplay(*area);
+    else
+        invalidateDisplay();
     if (auto popup = annotation->popup(); popup && popup->page().get() != this)
         addAnnotation(popup);
 }
@@ -40,10 +42,13 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& removed)
     auto it = std::find(d->annotations.begin(), d->annotations.end(), annotation);
     if (it == d->annotations.end())
         return;
-    zvannot::detached(this, annotation.get());
+    const auto area = zvannot::detached(this, annotation.get());
     (*it)->m_page.reset();
     d->annotations.erase(it);
-    invalidateDisplay();
+    if (area)
+        invalidateDisplay(*area);
+    else
+        invalidateDisplay();
     if (auto popup = annotation->popup(); popup && popup->page().get() == this)
         removeAnnotation(popup);
 }

@@ -140,6 +140,34 @@ std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnota
     return recordList(page, annotations, true);
 }
 
+std::shared_ptr<const PDFDisplayList> recordPart(const PDFPage* page, const QRectF& pageArea)
+{
+    auto contents = recordList(page, RecordedAnnotations::None, false);
+    if (!contents)
+        return nullptr;
+    auto data = std::make_shared<PDFDisplayListData>();
+    data->contents = contents;
+    bool recorded = false;
+    withLoadedPage(page, [&](int number, const PageSnapshot& s) {
+        MuError e;
+        fz_context* c = ctx();
+        data->geometry = readPageGeometry(c, s.obj);
+        // Annotations are picked by their /Rect, and some looks reach a little past it: those
+        // just outside the area are drawn too, clipped to it by whoever draws the part.
+        constexpr qreal kReach = 24;
+        const QRectF reach = pageArea.normalized().adjusted(-kReach, -kReach, kReach, kReach);
+        bool invertible = false;
+        const QRectF mu = data->geometry.muToPage.inverted(&invertible).mapRect(reach);
+        const fz_rect area =
+            invertible ? fz_make_rect(float(mu.left()), float(mu.top()), float(mu.right()), float(mu.bottom()))
+                       : fz_infinite_rect;
+        if (hasAnnotations(c, s.obj))
+            data->list = zvannot::recordAnnotationsIn(c, s.core->doc, number, area, true, &e);
+        recorded = true;
+    });
+    return recorded ? std::make_shared<const PDFDisplayList>(data) : nullptr;
+}
+
 } // namespace zvpage
 
 // ---- drawing ----------------------------------------------------------------------------------
@@ -154,6 +182,11 @@ std::shared_ptr<const PDFDisplayList> PDFPage::displayListForView() const
     return zvpage::record(this, zvpage::RecordedAnnotations::Displayed);
 }
 
+std::shared_ptr<const PDFDisplayList> PDFPage::displayListForView(const QRectF& pageArea) const
+{
+    return zvpage::recordPart(this, pageArea);
+}
+
 quint64 PDFPage::displayGeneration() const
 {
     return d->generation;
@@ -161,12 +194,41 @@ quint64 PDFPage::displayGeneration() const
 
 void PDFPage::invalidateDisplay()
 {
+    invalidateDisplayOver(std::nullopt);
+}
+
+void PDFPage::invalidateDisplay(const QRectF& pageArea)
+{
+    invalidateDisplayOver(pageArea.normalized());
+}
+
+std::optional<QRectF> PDFPage::displayChangeSince(quint64 generation) const
+{
+    std::lock_guard lock(d->mutex);
+    if (generation >= d->generation)
+        return QRectF();
+    const PagePartChanges* changes = d->partChanges.get();
+    if (!changes || generation < changes->wholeChange || changes->parts.empty()
+        || changes->parts.front().generation > generation + 1)
+        return std::nullopt;
+    QRectF area;
+    for (const auto& change : changes->parts)
+        if (change.generation > generation)
+            area = area.united(change.area);
+    return area;
+}
+
+void PDFPage::invalidateDisplayOver(const std::optional<QRectF>& pageArea)
+{
     {
         std::lock_guard lock(d->mutex);
         // What changed is drawn over the page's contents, not in them: their list stays.
         constexpr int kContents = int(zvpage::RecordedAnnotations::None);
         auto contents = d->caches ? d->caches->lists[kContents] : std::weak_ptr<const PDFDisplayList>();
-        d->dropCaches();
+        if (pageArea)
+            d->dropCachesFor(*pageArea);
+        else
+            d->dropCaches();
         if (!contents.expired())
             d->cachesMade().lists[kContents] = contents;
     }

@@ -50,9 +50,8 @@ PDFView::PDFView(QWidget* parent)
 
     m_tileCache->addClient(this);
     m_renderer = new PDFTileRenderer(m_tileCache, this);
-    connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64 serial, const PDFTileKey&) {
-        if (PDFPageView* view = m_pageViews.value(m_serialPages.value(serial)))
-            view->update();
+    connect(m_renderer, &PDFTileRenderer::tileReady, this, [this](quint64, const PDFTileKey& key) {
+        tileArrived(key);
         // The rest of the pages are read once the first ones show, on a worker; laying them
         // out then costs the main thread little.
         if (m_provisionalPages > 0 && !m_layoutCompletionQueued && isSharp()) {
@@ -111,11 +110,8 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
                 const auto page = m_document
                                       ? m_document->pageAtIndex(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt())
                                       : nullptr;
-                if (!page)
-                    return;
-                m_linkCache.remove(page.get());
-                setNeedsDisplayForPage(page.get());
-                scheduleRenderUpdate();
+                if (page)
+                    redrawChangedPart(page.get());
             }));
     }
     for (auto view : std::as_const(m_pageViews))

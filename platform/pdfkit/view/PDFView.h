@@ -336,6 +336,12 @@ private:
     double deviceScale() const;
     void paintPageView(PDFPageView* view, QPainter* painter, const QRect& exposed);
     void drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter);
+    // Whether every tile of the page's part on screen is cached at this generation and scale.
+    bool isPageSharp(const PDFPage* page, quint32 generation, quint32 scaleKey) const;
+    // Repaints the part of its page a tile that arrived covers.
+    void tileArrived(const PDFTileKey& key);
+    // Repaints the part of the page its latest changes drew on.
+    void redrawChangedPart(const PDFPage* page);
     double tileDistance(const PDFTileKey& key) const override;
     qint64 screenTileBytes() const;
     std::optional<HistoryEntry> currentHistoryEntry() const;

@@ -9,6 +9,7 @@
 #include "pdfkit/view/PDFView.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -75,6 +76,36 @@ double previewScaleFor(QSizeF pointSize)
 {
     const double longSide = std::max(pointSize.width(), pointSize.height());
     return longSide > 0 ? kPreviewLongSide / longSide : 1.0;
+}
+
+// Draws `tile` again over a copy of `old` (its picture before the page changed), only within
+// `patch` (both in pixels of the whole page image), from a list of the part of the page the change
+// touched: a page crowded with annotations redraws an edit without recording all of them.
+std::function<PDFTileRenderer::Result()> patchJob(const std::shared_ptr<PDFPage>& page, PDFDisplayBox box, double scale,
+                                                  QRect tile, QImage old, QRect patch, QRectF pageArea)
+{
+    std::weak_ptr<PDFPage> weak = page;
+    return [weak, box, scale, tile, old, patch, pageArea]() -> PDFTileRenderer::Result {
+        const auto page = weak.lock();
+        if (!page)
+            return {};
+        const auto list = page->displayListForView(pageArea);
+        if (!list)
+            return {QImage(), page};
+        PDFRenderRequest request;
+        request.box = box;
+        request.scale = scale;
+        request.tile = patch;
+        const QImage part = list->render(request);
+        if (part.isNull())
+            return {QImage(), page};
+        QImage image = old.copy();
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(patch.topLeft() - tile.topLeft(), part);
+        painter.end();
+        return {image, page};
+    };
 }
 
 std::function<PDFTileRenderer::Result()> renderJob(const std::shared_ptr<PDFPage>& page, PDFDisplayBox box,
@@ -313,7 +344,9 @@ void PDFView::drawTiles(const std::shared_ptr<PDFPage>& page, QPainter* painter)
         else
             painter->drawImage(unscaled ? rect.topLeft() + gridOrigin : rect.topLeft(), tile);
     }
-    if (complete)
+    // Only a picture whole on screen stands in after the next change or zoom; a repaint of a part
+    // may have met only the tiles that arrived.
+    if (complete && isPageSharp(page.get(), generation, scaleKey))
         m_lastSharp.insert(page.get(), {generation, scaleKey});
 }
 
@@ -366,8 +399,62 @@ void PDFView::updateRenderRequests()
                                 m_currentRow);
     };
 
-    std::vector<PDFTileRenderer::Request> previews, tiles, nearPreviews, nearTiles, farPreviews;
+    std::vector<PDFTileRenderer::Request> patches, previews, tiles, nearPreviews, nearTiles, farPreviews;
     qint64 previewBytes = 0;
+
+    // After an edit, a page's last sharp picture stands for the current one wherever the edit
+    // did not reach (what changed is only redrawn, over a copy of the old tile): one annotation
+    // changed on a crowded page redraws a few square points, not the page and all its
+    // annotations. Anything else (a change of the whole page, a picture too old to tell what
+    // changed since, a tile the cache let go) is drawn afresh.
+    struct Carry {
+        bool usable = false;
+        quint32 oldGeneration = 0;
+        QRectF pageArea;    // page space
+        QRectF displayArea; // display space of the box
+    };
+    QHash<const PDFPage*, Carry> carries;
+    auto carryFor = [&](const std::shared_ptr<PDFPage>& page) {
+        if (const auto it = carries.constFind(page.get()); it != carries.constEnd())
+            return *it;
+        Carry carry;
+        const auto last = m_lastSharp.value(page.get(), {0, 0});
+        if (last.second != 0 && quint32(last.first) != quint32(page->displayGeneration())) {
+            if (const auto change = page->displayChangeSince(last.first)) {
+                carry.usable = true;
+                carry.oldGeneration = quint32(last.first);
+                carry.pageArea = *change;
+                if (!change->isEmpty())
+                    carry.displayArea = page->transformForBox(m_displayBox).mapRect(*change);
+            }
+        }
+        carries.insert(page.get(), carry);
+        return carry;
+    };
+    // Files the tile of `key` from the old picture, or asks for the part the change drew on; false
+    // when there is no old tile to start from. `tile` is the cell in pixels of the whole page image.
+    auto carried = [&](const std::shared_ptr<PDFPage>& page, const PDFTileKey& key, QRect tile, double tileScale) {
+        if (m_tileCache->contains(key))
+            return false;
+        const Carry carry = carryFor(page);
+        if (!carry.usable)
+            return false;
+        PDFTileKey oldKey = key;
+        oldKey.generation = carry.oldGeneration;
+        const QImage old = m_tileCache->find(oldKey);
+        if (old.isNull() || old.size() != tile.size())
+            return false;
+        // A pixel more on every side takes in the edges smoothing spreads.
+        const QRect patch = QRectF(carry.displayArea.topLeft() * tileScale, carry.displayArea.size() * tileScale)
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1)
+                                .intersected(tile);
+        if (carry.displayArea.isEmpty() || patch.isEmpty())
+            m_tileCache->insert(key, old);
+        else
+            patches.push_back({key, patchJob(page, m_displayBox, tileScale, tile, old, patch, carry.pageArea)});
+        return true;
+    };
     auto addPreview = [&](std::vector<PDFTileRenderer::Request>& into, int index) {
         const auto page = m_document->pageAtIndex(index);
         if (!page)
@@ -379,8 +466,10 @@ void PDFView::updateRenderRequests()
         const quint32 key = PDFTileCache::scaleKeyFor(previewScale);
         const QSize pixels = TileGrid(size, PDFTileCache::scaleForKey(key)).imageSize;
         previewBytes += qint64(pixels.width()) * pixels.height() * kBytesPerPixel;
-        into.push_back({{tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1},
-                        renderJob(page, m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
+        const PDFTileKey tileKey{tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1};
+        if (carried(page, tileKey, QRect(QPoint(0, 0), pixels), PDFTileCache::scaleForKey(key)))
+            return;
+        into.push_back({tileKey, renderJob(page, m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
     };
     auto addTiles = [&](std::vector<PDFTileRenderer::Request>& into, int index, const QRectF& docArea) {
         const auto page = m_document->pageAtIndex(index);
@@ -399,11 +488,12 @@ void PDFView::updateRenderRequests()
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 const QRect tile = grid.tileRect(c, r);
+                const PDFTileKey key{tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r};
+                if (carried(page, key, tile, scale))
+                    continue;
                 const QPointF tileCentre = pageRect.topLeft() + QPointF(tile.center()) / docToPixels;
                 const QPointF d = tileCentre - centre;
-                cells.push_back({d.x() * d.x() + d.y() * d.y(),
-                                 {{tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r},
-                                  renderJob(page, m_displayBox, scale, tile)}});
+                cells.push_back({d.x() * d.x() + d.y() * d.y(), {key, renderJob(page, m_displayBox, scale, tile)}});
             }
         }
         std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -433,8 +523,11 @@ void PDFView::updateRenderRequests()
     // be drawn again forever; past that point the previews stand in.
     // The view's share of the cache follows from its size: the previews asked for here, and
     // kScreensKept screens of sharp tiles, which hold the screen and those just beyond it.
-    std::vector<PDFTileRenderer::Request> all;
-    all.reserve(previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size() + farPreviews.size());
+    // The parts an edit drew on go first of all: they are small, and until they arrive the
+    // edit shows only in the overlays.
+    std::vector<PDFTileRenderer::Request> all = std::move(patches);
+    all.reserve(all.size() + previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size()
+                + farPreviews.size());
     m_previewBytesWanted = previewBytes;
     for (auto* list : {&previews, &nearPreviews, &farPreviews})
         for (auto& request : *list)
@@ -458,26 +551,48 @@ bool PDFView::isSharp() const
     if (!m_document)
         return true;
     const quint32 scaleKey = PDFTileCache::scaleKeyFor(deviceScale());
+    for (const auto& page : visiblePages())
+        if (!isPageSharp(page.get(), quint32(page->displayGeneration()), scaleKey))
+            return false;
+    return true;
+}
+
+bool PDFView::isPageSharp(const PDFPage* page, quint32 generation, quint32 scaleKey) const
+{
+    const int index = pageIndex(page);
+    if (index < 0)
+        return true;
     const double scale = PDFTileCache::scaleForKey(scaleKey);
     const double docToPixels = scale / m_scaleFactor;
-    const QRectF visible = documentVisibleRect();
-    for (const auto& page : visiblePages()) {
-        const QRectF pageRect = pageRectInDocument(pageIndex(page.get()));
-        const QRectF part = pageRect.intersected(visible);
-        const TileGrid grid(page->displaySize(m_displayBox), scale);
-        int c0, c1, r0, r1;
-        if (!grid.cellsIn(QRectF((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels), c0,
-                          c1, r0, r1))
-            continue;
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                if (!m_tileCache->contains(
-                        {tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r}))
-                    return false;
-            }
-        }
-    }
+    const QRectF pageRect = pageRectInDocument(index);
+    const QRectF part = pageRect.intersected(documentVisibleRect());
+    const TileGrid grid(page->displaySize(m_displayBox), scale);
+    int c0, c1, r0, r1;
+    if (!grid.cellsIn(QRectF((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels), c0, c1,
+                      r0, r1))
+        return true;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (!m_tileCache->contains({tileSerialForPage(page), generation, scaleKey, c, r}))
+                return false;
     return true;
+}
+
+void PDFView::tileArrived(const PDFTileKey& key)
+{
+    const PDFPage* address = m_serialPages.value(key.page);
+    PDFPageView* view = m_pageViews.value(address);
+    if (!view)
+        return;
+    const auto page = view->page();
+    if (key.isPreview() || !page) {
+        view->update();
+        return;
+    }
+    const double perPoint = PDFTileCache::scaleForKey(key.scaleKey);
+    const QRectF display(QPointF(key.column, key.row) * (kTileSize / perPoint),
+                         QSizeF(kTileSize, kTileSize) / perPoint);
+    setNeedsDisplayInRect(page->transformForBox(m_displayBox).inverted().mapRect(display), page.get());
 }
 
 void PDFView::waitForRendering()
@@ -498,9 +613,23 @@ void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
 {
     if (!page)
         return;
-    page->invalidateDisplay();
-    m_linkCache.remove(page.get());
-    setNeedsDisplayForPage(page.get());
+    // The page tells its views the part each change of an annotation draws on; this redraw
+    // adds none of its own, so the tiles beside an edit are kept.
+    page->invalidateDisplay(QRectF());
+    redrawChangedPart(page.get());
+}
+
+void PDFView::redrawChangedPart(const PDFPage* page)
+{
+    m_linkCache.remove(page);
+    // Only what changed since the picture on screen, where the page can tell: a page view
+    // repaints its overlays too, which may draw thousands of annotations.
+    const auto last = m_lastSharp.value(page, {0, 0});
+    const auto change = last.second != 0 ? page->displayChangeSince(last.first) : std::nullopt;
+    if (!change)
+        setNeedsDisplayForPage(page);
+    else if (!change->isEmpty())
+        setNeedsDisplayInRect(*change, page);
     scheduleRenderUpdate();
 }
 

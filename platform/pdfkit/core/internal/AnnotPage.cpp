@@ -21,28 +21,55 @@ void dropAnnotPage(fz_context* ctx, fz_page* base)
     pdf_drop_obj(ctx, page->obj);
 }
 
-} // namespace
-
-pdf_page* loadAnnotPage(fz_context* ctx, pdf_document* doc, int index, pdf_obj* annot)
+// Loads the annotations `pick` chooses from the page's /Annots into a bare page of its own.
+template <class Pick>
+pdf_page* loadPicked(fz_context* ctx, pdf_document* doc, int index, Pick pick)
 {
     pdf_page* page = newBarePage(ctx, doc, index, dropAnnotPage);
-    if (!annot)
-        return page;
-    pdf_obj* one = nullptr;
-    fz_var(one);
+    pdf_obj* picked = nullptr;
+    fz_var(picked);
     fz_try(ctx)
     {
-        one = pdf_new_array(ctx, doc, 1);
-        pdf_array_push(ctx, one, annot);
-        pdf_load_annots(ctx, page, one);
+        picked = pdf_new_array(ctx, doc, 4);
+        pick(page, picked);
+        if (pdf_array_len(ctx, picked) > 0)
+            pdf_load_annots(ctx, page, picked);
     }
-    fz_always(ctx) pdf_drop_obj(ctx, one);
+    fz_always(ctx) pdf_drop_obj(ctx, picked);
     fz_catch(ctx)
     {
         fz_drop_page(ctx, &page->super);
         fz_rethrow(ctx);
     }
     return page;
+}
+
+} // namespace
+
+pdf_page* loadAnnotPage(fz_context* ctx, pdf_document* doc, int index, pdf_obj* annot)
+{
+    return loadPicked(ctx, doc, index, [&](pdf_page*, pdf_obj* picked) {
+        if (annot)
+            pdf_array_push(ctx, picked, annot);
+    });
+}
+
+pdf_page* loadAnnotPageIn(fz_context* ctx, pdf_document* doc, int index, fz_rect area)
+{
+    return loadPicked(ctx, doc, index, [&](pdf_page* page, pdf_obj* picked) {
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, page->obj, nullptr, &ctm);
+        pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+        const int count = pdf_array_len(ctx, annots);
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* annot = pdf_array_get(ctx, annots, i);
+            pdf_obj* rect = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
+            if (pdf_array_len(ctx, rect) == 4
+                && fz_is_empty_rect(fz_intersect_rect(fz_transform_rect(pdf_to_rect(ctx, rect), ctm), area)))
+                continue;
+            pdf_array_push(ctx, picked, annot);
+        }
+    });
 }
 
 } // namespace zvmu

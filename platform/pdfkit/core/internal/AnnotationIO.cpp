@@ -898,10 +898,32 @@ bool removeAppearance(fz_context* ctx, pdf_obj* annot, MuError* e)
     return ok;
 }
 
-fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
-                                   void* context, MuError* e)
+bool readDrawnBounds(fz_context* ctx, pdf_obj* annot, fz_rect* rect, double* borderWidth)
 {
-    auto load = [&] { return zvmu::loadPage(ctx, doc, number); };
+    bool read = false;
+    fz_var(read);
+    fz_try(ctx)
+    {
+        pdf_obj* rectObj = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
+        if (pdf_array_len(ctx, rectObj) == 4) {
+            *rect = pdf_to_rect(ctx, rectObj);
+            pdf_obj* width = pdf_dict_getp(ctx, annot, "BS/W");
+            if (!width)
+                width = pdf_array_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Border)), 2);
+            *borderWidth = width ? double(pdf_to_real(ctx, width)) : 1.0;
+            read = true;
+        }
+    }
+    fz_catch(ctx) read = false;
+    return read;
+}
+
+namespace {
+
+template <class Load>
+fz_display_list* recordLoadedAnnotations(fz_context* ctx, Load load, int (*skip)(pdf_obj*, void*), void* context,
+                                         MuError* e)
+{
     auto draw = [&](pdf_page* page, fz_device* dev) {
         for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
             if (!skip || !skip(pdf_annot_obj(ctx, a), context))
@@ -911,6 +933,22 @@ fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int numbe
                 pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
     };
     return zvmu::recordPageInto(ctx, load, draw, e);
+}
+
+} // namespace
+
+fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
+                                   void* context, MuError* e)
+{
+    return recordLoadedAnnotations(
+        ctx, [&] { return zvmu::loadPage(ctx, doc, number); }, skip, context, e);
+}
+
+fz_display_list* recordAnnotationsIn(fz_context* ctx, pdf_document* doc, int number, fz_rect area,
+                                     int (*skip)(pdf_obj*, void*), void* context, MuError* e)
+{
+    return recordLoadedAnnotations(
+        ctx, [&] { return zvmu::loadAnnotPageIn(ctx, doc, number, area); }, skip, context, e);
 }
 
 } // namespace zvannotio

@@ -164,5 +164,11 @@ bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);
 // objects for which `skip(obj, context)` answers non-zero.
 fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, int (*skip)(pdf_obj*, void*),
                                    void* context, zvmu::MuError* e);
+// An annotation's /Rect (PDF user space) and its border's width (1 where it gives none); false
+// when the object has no readable /Rect.
+bool readDrawnBounds(fz_context* ctx, pdf_obj* annot, fz_rect* rect, double* borderWidth);
+// The same for the annotations whose /Rect meets `area` (MuPDF's page space) alone.
+fz_display_list* recordAnnotationsIn(fz_context* ctx, pdf_document* doc, int number, fz_rect area,
+                                     int (*skip)(pdf_obj*, void*), void* context, zvmu::MuError* e);
 
 } // namespace zvannotio

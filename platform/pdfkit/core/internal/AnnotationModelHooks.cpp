@@ -42,6 +42,15 @@ int skipHidden(pdf_obj* obj, void*)
     return r.hidden.count(hiddenKey(obj)) ? 1 : 0;
 }
 
+bool anyHidden(bool leaveOutHidden)
+{
+    if (!leaveOutHidden)
+        return false;
+    HiddenRegistry& r = hiddenRegistry();
+    std::lock_guard lock(r.mutex);
+    return !r.hidden.empty();
+}
+
 } // namespace
 
 void hideFromRenders(pdf_obj* obj)
@@ -60,13 +69,14 @@ void showInRenders(pdf_obj* obj)
 
 fz_display_list* recordAnnotations(fz_context* c, pdf_document* doc, int number, bool leaveOutHidden, MuError* e)
 {
-    bool any = false;
-    if (leaveOutHidden) {
-        HiddenRegistry& r = hiddenRegistry();
-        std::lock_guard lock(r.mutex);
-        any = !r.hidden.empty();
-    }
-    return zvannotio::recordAnnotations(c, doc, number, any ? skipHidden : nullptr, nullptr, e);
+    return zvannotio::recordAnnotations(c, doc, number, anyHidden(leaveOutHidden) ? skipHidden : nullptr, nullptr, e);
+}
+
+fz_display_list* recordAnnotationsIn(fz_context* c, pdf_document* doc, int number, fz_rect area, bool leaveOutHidden,
+                                     MuError* e)
+{
+    return zvannotio::recordAnnotationsIn(c, doc, number, area, anyHidden(leaveOutHidden) ? skipHidden : nullptr,
+                                          nullptr, e);
 }
 
 pdf_obj* keepObject(pdf_obj* obj)

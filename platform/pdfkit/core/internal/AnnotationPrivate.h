@@ -2,9 +2,11 @@
 
 #include "pdfkit/core/internal/Mu.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PDFAnnotation;
 class PDFPage;
@@ -51,13 +53,17 @@ namespace zvannot {
 
 // Fills the page's annotation list from its page object, once.
 void ensureLoaded(const PDFPage* page);
-// The annotation was put on / taken off the page: its object follows.
-void attached(PDFPage* page, PDFAnnotation* annotation);
-void detached(PDFPage* page, PDFAnnotation* annotation);
-// A property changed: the object follows and, when asked, the page redraws.
+// The annotation was put on / taken off the page: its object follows. Both answer the part of
+// the page it draws on (page space), empty when that cannot be told.
+std::optional<QRectF> attached(PDFPage* page, PDFAnnotation* annotation);
+std::optional<QRectF> detached(PDFPage* page, PDFAnnotation* annotation);
+// A property changed: the object follows and, when asked, the page redraws where the annotation
+// was and is.
 void changed(PDFAnnotation* annotation, bool redraw = true);
 // The display-only visibility changed.
 void visibilityChanged(PDFAnnotation* annotation);
+// How the annotation shows changed without a change of its object: the page redraws its part.
+void lookChanged(PDFAnnotation* annotation);
 // Brings every annotation of the page into its page object. False (with the reason) on failure.
 // Main thread.
 // `listed`, where given, is set to how many annotations the page tree's object for the page lists
@@ -69,5 +75,8 @@ bool syncPage(const PDFPage* page, zvmu::MuError* e, int* listed = nullptr);
 // document's lock.
 fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int number, bool leaveOutHidden,
                                    zvmu::MuError* e);
+// The same, for the annotations meeting `area` (MuPDF's page space) alone.
+fz_display_list* recordAnnotationsIn(fz_context* ctx, pdf_document* doc, int number, fz_rect area, bool leaveOutHidden,
+                                     zvmu::MuError* e);
 
 } // namespace zvannot

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 
 using namespace zvmu;
@@ -325,6 +326,49 @@ bool withPage(const PDFPage* page, const std::function<bool(const PageSnapshot&,
     return work(s, number, g);
 }
 
+// Where an annotation's object draws on its page (page space): its /Rect, with room for what a
+// look may reach past it (line endings, a wide border) and for smoothing. Empty when the object
+// cannot be read. Caller holds the core's lock.
+std::optional<QRectF> drawnArea(pdf_obj* obj, const PageGeometry& g)
+{
+    fz_rect rect;
+    double width = 1;
+    if (!zvannotio::readDrawnBounds(ctx(), obj, &rect, &width))
+        return std::nullopt;
+    const double margin = 8 * std::clamp(width, 1.0, 100.0) + 4;
+    const QRectF user = QRectF(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1)).normalized();
+    return QRectF(g.userToPage(user.topLeft()), user.size()).adjusted(-margin, -margin, margin, margin);
+}
+
+// What an annotation draws on the page it was written to, when that is `s`: nothing when its
+// object is elsewhere or not yet written, empty when that cannot be told.
+std::optional<QRectF> drawnAreaOnPage(const PDFAnnotationPrivate* p, const PageSnapshot& s, const PageGeometry& g)
+{
+    if (!p->obj)
+        return QRectF();
+    if (p->core != s.core)
+        return std::nullopt; // the page moved to another document: what it drew there is unknown
+    if (p->pageObj != s.obj)
+        return QRectF();
+    return drawnArea(p->obj, g);
+}
+
+std::optional<QRectF> unite(const std::optional<QRectF>& a, const std::optional<QRectF>& b)
+{
+    if (!a || !b)
+        return std::nullopt;
+    return a->united(*b);
+}
+
+// The page redraws `area`, or all of it when that is unknown.
+void redraw(PDFPage* page, const std::optional<QRectF>& area)
+{
+    if (area)
+        page->invalidateDisplay(*area);
+    else
+        page->invalidateDisplay();
+}
+
 } // namespace
 
 void ensureLoaded(const PDFPage* page)
@@ -387,53 +431,80 @@ void ensureLoaded(const PDFPage* page)
     d->annotations = std::move(loaded);
 }
 
-void attached(PDFPage* page, PDFAnnotation* annotation)
+std::optional<QRectF> attached(PDFPage* page, PDFAnnotation* annotation)
 {
     MuError e;
+    std::optional<QRectF> area;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
-        return bringIntoPage(annotation, s, number, g, &e, true);
+        const bool ok = bringIntoPage(annotation, s, number, g, &e, true);
+        area = drawnAreaOnPage(annotation->privateData(), s, g);
+        return ok;
     });
+    return area;
 }
 
-void updated(PDFPage* page, PDFAnnotation* annotation)
+// Brings a change into the annotation's object; answers the part of the page it redraws: where
+// the annotation was drawn before and where it is drawn now.
+std::optional<QRectF> updated(PDFPage* page, PDFAnnotation* annotation)
 {
     MuError e;
+    std::optional<QRectF> area;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
-        return bringIntoPage(annotation, s, number, g, &e);
+        const PDFAnnotationPrivate* p = annotation->privateData();
+        const std::optional<QRectF> before = drawnAreaOnPage(p, s, g);
+        const bool ok = bringIntoPage(annotation, s, number, g, &e);
+        area = unite(before, drawnAreaOnPage(p, s, g));
+        return ok;
     });
+    return area;
 }
 
-void detached(PDFPage* page, PDFAnnotation* annotation)
+std::optional<QRectF> detached(PDFPage* page, PDFAnnotation* annotation)
 {
     PDFAnnotationPrivate* p = annotation->privateData();
     if (!p->obj)
-        return;
+        return QRectF();
     MuError e;
+    std::optional<QRectF> area;
     withPage(page, [&](const PageSnapshot& s, int number, const PageGeometry& g) {
         // Follow the page first when it moved to another document since the last change.
         if (p->core != s.core)
             bringIntoPage(annotation, s, number, g, &e);
+        area = drawnAreaOnPage(p, s, g);
         if (p->core == s.core && p->obj && detachAnnot(ctx(), s.obj, p->obj, &e))
             s.core->removedAnnotations.push_back(objectNumber(p->obj));
         return true;
     });
+    return area;
 }
 
-void changed(PDFAnnotation* annotation, bool redraw)
+void changed(PDFAnnotation* annotation, bool redrawn)
 {
     auto page = annotation->page();
     if (!page)
         return;
-    updated(page.get(), annotation);
-    if (redraw)
-        page->invalidateDisplay();
+    const std::optional<QRectF> area = updated(page.get(), annotation);
+    if (redrawn)
+        redraw(page.get(), area);
 }
 
 void visibilityChanged(PDFAnnotation* annotation)
 {
     updateHidden(annotation);
-    if (auto page = annotation->page())
-        page->invalidateDisplay();
+    lookChanged(annotation);
+}
+
+void lookChanged(PDFAnnotation* annotation)
+{
+    auto page = annotation->page();
+    if (!page)
+        return;
+    std::optional<QRectF> area;
+    withPage(page.get(), [&](const PageSnapshot& s, int, const PageGeometry& g) {
+        area = drawnAreaOnPage(annotation->privateData(), s, g);
+        return true;
+    });
+    redraw(page.get(), area);
 }
 
 bool syncPage(const PDFPage* page, MuError* e, int* listedCount)

@@ -58,6 +58,18 @@ struct PageCaches {
     std::shared_ptr<const std::vector<PDFLink>> links;
 };
 
+// What each of a page's latest generations changed, when only a part of the page (page space):
+// views redraw only that part of their images. Generations up to `wholeChange` changed all of
+// it; an entry per later generation, the oldest dropped past a few.
+struct PagePartChanges {
+    struct PartChange {
+        quint64 generation;
+        QRectF area;
+    };
+    quint64 wholeChange = 1;
+    std::vector<PartChange> parts;
+};
+
 // One of these lives beside every page of every open document, so it is kept small: what only
 // pages in use need is in `caches`, and pages of the same geometry share one copy of it.
 struct PDFPagePrivate {
@@ -79,6 +91,9 @@ struct PDFPagePrivate {
     std::shared_ptr<const zvmu::PageGeometry> geometry;
     std::unique_ptr<PageCaches> caches;
     std::atomic<quint64> generation{1};
+    // Null while every generation so far changed the whole page (as most pages only ever do):
+    // made by the first change of a part.
+    std::unique_ptr<PagePartChanges> partChanges;
 
     std::vector<std::shared_ptr<PDFAnnotation>> annotations;
 
@@ -91,6 +106,8 @@ struct PDFPagePrivate {
     void dropCaches();
     // The caches, made now if the page has none yet. Caller holds `mutex`.
     PageCaches& cachesMade();
+    // The same, for a change of `area` alone (page space).
+    void dropCachesFor(const QRectF& area);
 };
 
 // A consistent view of a page's backing taken under the page's lock.
@@ -142,6 +159,8 @@ std::shared_ptr<const zvmu::SearchText> searchTextAt(zvmu::DocCore* core, int in
 std::shared_ptr<const zvmu::SearchText> completeSearchText(zvmu::DocCore* core, int objectNumber, PageTextRead* read);
 enum class RecordedAnnotations { None = 0, All = 1, Displayed = 2 };
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations);
+// What the view's list draws within `pageArea` (page space), recorded now and not kept.
+std::shared_ptr<const PDFDisplayList> recordPart(const PDFPage* page, const QRectF& pageArea);
 // The page at `index`, made on *obj (a kept reference to the page object at that index, found
 // earlier) when it has no page object yet, so no lookup under the document's lock is needed.
 // A page made here takes the reference over and *obj becomes null. Main thread.
