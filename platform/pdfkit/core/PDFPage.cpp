@@ -50,8 +50,8 @@ void PDFPagePrivate::dropCaches()
 
 void PDFPagePrivate::dropCachesFor(const QRectF& area)
 {
-    // A handful of edits is what a view falls behind by while its images are redrawn; beyond
-    // that, redrawing all of them is as cheap as the sum of their parts.
+    // Past a few, the oldest two changes are told as one: a view that fell further behind gets
+    // a part a little larger than what changed since its picture, never a smaller one.
     constexpr size_t kPartChangesKept = 16;
     auto kept = std::move(partChanges);
     if (!kept) {
@@ -59,8 +59,10 @@ void PDFPagePrivate::dropCachesFor(const QRectF& area)
         kept->wholeChange = generation;
     }
     dropCaches();
-    if (kept->parts.size() >= kPartChangesKept)
+    if (kept->parts.size() >= kPartChangesKept) {
+        kept->parts[1].area = kept->parts[1].area.united(kept->parts[0].area);
         kept->parts.erase(kept->parts.begin());
+    }
     kept->parts.push_back({generation, area});
     partChanges = std::move(kept);
 }

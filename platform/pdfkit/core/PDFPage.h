@@ -128,8 +128,7 @@ public:
     // drawn changed): views that keep images of the page draw that part of them again.
     void invalidateDisplay(const QRectF& pageArea);
     // The part of the page (page space) whose drawing changed after `generation` (a value
-    // displayGeneration gave): empty when nothing did; none when the whole page may have, or when
-    // the change is too old to be told.
+    // displayGeneration gave): empty when nothing did; none when the whole page may have.
     std::optional<QRectF> displayChangeSince(quint64 generation) const;
     // What displayListForView draws within `pageArea` (page space): the contents and only the
     // annotations meeting the area, so a part of a page crowded with annotations is drawn again

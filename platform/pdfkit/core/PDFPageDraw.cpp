@@ -208,8 +208,7 @@ std::optional<QRectF> PDFPage::displayChangeSince(quint64 generation) const
     if (generation >= d->generation)
         return QRectF();
     const PagePartChanges* changes = d->partChanges.get();
-    if (!changes || generation < changes->wholeChange || changes->parts.empty()
-        || changes->parts.front().generation > generation + 1)
+    if (!changes || generation < changes->wholeChange)
         return std::nullopt;
     QRectF area;
     for (const auto& change : changes->parts)

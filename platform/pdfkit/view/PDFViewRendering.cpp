@@ -592,7 +592,18 @@ void PDFView::tileArrived(const PDFTileKey& key)
     const double perPoint = PDFTileCache::scaleForKey(key.scaleKey);
     const QRectF display(QPointF(key.column, key.row) * (kTileSize / perPoint),
                          QSizeF(kTileSize, kTileSize) / perPoint);
-    setNeedsDisplayInRect(page->transformForBox(m_displayBox).inverted().mapRect(display), page.get());
+    QRectF area = page->transformForBox(m_displayBox).inverted().mapRect(display);
+    // A tile of the picture after an edit differs from the old one standing in for it only where
+    // the edit drew.
+    const auto last = m_lastSharp.value(page.get(), {0, 0});
+    PDFTileKey standIn = key;
+    standIn.generation = quint32(last.first);
+    if (last.second == key.scaleKey && standIn.generation != key.generation
+        && key.generation == quint32(page->displayGeneration()) && m_tileCache->contains(standIn))
+        if (const auto change = page->displayChangeSince(last.first))
+            area = area.intersected(*change);
+    if (!area.isEmpty())
+        setNeedsDisplayInRect(area, page.get());
 }
 
 void PDFView::waitForRendering()

@@ -58,9 +58,9 @@ struct PageCaches {
     std::shared_ptr<const std::vector<PDFLink>> links;
 };
 
-// What each of a page's latest generations changed, when only a part of the page (page space):
-// views redraw only that part of their images. Generations up to `wholeChange` changed all of
-// it; an entry per later generation, the oldest dropped past a few.
+// What the generations of a page since `wholeChange` (the last that changed all of the page)
+// changed, each only a part of it (page space): views redraw only that part of their images. An
+// entry per generation, the oldest merged past a few.
 struct PagePartChanges {
     struct PartChange {
         quint64 generation;
