@@ -23,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSet>
 
 #include <algorithm>
 
@@ -245,7 +244,42 @@ void VQOverlayView::onAnnotationCUD(const Notification& notification)
     // An edit makes the program draw an annotation from another file: it leaves the page render.
     if (notification.name != QLatin1String(kPDFViewAnnotationDidRemoveNotification) && hasLookOfItsOwn(*annotation))
         annotation->setShouldDisplay(!drawnHere(*annotation));
+    annotationChanged(annotation.get());
     update(areaOf(*annotation) | m_drawnAreas.value(annotation.get()));
+}
+
+void VQOverlayView::annotationChanged(const PDFAnnotation* annotation)
+{
+    if (const int position = m_index.positionOf(annotation); position >= 0)
+        m_index.move(size_t(position), pageAreaOf(*annotation));
+    if (const auto it = m_appearanceImages.find(annotation); it != m_appearanceImages.end())
+        it->lookCurrent = false;
+}
+
+void VQOverlayView::refreshIndex(const PDFPage& page)
+{
+    const quint64 now = page.displayGeneration();
+    const auto& annotations = page.annotations();
+    const std::optional<QRectF> changed =
+        now == m_indexGeneration ? std::optional<QRectF>(QRectF()) : page.displayChangeSince(m_indexGeneration);
+    if (!changed || !m_index.holds(annotations)) {
+        // Where the page tells what changed, the others keep their places.
+        m_index.reset(annotations, pageAreaOf, changed.has_value());
+        if (!changed)
+            for (auto& image : m_appearanceImages)
+                image.lookCurrent = false;
+        // Images of annotations that left the page go with them.
+        m_appearanceImages.removeIf([&](const auto& entry) {
+            return entry.value().annotation.expired() || m_index.positionOf(entry.key()) < 0;
+        });
+        m_drawnAreas.removeIf([&](const auto& entry) { return m_index.positionOf(entry.key()) < 0; });
+    }
+    // What changed was drawn where it was: the index finds it there.
+    if (changed && !changed->isEmpty())
+        for (const size_t position : m_index.meeting(*changed))
+            if (const auto& annotation = annotations[position])
+                annotationChanged(annotation.get());
+    m_indexGeneration = now;
 }
 
 void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification)
@@ -266,14 +300,16 @@ void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification
         update(changed);
 }
 
-QRect VQOverlayView::areaOf(const PDFAnnotation& annotation) const
+QRectF VQOverlayView::pageAreaOf(const PDFAnnotation& annotation)
 {
     // Room for a wide look, line endings, and the frame and handles of a selection.
     const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(annotation)) + 12;
-    return pageTransform()
-        .mapRect(YExtensions::displayRect(annotation).adjusted(-margin, -margin, margin, margin))
-        .toAlignedRect()
-        .intersected(rect());
+    return YExtensions::displayRect(annotation).adjusted(-margin, -margin, margin, margin);
+}
+
+QRect VQOverlayView::areaOf(const PDFAnnotation& annotation) const
+{
+    return pageTransform().mapRect(pageAreaOf(annotation)).toAlignedRect().intersected(rect());
 }
 
 void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
@@ -294,6 +330,11 @@ void VQOverlayView::onBookmarkChanged(const Notification& notification)
 
 void VQOverlayView::onThemeChanged()
 {
+    // A tint takes every annotation over, off screen too, before the page render draws it again.
+    if (const auto page = m_page.lock())
+        for (const auto& annotation : page->annotations())
+            if (annotation && hasLookOfItsOwn(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
+                annotation->setShouldDisplay(!drawnHere(*annotation));
     update();
 }
 
@@ -308,15 +349,16 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
     const qreal ratio = devicePixelRatioF();
     // Only a change of this annotation's own look renders it again, not an edit elsewhere on the
     // page.
-    QCborMap look = lookOf(*annotation, *page);
     AppearanceImage& cached = m_appearanceImages[annotation.get()];
-    if (cached.annotation.lock() != annotation || cached.look != look || cached.transform != pageToWidget
+    const bool sameAnnotation = cached.annotation.lock() == annotation;
+    QCborMap look = sameAnnotation && cached.lookCurrent ? cached.look : lookOf(*annotation, *page);
+    if (!sameAnnotation || cached.look != look || cached.transform != pageToWidget
         || cached.devicePixelRatio != ratio) {
         // Line endings and text may reach past the bounds: a generous margin, in points.
         const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(*annotation)) + 4;
         const QRectF pageArea = YExtensions::displayRect(*annotation).adjusted(-margin, -margin, margin, margin);
         const QRect area = pageToWidget.mapRect(pageArea).toAlignedRect().intersected(rect());
-        cached = AppearanceImage{annotation, std::move(look), pageToWidget, ratio, area.topLeft(), QImage()};
+        cached = AppearanceImage{annotation, std::move(look), pageToWidget, ratio, area.topLeft(), QImage(), {}, true};
         if (area.isEmpty())
             return;
         QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -361,27 +403,25 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
     const PDFDisplayBox box = view->displayBox();
     const QTransform displayToWidget = page->transformForBox(box).inverted() * pageToWidget;
     const auto selected = view->selectedAnn();
-    const auto annotations = YExtensions::validAnnotations(*page);
-    // Images of annotations that left the page go with them.
-    QSet<const PDFAnnotation*> onPage;
-    for (const auto& annotation : annotations)
-        onPage.insert(annotation.get());
-    for (auto it = m_appearanceImages.begin(); it != m_appearanceImages.end();) {
-        if (it->annotation.expired() || !onPage.contains(it.key()))
-            it = m_appearanceImages.erase(it);
-        else
-            ++it;
-    }
-    m_drawnAreas.removeIf([&](const auto& entry) { return !onPage.contains(entry.key()); });
+    const QRect exposed = event->rect();
+
+    // Only the annotations that reach the part being painted are drawn, found through the index
+    // without reading the others: an edit or a tile arriving repaints a small part of a page
+    // that may hold thousands.
+    refreshIndex(*page);
+    bool invertible = false;
+    const QTransform widgetToPage = pageToWidget.inverted(&invertible);
+    const QRectF exposedOnPage = invertible ? widgetToPage.mapRect(QRectF(exposed)) : QRectF();
+    std::vector<std::shared_ptr<PDFAnnotation>> annotations;
+    for (const size_t position : m_index.meeting(exposedOnPage))
+        if (const auto& annotation = page->annotations()[position]; annotation && YExtensions::isValid(*annotation))
+            annotations.push_back(annotation);
     // An annotation edited without a notification (an undo, a change from elsewhere) is taken
     // over here, so it is drawn once: by the page render or by this layer.
     for (const auto& annotation : annotations)
         if (hasLookOfItsOwn(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
             annotation->setShouldDisplay(!drawnHere(*annotation));
 
-    // Only the annotations that reach the part being painted are drawn: an edit or a tile
-    // arriving repaints a small part of a page that may hold thousands.
-    const QRect exposed = event->rect();
     std::vector<bool> shown(annotations.size());
     for (size_t i = 0; i < annotations.size(); ++i) {
         const PDFAnnotation& annotation = *annotations[i];

@@ -2,6 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFKitTypes.h"
+#include "pdfview/VQAnnotationIndex.h"
 #include "pdfview/ZVPageTint.h"
 
 #include <QCborMap>
@@ -85,11 +86,23 @@ private:
         QPoint origin;
         QImage image;
         ZVLookOnPaper onPaper; // for the theme's tint
+        // Whether `look` is known to be the annotation's still: it is not made again (a map of
+        // all its properties) until the annotation changes.
+        bool lookCurrent = false;
     };
     QHash<const PDFAnnotation*, AppearanceImage> m_appearanceImages;
     // The part of this widget a change of the annotation repaints: where it is now, frame and
     // handles included, and where it was drawn last.
     QRect areaOf(const PDFAnnotation& annotation) const;
+    // The same in page space.
+    static QRectF pageAreaOf(const PDFAnnotation& annotation);
+    // Brings the index up to the page's annotations: those the page tells changed since it was
+    // last brought up (or all, when the page cannot tell) are placed again.
+    void refreshIndex(const PDFPage& page);
+    // The annotation changed: where it reaches and how it looks are found again.
+    void annotationChanged(const PDFAnnotation* annotation);
+    VQAnnotationIndex m_index;
+    quint64 m_indexGeneration = 0; // the page's display generation the index was brought up to
     QHash<const PDFAnnotation*, QRect> m_drawnAreas;
     std::weak_ptr<PDFAnnotation> m_selectedDrawn;
     int m_paintCount = 0;
