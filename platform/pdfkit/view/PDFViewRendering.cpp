@@ -585,23 +585,35 @@ void PDFView::tileArrived(const PDFTileKey& key)
     if (!view)
         return;
     const auto page = view->page();
-    if (key.isPreview() || !page) {
+    if (!page) {
         view->update();
         return;
     }
-    const double perPoint = PDFTileCache::scaleForKey(key.scaleKey);
-    const QRectF display(QPointF(key.column, key.row) * (kTileSize / perPoint),
-                         QSizeF(kTileSize, kTileSize) / perPoint);
-    QRectF area = page->transformForBox(m_displayBox).inverted().mapRect(display);
-    // A tile of the picture after an edit differs from the old one standing in for it only where
-    // the edit drew.
+    // A picture of the page after an edit differs from the old one standing in for it only where
+    // the edit drew: a page view repaints its overlays too, which may draw thousands of
+    // annotations.
     const auto last = m_lastSharp.value(page.get(), {0, 0});
     PDFTileKey standIn = key;
     standIn.generation = quint32(last.first);
-    if (last.second == key.scaleKey && standIn.generation != key.generation
-        && key.generation == quint32(page->displayGeneration()) && m_tileCache->contains(standIn))
-        if (const auto change = page->displayChangeSince(last.first))
+    const bool replacesStandIn = standIn.generation != key.generation
+                                 && key.generation == quint32(page->displayGeneration())
+                                 && (key.isPreview() || last.second == key.scaleKey) && m_tileCache->contains(standIn);
+    const auto change = replacesStandIn ? page->displayChangeSince(last.first) : std::nullopt;
+    QRectF area;
+    if (key.isPreview()) {
+        if (!change) {
+            view->update();
+            return;
+        }
+        area = *change;
+    } else {
+        const double perPoint = PDFTileCache::scaleForKey(key.scaleKey);
+        const QRectF display(QPointF(key.column, key.row) * (kTileSize / perPoint),
+                             QSizeF(kTileSize, kTileSize) / perPoint);
+        area = page->transformForBox(m_displayBox).inverted().mapRect(display);
+        if (change)
             area = area.intersected(*change);
+    }
     if (!area.isEmpty())
         setNeedsDisplayInRect(area, page.get());
 }

@@ -7,9 +7,12 @@
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDisplayList.h"
+#include "pdfkit/view/PDFPageView.h"
 #include "pdfkit/view/PDFTileCache.h"
 
 #include <QFile>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <functional>
 #include <map>
@@ -149,6 +152,47 @@ TEST_P(PDFViewEditRedraw, RedrawsOnlyWhatTheEditTouchedAndShowsWhatAFullRedrawSh
         EXPECT_LE(off.largest, 16) << "the picture differs from a full redraw";
     }
     EXPECT_GE(redrawn, 1);
+}
+
+// The regions a widget is asked to paint.
+class PaintWatch : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The page view (and so the overlays on it, which may draw thousands of annotations) repaints
+// only around what the edit touched, as the parts of its picture arrive, the page's preview too.
+TEST_P(PDFViewEditRedraw, RepaintsOnlyAroundWhatTheEditTouched)
+{
+    view->waitForRendering();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    PDFPageView* shown = view->pageViewForPage(page.get());
+    ASSERT_TRUE(shown);
+    PaintWatch watch;
+    shown->installEventFilter(&watch);
+    const QRectF touched = GetParam().edit(*page);
+    view->waitForRendering();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    shown->removeEventFilter(&watch);
+
+    ASSERT_FALSE(watch.painted.isEmpty());
+    if (touched.isNull()) {
+        EXPECT_EQ(watch.painted.boundingRect(), shown->rect());
+        return;
+    }
+    const QRect inViewport = view->convertRectFromPage(touched.adjusted(-24, -24, 24, 24), page.get()).toAlignedRect();
+    const QRect around(shown->mapFrom(view->viewport(), inViewport.topLeft()), inViewport.size());
+    EXPECT_TRUE(around.contains(watch.painted.boundingRect()))
+        << "repainted " << ::testing::PrintToString(watch.painted.boundingRect()) << " for an edit within "
+        << ::testing::PrintToString(around);
 }
 
 // Annotation 253 of the crowded page (a text box, 18 points square at 86, 240 in page space) sits
