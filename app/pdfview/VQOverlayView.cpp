@@ -309,7 +309,12 @@ QRectF VQOverlayView::pageAreaOf(const PDFAnnotation& annotation)
 
 QRect VQOverlayView::areaOf(const PDFAnnotation& annotation) const
 {
-    return pageTransform().mapRect(pageAreaOf(annotation)).toAlignedRect().intersected(rect());
+    return areaOf(annotation, pageTransform());
+}
+
+QRect VQOverlayView::areaOf(const PDFAnnotation& annotation, const QTransform& pageToWidget) const
+{
+    return pageToWidget.mapRect(pageAreaOf(annotation)).toAlignedRect().intersected(rect());
 }
 
 void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
@@ -427,7 +432,7 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
         const PDFAnnotation& annotation = *annotations[i];
         if (annotations[i] != selected && !drawnHere(annotation))
             continue;
-        const QRect area = areaOf(annotation);
+        const QRect area = areaOf(annotation, pageToWidget);
         shown[i] = area.intersects(exposed);
         if (shown[i])
             m_drawnAreas.insert(&annotation, area);

@@ -94,6 +94,9 @@ private:
     // The part of this widget a change of the annotation repaints: where it is now, frame and
     // handles included, and where it was drawn last.
     QRect areaOf(const PDFAnnotation& annotation) const;
+    // The same where the page-to-widget transform is known (finding it costs a walk up the
+    // widgets and through the view's layout).
+    QRect areaOf(const PDFAnnotation& annotation, const QTransform& pageToWidget) const;
     // The same in page space.
     static QRectF pageAreaOf(const PDFAnnotation& annotation);
     // Brings the index up to the page's annotations: those the page tells changed since it was
