@@ -84,11 +84,16 @@ bool hasLookOfItsOwn(const PDFAnnotation& annotation)
 // exactly as other readers draw it; but where the theme recolours the page render, this layer
 // draws every annotation's look, of whatever kind, so annotations keep their colours over the
 // recoloured page.
-bool drawnHere(const PDFAnnotation& annotation)
+bool drawnHere(const PDFAnnotation& annotation, bool tinted)
 {
     if (YExtensions::shouldDisplayOnOverlay(annotation) && !annotation.showsFileAppearance())
         return true;
-    return pageIsTinted() && hasLookOfItsOwn(annotation);
+    return tinted && hasLookOfItsOwn(annotation);
+}
+
+bool drawnHere(const PDFAnnotation& annotation)
+{
+    return drawnHere(annotation, pageIsTinted());
 }
 
 // Between the press that creates it and the first drag an annotation has no extent yet.
@@ -423,14 +428,19 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
             annotations.push_back(annotation);
     // An annotation edited without a notification (an undo, a change from elsewhere) is taken
     // over here, so it is drawn once: by the page render or by this layer.
-    for (const auto& annotation : annotations)
-        if (hasLookOfItsOwn(*annotation) && annotation->shouldDisplay() == drawnHere(*annotation))
-            annotation->setShouldDisplay(!drawnHere(*annotation));
+    const bool tinted = pageIsTinted();
+    std::vector<bool> here(annotations.size());
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        PDFAnnotation& annotation = *annotations[i];
+        here[i] = drawnHere(annotation, tinted);
+        if (hasLookOfItsOwn(annotation) && annotation.shouldDisplay() == here[i])
+            annotation.setShouldDisplay(!here[i]);
+    }
 
     std::vector<bool> shown(annotations.size());
     for (size_t i = 0; i < annotations.size(); ++i) {
         const PDFAnnotation& annotation = *annotations[i];
-        if (annotations[i] != selected && !drawnHere(annotation))
+        if (annotations[i] != selected && !here[i])
             continue;
         const QRect area = areaOf(annotation, pageToWidget);
         shown[i] = area.intersects(exposed);
@@ -447,7 +457,7 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
         const auto& annotation = annotations[i];
         if (!shown[i])
             continue;
-        if (drawnHere(*annotation)) {
+        if (here[i]) {
             painter.save();
             painter.setTransform(displayToWidget);
             if (!drawnFromAppearance(*annotation))
