@@ -47,6 +47,19 @@ bool VQAnnotationIndex::holds(const std::vector<std::shared_ptr<PDFAnnotation>>&
 void VQAnnotationIndex::reset(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations, const AreaOf& areaOf,
                               bool keepAreas)
 {
+    // An annotation put on top of the others (as the program adds them) is filed alone.
+    if (keepAreas && annotations.size() == m_entries.size() + 1 && annotations.back()) {
+        bool prefix = true;
+        for (size_t i = 0; i < m_entries.size() && prefix; ++i)
+            prefix = annotations[i].get() == m_entries[i].address && !m_entries[i].annotation.expired();
+        if (prefix) {
+            const auto& added = annotations.back();
+            m_entries.push_back({added.get(), added, areaOf(*added)});
+            m_positions.insert(added.get(), int(m_entries.size() - 1));
+            file(m_entries.size() - 1);
+            return;
+        }
+    }
     std::vector<Entry> entries;
     entries.reserve(annotations.size());
     for (const auto& annotation : annotations) {

@@ -114,6 +114,22 @@ TEST(VQAnnotationIndex, AChangedListKeepsTheAreasOfTheAnnotationsItHeld)
         EXPECT_EQ(index.meeting(query), a.meeting(query)) << ::testing::PrintToString(query);
 }
 
+TEST(VQAnnotationIndex, AnAnnotationPutOnTopIsFoundWithTheOthers)
+{
+    Annotations a = sample();
+    VQAnnotationIndex index;
+    index.reset(a.list, a.areaOf(), false);
+    for (const QRectF& area : {QRectF(205, 305, 30, 30), QRectF(-2000, 10, 5000, 5)}) {
+        a.add(area);
+        ASSERT_FALSE(index.holds(a.list));
+        index.reset(a.list, a.areaOf(), true);
+        ASSERT_TRUE(index.holds(a.list));
+        EXPECT_EQ(index.positionOf(a.list.back().get()), int(a.list.size() - 1));
+        for (const QRectF& query : kQueries)
+            EXPECT_EQ(index.meeting(query), a.meeting(query)) << ::testing::PrintToString(query);
+    }
+}
+
 TEST(VQAnnotationIndex, AnAreaThatCannotBeReadMeetsEverything)
 {
     Annotations a;
