@@ -91,6 +91,11 @@ public:
         for (const QString& widget : m_widgets)
             if (!m_reached.contains(widget))
                 problem(QStringLiteral("widget %1 is in no field of the form").arg(widget));
+        // A field's widget left on no page of the document (its page was deleted).
+        for (const QString& node : m_reached)
+            if (resolve(QJsonValue(node)).value(QStringLiteral("/Subtype")).toString() == QLatin1String("/Widget")
+                && !m_widgets.contains(node))
+                problem(QStringLiteral("the form reaches widget %1, which is on no page").arg(node));
     }
 
 private:

@@ -14,7 +14,8 @@ struct FormReport {
     QStringList topLevelFields;
     // Broken links, one line each: an annotation whose /P is not the page holding it, a pop-up
     // without its note, a field whose /Parent is not the field listing it, a widget no field
-    // of the form reaches, two top-level fields of one name.
+    // of the form reaches, a widget the form reaches that is on no page, two top-level fields of
+    // one name.
     QStringList problems;
 };
 

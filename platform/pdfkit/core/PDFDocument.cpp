@@ -567,6 +567,7 @@ bool PDFDocument::removePageAtIndex(int index)
             return false;
         }
         d->core->removedPages.push_back(removed);
+        leavePageFieldsOutOfForm(c, d->core->doc, removed);
     }
     if (page) {
         std::lock_guard pageLock(page->d->mutex);

@@ -177,3 +177,64 @@ TEST(PageCopy, APageMovedAwayAndBackKeepsItsFieldNames)
 }
 
 } // namespace
+
+namespace {
+
+// Pages deleted from a document take their widgets out of its form: a field with no widget left
+// leaves /AcroForm /Fields, a widget leaves its field's /Kids, and putting the pages back (undo)
+// brings the form back as it was.
+struct DeletionCase {
+    const char* name;
+    const char* fixture;
+    std::vector<int> deleted; // indexes, deleted from the last down
+    QStringList fieldsAfter;
+    QStringList fieldsBefore;
+};
+
+void PrintTo(const DeletionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormPagesDeleted : public testing::TestWithParam<DeletionCase> {};
+
+TEST_P(FormPagesDeleted, LeaveNoFieldOrWidgetBehindAndComeBackWhole)
+{
+    const DeletionCase& c = GetParam();
+    auto document = openFixture(c.fixture);
+    ASSERT_TRUE(document);
+    // A page without fields stays, so every form page can go.
+    auto plain = openFixture("text.pdf");
+    ASSERT_TRUE(document->insertPage(plain->pageAtIndex(0), document->pageCount()));
+    std::vector<std::pair<int, std::shared_ptr<PDFPage>>> taken;
+    for (int index : c.deleted) {
+        taken.emplace_back(index, document->pageAtIndex(index));
+        ASSERT_TRUE(document->removePageAtIndex(index));
+    }
+    auto dir = pdftest::tempDir();
+    const QString deleted = dir->filePath("deleted.pdf");
+    ASSERT_TRUE(document->writeToFile(deleted)) << document->lastError().toStdString();
+    expectWholeForm(deleted, c.fieldsAfter);
+
+    // Undone, from the first deleted back up, as the undo manager puts pages back.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        ASSERT_TRUE(document->insertPage(it->second, it->first));
+    const QString restored = dir->filePath("restored.pdf");
+    ASSERT_TRUE(document->writeToFile(restored)) << document->lastError().toStdString();
+    expectWholeForm(restored, c.fieldsBefore);
+}
+
+// form-pages.pdf: "side" and "total", each with a widget on both pages; forms.pdf: "name" (field
+// and widget in one) and "choice" with two buttons, on its one page.
+INSTANTIATE_TEST_SUITE_P(
+    PageCopy, FormPagesDeleted,
+    testing::Values(
+        DeletionCase{
+            "OneOfTwoPagesOfSharedFields", "form-pages.pdf", {0}, {"side 1", "total 1"}, {"side 2", "total 2"}},
+        DeletionCase{
+            "TheOtherOfTwoPagesOfSharedFields", "form-pages.pdf", {1}, {"side 1", "total 1"}, {"side 2", "total 2"}},
+        DeletionCase{"BothPagesOfSharedFields", "form-pages.pdf", {1, 0}, {}, {"side 2", "total 2"}},
+        DeletionCase{"APageOfItsOwnFields", "forms.pdf", {0}, {}, {"choice 2", "name 0"}}),
+    [](const testing::TestParamInfo<DeletionCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -249,6 +249,29 @@ void joinField(fz_context* ctx, CopyState* s, pdf_obj* field)
     }
 }
 
+// Each copied widget hangs in its copied field, and each copied field in the copy of its own:
+// a page taken out of its document has left its fields' /Kids (see leavePageFieldsOutOfForm),
+// which the copy does not follow.
+void hangWidgets(fz_context* ctx, CopyState* s, pdf_obj* widgets)
+{
+    for (int i = 0; i < pdf_array_len(ctx, widgets); ++i) {
+        pdf_obj* node = pdf_array_get(ctx, widgets, i);
+        for (int depth = 0; depth < 32; ++depth) {
+            pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+            pdf_obj* parentCopy = s->copyOf(ctx, parent);
+            pdf_obj* nodeCopy = s->copyOf(ctx, node);
+            if (!parentCopy || !nodeCopy || pdf_to_num(ctx, parent) == pdf_to_num(ctx, node))
+                break;
+            pdf_obj* kids = pdf_dict_get(ctx, parentCopy, PDF_NAME(Kids));
+            if (!pdf_is_array(ctx, kids))
+                kids = pdf_dict_put_array(ctx, parentCopy, PDF_NAME(Kids), 2);
+            if (!pdf_array_contains(ctx, kids, nodeCopy))
+                pdf_array_push(ctx, kids, nodeCopy);
+            node = parent;
+        }
+    }
+}
+
 pdf_obj* formOf(fz_context* ctx, pdf_document* doc)
 {
     return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(AcroForm));
@@ -469,6 +492,7 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
             fillField(ctx, &s, pdf_array_get(ctx, fields, i));
         for (int i = 0; i < pdf_array_len(ctx, joined); ++i)
             joinField(ctx, &s, pdf_array_get(ctx, joined, i));
+        hangWidgets(ctx, &s, widgets);
         joinForm(ctx, &s, src, widgets);
     }
     fz_always(ctx)
@@ -502,6 +526,60 @@ pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf
     return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies) ? copy : nullptr;
 }
 
+namespace {
+
+// The field above `node`, or null where `node` is a top-level field (or its /Parent is no field,
+// or itself).
+pdf_obj* parentField(fz_context* ctx, pdf_obj* node)
+{
+    pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+    if (!pdf_is_indirect(ctx, parent) || !isFieldNode(ctx, parent) || pdf_to_num(ctx, parent) == pdf_to_num(ctx, node))
+        return nullptr;
+    return parent;
+}
+
+void removeFromArray(fz_context* ctx, pdf_obj* array, pdf_obj* item)
+{
+    for (int i = pdf_array_len(ctx, array) - 1; i >= 0; --i)
+        if (!pdf_objcmp(ctx, pdf_array_get(ctx, array, i), item))
+            pdf_array_delete(ctx, array, i);
+}
+
+} // namespace
+
+void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum)
+{
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx)
+    {
+        if (pageNum > 0)
+            page = pdf_new_indirect(ctx, doc, pageNum, 0);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+            pdf_obj* node = pdf_array_get(ctx, annots, i);
+            if (!pdf_is_indirect(ctx, node) || !isWidget(ctx, node))
+                continue;
+            // Up the field tree as far as a field is left without kids; a field that keeps a
+            // widget on another page stays where it is.
+            for (int depth = 0; depth < 32; ++depth) {
+                pdf_obj* parent = parentField(ctx, node);
+                if (!parent) {
+                    removeFromArray(ctx, pdf_dict_get(ctx, formOf(ctx, doc), PDF_NAME(Fields)), node);
+                    break;
+                }
+                pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
+                removeFromArray(ctx, kids, node);
+                if (pdf_array_len(ctx, kids) > 0)
+                    break;
+                node = parent;
+            }
+        }
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) fz_warn(ctx, "cannot take the page's form fields out of the form: %s", fz_caught_message(ctx));
+}
+
 void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 {
     fz_try(ctx)
@@ -511,11 +589,16 @@ void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page)
             pdf_obj* node = pdf_array_get(ctx, annots, i);
             if (!pdf_is_indirect(ctx, node) || !isWidget(ctx, node))
                 continue;
+            // Each widget and field hangs in the field above it again.
             for (int depth = 0; depth < 32; ++depth) {
-                pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
-                if (!pdf_is_indirect(ctx, parent) || !isFieldNode(ctx, parent)
-                    || pdf_to_num(ctx, parent) == pdf_to_num(ctx, node))
+                pdf_obj* parent = parentField(ctx, node);
+                if (!parent)
                     break;
+                pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
+                if (!pdf_is_array(ctx, kids))
+                    kids = pdf_dict_put_array(ctx, parent, PDF_NAME(Kids), 2);
+                if (!pdf_array_contains(ctx, kids, node))
+                    pdf_array_push(ctx, kids, node);
                 node = parent;
             }
             if (!isFieldNode(ctx, node))

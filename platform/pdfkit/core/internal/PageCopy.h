@@ -26,9 +26,15 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
 // The same for one page (kept reference, or null).
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
                       FieldCopies* fieldCopies = nullptr);
-// Puts the top-level fields of the page's widgets back into doc's form where they are missing:
-// a page that left the document and comes back may find a field of its name took their place.
+// Puts the page's widgets back under their fields, and the top-level fields above them back into
+// doc's form, where they are missing: a page that left the document and comes back may find a
+// field of its name took their place.
 void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+// Takes the widgets of page object `pageNum` out of their fields' /Kids, and a field left without
+// kids out of the field above it or out of doc's form, for a page that leaves the document: other
+// readers list a form's fields whatever pages their widgets are on. The widgets keep their
+// /Parent, so keepPageFieldsInForm hangs them back.
+void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum);
 // Copies any object (an action dictionary, an annotation) into dst; references to pages,
 // annotations and form fields are cut.
 pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
