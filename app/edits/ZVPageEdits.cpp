@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace ZVPageEdits {
 
@@ -153,10 +154,25 @@ PageInsertion::PageInsertion(std::shared_ptr<PDFDocument> document, UndoManager*
 {
 }
 
+PageInsertion::~PageInsertion()
+{
+    releaseCopies();
+}
+
+void PageInsertion::releaseCopies()
+{
+    if (m_document && std::exchange(m_copiesHeld, false))
+        m_document->releasePageCopies();
+}
+
 bool PageInsertion::step(int budgetMs)
 {
     if (!m_document)
         return false;
+    if (!m_copiesHeld && m_next < m_pages.size()) {
+        m_document->holdPageCopies();
+        m_copiesHeld = true;
+    }
     QElapsedTimer clock;
     clock.start();
     // Telling the change (a view lays the document out anew) costs about what it did last
@@ -180,6 +196,7 @@ bool PageInsertion::step(int budgetMs)
 
 std::vector<int> PageInsertion::finish()
 {
+    releaseCopies();
     std::vector<int> placed;
     for (const auto& page : m_placed)
         if (m_document && page->document() == m_document)

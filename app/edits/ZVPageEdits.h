@@ -35,6 +35,9 @@ class PageInsertion {
 public:
     PageInsertion(std::shared_ptr<PDFDocument> document, UndoManager* undo, std::vector<std::shared_ptr<PDFPage>> pages,
                   int index, QString actionName);
+    ~PageInsertion();
+    PageInsertion(const PageInsertion&) = delete;
+    PageInsertion& operator=(const PageInsertion&) = delete;
 
     // Inserts pages for about `budgetMs` milliseconds (one page at least), telling the document's
     // watchers once at the end; false once none is left to insert.
@@ -55,6 +58,10 @@ private:
     std::vector<std::shared_ptr<PDFPage>> m_placed;
     QString m_actionName;
     qint64 m_tellingMs = 0; // how long telling the last step's change took
+    // The document's page copies are held from the first step to the end, so the pages share
+    // one copy of what they share in their source, whatever step inserts them.
+    bool m_copiesHeld = false;
+    void releaseCopies();
 };
 
 // Removes the pages at `indexes` (any order; missing ones are skipped); answers what was removed,

@@ -389,15 +389,29 @@ int PDFDocument::indexForPage(const PDFPage* page) const
 void PDFDocument::holdPageChanges()
 {
     ++d->pageChangeHolds;
+    d->grafts.hold();
 }
 
 void PDFDocument::releasePageChanges()
 {
-    if (d->pageChangeHolds <= 0 || --d->pageChangeHolds > 0)
+    if (d->pageChangeHolds <= 0)
+        return;
+    d->grafts.release();
+    if (--d->pageChangeHolds > 0)
         return;
     const int first = std::exchange(d->heldFirstChangedPage, -1);
     if (first >= 0)
         zvpage::postPagesChanged(this, first);
+}
+
+void PDFDocument::holdPageCopies()
+{
+    d->grafts.hold();
+}
+
+void PDFDocument::releasePageCopies()
+{
+    d->grafts.release();
 }
 
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
@@ -467,7 +481,8 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     } else {
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
         ++d->core->pageTreeGeneration;
-        pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core));
+        pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core),
+                                     d->grafts.mapFor(c, d->core, s.core));
         const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
         if (ok) {
             std::lock_guard pageLock(page->d->mutex);
@@ -476,6 +491,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         if (copy)
             pdf_drop_obj(c, copy);
         if (!ok) {
+            d->grafts.forget(d->core, s.core);
             d->error = {PDFErrorKind::PageEditFailed,
                         QStringLiteral("The page cannot be inserted (%1).").arg(e.text())};
             return false;

@@ -92,6 +92,11 @@ public:
     // pages has its watchers (a view laying out every page) answer once, not once a page.
     void holdPageChanges();
     void releasePageChanges();
+    // While held (holds nest; main thread, as are holds of page changes, which hold this too),
+    // pages inserted from another document one at a time share one copy of what they share
+    // there (fonts, images): a paste of many pages, made in steps, adds each of them once.
+    void holdPageCopies();
+    void releasePageCopies();
 
     PDFDocumentDelegate* delegate() const;
     // Not owned; clear it before the delegate goes away.

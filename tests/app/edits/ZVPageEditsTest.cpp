@@ -317,3 +317,33 @@ TEST(PageEdits, StepsOfADocumentThatHasGoneAreSkipped)
     EXPECT_FALSE(undo.canUndo());
     undo.undo();
 }
+
+// A paste of many pages goes in a few pages a step; the pages still share one copy of the fonts
+// and images they share in the pasted PDF. Each step made its own copy before: fifty pages of a
+// manual pasted a page a step made the file fourteen times the size of the pages alone.
+TEST(PageEdits, APasteInStepsAddsWhatItsPagesShareOnce)
+{
+    auto manual = PDFDocument::documentWithFile(zvtest::corpusPath(QStringLiteral("R-exts.pdf")));
+    ASSERT_TRUE(manual);
+    std::vector<std::shared_ptr<PDFPage>> copied;
+    for (int i = 0; i < 50; ++i)
+        copied.push_back(manual->pageAtIndex(i));
+    // As the clipboard holds them: one PDF of the pages.
+    const QByteArray pasted = PDFPage::dataRepresentationOfPages(copied);
+    auto source = PDFDocument::documentWithData(pasted);
+    ASSERT_TRUE(source);
+
+    Bench bench("text.pdf");
+    const qint64 before = bench.document->dataRepresentation().size();
+    ZVPageEdits::PageInsertion insertion(bench.document, &bench.undo, pagesOf(*source), 1, "Paste Pages");
+    int steps = 0;
+    bench.step([&] {
+        while (insertion.step(0)) // a page a step
+            ++steps;
+        insertion.finish();
+    });
+    ASSERT_EQ(insertion.inserted(), 50);
+    EXPECT_GE(steps, 49);
+    const qint64 after = bench.document->dataRepresentation().size();
+    EXPECT_LE(after - before, pasted.size() + pasted.size() / 10) << "pasted " << pasted.size();
+}

@@ -3,6 +3,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace zvmu {
@@ -434,7 +435,7 @@ void joinForm(fz_context* ctx, CopyState* s, pdf_document* src, pdf_obj* widgets
 } // namespace
 
 bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
-                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies)
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies, pdf_graft_map* map)
 {
     for (int i = 0; i < count; ++i)
         out[i] = nullptr;
@@ -461,7 +462,7 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
     fz_var(joined);
     fz_try(ctx)
     {
-        s.map = pdf_new_graft_map(ctx, dst);
+        s.map = map ? pdf_keep_graft_map(ctx, map) : pdf_new_graft_map(ctx, dst);
         fields = pdf_new_array(ctx, src, 8);
         widgets = pdf_new_array(ctx, src, 8);
         joined = pdf_new_array(ctx, src, 2);
@@ -520,10 +521,10 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
 }
 
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
-                      FieldCopies* fieldCopies)
+                      FieldCopies* fieldCopies, pdf_graft_map* map)
 {
     pdf_obj* copy = nullptr;
-    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies) ? copy : nullptr;
+    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies, map) ? copy : nullptr;
 }
 
 namespace {
@@ -643,6 +644,52 @@ pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuErro
         out = nullptr;
     }
     return out;
+}
+
+PageGrafts::~PageGrafts()
+{
+    clear();
+}
+
+void PageGrafts::release()
+{
+    if (m_holds > 0 && --m_holds == 0)
+        clear();
+}
+
+void PageGrafts::clear()
+{
+    // The maps keep both documents, which the entries keep alive until the maps are gone.
+    for (Entry& entry : m_entries) {
+        std::scoped_lock lock(entry.dst->mutex, entry.source->mutex);
+        pdf_drop_graft_map(ctx(), entry.map);
+    }
+    m_entries.clear();
+}
+
+void PageGrafts::forget(const DocCorePtr& dst, const DocCorePtr& source)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (it->dst == dst && it->source == source) {
+            pdf_drop_graft_map(ctx(), it->map);
+            m_entries.erase(it);
+            return;
+        }
+}
+
+pdf_graft_map* PageGrafts::mapFor(fz_context* ctx, const DocCorePtr& dst, const DocCorePtr& source)
+{
+    if (m_holds <= 0 || !dst || !source || dst == source)
+        return nullptr;
+    for (const Entry& entry : m_entries)
+        if (entry.dst == dst && entry.source == source)
+            return entry.map;
+    pdf_graft_map* map = nullptr;
+    fz_var(map);
+    fz_try(ctx) map = pdf_new_graft_map(ctx, dst->doc);
+    fz_catch(ctx) return nullptr;
+    m_entries.push_back({dst, source, map});
+    return map;
 }
 
 } // namespace zvmu

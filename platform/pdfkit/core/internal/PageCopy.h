@@ -2,6 +2,7 @@
 
 #include "pdfkit/core/internal/Mu.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,11 +22,13 @@ using FieldCopies = std::vector<std::pair<int, int>>;
 // dst's form already has taking a new one. References to pages that do not come along and to
 // the source's page tree are cut. With `fieldCopies`, the pages' widgets join the copies listed
 // there, and the fields copied now are added to it.
+// With `map` (made for dst, and used for copies from src alone), what earlier copies through it
+// brought over is not copied again.
 bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
-                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr);
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr, pdf_graft_map* map = nullptr);
 // The same for one page (kept reference, or null).
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
-                      FieldCopies* fieldCopies = nullptr);
+                      FieldCopies* fieldCopies = nullptr, pdf_graft_map* map = nullptr);
 // Puts the page's widgets back under their fields, and the top-level fields above them back into
 // doc's form, where they are missing: a page that left the document and comes back may find a
 // field of its name took their place.
@@ -38,5 +41,37 @@ void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum);
 // Copies any object (an action dictionary, an annotation) into dst; references to pages,
 // annotations and form fields are cut.
 pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
+
+// While held, the pages copied into one document from another, one at a time, share one copy of
+// what they share in their source (fonts, images, forms drawn on each page): pasting or dragging
+// in many pages adds each shared resource once, not once a page. A map is kept per source for as
+// long as the holds last, no longer: the source's objects do not change under it meanwhile.
+// Main thread; both documents' locks are held while a map is used.
+class PageGrafts {
+public:
+    PageGrafts() = default;
+    ~PageGrafts();
+    PageGrafts(const PageGrafts&) = delete;
+    PageGrafts& operator=(const PageGrafts&) = delete;
+
+    // Holds nest; the maps go with the last release.
+    void hold() { ++m_holds; }
+    void release();
+    // The map for copies from `source` into `dst`, under both locks; null while nothing is
+    // held (each copy makes its own) or where none can be made.
+    pdf_graft_map* mapFor(fz_context* ctx, const DocCorePtr& dst, const DocCorePtr& source);
+    // After a copy through the map failed, which may have left it naming objects half made.
+    void forget(const DocCorePtr& dst, const DocCorePtr& source);
+
+private:
+    void clear();
+    struct Entry {
+        DocCorePtr dst;
+        DocCorePtr source;
+        pdf_graft_map* map = nullptr;
+    };
+    std::vector<Entry> m_entries;
+    int m_holds = 0;
+};
 
 } // namespace zvmu

@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/Mu.h"
+#include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/TextPage.h"
 
@@ -228,6 +229,9 @@ struct PDFDocumentPrivate {
     // none yet), told once the last hold is released.
     int pageChangeHolds = 0;
     int heldFirstChangedPage = -1;
+    // Held with page changes and page copies: pages copied in from another document meanwhile
+    // share one copy of what they share there.
+    zvmu::PageGrafts grafts;
     // Filled by the next preparation for writing, for the written-file check made just before
     // it: how many annotations the page objects whose annotations were read list once the model
     // is in them (page index, count).
