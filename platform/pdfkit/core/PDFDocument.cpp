@@ -508,7 +508,6 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     if (page->d->annotationsLoaded)
         d->noteAnnotationsRead(page);
     ++d->pageListGeneration;
-    d->pagesEdited = true;
     zvpage::postPagesChanged(this, index);
     return true;
 }
@@ -556,7 +555,6 @@ bool PDFDocument::movePageWithinDocument(int from, int to)
     d->pageSlots.insert(d->pageSlots.begin() + to, PDFDocumentPrivate::Slot{page, LabelSpec{}});
     renumberPages(d.get(), size_t(std::min(from, to)), size_t(std::max(from, to)) + 1);
     ++d->pageListGeneration;
-    d->pagesEdited = true;
     zvpage::postPagesChanged(this, std::min(from, to));
     return true;
 }
@@ -594,7 +592,7 @@ bool PDFDocument::removePageAtIndex(int index)
     d->pageSlots.erase(d->pageSlots.begin() + index);
     renumberPages(d.get(), size_t(index), d->pageSlots.size());
     ++d->pageListGeneration;
-    d->pagesEdited = true;
+    ++d->pageRemovals;
     zvpage::postPagesChanged(this, index);
     return true;
 }
@@ -639,7 +637,6 @@ bool PDFDocument::exchangePageAtIndex(int indexA, int indexB)
             std::lock_guard pageLock(p->d->mutex);
             p->d->dropCaches();
         }
-    d->pagesEdited = true;
     zvpage::postPagesChanged(this, lo);
     return true;
 }

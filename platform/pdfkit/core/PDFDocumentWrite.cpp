@@ -28,6 +28,7 @@
 using namespace zvmu;
 
 bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e);
+bool outlineMayPointAtRemovedPages(PDFDocumentPrivate* d);
 
 namespace {
 
@@ -363,7 +364,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
         return {};
     }
     // Read the outline before taking the lock: it may create page objects.
-    if (d->pagesEdited)
+    if (outlineMayPointAtRemovedPages(d.get()))
         outlineRoot();
     MuError e;
     {

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QDeadlineTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using pdftest::openFixture;
@@ -390,3 +392,98 @@ TEST(PDFOutlineTest, AnOutlineTakenInStepsIsTheDocumentsOnlyAtTheLastStep)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->outlineRoot()->childAtIndex(0)->label(), QStringLiteral("Renamed"));
 }
+
+namespace {
+
+// How many outline items a file holds anywhere in its bytes, items no longer reached included.
+int itemsInFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return int(pdftest::everyByteInflated(file.readAll()).count("/Title"));
+}
+
+struct PageChangeCase {
+    const char* name;
+    std::function<bool(PDFDocument& doc, std::vector<std::shared_ptr<PDFDocument>>& others)> change;
+};
+
+void PrintTo(const PageChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutlineAfterPageChanges : public testing::TestWithParam<PageChangeCase> {};
+
+// Pages moved, exchanged or pasted leave the file's outline as it is: its items point at page
+// objects, which stay the same. Written anew, the whole outline went into the update appended to
+// the file on every later save, and the file's own items stayed in it unused.
+TEST_P(OutlineAfterPageChanges, LeaveTheFilesOutlineItemsAsTheyAre)
+{
+    for (const bool outlineRead : {true, false}) {
+        SCOPED_TRACE(outlineRead ? "outline read first" : "outline not read");
+        auto dir = pdftest::tempDir();
+        const QString path = dir->filePath("outline.pdf");
+        ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        auto doc = PDFDocument::documentWithFile(path);
+        ASSERT_TRUE(doc);
+        if (outlineRead)
+            doc->outlineRoot();
+        std::vector<std::shared_ptr<PDFDocument>> others;
+        ASSERT_TRUE(GetParam().change(*doc, others)) << doc->lastError().toStdString();
+        // Saved twice: each save appends to what the one before wrote.
+        for (int save = 1; save <= 2; ++save)
+            ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+        EXPECT_EQ(itemsInFile(path), kFixtureOutline.size());
+        const QStringList expected = dump(*doc);
+        auto back = PDFDocument::documentWithFile(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(dump(*back), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PDFOutlineTest, OutlineAfterPageChanges,
+    testing::Values(
+        PageChangeCase{"APageMoved", [](PDFDocument& doc, auto&) { return doc.insertPage(doc.pageAtIndex(0), 3); }},
+        PageChangeCase{"TwoPagesExchanged", [](PDFDocument& doc, auto&) { return doc.exchangePageAtIndex(0, 2); }},
+        PageChangeCase{"APagePastedFromAnotherDocument",
+                       [](PDFDocument& doc, auto& others) {
+                           others.push_back(openFixture("text.pdf"));
+                           return doc.insertPage(others.back()->pageAtIndex(0), 1);
+                       }},
+        PageChangeCase{"APageDeletedAndPutBack",
+                       [](PDFDocument& doc, auto&) {
+                           auto page = doc.pageAtIndex(1);
+                           return doc.removePageAtIndex(1) && doc.insertPage(page, 1);
+                       }}),
+    [](const testing::TestParamInfo<PageChangeCase>& info) { return std::string(info.param.name); });
+
+// A page deleted and saved loses the items' destinations to it; put back (undo) and saved again,
+// they lead to it again.
+TEST(PDFOutlineTest, AnUndoneDeletionSavedInBetweenGetsItsDestinationsBack)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("outline.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto doc = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(doc);
+    doc->outlineRoot();
+    auto page = doc->pageAtIndex(1);
+    ASSERT_TRUE(doc->removePageAtIndex(1));
+    ASSERT_TRUE(doc->writeToFile(path));
+    auto deleted = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(dump(*deleted)[1], "Chapter 2 [open] dest=none action=none");
+    ASSERT_TRUE(doc->insertPage(page, 1));
+    ASSERT_TRUE(doc->writeToFile(path));
+    auto back = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), kFixtureOutline);
+}
+
+} // namespace

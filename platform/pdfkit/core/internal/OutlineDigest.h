@@ -57,8 +57,11 @@ private:
     void addDestination(const std::shared_ptr<PDFDestination>& dest)
     {
         add(bool(dest));
+        // The page's document too: a page that left it is written as no destination, and one
+        // that came back (an undone deletion) as its page again.
         if (dest)
-            add(quintptr(dest->page().get()), dest->point().x(), dest->point().y(), dest->zoom());
+            add(quintptr(dest->page().get()), quintptr(dest->page() ? dest->page()->document().get() : nullptr),
+                dest->point().x(), dest->point().y(), dest->zoom());
     }
     void add(const PDFOutline& item, int depth, bool skipFirst = false)
     {

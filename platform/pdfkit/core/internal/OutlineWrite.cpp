@@ -6,6 +6,7 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/OutlineDigest.h"
+#include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/OutlineRead.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PdfTargets.h"
@@ -390,20 +391,40 @@ SpliceResult writeFirstItem(PDFDocument* document, PDFDocumentPrivate* d, const 
 
 } // namespace
 
+// Whether the file's outline items may point at a page removed since the outline last went into
+// the PDF objects, and still out of the document (a removal undone needs nothing).
+bool outlineMayPointAtRemovedPages(PDFDocumentPrivate* d)
+{
+    if (d->pageRemovals == d->pageRemovalsInOutline || !d->core)
+        return false;
+    std::lock_guard lock(d->core->mutex);
+    for (int num : d->core->removedPages)
+        if (pageNumberOfObject(ctx(), d->core.get(), num) < 0)
+            return true;
+    return false;
+}
+
 // Brings the outline model into the PDF objects (called by the writer with the lock held).
 bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
 {
-    if (!d->outlineLoaded && !d->pagesEdited)
-        return true; // untouched: the file's own outline stays as it is
+    const bool pagesRemoved = outlineMayPointAtRemovedPages(d);
+    // What the PDF objects hold now leads to no removed page.
+    const auto settled = [d] {
+        d->pageRemovalsInOutline = d->pageRemovals;
+        return true;
+    };
+    if (!d->outlineLoaded && !pagesRemoved)
+        return settled(); // untouched: the file's own outline stays as it is
     auto root = document->outlineRoot();
     // Writing makes new objects for every item: an outline as the file already holds it is left
-    // alone, so a save that changed something else does not carry the whole outline again.
+    // alone, so a save that changed something else (pages moved, pasted or turned) does not
+    // carry the whole outline again, nor leave the file's own items unused in it.
     const QByteArray digest = OutlineDigest().of(root.get(), d);
-    if (!d->pagesEdited && !d->outlineDigestInFile.isEmpty() && digest == d->outlineDigestInFile)
-        return true;
+    if (!pagesRemoved && !d->outlineDigestInFile.isEmpty() && digest == d->outlineDigestInFile)
+        return settled();
     // Only the first item new or changed (a save attaches the bookmarks folder there): that item
     // alone is written and linked in, the file's other items stay the objects they are.
-    if (!d->pagesEdited && d->outlineUnread.empty() && root && root->numberOfChildren() > 1) {
+    if (!pagesRemoved && d->outlineUnread.empty() && root && root->numberOfChildren() > 1) {
         const QByteArray rest = OutlineDigest().of(root.get(), d, true);
         const FirstItemChange change = rest == d->outlineDigestInFile       ? FirstItemChange::added
                                        : rest == d->outlineRestDigestInFile ? FirstItemChange::replaced
@@ -412,7 +433,7 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
             switch (writeFirstItem(document, d, *root, change, e)) {
             case SpliceResult::written:
                 noteOutlineInFile(d, digest, rest);
-                return true;
+                return settled();
             case SpliceResult::failed:
                 noteOutlineInFile(d, {}, {});
                 return false;
@@ -431,7 +452,7 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
         return false;
     if (empty) {
         noteOutlineInFile(d, digest, {});
-        return true;
+        return settled();
     }
     Writer writer{document, d->core, {}, false, {}};
     for (const auto& [item, rest] : d->outlineUnread)
@@ -441,9 +462,10 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
     pdf_drop_obj(c, outlines);
     if (!ok)
         *e = writer.error;
-    if (ok)
-        noteOutlineInFile(d, digest, restDigestOf(root.get(), d));
-    else
+    if (!ok) {
         noteOutlineInFile(d, {}, {});
-    return ok;
+        return false;
+    }
+    noteOutlineInFile(d, digest, restDigestOf(root.get(), d));
+    return settled();
 }

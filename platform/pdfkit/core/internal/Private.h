@@ -249,7 +249,12 @@ struct PDFDocumentPrivate {
     // the first of the file's items below it that were never read. The writer hangs that rest
     // of the file's chain after the item's written children, so a save loses none of it.
     std::vector<std::pair<std::weak_ptr<PDFOutline>, std::shared_ptr<zvmu::ObjHandle>>> outlineUnread;
-    bool pagesEdited = false;
+    // Raised by every removal of a page, and what it was when the outline last went into the
+    // PDF objects: the file's outline items may point at pages removed since, and a save must
+    // not keep them (through them the pages would stay in the file). Moving pages changes
+    // nothing there: the items point at page objects, which stay the same wherever they are.
+    quint64 pageRemovals = 0;
+    quint64 pageRemovalsInOutline = 0;
     // Digest of the outline model as the PDF objects hold it (read or last written); empty when
     // unknown.
     QByteArray outlineDigestInFile;
