@@ -349,3 +349,101 @@ TEST(PDFDocumentHostile, ADeepPageTreeShowsTheSamePagesWhateverWasOpenedBefore)
 }
 
 } // namespace
+
+namespace {
+
+// A page's text in a content stream, in a font its node of the tree gives it.
+QByteArray textContent(const char* text)
+{
+    const QByteArray body = QByteArray("BT /F1 24 Tf 20 300 Td (") + text + ") Tj ET";
+    return "<< /Length " + QByteArray::number(body.size()) + " >>\nstream\n" + body + "\nendstream";
+}
+
+const QByteArray kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// What pdftotext reads of a file, page by page.
+QStringList pdftotextPages(const QString& path)
+{
+    QString text;
+    if (zvtest::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}, &text) != 0)
+        return {QStringLiteral("pdftotext failed: ") + text};
+    QStringList pages = text.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages;
+}
+
+QStringList textsOf(PDFDocument& document)
+{
+    QStringList pages;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        auto page = document.pageAtIndex(i);
+        pages << (page ? page->string().trimmed() : QStringLiteral("no page %1").arg(i + 1));
+    }
+    return pages;
+}
+
+// A page tree whose /Parent links lead round in a circle, while its /Kids lead to every page:
+// MuPDF climbs /Parent for what a page inherits (its media box, its resources) and refused such
+// pages, showing them empty, where pdftotext and qpdf read them. They open with their text and
+// size, the file untouched until it is saved; saved, the tree is whole and the pages the same.
+TEST(PDFDocumentHostile, AParentChainThatLoopsIsMendedWhereOtherReadersReadIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> objects;
+    };
+    // The media box is inherited, the font is the page's own (as other readers want it).
+    const QByteArray box = "/MediaBox [0 0 300 400]";
+    const QByteArray one = "/Contents 5 0 R /Resources << /Font << /F1 7 0 R >> >> >>";
+    const QByteArray two = "/Contents 6 0 R /Resources << /Font << /F1 7 0 R >> >> >>";
+    const Case cases[] = {
+        {"the root names itself",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Parent 2 0 R " + box + " >>",
+          "<< /Type /Page /Parent 2 0 R " + one, "<< /Type /Page /Parent 2 0 R " + two, textContent("Page one"),
+          textContent("Page two"), kFont}},
+        {"a page names itself",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + box + " >>",
+          "<< /Type /Page /Parent 3 0 R " + one, "<< /Type /Page /Parent 2 0 R " + two, textContent("Page one"),
+          textContent("Page two"), kFont}},
+        {"a node names its page",
+         {kCatalog, "<< /Type /Pages /Kids [8 0 R] /Count 2 " + box + " >>", "<< /Type /Page /Parent 8 0 R " + one,
+          "<< /Type /Page /Parent 8 0 R " + two, textContent("Page one"), textContent("Page two"), kFont,
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Parent 3 0 R >>"}},
+    };
+    auto dir = pdftest::tempDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = zvtest::assemblePDF(c.objects);
+        const QString source = dir->filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        QFile sourceFile(source);
+        ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly));
+        sourceFile.write(bytes);
+        sourceFile.close();
+        const QStringList expected{QStringLiteral("Page one"), QStringLiteral("Page two")};
+        ASSERT_EQ(pdftotextPages(source), expected) << "what another reader shows";
+
+        PDFError error;
+        auto document = PDFDocument::documentWithFile(source, &error);
+        ASSERT_TRUE(document) << error.message.toStdString();
+        EXPECT_EQ(textsOf(*document), expected);
+        for (int i = 0; i < document->pageCount(); ++i)
+            EXPECT_EQ(document->pageAtIndex(i)->boundsForBox(kPDFDisplayBoxMediaBox), QRectF(0, 0, 300, 400))
+                << "page " << i + 1;
+        QFile read(source);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), bytes) << "the file is only read";
+
+        const QString saved = dir->filePath(QString::fromLatin1(c.name) + QStringLiteral("-saved.pdf"));
+        ASSERT_TRUE(document->writeToFile(saved)) << document->lastError().toStdString();
+        EXPECT_EQ(pdftest::qpdfProblems(saved), QString());
+        EXPECT_EQ(pdftotextPages(saved), expected);
+        auto reopened = PDFDocument::documentWithFile(saved, &error);
+        ASSERT_TRUE(reopened) << error.message.toStdString();
+        EXPECT_EQ(textsOf(*reopened), expected);
+    }
+}
+
+} // namespace

@@ -44,6 +44,13 @@ int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed = nullptr);
+// Where the /Parent chain of page object `page` (an indirect reference, at `index`) leads round in
+// a circle (a damaged file names the page itself, or a node below the root, as a parent), hangs
+// the page and the nodes above it where the tree read downwards holds them, and takes any /Parent
+// off the root. MuPDF reads a page's inherited entries up that chain and refuses to load a page
+// whose chain loops, where other readers (pdftotext, qpdf) show it. The mend is only in memory
+// until the document is saved. Never throws.
+void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index);
 // Copies inherited /Resources, /MediaBox, /CropBox and /Rotate onto the page itself, so it
 // keeps its look when it leaves its place in the tree.
 void flattenInheritable(fz_context* ctx, pdf_obj* page);

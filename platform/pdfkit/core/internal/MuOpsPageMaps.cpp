@@ -71,11 +71,37 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index)
     return kept ? found : pdf_keep_obj(ctx, found);
 }
 
+namespace {
+
+void mendParentLoopAt(fz_context* ctx, pdf_document* doc, int index)
+{
+    pdf_obj* found = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(found);
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        found = lookupPageObject(ctx, doc, index);
+        const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
+        ref = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
+        mendParentLoop(ctx, doc, ref, index);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, found);
+    }
+    fz_catch(ctx) {} // the load that follows reports it
+}
+
+} // namespace
+
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
 {
     // With the forward map built, MuPDF 1.21's page loader keeps the page object it looked up
     // and keeps it again for the page, so every load leaves one reference behind. Hidden, the
     // lookup walks the tree and answers a borrowed reference, which the loader keeps once.
+    mendParentLoopAt(ctx, doc, index);
     int* forward = doc->fwd_page_map;
     doc->fwd_page_map = nullptr;
     pdf_page* page = nullptr;
@@ -118,6 +144,7 @@ pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
         // identity, tree edits) needs the indirect reference.
         const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
         obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
+        mendParentLoop(ctx, doc, obj, index);
     }
     fz_always(ctx) pdf_drop_obj(ctx, found);
     fz_catch(ctx)

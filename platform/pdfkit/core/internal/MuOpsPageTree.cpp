@@ -5,6 +5,85 @@
 
 namespace zvmu {
 
+namespace {
+
+// Deeper than any tree a writer makes; the walks below stop there.
+constexpr int kMaxTreeDepth = 64;
+
+// Whether climbing /Parent from `node` comes back to an object it passed.
+bool parentsLoop(fz_context* ctx, pdf_obj* node)
+{
+    int seen[kMaxTreeDepth];
+    for (int depth = 0; depth < kMaxTreeDepth && node; ++depth) {
+        const int num = pdf_to_num(ctx, node);
+        if (num <= 0)
+            return false;
+        for (int i = 0; i < depth; ++i)
+            if (seen[i] == num)
+                return true;
+        seen[depth] = num;
+        node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+    }
+    return false;
+}
+
+// A kid is a node of the tree as MuPDF's page lookup tells one.
+bool isTreeNode(fz_context* ctx, pdf_obj* kid)
+{
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    if (type)
+        return pdf_name_eq(ctx, type, PDF_NAME(Pages));
+    return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+}
+
+} // namespace
+
+void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index)
+{
+    fz_try(ctx)
+    {
+        if (parentsLoop(ctx, page)) {
+            // The way down to the page, as MuPDF's lookup takes it by the nodes' counts.
+            pdf_obj* path[kMaxTreeDepth];
+            int length = 0;
+            pdf_obj* found = nullptr;
+            int skip = index;
+            for (pdf_obj* node = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+                 node && !found && length < kMaxTreeDepth;) {
+                path[length++] = node;
+                pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+                pdf_obj* next = nullptr;
+                for (int i = 0, n = pdf_array_len(ctx, kids); i < n && !next && !found; ++i) {
+                    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+                    if (isTreeNode(ctx, kid)) {
+                        const int count = pdf_dict_get_int(ctx, kid, PDF_NAME(Count));
+                        if (skip < count)
+                            next = kid;
+                        else
+                            skip -= count;
+                    } else if (skip == 0) {
+                        found = kid;
+                    } else {
+                        --skip;
+                    }
+                }
+                node = next;
+            }
+            if (found && pdf_to_num(ctx, found) == pdf_to_num(ctx, page)) {
+                fz_warn(ctx, "page %d's /Parent leads round in a circle: it is hung where the tree holds it",
+                        index + 1);
+                pdf_dict_del(ctx, path[0], PDF_NAME(Parent));
+                for (int i = 1; i <= length; ++i) {
+                    pdf_obj* child = i < length ? path[i] : page;
+                    if (pdf_to_num(ctx, pdf_dict_get(ctx, child, PDF_NAME(Parent))) != pdf_to_num(ctx, path[i - 1]))
+                        pdf_dict_put(ctx, child, PDF_NAME(Parent), path[i - 1]);
+                }
+            }
+        }
+    }
+    fz_catch(ctx) fz_warn(ctx, "cannot mend the page's /Parent: %s", fz_caught_message(ctx));
+}
+
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e)
 {
     return tryMu(
