@@ -2,6 +2,7 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
+#include "pdfkit/core/internal/KnownGeometries.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
@@ -282,13 +283,16 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
         return made;
     MuError e;
     pdf_obj* obj = nullptr;
+    std::shared_ptr<const PageGeometry> known;
     {
         std::lock_guard lock(d->core->mutex);
         obj = pageObject(ctx(), d->core.get(), index, &e);
+        if (d->core->knownGeometries)
+            known = d->core->knownGeometries->at(index, d->core->pageTreeGeneration);
     }
     if (!obj)
         return nullptr;
-    auto page = zvpage::pageAtIndexWithObject(this, index, &obj);
+    auto page = zvpage::pageAtIndexWithObject(this, index, &obj, std::move(known));
     if (obj)
         pdf_drop_obj(ctx(), obj);
     return page;
@@ -314,6 +318,22 @@ void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<Outlin
         Qt::QueuedConnection);
 }
 
+// Reads the geometry of every page in the page maps into the core's table, a step at a time, so
+// that the page objects a layout makes read none. Stops where the page tree changes meanwhile.
+void readGeometriesInSteps(const DocCorePtr& core, quint64 tree)
+{
+    constexpr int kStepPages = 1024;
+    for (int from = 0;; from += kStepPages) {
+        std::lock_guard lock(core->mutex);
+        pdf_document* doc = core->doc;
+        if (core->pageTreeGeneration != tree || !doc->fwd_page_map || from >= doc->map_page_count)
+            return;
+        if (!core->knownGeometries)
+            core->knownGeometries = std::make_unique<KnownGeometries>();
+        core->knownGeometries->read(ctx(), doc, tree, from, from + kStepPages);
+    }
+}
+
 } // namespace
 
 void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()> done)
@@ -333,11 +353,14 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
     WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core, self, answer = std::move(answer)] {
         WorkerPool::runAsBatchWork();
         std::shared_ptr<OutlineRead> outline;
+        quint64 tree = 0;
         {
             std::lock_guard lock(core->mutex);
             loadPageMaps(ctx(), core.get());
+            tree = core->pageTreeGeneration;
         }
         // Let go in between: each hold is a wait for the main thread if it wants the document.
+        readGeometriesInSteps(core, tree);
         {
             // One hold of the lock for the whole walk: the outline's items are reached through
             // one another, and nothing may rewrite them between two steps.
@@ -345,13 +368,24 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }
+        bool released = false;
+        {
+            // Every page's size is known now: the pages parsed to find them are parsed again only
+            // as they are shown. The lock makes this a moment when nothing holds one borrowed.
+            std::lock_guard lock(core->mutex);
+            if (core->pageTreeGeneration == tree)
+                released = releaseParsedPages(ctx(), core->doc) > 0;
+        }
+        if (released)
+            returnFreedMemory();
         adoptOutlineInTurns(self, outline, std::move(answer));
     });
 }
 
 namespace zvpage {
 
-std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj)
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj,
+                                               std::shared_ptr<const PageGeometry> geometry)
 {
     PDFDocumentPrivate* d = document->privateData();
     if (d->locked || index < 0 || index >= int(d->pageSlots.size()) || !d->core || !obj || !*obj)
@@ -369,6 +403,7 @@ std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index,
         page->privateData()->adoptBacking(d->core, std::exchange(*obj, nullptr));
         page->privateData()->document = document->weak_from_this();
         page->privateData()->label = slot.label;
+        page->privateData()->geometry = std::move(geometry);
     }
     page->privateData()->indexInDocument.store(index, std::memory_order_relaxed);
     slot.page = page;

@@ -4,12 +4,19 @@
 
 #include "PdfAssembly.h"
 
+#include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSizeF>
 #include <QTest>
+
+#include <functional>
 
 #include <malloc.h>
 
@@ -40,19 +47,28 @@ QByteArray pagesFile(const std::vector<PageSpec>& pages)
     return zvtest::assemblePDF(objects);
 }
 
+bool readAhead(PDFDocument& document)
+{
+    QObject receiver;
+    bool read = false;
+    document.readPagesInBackground(&receiver, [&] { read = true; });
+    return QTest::qWaitFor([&] { return read; }, 30000);
+}
+
 // Opened with every page's place in the file read, as a view has it before laying pages out, so
 // that what is counted afterwards is what the page objects keep, not MuPDF's parsing of the file.
 std::shared_ptr<PDFDocument> openRead(const QByteArray& data)
 {
     auto document = PDFDocument::documentWithData(data);
-    if (!document)
-        return nullptr;
-    QObject receiver;
-    bool read = false;
-    document->readPagesInBackground(&receiver, [&] { read = true; });
-    if (!QTest::qWaitFor([&] { return read; }, 30000))
-        return nullptr;
-    return document;
+    return document && readAhead(*document) ? document : nullptr;
+}
+
+// How many page dictionaries MuPDF holds parsed for the document.
+int parsedPages(const PDFDocument& document)
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    return zvmu::parsedPageObjects(zvmu::ctx(), core->doc);
 }
 
 size_t heapInUse()
@@ -127,6 +143,131 @@ TEST(PageMemory, PagesOfOneSizeChangeAlone)
         EXPECT_EQ(pages[size_t(i)]->boundsForBox(kPDFDisplayBoxCropBox), e.cropBox);
         EXPECT_EQ(pages[size_t(i)]->boundsForBox(kPDFDisplayBoxMediaBox), QRectF(0, 0, 612, 792));
     }
+}
+
+// Reading ahead parses every page dictionary to find the pages; a long document kept them all
+// (some 40 MB at 48,000 pages of a typical file) though only the pages shown are used again.
+TEST(PageMemory, ReadingAheadKeepsOnlyThePagesInUseParsed)
+{
+    constexpr int kPages = 3000;
+    std::vector<PageSpec> specs(kPages);
+    for (int i = 2000; i < kPages; ++i)
+        specs[size_t(i)].mediaBox = "[0 0 792 612]";
+    specs[2500].extra = "/Rotate 90";
+    const auto document = PDFDocument::documentWithData(pagesFile(specs));
+    ASSERT_TRUE(document);
+    const size_t before = heapInUse();
+    ASSERT_TRUE(readAhead(*document));
+    EXPECT_EQ(parsedPages(*document), 0);
+
+    // Every page made and asked for its size, as a view's layout does: the sizes read ahead.
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    for (int i = 0; i < kPages; ++i) {
+        pages.push_back(document->pageAtIndex(i));
+        pages.back()->displaySize(kPDFDisplayBoxCropBox);
+    }
+    EXPECT_EQ(parsedPages(*document), 0);
+    const double perPage = (double(heapInUse()) - double(before)) / kPages;
+    // The page objects (see above) and the page maps; no parsed page dictionary.
+    EXPECT_LT(perPage, 400) << "bytes kept per page, from reading ahead on";
+    EXPECT_EQ(pages[0]->displaySize(kPDFDisplayBoxCropBox), QSizeF(612, 792));
+    EXPECT_EQ(pages[2000]->displaySize(kPDFDisplayBoxCropBox), QSizeF(792, 612));
+    EXPECT_EQ(pages[2500]->displaySize(kPDFDisplayBoxCropBox), QSizeF(612, 792));
+    EXPECT_EQ(pages[2500]->rotation(), 90);
+
+    // A page far down the flat page tree is drawn and its links read, as a view shows it: only it
+    // is parsed (a walk down the tree would parse every page before it), and it can go again
+    // afterwards.
+    ASSERT_TRUE(pages[2900]->displayList());
+    EXPECT_TRUE(pages[2900]->links().empty());
+    EXPECT_EQ(parsedPages(*document), 1);
+    ASSERT_TRUE(readAhead(*document));
+    EXPECT_EQ(parsedPages(*document), 0) << "showing the page left it held";
+    EXPECT_TRUE(pages[2900]->displayList());
+}
+
+// A page dictionary is let go only where parsing it again gives it back: one the document
+// changed, before or after an earlier letting go, stays as changed, in the document and in what
+// it writes.
+TEST(PageMemory, ChangedPagesSurviveLettingParsedPagesGo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PDFDocument&)> change;
+        std::function<void(PDFDocument&)> check;
+    };
+    const Case cases[] = {
+        {"turned", [](PDFDocument& d) { d.pageAtIndex(10)->setRotation(90); },
+         [](PDFDocument& d) { EXPECT_EQ(d.pageAtIndex(10)->rotation(), 90); }},
+        {"cropped",
+         [](PDFDocument& d) { d.pageAtIndex(20)->setBoundsForBox(QRectF(0, 0, 300, 200), kPDFDisplayBoxCropBox); },
+         [](PDFDocument& d) { EXPECT_EQ(d.pageAtIndex(20)->displaySize(kPDFDisplayBoxCropBox), QSizeF(300, 200)); }},
+        {"annotated",
+         [](PDFDocument& d) {
+             d.pageAtIndex(30)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 50, 50)));
+         },
+         [](PDFDocument& d) { EXPECT_EQ(d.pageAtIndex(30)->annotations().size(), 1u); }},
+        {"removed and put back",
+         [](PDFDocument& d) {
+             auto page = d.pageAtIndex(40);
+             ASSERT_TRUE(d.removePageAtIndex(40));
+             ASSERT_TRUE(readAhead(d));
+             ASSERT_TRUE(d.insertPage(page, 40));
+         },
+         [](PDFDocument& d) {
+             EXPECT_EQ(d.pageCount(), 60);
+             EXPECT_EQ(d.pageAtIndex(40)->displaySize(kPDFDisplayBoxCropBox), QSizeF(400, 500));
+         }},
+        {"moved", [](PDFDocument& d) { ASSERT_TRUE(d.insertPage(d.pageAtIndex(40), 0)); },
+         [](PDFDocument& d) {
+             EXPECT_EQ(d.pageAtIndex(0)->displaySize(kPDFDisplayBoxCropBox), QSizeF(400, 500));
+             EXPECT_EQ(d.pageAtIndex(41)->displaySize(kPDFDisplayBoxCropBox), QSizeF(612, 792));
+         }},
+    };
+    std::vector<PageSpec> specs(60);
+    specs[40].mediaBox = "[0 0 400 500]";
+    const QByteArray file = pagesFile(specs);
+    for (const Case& c : cases) {
+        for (const bool changeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (changeFirst ? ", changed before reading ahead" : ", changed after"));
+            auto document = PDFDocument::documentWithData(file);
+            ASSERT_TRUE(document);
+            if (!changeFirst) {
+                ASSERT_TRUE(readAhead(*document));
+            }
+            c.change(*document);
+            // Let go again after the change, as a later reading ahead does.
+            ASSERT_TRUE(readAhead(*document));
+            c.check(*document);
+            const QByteArray written = document->dataRepresentation();
+            auto reopened = PDFDocument::documentWithData(written);
+            ASSERT_TRUE(reopened);
+            c.check(*reopened);
+        }
+    }
+}
+
+// A page in use while the parsed pages are let go (one whose annotations are being drawn holds
+// its page loaded) keeps its dictionary and draws the same during and after.
+TEST(PageMemory, APageInUseKeepsItsDictionary)
+{
+    std::vector<PageSpec> specs(50);
+    const auto document = PDFDocument::documentWithData(pagesFile(specs));
+    ASSERT_TRUE(document);
+    auto page = document->pageAtIndex(30);
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 200, 100));
+    page->addAnnotation(square);
+    const QImage drawn = page->imageForBox(kPDFDisplayBoxMediaBox, 0.5);
+    ASSERT_FALSE(drawn.isNull());
+    {
+        const PDFPage::AnnotationDrawingPass pass(*page);
+        ASSERT_TRUE(readAhead(*document));
+        EXPECT_GE(parsedPages(*document), 1);
+        EXPECT_EQ(page->imageForBox(kPDFDisplayBoxMediaBox, 0.5), drawn);
+    }
+    ASSERT_TRUE(readAhead(*document));
+    page->invalidateDisplay();
+    EXPECT_EQ(page->imageForBox(kPDFDisplayBoxMediaBox, 0.5), drawn);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pdfkit/core/internal/Mu.h"
 #include "foundation/MainQueue.h"
+#include "pdfkit/core/internal/KnownGeometries.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 #include "pdfkit/core/internal/MuOps.h"
 
@@ -193,6 +194,11 @@ fz_context* ctx()
         installCallbacks(tc.ctx);
     }
     return tc.ctx;
+}
+
+DocCore::DocCore(pdf_document* document)
+    : doc(document)
+{
 }
 
 DocCore::~DocCore()

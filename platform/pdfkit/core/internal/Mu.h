@@ -25,6 +25,7 @@ extern "C" {
 namespace zvmu {
 
 struct SearchText;
+class KnownGeometries;
 
 // A MuPDF error message, kept in a fixed buffer so it can be filled inside fz_catch.
 struct MuError {
@@ -134,11 +135,10 @@ struct DocCore {
         std::vector<std::pair<int, int>> fields;
     };
     std::vector<CopiedFields> copiedFields;
+    // The geometry of the pages as read ahead by a worker (under the lock); null until then.
+    std::unique_ptr<KnownGeometries> knownGeometries;
 
-    explicit DocCore(pdf_document* document)
-        : doc(document)
-    {
-    }
+    explicit DocCore(pdf_document* document);
     ~DocCore();
     DocCore(const DocCore&) = delete;
     DocCore& operator=(const DocCore&) = delete;

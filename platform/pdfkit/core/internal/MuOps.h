@@ -17,6 +17,16 @@ void loadPageMaps(fz_context* ctx, DocCore* core);
 // Drops the page maps when they are built (MuPDF counts loads and drops: one without the other
 // leaves the maps for ever, or never builds them again).
 void dropPageMaps(fz_context* ctx, pdf_document* doc);
+// Drops the page dictionaries MuPDF parsed that only its table of objects holds and that are
+// as the file has them, so they are parsed again when next wanted; answers how many. Only at a
+// quiet moment: the caller holds the document's lock and no borrowed object of the document.
+// Needs the page maps (it finds the pages through them).
+int releaseParsedPages(fz_context* ctx, pdf_document* doc);
+// Gives the memory freed by letting many objects go back to the system. Takes the allocator's own
+// locks for some milliseconds: call it on a worker, without the document's lock.
+void returnFreedMemory();
+// How many page dictionaries MuPDF keeps parsed, in every section of its table (tests).
+int parsedPageObjects(fz_context* ctx, pdf_document* doc);
 // pdf_lookup_page_obj, always as a kept reference (drop it): while the page maps are built,
 // MuPDF 1.21 answers the page object loaded anew and kept; without them, borrowed from the tree.
 // Throws as MuPDF does, so only inside fz_try.
@@ -29,7 +39,8 @@ pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index);
 // failure.
 pdf_page* holdPage(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 void releasePage(fz_context* ctx, pdf_page* page);
-// Kept reference (drop it), or null.
+// Kept reference (drop it), or null. An indirect reference: with the page maps built, made
+// from the object number without parsing the page.
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e);
 // -1 when the page object is not in the document's page tree.
 int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page);

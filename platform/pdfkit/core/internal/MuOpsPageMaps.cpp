@@ -98,17 +98,19 @@ void mendParentLoopAt(fz_context* ctx, pdf_document* doc, int index)
 
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
 {
-    // With the forward map built, MuPDF 1.21's page loader keeps the page object it looked up
-    // and keeps it again for the page, so every load leaves one reference behind. Hidden, the
-    // lookup walks the tree and answers a borrowed reference, which the loader keeps once.
     mendParentLoopAt(ctx, doc, index);
-    int* forward = doc->fwd_page_map;
-    doc->fwd_page_map = nullptr;
-    pdf_page* page = nullptr;
-    fz_var(page);
-    fz_try(ctx) page = pdf_load_page(ctx, doc, index);
-    fz_always(ctx) doc->fwd_page_map = forward;
-    fz_catch(ctx) fz_rethrow(ctx);
+    // With the forward map built, MuPDF 1.21's loader keeps the page object it looked up and keeps
+    // it again for the page, so every page it reads anew leaves one reference behind; a page already
+    // open is answered without a lookup. That reference is dropped here rather than the map hidden:
+    // without the map the loader walks the tree, which in a flat one of a long document parses
+    // every page before this one again once the parsed pages were let go (releaseParsedPages).
+    const bool mapped = doc->fwd_page_map && index >= 0 && index < doc->map_page_count && doc->fwd_page_map[index] > 0;
+    bool open = false;
+    for (fz_page* p = doc->super.open; p && !open; p = p->next)
+        open = p->chapter == 0 && p->number == index;
+    pdf_page* page = pdf_load_page(ctx, doc, index);
+    if (mapped && !open && page->obj)
+        pdf_drop_obj(ctx, page->obj);
     return page;
 }
 
@@ -139,12 +141,16 @@ pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
     fz_var(found);
     fz_try(ctx)
     {
-        found = lookupPageObject(ctx, doc, index);
-        // With page maps loaded MuPDF answers the resolved dictionary; everything here (page
-        // identity, tree edits) needs the indirect reference.
-        const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
-        obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
-        mendParentLoop(ctx, doc, obj, index);
+        if (doc->fwd_page_map && index >= 0 && index < doc->map_page_count && doc->fwd_page_map[index] > 0) {
+            // Everything here (page identity, tree edits) needs the indirect reference, which the
+            // map gives without parsing the page: it is parsed when it is used.
+            obj = pdf_new_indirect(ctx, doc, doc->fwd_page_map[index], 0);
+        } else {
+            found = lookupPageObject(ctx, doc, index);
+            const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
+            obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
+            mendParentLoop(ctx, doc, obj, index);
+        }
     }
     fz_always(ctx) pdf_drop_obj(ctx, found);
     fz_catch(ctx)

@@ -165,7 +165,9 @@ std::shared_ptr<const PDFDisplayList> recordPart(const PDFPage* page, const QRec
 // The page at `index`, made on *obj (a kept reference to the page object at that index, found
 // earlier) when it has no page object yet, so no lookup under the document's lock is needed.
 // A page made here takes the reference over and *obj becomes null. Main thread.
-std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj);
+// `geometry`, where known, is the page's (read ahead by a worker), so making it reads none.
+std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index, pdf_obj** obj,
+                                               std::shared_ptr<const zvmu::PageGeometry> geometry = nullptr);
 } // namespace zvpage
 
 struct FindState;

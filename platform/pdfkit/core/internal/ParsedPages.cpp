@@ -1,0 +1,92 @@
+// Letting MuPDF's parsed page dictionaries go once their pages have been read.
+//
+// MuPDF keeps every object it parses for the life of the document, in its cross-reference table.
+// Building the page maps parses every page dictionary, so a long document keeps them all (some
+// 800 bytes a page of a typical file, 40 MB at 48,000 pages) although only the pages shown are
+// used again. An object is let go only when nothing could lose by it: read from the file as it
+// stands there (never changed since, so parsing it again gives it back), held by nothing but
+// the table (no page, annotation or store entry holds it), and only with the document's lock
+// held, where no other thread can be holding it borrowed.
+#include "pdfkit/core/internal/MuOps.h"
+
+#include <malloc.h>
+
+namespace zvmu {
+
+namespace {
+
+// The entry MuPDF resolves `num` to, when it is one of the file's own sections rather than the
+// document's changes; null otherwise.
+pdf_xref_entry* fileEntry(pdf_document* doc, int num)
+{
+    for (int i = doc->xref_base; i < doc->num_xref_sections; ++i) {
+        for (pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next) {
+            if (num < sub->start || num >= sub->start + sub->len)
+                continue;
+            pdf_xref_entry* entry = &sub->table[num - sub->start];
+            if (entry->type == 0)
+                continue;
+            return i >= doc->num_incremental_sections ? entry : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool isPage(fz_context* ctx, pdf_obj* obj)
+{
+    int page = 0;
+    fz_var(page);
+    fz_try(ctx) page = pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
+    fz_catch(ctx) page = 0;
+    return page;
+}
+
+} // namespace
+
+int releaseParsedPages(fz_context* ctx, pdf_document* doc)
+{
+    // A repaired document changes objects where they were read, a saving one is being written,
+    // and an appearance being made holds objects of its own: none of them is a quiet moment.
+    if (!doc || !doc->fwd_page_map || doc->repair_attempted || doc->save_in_progress || doc->journal
+        || doc->xref_base != 0 || doc->local_xref_nesting > 0)
+        return 0;
+    int released = 0;
+    for (int i = 0; i < doc->map_page_count; ++i) {
+        const int num = doc->fwd_page_map[i];
+        if (num <= 0)
+            continue;
+        pdf_xref_entry* entry = fileEntry(doc, num);
+        if (!entry || !entry->obj || entry->stm_buf || (entry->type != 'n' && entry->type != 'o'))
+            continue;
+        if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj))
+            continue;
+        pdf_drop_obj(ctx, entry->obj);
+        entry->obj = nullptr;
+        ++released;
+    }
+    return released;
+}
+
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    // The C library keeps freed memory in its heaps for later use and gives back only what ends
+    // a heap; the dictionaries lie between blocks still in use, so their pages stay resident
+    // until asked for.
+    malloc_trim(0);
+#endif
+}
+
+int parsedPageObjects(fz_context* ctx, pdf_document* doc)
+{
+    int parsed = 0;
+    for (int s = 0; doc && s < doc->num_xref_sections; ++s)
+        for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
+            for (int i = 0; i < sub->len; ++i) {
+                pdf_obj* obj = sub->table[i].obj;
+                parsed += obj && isPage(ctx, obj) ? 1 : 0;
+            }
+    return parsed;
+}
+
+} // namespace zvmu
