@@ -3,6 +3,8 @@
 // when idle.
 
 #include "PdfAssembly.h"
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
 
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDisplayList.h"
@@ -11,6 +13,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include <QFile>
 #include <QImage>
 #include <QObject>
 #include <QSizeF>
@@ -199,6 +202,13 @@ TEST(PageMemory, ChangedPagesSurviveLettingParsedPagesGo)
     const Case cases[] = {
         {"turned", [](PDFDocument& d) { d.pageAtIndex(10)->setRotation(90); },
          [](PDFDocument& d) { EXPECT_EQ(d.pageAtIndex(10)->rotation(), 90); }},
+        {"turned and turned back",
+         [](PDFDocument& d) {
+             d.pageAtIndex(11)->setRotation(90);
+             ASSERT_TRUE(readAhead(d));
+             d.pageAtIndex(11)->setRotation(0);
+         },
+         [](PDFDocument& d) { EXPECT_EQ(d.pageAtIndex(11)->rotation(), 0); }},
         {"cropped",
          [](PDFDocument& d) { d.pageAtIndex(20)->setBoundsForBox(QRectF(0, 0, 300, 200), kPDFDisplayBoxCropBox); },
          [](PDFDocument& d) { EXPECT_EQ(d.pageAtIndex(20)->displaySize(kPDFDisplayBoxCropBox), QSizeF(300, 200)); }},
@@ -227,47 +237,89 @@ TEST(PageMemory, ChangedPagesSurviveLettingParsedPagesGo)
     std::vector<PageSpec> specs(60);
     specs[40].mediaBox = "[0 0 400 500]";
     const QByteArray file = pagesFile(specs);
+    const auto dir = pdftest::tempDir();
     for (const Case& c : cases) {
         for (const bool changeFirst : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (changeFirst ? ", changed before reading ahead" : ", changed after"));
-            auto document = PDFDocument::documentWithData(file);
+            const QString path = dir->filePath(QStringLiteral("pages.pdf"));
+            QFile::remove(path);
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+            out.close();
+            auto document = PDFDocument::documentWithFile(path);
             ASSERT_TRUE(document);
             if (!changeFirst) {
                 ASSERT_TRUE(readAhead(*document));
             }
             c.change(*document);
-            // Let go again after the change, as a later reading ahead does.
+            // Let go again after the change, as a later reading ahead does, and after saving.
             ASSERT_TRUE(readAhead(*document));
             c.check(*document);
-            const QByteArray written = document->dataRepresentation();
-            auto reopened = PDFDocument::documentWithData(written);
+            ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+            ASSERT_TRUE(readAhead(*document));
+            c.check(*document);
+            EXPECT_FALSE(document->pageAtIndex(59)->string().isNull());
+            // A second save appends to what the first wrote, from pages parsed anew.
+            document->pageAtIndex(59)->setRotation(180);
+            ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+            auto reopened = PDFDocument::documentWithFile(path);
             ASSERT_TRUE(reopened);
             c.check(*reopened);
+            EXPECT_EQ(reopened->pageAtIndex(59)->rotation(), 180);
+            EXPECT_EQ(pdftest::qpdfProblems(path), QString());
         }
     }
 }
 
 // A page in use while the parsed pages are let go (one whose annotations are being drawn holds
-// its page loaded) keeps its dictionary and draws the same during and after.
+// its page loaded) keeps its dictionary and draws the same during and after; loading it again
+// while it is held, and the hold's end, leave no reference behind that would keep it for good.
 TEST(PageMemory, APageInUseKeepsItsDictionary)
 {
     std::vector<PageSpec> specs(50);
-    const auto document = PDFDocument::documentWithData(pagesFile(specs));
+    const auto document = openRead(pagesFile(specs));
     ASSERT_TRUE(document);
     auto page = document->pageAtIndex(30);
-    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 200, 100));
-    page->addAnnotation(square);
     const QImage drawn = page->imageForBox(kPDFDisplayBoxMediaBox, 0.5);
     ASSERT_FALSE(drawn.isNull());
+    ASSERT_TRUE(readAhead(*document));
+    ASSERT_EQ(parsedPages(*document), 0);
     {
         const PDFPage::AnnotationDrawingPass pass(*page);
         ASSERT_TRUE(readAhead(*document));
-        EXPECT_GE(parsedPages(*document), 1);
+        EXPECT_EQ(parsedPages(*document), 1);
+        EXPECT_TRUE(page->links().empty());
+        page->invalidateDisplay();
         EXPECT_EQ(page->imageForBox(kPDFDisplayBoxMediaBox, 0.5), drawn);
     }
     ASSERT_TRUE(readAhead(*document));
+    EXPECT_EQ(parsedPages(*document), 0);
     page->invalidateDisplay();
     EXPECT_EQ(page->imageForBox(kPDFDisplayBoxMediaBox, 0.5), drawn);
+}
+
+// Pages packed in object streams are parsed again from their stream (with whatever else it
+// packs) and come back as they were: sizes, text and drawing alike.
+TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
+{
+    const QString path = zvtest::corpusPath(QStringLiteral("R-intro.pdf"));
+    const auto kept = PDFDocument::documentWithFile(path);
+    const auto letGo = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(kept && letGo);
+    ASSERT_TRUE(readAhead(*letGo));
+    EXPECT_EQ(parsedPages(*letGo), 0);
+    ASSERT_EQ(letGo->pageCount(), kept->pageCount());
+    for (int i = 0; i < kept->pageCount(); ++i)
+        ASSERT_EQ(letGo->pageAtIndex(i)->displaySize(kPDFDisplayBoxCropBox),
+                  kept->pageAtIndex(i)->displaySize(kPDFDisplayBoxCropBox))
+            << "page " << i;
+    for (int i : {0, kept->pageCount() / 2, kept->pageCount() - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(letGo->pageAtIndex(i)->string(), kept->pageAtIndex(i)->string());
+        EXPECT_EQ(letGo->pageAtIndex(i)->imageForBox(kPDFDisplayBoxCropBox, 0.5),
+                  kept->pageAtIndex(i)->imageForBox(kPDFDisplayBoxCropBox, 0.5));
+        EXPECT_EQ(letGo->pageAtIndex(i)->links().size(), kept->pageAtIndex(i)->links().size());
+    }
 }
 
 } // namespace
