@@ -92,8 +92,9 @@ private:
 struct DocCore {
     pdf_document* doc = nullptr;
     DocMutex mutex;
-    // MuPDF's page maps make page lookups O(1) instead of a tree walk each; edits drop them
-    // and the next lookup rebuilds them. A tree MuPDF cannot map is walked instead.
+    // MuPDF's page maps make page lookups O(1) instead of a tree walk each; edits keep them up
+    // to date where the maps tell the edit's place, and drop them otherwise, for a later lookup
+    // to build again. A tree MuPDF cannot map is walked instead.
     bool pageMapsFailed = false;
     // Building the maps resolves every page object (~0.4 s for 2,400 pages), too slow for
     // showing the first page, and in a balanced tree a walk costs microseconds: they are built

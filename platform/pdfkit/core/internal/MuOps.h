@@ -14,6 +14,9 @@ pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
 // Builds them now, however few pages were looked up.
 void loadPageMaps(fz_context* ctx, DocCore* core);
+// Whether the page maps (kept up to date through edits) are the ones MuPDF builds from the page
+// tree as it is now; leaves those built, and the pages parsed to build them let go (tests).
+bool pageMapsMatchTree(fz_context* ctx, DocCore* core);
 // Drops the page maps when they are built (MuPDF counts loads and drops: one without the other
 // leaves the maps for ever, or never builds them again).
 void dropPageMaps(fz_context* ctx, pdf_document* doc);
@@ -62,6 +65,12 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* rem
 // whose chain loops, where other readers (pdftotext, qpdf) show it. The mend is only in memory
 // until the document is saved. Never throws.
 void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index);
+// pdf_insert_page and pdf_delete_page with the place found through the page maps, which stay
+// built and are brought up to date. False, with nothing changed, where the maps cannot tell the
+// place (then MuPDF's own edit, which walks the tree, is for the caller to make). Throw as MuPDF
+// does, leaving the maps for the caller to drop.
+bool insertMappedPage(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page);
+bool deleteMappedPage(fz_context* ctx, pdf_document* doc, int at);
 // Copies inherited /Resources, /MediaBox, /CropBox and /Rotate onto the page itself, so it
 // keeps its look when it leaves its place in the tree.
 void flattenInheritable(fz_context* ctx, pdf_obj* page);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace zvmu {
 
@@ -56,6 +58,29 @@ void loadPageMaps(fz_context* ctx, DocCore* core)
         failed = 1;
     }
     core->pageMapsFailed = failed;
+}
+
+bool pageMapsMatchTree(fz_context* ctx, DocCore* core)
+{
+    pdf_document* doc = core->doc;
+    if (!doc->fwd_page_map)
+        return false;
+    const std::vector<int> forward(doc->fwd_page_map, doc->fwd_page_map + doc->map_page_count);
+    std::vector<std::pair<int, int>> reverse;
+    for (int i = 0; i < doc->map_page_count; ++i)
+        reverse.emplace_back(doc->rev_page_map[i].object, doc->rev_page_map[i].page);
+    dropPageMaps(ctx, doc);
+    loadPageMaps(ctx, core);
+    // Building them parsed every page: as they were.
+    releaseParsedPages(ctx, doc);
+    if (!doc->fwd_page_map || forward != std::vector<int>(doc->fwd_page_map, doc->fwd_page_map + doc->map_page_count))
+        return false;
+    std::vector<std::pair<int, int>> built;
+    for (int i = 0; i < doc->map_page_count; ++i)
+        built.emplace_back(doc->rev_page_map[i].object, doc->rev_page_map[i].page);
+    std::sort(reverse.begin(), reverse.end());
+    std::sort(built.begin(), built.end());
+    return reverse == built;
 }
 
 void dropPageMaps(fz_context* ctx, pdf_document* doc)

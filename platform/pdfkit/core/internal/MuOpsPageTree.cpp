@@ -86,28 +86,37 @@ void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index
 
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e)
 {
-    return tryMu(
+    bool mapsKept = false;
+    const bool ok = tryMu(
         ctx,
         [&] {
-            pdf_insert_page(ctx, doc, at, page);
-            dropPageMaps(ctx, doc);
+            mapsKept = insertMappedPage(ctx, doc, at, page);
+            if (!mapsKept)
+                pdf_insert_page(ctx, doc, at, page);
         },
         e);
+    if (!ok || !mapsKept)
+        dropPageMaps(ctx, doc);
+    return ok;
 }
 
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed)
 {
     int ok = 1;
+    int mapsKept = 0;
     pdf_obj* page = nullptr;
+    fz_var(ok);
     fz_var(page);
+    fz_var(mapsKept);
     fz_try(ctx)
     {
         page = lookupPageObject(ctx, doc, at);
         if (removed)
             *removed = pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
-        pdf_delete_page(ctx, doc, at);
+        mapsKept = deleteMappedPage(ctx, doc, at);
+        if (!mapsKept)
+            pdf_delete_page(ctx, doc, at);
         pdf_dict_del(ctx, page, PDF_NAME(Parent));
-        dropPageMaps(ctx, doc);
     }
     fz_always(ctx) pdf_drop_obj(ctx, page);
     fz_catch(ctx)
@@ -115,6 +124,8 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* rem
         e->set(ctx);
         ok = 0;
     }
+    if (!ok || !mapsKept)
+        dropPageMaps(ctx, doc);
     return ok;
 }
 
