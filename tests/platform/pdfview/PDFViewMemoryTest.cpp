@@ -3,6 +3,11 @@
 
 #include "ViewFixture.h"
 
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <QTest>
+
 #include <malloc.h>
 
 namespace pdfviewtest {
@@ -33,6 +38,19 @@ TEST_F(PDFViewMemory, LayingOutALongDocumentKeepsLittlePerPage)
     const double perPage = (double(heapInUse()) - double(before)) / kPages;
     // Each page's slot, size and place in the layout; nothing for tiles of pages never drawn.
     EXPECT_LT(perPage, 120) << "bytes kept per page laid out";
+}
+
+// Laying out a long document reads every page's size, but what MuPDF keeps parsed of it
+// afterwards is the pages drawn, not every page laid out.
+TEST_F(PDFViewMemory, ALongDocumentLaidOutKeepsOnlyThePagesDrawnParsed)
+{
+    show(std::vector<Page>(3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLayoutProvisional(); }, 60000));
+    view->waitForRendering();
+    ASSERT_TRUE(view->isSharp());
+    const zvmu::DocCorePtr core = document->privateData()->core;
+    std::lock_guard lock(core->mutex);
+    EXPECT_LT(zvmu::parsedPageObjects(zvmu::ctx(), core->doc), 10) << "page dictionaries kept parsed";
 }
 
 TEST_F(PDFViewMemory, OnlyPagesDrawnHaveTileSerialsAndKeepThemWhilePagesMove)
