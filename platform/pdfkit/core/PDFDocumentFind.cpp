@@ -315,8 +315,11 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 return;
         }
         if (state->workerDone) {
+            // The worker has told its last and touches nothing of this document's again, but its
+            // ending (the page walk's record of every page, its thread's MuPDF context) took
+            // the main thread 20-25 ms to wait for at 48,300 pages: it is waited for elsewhere.
             if (state->worker.joinable())
-                state->worker.join();
+                std::thread([worker = std::move(state->worker)]() mutable { worker.join(); }).detach();
             d->find.reset();
             center.post(PDFDocumentDidEndFindNotification, this);
         }
