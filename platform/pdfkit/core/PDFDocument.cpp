@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <thread>
+
 #include <algorithm>
 #include <utility>
 
@@ -368,15 +370,23 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }
-        bool released = false;
-        {
-            // Every page's size is known now: the pages parsed to find them are parsed again only
-            // as they are shown. The lock makes this a moment when nothing holds one borrowed.
+        // Every page's size is known now: the pages parsed to find them are parsed again only as
+        // they are shown. The lock makes each hold a moment when nothing holds one borrowed; a
+        // few thousand pages a hold, so the main thread never waits long for the document.
+        constexpr int kPagesReleasedAHold = 2048;
+        int released = 0;
+        for (int from = 0;; from += kPagesReleasedAHold) {
+            while (core->mutex.mainThreadWaiting())
+                std::this_thread::yield();
             std::lock_guard lock(core->mutex);
-            if (core->pageTreeGeneration == tree)
-                released = releaseParsedPages(ctx(), core->doc) > 0;
+            if (core->pageTreeGeneration != tree || !core->doc->fwd_page_map || from >= core->doc->map_page_count)
+                break;
+            released += releaseParsedPages(ctx(), core->doc, from, kPagesReleasedAHold);
         }
-        if (released)
+        // Giving memory back holds the C library's heaps, the main thread's among them, for
+        // 20-80 ms at 48,000 pages: worth it only where many megabytes went, never for a few.
+        constexpr int kPagesWorthGivingBack = 8192;
+        if (released >= kPagesWorthGivingBack)
             returnFreedMemory();
         adoptOutlineInTurns(self, outline, std::move(answer));
     });

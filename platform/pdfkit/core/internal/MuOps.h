@@ -23,8 +23,9 @@ void dropPageMaps(fz_context* ctx, pdf_document* doc);
 // Drops the page dictionaries MuPDF parsed that only its table of objects holds and that are
 // as the file has them, so they are parsed again when next wanted; answers how many. Only at a
 // quiet moment: the caller holds the document's lock and no borrowed object of the document.
-// Needs the page maps (it finds the pages through them).
-int releaseParsedPages(fz_context* ctx, pdf_document* doc);
+// Needs the page maps (it finds the pages through them). Only the pages at `from` and the
+// `count` after it when a count is given, so a long document can be let go in several holds.
+int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
 // Gives the memory freed by letting many objects go back to the system. Takes the allocator's own
 // locks for some milliseconds: call it on a worker, without the document's lock.
 void returnFreedMemory();

@@ -11,6 +11,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace zvmu {
 
 namespace {
@@ -43,7 +45,7 @@ bool isPage(fz_context* ctx, pdf_obj* obj)
 
 } // namespace
 
-int releaseParsedPages(fz_context* ctx, pdf_document* doc)
+int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from, int count)
 {
     // A repaired document changes objects where they were read, a saving one is being written,
     // and an appearance being made holds objects of its own: none of them is a quiet moment.
@@ -51,7 +53,8 @@ int releaseParsedPages(fz_context* ctx, pdf_document* doc)
         || doc->xref_base != 0 || doc->local_xref_nesting > 0)
         return 0;
     int released = 0;
-    for (int i = 0; i < doc->map_page_count; ++i) {
+    const int end = count < 0 ? doc->map_page_count : std::min(doc->map_page_count, std::max(0, from) + count);
+    for (int i = std::max(0, from); i < end; ++i) {
         const int num = doc->fwd_page_map[i];
         if (num <= 0)
             continue;
