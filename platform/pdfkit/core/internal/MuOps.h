@@ -38,6 +38,9 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index);
 // pdf_load_page without the reference MuPDF 1.21 leaves behind while the page maps are built.
 // Throws as MuPDF does, so only inside fz_try.
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index);
+// The object number MuPDF's forward page map gives page `index`; 0 where the maps are not built
+// or do not name the page.
+int mappedPageNumber(const pdf_document* doc, int index);
 // The page loaded and kept open until releasePage: while it is open, MuPDF answers every load
 // of the same page with it instead of reading the page and all its annotations again. Null on
 // failure.

@@ -18,7 +18,7 @@ constexpr int kMaxTreeDepth = 1024;
 
 bool mapped(pdf_document* doc, int at)
 {
-    return doc->fwd_page_map && doc->rev_page_map && at >= 0 && at < doc->map_page_count && doc->fwd_page_map[at] > 0;
+    return doc->rev_page_map && mappedPageNumber(doc, at) > 0;
 }
 
 pdf_rev_page_map* firstWithObject(pdf_document* doc, int num)

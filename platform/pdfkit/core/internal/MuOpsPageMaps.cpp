@@ -121,6 +121,13 @@ void mendParentLoopAt(fz_context* ctx, pdf_document* doc, int index)
 
 } // namespace
 
+int mappedPageNumber(const pdf_document* doc, int index)
+{
+    if (!doc->fwd_page_map || index < 0 || index >= doc->map_page_count)
+        return 0;
+    return std::max(doc->fwd_page_map[index], 0);
+}
+
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
 {
     mendParentLoopAt(ctx, doc, index);
@@ -129,7 +136,7 @@ pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
     // open is answered without a lookup. That reference is dropped here rather than the map hidden:
     // without the map the loader walks the tree, which in a flat one of a long document parses
     // every page before this one again once the parsed pages were let go (releaseParsedPages).
-    const bool mapped = doc->fwd_page_map && index >= 0 && index < doc->map_page_count && doc->fwd_page_map[index] > 0;
+    const bool mapped = mappedPageNumber(doc, index) > 0;
     bool open = false;
     for (fz_page* p = doc->super.open; p && !open; p = p->next)
         open = p->chapter == 0 && p->number == index;
@@ -166,10 +173,10 @@ pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
     fz_var(found);
     fz_try(ctx)
     {
-        if (doc->fwd_page_map && index >= 0 && index < doc->map_page_count && doc->fwd_page_map[index] > 0) {
+        if (const int mappedNum = mappedPageNumber(doc, index); mappedNum > 0) {
             // Everything here (page identity, tree edits) needs the indirect reference, which the
             // map gives without parsing the page: it is parsed when it is used.
-            obj = pdf_new_indirect(ctx, doc, doc->fwd_page_map[index], 0);
+            obj = pdf_new_indirect(ctx, doc, mappedNum, 0);
         } else {
             found = lookupPageObject(ctx, doc, index);
             const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
