@@ -1,4 +1,5 @@
 #include "RefArray.h"
+#include "WeakRef.h"
 
 #include <gtest/gtest.h>
 
@@ -221,4 +222,27 @@ TEST(RefArrayIterator, WorksWithStandardAlgorithms)
     EXPECT_EQ(copied, array.get());
     static_assert(std::forward_iterator<RefArray<int>::iterator>);
     static_assert(std::ranges::forward_range<RefArray<int>>);
+}
+
+TEST(WeakRef, NeverKeepsItsReferentAlive)
+{
+    auto page = std::make_shared<int>(7);
+    WeakRef<int> box(page);
+    EXPECT_EQ(box.value(), page);
+    std::vector<WeakRef<int>> boxes{box, box};
+    EXPECT_EQ(page.use_count(), 1);
+    page.reset();
+    EXPECT_EQ(box.value(), nullptr);
+    EXPECT_EQ(boxes[1].value(), nullptr);
+
+    auto other = std::make_shared<int>(8);
+    box.setValue(other);
+    EXPECT_EQ(*box.value(), 8);
+    EXPECT_EQ(WeakRef<int>().value(), nullptr);
+
+    auto widget = std::make_unique<QObject>();
+    WeakObjectRef<QObject> objectBox(widget.get());
+    EXPECT_EQ(objectBox.value(), widget.get());
+    widget.reset();
+    EXPECT_EQ(objectBox.value(), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "VQColor.h"
 #include "VQImage.h"
+#include "VQString.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -67,4 +68,26 @@ TEST(VQImageTintedWith, ImagesWithoutAlphaAndNullImages)
     EXPECT_EQ(tintedPixmap.devicePixelRatio(), 2.0);
     EXPECT_EQ(tintedPixmap.toImage().pixelColor(0, 0), QColor(Qt::green));
     EXPECT_TRUE(vq_imageTintedWith(QPixmap(), Qt::red).isNull());
+}
+
+TEST(Plain, KeepsOnlyCharactersUpToD7FF)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"emoji between letters", QString::fromUtf8("A\xF0\x9F\x98\x80" "B"), "AB"},
+        {"letters stay", QString::fromUtf8("Zelvado \xC3\xA9t\xC3\xA9 \xED\x9F\xBF"), QString::fromUtf8("Zelvado \xC3\xA9t\xC3\xA9 \xED\x9F\xBF")},
+        {"private use and replacement character", QString::fromUtf16(u"x\uE000y\uFFFDz"), "xyz"},
+        {"lone surrogates", QString(QChar(0xD800)) + "a" + QChar(0xDFFF), "a"},
+        {"boundary", QString(QChar(0xD7FF)) + QChar(0xF900), QString(QChar(0xD7FF))},
+        {"nul stays", QString(QChar(0)) + "a", QString(QChar(0)) + "a"},
+        {"empty", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(plain(c.text), c.expected);
+    }
 }
