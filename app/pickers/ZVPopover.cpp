@@ -1,5 +1,7 @@
 #include "pickers/ZVPopover.h"
 
+#include "pickers/PopoverArrowKeys.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -28,6 +30,11 @@ void installAccessibleFactoryOnce()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+bool takesKeyboard(const QWidget* widget)
+{
+    return widget->isVisibleTo(widget->window()) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
 QPalette paletteFor(ZVPopover::Appearance appearance)
@@ -122,15 +129,12 @@ void ZVPopover::focusFirstControl()
 {
     if (!m_contentView)
         return;
-    const auto takesTab = [](const QWidget* widget) {
-        return widget->isVisibleTo(widget->window()) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
-    };
     QWidget* first = nullptr;
     const auto children = m_contentView->findChildren<QWidget*>();
     for (QAbstractButton* button : m_contentView->findChildren<QAbstractButton*>())
         button->installEventFilter(this);
     for (QWidget* child : children) {
-        if (!takesTab(child))
+        if (!takesKeyboard(child))
             continue;
         // The entry in force is where a keyboard user starts, as in a menu.
         if (auto* button = qobject_cast<QAbstractButton*>(child); button && button->isChecked()) {
@@ -157,7 +161,7 @@ bool ZVPopover::handleKey(QKeyEvent* event)
     case Qt::Key_Down:
         if (event->modifiers() & ~Qt::KeypadModifier)
             return false;
-        focusNextPrevChild(event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
+        moveFocusWithArrow(event->key());
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -168,6 +172,33 @@ bool ZVPopover::handleKey(QKeyEvent* event)
         return false;
     default:
         return false;
+    }
+}
+
+void ZVPopover::moveFocusWithArrow(int key)
+{
+    const PopoverArrow arrow = key == Qt::Key_Left ? PopoverArrow::left
+                               : key == Qt::Key_Up ? PopoverArrow::up
+                               : key == Qt::Key_Right ? PopoverArrow::right
+                                                      : PopoverArrow::down;
+    QList<QWidget*> controls;
+    QList<QRect> frames;
+    if (m_contentView)
+        for (QWidget* child : m_contentView->findChildren<QWidget*>())
+            if (takesKeyboard(child)) {
+                controls << child;
+                frames << QRect(child->mapTo(this, QPoint(0, 0)), child->size());
+            }
+    const PopoverArrowMove move = popoverArrowMove(frames, int(controls.indexOf(focusWidget())), arrow);
+    switch (move.kind) {
+    case PopoverArrowMove::Kind::control:
+        controls[move.index]->setFocus(Qt::OtherFocusReason);
+        break;
+    case PopoverArrowMove::Kind::stay:
+        break;
+    case PopoverArrowMove::Kind::inOrder:
+        focusNextPrevChild(arrow == PopoverArrow::right || arrow == PopoverArrow::down);
+        break;
     }
 }
 

@@ -10,7 +10,8 @@
 // page): below it, or above it when the screen has no room below (`placePopover`), always wholly
 // on the view's screen and, where it fits, within the view's window. It takes the keyboard when
 // it opens: the chosen entry (a checked button) or else its first control gets the focus, the
-// arrow keys move between its controls, Return and Space press the focused button. It closes on a click outside it, on Escape, on close(), when the
+// arrow keys move between its controls as they are laid out (up and down a column, across to
+// the next one; see PopoverArrowKeys.h), Return and Space press the focused button. It closes on a click outside it, on Escape, on close(), when the
 // application loses focus or another window takes it, and when the view it was shown from goes
 // away. Whatever closes it, `willClose` is emitted once, before it hides.
 //
@@ -55,6 +56,7 @@ private:
     void closeUnlessFocusStaysWith(QWindow* focusWindow);
     void focusFirstControl();
     bool handleKey(QKeyEvent* event);
+    void moveFocusWithArrow(int key);
 
     QPointer<QWidget> m_contentView;
     QPointer<QWidget> m_anchorView;

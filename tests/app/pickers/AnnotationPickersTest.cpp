@@ -21,6 +21,7 @@
 #include "shell/PDFWindowController.h"
 #include "support/ZVColorDefaults.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QJsonArray>
 #include <QPlainTextEdit>
@@ -183,6 +184,51 @@ TEST_F(AnnotationPickersTest, LineAspectWithNothingSelectedStoresTheToolsDefault
     picker.widthButtons()[0]->click();
     EXPECT_EQ(setting(ZVAnnInkLineWidthKey), 8);
     EXPECT_EQ(setting(ZVAnnLineLineWidthKey), 5);
+}
+
+// The keyboard goes through the grids as they are drawn: Up and Down along one column, and Left
+// and Right across to the other, to the button most level with the focused one.
+TEST_F(AnnotationPickersTest, LineAspectArrowKeysGoAlongAColumnAndAcross)
+{
+    contents->setToolMode(PDFToolModeLine);
+    AnnLineAspectPicker& picker = show<AnnLineAspectPicker>();
+    const auto width = [&](int i) -> QWidget* { return picker.widthButtons()[i]; };
+    const auto type = [&](int i) -> QWidget* { return picker.typeButtons()[i]; };
+    const auto arrow = [&](int i) -> QWidget* { return picker.arrowButtons()[i]; };
+    ASSERT_EQ(QApplication::focusWidget(), width(2)) << "the width in force has the focus";
+
+    const auto walk = [](const std::vector<std::pair<Qt::Key, QWidget*>>& steps) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), steps[i].first);
+            EXPECT_EQ(QApplication::focusWidget(), steps[i].second)
+                << "step " << i << ": " << qPrintable(QApplication::focusWidget()->accessibleName());
+        }
+    };
+    walk({{Qt::Key_Down, width(3)},
+          {Qt::Key_Down, width(4)},
+          {Qt::Key_Up, width(3)},
+          {Qt::Key_Down, width(4)},
+          // Across to the nearest in line of the other column's buttons (5 pt lies between the
+          // type and the arrow grids, nearer the arrows).
+          {Qt::Key_Right, arrow(0)},
+          {Qt::Key_Right, arrow(0)},
+          {Qt::Key_Up, type(1)},
+          {Qt::Key_Up, type(0)},
+          {Qt::Key_Up, type(0)},
+          {Qt::Key_Left, width(0)},
+          {Qt::Key_Left, width(0)},
+          {Qt::Key_Up, width(0)}});
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), width(9)) << "Down stops at the column's end";
+    walk({{Qt::Key_Right, arrow(3)}, {Qt::Key_Down, arrow(3)}, {Qt::Key_Up, arrow(2)}});
+    picker.close();
+
+    // The ink tool has no arrows: they are passed over.
+    contents->setToolMode(PDFToolModeInk);
+    show<AnnLineAspectPicker>();
+    width(9)->setFocus();
+    walk({{Qt::Key_Right, type(1)}, {Qt::Key_Down, type(1)}, {Qt::Key_Left, width(1)}});
 }
 
 TEST_F(AnnotationPickersTest, AnnotationPickersShownFromAStartTabChangeNothing)
