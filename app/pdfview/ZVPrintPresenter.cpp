@@ -1,9 +1,10 @@
 #include "pdfview/ZVPrintPresenter.h"
 
+#include "pdfview/ZVPrintDialog.h"
+
 #include "pdfkit/view/PDFPrinting.h"
 
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 
@@ -13,11 +14,7 @@ class DialogPrintPresenter : public ZVPrintPresenter {
 public:
     bool runPrintPanel(QPrinter& printer, QWidget* parent, int pageCount, int currentPage) override
     {
-        QPrintDialog dialog(&printer, parent);
-        dialog.setWindowTitle(QObject::tr("Print"));
-        dialog.setMinMax(1, std::max(1, pageCount));
-        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, currentPage > 0);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        ZVPrintDialog dialog(&printer, parent, pageCount, currentPage);
         return dialog.exec() == QDialog::Accepted;
     }
 
