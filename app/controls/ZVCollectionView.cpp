@@ -1,9 +1,12 @@
 #include "ZVCollectionView.h"
 
+#include "ZVKeyTests.h"
 #include "ZVWindowTracker.h"
 
 #include "VQNotificationCenter.h"
 #include "theme/ZVThemeProvider.h"
+
+#include <QKeyEvent>
 
 ZVCollectionView::ZVCollectionView(QWidget* parent)
     : QListView(parent)
@@ -53,4 +56,13 @@ void ZVCollectionView::viewDidMoveToWindow(QWidget* window)
     }
     VQNotificationCenter::addObserver(this, &ZVCollectionView::onThemeChanged, name, nullptr);
     applyTheme();
+}
+
+bool ZVCollectionView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isListNavigationKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
 }

@@ -26,6 +26,8 @@ public:
     virtual void applyTheme();
 
 protected:
+    // Takes its navigation keys before the window's shortcuts (see isListNavigationKey).
+    bool event(QEvent* event) override;
     virtual void onThemeChanged(const Notification& notification);
 
 private:

@@ -1,5 +1,6 @@
 #include "ZVTableView.h"
 
+#include "ZVKeyTests.h"
 #include "ZVTableCellView.h"
 #include "ZVWindowTracker.h"
 
@@ -9,6 +10,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -508,4 +510,13 @@ void ZVTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         if (spanned)
             break;
     }
+}
+
+bool ZVTableView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isListNavigationKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
 }

@@ -98,6 +98,8 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    // Takes its navigation keys before the window's shortcuts (see isListNavigationKey).
+    bool event(QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Repaints the row of `index` when it is on screen; nothing for an invalid index. Asked
     // while the model changes, it repaints once the change is over.

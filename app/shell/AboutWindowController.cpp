@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -74,6 +75,9 @@ void AboutWindowController::loadWindow()
     m_versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_versionLabel);
     window->setFixedSize(window->sizeHint().expandedTo(QSize(320, 0)));
+    // A window with nothing to answer closes with Escape, as a dialog does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(escape, &QShortcut::activated, window, &QWidget::close);
     m_window = window;
 }
 

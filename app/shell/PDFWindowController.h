@@ -137,9 +137,9 @@ public:
     static QString menuItemAction(const QAction* item);
 
     // ---- The keyboard's way round (PDFWindowFocus.cpp) ---------------------------------------
-    // The areas shown now, in the order F6 visits them: the toolbar, the annotation bar, the
-    // sidebar, the page views and the search results of a document tab; the toolbar and the
-    // tab's view otherwise.
+    // The areas shown now, in the order F6 visits them: the tab strip, the toolbar, the
+    // annotation bar, the sidebar, the page views and the search results of a document tab; the
+    // tab strip, the toolbar and the tab's view otherwise.
     QList<QWidget*> keyboardAreas() const;
     // Puts the window's controls in that order for Tab: the tab strip, then area by area.
     void arrangeTabOrder();

@@ -1,5 +1,5 @@
-// The keyboard's way round a document window: F6 and Shift+F6 go from area to area (the
-// toolbar, the annotation bar, the sidebar, each page view, the search results), and Tab and
+// The keyboard's way round a document window: F6 and Shift+F6 go from area to area (the tab
+// strip, the toolbar, the annotation bar, the sidebar, each page view, the search results), and Tab and
 // Shift+Tab go through the controls in the same order, whatever order the areas were built or
 // shown in.
 
@@ -11,6 +11,7 @@
 #include "shell/bars/PDFSecondaryToolbar.h"
 #include "tabwin/TabContents.h"
 #include "tabwin/TabStripModel.h"
+#include "tabwin/TabStripView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -60,6 +61,8 @@ bool shown(const QWidget* widget)
 QList<QWidget*> PDFWindowController::keyboardAreas() const
 {
     QList<QWidget*> areas;
+    if (TabStripView* strip = tabStripView(); shown(strip))
+        areas << strip;
     if (ZVToolbarController* toolbar = toolbarController())
         if (QWidget* bar = toolbar->currentToolbar(); shown(bar))
             areas << bar;
@@ -93,7 +96,7 @@ void PDFWindowController::focusArea(int step)
     for (qsizetype i = 0; i < areas.size() && focused; ++i)
         if (areas[i] == focused || areas[i]->isAncestorOf(focused))
             current = i;
-    // From outside every area (the tab strip), F6 starts at the first and Shift+F6 at the last.
+    // From outside every area, F6 starts at the first and Shift+F6 at the last.
     qsizetype index = current < 0 ? (step > 0 ? -1 : areas.size()) : current;
     for (qsizetype tried = 0; tried < areas.size(); ++tried) {
         index = (index + step + areas.size()) % areas.size();
@@ -128,7 +131,7 @@ void PDFWindowController::arrangeTabOrder()
         for (qsizetype i = 0; i < areas.size(); ++i)
             if (areas[i] == widget || areas[i]->isAncestorOf(widget))
                 return int(i) + 1;
-        // Outside every area: the tab strip, at the window's top.
+        // Outside every area: first, as the window's top is.
         return 0;
     };
     QList<QWidget*> controls;

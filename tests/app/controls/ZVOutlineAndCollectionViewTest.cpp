@@ -5,8 +5,11 @@
 
 #include "VQNotificationCenter.h"
 
+#include <QAction>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <functional>
 
 using zvcontrols::paintedImage;
 
@@ -136,3 +139,50 @@ TEST_F(ZVCollectionViewTest, TheGridBackgroundFollowsTheThemeWhileInAWindow)
 }
 
 } // namespace
+
+// Home and End are the window's keys for the first and last page; a focused list, tree or
+// grid takes them first, for its own first and last item, and leaves the window its other keys.
+TEST(ListNavigationKeys, AFocusedListTakesHomeAndEndBeforeTheWindowsShortcuts)
+{
+    QStandardItemModel model;
+    for (int row = 0; row < 5; ++row)
+        model.appendRow(new QStandardItem(QStringLiteral("Item %1").arg(row + 1)));
+    const struct {
+        const char* kind;
+        std::function<QAbstractItemView*(QWidget*)> make;
+    } lists[] = {
+        {"table", [](QWidget* parent) { return new ZVTableView(parent); }},
+        {"outline", [](QWidget* parent) { return new ZVOutlineView(parent); }},
+        {"grid", [](QWidget* parent) { return new ZVCollectionView(parent); }},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.kind);
+        QWidget window;
+        window.resize(300, 300);
+        QStringList fired;
+        for (const auto& [name, key] : {std::pair{"First Page", QKeySequence(Qt::Key_Home)},
+                                        std::pair{"Last Page", QKeySequence(Qt::Key_End)},
+                                        std::pair{"Next Page", QKeySequence(Qt::CTRL | Qt::Key_Down)}}) {
+            auto* action = new QAction(QString::fromLatin1(name), &window);
+            action->setShortcut(key);
+            QObject::connect(action, &QAction::triggered, [&fired, action] { fired << action->text(); });
+            window.addAction(action);
+        }
+        QAbstractItemView* view = list.make(&window);
+        view->setGeometry(0, 0, 300, 300);
+        view->setModel(&model);
+        view->setCurrentIndex(model.index(2, 0));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End);
+        EXPECT_EQ(view->currentIndex().row(), 4);
+        QTest::keyClick(view, Qt::Key_Home);
+        EXPECT_EQ(view->currentIndex().row(), 0);
+        EXPECT_TRUE(fired.isEmpty()) << qPrintable(fired.join(", "));
+        // With Control the key is still the window's.
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(fired, QStringList{"Next Page"});
+    }
+}

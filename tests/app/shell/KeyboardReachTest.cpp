@@ -17,6 +17,7 @@
 #include "shell/bars/PDFContentsConainer.h"
 #include "shell/bars/PDFMainToolbar.h"
 #include "shell/bars/PDFSecondaryToolbar.h"
+#include "tabwin/TabStripView.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -66,8 +67,11 @@ public:
         const QWidget* now = focused();
         if (!now)
             return QStringLiteral("nothing");
-        const std::pair<QWidget*, const char*> areas[] = {
-            {toolbar(), "toolbar"}, {annBar(), "annotation bar"}, {sidebar(), "sidebar"}, {view, "page"}};
+        const std::pair<QWidget*, const char*> areas[] = {{window->tabStripView(), "tab strip"},
+                                                          {toolbar(), "toolbar"},
+                                                          {annBar(), "annotation bar"},
+                                                          {sidebar(), "sidebar"},
+                                                          {view, "page"}};
         for (const auto& [widget, name] : areas)
             if (widget == now || widget->isAncestorOf(now))
                 return QString::fromLatin1(name);
@@ -99,7 +103,7 @@ TEST_F(KeyboardReachTest, TabGoesThroughTheBarsInTheOrderTheyAreShown)
             controls << focused();
         }
         ASSERT_EQ(focused(), view) << "Tab never came back to the page: " << visited.join(", ").toStdString();
-        // The tab strip and anything else outside the areas count as one.
+        // Anything outside the areas counts as one.
         QStringList areas;
         for (QString name : visited) {
             if (name.startsWith(u"elsewhere"))
@@ -108,8 +112,8 @@ TEST_F(KeyboardReachTest, TabGoesThroughTheBarsInTheOrderTheyAreShown)
                 areas << name;
         }
         const QStringList expected = key == Qt::Key_Tab
-                                         ? QStringList{"elsewhere", "toolbar", "annotation bar", "sidebar", "page"}
-                                         : QStringList{"sidebar", "annotation bar", "toolbar", "elsewhere", "page"};
+                                         ? QStringList{"tab strip", "toolbar", "annotation bar", "sidebar", "page"}
+                                         : QStringList{"sidebar", "annotation bar", "toolbar", "tab strip", "page"};
         EXPECT_EQ(areas, expected) << visited.join(", ").toStdString();
         // Every tool of the bar is on the way.
         for (ZVButton* button : annBar()->findChildren<ZVButton*>())
@@ -127,8 +131,8 @@ TEST_F(KeyboardReachTest, F6GoesRoundTheAreasAndShiftF6Back)
         contents->setIsSidebarHidden(!withBars);
         drainEvents();
         view->setFocus(Qt::OtherFocusReason);
-        const QStringList round =
-            withBars ? QStringList{"toolbar", "annotation bar", "sidebar", "page"} : QStringList{"toolbar", "page"};
+        const QStringList round = withBars ? QStringList{"tab strip", "toolbar", "annotation bar", "sidebar", "page"}
+                                           : QStringList{"tab strip", "toolbar", "page"};
         QStringList forward;
         for (qsizetype i = 0; i < round.size(); ++i) {
             press(Qt::Key_F6);

@@ -279,6 +279,13 @@ TEST_F(PreferencesTest, TheAboutWindowShowsTheNameAndTheVersionLine)
     EXPECT_EQ(aboutWindowController(), first);
     EXPECT_EQ(first->window(), window);
 
+    // Escape closes it, as its close button does; About shows it again.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    showAboutWindow();
+    EXPECT_TRUE(window->isVisible());
+
     // Quitting closes it.
     closeAuxiliaryWindows();
     EXPECT_FALSE(window->isVisible());
