@@ -1,6 +1,7 @@
 #include "controls/PDFPageIndicator.h"
 
 #include "controls/ZVWindowTracker.h"
+#include "document/ZVDocumentNotifications.h"
 #include "pdfview/ZVPDFView.h"
 #include "support/ZVGeometry.h"
 #include "theme/ZVThemeProvider.h"
@@ -11,6 +12,8 @@
 
 #include "VQNotificationCenter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,11 +37,47 @@ QFont badgeFont()
     return font;
 }
 
+// A click on the badge opens Go to Page: a screen reader should find a button there, which it
+// can press, rather than a pane.
+class PageIndicatorAccessible : public QAccessibleWidget {
+public:
+    explicit PageIndicatorAccessible(PDFPageIndicator* indicator)
+        : QAccessibleWidget(indicator, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<PDFPageIndicator*>(widget())->openPageNavigator();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* pageIndicatorAccessible(const QString&, QObject* object)
+{
+    auto* indicator = qobject_cast<PDFPageIndicator*>(object);
+    return indicator ? new PageIndicatorAccessible(indicator) : nullptr;
+}
+
+void installAccessibleFactoryOnce()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(pageIndicatorAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 PDFPageIndicator::PDFPageIndicator(QWidget* parent)
     : QWidget(parent)
 {
+    installAccessibleFactoryOnce();
     setObjectName(QStringLiteral("PDFPageIndicator"));
     setAccessibleName(tr("Page indicator"));
     setAccessibleDescription(tr("Go to Page…"));
@@ -93,9 +132,15 @@ void PDFPageIndicator::viewWillMoveToWindow(QWidget* window)
         VQNotificationCenter::removeObserver(this, false);
         return;
     }
-    if (m_pdfView)
+    if (m_pdfView) {
         VQNotificationCenter::addObserver(this, &PDFPageIndicator::onPageChanged,
                                           QString::fromLatin1(PDFViewPageChangedNotification), m_pdfView.data());
+        VQNotificationCenter::addObserver(this, &PDFPageIndicator::onPagesChanged,
+                                          QString::fromLatin1(PDFViewDocumentChangedNotification), m_pdfView.data());
+        VQNotificationCenter::addObserver(this, &PDFPageIndicator::onPagesChanged, PDFView_DocumentPageDidChange,
+                                          m_pdfView.data());
+    }
+    updateAccessibleName();
     if (m_fade)
         m_fade->stop();
     setAlpha(0.0);
@@ -128,6 +173,12 @@ void PDFPageIndicator::onPageChanged()
 {
     updateAccessibleName();
     showBadge();
+}
+
+void PDFPageIndicator::onPagesChanged()
+{
+    updateAccessibleName();
+    update();
 }
 
 void PDFPageIndicator::updateAccessibleName()
@@ -186,6 +237,11 @@ void PDFPageIndicator::mousePressEvent(QMouseEvent* event)
 {
     // The click opens the navigator and goes no further.
     event->accept();
+    openPageNavigator();
+}
+
+void PDFPageIndicator::openPageNavigator()
+{
     if (m_pdfView)
         m_pdfView->setIsPageNavigatorHidden(false);
 }

@@ -14,8 +14,9 @@ class ZVWindowTracker;
 // ("3 / 12"). It shows at every page change, stays while the pointer rests on it, fades out over
 // a second, three seconds after the last page change (at once when the pointer leaves it), and a
 // click on it opens the view's page navigator. While fully faded it lets the pointer through to
-// the page below. Assistive technology reads the page text as its name, and what a click does
-// ("Go to Page…") as its description and tool tip.
+// the page below. Assistive technology meets it as a button named by its page text (from the
+// moment the view has a page, and following pages added or taken away), whose press opens the
+// navigator; what a click does ("Go to Page…") is its description and tool tip.
 class PDFPageIndicator : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal alpha READ alpha WRITE setAlpha)
@@ -44,6 +45,8 @@ public:
 
     void onPageChanged();
     void onTimeOut();
+    // Opens the view's page navigator, as a click does.
+    void openPageNavigator();
 
     QSize sizeHint() const override;
 
@@ -56,6 +59,8 @@ protected:
 
 private:
     void viewWillMoveToWindow(QWidget* window);
+    // The view's document, or its pages, changed: the text follows at once.
+    void onPagesChanged();
     void updateAccessibleName();
     void showBadge();
     void fadeOut();

@@ -161,6 +161,13 @@ void PDFSearchResultsModel::snippetsMade(const std::shared_ptr<SnippetJob>& job)
         startSnippetJob();
 }
 
+QVariant PDFSearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section != 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    return tr("Match");
+}
+
 int PDFSearchResultsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rowCount;
@@ -175,6 +182,8 @@ QVariant PDFSearchResultsModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return item->page->pageIndex() + 1;
+        case Qt::AccessibleTextRole:
+            return tr("Page %1").arg(item->page->pageIndex() + 1);
         case ZVTableView::GroupRowRole:
             return true;
         default:

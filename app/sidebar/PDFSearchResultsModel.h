@@ -13,7 +13,7 @@
 #include <vector>
 
 // The rows of one searcher as a list model: page rows (Qt::DisplayRole the page number from 1,
-// ZVTableView::GroupRowRole true) and match rows (Qt::DisplayRole the snippet's text,
+// Qt::AccessibleTextRole "Page 4", ZVTableView::GroupRowRole true) and match rows (Qt::DisplayRole the snippet's text,
 // keywordRole the match's place in it as QPoint(start, length)). Rows are read from the
 // searcher on every request.
 //
@@ -56,6 +56,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The one column's name, "Match", which assistive technology reads for the column.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     struct SnippetJob;

@@ -66,15 +66,28 @@ public:
                 return {};
             }
         }
+        const QString label = bookmark->page() ? bookmark->page()->label() : QString();
         switch (role) {
         case Qt::DisplayRole:
+            return label;
         case Qt::AccessibleTextRole:
-            return bookmark->page() ? bookmark->page()->label() : QString();
+            // Read out, a bare number says nothing of what it counts.
+            return label.isEmpty() ? label : PDFSidebarBookmarkContents::tr("Page %1").arg(label);
         case Qt::TextAlignmentRole:
             return int(Qt::AlignRight | Qt::AlignVCenter);
         default:
             return {};
         }
+    }
+
+    // The columns' names, which assistive technology reads for the columns.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+            return {};
+        if (section == kTitleColumn)
+            return PDFSidebarBookmarkContents::tr("Title");
+        return section == kPageColumn ? QVariant(PDFSidebarBookmarkContents::tr("Page")) : QVariant();
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override

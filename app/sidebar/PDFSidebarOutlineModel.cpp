@@ -212,8 +212,12 @@ QVariant PDFSidebarOutlineModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return pageLabelOf(*item);
+    case Qt::AccessibleTextRole: {
+        // Read out, a bare number says nothing of what it counts.
+        const QString label = pageLabelOf(*item);
+        return label.isEmpty() ? label : tr("Page %1").arg(label);
+    }
     case Qt::EditRole: {
         // Page numbers are typed counted from 1.
         const int pageIndex = pageIndexOf(*item);
@@ -221,6 +225,20 @@ QVariant PDFSidebarOutlineModel::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant PDFSidebarOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    switch (section) {
+    case labelColumn:
+        return tr("Title");
+    case pageColumn:
+        return tr("Page");
     default:
         return {};
     }

@@ -162,6 +162,53 @@ TEST_F(PageIndicatorTest, AssistiveTechnologyReachesItThroughTheView)
     EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("Page indicator"));
 }
 
+// The badge is there before the document is: it is named by its page as soon as the view has
+// one, without waiting for a page change, and it is a button that a screen reader can press to
+// go to a page. Pages taken away, here by moving one into another document as the pages editor
+// does, change its text at once.
+TEST_F(PageIndicatorTest, ReadsItsPageFromTheStartAsAButtonAndFollowsThePages)
+{
+    QTemporaryDir dir(zvtest::xattrCapableTempRoot() + QStringLiteral("/badgeXXXXXX"));
+    const auto copy = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return QUrl::fromLocalFile(path);
+    };
+    // Loaded once the view is shown, as a tab's view is.
+    std::unique_ptr<ZVPDFView> view(ZVPDFView::createStandalone(copy(QStringLiteral("a.pdf"))));
+    PDFPageIndicator* indicator = PDFPageIndicator::attachTo(view.get());
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Page indicator"));
+    view->resize(800, 900);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    drain();
+    ASSERT_TRUE(view->document());
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("1 / 4"));
+
+    QAccessibleInterface* badge = QAccessible::queryAccessibleInterface(indicator);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->role(), QAccessible::Button);
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("1 / 4"));
+    QAccessibleActionInterface* actions = badge->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    NavigatorPosts posts(view.get());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(posts.hidden, (std::vector<bool>{false})) << "pressing it opens Go to Page";
+    view->setIsPageNavigatorHidden(true);
+
+    view->goToPage(view->document()->pageAtIndex(2));
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("3 / 4"));
+    ShownView other;
+    ASSERT_TRUE(other.view->document()->insertPage(view->document()->pageAtIndex(0), 0));
+    ASSERT_EQ(view->document()->pageCount(), 3);
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("2 / 3"));
+    EXPECT_EQ(indicator->text(), QStringLiteral("2 / 3"));
+    view->zvDocument()->setNumberOfChanges(0);
+    other.view->zvDocument()->setNumberOfChanges(0);
+}
+
 TEST_F(PageIndicatorTest, AClickOpensTheNavigatorEveryTime)
 {
     ShownView shown;
