@@ -2,9 +2,12 @@
 """Mouse, keyboard and windows as a desktop user expects them: a double click on a text box edits
 it even though the first click brought the annotation bar; the page navigator gives the keyboard
 back to the page; pickers drop down from their buttons inside the window; and a whole session
-of opening, annotating, saving and paging without the mouse."""
+of opening, annotating, saving and paging without the mouse. F6 stops at the tab strip, a
+focused list keeps Home and End for itself, the About window closes with Escape, and the arrows
+go along a picker's columns."""
 
 import os
+import re
 
 import zvharness as zv
 
@@ -242,6 +245,112 @@ def journey_keyboard_only(session):
             break
     session.assert_page_shown(5)
     session.screenshot()
+
+
+def focus_name(node):
+    return "%s '%s'" % (node.getRoleName(), node.name) if node is not None else "(the focus stayed)"
+
+
+def on_tab_strip(node):
+    return node is not None and node.getRoleName() in ("page tab list", "page tab")
+
+
+@zv.with_window_manager
+def journey_f6_stops_at_the_tab_strip(session):
+    path = write_pages(session, "areas.pdf", 2)
+    session.start(path)
+    session.wait_for("areas", "page tab")
+    session.click(session.pdf_view())
+    session.wait_for_focus("Document view")
+    # The page is the last area: F6 goes round to the first, the tab strip at the window's top.
+    node = session.press_for_focus("F6")
+    if not on_tab_strip(node):
+        zv.fail("F6 from the page went to %s, not the tab strip" % focus_name(node))
+    node = session.press_for_focus("F6")
+    if node is None or on_tab_strip(node) or node.name == "Document view":
+        zv.fail("F6 from the tab strip went to %s, not the toolbar" % focus_name(node))
+    node = session.press_for_focus("shift+F6")
+    if not on_tab_strip(node):
+        zv.fail("Shift+F6 from the toolbar went to %s, not the tab strip" % focus_name(node))
+    session.key("shift+F6")
+    session.wait_for_focus("Document view")
+    node = session.press_for_focus("F6")
+    if not on_tab_strip(node):
+        zv.fail("F6 from the page went to %s the second time round, not the tab strip" % focus_name(node))
+
+
+def go_to_page(session, page):
+    session.key("ctrl+g")
+    session.wait_for_focus("Page number")
+    session.key("ctrl+a")
+    session.type_text(str(page))
+    session.key("Return")
+    session.wait_for_focus("Document view")
+    session.assert_page_shown(page)
+
+
+def journey_home_and_end_move_in_a_focused_list(session):
+    path = write_pages(session, "listed.pdf", 6)
+    session.start(path)
+    session.wait_for("listed", "page tab")
+    session.click(session.pdf_view())
+    for page in (2, 4):
+        go_to_page(session, page)
+        session.key("ctrl+d")
+    session.key("F9")
+    session.menu("View", "Sidebar", "Bookmarks")
+    session.wait_for("Bookmarks ( 2 )", "label")
+    bookmarks = session.wait_for("Bookmarks", "tree")
+    session.click(session.wait_for(re.compile(r"^(Page )?2$"), root=bookmarks))
+    session.assert_page_shown(2)
+    # In the list, End and Home go to its last and first bookmark, not the document's last and
+    # first page, which they are the window's keys for elsewhere.
+    session.key("End")
+    session.assert_page_shown(4)
+    session.key("Home")
+    session.assert_page_shown(2)
+    # On the page they are the window's again.
+    session.click(session.pdf_view())
+    session.key("End")
+    session.assert_page_shown(6)
+
+
+@zv.with_window_manager
+def journey_about_window_closes_with_escape(session):
+    session.start(with_files=False)
+    session.menu("Help", "About Zelvado")
+    session.wait_for(re.compile(r"^Version: "), "label")
+    session.wait_until(lambda: session.windows_named("About Zelvado"), "the About window did not show")
+    session.screenshot("about-window")
+    session.key("Escape")
+    session.wait_until(lambda: not session.windows_named("About Zelvado"), "Escape left the About window open")
+
+
+@zv.with_window_manager
+def journey_line_picker_arrows_keep_to_a_column(session):
+    path = write_pages(session, "lines.pdf", 1)
+    session.start(path)
+    session.wait_for("lines", "page tab")
+    session.click(session.wait_for("Annotate"))
+    bar = session.wait_for("Annotation tools")
+    session.click(session.wait_for("Square", root=bar))
+    session.click(session.wait_for("Line Style", root=bar))
+    first = session.wait_until(lambda: (lambda f: f if f is not None and f.name.startswith("Line Width") else None)(
+        session.focused()), "the line picker took no keyboard focus on a width")
+    width = int(re.match(r"Line Width (\d+) pt", first.name).group(1))
+    if width >= 10:
+        zv.fail("the square tool's width is %d pt: no room below it" % width)
+    # Down goes on in the width column; Right goes across to the type column (the square has
+    # no arrows), to its lower button, the one most level with a width below 2 pt's; Left comes
+    # back level with it, and Up goes on up the width column.
+    steps = [("Down", "Line Width %d pt" % (width + 1)), ("Right", "Dashed Line"), ("Left", "Line Width 2 pt"),
+             ("Up", "Line Width 1 pt"), ("Up", None)]
+    for key, expected in steps:
+        node = session.press_for_focus(key)
+        if (node.name if node is not None else None) != expected:
+            zv.fail("%s went to %s, expected %s" % (key, focus_name(node), expected or "nowhere (the column's top)"))
+    session.screenshot("line-picker-keys")
+    session.key("Escape")
 
 
 if __name__ == "__main__":

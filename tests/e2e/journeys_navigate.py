@@ -68,9 +68,7 @@ def journey_search_hits_with_keys(session):
     session.wait_for("Found: 5", "label")
 
     def assert_hit_shown(page, how):
-        # The indicator tells nothing until the page first changes.
-        if page > 1 or session.page_shown(view):
-            session.assert_page_shown(page, view)
+        session.assert_page_shown(page, view)
         vx, vy, vw, vh = session.extents(view)
 
         def shown_with_room():
