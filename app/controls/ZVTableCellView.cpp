@@ -6,6 +6,7 @@
 #include "theme/ZVThemeProvider.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 
 ZVTableCellView::ZVTableCellView(QObject* parent)
@@ -48,6 +49,18 @@ QSize ZVTableCellView::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (const int fixed = ZVTableView::fixedRowHeight(option); fixed > 0)
         size.setHeight(fixed);
     return size;
+}
+
+QWidget* ZVTableCellView::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
+{
+    // Qt's own field for text widens as the text grows, over the cells to its right: a title
+    // typed in a narrow sidebar would cover its page label. This one keeps to the cell.
+    if (index.data(Qt::EditRole).userType() != QMetaType::QString)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* field = new QLineEdit(parent);
+    field->setFrame(field->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, field));
+    return field;
 }
 
 ZVPageNumberGroupCellView::ZVPageNumberGroupCellView(QObject* parent)

@@ -12,7 +12,8 @@ class ZVNumberBubble;
 // delegate does, in the theme's selected text colour on a row that shows a focused selection,
 // else in the theme's secondary label colour. A ZVTableView marks such a cell with
 // QStyle::State_Selected (and takes the platform's selection fill away), so subclasses that draw
-// more than one text read the cell's style with backgroundStyle().
+// more than one text read the cell's style with backgroundStyle(). Text is edited in place in a
+// field that keeps to its cell.
 class ZVTableCellView : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // A table with a fixed row height answers it; otherwise Qt's (which takes Qt::SizeHintRole).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A plain field for text; other values get Qt's editors.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Added to the style's own margin at both ends of the cell.
     static constexpr int contentInset = 3;

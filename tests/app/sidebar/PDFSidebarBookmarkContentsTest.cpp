@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -209,6 +210,26 @@ TEST_F(PDFSidebarBookmarkContentsTest, TheContextMenuActsOnTheClickedRowNotTheSe
     EXPECT_FALSE(chooseFromMenu(-1, QStringLiteral("Edit")));
     EXPECT_TRUE(chooseFromMenu(-1, QStringLiteral("Delete")));
     EXPECT_EQ(shownTitles(), QStringList{QStringLiteral("B1")});
+}
+
+// A long title typed in place stays in the title column: the page label beside it still shows.
+TEST_F(PDFSidebarBookmarkContentsTest, ATitleTypedInPlaceKeepsToItsColumn)
+{
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")),
+            PDFSidebarController::bookmarks);
+    ASSERT_TRUE(document()->addBookmarkWith(page(0), QStringLiteral("One")));
+    bookmarks()->editBookmarkAtRow(0);
+    auto* editor = table()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::processEvents();
+    const int pageColumn = table()->header()->sectionViewportPosition(1);
+    ASSERT_GT(pageColumn, 0);
+    // Word by word, as it is typed.
+    for (const QString& word : QStringLiteral("release notes for the version of this document").split(u' ')) {
+        QTest::keyClicks(editor, u' ' + word);
+        EXPECT_LE(editor->geometry().right(), pageColumn) << "the field reaches over the page label at " << qPrintable(word);
+    }
+    QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 TEST_F(PDFSidebarBookmarkContentsTest, LongTitlesWrapIntoTallerRows)
