@@ -101,6 +101,9 @@ void PDFWindowController::focusArea(int step)
     for (qsizetype tried = 0; tried < areas.size(); ++tried) {
         index = (index + step + areas.size()) % areas.size();
         if (QWidget* control = firstControlIn(areas[index])) {
+            // The focus came by the keyboard, as with Tab: the style shows where it is (Qt
+            // marks the window so only for Tab itself).
+            control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
             control->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }

@@ -266,6 +266,7 @@ def journey_f6_stops_at_the_tab_strip(session):
     node = session.press_for_focus("F6")
     if not on_tab_strip(node):
         zv.fail("F6 from the page went to %s, not the tab strip" % focus_name(node))
+    session.screenshot("f6-on-the-tab-strip")
     node = session.press_for_focus("F6")
     if node is None or on_tab_strip(node) or node.name == "Document view":
         zv.fail("F6 from the tab strip went to %s, not the toolbar" % focus_name(node))

@@ -131,12 +131,16 @@ TEST_F(KeyboardReachTest, F6GoesRoundTheAreasAndShiftF6Back)
         contents->setIsSidebarHidden(!withBars);
         drainEvents();
         view->setFocus(Qt::OtherFocusReason);
+        // As after a click: the style shows no focus until the keyboard moves it.
+        window->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
         const QStringList round = withBars ? QStringList{"tab strip", "toolbar", "annotation bar", "sidebar", "page"}
                                            : QStringList{"tab strip", "toolbar", "page"};
         QStringList forward;
         for (qsizetype i = 0; i < round.size(); ++i) {
             press(Qt::Key_F6);
             forward << area();
+            EXPECT_TRUE(window->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+                << "the focus F6 brought to the " << qPrintable(area()) << " is not shown";
         }
         EXPECT_EQ(forward, round);
         QStringList back;
