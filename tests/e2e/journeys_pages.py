@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The pages editor: rotate one page and delete another, then save; drag a page out of it."""
+"""The pages editor: rotate one page and delete another, then save; drag a page out of it, or
+into the other document of a split tab."""
 
 import os
 
 import handmade_pdfs
 import page_changes
+import journeys_same_file as same
 import zvharness as zv
 
 TEXTS = ["Alpha page one", "Bravo page two", "Charlie page three"]
@@ -74,6 +76,34 @@ def journey_drag_page_out_of_the_grid(session):
     words = [zv.pdftotext(path, page, page).strip() for page in (1, 2, 3)]
     if words != TEXTS:
         zv.fail("the file's pages are %s after the drag, expected %s" % (words, TEXTS))
+
+
+def journey_page_moved_to_the_other_document_recounts_both_badges(session):
+    first = zv.write_text_pdf(os.path.join(session.home, "first.pdf"),
+                              [[(72, 700, 18, "First %d" % n)] for n in range(1, 7)])
+    second = zv.write_text_pdf(os.path.join(session.home, "second.pdf"),
+                               [[(72, 700, 18, "Second %d" % n)] for n in range(1, 3)])
+    session.start(first)
+    session.wait_for("first", "page tab")
+    same.split_with_the_same_file(session, second, "second")
+    left, _ = same.views_left_to_right(session)
+    session.click(left)
+    session.key("ctrl+Down")
+    session.assert_page_shown(2, left)
+    session.menu("View", "Edit Pages")
+    source = session.wait_for("Pages of the first document", "list")
+    target = session.wait_for("Pages of the second document", "list")
+    x, y, w, h = session.extents(session.wait_for("Page 1", "list item", root=source))
+    tx, ty, tw, th = session.extents(session.wait_for("Page 2", "list item", root=target))
+    session.drag_screen(x + w // 2, y + h // 2, tx + tw - 5, ty + th // 2, steps=25)
+    session.wait_for("Page 3", "list item", root=target)
+    press_enabled(session, "Done")
+    session.wait_for("Edit Pages", "push button")
+    # Each pane's badge counts its document's pages at once, without a scroll or a page change.
+    left, right = same.views_left_to_right(session)
+    for view, count in ((left, 5), (right, 3)):
+        session.wait_until(lambda: session.page_shown(view).endswith("/ %d" % count),
+                           lambda: "the badge of a document of %d pages reads '%s'" % (count, session.page_shown(view)))
 
 
 if __name__ == "__main__":
