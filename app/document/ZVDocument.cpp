@@ -31,16 +31,33 @@ ZVDocument::~ZVDocument() = default;
 
 bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
 {
+    if (!readFile(url))
+        return false;
+    finishOpening(delegate);
+    return true;
+}
+
+bool ZVDocument::readFile(const QUrl& url, std::shared_ptr<const std::atomic<bool>> stop)
+{
     // Taken before reading, so that a change made while the file is read counts as a change.
     const auto identity = url.isLocalFile() ? ZVFileIdentity::ofPath(url.toLocalFile()) : std::nullopt;
-    if (!url.isEmpty() && !PDFDocument::initWithURL(url))
-        return false;
+    if (!url.isEmpty()) {
+        const bool read = url.isLocalFile() ? PDFDocument::initWithFile(url.toLocalFile(), std::move(stop))
+                                            : PDFDocument::initWithURL(url);
+        if (!read)
+            return false;
+    }
     m_fileURL = url;
     m_knownFileIdentity = identity;
     m_knownFileIsOpenedFile = identity.has_value();
-    if (identity) {
+    return true;
+}
+
+void ZVDocument::finishOpening(PDFDocumentDelegate* delegate)
+{
+    if (m_knownFileIdentity) {
         PDFFileDigest::startOpenedFileDigest(*this);
-        removeAbandonedTemporaryFiles(url.toLocalFile());
+        removeAbandonedTemporaryFiles(m_fileURL.toLocalFile());
     }
     // Pages are made by the delegate, and the bookmarks reach pages: the delegate comes first.
     adoptDelegate(delegate);
@@ -48,7 +65,7 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
         setPdfView(view->documentView());
     if (!isLocked()) {
         loadBookmarks();
-        return true;
+        return;
     }
     // Neither pages nor outline can be read before a password opens the document. Read now,
     // the bookmarks folder would stay in the outline and a legacy attribute would be used up
@@ -56,7 +73,6 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
     m_bookmarks.emplace();
     m_unlockObservation = NotificationCenter::defaultCenter().addObserver(
         PDFDocumentDidUnlockNotification, this, [this](const Notification&) { loadBookmarks(); });
-    return true;
 }
 
 std::shared_ptr<ZVDocument> ZVDocument::documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate, QString* error)

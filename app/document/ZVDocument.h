@@ -61,6 +61,12 @@ public:
     // Opening a file also starts, in the background, removing the temporary files that saves
     // into it abandoned (ZVRemoveAbandonedTemporaryFiles), in the worker pool named here.
     bool initWithURL(const QUrl& url, PDFDocumentDelegate* delegate);
+    // initWithURL in two halves, for a file read on a worker thread (ZVDocumentReader): the
+    // first reads the file (any thread; giving up once `*stop` is set, see
+    // PDFDocument::initWithFile), the second, on the main thread once the document has been
+    // moved there, does the rest. False from the first: the document is unusable.
+    bool readFile(const QUrl& url, std::shared_ptr<const std::atomic<bool>> stop = nullptr);
+    void finishOpening(PDFDocumentDelegate* delegate);
     static constexpr const char* kTemporaryFileSweeper = "ZV.TemporaryFileSweeper";
     // make_shared + initWithURL; null on failure, with the reason in *error when given.
     static std::shared_ptr<ZVDocument> documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate,

@@ -4,6 +4,7 @@
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVDocumentNotifications.h"
+#include "document/ZVDocumentReader.h"
 #include "document/ZVPage.h"
 #include "document/ZVUnreadableFileAlert.h"
 #include "pdfview/VQOverlayView.h"
@@ -126,6 +127,41 @@ std::optional<qint64> ZVPDFView::pageIndexFromFragment(const QUrl& url)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+bool& ZVPDFView::readsFilesInBackgroundFlag()
+{
+    static bool inBackground = false;
+    return inBackground;
+}
+
+void ZVPDFView::setReadsFilesInBackground(bool inBackground)
+{
+    readsFilesInBackgroundFlag() = inBackground;
+}
+
+bool ZVPDFView::readsFilesInBackground()
+{
+    return readsFilesInBackgroundFlag();
+}
+
+std::shared_ptr<ZVDocument> ZVPDFView::takeOpenDocument(const QUrl& file)
+{
+    // A file shown by a view already (this one, the other pane, a tab of any window) is that
+    // view's document; else one the saving service still holds.
+    if (auto shown = shownDocumentForURL(file)) {
+        shown->addPdfView(this);
+        if (!shown->delegate())
+            shown->adoptDelegate(this);
+        return shown;
+    }
+    if (const auto& finder = heldDocumentFinder()) {
+        if (auto held = finder(file)) {
+            held->resetWith(this);
+            return held;
+        }
+    }
+    return nullptr;
+}
+
 void ZVPDFView::loadPendingDocument()
 {
     if (!isInWindow())
@@ -133,6 +169,7 @@ void ZVPDFView::loadPendingDocument()
 
     std::shared_ptr<ZVDocument> loaded;
     if (m_pendingNewDocument) {
+        m_reader.reset();
         m_isLoading = true;
         loaded = ZVDocument::documentWithURL(QUrl(), this);
     } else {
@@ -141,33 +178,68 @@ void ZVPDFView::loadPendingDocument()
         m_isLoading = true;
         // The fragment names a page, not a file.
         const QUrl file = m_pendingURL.adjusted(QUrl::RemoveFragment);
-        // A file shown by a view already (this one, the other pane, a tab of any window) is
-        // that view's document; else one the saving service still holds; else it is read.
-        loaded = shownDocumentForURL(file);
-        if (loaded) {
-            loaded->addPdfView(this);
-            if (!loaded->delegate())
-                loaded->adoptDelegate(this);
-        } else if (const auto& finder = heldDocumentFinder()) {
-            loaded = finder(file);
-            if (loaded)
-                loaded->resetWith(this);
+        if (m_reader && m_reader->url() == file)
+            return;
+        m_reader.reset();
+        loaded = takeOpenDocument(file);
+        if (!loaded && readsFilesInBackground()) {
+            m_reader = std::make_unique<ZVDocumentReader>(
+                file, [this](std::shared_ptr<ZVDocument> read, const QString&) { documentWasRead(std::move(read)); });
+            return;
         }
         if (!loaded) {
             loaded = ZVDocument::documentWithURL(file, this);
             if (!loaded) {
-                // The request is answered by the alert. Kept, it would be tried (and reported)
-                // again each time the view moves into a window, and the view would stay loading.
-                presentUnreadableFileAlert(m_pendingURL);
-                m_unreadableURL = std::exchange(m_pendingURL, QUrl());
-                m_isLoading = false;
+                failLoading();
                 return;
             }
         }
         if (!ZVDefaults::disableHistory())
             RecentDocuments::shared().noteNewRecentDocumentURLInBackground(file);
     }
+    showLoadedDocument(loaded);
+}
 
+void ZVPDFView::stopReadingFile()
+{
+    if (!m_reader)
+        return;
+    m_reader.reset();
+    m_pendingURL = QUrl();
+    m_isLoading = false;
+}
+
+void ZVPDFView::documentWasRead(std::shared_ptr<ZVDocument> read)
+{
+    m_reader.reset();
+    if (!read) {
+        failLoading();
+        return;
+    }
+    const QUrl file = m_pendingURL.adjusted(QUrl::RemoveFragment);
+    // Another view may have opened the file while it was read here: a file is one document.
+    std::shared_ptr<ZVDocument> loaded = takeOpenDocument(file);
+    if (!loaded) {
+        read->finishOpening(this);
+        loaded = std::move(read);
+    }
+    if (!ZVDefaults::disableHistory())
+        RecentDocuments::shared().noteNewRecentDocumentURLInBackground(file);
+    showLoadedDocument(loaded);
+    VQNotificationCenter::post(PDFView_URLDidChange, this);
+}
+
+void ZVPDFView::failLoading()
+{
+    // The request is answered by the alert. Kept, it would be tried (and reported) again each
+    // time the view moves into a window, and the view would stay loading.
+    presentUnreadableFileAlert(m_pendingURL);
+    m_unreadableURL = std::exchange(m_pendingURL, QUrl());
+    m_isLoading = false;
+}
+
+void ZVPDFView::showLoadedDocument(const std::shared_ptr<ZVDocument>& loaded)
+{
     bool pageRequested = false;
     if (loaded && !m_pendingURL.isEmpty()) {
         const auto index = pageIndexFromFragment(m_pendingURL);

@@ -20,6 +20,7 @@ class PDFOutline;
 class PDFPrintJob;
 class QAction;
 class VQOverlayView;
+class ZVDocumentReader;
 class ZVScaleModeController;
 
 // The application's PDF view. It loads a document by URL once it is in a window (taking over a
@@ -41,8 +42,22 @@ public:
     // Asks for the file at `url` (an empty URL: a new untitled document), runs the load step
     // and posts PDFView_URLDidChange whether or not anything was loaded.
     void loadDocument(const QUrl& url);
-    // Loads what is pending, when the view is in a window.
+    // Loads what is pending, when the view is in a window. A file that no view shows and the
+    // saving service does not hold is read on a worker when files are read in the background:
+    // the view stays loading (its title the file's name) until the document comes, then shows
+    // it as the load step would have; asking for another file, or the view going, gives the
+    // read up.
     void loadPendingDocument();
+    // Whether views read files in the background (off by default: the program turns it on as
+    // it starts, so that opening a file never holds up its windows; a host that inspects the
+    // document right after asking for it keeps reading in the load step).
+    static void setReadsFilesInBackground(bool inBackground);
+    static bool readsFilesInBackground();
+    // A file is being read for the view.
+    bool isReadingFile() const { return m_reader != nullptr; }
+    // Gives up a read in progress (the tab showing the view closes); the view is left with
+    // nothing pending.
+    void stopReadingFile();
 
     // "Untitled", "(empty)" or the file's name without its extension.
     QString title() const;
@@ -257,6 +272,15 @@ private:
     bool isInWindow() const;
     void viewDidMoveToWindow();
     void handOverDocument(const std::shared_ptr<PDFDocument>& outgoing);
+    static bool& readsFilesInBackgroundFlag();
+    // The document a view shows for the file, or one the saving service holds, taken over.
+    std::shared_ptr<ZVDocument> takeOpenDocument(const QUrl& file);
+    void documentWasRead(std::shared_ptr<ZVDocument> read);
+    // The file cannot be read: the alert, and the view keeps the name.
+    void failLoading();
+    // The rest of the load step once the document is there: the page asked for, the fit or
+    // the last position.
+    void showLoadedDocument(const std::shared_ptr<ZVDocument>& loaded);
     // Another view showing the document stays with it: this view only leaves it, handing the
     // delegate on when it was this view. False when no other view shows it.
     bool leaveSharedDocument(ZVDocument& document);
@@ -272,6 +296,8 @@ private:
 
     bool m_isLoading = false;
     QUrl m_pendingURL;
+    // The read of m_pendingURL's file on a worker, while it runs.
+    std::unique_ptr<ZVDocumentReader> m_reader;
     // The file the last load step could not read: the view keeps its name as its title.
     QUrl m_unreadableURL;
     bool m_pendingNewDocument = false;

@@ -4,6 +4,7 @@
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
 #include "foundation/UserDefaults.h"
+#include "pdfview/ZVPDFView.h"
 #include "shell/ConsoleLogFile.h"
 #include "shell/GlobalService.h"
 #include "shell/MainThreadStepLog.h"
@@ -52,6 +53,9 @@ int zelvadoMain(int argc, char** argv)
     // Before the first window: its second frame would otherwise wait on the X server's copy of
     // its first.
     FramePacer::install();
+    // A file opened into a running window (handed over, the open panel, a drop) is read on a
+    // worker, however large or damaged: the windows already open go on answering meanwhile.
+    ZVPDFView::setReadsFilesInBackground(true);
 
     service.applicationDidFinishLaunching();
     QuitSignals quitSignals([&service] { service.terminate(); });

@@ -277,6 +277,9 @@ void PDFContents::destroy(QObject* sender)
             continue;
         // A print of a closed tab has lost its progress window, and with it its Cancel button.
         view->cancelPrinting();
+        // Nothing will show a file still being read: reading it on would only hold a worker
+        // (and the quit that waits for it) for as long as the file takes.
+        view->stopReadingFile();
         // A document another view still shows keeps a delegate: the view hands it on as it
         // leaves.
         if (const auto document = view->document();

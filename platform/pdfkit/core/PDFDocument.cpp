@@ -64,6 +64,15 @@ bool openInto(PDFDocumentPrivate* d, pdf_document* doc, const MuError& e)
 
 } // namespace
 
+// Whether the read was given up; then the error says so.
+static bool stopped(PDFDocumentPrivate* d, const QString& path, const std::shared_ptr<const std::atomic<bool>>& stop)
+{
+    if (!stop || !stop->load())
+        return false;
+    d->error = {PDFErrorKind::ReadStopped, QStringLiteral("Reading \"%1\" was stopped.").arg(path)};
+    return true;
+}
+
 // Tells the pages made in slots [from, to) where they now are.
 static void renumberPages(PDFDocumentPrivate* d, size_t from, size_t to)
 {
@@ -112,6 +121,11 @@ bool PDFDocument::initWithURL(const QUrl& url)
 
 bool PDFDocument::initWithFile(const QString& path)
 {
+    return initWithFile(path, nullptr);
+}
+
+bool PDFDocument::initWithFile(const QString& path, std::shared_ptr<const std::atomic<bool>> stop)
+{
     const QFileInfo info(path);
     if (!info.exists()) {
         d->error = {PDFErrorKind::FileMissing, QStringLiteral("The file \"%1\" does not exist.").arg(path)};
@@ -125,14 +139,19 @@ bool PDFDocument::initWithFile(const QString& path)
     const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
     // Opened before MuPDF opens it, so a change in between shows as a change.
     auto backingFile = BackingFile::open(nativePath.constData());
-    pdf_document* doc = openFile(ctx(), nativePath.constData(), &e);
-    if (!openInto(d.get(), doc, e))
+    pdf_document* doc = stop ? openFile(ctx(), nativePath.constData(), stop, &e)
+                             : openFile(ctx(), nativePath.constData(), &e);
+    if (!openInto(d.get(), doc, e)) {
+        stopped(d.get(), path, stop);
         return false;
+    }
     d->core->backingFile = std::move(backingFile);
     d->url = QUrl::fromLocalFile(info.absoluteFilePath());
-    if (!d->locked && !loadPages(d.get())) {
+    // What a stopped read answers may be a document made of what it read so far.
+    if ((!d->locked && !loadPages(d.get())) || stopped(d.get(), path, stop)) {
         d->core.reset();
         d->url.clear();
+        stopped(d.get(), path, stop);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +43,12 @@ public:
     // unlockWithPassword succeeds.
     bool initWithURL(const QUrl& url);
     bool initWithFile(const QString& path);
+    // The same for a file read on a worker thread: once another thread sets `*stop`, reading
+    // gives up within a buffer (a huge or damaged file can take minutes to scan) and the answer
+    // is false with PDFErrorKind::ReadStopped. The flag stays tied to the document: set it only
+    // when the document is then let go. The document belongs to the calling thread until moved
+    // (QObject::moveToThread) to the one that shows it.
+    bool initWithFile(const QString& path, std::shared_ptr<const std::atomic<bool>> stop);
     bool initWithData(const QByteArray& data);
 
     // Convenience: make_shared + init; null on failure (error in *error when given).

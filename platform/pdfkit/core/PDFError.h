@@ -13,6 +13,7 @@ enum class PDFErrorKind {
     NoData,          // empty data
     NotPDF,          // not a PDF, or too damaged for MuPDF to open
     PagesUnreadable, // opened, but no page can be read
+    ReadStopped,     // the reader gave the file up before it was read (its stop flag)
     // Editing and writing the document
     NoContent, // the document has no PDF behind it
     Locked,    // still locked by its password

@@ -5,11 +5,14 @@
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 #include "pdfkit/core/PDFAction.h"
+#include "document/ZVDocumentReader.h"
 #include "pdfview/ZVPDFView.h"
 #include "tabwin/TabStripModel.h"
 
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 
 using namespace shelltest;
 
@@ -130,4 +133,39 @@ TEST_F(OpeningTest, ALinkIntoAnotherFileOpensItInATabOfTheViewsWindow)
     view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), pdfURL("b.pdf")));
     EXPECT_EQ(tabTitles(window), QStringList({"a", "b"}));
     EXPECT_EQ(window->tabStripModel()->selectedIndex(), 1);
+}
+
+// The program reads files on a worker: a tab opened for a file no view shows waits with the
+// file's name, and one closed before its file was read gives the read up.
+TEST_F(OpeningTest, ATabWaitsForItsFileWithItsNameAndClosingItStopsTheRead)
+{
+    ZVPDFView::setReadsFilesInBackground(true);
+    const auto restore = qScopeGuard([] { ZVPDFView::setReadsFilesInBackground(false); });
+    PDFWindowController* window = newWindow();
+    PDFContents* first = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->primaryPDFView()->document(), nullptr);
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    QTRY_VERIFY_WITH_TIMEOUT(first->primaryPDFView()->document() != nullptr, 10000);
+
+    // 2 GB of nothing after a PDF header: a repair would scan it for tens of seconds.
+    const QString huge = folder() + QStringLiteral("/huge.pdf");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.7\n");
+        ASSERT_TRUE(file.resize(qint64(2) << 30));
+    }
+    PDFContents* second = window->openPDFDocumentWithURL(QUrl::fromLocalFile(huge), false, true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(tabTitles(window), QStringList({"a", "huge"}));
+    EXPECT_TRUE(second->primaryPDFView()->isReadingFile());
+    // The other tab's document is there to use meanwhile.
+    window->tabStripModel()->selectTabContentsAt(0, true);
+    EXPECT_TRUE(first->primaryPDFView()->document()->pageAtIndex(0));
+    EXPECT_EQ(ZVDocumentReader::running(), 1);
+
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(1));
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
 }

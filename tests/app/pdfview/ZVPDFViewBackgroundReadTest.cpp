@@ -1,0 +1,189 @@
+// Files read on a worker: the view waits with the file's name, the window's thread goes on
+// answering however long the read takes, and a read nobody waits for any more is given up.
+
+#include "pdfview/ZVPDFView.h"
+
+#include "ZVPDFViewTestSupport.h"
+
+#include "document/PDFSavingService.h"
+#include "document/ZVDocumentReader.h"
+#include "document/ZVPage.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace zvpdfviewtest;
+
+namespace {
+
+class ZVPDFViewBackgroundReadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PDFSavingService::shared();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("Sample Report.pdf");
+        ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), path));
+        url = QUrl::fromLocalFile(path);
+        ZVPDFView::setReadsFilesInBackground(true);
+        window.resize(800, 900);
+    }
+    void TearDown() override
+    {
+        ZVPDFView::setReadsFilesInBackground(false);
+        // No read of one test may answer in the next.
+        QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+        drainEvents();
+    }
+
+    ZVPDFView* placedView()
+    {
+        auto* view = new ZVPDFView(&window);
+        view->resize(600, 800);
+        return view;
+    }
+
+    // A file that starts as a PDF and then holds `size` bytes of nothing: no cross-reference
+    // table is found, and repairing it scans every byte (tens of seconds at 2 GB). Sparse, so it
+    // takes no room on the disk.
+    QString hugeDamagedFile(off_t size)
+    {
+        const QString name = dir.filePath("huge.pdf");
+        const QByteArray native = QFile::encodeName(name);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        const char header[] = "%PDF-1.7\n";
+        EXPECT_EQ(::write(fd, header, sizeof header - 1), ssize_t(sizeof header - 1));
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+        return name;
+    }
+
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/read-XXXXXX"};
+    QString path;
+    QUrl url;
+    QWidget window;
+};
+
+TEST_F(ZVPDFViewBackgroundReadTest, TheViewWaitsWithTheFilesNameThenShowsItAsTheLoadStepWould)
+{
+    VQRecorder urlChanges(PDFView_URLDidChange);
+    ZVPDFView* view = placedView();
+    QUrl withPage = url;
+    withPage.setFragment(QStringLiteral("1"));
+    view->loadDocument(withPage);
+
+    // Nothing was read in the load step: the view waits with the file's name.
+    EXPECT_EQ(view->document(), nullptr);
+    EXPECT_TRUE(view->isReadingFile());
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_EQ(view->title(), "Sample Report");
+    EXPECT_EQ(view->fileURL(), withPage);
+
+    QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(view->isReadingFile());
+    EXPECT_TRUE(view->pendingURL().isEmpty());
+    EXPECT_EQ(document->fileURL(), url);
+    EXPECT_EQ(document->thread(), QThread::currentThread());
+    EXPECT_EQ(document->pdfView(), view);
+    EXPECT_EQ(document->delegate(), static_cast<PDFDocumentDelegate*>(view));
+    EXPECT_TRUE(document->bookmarks().has_value());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(document->pageAtIndex(0)));
+    // The page the fragment names is shown, as after a load in the load step.
+    QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), document->pageAtIndex(1), 5000);
+    QTRY_VERIFY(!view->isLoading());
+    // Asked for, and then shown.
+    EXPECT_EQ(urlChanges.posts.size(), 2u);
+}
+
+TEST_F(ZVPDFViewBackgroundReadTest, AFileTheViewNoLongerWantsIsNeverShown)
+{
+    ZVPDFView* view = placedView();
+    const QString other = dir.filePath("Other.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), other));
+    view->loadDocument(url);
+    view->loadDocument(QUrl::fromLocalFile(other));
+    QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+    drainEvents();
+    EXPECT_EQ(view->zvDocument()->fileURL(), QUrl::fromLocalFile(other));
+    EXPECT_EQ(view->title(), "Other");
+}
+
+TEST_F(ZVPDFViewBackgroundReadTest, TwoViewsAskingForOneFileShowOneDocument)
+{
+    ZVPDFView* first = placedView();
+    ZVPDFView* second = placedView();
+    first->loadDocument(url);
+    second->loadDocument(url);
+    QTRY_VERIFY_WITH_TIMEOUT(first->document() && second->document(), 10000);
+    EXPECT_EQ(first->document(), second->document());
+    EXPECT_TRUE(first->zvDocument()->pdfViews().contains(second));
+}
+
+TEST_F(ZVPDFViewBackgroundReadTest, AnUnreadableFileIsReportedWhenItsReadEnds)
+{
+    RecordingPresenter presenter;
+    const QString broken = dir.filePath("broken.pdf");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no PDF at all");
+    file.close();
+    ZVPDFView* view = placedView();
+    view->loadDocument(QUrl::fromLocalFile(broken));
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), size_t(1), 10000);
+    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_FALSE(view->isReadingFile());
+    EXPECT_EQ(view->document(), nullptr);
+    EXPECT_EQ(view->title(), "broken");
+}
+
+// A 2 GB file of nothing after a PDF header took tens of seconds to be refused, all of them in
+// one step of the window's thread.
+TEST_F(ZVPDFViewBackgroundReadTest, AHugeDamagedFileLeavesTheWindowAnsweringAndStopsWhenNotWanted)
+{
+    RecordingPresenter presenter;
+    const QString huge = hugeDamagedFile(off_t(2) << 30);
+    ZVPDFView* view = placedView();
+    view->loadDocument(QUrl::fromLocalFile(huge));
+    EXPECT_EQ(view->title(), "huge");
+
+    // The thread goes on handling its events while the file is read.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 10000);
+    EXPECT_TRUE(view->isReadingFile()) << "the read of 2 GB was expected to still run";
+    EXPECT_EQ(ZVDocumentReader::running(), 1);
+
+    // The tab closing gives the read up: the worker ends long before the file could be read.
+    view->stopReadingFile();
+    EXPECT_FALSE(view->isLoading());
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+    drainEvents();
+    EXPECT_TRUE(presenter.alerts.empty()) << "a read given up is no failure to report";
+    EXPECT_EQ(view->document(), nullptr);
+
+    // And the window opens the next file as usual.
+    view->loadDocument(url);
+    QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
+    EXPECT_EQ(view->zvDocument()->fileURL(), url);
+    EXPECT_GT(view->document()->pageCount(), 0);
+}
+
+} // namespace
