@@ -265,9 +265,9 @@ ZVResizeHandle resizeHandleForPoint(const PDFAnnotation& a, QPointF p, qreal sca
     if (const auto* line = dynamic_cast<const PDFAnnotationLine*>(&a)) {
         const qreal side = 8.0 / scaleFactor;
         const QPointF q = p - a.bounds().topLeft();
-        // A line whose ends still meet (the line tool's press has just made it) is drawn out by
-        // its end, so the end's arrowhead lands where the drag ends.
-        if (line->startPoint() != line->endPoint() && squareAround(line->startPoint(), side).contains(q))
+        // The start is looked at first: a line whose ends still meet (the line tool's press has
+        // just made it) is drawn out by its start, so its end stays where the drag began.
+        if (squareAround(line->startPoint(), side).contains(q))
             return ZVResizeHandleMinX;
         if (squareAround(line->endPoint(), side).contains(q))
             return ZVResizeHandleMaxX;

@@ -80,7 +80,7 @@ bool hitTest(const PDFAnnotation& a, QPointF p);
 QRectF displayRectForBounds(const PDFAnnotation& a, const QRectF& bounds, qreal lineWidth);
 QRectF displayRect(const PDFAnnotation& a);
 // The handle under p for a view at `scaleFactor`: squares of 8 view points whatever the zoom. A
-// line has one on each end point (MinX start, MaxX end); while the two meet, only the end.
+// line has one on each end point (MinX start, MaxX end); where both are under p, the start.
 ZVResizeHandle resizeHandleForPoint(const PDFAnnotation& a, QPointF p, qreal scaleFactor);
 
 // ---- Identity, undo, icons, place ----------------------------------------------------------

@@ -4,8 +4,15 @@
 
 #include "engine/annotations/ZVAnnotationCreation.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
+#include "engine/annotations/ZVSettingsKeys.h"
+#include "foundation/UserDefaults.h"
+#include "graphics/ZVLineArrowType.h"
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
+
+#include "QpdfObjects.h"
+
+#include <QJsonArray>
 
 #include <QRegularExpression>
 
@@ -44,7 +51,7 @@ std::vector<CreationCase> creationCases()
          true,
          0,
          [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(240, 300, 60, 50)); }},
-        {"line: start at the press, end and its arrowhead at the release",
+        {"line: end at the press, start at the release",
          PDFToolModeLine,
          {kPress, {350, 310}, {400, 320}},
          "Line",
@@ -53,10 +60,10 @@ std::vector<CreationCase> creationCases()
          [](const PDFAnnotation& a) {
              const auto& line = dynamic_cast<const PDFAnnotationLine&>(a);
              const QPointF origin = a.bounds().topLeft();
-             EXPECT_NEAR((line.startPoint() + origin).x(), 300, 1);
-             EXPECT_NEAR((line.startPoint() + origin).y(), 300, 1);
-             EXPECT_NEAR((line.endPoint() + origin).x(), 400, 1);
-             EXPECT_NEAR((line.endPoint() + origin).y(), 320, 1);
+             EXPECT_NEAR((line.endPoint() + origin).x(), 300, 1);
+             EXPECT_NEAR((line.endPoint() + origin).y(), 300, 1);
+             EXPECT_NEAR((line.startPoint() + origin).x(), 400, 1);
+             EXPECT_NEAR((line.startPoint() + origin).y(), 320, 1);
          }},
         {"free text by drag",
          PDFToolModeFreeText,
@@ -258,6 +265,35 @@ TEST(PointerCreation, NoteOnAnOffsetCropBoxLandsUnderThePointerAndInTheFile)
     const auto reread = PDFDocument::documentWithFile(saved);
     ASSERT_TRUE(reread && reread->pageAtIndex(0) && reread->pageAtIndex(0)->annotations().size() == 1u);
     expectRectNear(reread->pageAtIndex(0)->annotations().front()->bounds(), note->bounds());
+}
+
+// With an arrow at the end point only, a line dragged from left to right is written with its end,
+// and so its arrowhead, where the drag began.
+TEST(PointerCreation, LineToolPutsTheEndAndItsArrowheadAtThePressInTheSavedFile)
+{
+    UserDefaults::standard().setValue(QString::fromLatin1(ZVAnnLineArrowTypeKey), int(ZVLineArrowTypeEnd));
+    Harness h;
+    h.delegate.mode = PDFToolModeLine;
+    h.gesture(0, {{200, 400}, {260, 410}, {320, 430}});
+    UserDefaults::standard().removeValue(QString::fromLatin1(ZVAnnLineArrowTypeKey));
+    ASSERT_EQ(h.page(0)->annotations().size(), 1u);
+
+    const QString saved = h.dir.filePath("saved.pdf");
+    ASSERT_TRUE(h.view->document()->writeToFile(saved));
+    const annottest::QpdfObjects pdf(saved);
+    const auto lines = pdf.annotations(0, QStringLiteral("/Line"));
+    ASSERT_EQ(lines.size(), 1u);
+    const QJsonArray l = pdf.resolve(lines[0].value(QStringLiteral("/L"))).toArray();
+    ASSERT_EQ(l.size(), 4);
+    // text.pdf's media box starts at (0, 0): page space is user space.
+    EXPECT_NEAR(l[0].toDouble(), 320, 1) << "start: the release";
+    EXPECT_NEAR(l[1].toDouble(), 430, 1);
+    EXPECT_NEAR(l[2].toDouble(), 200, 1) << "end: the press";
+    EXPECT_NEAR(l[3].toDouble(), 400, 1);
+    const QJsonArray le = pdf.resolve(lines[0].value(QStringLiteral("/LE"))).toArray();
+    ASSERT_EQ(le.size(), 2);
+    EXPECT_EQ(le[0].toString(), QStringLiteral("/None"));
+    EXPECT_EQ(le[1].toString(), QStringLiteral("/OpenArrow")) << "the arrowhead where the drag began";
 }
 
 TEST(PointerCreation, NoCreationWhileTheSelectedNoteIsBeingEdited)
