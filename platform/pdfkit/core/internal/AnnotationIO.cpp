@@ -259,33 +259,40 @@ fz_rect unionRect(fz_rect a, fz_rect b)
     return fz_union_rect(a, b);
 }
 
+// Kinds whose strokes may reach past their bounds (line endings, wide ink, markup).
+bool drawsPastBounds(AnnotKind kind)
+{
+    switch (kind) {
+    case KindLine:
+    case KindInk:
+    case KindHighlight:
+    case KindUnderline:
+    case KindStrikeOut:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // MuPDF sizes the rectangle of some kinds to what it drew. The model's bounds win where the
 // drawing fits any rectangle (shapes, notes, stamps, free text); where strokes may reach past
 // the bounds (lines with endings, ink, markup) the rectangle grows to hold them, and the
 // appearance's box with it, so nothing is clipped or scaled.
 void settleRect(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
 {
-    const fz_rect drawn = pdf_dict_get_rect(ctx, o, PDF_NAME(Rect));
-    switch (a->kind) {
-    case KindLine:
-    case KindInk:
-    case KindHighlight:
-    case KindUnderline:
-    case KindStrikeOut: {
-        const fz_rect r = unionRect(a->rect, drawn);
-        pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), r);
-        pdf_obj* ap = pdf_dict_getp(ctx, o, "AP/N");
-        if (pdf_is_stream(ctx, ap) && !pdf_dict_get(ctx, ap, PDF_NAME(Matrix)))
-            pdf_dict_put_rect(ctx, ap, PDF_NAME(BBox), r);
-        else if (pdf_is_stream(ctx, ap) && pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix)).a == 1
-                 && pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix)).d == 1)
-            pdf_dict_put_rect(ctx, ap, PDF_NAME(BBox), r);
-        break;
-    }
-    default:
+    if (!drawsPastBounds(a->kind)) {
         pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), a->rect);
-        break;
+        return;
     }
+    const fz_rect drawn = pdf_dict_get_rect(ctx, o, PDF_NAME(Rect));
+    const fz_rect r = unionRect(a->rect, drawn);
+    pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), r);
+    pdf_obj* ap = pdf_dict_getp(ctx, o, "AP/N");
+    if (pdf_is_stream(ctx, ap) && !pdf_dict_get(ctx, ap, PDF_NAME(Matrix)))
+        pdf_dict_put_rect(ctx, ap, PDF_NAME(BBox), r);
+    else if (pdf_is_stream(ctx, ap) && pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix)).a == 1
+             && pdf_dict_get_matrix(ctx, ap, PDF_NAME(Matrix)).d == 1)
+        pdf_dict_put_rect(ctx, ap, PDF_NAME(BBox), r);
 }
 
 void writeKindKeys(fz_context* ctx, pdf_annot* annot, pdf_obj* o, const RawAnnot* a)
@@ -644,7 +651,13 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
             result = pdf_keep_obj(ctx, pdf_annot_obj(ctx, annot));
         }
         pdf_obj* o = result;
+        const fz_rect placed = pdf_dict_get_rect(ctx, o, PDF_NAME(Rect));
         writePlainKeys(ctx, o, a);
+        if (!appearance && drawsPastBounds(a->kind) && pdf_is_stream(ctx, pdf_dict_getp(ctx, o, "AP/N"))) {
+            // The appearance stays as it is, and so does the rectangle that holds it: readers fit
+            // the appearance into /Rect, and the bounds alone would shrink the drawing.
+            pdf_dict_put_rect(ctx, o, PDF_NAME(Rect), unionRect(a->rect, placed));
+        }
         if (appearance && annot) {
             pdf_dict_put_name(ctx, o, PDF_NAME(Subtype), subtypeForKind(a->kind));
             // The model keeps opacity in a colour's eight bits: a file's /CA that rounds to the
