@@ -205,8 +205,11 @@ bool GlobalService::restoreLastOpenedWindows()
     // in record order, so the one that was in front is shown last.
     MainQueue::async([framed, splits] {
         for (const FramedWindow& window : framed)
-            if (window.controller)
+            if (window.controller) {
                 window.controller->window()->setGeometry(ZVFrameOnScreen(window.frame));
+                // Stored on a larger screen, or at another scale, it may reach past this one.
+                window.controller->fitWindowOnScreen();
+            }
         for (const RestoredSplit& split : splits)
             if (split.contents && !split.contents->isDestroyed())
                 split.contents->setSplitMode(split.mode);

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QWindow>
 
 TabWindow::TabWindow(TabWindowController* controller)
     : m_controller(controller)
@@ -47,6 +48,17 @@ void TabWindow::showEvent(QShowEvent* event)
     if (m_controller)
         m_controller->bringToFront();
     m_surface->warm();
+    if (QWindow* handle = windowHandle(); handle && !m_watchingExposure) {
+        m_watchingExposure = true;
+        handle->installEventFilter(this);
+    }
+}
+
+bool TabWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        fitWhenFramed();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TabWindow::moveEvent(QMoveEvent* event)
@@ -62,6 +74,18 @@ void TabWindow::resizeEvent(QResizeEvent* event)
     if (m_controller)
         m_controller->saveWindowFrame();
     m_surface->warm();
+}
+
+void TabWindow::fitWhenFramed()
+{
+    // A window manager frames a window before it maps it: once the window is exposed its frame
+    // is known, and a window that fitted without it may reach past the screen's edge with it.
+    // Only this once, so a size given later stays as given.
+    if (!m_fitWhenFramed || !isVisible() || !m_controller)
+        return;
+    m_fitWhenFramed = false;
+    if (frameGeometry() != geometry())
+        m_controller->fitWindowOnScreen();
 }
 
 void TabWindow::dragEnterEvent(QDragEnterEvent* event)

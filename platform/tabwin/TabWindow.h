@@ -17,6 +17,7 @@ public:
     TabWindowController* controller() const { return m_controller.data(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -27,6 +28,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TabWindowController;
+
+    // Fits the window on its screen again, if asked to, when it is first exposed: framed by then.
+    void fitWhenFramed();
+
     QPointer<TabWindowController> m_controller;
+    // The window was fitted on its screen before its frame was known.
+    bool m_fitWhenFramed = false;
+    bool m_watchingExposure = false;
     WindowSurfaceWarmer* m_surface;
 };

@@ -11,6 +11,7 @@
 #include "tabwin/TabWindowRegistry.h"
 #include "tabwin/VQThemeProvider.h"
 #include "tabwin/ViewDisplay.h"
+#include "tabwin/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -54,6 +55,7 @@ void TabWindowController::buildWindow()
     m_window = new TabWindow(this);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->resize(1000, 760);
+    fitWindowOnScreen();
 
     auto* central = new FilledArea;
     central->setObjectName(QStringLiteral("tabWindowContent"));
@@ -181,6 +183,7 @@ TabWindowController* TabWindowController::moveTabToNewWindow(int index, std::opt
     // As large as this one, where the tab was let go (or just below and beside this one).
     target->m_window->resize(m_window->size());
     target->m_window->move(topLeft.value_or(m_window->pos() + QPoint(40, 40)));
+    target->fitWindowOnScreen();
     if (!moveTabContents(m_model->getTabContentsAtIndex(index), target)) {
         target->close();
         return nullptr;
@@ -304,8 +307,24 @@ void TabWindowController::setWindowFrameAutosaveName(const QString& name)
         return;
     const QByteArray stored = UserDefaults::standard().data(frameKey(name));
     // restoreGeometry checks the bytes and ignores anything it cannot read.
-    if (!stored.isEmpty())
-        m_window->restoreGeometry(stored);
+    if (!stored.isEmpty() && m_window->restoreGeometry(stored))
+        fitWindowOnScreen();
+}
+
+void TabWindowController::fitWindowOnScreen()
+{
+    const QRect geometry = m_window->geometry();
+    const QMargins frame = windowFrameMargins(m_window);
+    const QRect fitted = geometryInsideArea(geometry, frame, availableScreenArea(geometry.marginsAdded(frame)));
+    const bool shown = m_window->isVisible();
+    if (shown || m_window->testAttribute(Qt::WA_Moved)) {
+        if (fitted != geometry)
+            m_window->setGeometry(fitted);
+    } else if (fitted.size() != geometry.size()) {
+        m_window->resize(fitted.size());
+    }
+    // Until it is shown its frame is a guess at best.
+    m_window->m_fitWhenFramed = !shown;
 }
 
 void TabWindowController::saveWindowFrame()

@@ -87,6 +87,13 @@ public:
     void setWindowFrameAutosaveName(const QString& name);
     QString windowFrameAutosaveName() const { return m_frameAutosaveName; }
 
+    // Shrinks and moves the window, with its frame, into the available area of the screen it is
+    // (mostly) on, where it does not fit already. A window not yet shown or moved keeps the
+    // place the window system gives it and is only made small enough; once the window manager
+    // has framed it, it is fitted again with that frame. Windows are fitted when they are made,
+    // take a stored frame or open for a torn-off tab; the program fits those it places itself.
+    void fitWindowOnScreen();
+
     // Closes the window when `windowShouldClose(nullptr)` agrees. True when it closed.
     bool close();
 

@@ -408,7 +408,7 @@ class Session:
             return ""
 
     def _spawn(self, args, **kwargs):
-        process = subprocess.Popen(args, env=self.env, stdout=kwargs.pop("stdout", self._log),
+        process = subprocess.Popen(args, env=kwargs.pop("env", self.env), stdout=kwargs.pop("stdout", self._log),
                                    stderr=self._log, cwd=self.home, **kwargs)
         self.processes.append(process)
         return process
@@ -442,6 +442,32 @@ class Session:
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
                                env=self.env, capture_output=True, text=True).stdout.split()
         return [int(w) for w in found]
+
+    def screen_size(self):
+        """The X screen's width and height in device pixels."""
+        out = subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True,
+                             text=True, check=True).stdout.split()
+        return int(out[0]), int(out[1])
+
+    def program_window_frames(self):
+        """{title: (x, y, width, height)} of the program's visible top-level windows in device
+        pixels, with the frame the window manager puts around each (its _NET_FRAME_EXTENTS)."""
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
+                             env=self.env, capture_output=True, text=True).stdout.split()
+        frames = {}
+        for window in ids:
+            info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+            numbers = {key: int(re.search(r"%s:\s+(-?\d+)" % key, info).group(1))
+                       for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+            title = re.search(r'xwininfo: Window id: \S+ "(.*)"', info)
+            extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=self.env,
+                                     capture_output=True, text=True).stdout
+            found = re.findall(r"-?\d+", extents.split("=", 1)[1]) if "=" in extents else []
+            left, right, top, bottom = [int(n) for n in found] if len(found) == 4 else (0, 0, 0, 0)
+            frames[title.group(1) if title else window] = (
+                numbers["Absolute upper-left X"] - left, numbers["Absolute upper-left Y"] - top,
+                numbers["Width"] + left + right, numbers["Height"] + top + bottom)
+        return frames
 
     def _start_buses(self):
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -480,13 +506,15 @@ class Session:
         while context.pending():
             context.iteration(False)
 
-    def start(self, *arguments, with_files=True):
+    def start(self, *arguments, with_files=True, environment=None):
         """Starts the program with the given arguments (default: the journey's copied files, or
-        none when with_files is false) and waits for its window."""
+        none when with_files is false) and waits for its window. `environment` adds variables
+        for this run of the program only (QT_SCALE_FACTOR, say)."""
         args = list(arguments) if arguments else (self.arguments if self.arguments is not None else self.files)
         if not arguments and not with_files:
             args = []
-        self.program = self._spawn([program_path()] + list(args))
+        self.program = self._spawn([program_path()] + list(args),
+                                   env=dict(self.env, **environment) if environment else self.env)
         self.app = poll(self._find_app, pump=self._pump)
         if not self.app:
             fail("missing: application 'zelvado' on the accessibility bus")

@@ -162,6 +162,8 @@ TEST_F(TabMovingTest, ATabGoesToANewWindowOnlyWhenItLeavesOthersBehind)
     source->showWindow();
     EXPECT_FALSE(source->canMoveTabToNewWindow(3));
     const int windowsBefore = int(TabWindowController::allControllers().size());
+    // Small enough that the new window fits on the screen where the tab is let go.
+    source->window()->resize(400, 300);
     TabWindowController* target = source->moveTabToNewWindow(2, QPoint(300, 200));
     ASSERT_TRUE(target);
     drainEvents();

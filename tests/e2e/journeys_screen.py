@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Windows on a small screen at double scale (QT_SCALE_FACTOR=2 on the harness's 1600 × 1000
+screen, 800 × 500 points), under a window manager: the first window, a window torn off by a tab
+dropped near the screen's corner and windows restored from the last run (one of them stored at
+full size at scale 1) each lie wholly on the screen, frame included, with the search field
+inside them."""
+
+import os
+
+import handmade_pdfs
+import zvharness as zv
+
+DOUBLE = {"QT_SCALE_FACTOR": "2"}
+
+
+def _frames_outside(session):
+    """The program's windows that reach past the screen, as "title (x, y, w, h)"."""
+    width, height = session.screen_size()
+    return ["%s %s" % (title, frame) for title, frame in sorted(session.program_window_frames().items())
+            if frame[0] < 0 or frame[1] < 0 or frame[0] + frame[2] > width or frame[1] + frame[3] > height]
+
+
+def _assert_every_window_on_screen(session, titles, what):
+    session.wait_until(lambda: sorted(session.program_window_frames()) == sorted(titles),
+                       lambda: "%s: windows %s, expected %s" % (what, sorted(session.program_window_frames()),
+                                                               sorted(titles)))
+    # The window manager frames and places a window just after it appears.
+    session.wait_until(lambda: not _frames_outside(session),
+                       lambda: "%s: off the screen: %s" % (what, _frames_outside(session)))
+    for frame in session.find_all(role="frame"):
+        fx, fy, fw, fh = session.extents(frame)
+        field = session.find("Search", "text", root=frame)
+        if field is None:
+            continue
+        x, y, w, h = session.extents(field)
+        if x < fx or y < fy or x + w > fx + fw or y + h > fy + fh:
+            zv.fail("%s: the search field %s lies outside its window %s" % (what, (x, y, w, h), (fx, fy, fw, fh)))
+
+
+def _quit(session):
+    # By its key: at double scale the menus are not where the accessibility bus says, in points.
+    session.key("ctrl+q")
+    if session.wait_exit() != 0:
+        zv.fail("the program did not end cleanly")
+
+
+@zv.with_window_manager
+def journey_windows_fit_a_small_screen_at_double_scale(session):
+    first = handmade_pdfs.write(os.path.join(session.home, "first.pdf"), ["First file"])
+    second = handmade_pdfs.write(os.path.join(session.home, "second.pdf"), ["Second file"])
+    width, height = session.screen_size()
+
+    # The first window of a fresh home: its default size is larger than the screen.
+    session.start(first, second, environment=DOUBLE)
+    session.wait_for("second", "page tab")
+    _assert_every_window_on_screen(session, ["second"], "the first window")
+    session.screenshot(session.journey + "-first")
+
+    # A tab let go near the screen's bottom-right corner opens a window that still fits.
+    tab = session.wait_for("second", "page tab")
+    # The accessibility bus gives places in points: twice as many device pixels for the pointer.
+    x, y, w, h = [2 * n for n in session.extents(tab)]
+    session.drag_screen(x + w // 3, y + h // 2, width - 60, height - 60, steps=16)
+    _assert_every_window_on_screen(session, ["first", "second"], "the torn-off window")
+    session.screenshot(session.journey + "-torn-off")
+    _quit(session)
+
+    # At scale 1 one window is made as large as the screen; the next run at scale 2 restores it
+    # twice as large in device pixels.
+    session.start(environment={})
+    _assert_every_window_on_screen(session, ["first", "second"], "the windows restored at scale 1")
+    big = session.windows_named("first")
+    if not big:
+        zv.fail("missing: the window 'first'")
+    session.xdotool("windowmove", "--sync", big[0], 0, 0)
+    session.xdotool("windowsize", "--sync", big[0], width - 4, height - 30)
+    session.wait_until(lambda: session.program_window_frames()["first"][2] >= width - 4,
+                       lambda: "the window did not grow: %s" % session.program_window_frames())
+    _quit(session)
+
+    session.start(environment=DOUBLE)
+    _assert_every_window_on_screen(session, ["first", "second"], "the windows restored at scale 2")
+    session.screenshot(session.journey + "-restored")
+    _quit(session)
+
+
+if __name__ == "__main__":
+    raise SystemExit(zv.run_journeys(globals()))
