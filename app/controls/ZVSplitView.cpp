@@ -26,8 +26,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // The splitter widens a handle thinner than a few pixels on both sides, so it is easy to
+        // grab, and shows only its contents rectangle: the divider is drawn there.
         QPainter painter(this);
-        m_splitView->drawDivider(painter, rect());
+        m_splitView->drawDivider(painter, contentsRect());
     }
 
 private:

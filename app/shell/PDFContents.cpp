@@ -76,6 +76,10 @@ QWidget* PDFContents::loadView()
     m_searchResultsView = new PDFSearchSidebarContainer(this);
     m_searchSplitView->addWidget(m_searchResultsView);
     m_searchSplitView->setStretchFactor(0, 1);
+    // The sidebar and the search results sit beside the pages behind a hairline; the splits
+    // between the two views switch between that and a pane splitter with the split mode.
+    for (ZVSplitView* splitView : {m_searchSplitView.data(), m_sidebarSplitView.data()})
+        splitView->setDividerStyle(ZVDividerStyle::Thin);
 
     m_sidebarView = new PDFSidebarContainer(this);
     m_sidebarSplitView->addWidget(m_sidebarView);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ZVSplitView.h"
 #include "engine/YPDFView.h"
 #include "pdfkit/view/PDFView.h"
 #include "pdfview/PDFSplitViewMode.h"
@@ -11,7 +12,6 @@
 #include "shell/bars/PDFSecondaryToolbar.h"
 
 #include <QPointer>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -71,10 +71,10 @@ public:
     // Searches of the primary and the secondary view; they change places with the views.
     PDFViewSearcher* primarySearcher() const { return m_primarySearcher; }
     PDFViewSearcher* secondarySearcher() const { return m_secondarySearcher; }
-    QSplitter* searchSplitView() const { return m_searchSplitView; }
-    QSplitter* sidebarSplitView() const { return m_sidebarSplitView; }
-    QSplitter* horiPDFSplitView() const { return m_horiPDFSplitView; }
-    QSplitter* vertPDFSplitView() const { return m_vertPDFSplitView; }
+    ZVSplitView* searchSplitView() const { return m_searchSplitView; }
+    ZVSplitView* sidebarSplitView() const { return m_sidebarSplitView; }
+    ZVSplitView* horiPDFSplitView() const { return m_horiPDFSplitView; }
+    ZVSplitView* vertPDFSplitView() const { return m_vertPDFSplitView; }
     QWidget* pdfAreaView() const { return m_pdfAreaView; }
     // The main toolbar or pages editor over the views; the strip of the annotation bar.
     PDFContentsConainer* contentsContainer() const { return m_contentsContainer; }
@@ -200,10 +200,10 @@ private:
     // PDFContents.cpp
     void updateLayout();
 
-    QPointer<QSplitter> m_searchSplitView;
-    QPointer<QSplitter> m_sidebarSplitView;
-    QPointer<QSplitter> m_vertPDFSplitView;
-    QPointer<QSplitter> m_horiPDFSplitView;
+    QPointer<ZVSplitView> m_searchSplitView;
+    QPointer<ZVSplitView> m_sidebarSplitView;
+    QPointer<ZVSplitView> m_vertPDFSplitView;
+    QPointer<ZVSplitView> m_horiPDFSplitView;
     QPointer<QWidget> m_pdfAreaView;
     QPointer<ZVPDFView> m_selectedPDFView;
     QPointer<ZVPDFView> m_primaryPDFView;

@@ -1,34 +1,34 @@
 #pragma once
 
-#include <QSplitter>
+#include "controls/ZVSplitView.h"
 
-// The four split views of a document tab. They add nothing to a split view; their classes tell
-// them apart (the tab decides per split view whether its divider shows).
+// The four split views of a document tab: themed split views that add nothing to it; their
+// classes tell them apart (the tab decides per split view whether its divider shows).
 
 // The PDF area and the search results.
-class ZVSearchSplitView : public QSplitter {
+class ZVSearchSplitView : public ZVSplitView {
     Q_OBJECT
 public:
-    using QSplitter::QSplitter;
+    using ZVSplitView::ZVSplitView;
 };
 
 // The sidebar and the PDF area.
-class ZVSidebarSplitView : public QSplitter {
+class ZVSidebarSplitView : public ZVSplitView {
     Q_OBJECT
 public:
-    using QSplitter::QSplitter;
+    using ZVSplitView::ZVSplitView;
 };
 
 // The two PDF views side by side.
-class ZVHorizPDFSplitView : public QSplitter {
+class ZVHorizPDFSplitView : public ZVSplitView {
     Q_OBJECT
 public:
-    using QSplitter::QSplitter;
+    using ZVSplitView::ZVSplitView;
 };
 
 // The two PDF views one above the other.
-class ZVVertPDFSplitView : public QSplitter {
+class ZVVertPDFSplitView : public ZVSplitView {
     Q_OBJECT
 public:
-    using QSplitter::QSplitter;
+    using ZVSplitView::ZVSplitView;
 };

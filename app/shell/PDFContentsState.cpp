@@ -169,11 +169,11 @@ bool PDFContents::shouldHideDivider(const QSplitter* splitView) const
 {
     if (!splitView)
         return false;
-    if (splitView == m_horiPDFSplitView)
+    if (splitView == m_horiPDFSplitView.data())
         return m_splitMode != PDFSplitViewMode::horizontal;
-    if (splitView == m_vertPDFSplitView)
+    if (splitView == m_vertPDFSplitView.data())
         return m_splitMode != PDFSplitViewMode::vertical;
-    if (splitView == m_searchSplitView)
+    if (splitView == m_searchSplitView.data())
         return m_queryString.isNull();
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "VQNotificationCenter.h"
 #include "VQViewHelpers.h"
+#include "controls/ZVSplitView.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
 #include "shell/bars/PDFAnnBar.h"
@@ -52,8 +53,9 @@ QWidget* PDFSecondaryToolbar::shownBar() const
 void PDFSecondaryToolbar::update(bool fromNotification)
 {
     PDFContents* tab = m_contents;
-    if (!tab || !tab->primaryPDFView() || !tab->secondaryPDFView())
+    if (!tab || !tab->horiPDFSplitView() || !tab->primaryPDFView() || !tab->secondaryPDFView())
         return;
+    QPointer<ZVSplitView> sideBySide = tab->horiPDFSplitView();
     QPointer<ZVPDFView> views[] = {tab->primaryPDFView(), tab->secondaryPDFView()};
     // Where each view's visible part is on screen, to keep its pages there.
     struct Before {
@@ -66,6 +68,10 @@ void PDFSecondaryToolbar::update(bool fromNotification)
             views[i]->setClipViewFrozen(true);
             before[i] = {views[i]->viewport()->mapToGlobal(QPoint(0, 0)).y(), views[i]->verticalScrollBar()->value()};
         }
+        // The divider between the views side by side stays put, and the second pane gives way
+        // first should the resize reach across.
+        if (tab->splitMode() == PDFSplitViewMode::horizontal)
+            sideBySide->setHoldingPriorityWithoutAdjusting(kYieldingHoldingPriority, 1);
     }
 
     const bool annBarHidden = tab->isAnnBarHidden();
@@ -93,10 +99,12 @@ void PDFSecondaryToolbar::update(bool fromNotification)
                 view->verticalScrollBar()->setValue(before[i].scroll + moved);
         }
         // Released after the layout that the height change caused.
-        QTimer::singleShot(0, tab, [v0 = views[0], v1 = views[1]] {
+        QTimer::singleShot(0, tab, [tab = QPointer<PDFContents>(tab), sideBySide, v0 = views[0], v1 = views[1]] {
             for (ZVPDFView* view : {v0.data(), v1.data()})
                 if (view)
                     view->setClipViewFrozen(false);
+            if (tab && sideBySide && tab->splitMode() == PDFSplitViewMode::horizontal)
+                sideBySide->setHoldingPriorityWithoutAdjusting(ZVSplitView::defaultHoldingPriority, 1);
         });
     }
 

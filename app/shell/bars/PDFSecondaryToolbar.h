@@ -15,11 +15,15 @@ class PDFEditBar;
 // are hidden. It follows "PDFContents_SecondaryTBVisibilityDidChange" from its first time in a
 // window on, also while out of it. While its height changes the PDF views' pages keep their
 // place on screen: the views scroll by as much as the strip moved them (their clip views are
-// frozen, and their fit to the window held, until the next turn of the event loop).
+// frozen, and their fit to the window held, until the next turn of the event loop), and so does
+// the divider between two views side by side.
 class PDFSecondaryToolbar : public ZVView {
     Q_OBJECT
 public:
     static constexpr int kHeight = 38;
+    // The holding priority of the second of the views side by side while the strip's height
+    // changes: one below the default, so that pane gives way first.
+    static constexpr float kYieldingHoldingPriority = 249.0f;
 
     explicit PDFSecondaryToolbar(QWidget* parent = nullptr);
     ~PDFSecondaryToolbar() override;

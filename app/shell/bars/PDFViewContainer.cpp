@@ -2,11 +2,11 @@
 
 #include "VQNotificationCenter.h"
 #include "VQViewHelpers.h"
+#include "controls/ZVSplitView.h"
 #include "controls/ZVWindowTracker.h"
 #include "shell/PDFContents.h"
 #include "shell/bars/PDFViewInfoBar.h"
 
-#include <QSplitter>
 #include <QVBoxLayout>
 
 PDFViewContainer::PDFViewContainer(PDFContents* contents, QWidget* innerContentView, QWidget* parent)
@@ -56,9 +56,11 @@ void PDFViewContainer::onSplitModeChanged()
         return;
     }
     m_infoBarContainer->setFixedHeight(kInfoBarHeight);
-    auto* splitView = qobject_cast<QSplitter*>(parentWidget());
+    auto* splitView = qobject_cast<ZVSplitView*>(parentWidget());
     if (!splitView)
         return;
+    // The split in force shows a divider to grab; the other one no more than a hairline.
+    splitView->setDividerStyle(isCollapsed() ? ZVDividerStyle::Thin : ZVDividerStyle::PaneSplitter);
     setVisible(!isCollapsed());
     if (isCollapsed())
         return;

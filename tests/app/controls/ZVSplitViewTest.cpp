@@ -113,6 +113,28 @@ TEST_F(ZVSplitViewTest, AHoldingPriorityChangeKeepsTheDividerAndDecidesWhoResize
     EXPECT_EQ(empty.holdingPriority(0), 250.0f);
 }
 
+TEST_F(ZVSplitViewTest, AThinDividerDrawsItsLineInThePartOfTheHandleThatShows)
+{
+    // The splitter widens a thin handle on both sides to make it easier to grab, and shows only
+    // its middle.
+    auto* split = new ZVSplitView(Qt::Horizontal, &window);
+    split->setDividerStyle(ZVDividerStyle::Thin);
+    split->addWidget(new QWidget);
+    split->addWidget(new QWidget);
+    split->setGeometry(0, 0, 301, 100);
+    window.resize(301, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* divider = split->handle(1);
+    const QRect shown = divider->contentsRect();
+    ASSERT_EQ(shown.width(), 1);
+    const QImage image = window.grab().toImage();
+    const QPoint line = divider->mapTo(&window, QPoint(shown.left(), 50));
+    EXPECT_EQ(image.pixel(line), ZVThemeProvider::current()->borderColor().rgb());
+    // The grab area takes the pointer beside the line too.
+    EXPECT_GT(divider->width(), 1);
+}
+
 TEST_F(ZVSplitViewTest, DividersTakeTheNewThemeWhileInAWindow)
 {
     auto* split = new ZVSplitView(Qt::Horizontal, &window);

@@ -423,7 +423,7 @@ TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
         const char* what;
         std::function<void(PDFContents&)> act;
         bool secondaryShown;
-        QSplitter* (PDFContents::*secondaryIn)() const;
+        ZVSplitView* (PDFContents::*secondaryIn)() const;
         bool sidebarShown;
         bool resultsShown;
         bool pdfAreaShown;

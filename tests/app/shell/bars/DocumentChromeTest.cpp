@@ -13,6 +13,7 @@
 #include "controls/ZVControlsNotifications.h"
 #include "controls/ZVSearchField.h"
 #include "controls/ZVSharingService.h"
+#include "controls/ZVSplitView.h"
 #include "desktop/SharingServicePicker.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
@@ -31,6 +32,8 @@
 #include "shell/bars/PDFViewContainer.h"
 #include "shell/bars/PDFViewInfoBar.h"
 #include "tabwin/TabStripModel.h"
+#include "theme/ZVTheme.h"
+#include "theme/ZVThemeProvider.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -214,6 +217,10 @@ TEST_F(DocumentChromeTest, TheStripHoldsTheViewsStillWhileItsHeightChanges)
 {
     contents->setSplitMode(PDFSplitViewMode::horizontal);
     drainEvents();
+    ZVSplitView* sideBySide = contents->horiPDFSplitView();
+    // A divider the user moved off the middle.
+    sideBySide->setSizes({sideBySide->width() / 3, sideBySide->width() - sideBySide->width() / 3});
+    const QList<int> panes = sideBySide->sizes();
     ZVPDFView* views[] = {contents->primaryPDFView(), contents->secondaryPDFView()};
     for (bool pinned : {true, false}) {
         SCOPED_TRACE(pinned);
@@ -222,15 +229,53 @@ TEST_F(DocumentChromeTest, TheStripHoldsTheViewsStillWhileItsHeightChanges)
         EXPECT_EQ(contents->secondaryToolbar()->shownBar(), pinned ? annBar()->view() : nullptr);
         for (ZVPDFView* view : views)
             EXPECT_TRUE(view->isClipViewFrozen());
+        // The second pane gives way first until the strip's resize is over.
+        EXPECT_EQ(sideBySide->holdingPriority(1), PDFSecondaryToolbar::kYieldingHoldingPriority);
+        EXPECT_EQ(sideBySide->sizes(), panes);
         drainEvents();
         for (ZVPDFView* view : views)
             EXPECT_FALSE(view->isClipViewFrozen());
+        EXPECT_EQ(sideBySide->holdingPriority(1), ZVSplitView::defaultHoldingPriority);
+        EXPECT_EQ(sideBySide->sizes(), panes);
     }
     // Two announcements in a row leave one bar in the strip.
     contents->setIsAnnBarHidden(false);
     contents->setIsAnnBarHidden(false);
     drainEvents();
     EXPECT_EQ(contents->secondaryToolbar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(DocumentChromeTest, TheTabsDividersAreDrawnInTheTheme)
+{
+    ZVTheme* before = ZVThemeProvider::current();
+    contents->setSplitMode(PDFSplitViewMode::horizontal);
+    contents->setIsSidebarHidden(false);
+    drainEvents();
+    QSplitterHandle* between = contents->horiPDFSplitView()->handle(1);
+    QSplitterHandle* besideSidebar = contents->sidebarSplitView()->handle(1);
+    ASSERT_TRUE(between->isVisible());
+    ASSERT_TRUE(besideSidebar->isVisible());
+    EXPECT_EQ(between->width(), 6);
+    for (ZVTheme* theme : {ZVThemeProvider::red(), ZVThemeProvider::night()}) {
+        SCOPED_TRACE(theme->id());
+        ZVThemeProvider::setCurrent(theme);
+        drainEvents();
+        // The pane splitter between the views: hairlines along both sides, its fill, and the
+        // 2 × 50 grip at its middle.
+        const QImage divider = between->grab().toImage();
+        const int middle = divider.height() / 2;
+        EXPECT_EQ(divider.pixel(0, 10), theme->borderColor().rgb());
+        EXPECT_EQ(divider.pixel(5, 10), theme->borderColor().rgb());
+        EXPECT_EQ(divider.pixel(4, 10), theme->paneDividerPrimaryColor().rgb());
+        EXPECT_EQ(divider.pixel(2, middle), theme->paneDividerSecondaryColor().rgb());
+        EXPECT_EQ(divider.pixel(3, middle + 24), theme->paneDividerSecondaryColor().rgb());
+        EXPECT_EQ(divider.pixel(2, middle + 26), theme->paneDividerPrimaryColor().rgb());
+        // The sidebar's hairline, where the handle shows it.
+        const QImage hairline = besideSidebar->grab().toImage();
+        const QRect drawn = besideSidebar->contentsRect();
+        EXPECT_EQ(hairline.pixel(drawn.left(), hairline.height() / 2), theme->borderColor().rgb());
+    }
+    ZVThemeProvider::setCurrent(before);
 }
 
 TEST_F(DocumentChromeTest, SelectingAnAnnotationShowsTheBarAndLightsItsKind)
@@ -363,12 +408,15 @@ TEST_F(DocumentChromeTest, SplitModesLayOutThePanesWithTheirInfoBars)
         PDFSplitViewMode mode;
         int topLeftInfoBar;
         bool rightShown, bottomShown;
+        ZVDividerStyle sideBySide, stacked;
     };
+    const auto thin = ZVDividerStyle::Thin;
+    const auto pane = ZVDividerStyle::PaneSplitter;
     const Case cases[] = {
-        {PDFSplitViewMode::horizontal, PDFViewContainer::kInfoBarHeight, true, false},
-        {PDFSplitViewMode::vertical, PDFViewContainer::kInfoBarHeight, false, true},
-        {PDFSplitViewMode::none, 0, false, false},
-        {PDFSplitViewMode::vertical, PDFViewContainer::kInfoBarHeight, false, true},
+        {PDFSplitViewMode::horizontal, PDFViewContainer::kInfoBarHeight, true, false, pane, thin},
+        {PDFSplitViewMode::vertical, PDFViewContainer::kInfoBarHeight, false, true, thin, pane},
+        {PDFSplitViewMode::none, 0, false, false, thin, thin},
+        {PDFSplitViewMode::vertical, PDFViewContainer::kInfoBarHeight, false, true, thin, pane},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
@@ -377,6 +425,8 @@ TEST_F(DocumentChromeTest, SplitModesLayOutThePanesWithTheirInfoBars)
         EXPECT_EQ(topLeft->infoBarContainer()->height(), c.topLeftInfoBar);
         EXPECT_EQ(right->isVisible(), c.rightShown);
         EXPECT_EQ(bottom->isVisible(), c.bottomShown);
+        EXPECT_EQ(contents->horiPDFSplitView()->dividerStyle(), c.sideBySide);
+        EXPECT_EQ(contents->vertPDFSplitView()->dividerStyle(), c.stacked);
         PDFViewContainer* shown = c.rightShown    ? static_cast<PDFViewContainer*>(right)
                                   : c.bottomShown ? static_cast<PDFViewContainer*>(bottom)
                                                   : nullptr;
