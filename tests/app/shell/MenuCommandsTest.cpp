@@ -11,12 +11,14 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVPDFView.h"
+#include "pdfview/ZVLastPositionRecord.h"
 #include "pdfview/ZVPDFViewNotifications.h"
 #include "pickers/ZVThemePicker.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 #include "shell/ZVMenuItem.h"
 #include "shell/ZVWorkspace.h"
+#include "support/ZVXAttr.h"
 #include "tabwin/TabStripModel.h"
 #include "theme/ZVTheme.h"
 #include "theme/ZVThemeProvider.h"
@@ -410,6 +412,48 @@ TEST_F(MenuCommandsTest, SavingSendsMoreThanAThousandPagesToTheSlowExecutor)
         EXPECT_EQ(zvtest::runTool("pdfinfo", {path}, &output), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("Pages:           %1").arg(pages))) << output.toStdString();
     }
+}
+
+TEST_F(MenuCommandsTest, TheReadingPositionIsWrittenAsTheTabLetsAChangedDocumentGoNotBySave)
+{
+    const QUrl url = pdfURL("a.pdf");
+    const QString attribute = QString::fromLatin1(ZVLastPositionAttributeName);
+    auto waitForSaves = [] { QTRY_COMPARE_WITH_TIMEOUT(PDFSavingService::shared().numberOfTasks(), qint64(0), 30000); };
+    auto pageOnFile = [&]() -> std::optional<QString> {
+        const auto data = ZVGetXAttr(url, attribute);
+        const auto record = data ? ZVLastPositionRecord::fromArchive(*data) : std::nullopt;
+        if (!record)
+            return std::nullopt;
+        return record->destination.value_or(QString()).section(',', 0, 0);
+    };
+    auto readPage = [&](PDFContents* contents, int index) {
+        ZVPDFView* view = contents->selectedPDFView();
+        view->goToPage(view->document()->pageAtIndex(index));
+        ASSERT_EQ(view->currentPageIndex(), index);
+    };
+
+    // File › Save writes the changes and nothing of where the reader is.
+    PDFContents* contents = openDocument("a.pdf");
+    readPage(contents, 2);
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 1);
+    choose("PDF_saveDocument:");
+    waitForSaves();
+    EXPECT_FALSE(enabled("PDF_saveDocument:")) << "the save did not succeed";
+    EXPECT_EQ(pageOnFile(), std::nullopt);
+
+    // Nor does closing the tab once Save has written every change.
+    readPage(contents, 3);
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(window->tabStripModel()->selectedIndex()));
+    waitForSaves();
+    EXPECT_EQ(pageOnFile(), std::nullopt);
+
+    // Closing the tab of a changed document saves it with its position.
+    contents = openDocument("a.pdf");
+    readPage(contents, 1);
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 1);
+    ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(window->tabStripModel()->selectedIndex()));
+    waitForSaves();
+    EXPECT_EQ(pageOnFile(), QStringLiteral("1"));
 }
 
 TEST_F(MenuCommandsTest, EachGroupChecksAndDisablesTheChoiceInForce)

@@ -193,6 +193,28 @@ TEST_F(PDFSidebarOutlineContentsTest, ChoosingAnItemShowsItsPageAndItemsWithoutP
     EXPECT_EQ(view()->currentPage()->pageIndex(), 2);
 }
 
+TEST_F(PDFSidebarOutlineContentsTest, ChoosingAnItemShowsTheTopOfItsPageNotItsHeading)
+{
+    openFixture();
+    // "Section 2.2" goes to a point half way down page 3; the page is taller than the view.
+    view()->setScaleFactor(3.0);
+    QTest::qWait(50);
+    const auto page = view()->document()->pageAtIndex(2);
+    const QRectF bounds = page->boundsForBox(kPDFDisplayBoxCropBox);
+    // Page space runs upwards: the page's top edge is its bounds' largest y.
+    ASSERT_GT(view()->convertPointFromPage(QPointF(0, bounds.top()), page.get()).y()
+                  - view()->convertPointFromPage(QPointF(0, bounds.bottom()), page.get()).y(),
+              view()->viewport()->height());
+    click(find("Section 2.2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 2; }, 5000));
+    QTest::qWait(50);
+    // The view's top edge lies at the page's top edge (or in the gap just above it), not at
+    // the heading's height.
+    const QPointF atTop = view()->convertPointToPage(QPointF(view()->viewport()->width() / 2.0, 0), page.get());
+    EXPECT_GE(atTop.y(), bounds.bottom() - 1.0);
+    EXPECT_LE(atTop.y(), bounds.bottom() + 20.0);
+}
+
 // tests/fixtures/outline-targets.pdf as the tree shows it (page labels i, ii, 1, 2, 3, 4): its
 // items reach their pages through go-to actions and named destinations, as LaTeX and Distiller
 // write them.
