@@ -87,8 +87,9 @@ protected:
 
 TEST_F(WindowsOnTheScreen, ANewWindowIsNoLargerThanTheScreen)
 {
-    // The test screen is smaller than a window's own default size.
-    ASSERT_LT(available.width(), 1000);
+    // The offscreen platform's screen (800 × 600) is smaller than a window's own default size.
+    if (available.width() >= 1000 && available.height() >= 760)
+        GTEST_SKIP() << "the screen holds a window of the default size";
     RecordingController* c = make({"one"});
     EXPECT_LE(c->window()->width(), available.width());
     EXPECT_LE(c->window()->height(), available.height());
