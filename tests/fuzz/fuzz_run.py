@@ -12,6 +12,7 @@ import argparse
 import collections
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -26,12 +27,80 @@ import mutate  # noqa: E402
 FAULTS = ("crash", "hang", "violated")
 
 
-def run_driver(driver, files, timeout):
+def qpdf_check(path):
+    """qpdf's judgement of a file: its exit status (0 clean, 3 warnings, 2 errors) and the set of
+    what it warned about, the file's name left out; None where qpdf is not installed."""
+    try:
+        proc = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    except FileNotFoundError:
+        return None
+    except subprocess.TimeoutExpired:
+        return (2, {"timeout"})
+    text = proc.stdout.decode("utf-8", "replace").replace(path, "FILE")
+    warnings = set(l.strip() for l in text.splitlines() if l.startswith("WARNING:") or l.startswith("qpdf:"))
+    warnings.discard("qpdf: operation succeeded with warnings")
+    return (proc.returncode, warnings)
+
+
+def written_again(source, saved):
+    """A test of whether the saved file wrote object N again: every object of a file written whole,
+    only the update's where the save appended one to the source's bytes."""
+    with open(source, "rb") as f:
+        before = f.read()
+    with open(saved, "rb") as f:
+        after = f.read()
+    if not after.startswith(before):
+        return lambda num: True
+    update = set(int(n) for n in re.findall(rb"(\d+)\s+\d+\s+obj\b", after[len(before):]))
+    return lambda num: num in update
+
+
+def qpdf_violation(source, saved):
+    """What qpdf holds against a saved file: a refusal where it accepts the file it was saved from
+    (an error where that had none), or, on a page the save wrote again, contents that hold what is
+    no stream. None when there is nothing."""
+    before, after = qpdf_check(source), qpdf_check(saved)
+    if before is None or after is None:
+        return None
+    if before[0] != 2 and after[0] == 2:
+        return "qpdf-refused: qpdf accepts the file but refuses the saved one: %s" % "; ".join(sorted(after[1]))[:300]
+    written = written_again(source, saved)
+    for warning in sorted(after[1]):
+        m = re.search(r"page object (\d+) \d+: .*non-stream in an array of streams", warning)
+        if m and written(int(m.group(1))):
+            return "qpdf-contents: a page written again holds what is no stream in its contents: %s" % warning[:300]
+    return None
+
+
+def judge_with_qpdf(results, files, saved_dir):
+    """Adds qpdf's judgement of each saved file to the driver's results."""
+    by_name = dict((os.path.basename(f), f) for f in files)
+    for name, (outcome, details) in list(results.items()):
+        saved = os.path.join(saved_dir, name)
+        if outcome != "saved" or name not in by_name or not os.path.exists(saved):
+            continue
+        violation = qpdf_violation(by_name[name], saved)
+        if violation:
+            results[name] = ("violated", violation)
+
+
+def run_and_judge(driver, files, timeout):
+    """run_driver's results with qpdf's judgement of every saved file added."""
+    saved_dir = tempfile.mkdtemp(prefix="zv-fuzz-saved-")
+    try:
+        results = run_driver(driver, files, timeout, ["--keep-saved", saved_dir])
+        judge_with_qpdf(results, files, saved_dir)
+    finally:
+        shutil.rmtree(saved_dir, ignore_errors=True)
+    return results
+
+
+def run_driver(driver, files, timeout, options=()):
     """{file name: (outcome, details)} for every file, crashes and hangs included."""
     results = {}
     pending = list(files)
     while pending:
-        proc = subprocess.Popen([driver] + pending, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        proc = subprocess.Popen([driver] + list(options) + pending, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         stderr_tail = collections.deque(maxlen=20)
         threading.Thread(target=lambda: [stderr_tail.append(l) for l in proc.stderr], daemon=True).start()
@@ -100,7 +169,7 @@ def read_expected(path):
 def regress(args):
     files = sorted(os.path.join(args.dir, n) for n in os.listdir(args.dir) if n.endswith(".pdf"))
     expected = read_expected(args.expected)
-    results = run_driver(args.driver, files, args.timeout)
+    results = run_and_judge(args.driver, files, args.timeout)
     unexpected, tolerated, mended = [], [], []
     for name in sorted(results):
         outcome, details = results[name]
@@ -150,7 +219,7 @@ def long_run(args):
             if not files:
                 print("no file of the corpus could be mutated")
                 return 1
-            results = run_driver(args.driver, files, args.timeout)
+            results = run_and_judge(args.driver, files, args.timeout)
             for name, (outcome, details) in sorted(results.items()):
                 totals[outcome] += 1
                 cls = fault_class(outcome, details)

@@ -177,6 +177,46 @@ def number_tweak(data, rng):
     return out
 
 
+def font_blank(data, rng):
+    """A font's /Widths or /FontDescriptor blanked with spaces: the key and its value (the entry
+    missing), or the value alone (the key then takes the next key as its value). The file keeps
+    its length, so its cross-reference table still holds."""
+    spots = list(re.finditer(rb"/(Widths|FontDescriptor)\s*(\[[^\]]*\]|\d+\s+\d+\s+R)", data))
+    if not spots:
+        return None
+    m = rng.choice(spots)
+    start = m.start() if rng.random() < 0.5 else m.start(2)
+    return data[:start] + b" " * (m.end() - start) + data[m.end():]
+
+
+def contents_junk(data, rng):
+    """One entry of a page's /Contents array naming what is no stream: the page itself, the
+    catalog, a number or null. A single /Contents stream becomes an array of it and the junk."""
+    arrays = list(re.finditer(rb"/Contents\s*\[([^\]]*)\]", data))
+    single = list(re.finditer(rb"/Contents\s+(\d+)\s+(\d+)\s+R", data))
+    if not arrays and not single:
+        return None
+    use_array = arrays and (not single or rng.random() < 0.5)
+    m = rng.choice(arrays if use_array else single)
+    page = object_around(data, m.start())
+    catalog = catalog_number(data)
+    junk = rng.choice([b"%d 0 R" % page if page is not None else b"null",
+                       b"%d 0 R" % catalog if catalog is not None else b"0",
+                       b"0", b"null"])
+    if use_array:
+        refs = list(re.finditer(rb"\d+\s+\d+\s+R", m.group(1)))
+        if not refs:
+            return None
+        r = rng.choice(refs)
+        at, end = m.start(1) + r.start(), m.start(1) + r.end()
+        if rng.random() < 0.5:
+            return data[:at] + junk + data[end:]
+        return data[:end] + b" " + junk + data[end:]
+    ref = m.group(0)[len(b"/Contents"):].strip()
+    entries = [ref, junk] if rng.random() < 0.5 else [junk, ref]
+    return data[:m.start()] + b"/Contents [" + b" ".join(entries) + b"]" + data[m.end():]
+
+
 KINDS = {
     "flip": flip,
     "page-flip": page_flip,
@@ -189,6 +229,8 @@ KINDS = {
     "annots-dict": annots_dict,
     "number": number_tweak,
     "nest-deep": nest_deep,
+    "font-blank": font_blank,
+    "contents-junk": contents_junk,
 }
 
 

@@ -28,10 +28,12 @@ struct ReadBack {
     // no content stream.
     std::vector<int> pagesWithText;
     int contentLost = -1;
-    // In: the text read of pages, where MuPDF repaired the file after reading it. Out: the first
-    // of those pages whose written text reads otherwise.
+    // In: the text of pages as first read. Out: the first of those pages written again (every page
+    // of a whole file, those an appended update holds) whose written text reads otherwise.
     std::vector<std::pair<int, QString>> textsToMatch;
     int textDiffers = -1;
+    // Whether the file is the one read with an update appended, rather than written whole.
+    bool appended = false;
 };
 
 int annotCount(fz_context* c, pdf_obj* page)
@@ -116,6 +118,27 @@ QString pageText(fz_context* c, pdf_document* doc, int index)
     return search ? search->text : QString();
 }
 
+// Whether the update appended to the file holds object `num` (in use there): a page of the file
+// that is not in it reads from the same bytes as it did before the save.
+bool isInUpdate(pdf_document* doc, int num)
+{
+    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+        if (num >= sub->start && num < sub->start + sub->len)
+            return sub->table[num - sub->start].type == 'n' || sub->table[num - sub->start].type == 'o';
+    return false;
+}
+
+// Whether page `index` of the written file was written again by this save.
+bool isWrittenAgain(fz_context* c, pdf_document* doc, int index, bool appended)
+{
+    if (!appended)
+        return true;
+    pdf_obj* page = pageObjectAt(c, doc, index);
+    const bool written = page && isInUpdate(doc, pdf_to_num(c, page));
+    pdf_drop_obj(c, page);
+    return written;
+}
+
 // Every page the tree counts is a page dictionary: a kid written as null, or a node that lost its
 // kids, is a page gone for every reader.
 void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
@@ -149,12 +172,14 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
             out->contentLost = index;
         pdf_drop_obj(c, page);
     }
-    // A late repair can also lose what the content is drawn with: a font whose object a broken
-    // stream before it swallowed is written without it, and its words read as other characters.
+    // A page written again can lose what its content is drawn with: a font whose object a broken
+    // stream before it swallowed in a late repair, or one whose damaged dictionary the whole
+    // file's writer and packer read otherwise than it was read for showing, and its words read
+    // as other characters.
     for (const auto& [index, text] : out->textsToMatch) {
         if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
             break;
-        if (index < out->pages && pageText(c, doc, index) != text)
+        if (index < out->pages && isWrittenAgain(c, doc, index, out->appended) && pageText(c, doc, index) != text)
             out->textDiffers = index;
     }
     pdf_drop_page_tree(c, doc);
@@ -188,7 +213,8 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
             && !pdf_authenticate_password(c, doc, owner))
             fz_throw(c, FZ_ERROR_GENERIC, "its password does not open it");
         out->pages = pdf_count_pages(c, doc);
-        if (doc->num_xref_sections > 1 && !pdf_was_repaired(c, doc)) {
+        out->appended = doc->num_xref_sections > 1 && !pdf_was_repaired(c, doc);
+        if (out->appended) {
             for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
                 for (int k = 0; k < sub->len && !pdf_was_repaired(c, doc); ++k) {
                     const int num = sub->start + k;
@@ -247,15 +273,11 @@ std::vector<int> pagesWithText(DocCore* core)
     return pages;
 }
 
-// Under the lock: by page index, the text pages showed before MuPDF repaired the file, where it
-// has repaired it since (none otherwise: a file repaired before any text was read is written as
-// it was read).
-std::vector<std::pair<int, QString>> textsReadBeforeRepair(DocCore* core)
+// Under the lock: by page index, the text pages showed when first read.
+std::vector<std::pair<int, QString>> textsFirstRead(DocCore* core)
 {
     std::vector<std::pair<int, QString>> texts;
-    if (!pdf_was_repaired(ctx(), core->doc))
-        return texts;
-    for (const auto& [num, text] : core->textsBeforeRepair) {
+    for (const auto& [num, text] : core->textsFirstRead) {
         if (!text)
             continue;
         const int index = pageNumberOfObject(ctx(), core, num);
@@ -329,7 +351,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
             result.pagesWithText = pagesWithText(core.get());
-            result.textsToMatch = textsReadBeforeRepair(core.get());
+            result.textsToMatch = textsFirstRead(core.get());
         }
         result.annotCounts = *annotCounts;
         const QByteArray nativePath = QFile::encodeName(path);

@@ -10,6 +10,7 @@
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
+#include "pdfkit/core/internal/StreamOnlyContents.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
@@ -158,6 +159,7 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
     fz_context* c = ctx();
     if (original.isEmpty() || !canAppendUpdate(c, core->doc))
         return std::nullopt;
+    keepOnlyStreamsInContents(c, core->doc, false);
     std::vector<char> reached;
     if (!reachFromTrailer(c, core->doc, &reached) || fileContentRemoved(core, reached))
         return std::nullopt;
@@ -186,12 +188,19 @@ QByteArray compacted(QByteArray bytes, const QByteArray& password, bool pagesRem
     return packed.isEmpty() ? bytes : packed;
 }
 
+// Under the document's lock: the whole document as MuPDF writes it, every page written again.
+QByteArray serialiseWhole(DocCore* core, const EncryptionChoice* encryption, MuError* e)
+{
+    keepOnlyStreamsInContents(ctx(), core->doc, true);
+    return serialise(core, encryption, e);
+}
+
 // Under the document's lock: the whole document as MuPDF writes it without encryption.
 QByteArray serialiseDecrypted(DocCore* core, MuError* e)
 {
     EncryptionChoice none;
     none.method = PDF_ENCRYPT_NONE;
-    return serialise(core, &none, e);
+    return serialiseWhole(core, &none, e);
 }
 
 // Whether the file written for an encrypted document is encrypted still, and its password opens it.
@@ -301,7 +310,7 @@ struct SerialiseJob {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(PDFErrorKind::FileRewritten, rewritten);
-            bytes = serialise(core.get(), nullptr, &e);
+            bytes = serialiseWhole(core.get(), nullptr, &e);
             pagesRemoved = !core->removedPages.empty();
         }
         if (bytes.isEmpty())
@@ -328,7 +337,7 @@ struct SerialiseJob {
             choice.permissions = documentPermissions(ctx(), core->doc);
             choice.userPassword = user.constData();
             choice.ownerPassword = ownerPassword.constData();
-            bytes = serialise(core.get(), &choice, &e);
+            bytes = serialiseWhole(core.get(), &choice, &e);
         }
         if (!bytes.isEmpty())
             bytes = compacted(std::move(bytes), user, pagesRemoved, renumbered);

@@ -135,14 +135,12 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
         read->readNow = true;
         read->stext = stext;
         read->muToPage = g.muToPage;
-        read->repaired = pdf_was_repaired(c, core->doc);
         return nullptr;
     }
     auto search = TextPage::fromStext(stext, g.muToPage).searchText();
     fz_drop_stext_page(c, stext);
     core->searchTexts[num] = search;
-    if (!pdf_was_repaired(c, core->doc))
-        core->textsBeforeRepair.try_emplace(num, search);
+    core->textsFirstRead.try_emplace(num, search);
     return search;
 }
 
@@ -158,8 +156,7 @@ std::shared_ptr<const SearchText> completeSearchText(DocCore* core, int objectNu
     read->geometry = std::move(geometry);
     std::lock_guard lock(core->mutex);
     core->searchTexts[objectNumber] = search;
-    if (!read->repaired)
-        core->textsBeforeRepair.try_emplace(objectNumber, search);
+    core->textsFirstRead.try_emplace(objectNumber, search);
     return search;
 }
 
@@ -191,8 +188,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
         core->texts.insert(num, result);
         std::lock_guard lock(core->mutex);
         core->searchTexts[num] = result->searchText();
-        if (!pdf_was_repaired(ctx(), core->doc))
-            core->textsBeforeRepair.try_emplace(num, result->searchText());
+        core->textsFirstRead.try_emplace(num, result->searchText());
     }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)

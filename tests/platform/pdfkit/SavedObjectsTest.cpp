@@ -331,9 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
                                            "Potato 11"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Damaged files that MuPDF repairs only after their pages were shown, where the repair loses
-// what a page showed: no save can keep it, so the save is refused with the page named, and the
-// file keeps its bytes.
+// Damaged files whose pages, written again, no longer read as they showed: MuPDF repairs them
+// only after their pages were shown and the repair loses what a page showed, or it repaired them
+// as they opened and the whole rewrite reads a font otherwise. No save can keep what was shown, so
+// the save is refused with the page named, and the file keeps its bytes.
 struct LateRepairCase {
     const char* name;
     const char* file;
@@ -383,14 +384,69 @@ TEST_P(LateRepairLoss, RefusesTheSave)
 
 // The encrypted file's repair loses page 6's content stream (the stream before it has no end);
 // the other's loses page 1's font, whose object stream a broken stream before it swallows, so its
-// words would be written as other characters.
-INSTANTIATE_TEST_SUITE_P(SavedObjects, LateRepairLoss,
-                         ::testing::Values(LateRepairCase{"EncryptedContentLost",
-                                                          "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
-                                                          PDFErrorKind::WrittenContentLost},
-                                           LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0,
-                                                          "Lorem ipsum", PDFErrorKind::WrittenTextDiffers}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// words would be written as other characters. The last two are repaired as they open, and their
+// whole rewrite reads otherwise than what was shown: a font whose object number no cross-reference
+// section can hold is left out (the Japanese words come back as single bytes), and widths cut
+// short by the file's end are written whole (the spacing of the words changes).
+INSTANTIATE_TEST_SUITE_P(
+    SavedObjects, LateRepairLoss,
+    ::testing::Values(LateRepairCase{"EncryptedContentLost", "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
+                                     PDFErrorKind::WrittenContentLost},
+                      LateRepairCase{"FontLost", "flip.375468212.pdfjs-quadpoints.pdf", 0, "Lorem ipsum",
+                                     PDFErrorKind::WrittenTextDiffers},
+                      LateRepairCase{"FontOutOfReachRepairedAtOpening", "number.756174791.pdfjs-noembed-eucjp.pdf", 0,
+                                     "\u3042\u3044\u3046\u3048\u304a", PDFErrorKind::WrittenTextDiffers},
+                      LateRepairCase{"WidthsCutShort", "truncate.307000631.pdf20ex-Simple_PDF_2.0_file.pdf", 0, "Helo",
+                                     PDFErrorKind::WrittenTextDiffers}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged page's /Contents array naming what is no stream (here the catalog, or the page
+// itself) was written as it was read, and qpdf's check of the saved file complained about it
+// where the page is written again: on page 1, which takes the new square, in an update appended
+// to the file, and on every page of a file written whole. Nothing drawn changes.
+struct ContentsJunkCase {
+    const char* name;
+    const char* file;
+};
+
+class ContentsJunk : public ::testing::TestWithParam<ContentsJunkCase> {};
+
+TEST_P(ContentsJunk, PagesWrittenAgainHoldOnlyStreams)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(QFile::copy(
+        zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(GetParam().file)), source));
+    ASSERT_TRUE(tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), source})
+                    .contains(QStringLiteral("non-stream in an array of streams")));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    QStringList texts;
+    for (int i = 0; i < document->pageCount(); ++i)
+        texts << document->pageAtIndex(i)->string();
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+
+    int code = -1;
+    const QString verdict = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), written}, &code);
+    EXPECT_FALSE(verdict.contains(QStringLiteral("non-stream"))) << verdict.toStdString();
+    EXPECT_NE(code, 2) << verdict.toStdString();
+    auto back = PDFDocument::documentWithFile(written);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->pageCount(), texts.size());
+    for (int i = 0; i < back->pageCount(); ++i)
+        EXPECT_EQ(back->pageAtIndex(i)->string(), texts[i]) << "page " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedObjects, ContentsJunk,
+    ::testing::Values(ContentsJunkCase{"AppendedUpdate", "contents-junk.3.pdf20ex-Simple_PDF_2.0_file.pdf"},
+                      ContentsJunkCase{"WholeFile", "contents-junk.4.qpdf-boxes.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

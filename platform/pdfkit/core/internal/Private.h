@@ -145,7 +145,6 @@ struct PageTextRead {
     bool readNow = false;
     fz_stext_page* stext = nullptr; // null where MuPDF could not read it
     zvmu::Affine muToPage;
-    bool repaired = false; // whether MuPDF had repaired the file when the page was read
     // Out, from completeSearchText: the page's text geometry.
     std::shared_ptr<const zvmu::TextPage> geometry;
 };

@@ -1,0 +1,96 @@
+#include "pdfkit/core/internal/StreamOnlyContents.h"
+
+#include "pdfkit/core/internal/MuOps.h"
+
+#include <vector>
+
+namespace zvmu {
+
+namespace {
+
+bool inUse(const pdf_xref_entry& entry)
+{
+    return entry.type == 'n' || entry.type == 'o';
+}
+
+// Throws as MuPDF does: only inside fz_try.
+bool keepStreamsOf(fz_context* c, pdf_obj* page)
+{
+    if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
+        return false;
+    pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
+    if (!contents || pdf_is_stream(c, contents))
+        return false;
+    if (!pdf_is_array(c, contents)) {
+        pdf_dict_del(c, page, PDF_NAME(Contents));
+        return true;
+    }
+    bool changed = false;
+    for (int i = pdf_array_len(c, contents) - 1; i >= 0; --i)
+        if (!pdf_is_stream(c, pdf_array_get(c, contents, i))) {
+            pdf_array_delete(c, contents, i);
+            changed = true;
+        }
+    return changed;
+}
+
+bool keepStreamsOfPage(fz_context* c, pdf_document* doc, int index)
+{
+    pdf_obj* page = nullptr;
+    int changed = 0;
+    fz_var(page);
+    fz_var(changed);
+    fz_try(c)
+    {
+        page = lookupPageObject(c, doc, index);
+        changed = keepStreamsOf(c, page);
+    }
+    fz_always(c) pdf_drop_obj(c, page);
+    fz_catch(c) changed = 0; // a page that cannot be found is not written either
+    return changed;
+}
+
+bool keepStreamsOfObject(fz_context* c, pdf_document* doc, int num)
+{
+    pdf_obj* obj = nullptr;
+    int changed = 0;
+    fz_var(obj);
+    fz_var(changed);
+    fz_try(c)
+    {
+        obj = pdf_load_object(c, doc, num);
+        changed = keepStreamsOf(c, obj);
+    }
+    fz_always(c) pdf_drop_obj(c, obj);
+    fz_catch(c) changed = 0;
+    return changed;
+}
+
+} // namespace
+
+int keepOnlyStreamsInContents(fz_context* ctx, pdf_document* doc, bool everyPage)
+{
+    int changed = 0;
+    if (everyPage) {
+        MuError e;
+        const int pages = countPages(ctx, doc, &e);
+        if (pages < 0)
+            return -1;
+        for (int i = 0; i < pages; ++i)
+            changed += keepStreamsOfPage(ctx, doc, i);
+        return changed;
+    }
+    if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
+        return 0;
+    // Gathered first: the section's table is not walked while MuPDF changes objects in it.
+    std::vector<int> numbers;
+    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+        for (int k = 0; k < sub->len; ++k)
+            if (sub->start + k > 0 && inUse(sub->table[k]))
+                numbers.push_back(sub->start + k);
+    for (int num : numbers)
+        changed += keepStreamsOfObject(ctx, doc, num);
+    return changed;
+}
+
+} // namespace zvmu
