@@ -403,7 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A damaged page's /Contents array naming what is no stream (here the catalog, or the page
 // itself) was written as it was read, and qpdf's check of the saved file complained about it
 // where the page is written again: on page 1, which takes the new square, in an update appended
-// to the file, and on every page of a file written whole. Nothing drawn changes.
+// to the file, and on every page of a file written whole. In the third file the table gives the
+// contents stream generation 10 where the object says 0: MuPDF finds it, qpdf does not. Nothing
+// drawn changes.
 struct ContentsJunkCase {
     const char* name;
     const char* file;
@@ -445,7 +447,8 @@ TEST_P(ContentsJunk, PagesWrittenAgainHoldOnlyStreams)
 INSTANTIATE_TEST_SUITE_P(
     SavedObjects, ContentsJunk,
     ::testing::Values(ContentsJunkCase{"AppendedUpdate", "contents-junk.3.pdf20ex-Simple_PDF_2.0_file.pdf"},
-                      ContentsJunkCase{"WholeFile", "contents-junk.4.qpdf-boxes.pdf"}),
+                      ContentsJunkCase{"WholeFile", "contents-junk.4.qpdf-boxes.pdf"},
+                      ContentsJunkCase{"StreamUnderAnotherGeneration", "flip.621591808.pdfjs-noembed-identity.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

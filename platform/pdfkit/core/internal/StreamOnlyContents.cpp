@@ -13,24 +13,59 @@ bool inUse(const pdf_xref_entry& entry)
     return entry.type == 'n' || entry.type == 'o';
 }
 
+// A new reference (drop it) to the object `ref` names, with the object's own generation, where
+// `ref` gives another: MuPDF resolves a reference by its number alone, other readers (qpdf) find
+// nothing under a generation the object does not have. Null where `ref` is no such reference.
+// Throws as MuPDF does: only inside fz_try.
+pdf_obj* withObjectsGeneration(fz_context* c, pdf_obj* ref)
+{
+    if (!pdf_is_indirect(c, ref))
+        return nullptr;
+    pdf_document* doc = pdf_get_indirect_document(c, ref);
+    const int num = pdf_to_num(c, ref);
+    if (!doc || num <= 0 || num >= pdf_xref_len(c, doc))
+        return nullptr;
+    const pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, num);
+    if (!entry || (entry->type != 'n' && entry->type != 'o'))
+        return nullptr;
+    // An object in an object stream has generation 0; its entry holds its place in the stream.
+    const int generation = entry->type == 'o' ? 0 : entry->gen;
+    // A generation other than 0 in the file's table may be the damage itself, the object in the
+    // file being of generation 0: it is written again with the update, table entry and object alike.
+    if (generation != 0)
+        pdf_xref_ensure_incremental_object(c, doc, num);
+    return generation == pdf_to_gen(c, ref) ? nullptr : pdf_new_indirect(c, doc, num, generation);
+}
+
 // Throws as MuPDF does: only inside fz_try.
 bool keepStreamsOf(fz_context* c, pdf_obj* page)
 {
     if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
         return false;
     pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
-    if (!contents || pdf_is_stream(c, contents))
+    if (!contents)
         return false;
+    if (pdf_is_stream(c, contents)) {
+        pdf_obj* exact = withObjectsGeneration(c, contents);
+        if (exact)
+            pdf_dict_put_drop(c, page, PDF_NAME(Contents), exact);
+        return exact != nullptr;
+    }
     if (!pdf_is_array(c, contents)) {
         pdf_dict_del(c, page, PDF_NAME(Contents));
         return true;
     }
     bool changed = false;
-    for (int i = pdf_array_len(c, contents) - 1; i >= 0; --i)
-        if (!pdf_is_stream(c, pdf_array_get(c, contents, i))) {
+    for (int i = pdf_array_len(c, contents) - 1; i >= 0; --i) {
+        pdf_obj* item = pdf_array_get(c, contents, i);
+        if (!pdf_is_stream(c, item)) {
             pdf_array_delete(c, contents, i);
             changed = true;
+        } else if (pdf_obj* exact = withObjectsGeneration(c, item)) {
+            pdf_array_put_drop(c, contents, i, exact);
+            changed = true;
         }
+    }
     return changed;
 }
 
