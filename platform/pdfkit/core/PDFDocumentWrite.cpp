@@ -11,6 +11,7 @@
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
 #include "pdfkit/core/internal/StreamOnlyContents.h"
+#include "pdfkit/core/internal/WriteFailure.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
@@ -314,8 +315,7 @@ struct SerialiseJob {
             pagesRemoved = !core->removedPages.empty();
         }
         if (bytes.isEmpty())
-            return fail(PDFErrorKind::WriteFailed,
-                        QStringLiteral("The document cannot be written (%1).").arg(e.text()));
+            return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
         bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
         if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;

@@ -83,6 +83,48 @@ TEST(PDFDocumentHostile, NegativeStreamLengthsSaveOrFailWithAReason)
     EXPECT_EQ(reopened->pageAtIndex(0)->annotations().size(), 1u);
 }
 
+// Warnings logged while it lives, with their category.
+class LoggedWarnings {
+public:
+    LoggedWarnings() { s_previous = qInstallMessageHandler(&LoggedWarnings::handle); }
+    ~LoggedWarnings() { qInstallMessageHandler(s_previous); }
+    LoggedWarnings(const LoggedWarnings&) = delete;
+    LoggedWarnings& operator=(const LoggedWarnings&) = delete;
+    QString text() const { return s_text; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            s_text += QString::fromUtf8(context.category) + QStringLiteral(": ") + message + QLatin1Char('\n');
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QString s_text;
+};
+
+// A stream whose /Length lies (-5, taken as a size) makes MuPDF ask for 16 exabytes when it writes
+// the whole file. The save is refused with what that means to the user, not MuPDF's words; those
+// go to the log.
+TEST(PDFDocumentHostile, ALyingLengthRefusesTheSaveSayingTheFileIsDamaged)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("lying.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/length-neg.1.pdfjs-bug900822.pdf")),
+                            source));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    addSquare(*document->pageAtIndex(0));
+    const LoggedWarnings log;
+    EXPECT_TRUE(document->dataRepresentation().isEmpty());
+    EXPECT_EQ(document->error().kind, PDFErrorKind::WriteFailed);
+    const QString message = document->lastError();
+    EXPECT_TRUE(message.contains(QStringLiteral("the file is damaged"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("malloc"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("bytes"))) << message.toStdString();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("malloc of 18446744073709551612 bytes failed")))
+        << log.text().toStdString();
+}
+
 // /Annots that is no list: an annotation dictionary is read as the one annotation, anything else
 // as none; either way a new annotation is added beside it and the document saves.
 TEST(PDFDocumentHostile, AnnotsThatIsNoListTakesNewAnnotations)

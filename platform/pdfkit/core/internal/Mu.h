@@ -30,7 +30,12 @@ class KnownGeometries;
 // A MuPDF error message, kept in a fixed buffer so it can be filled inside fz_catch.
 struct MuError {
     char message[256] = {0};
-    void set(fz_context* ctx) { fz_strlcpy(message, fz_caught_message(ctx), sizeof message); }
+    int code = 0; // MuPDF's kind of error (FZ_ERROR_*), where MuPDF set it
+    void set(fz_context* ctx)
+    {
+        fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
+        code = fz_caught(ctx);
+    }
     // Qt's copy, not MuPDF's: the annotation model above the layer sets these too, and MuPDF's
     // symbols are kept inside the layer.
     void set(const char* text) { qstrncpy(message, text, sizeof message); }
