@@ -7,6 +7,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFViewTypes.h"
 
@@ -61,6 +62,20 @@ QColor fieldBackground(const QColor& color)
         return Qt::white;
     const qreal a = color.alphaF();
     return QColor::fromRgbF(color.redF() * a + (1 - a), color.greenF() * a + (1 - a), color.blueF() * a + (1 - a));
+}
+
+// Where the field goes: over the box as the view shows it. A box whose text another program
+// turned against the page (sideways on the screen) gets a level field as long as its lines,
+// centred on it, so the words are typed level and wrapped as the box wraps them.
+QRectF fieldRect(ZVPDFView& view, const PDFAnnotationFreeText& box, PDFPage& page)
+{
+    const QRectF shown = view.convertRectFromPage(box.bounds(), &page);
+    const int turn = box.textRotation().value_or(page.rotation()) - page.rotation();
+    if (turn % 180 == 0)
+        return shown;
+    QRectF level(QPointF(), shown.size().transposed());
+    level.moveCenter(shown.center());
+    return level;
 }
 
 // Whether a box without text would still show anything.
@@ -152,7 +167,7 @@ void ZVAnnFreeTextEditor::syncField()
     if (!page)
         return;
     const double scale = view->scaleFactor();
-    m_textField->setGeometry(view->convertRectFromPage(annotation->bounds(), page.get()).toAlignedRect());
+    m_textField->setGeometry(fieldRect(*view, *annotation, *page).toAlignedRect());
 
     // The annotation's sizes are page points; on screen a point is `scale` pixels.
     QFont font = annotation->font();

@@ -91,8 +91,8 @@ ZVFreeTextStyle freeTextStyle(const PDFAnnotationFreeText& freeText, bool hidden
     }
     // The box's colour is its background; its frame is drawn in the text's colour.
     style.border.color = freeText.fontColor();
-    if (const auto page = freeText.page())
-        style.pageRotation = page->rotation();
+    const auto page = freeText.page();
+    style.textRotation = freeText.textRotation().value_or(page ? page->rotation() : 0);
     return style;
 }
 

@@ -75,8 +75,8 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
 
     const QRectF textRect = ZVFreeTextTextRect(bounds, borderWidth);
     if (!text.isEmpty() && textRect.width() > 0 && textRect.height() > 0) {
-        // Only page space (y up) knows of the page's turn.
-        const int turn = painter.worldTransform().determinant() < 0 ? style.pageRotation : 0;
+        // Only page space (y up) knows of the text's turn.
+        const int turn = painter.worldTransform().determinant() < 0 ? style.textRotation : 0;
         ZVEnterUprightFrame(painter, bounds, turn);
         const QSizeF shown = ZVShownSize(textRect.size(), turn);
         const qreal inset = ZVFreeTextPadding + borderWidth;
@@ -118,7 +118,7 @@ qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextS
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
                              const QRectF& limit)
 {
-    const int rotation = style.pageRotation;
+    const int rotation = style.textRotation;
     const QSizeF shown = ZVShownSize(bounds.size(), rotation);
     const qreal needed = ZVFreeTextNeededHeight(shown.width(), text, style);
     if (!(needed > shown.height()))

@@ -23,9 +23,10 @@ struct ZVFreeTextStyle {
     QColor background;
     // A width of 0 or a transparent colour: no border.
     ZVStrokeStyle border{QColor(), 0.0, {}};
-    // The turn of the page the box lies on (its /Rotate): the text reads upright on the page as
-    // shown, wrapped to the box's shown width, from its shown top.
-    int pageRotation = 0;
+    // The turn of the box's text (its /Rotate): the text reads upright on a page shown turned by
+    // as much, wrapped to the box's width and from its top as such a page shows them. The turn of
+    // the page the box lies on, for a box that reads upright as its page is shown.
+    int textRotation = 0;
 };
 
 // Room kept between the box's edge (or the inside of its border) and the text.
@@ -45,7 +46,7 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
 // leaves no room for text.
 qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextStyle& style);
 
-// The bounds grown downwards as the page shows them (style.pageRotation), their shown top edge
+// The bounds grown downwards as their text reads (style.textRotation), their shown top edge
 // kept, to the height the text needs at their shown width, but not past `limit`'s shown bottom (in
 // page space, y up). Bounds high enough already are answered unchanged: a box never shrinks here.
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,

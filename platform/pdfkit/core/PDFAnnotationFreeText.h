@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <optional>
+
 // Text alignment values as the platform numbers them.
 enum NSTextAlignment : int {
     NSTextAlignmentLeft = 0,
@@ -33,6 +35,12 @@ public:
     void setFontColor(const QColor& color);
     NSTextAlignment alignment() const { return m_alignment; }
     void setAlignment(int alignment);
+    // The turn of the box's text in its page's unturned space, counter-clockwise in degrees (0,
+    // 90, 180 or 270; the file's /Rotate): the text reads upright where the page is shown turned
+    // by as much. None for a box that follows its page, as the program's own boxes do: its text is
+    // turned as the page is, and reads upright however the page is shown.
+    std::optional<int> textRotation() const { return m_textRotation; }
+    void setTextRotation(std::optional<int> degrees);
 
     bool appearanceFollowsProperties() const override { return true; }
     bool drawsContents() const override { return true; }
@@ -43,4 +51,5 @@ private:
     QFont m_font;
     QColor m_fontColor = Qt::black;
     NSTextAlignment m_alignment = NSTextAlignmentLeft;
+    std::optional<int> m_textRotation;
 };

@@ -276,6 +276,14 @@ void PDFAnnotationFreeText::setAlignment(int alignment)
     changeProperty(QStringLiteral("alignment"), m_alignment, NSTextAlignment(alignment));
 }
 
+void PDFAnnotationFreeText::setTextRotation(std::optional<int> degrees)
+{
+    if (degrees)
+        degrees = zvmu::normaliseRotation(*degrees);
+    if (degrees != m_textRotation)
+        changeProperty(QStringLiteral("textRotation"), m_textRotation, degrees);
+}
+
 QVariant PDFAnnotationFreeText::valueForKeyPath(const QString& keyPath) const
 {
     if (keyPath == QLatin1String("font"))

@@ -9,6 +9,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QJsonArray>
@@ -128,4 +129,51 @@ TEST(FreeTextOnTurnedPages, TurningThePageTurnsTheBoxesOwnLookOnly)
         }
         EXPECT_EQ(file.annotations(0, "/FreeText").size(), 2u);
     }
+}
+
+// A box another program turned on an upright page (turned-text-boxes.pdf: /Rotate 90 and 270, a
+// border array of no width) keeps its turn and its border when its words change, and MuPDF lays
+// the new words out along the box's own text, as the box was drawn before.
+TEST(FreeTextOnTurnedPages, AnotherProgramsTurnedBoxKeepsItsTurnAndBorderWhenItsWordsChange)
+{
+    const auto document = pdftest::openFixture("turned-text-boxes.pdf");
+    ASSERT_TRUE(document);
+    const auto boxes = document->pageAtIndex(0)->annotations();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& annotation : boxes) {
+        auto* box = dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+        ASSERT_TRUE(box);
+        box->setContents(QStringLiteral("Turned words"));
+    }
+    const auto folder = pdftest::tempDir();
+    const QString path = folder->filePath("edited.pdf");
+    ASSERT_TRUE(document->writeToFile(path));
+
+    const annottest::QpdfObjects pdf(path);
+    const auto written = pdf.annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(written.size(), 2u);
+    const int turns[] = {90, 270};
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(turns[i]);
+        EXPECT_EQ(written[i].value("/Rotate").toInt(), turns[i]);
+        const QJsonArray border = pdf.resolve(written[i].value("/Border")).toArray();
+        ASSERT_EQ(border.size(), 3);
+        EXPECT_EQ(border[2].toDouble(), 0);
+        EXPECT_FALSE(written[i].contains("/BS"));
+    }
+    const auto reread = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(reread);
+    const auto read = reread->pageAtIndex(0)->annotations();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(dynamic_cast<PDFAnnotationFreeText&>(*read[0]).textRotation(), 90);
+    EXPECT_EQ(dynamic_cast<PDFAnnotationFreeText&>(*read[1]).textRotation(), 270);
+
+    // MuPDF reads the words turned as each box is: upwards in the first, downwards in the second.
+    const QString xml = path + ".xml";
+    ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-F", "stext", "-o", xml, path, "1"}), 0);
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("dir=\"0 -1\""))) << "a line read upwards";
+    EXPECT_TRUE(text.contains(QStringLiteral("dir=\"0 1\""))) << "a line read downwards";
 }

@@ -220,7 +220,7 @@ void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
             break;
         }
         copyText(zvfreetext::cssFor(font, text->fontColor(), r.quadding), &h->defaultStyle, &r.defaultStyle);
-        r.rotate = g.rotation;
+        r.rotate = text->textRotation().value_or(g.rotation);
         // A box whose words another program styled in rich text keeps a rich text, which says
         // what the box shows now: readers that draw the box from it show the new words in the
         // box's style.
@@ -332,6 +332,10 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
         text->setAlignment(style.quadding == 1   ? NSTextAlignmentCenter
                            : style.quadding == 2 ? NSTextAlignmentRight
                                                  : NSTextAlignmentLeft);
+        // A box turned as its page is follows the page, as the program's own boxes do; one turned
+        // otherwise keeps its own turn.
+        const int turn = zvmu::normaliseRotation(r.rotate);
+        text->setTextRotation(turn == g.rotation ? std::nullopt : std::optional<int>(turn));
     } else if (auto* note = dynamic_cast<PDFAnnotationText*>(a)) {
         int icon = kPDFTextAnnotationIconNote;
         for (int i = 0; r.iconName && i < 7; ++i)

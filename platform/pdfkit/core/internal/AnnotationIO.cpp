@@ -139,6 +139,9 @@ bool sameBorder(fz_context* ctx, pdf_obj* o, const RawAnnot* a)
 {
     RawAnnot old;
     readBorder(ctx, o, &old);
+    // A box's border of no width is no border to the model, which gives none back.
+    if (a->kind == KindFreeText && !a->hasBorder && old.hasBorder && old.borderWidth <= 0)
+        return true;
     if (old.hasBorder != a->hasBorder)
         return false;
     if (!a->hasBorder)
@@ -524,6 +527,7 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         if (pdf_dict_get(ctx, o, PDF_NAME(DS)))
             out->defaultStyle = b->defaultStyle = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(DS)));
         out->quadding = pdf_dict_get_int(ctx, o, PDF_NAME(Q));
+        out->rotate = pdf_dict_get_int(ctx, o, PDF_NAME(Rotate));
         pdf_obj* name = pdf_dict_get(ctx, o, PDF_NAME(Name));
         if (pdf_is_name(ctx, name))
             out->iconName = b->iconName = fz_strdup(ctx, pdf_to_name(ctx, name));

@@ -77,8 +77,9 @@ struct RawAnnot {
     RawColor fontColor;
     int quadding = 0;
     const char* defaultStyle = nullptr; // /DS
-    // Writing: the page's turn (0, 90, 180, 270), written as the box's /Rotate so that its look is
-    // turned against the page and reads upright, as the program shows it.
+    // The turn of a box's text (/Rotate, 0, 90, 180, 270). Written: the page's for a box that
+    // follows its page, so that its look is turned against the page and reads upright, as the
+    // program shows it; the box's own for one another program turned.
     int rotate = 0;
     // Text, stamp: /Name.
     const char* iconName = nullptr;

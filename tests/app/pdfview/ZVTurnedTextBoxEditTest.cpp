@@ -1,0 +1,198 @@
+// A text box another program turned on an upright page (its /Rotate) is edited in place and keeps
+// its turn: the words it grows by run along its own text, and the saved file keeps its /Rotate and
+// its border. Its turn used to be dropped on the first edit: the box became a narrow column of
+// level words broken mid-word, in the program and in every other reader.
+#include "OverlayTestSupport.h"
+#include "QpdfObjects.h"
+
+#include "document/PDFSavingService.h"
+#include "document/ZVAnnotationClasses.h"
+#include "pdfview/ZVAnnFreeTextEditor.h"
+
+#include "pdfkit/core/PDFAnnotationFreeText.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace overlaytest;
+using annottest::QpdfObjects;
+using zvpdfviewtest::drainEvents;
+
+namespace {
+
+struct TurnedBox {
+    int rotate;
+    // Its /Rect in turned-text-boxes.pdf (user space is page space there).
+    QRectF rect;
+    // mutool's direction of its lines, in y-down device space: upwards or downwards.
+    QString direction;
+};
+
+const std::vector<TurnedBox>& turnedBoxes()
+{
+    static const std::vector<TurnedBox> boxes{
+        {90, QRectF(100, 300, 20, 110), QStringLiteral("0 -1")},
+        {270, QRectF(400, 300, 20, 110), QStringLiteral("0 1")},
+    };
+    return boxes;
+}
+
+std::shared_ptr<ZVAnnotationFreeText> boxAt(const PDFPage& page, const QRectF& rect)
+{
+    for (const auto& annotation : page.annotations())
+        if (auto box = std::dynamic_pointer_cast<ZVAnnotationFreeText>(annotation); box && box->bounds() == rect)
+            return box;
+    return nullptr;
+}
+
+void doubleClick(ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    const QPoint p = shown.view->convertPointFromPage(annotation->bounds().center(), shown.page().get()).toPoint();
+    QWidget* target = shown.view->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
+    drainEvents();
+}
+
+bool saveThroughService(ShownCopy& shown)
+{
+    PDFSavingService service;
+    if (!service.addTask(shown.view->zvDocument()))
+        return false;
+    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
+}
+
+struct ReadLine {
+    QString text;
+    // As mutool gives it: "x y" in y-down device space.
+    QString direction;
+    // Its x extent, which is the page's.
+    qreal left = 0;
+    qreal right = 0;
+};
+
+// Each line of text MuPDF finds on the first page.
+std::vector<ReadLine> mutoolLines(const QString& pdf)
+{
+    const QString out = pdf + QStringLiteral(".xml");
+    if (zvtest::runTool(QStringLiteral("mutool"), {"draw", "-q", "-F", "stext", "-o", out, pdf, "1"}) != 0)
+        return {};
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<ReadLine> lines;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("line")) {
+            const QStringList box = reader.attributes().value(QLatin1String("bbox")).toString().split(QLatin1Char(' '));
+            ReadLine line;
+            line.direction = reader.attributes().value(QLatin1String("dir")).toString();
+            if (box.size() == 4) {
+                line.left = box[0].toDouble();
+                line.right = box[2].toDouble();
+            }
+            lines.push_back(line);
+        } else if (reader.name() == QLatin1String("char") && !lines.empty()) {
+            lines.back().text += reader.attributes().value(QLatin1String("c")).toString();
+        }
+    }
+    return lines;
+}
+
+// Dark pixels Poppler draws inside `area` (user space of a 792-point-high page).
+int darkPixelsIn(const QString& pdf, const QRectF& area)
+{
+    const QString stem = pdf + QStringLiteral(".render");
+    if (zvtest::runTool(QStringLiteral("pdftoppm"),
+                        {"-r", "144", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, stem})
+        != 0)
+        return -1;
+    const QImage image = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = int((792 - area.bottom()) * 2); y < int((792 - area.top()) * 2); ++y)
+        for (int x = int(area.left() * 2); x < int(area.right() * 2); ++x)
+            count += image.valid(x, y) && qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(ZVTurnedTextBoxEdit, AnotherProgramsTurnedBoxKeepsItsTurnAndBorderAndGrowsAlongItsText)
+{
+    for (const TurnedBox& turned : turnedBoxes()) {
+        SCOPED_TRACE(turned.rotate);
+        ShownCopy shown(QStringLiteral("turned-text-boxes.pdf"));
+        const auto box = boxAt(*shown.page(), turned.rect);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->textRotation(), turned.rotate);
+
+        doubleClick(shown, box);
+        auto* editor = dynamic_cast<ZVAnnFreeTextEditor*>(shown.view->annEditor().get());
+        ASSERT_TRUE(editor);
+        QPlainTextEdit* field = editor->textField();
+        EXPECT_GT(field->width(), 3 * field->height()) << "the words are typed level, in a field as long as the box";
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, QStringLiteral(" more words"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        drainEvents();
+        ASSERT_EQ(box->contents(), QStringLiteral("Turned a quarter more words"));
+
+        // Its lines stack along the page's x axis: a second line widens it on the side its lines
+        // go to, the edge above its first line stays, and its length along the text too.
+        const QRectF grown = box->bounds();
+        EXPECT_GT(grown.width(), turned.rect.width() + 8) << "grown by a line";
+        EXPECT_DOUBLE_EQ(grown.y(), turned.rect.y());
+        EXPECT_DOUBLE_EQ(grown.height(), turned.rect.height());
+        if (turned.rotate == 90)
+            EXPECT_DOUBLE_EQ(grown.left(), turned.rect.left());
+        else
+            EXPECT_DOUBLE_EQ(grown.right(), turned.rect.right());
+
+        ASSERT_TRUE(saveThroughService(shown));
+        const QpdfObjects pdf(shown.path);
+        ASSERT_TRUE(pdf.valid());
+        const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
+        ASSERT_EQ(boxes.size(), 2u);
+        const QJsonObject written = boxes[turned.rotate == 90 ? 0 : 1];
+        EXPECT_EQ(written.value(QStringLiteral("/Rotate")).toInt(), turned.rotate);
+        const QJsonArray border = pdf.resolve(written.value(QStringLiteral("/Border"))).toArray();
+        ASSERT_EQ(border.size(), 3) << "its border of no width is kept as it was";
+        EXPECT_EQ(border[2].toDouble(), 0);
+        EXPECT_FALSE(written.contains(QStringLiteral("/BS")));
+        const QJsonArray rect = pdf.resolve(written.value(QStringLiteral("/Rect"))).toArray();
+        ASSERT_EQ(rect.size(), 4);
+        EXPECT_NEAR(rect[0].toDouble(), grown.left(), 0.01);
+        EXPECT_NEAR(rect[2].toDouble(), grown.right(), 0.01);
+        EXPECT_NEAR(rect[3].toDouble() - rect[1].toDouble(), 110, 0.01);
+
+        // MuPDF reads every word of the box turned as the box is, each word whole.
+        QString read;
+        for (const ReadLine& line : mutoolLines(shown.path)) {
+            if (line.left < grown.left() - 1 || line.right > grown.right() + 1)
+                continue;
+            EXPECT_EQ(line.direction.toStdString(), turned.direction.toStdString()) << line.text.toStdString();
+            read += line.text + QLatin1Char(' ');
+        }
+        EXPECT_TRUE(read.contains(QLatin1String("more words")) || read.contains(QLatin1String("more  words")))
+            << read.toStdString();
+        EXPECT_TRUE(read.contains(QLatin1String("quarter"))) << read.toStdString();
+
+        // Poppler shows the words the box grew by beside its first line.
+        const QRectF added =
+            turned.rotate == 90
+                ? QRectF(turned.rect.right(), grown.y(), grown.right() - turned.rect.right(), grown.height())
+                : QRectF(grown.left(), grown.y(), turned.rect.left() - grown.left(), grown.height());
+        EXPECT_GT(darkPixelsIn(shown.path, added), 20);
+    }
+}
