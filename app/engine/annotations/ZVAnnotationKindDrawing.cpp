@@ -2,6 +2,7 @@
 
 #include "ZVFreeTextDrawing.h"
 #include "graphics/ZVNamedImages.h"
+#include "support/ZVGeometry.h"
 #include "support/ZVScreenMetrics.h"
 
 #include "VQBezierPath.h"
@@ -153,8 +154,12 @@ void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText)
     const QFont font = freeText.font();
     const qreal pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() : 12.0;
     const auto page = freeText.page();
-    const QRectF adjusted =
+    QRectF adjusted =
         ZVFreeTextAdjustedBounds(freeText.bounds(), pointSize, ZVScreenPixelsPerInch(), page ? page->rotation() : 0);
+    // On the page as readers show it, which they cut at its crop box: a click near an edge moves
+    // the box in, as pasting does.
+    if (page && adjusted != freeText.bounds())
+        adjusted = ZVConstrainRectToRect(adjusted, page->boundsForBox(kPDFDisplayBoxCropBox));
     if (adjusted != freeText.bounds())
         freeText.setBounds(adjusted);
 }

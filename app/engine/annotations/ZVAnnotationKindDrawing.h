@@ -47,7 +47,7 @@ QRectF noteBox(const PDFAnnotationText& note);
 // A free text made by a click, or dragged under 5 points in width or height, becomes one line of
 // its font high (at the main screen's resolution) and 100 points wide, the click point 5 points
 // inside its left edge at half height (ZVFreeTextAdjustedBounds), as its page shows it, turned or
-// not. Larger boxes keep their bounds.
+// not, and moved (or cut down) to lie inside its page's crop box. Larger boxes keep their bounds.
 void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText);
 // A free text too low for its text grows downwards as its page shows it, its shown top edge kept,
 // until all of it shows, but not past its page's crop box (ZVFreeTextGrownBounds). It never

@@ -296,6 +296,41 @@ TEST(PointerCreation, LineToolPutsTheEndAndItsArrowheadAtThePressInTheSavedFile)
     EXPECT_EQ(le[1].toString(), QStringLiteral("/OpenArrow")) << "the arrowhead where the drag began";
 }
 
+// A text box made by a click near the crop box's edge is placed inside it, where readers show it,
+// rather than hanging past the edge and cut off there.
+TEST(PointerCreation, FreeTextClickedNearTheCropBoxEdgeLiesInsideIt)
+{
+    // boxes.pdf's first page: media box [100 200 712 992], crop box [120 250 600 900], so the crop
+    // box is (20, 50)-(500, 700) in page space.
+    const QRectF crop(QPointF(20, 50), QPointF(500, 700));
+    for (const QPointF click : {QPointF(480, 400), QPointF(30, 699), QPointF(498, 52)}) {
+        SCOPED_TRACE(QStringLiteral("%1, %2").arg(click.x()).arg(click.y()).toStdString());
+        Harness h(QStringLiteral("boxes.pdf"));
+        h.delegate.mode = PDFToolModeFreeText;
+        h.gesture(0, {click});
+        ASSERT_EQ(h.page(0)->annotations().size(), 1u);
+        const auto box = h.page(0)->annotations().front();
+        EXPECT_EQ(box->bounds().width(), 100) << "sized as a click sizes it";
+        EXPECT_TRUE(crop.contains(box->bounds())) << box->bounds().x() << " " << box->bounds().y() << " "
+                                                  << box->bounds().right() << " " << box->bounds().bottom();
+        box->setContents(QStringLiteral("Box near the edge"));
+
+        const QString saved = h.dir.filePath("saved.pdf");
+        ASSERT_TRUE(h.view->document()->writeToFile(saved));
+        const annottest::QpdfObjects pdf(saved);
+        const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
+        ASSERT_EQ(boxes.size(), 1u);
+        const QJsonArray rect = pdf.resolve(boxes[0].value(QStringLiteral("/Rect"))).toArray();
+        ASSERT_EQ(rect.size(), 4);
+        // In user space, inside [120 250 600 900]; the box's look is a page of whole points,
+        // which may reach less than a point further right and down than the box, blank.
+        EXPECT_GE(rect[0].toDouble(), 120 - 0.01);
+        EXPECT_GT(rect[1].toDouble(), 250 - 1);
+        EXPECT_LT(rect[2].toDouble(), 600 + 1);
+        EXPECT_LE(rect[3].toDouble(), 900 + 0.01);
+    }
+}
+
 TEST(PointerCreation, NoCreationWhileTheSelectedNoteIsBeingEdited)
 {
     Harness h;
