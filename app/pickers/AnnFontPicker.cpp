@@ -1,5 +1,6 @@
 #include "pickers/AnnFontPicker.h"
 
+#include "engine/annotations/ZVAnnotationKindDrawing.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
 #include "engine/annotations/ZVSettingsKeys.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
@@ -42,6 +43,14 @@ std::optional<int> parseSize(const QString& text)
 PDFAnnotationFreeText* asFreeText(const std::shared_ptr<PDFAnnotation>& annotation)
 {
     return dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+}
+
+// A wider or taller font needs more room: the box grows to show all of its text again, as it
+// does while the text is typed, in the same undo step as the font.
+void setFontAndRefit(PDFAnnotationFreeText& freeText, const QFont& font)
+{
+    freeText.setFont(font);
+    YExtensions::growToFitText(freeText);
 }
 
 } // namespace
@@ -219,7 +228,7 @@ void AnnFontPicker::fontNameDidChange(const QString& family)
     // The family's plain face: a bold or italic font loses its style.
     QFont font(family);
     font.setPointSizeF(freeText->font().pointSizeF());
-    freeText->setFont(font);
+    setFontAndRefit(*freeText, font);
 }
 
 void AnnFontPicker::fontSizeDidChange(int size)
@@ -239,7 +248,7 @@ void AnnFontPicker::fontSizeDidChange(int size)
         return;
     QFont font = freeText->font();
     font.setPointSizeF(size);
-    freeText->setFont(font);
+    setFontAndRefit(*freeText, font);
 }
 
 void AnnFontPicker::fontStyleDidChange(ZVFontStyle style)
@@ -256,5 +265,5 @@ void AnnFontPicker::fontStyleDidChange(ZVFontStyle style)
     font.setPointSizeF(current.pointSizeF());
     font.setBold(style == ZVFontStyle::bold || style == ZVFontStyle::boldAndItalic);
     font.setItalic(style == ZVFontStyle::italic || style == ZVFontStyle::boldAndItalic);
-    freeText->setFont(font);
+    setFontAndRefit(*freeText, font);
 }

@@ -3,6 +3,7 @@
 
 #include "PickerWindowSupport.h"
 #include "QpdfObjects.h"
+#include "TestSupport.h"
 
 #include "controls/ZVButton.h"
 #include "engine/annotations/ZVSettingsKeys.h"
@@ -11,6 +12,8 @@
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "engine/annotations/ZVFreeTextDrawing.h"
+#include "pdfview/ZVAnnFreeTextEditor.h"
 #include "pdfview/ZVAnnTextEditor.h"
 #include "pdfview/ZVNotePopover.h"
 #include "pdfview/ZVPDFView.h"
@@ -23,6 +26,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -327,6 +331,90 @@ TEST_F(AnnotationPickersTest, AFamilyTheSystemLacksStaysNamedAfterThePickerShowe
     const QJsonObject saved = savedAnnotation(QStringLiteral("/FreeText"));
     EXPECT_TRUE(saved.value("/DS").toString().contains(QStringLiteral("Zelvado Missing Sans")))
         << saved.value("/DS").toString().toStdString();
+}
+
+// A box whose words fit on one line gets bolder, larger or wider letters: it grows to show all of
+// its words again, as typing grows it, and other readers show the last word too.
+TEST_F(AnnotationPickersTest, FontPickerRefitsTheSelectedBoxToItsText)
+{
+    struct Change {
+        const char* name;
+        std::function<void(AnnFontPicker&)> choose;
+    };
+    const std::vector<Change> changes{
+        {"bold",
+         [](AnnFontPicker& picker) {
+             picker.onFontStyleChosen(picker.fontStylePopupButton()->findData(int(ZVFontStyle::bold)));
+         }},
+        {"larger",
+         [](AnnFontPicker& picker) {
+             picker.fontSizeComboBox()->setEditText(QStringLiteral("16"));
+             emit picker.fontSizeComboBox()->lineEdit()->returnPressed();
+         }},
+        {"wider family",
+         [](AnnFontPicker& picker) {
+             picker.selectFontNameItem(QStringLiteral("Courier"));
+             picker.onFontNameChosen(picker.fontNamePopupButton()->findText(QStringLiteral("Courier")));
+         }},
+    };
+    const QString words = QStringLiteral("Styled Bold words");
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ZVPDFView* pdfView = contents->selectedPDFView();
+        // A box just wide enough for the words on one line in plain 12-point Helvetica.
+        ZVFreeTextStyle plain;
+        plain.font = QFont(QStringLiteral("Helvetica"));
+        plain.font.setPointSizeF(12);
+        const qreal oneLine = ZVFreeTextNeededHeight(1000, words, plain);
+        qreal width = 40;
+        while (width < 400 && ZVFreeTextNeededHeight(width, words, plain) > oneLine)
+            ++width;
+        const QRectF start(100, 400, width + 1, oneLine);
+        const auto annotation = addSelected(QStringLiteral("FreeText"), start);
+        auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+        ASSERT_TRUE(freeText);
+        freeText->setBorder(std::shared_ptr<PDFBorder>());
+        freeText->setFont(plain.font);
+        freeText->setFontColor(Qt::black);
+        auto* editor = dynamic_cast<ZVAnnFreeTextEditor*>(pdfView->annEditor().get());
+        ASSERT_TRUE(editor) << "a new box is edited at once";
+        QTest::keyClicks(editor->textField(), words);
+        QTest::keyClick(editor->textField(), Qt::Key_Escape);
+        drainEvents();
+        ASSERT_EQ(freeText->contents(), words);
+        ASSERT_EQ(freeText->bounds(), start) << "the words fit on one line";
+
+        AnnFontPicker& picker = show<AnnFontPicker>();
+        change.choose(picker);
+        const QRectF refitted = freeText->bounds();
+        EXPECT_GT(refitted.height(), start.height() + 8) << "a second line for the last word";
+        EXPECT_DOUBLE_EQ(refitted.y() + refitted.height(), start.y() + start.height()) << "its top edge stays";
+        EXPECT_DOUBLE_EQ(refitted.width(), start.width());
+        expectOneUndoStep([&] { EXPECT_EQ(freeText->bounds(), start) << "the font and the growth undo together"; });
+        EXPECT_EQ(freeText->bounds(), refitted);
+        picker.close();
+        drainEvents();
+
+        ASSERT_TRUE(save());
+        const QJsonArray rect = savedAnnotation(QStringLiteral("/FreeText")).value("/Rect").toArray();
+        ASSERT_EQ(rect.size(), 4);
+        EXPECT_NEAR(rect[1].toDouble(), refitted.y(), 0.01);
+        EXPECT_NEAR(rect[3].toDouble(), start.y() + start.height(), 0.01);
+        // Poppler draws the second line inside the box.
+        const QString stem = folder() + QStringLiteral("/render");
+        ASSERT_EQ(zvtest::runTool(QStringLiteral("pdftoppm"),
+                                  {"-r", "144", "-f", "1", "-l", "1", "-singlefile", "-png", path, stem}),
+                  0);
+        const QImage image = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+        int dark = 0;
+        for (int y = int((792 - start.y()) * 2); y < int((792 - refitted.y()) * 2); ++y)
+            for (int x = int(refitted.left() * 2); x < int(refitted.right() * 2); ++x)
+                dark += image.valid(x, y) && qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+        EXPECT_GT(dark, 20) << "the last word shows below the first line";
+
+        pdfView->removeAnnotation(annotation);
+        drainEvents();
+    }
 }
 
 TEST_F(AnnotationPickersTest, FontPickerWithNothingSelectedStoresTheFreeTextDefaults)
