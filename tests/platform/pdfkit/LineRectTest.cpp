@@ -34,7 +34,10 @@ const std::vector<Restyle>& restyles()
     static const std::vector<Restyle> all{
         {"recoloured", [](PDFAnnotationLine& line) { line.setColor(QColor(255, 0, 0)); }},
         {"wider", [](PDFAnnotationLine& line) { line.setBorder(PDFBorder(3, kPDFBorderStyleSolid)); }},
-        {"dashed", [](PDFAnnotationLine& line) { line.setBorder(PDFBorder(2, kPDFBorderStyleDashed, {6, 3})); }},
+        {"dashed",
+         [](PDFAnnotationLine& line) {
+             line.setBorder(PDFBorder(2, kPDFBorderStyleDashed, {6, 3}));
+         }},
     };
     return all;
 }
