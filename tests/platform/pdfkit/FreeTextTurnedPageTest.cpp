@@ -177,3 +177,31 @@ TEST(FreeTextOnTurnedPages, AnotherProgramsTurnedBoxKeepsItsTurnAndBorderWhenIts
     EXPECT_TRUE(text.contains(QStringLiteral("dir=\"0 -1\""))) << "a line read upwards";
     EXPECT_TRUE(text.contains(QStringLiteral("dir=\"0 1\""))) << "a line read downwards";
 }
+
+// Some programs turn a box only by its appearance's /Matrix and write no /Rotate (page 2 of
+// turned-text-boxes.pdf): the box keeps that turn when its words change, written as its /Rotate.
+TEST(FreeTextOnTurnedPages, ABoxTurnedByItsLookAloneKeepsThatTurn)
+{
+    const auto document = pdftest::openFixture("turned-text-boxes.pdf");
+    ASSERT_TRUE(document);
+    const auto boxes = document->pageAtIndex(1)->annotations();
+    ASSERT_EQ(boxes.size(), 1u);
+    auto* box = dynamic_cast<PDFAnnotationFreeText*>(boxes[0].get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->textRotation(), 90);
+    box->setContents(QStringLiteral("Turned words"));
+    const auto folder = pdftest::tempDir();
+    const QString path = folder->filePath("edited.pdf");
+    ASSERT_TRUE(document->writeToFile(path));
+
+    const annottest::QpdfObjects pdf(path);
+    const auto written = pdf.annotations(1, QStringLiteral("/FreeText"));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].value("/Rotate").toInt(), 90);
+    const QString xml = path + ".xml";
+    ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-F", "stext", "-o", xml, path, "2"}), 0);
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("dir=\"0 -1\""))) << "the words read upwards";
+}

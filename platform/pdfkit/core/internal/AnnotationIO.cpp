@@ -104,6 +104,27 @@ int lineEndingFromName(fz_context* ctx, pdf_obj* name)
     return 0;
 }
 
+// The turn of a box's text: its /Rotate or, for a box that has none, the quarter turn its
+// appearance's /Matrix gives the text (some programs turn only that).
+int textTurn(fz_context* ctx, pdf_obj* o)
+{
+    pdf_obj* rotate = pdf_dict_get(ctx, o, PDF_NAME(Rotate));
+    if (pdf_is_number(ctx, rotate))
+        return pdf_to_int(ctx, rotate);
+    pdf_obj* look = pdf_dict_getp(ctx, o, "AP/N");
+    if (!pdf_is_stream(ctx, look) || !pdf_dict_get(ctx, look, PDF_NAME(Matrix)))
+        return 0;
+    const fz_matrix m = pdf_dict_get_matrix(ctx, look, PDF_NAME(Matrix));
+    auto near = [](float v, float w) { return std::abs(v - w) < 1e-3f; };
+    if (near(m.a, 0) && near(m.d, 0) && near(m.b, 1) && near(m.c, -1))
+        return 90;
+    if (near(m.a, -1) && near(m.d, -1) && near(m.b, 0) && near(m.c, 0))
+        return 180;
+    if (near(m.a, 0) && near(m.d, 0) && near(m.b, -1) && near(m.c, 1))
+        return 270;
+    return 0;
+}
+
 // Reads /BS, or the older /Border array.
 void readBorder(fz_context* ctx, pdf_obj* o, RawAnnot* out)
 {
@@ -527,7 +548,7 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         if (pdf_dict_get(ctx, o, PDF_NAME(DS)))
             out->defaultStyle = b->defaultStyle = dupText(ctx, pdf_dict_get(ctx, o, PDF_NAME(DS)));
         out->quadding = pdf_dict_get_int(ctx, o, PDF_NAME(Q));
-        out->rotate = pdf_dict_get_int(ctx, o, PDF_NAME(Rotate));
+        out->rotate = out->kind == KindFreeText ? textTurn(ctx, o) : 0;
         pdf_obj* name = pdf_dict_get(ctx, o, PDF_NAME(Name));
         if (pdf_is_name(ctx, name))
             out->iconName = b->iconName = fz_strdup(ctx, pdf_to_name(ctx, name));
