@@ -75,8 +75,9 @@ QWidget* PDFSidebarOutlineContents::loadView()
     m_outlineView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_outlineView->setUniformRowHeights(true);
     m_outlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_outlineView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked
-                                   | QAbstractItemView::EditKeyPressed);
+    // Not Qt's "selected clicked": the list selects the section being read by itself, and a first
+    // click on that row would rename it. A second click renames (see onItemClicked).
+    m_outlineView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_model = new PDFSidebarOutlineModel(
         [this] { return m_waitingForLayout ? std::shared_ptr<PDFOutline>() : outlineRoot(); }, this);
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
@@ -128,12 +129,13 @@ void PDFSidebarOutlineContents::viewDidLoad()
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
                 updateButtons();
+                forgetClickedRowUnlessSelectedAlone();
                 if (!m_selectingInCode && !selected.isEmpty())
                     userDidChoose(m_outlineView->currentIndex());
             });
-    // A click on the row already selected shows its page again.
-    connect(m_outlineView, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { userDidChoose(index); });
+    connect(m_outlineView, &QAbstractItemView::clicked, this, &PDFSidebarOutlineContents::onItemClicked);
+    connect(m_outlineView, &QAbstractItemView::doubleClicked, this,
+            [this] { m_lastClickedRow = QPersistentModelIndex(); });
 
     m_menu = new QMenu(m_outlineView);
     m_menu->addAction(tr("Edit"), this, [this] { onEditItem(true); });
@@ -145,6 +147,16 @@ void PDFSidebarOutlineContents::viewDidLoad()
     deleteKey->setShortcutContext(Qt::WidgetShortcut);
     connect(deleteKey, &QAction::triggered, this, [this] { deleteItems(); });
     m_outlineView->addAction(deleteKey);
+    // Return renames the current row, as F2 does.
+    auto* renameKey = new QAction(tr("Rename Outline Item"), m_outlineView);
+    renameKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    renameKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(renameKey, &QAction::triggered, this, [this] {
+        const QModelIndex current = m_outlineView->currentIndex();
+        if (current.isValid() && m_outlineView->selectionModel()->isSelected(current))
+            m_outlineView->edit(current.siblingAtColumn(PDFSidebarOutlineModel::labelColumn));
+    });
+    m_outlineView->addAction(renameKey);
 
     onPDFViewChanged();
     updateButtons();
@@ -302,6 +314,28 @@ void PDFSidebarOutlineContents::userDidChoose(const QModelIndex& index)
     m_chosenItem = item;
     if (view && page && page->pageIndex() >= 0)
         view->goToPage(page);
+}
+
+void PDFSidebarOutlineContents::onItemClicked(const QModelIndex& index)
+{
+    // A click on the row already selected shows its page again.
+    userDidChoose(index);
+    const QModelIndex row = index.siblingAtColumn(PDFSidebarOutlineModel::labelColumn);
+    if (row.isValid() && row == m_lastClickedRow) {
+        m_lastClickedRow = QPersistentModelIndex();
+        m_outlineView->edit(index);
+        return;
+    }
+    m_lastClickedRow = row;
+}
+
+void PDFSidebarOutlineContents::forgetClickedRowUnlessSelectedAlone()
+{
+    if (!m_lastClickedRow.isValid() || !m_outlineView)
+        return;
+    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    if (rows.size() != 1 || rows.front() != QModelIndex(m_lastClickedRow))
+        m_lastClickedRow = QPersistentModelIndex();
 }
 
 void PDFSidebarOutlineContents::onDocumentPagesChanged(const Notification&)

@@ -29,9 +29,10 @@ class PDFSidebarOutlineModel;
 // the view's top, see PDFOutlinePlaces::itemBeingRead) and its branch opened, without moving the
 // view; the item the user chose stays selected while its page shows. Items are added for the
 // current page ("+" or the view's add-outline command), renamed or given another page in place
-// (second click, double click, F2) or in the destination editor ("Edit" button and menu), and
-// deleted with everything below them. Every edit is one undo step of the view's undo manager and
-// counts as a change of the document, so it reaches the file on the next save.
+// (a second click on the row the user's last click selected, a double click, F2) or in the
+// destination editor ("Edit" button and menu), and deleted with everything below them. Every
+// edit is one undo step of the view's undo manager and counts as a change of the document, so it
+// reaches the file on the next save.
 class PDFSidebarOutlineContents : public PDFSidebarTabContents {
     Q_OBJECT
 public:
@@ -91,6 +92,11 @@ private:
     void updateButtons();
     void schedulePageFollowing();
     void userDidChoose(const QModelIndex& index);
+    // A single click: shows the row's page; a second click on the row the last click selected
+    // opens its title (or page) for renaming in place.
+    void onItemClicked(const QModelIndex& index);
+    // Any other selection (the page following's, the keys', the code's) starts the count again.
+    void forgetClickedRowUnlessSelectedAlone();
     void showContextMenu(const QPoint& position);
     void onPageChanged(const Notification& notification);
     void onAddOutlineNotification(const Notification& notification);
@@ -117,6 +123,8 @@ private:
     bool m_waitingForLayout = false;
     // The row the context menu was opened on; invalid for empty space.
     QPersistentModelIndex m_clickedIndex;
+    // The row of the last single click that did not rename, while it is the only selected row.
+    QPersistentModelIndex m_lastClickedRow;
     bool m_selectingInCode = false;
     bool m_followingScheduled = false;
     // The item the user chose last (or made), kept selected while its page is the current one.

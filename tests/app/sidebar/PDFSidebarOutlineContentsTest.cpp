@@ -17,6 +17,7 @@
 #include "sidebar/PDFSidebarOutlineModel.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -213,6 +214,83 @@ TEST_F(PDFSidebarOutlineContentsTest, ChoosingAnItemShowsTheTopOfItsPageNotItsHe
     const QPointF atTop = view()->convertPointToPage(QPointF(view()->viewport()->width() / 2.0, 0), page.get());
     EXPECT_GE(atTop.y(), bounds.bottom() - 1.0);
     EXPECT_LE(atTop.y(), bounds.bottom() + 20.0);
+}
+
+// The list selects the section being read by itself, so a selected row is no sign the user chose
+// it: only a second click on the row the user's own last click selected opens its title for
+// renaming (as do a double click, F2 and Return); the click that selects a row, and a click on a
+// row the list selected, show its page and nothing more.
+TEST_F(PDFSidebarOutlineContentsTest, OnlyASecondClickOnTheRowTheUserClickedRenamesIt)
+{
+    const QString path = openFixture();
+    QLineEdit* field = nullptr;
+    const auto renaming = [&] {
+        // Qt waits a double-click time before it opens a field for a click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        field = nullptr;
+        for (QLineEdit* open : tree()->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                field = open;
+        return field != nullptr;
+    };
+    const auto goTo = [&](int index, const char* selected) {
+        view()->goToPage(view()->document()->pageAtIndex(index));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == QLatin1String(selected); }, 5000))
+            << selectedTitle().toStdString();
+    };
+
+    // The list selected Chapter 2 as its page came into view; a click on it is a first click.
+    goTo(1, "Chapter 2");
+    click(find("Chapter 2"));
+    EXPECT_FALSE(renaming()) << "a click on a row the list selected by itself";
+    EXPECT_EQ(view()->currentPage()->pageIndex(), 1);
+    click(find("Chapter 2"));
+    ASSERT_TRUE(renaming()) << "a second click on the row the user clicked";
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("Chapter 2"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Chapter 2"));
+    QTest::keyClicks(field, QStringLiteral("Second part"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("Second part").isValid(); }, 5000)) << shownTree().toStdString();
+
+    // A row the user clicked, then left as the list followed the reading elsewhere and came back
+    // to it by itself, is a first click again.
+    click(find("Chapter 1"));
+    EXPECT_FALSE(renaming()) << "the click that selects a row";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->currentPage()->pageIndex() == 0; }, 5000));
+    goTo(2, "Section 2.1");
+    goTo(0, "Chapter 1");
+    click(find("Chapter 1"));
+    EXPECT_FALSE(renaming()) << "the list, not the user, selected it last";
+    // Nor does a row chosen with the keys rename on its first click.
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Second part"));
+    QTest::keyClick(tree(), Qt::Key_Up);
+    click(find("Chapter 1"));
+    EXPECT_FALSE(renaming()) << "selected by the keys since the last click";
+    click(find("Chapter 1"));
+    ASSERT_TRUE(renaming());
+    QTest::keyClick(field, Qt::Key_Escape);
+
+    // F2, Return and a double click rename at once.
+    QTest::keyClick(tree(), Qt::Key_F2);
+    ASSERT_TRUE(renaming()) << "F2";
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::keyClick(tree(), Qt::Key_Return);
+    ASSERT_TRUE(renaming()) << "Return";
+    QTest::keyClick(field, Qt::Key_Escape);
+    goTo(2, "Section 2.1");
+    const QPoint at = tree()->visualRect(find("Section 2.2")).center();
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(renaming()) << "a double click";
+    QTest::keyClick(field, Qt::Key_Escape);
+
+    // The one title typed is what the saved file holds.
+    EXPECT_EQ(savedTree(save()), QString(fixtureTree).replace("Chapter 2@2", "Second part@2"));
+    EXPECT_EQ(path, document()->fileURL().toLocalFile());
 }
 
 // tests/fixtures/outline-targets.pdf as the tree shows it (page labels i, ii, 1, 2, 3, 4): its
