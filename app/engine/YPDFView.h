@@ -169,6 +169,10 @@ public:
     // The annotation removeAnnotation is taking off its page while it ends the editing first;
     // null otherwise. An editor that ends then must not remove that annotation itself.
     std::shared_ptr<PDFAnnotation> annotationBeingRemoved() const { return m_annotationBeingRemoved.lock(); }
+    // Whether this is the note or text box the user has just made (not one an undo or redo put
+    // back), asked once by the first editor that opens on it: only that editor removes it when it
+    // is left without text. Asking forgets it.
+    bool takeNewlyMadeAnn(const std::shared_ptr<PDFAnnotation>& annotation);
     void moveAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
     // Makes and adds an annotation of the type in the user's current style: "Highlight",
     // "Underline", "StrikeOut" over the text selection, "Ink" from the pending stroke, "Line",
@@ -253,6 +257,9 @@ private:
     void annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& from,
                             const std::shared_ptr<PDFPage>& to) override;
     std::shared_ptr<PDFAnnotation> newAnnotationOfType(const QString& type);
+    // Opens the editor of a note or text box just added while it is still the selected one; while
+    // a press is held (the drag that makes it), once it is released.
+    void editAddedAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
 
     // Pointer (YPDFViewMouse.cpp).
     bool hitAnnotationWithEvent(QMouseEvent* event);
@@ -312,6 +319,8 @@ private:
     std::vector<std::shared_ptr<PDFAnnotation>> m_observedAnns;
     std::weak_ptr<PDFAnnotation> m_selectedAnn;
     std::weak_ptr<PDFAnnotation> m_annotationBeingRemoved;
+    std::weak_ptr<PDFAnnotation> m_newlyMadeAnn;
+    std::weak_ptr<PDFAnnotation> m_annToEditAfterGesture;
 
     ZVAnnotationPropertyUndo m_propertyUndo;
     std::unique_ptr<YPDFViewGesture> m_gesture;

@@ -5,6 +5,7 @@
 
 #include "edits/ZVAnnotationEdits.h"
 #include "edits/ZVPageEdits.h"
+#include "edits/ZVUndoSteps.h"
 #include "engine/annotations/ZVUprightPainting.h"
 #include "engine/annotations/ZVAnnotationCreation.h"
 #include "engine/annotations/ZVAnnotationKinds.h"
@@ -120,16 +121,45 @@ void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotati
     }
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
                                              annotationInfo(annotation, page));
-    if (YExtensions::isEditable(*annotation)) {
-        // The editor opens once the event that added the annotation is finished.
-        const QPointer<YPDFView> self(this);
-        MainQueue::async(
-            [self] {
-                if (self)
-                    self->editSelectedAnnotation();
-            },
-            this);
+    if (!YExtensions::isEditable(*annotation))
+        return;
+    // A redo puts back what its undo took away, and the redo of its text follows: there is
+    // nothing to type, and an editor would take the keyboard and, closed on a note not yet given
+    // its text back, remove it as empty and end the redo chain.
+    const UndoManager* undo = undoManager();
+    if (undo && undo->isRedoing())
+        return;
+    m_newlyMadeAnn = ZVUndoSteps::isReplaying(undo) ? std::weak_ptr<PDFAnnotation>() : annotation;
+    // The editor opens once the event that added the annotation is finished, and once the press
+    // that made it is released: a text box dragged out would take the release for a click
+    // outside it.
+    const QPointer<YPDFView> self(this);
+    MainQueue::async(
+        [self, weak = std::weak_ptr<PDFAnnotation>(annotation)] {
+            if (self)
+                self->editAddedAnnotation(weak.lock());
+        },
+        this);
+}
+
+void YPDFView::editAddedAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    // Another annotation chosen since (a row of pasted ones, a click elsewhere) has the say.
+    if (!annotation || selectedAnn() != annotation)
+        return;
+    if (isTrackingGesture()) {
+        m_annToEditAfterGesture = annotation;
+        return;
     }
+    editSelectedAnnotation();
+}
+
+bool YPDFView::takeNewlyMadeAnn(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    if (!annotation || m_newlyMadeAnn.lock() != annotation)
+        return false;
+    m_newlyMadeAnn.reset();
+    return true;
 }
 
 void YPDFView::annotationWillBeRemoved(const std::shared_ptr<PDFAnnotation>& annotation)

@@ -29,6 +29,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 // Half the side of the square around a press in which text makes the press select text.
@@ -445,6 +447,17 @@ void YPDFView::endGesture()
     if (closeGroup) {
         if (UndoManager* undo = undoManager(); undo && undo->groupingLevel() > 0)
             undo->endUndoGrouping();
+    }
+    // The note or text box the press made and dragged out gets its editor now, after the
+    // release has been handled.
+    if (auto made = std::exchange(m_annToEditAfterGesture, {}).lock()) {
+        const QPointer<YPDFView> self(this);
+        MainQueue::async(
+            [self, weak = std::weak_ptr<PDFAnnotation>(made)] {
+                if (self)
+                    self->editAddedAnnotation(weak.lock());
+            },
+            this);
     }
 }
 

@@ -267,9 +267,14 @@ void ZVAnnFreeTextEditor::endEditing()
     if (m_textField)
         writeTypedText(m_textField->toPlainText());
     finishTextEdit(!removing);
+    // Only a box the user emptied here, or just made and left without text (and without a
+    // background that would still show it), goes; one from a file or put back by an undo or redo
+    // stays as it is.
     const QString text = annotation->contents();
-    const bool blank = text.trimmed().isEmpty() && (!text.isNull() || !hasVisibleBackground(*annotation));
-    if (blank && !removing && view)
+    const bool emptied = !textBeforeEditing().trimmed().isEmpty() && text.trimmed().isEmpty();
+    const bool madeBlank = editsNewAnnotation() && text.trimmed().isEmpty()
+                           && (!text.isNull() || !hasVisibleBackground(*annotation));
+    if ((emptied || madeBlank) && !removing && view)
         view->removeAnnotation(annotation);
 
     if (m_textField) {

@@ -38,6 +38,11 @@ public:
     ZVPDFView* pdfView() const;
     ZVAnnotationEditorDelegate* delegate() const { return m_delegate; }
     void setDelegate(ZVAnnotationEditorDelegate* delegate) { m_delegate = delegate; }
+    // Whether the annotation is one the user has just made and this is its first editing: only
+    // then is it removed for being left as empty as it was made. Any editing removes an
+    // annotation whose text the user emptied in it.
+    bool editsNewAnnotation() const { return m_editsNewAnnotation; }
+    void setEditsNewAnnotation(bool isNew) { m_editsNewAnnotation = isNew; }
 
     // Shows the editing control and starts editing.
     virtual void beginEditing() {}
@@ -54,6 +59,8 @@ protected:
 
     // Remembers the text and date the edit starts from.
     void noteTextBeforeEditing();
+    // The text the edit started from (null for none).
+    QString textBeforeEditing() const { return m_contentsBefore.toString(); }
     // Puts typed text into the annotation without making an undo step of each keystroke; a free
     // text grows to show all of it.
     void writeTypedText(const QString& text);
@@ -71,6 +78,7 @@ private:
     QPointer<ZVPDFView> m_pdfView;
     ZVAnnotationEditorDelegate* m_delegate = nullptr;
     bool m_textNoted = false;
+    bool m_editsNewAnnotation = false;
     QVariant m_contentsBefore;
     QVariant m_dateBefore;
     QVariant m_boundsBefore;

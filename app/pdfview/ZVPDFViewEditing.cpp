@@ -23,6 +23,7 @@ void ZVPDFView::editSelectedAnnotation()
         editor = std::make_shared<ZVAnnTextEditor>(note, this, this);
     if (!editor)
         return;
+    editor->setEditsNewAnnotation(takeNewlyMadeAnn(selected));
     m_annEditor = editor;
     editor->beginEditing();
 }

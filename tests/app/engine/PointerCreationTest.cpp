@@ -187,6 +187,47 @@ TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
         EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 1);
         EXPECT_TRUE(h.undo()->canUndo());
         EXPECT_FALSE(h.undo()->canRedo());
+        // The redo puts back what the undo took, and the redo of its text would follow.
+        EXPECT_EQ(h.view->editorRequests, c.editorRequests) << "a redo opens no editor";
+    }
+}
+
+// The main loop turns between the events of a real drag: a note or text box that the press makes
+// and the drag draws out asks for its editor once the button is up, over the rectangle drawn, and
+// never while the pointer is still drawing it (a text box's editor took the release for a click
+// outside it and removed the box).
+TEST(PointerCreation, ANoteOrTextBoxDrawnByADragIsEditedOnceReleased)
+{
+    struct Case {
+        const char* name;
+        PDFToolMode mode;
+        QRectF bounds;
+    };
+    const Case cases[] = {
+        {"text box", PDFToolModeFreeText, QRectF(300, 230, 90, 70)},
+        {"note", PDFToolModeText, QRectF(390, 230, 24, 24)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.delegate.mode = c.mode;
+        h.press(h.at(0, kPress));
+        turnMainLoop();
+        for (const QPointF p : {QPointF(330, 280), QPointF(360, 250), QPointF(390, 230)}) {
+            h.drag(h.at(0, p));
+            turnMainLoop();
+        }
+        EXPECT_EQ(h.view->editorRequests, 0) << "not while the button is down";
+        h.release(h.at(0, {390, 230}));
+        EXPECT_EQ(h.view->editorRequests, 0) << "not inside the release either";
+        turnMainLoop();
+        EXPECT_EQ(h.view->editorRequests, 1);
+        ASSERT_EQ(h.page(0)->annotations().size(), 1u);
+        const auto made = h.page(0)->annotations().front();
+        EXPECT_EQ(h.view->selectedAnn(), made);
+        expectRectNear(made->bounds(), c.bounds);
+        EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note"));
+        EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 0);
     }
 }
 

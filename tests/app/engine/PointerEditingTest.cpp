@@ -155,6 +155,14 @@ TEST(PointerEditing, UndoingTheDeletionOfAFreeTextOpensItsEditor)
     EXPECT_EQ(h.view->selectedAnn(), freeText);
     turnMainLoop();
     EXPECT_EQ(h.view->editorRequests, 1);
+    // Redoing the deletion and undoing it again: the redo asks for nothing, the undo as before.
+    h.undo()->redo();
+    turnMainLoop();
+    EXPECT_EQ(freeText->page(), nullptr);
+    h.undo()->undo();
+    turnMainLoop();
+    EXPECT_EQ(h.view->editorRequests, 2);
+    EXPECT_FALSE(h.view->takeNewlyMadeAnn(freeText)) << "put back by an undo, not made by the user";
 
     // Removing what is on no page, and adding without a page, do nothing.
     h.posts->clear();

@@ -389,23 +389,30 @@ TEST_F(AnnotationEditorsTest, AFreeTextGrowsNoFurtherThanItsPage)
     EXPECT_DOUBLE_EQ(box->bounds().y() + box->bounds().height(), 30);
 }
 
+// A box the user empties goes, and so does one the user has just made and left without text (and
+// without a background that would still show it); a box already there that the edit leaves as
+// empty as it found it stays.
 TEST_F(AnnotationEditorsTest, FreeTextLeftWithoutTextIsRemovedUnlessItShowsSomething)
 {
     struct Case {
         const char* name;
+        bool justMade;     // added by the view as the user adds one, its editor opening by itself
         QString contents;  // null: none
         QColor background; // invalid: none
         QString typed;     // replaces the text when not null
         bool kept;
     };
     const std::vector<Case> cases = {
-        {"text of three spaces", QStringLiteral("abc"), QColor(), QStringLiteral("   "), false},
-        {"text of one letter", QStringLiteral("abc"), QColor(), QStringLiteral("x"), true},
-        {"line ends only", QStringLiteral("abc"), QColor(Qt::yellow), QStringLiteral("\n\n"), false},
-        {"never any text, nothing else to show", QString(), QColor(), QString(), false},
-        {"never any text, clear background", QString(), QColor(0, 0, 0, 0), QString(), false},
-        {"never any text, but a background", QString(), QColor(Qt::yellow), QString(), true},
-        {"text kept as it was", QStringLiteral("abc"), QColor(), QString(), true},
+        {"text of three spaces", false, QStringLiteral("abc"), QColor(), QStringLiteral("   "), false},
+        {"text of one letter", false, QStringLiteral("abc"), QColor(), QStringLiteral("x"), true},
+        {"line ends only", false, QStringLiteral("abc"), QColor(Qt::yellow), QStringLiteral("\n\n"), false},
+        {"just made, never any text, nothing else to show", true, QString(), QColor(), QString(), false},
+        {"just made, never any text, clear background", true, QString(), QColor(0, 0, 0, 0), QString(), false},
+        {"just made, never any text, but a background", true, QString(), QColor(Qt::yellow), QString(), true},
+        {"just made, given spaces only", true, QString(), QColor(Qt::yellow), QStringLiteral("  "), false},
+        {"already there, never any text", false, QString(), QColor(), QString(), true},
+        {"already there, spaces left as they were", false, QStringLiteral("  "), QColor(), QString(), true},
+        {"text kept as it was", false, QStringLiteral("abc"), QColor(), QString(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,9 +421,14 @@ TEST_F(AnnotationEditorsTest, FreeTextLeftWithoutTextIsRemovedUnlessItShowsSomet
         if (!c.contents.isNull())
             box->setContents(c.contents);
         box->setColor(c.background);
-        shown.add(box);
-        shown.view->setSelectedAnn(box);
-        shown.view->editSelectedAnnotation();
+        if (c.justMade) {
+            shown.view->addAnnotation(box, shown.page());
+            drainEvents();
+        } else {
+            shown.add(box);
+            shown.view->setSelectedAnn(box);
+            shown.view->editSelectedAnnotation();
+        }
         ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
         ASSERT_TRUE(editor);
         if (!c.typed.isNull()) {
@@ -550,6 +562,164 @@ TEST_F(AnnotationEditorsTest, RemovingTheEditedFreeTextEndsEditingAndRemovesItOn
     EXPECT_TRUE(isOnPage(*shown.page(), box));
     EXPECT_EQ(box->contents(), QStringLiteral("  ")) << "it comes back as it was removed";
     shown.view->commitEditing();
+}
+
+// The field of whichever editor is open: the text box's, or the note popover's text view.
+QWidget* openEditorField(const ShownCopy& shown)
+{
+    if (ZVAnnFreeTextEditor* editor = freeTextEditor(shown))
+        return editor->textField();
+    if (PopoverAnnTextEditor* popover = notePopover(shown))
+        return popover->isShown() ? popover->textView() : nullptr;
+    return nullptr;
+}
+
+// A press, moves and a release with the tool, the main loop turning between them as it does
+// between the events of a real gesture.
+void dragWithTool(ShownCopy& shown, PDFToolMode mode, const std::vector<QPointF>& pagePoints)
+{
+    zvpdfviewtest::TestDelegate delegate;
+    delegate.mode = mode;
+    shown.view->setToolModeDelegate(&delegate);
+    const auto at = [&](QPointF p) { return shown.view->convertPointFromPage(p, shown.page().get()); };
+    QWidget* target = shown.view->viewport();
+    sendMouse(target, QEvent::MouseButtonPress, at(pagePoints.front()));
+    drainEvents();
+    for (size_t i = 1; i < pagePoints.size(); ++i) {
+        QMouseEvent move(QEvent::MouseMove, at(pagePoints[i]), target->mapToGlobal(at(pagePoints[i])), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        drainEvents();
+    }
+    sendMouse(target, QEvent::MouseButtonRelease, at(pagePoints.back()));
+    drainEvents();
+    shown.view->setToolModeDelegate(nullptr);
+}
+
+// Tools › Text, a rectangle dragged on the page: a box over the rectangle, its editor open once
+// the button is up. (The editor used to open during the drag, take the release for a click
+// outside its field and remove the box it had just got.)
+TEST_F(AnnotationEditorsTest, ATextBoxDraggedOutWithTheToolIsEditedWhereItWasDrawn)
+{
+    ShownCopy shown(QStringLiteral("text.pdf"));
+    dragWithTool(shown, PDFToolModeFreeText, {{150, 500}, {200, 470}, {300, 420}, {330, 400}});
+    const auto box = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(box) << "the box stays";
+    EXPECT_EQ(box->bounds(), QRectF(150, 400, 180, 100));
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor) << "its editor is open";
+    EXPECT_TRUE(editor->textField()->isVisible());
+    EXPECT_EQ(editor->textField()->geometry(),
+              shown.view->convertRectFromPage(box->bounds(), shown.page().get()).toAlignedRect());
+    EXPECT_EQ(shown.view->undoManager()->undoActionName(), QStringLiteral("Add Note"));
+
+    QTest::keyClicks(editor->textField(), QStringLiteral("Drawn box"));
+    QTest::keyClick(editor->textField(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_TRUE(isOnPage(*shown.page(), box));
+    EXPECT_EQ(box->contents(), QStringLiteral("Drawn box"));
+    ASSERT_TRUE(saveThroughService(shown));
+    const auto boxes = QpdfObjects(shown.path).annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(pdfString(boxes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Drawn box"));
+}
+
+// A note or text box made with its tool and given text, then undone (its text, then itself) and
+// redone: each redo puts back exactly what its undo took, opens no editor, and leaves the rest of
+// the redo chain there; the second brings the text back, and the file holds it.
+TEST_F(AnnotationEditorsTest, RedoPutsBackANoteOrTextBoxWithoutAnEditorAndKeepsTheRedoChain)
+{
+    for (const PDFToolMode mode : {PDFToolModeText, PDFToolModeFreeText}) {
+        const bool note = mode == PDFToolModeText;
+        SCOPED_TRACE(note ? "note" : "text box");
+        ShownCopy shown(QStringLiteral("text.pdf"));
+        dragWithTool(shown, mode, {{150, 300}});
+        const auto made = shown.view->selectedAnn();
+        ASSERT_TRUE(made);
+        QWidget* field = openEditorField(shown);
+        ASSERT_TRUE(field);
+        QTest::keyClicks(field, QStringLiteral("remember me"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        drainEvents();
+        ASSERT_EQ(made->contents(), QStringLiteral("remember me"));
+
+        UndoManager* undo = shown.view->undoManager();
+        undo->undo();
+        drainEvents();
+        undo->undo();
+        drainEvents();
+        EXPECT_FALSE(isOnPage(*shown.page(), made));
+        undo->redo();
+        drainEvents();
+        EXPECT_TRUE(isOnPage(*shown.page(), made));
+        EXPECT_EQ(shown.view->annEditor(), nullptr) << "a redo opens no editor";
+        EXPECT_TRUE(undo->canRedo());
+        // What ends an editor (a click elsewhere, a menu) ends nothing now and removes nothing.
+        shown.view->commitEditing();
+        shown.view->setSelectedAnn(nullptr);
+        drainEvents();
+        EXPECT_TRUE(isOnPage(*shown.page(), made));
+        ASSERT_TRUE(undo->canRedo()) << "the redo chain goes on";
+        EXPECT_EQ(undo->redoActionName(), QStringLiteral("Edit Note"));
+        undo->redo();
+        drainEvents();
+        EXPECT_EQ(made->contents(), QStringLiteral("remember me"));
+        EXPECT_FALSE(undo->canRedo());
+
+        // Opened again and closed untouched, the note or box is no new one left empty.
+        undo->undo();
+        drainEvents();
+        shown.view->setSelectedAnn(made);
+        shown.view->editSelectedAnnotation();
+        ASSERT_TRUE(shown.view->annEditor());
+        shown.view->commitEditing();
+        drainEvents();
+        EXPECT_TRUE(isOnPage(*shown.page(), made)) << "put back by a redo, not made empty by the user";
+        EXPECT_TRUE(undo->canRedo());
+        undo->redo();
+        drainEvents();
+
+        ASSERT_TRUE(saveThroughService(shown));
+        const auto saved = QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(pdfString(saved[0].value(QStringLiteral("/Contents"))), QStringLiteral("remember me"));
+    }
+}
+
+// A text box given text, then a square; undone three times and redone twice: the box with its
+// text, and the square's redo still to come.
+TEST_F(AnnotationEditorsTest, UndoingATextBoxAndASquareAndRedoingThemPutsBothBack)
+{
+    ShownCopy shown(QStringLiteral("text.pdf"));
+    dragWithTool(shown, PDFToolModeFreeText, {{150, 300}});
+    const auto box = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(box && openEditorField(shown));
+    QTest::keyClicks(openEditorField(shown), QStringLiteral("Box words"));
+    QTest::keyClick(openEditorField(shown), Qt::Key_Escape);
+    drainEvents();
+    dragWithTool(shown, PDFToolModeSquare, {{300, 200}, {340, 170}, {380, 150}});
+    const auto square = firstOf<ZVAnnotationSquare>(*shown.page());
+    ASSERT_TRUE(square);
+
+    UndoManager* undo = shown.view->undoManager();
+    for (int i = 0; i < 3; ++i) {
+        undo->undo();
+        drainEvents();
+    }
+    EXPECT_TRUE(shown.page()->annotations().empty());
+    for (int i = 0; i < 2; ++i) {
+        undo->redo();
+        drainEvents();
+        EXPECT_EQ(shown.view->annEditor(), nullptr);
+    }
+    EXPECT_TRUE(isOnPage(*shown.page(), box));
+    EXPECT_EQ(box->contents(), QStringLiteral("Box words"));
+    EXPECT_FALSE(isOnPage(*shown.page(), square));
+    ASSERT_TRUE(undo->canRedo());
+    undo->redo();
+    drainEvents();
+    EXPECT_TRUE(isOnPage(*shown.page(), square));
+    EXPECT_TRUE(isOnPage(*shown.page(), box));
 }
 
 TEST_F(AnnotationEditorsTest, DiscardKeepsTheTypedTextLikeCommit)

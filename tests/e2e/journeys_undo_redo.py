@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Notes and text boxes through undo and redo, and text boxes drawn with a drag: what the user
+made comes back as it was, no editor takes the keyboard on a redo, and the redo chain goes on.
+Each journey saves and reads the file back."""
+
+import os
+import re
+import time
+
+import zvharness as zv
+
+
+def open_fixture(session, name="text.pdf"):
+    path = session.copy_in(zv.fixture_path(name))
+    session.start(path)
+    session.wait_for(os.path.splitext(name)[0], "page tab")
+    return path, session.copy_in(path, "original.pdf")
+
+
+def save(session, path):
+    before = zv.file_signature(path)
+    session.menu("File", "Save")
+    zv.wait_for_file_change(path, before)
+
+
+def settled_frame(session):
+    """The page's frame once it stops moving (selecting an annotation shows the annotation bar,
+    which moves the pages down)."""
+    previous = None
+    for _ in range(20):
+        frame = session.page_frame()
+        here = (frame.left, frame.top, frame.scale)
+        if here == previous:
+            return frame
+        previous = here
+        time.sleep(0.25)
+    return frame
+
+
+def focused_name(session):
+    try:
+        return session.focused().name
+    except Exception:
+        return None
+
+
+def undo_redo_titles(session):
+    """The Edit menu's first two items as it shows them (each named after its step), and whether
+    Redo is enabled; the menu is closed again."""
+    session.menu("Edit")
+    undo = session.wait_for(re.compile("^Undo"), "menu item")
+    redo = session.wait_for(re.compile("^Redo"), "menu item")
+    titles = (undo.name, redo.name, session.is_enabled(redo))
+    session.key("Escape")
+    session.wait_gone(re.compile("^Redo"), "menu item")
+    return titles
+
+
+def settle(session, seconds=1.0):
+    """Lets the program finish what the last keys started (an editor opens on the next turn of
+    its main loop, and a closing one removes what it holds): faults show only after that."""
+    time.sleep(seconds)
+
+
+def expect_no_editor(session, editor_name, when):
+    try:
+        session.wait_for_focus(editor_name, timeout=1.5)
+    except zv.JourneyFailure:
+        pass
+    else:
+        zv.fail("an editor ('%s') holds the keyboard %s" % (editor_name, when))
+    if session.find(editor_name):
+        zv.fail("an editor ('%s') is open %s" % (editor_name, when))
+
+
+def make_with_text(session, tool, editor_name, at, words):
+    session.menu("Tools", tool)
+    session.click_at(*settled_frame(session).to_screen(*at))
+    field = session.wait_for_focus(editor_name)
+    session.type_text(words)
+    session.wait_until(lambda: session.text(field) == words, lambda: "the editor shows '%s'" % session.text(field))
+    session.key("Escape")
+    session.wait_until(lambda: focused_name(session) != editor_name, "the editor closed by Escape")
+
+
+def journey_note_redo_keeps_its_text(session):
+    path, original = open_fixture(session)
+    words = "remember me"
+    make_with_text(session, "Note", "Note text", (400, 500), words)
+    session.key("ctrl+z")
+    session.key("ctrl+z")
+    session.key("ctrl+shift+z")
+    expect_no_editor(session, "Note text", "after the redo of the note")
+    # Escape and the Edit menu used to close that editor and remove the note as empty.
+    session.key("Escape")
+    undo, redo, redo_enabled = undo_redo_titles(session)
+    if undo != "Undo Add Note" or redo != "Redo Edit Note" or not redo_enabled:
+        zv.fail("after the redo of the note the Edit menu reads '%s' and '%s' (enabled: %s)"
+                % (undo, redo, redo_enabled))
+    session.key("ctrl+shift+z")
+    settle(session)
+    save(session, path)
+    added = zv.assert_only_changed(original, path, {0: ["/Text"]})
+    contents = zv.text_of(added[0][0].get("/Contents", ""))
+    if contents != words:
+        zv.fail("the redone note holds '%s', expected '%s'" % (contents, words))
+
+
+def journey_text_box_and_square_undone_and_redone(session):
+    path, original = open_fixture(session)
+    words = "Box words"
+    make_with_text(session, "Text", "Text box", (100, 520), words)
+    session.menu("Tools", "Square")
+    session.drag(330, 420, 450, 520, frame=settled_frame(session))
+    for _ in range(3):
+        session.key("ctrl+z")
+    settle(session)
+    for _ in range(2):
+        session.key("ctrl+shift+z")
+    expect_no_editor(session, "Text box", "after the redo of the text box")
+    undo, redo, redo_enabled = undo_redo_titles(session)
+    if undo != "Undo Edit Note" or redo != "Redo Add Note" or not redo_enabled:
+        zv.fail("after two redos the Edit menu reads '%s' and '%s' (enabled: %s)" % (undo, redo, redo_enabled))
+    session.key("ctrl+shift+z")
+    settle(session)
+    save(session, path)
+    added = zv.assert_only_changed(original, path, {0: ["/FreeText", "/Square"]})
+    box = [a for a in added[0] if a.get("/Subtype") == "/FreeText"][0]
+    if zv.text_of(box.get("/Contents", "")) != words:
+        zv.fail("the redone text box holds '%s'" % zv.text_of(box.get("/Contents", "")))
+    if words not in zv.pdftotext(path):
+        zv.fail("another reader does not show the box's words: %r" % zv.pdftotext(path))
+
+
+def journey_text_box_dragged_out(session):
+    path, original = open_fixture(session)
+    session.menu("Tools", "Text")
+    # A rectangle from (150, 380) to (390, 460), points from the page's top-left.
+    frame = settled_frame(session)
+    session.drag(150, 380, 390, 460, frame=frame)
+    field = session.wait_for_focus("Text box")
+    settle(session)
+    if focused_name(session) != "Text box" or not session.find("Text box"):
+        zv.fail("the dragged text box's editor did not stay open")
+    x, y, width, height = session.extents(field)
+    if abs(width - 240 * frame.scale) > 4 or abs(height - 80 * frame.scale) > 4:
+        zv.fail("the editor is %dx%d pixels, not the dragged rectangle's %dx%d"
+                % (width, height, 240 * frame.scale, 80 * frame.scale))
+    words = "Drawn by a drag"
+    session.type_text(words)
+    session.wait_until(lambda: session.text(field) == words, lambda: "the box's field shows '%s'" % session.text(field))
+    session.key("Escape")
+    settle(session)
+    undo, _, _ = undo_redo_titles(session)
+    if undo != "Undo Edit Note":
+        zv.fail("after typing into the dragged box the Edit menu reads '%s'" % undo)
+    save(session, path)
+    added = zv.assert_only_changed(original, path, {0: ["/FreeText"]})
+    box = added[0][0]
+    if zv.text_of(box.get("/Contents", "")) != words:
+        zv.fail("the dragged box holds '%s'" % zv.text_of(box.get("/Contents", "")))
+    # The dragged rectangle in PDF space (y upwards on a 792-point page).
+    rect = box.get("/Rect")
+    wanted = (150, 792 - 460, 390, 792 - 380)
+    if not rect or any(abs(a - b) > 3 for a, b in zip(rect, wanted)):
+        zv.fail("the box's /Rect is %s, not the dragged rectangle %s" % (rect, wanted))
+    if words not in zv.pdftotext(path):
+        zv.fail("another reader does not show the box's words: %r" % zv.pdftotext(path))
+
+
+if __name__ == "__main__":
+    raise SystemExit(zv.run_journeys(globals()))
