@@ -20,7 +20,10 @@
 
 namespace {
 
-constexpr int kChainLength = 200000;
+// Long enough that marking it takes several times the small stack the writes below are given,
+// and no longer: each link costs a few allocations, which the sanitized run traces one by one.
+constexpr int kChainLength = 60000;
+constexpr size_t kSmallStack = size_t(2) << 20;
 
 QByteArray pageObject(const QByteArray& extra = {})
 {
@@ -88,22 +91,23 @@ TEST_P(LongChains, WriteOnAnyStackAndReadBack)
     auto document = PDFDocument::documentWithData(GetParam().make(kChainLength));
     ASSERT_TRUE(document);
 
-    // The main thread's stack is too small for MuPDF's collection: its file is written without
-    // it, and packing it then leaves the unused object out all the same.
-    const QByteArray onMainThread = document->dataRepresentation();
-    ASSERT_FALSE(onMainThread.isEmpty()) << document->lastError().toStdString();
-    auto reread = PDFDocument::documentWithData(onMainThread);
+    // A small stack is too small for MuPDF's collection: the file is written without it, and
+    // packing it then leaves the unused object out all the same.
+    QByteArray onSmallStack;
+    const PDFDocument::Serialiser serialise = document->prepareDataRepresentation();
+    ASSERT_TRUE(serialise);
+    runOnThread(kSmallStack, [&] { onSmallStack = serialise(nullptr, nullptr); });
+    ASSERT_FALSE(onSmallStack.isEmpty());
+    auto reread = PDFDocument::documentWithData(onSmallStack);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->pageCount(), 1);
 
     // A thread with room for the chain collects: the unused object is left out.
     QByteArray onBigStack;
-    const PDFDocument::Serialiser serialise = document->prepareDataRepresentation();
-    ASSERT_TRUE(serialise);
     runOnThread(size_t(256) << 20, [&] { onBigStack = serialise(nullptr, nullptr); });
     ASSERT_FALSE(onBigStack.isEmpty());
     EXPECT_FALSE(pdftest::everyByteInflated(onBigStack).contains("UNUSED-MARKER"));
-    EXPECT_FALSE(pdftest::everyByteInflated(onMainThread).contains("UNUSED-MARKER"));
+    EXPECT_FALSE(pdftest::everyByteInflated(onSmallStack).contains("UNUSED-MARKER"));
 }
 
 INSTANTIATE_TEST_SUITE_P(PDFDocumentWrite, LongChains,
@@ -113,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(PDFDocumentWrite, LongChains,
 
 TEST(PDFDocumentWrite, OutlineOfALongChainLoadsWithoutCrashing)
 {
-    auto document = PDFDocument::documentWithData(outlineChainPDF(kChainLength));
+    // Read on the main thread, so longer than its stack would hold were the reading to recurse.
+    auto document = PDFDocument::documentWithData(outlineChainPDF(200000));
     ASSERT_TRUE(document);
     EXPECT_TRUE(document->outlineRoot());
 }
