@@ -1,8 +1,8 @@
 // Freehand strokes: the cost of each pointer sample while drawing, of hit testing a finished
 // stroke, and of drawing it on a page-sized image.
-#include "engine/annotations/ZVAnnotationDrawing.h"
-#include "engine/annotations/ZVInkGeometry.h"
-#include "engine/annotations/ZVInkSmoothing.h"
+#include "annotations/ZVAnnotationDrawing.h"
+#include "annotations/ZVInkGeometry.h"
+#include "annotations/ZVInkSmoothing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,19 +2,18 @@
 # includes, and the build (app/CMakeLists.txt) for the libraries. A new layer is one line here.
 #
 # One line a step; folders on one line are peers and know nothing of each other. A folder of app/
-# is a layer; a subfolder is one only where it is named here (engine/annotations), otherwise it
+# is a layer; a subfolder is one only where it is named here ("engine/extra"), otherwise it
 # belongs to its folder. A layer named here whose folder does not exist (yet) is skipped.
 set(zv_layers
   "platform"
   "basekit"
   "support"
   "theme graphics"
-  "engine/annotations"
+  "annotations controls"
   "edits"
   "engine"
   "document"
   "pdfview"
-  "controls"
   "sidebar pickers pageseditor"
   "shell")
 
@@ -27,8 +26,8 @@ set(zv_platform_header_folders
   "foundation=ZVFoundation" "pdfkit/core=ZVPDFKitGui" "pdfkit/view=ZVPDFView" "tabwin=ZVTabWin"
   "desktop=ZVDesktop")
 
-# The library of a layer of app/: ZVApp and its folder's words, "engine/annotations" becoming
-# ZVAppEngineAnnotations.
+# The library of a layer of app/: ZVApp and its folder's words, "pageseditor" becoming
+# ZVAppPageseditor and a subfolder layer "engine/extra" ZVAppEngineExtra.
 function(zv_layer_library layer out)
   string(REPLACE "/" ";" words "${layer}")
   set(name ZVApp)
@@ -98,7 +97,7 @@ function(zv_add_layer_libraries app_dir)
 endfunction()
 
 # The libraries whose headers the given files include: the layers of app/ by their folder
-# ("engine/annotations/Kind.h" is that layer, "engine/YPDFView.h" the engine's) and the platform
+# ("annotations/ZVAnnotationKinds.h" is that layer, "engine/YPDFView.h" the engine's) and the platform
 # libraries by theirs. Tests and benchmarks may include anything; they link what they include.
 function(zv_included_libraries out)
   set(found "")
@@ -118,7 +117,7 @@ function(zv_included_libraries out)
         endif()
       endforeach()
       if(library STREQUAL "")
-        # The deepest layer the folder is in: engine/annotations before engine.
+        # The deepest layer the folder is in: a subfolder layer before its folder.
         while(NOT folder STREQUAL "")
           zv_layer_library("${folder}" candidate)
           if(TARGET ${candidate})

@@ -1,11 +1,11 @@
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVAnnotationMarkup.h"
 
-#include "engine/annotations/ZVAnnotationCreation.h"
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
-#include "engine/annotations/ZVAnnotationPasteboard.h"
-#include "engine/annotations/ZVAnnotationProperties.h"
-#include "engine/annotations/ZVDrawnAppearance.h"
+#include "annotations/ZVAnnotationCreation.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationPasteboard.h"
+#include "annotations/ZVAnnotationProperties.h"
+#include "annotations/ZVDrawnAppearance.h"
 
 #include "foundation/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/annotations/ZVAnnotationBehaviour.h"
+#include "annotations/ZVAnnotationBehaviour.h"
 
 #include "pdfkit/core/PDFAnnotations.h"
 

@@ -1,10 +1,10 @@
 #include "document/ZVAnnotationMarkup.h"
 
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVCharacterSets.h"
 #include "support/ZVColorDefaults.h"
 #include "engine/ZVPageHelpers.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFDocument.h"

@@ -1,7 +1,7 @@
 #include "ZVDefaults.h"
 
 #include "support/ZVColorDefaults.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
 
 #include <QColor>

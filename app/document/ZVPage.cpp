@@ -1,6 +1,6 @@
 #include "document/ZVPage.h"
 
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "theme/ZVThemeProvider.h"
 

@@ -1,7 +1,7 @@
 #include "edits/ZVAnnotationEdits.h"
 
 #include "edits/ZVUndoSteps.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotations.h"

@@ -1,11 +1,11 @@
 #include "engine/YPDFView.h"
 
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 
 #include "engine/YPDFViewGesture.h"
 #include "support/ZVColorDefaults.h"
 #include "engine/ZVSelectionHandles.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"

@@ -8,11 +8,11 @@
 #include "engine/YPDFView.h"
 
 #include "engine/YPDFViewGesture.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVEventHelpers.h"
 #include "support/ZVGeometry.h"
-#include "engine/annotations/ZVInkAnnotation.h"
-#include "engine/annotations/ZVInkGeometry.h"
+#include "annotations/ZVInkAnnotation.h"
+#include "annotations/ZVInkGeometry.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"

@@ -8,13 +8,13 @@
 #include "engine/YPDFView.h"
 
 #include "engine/YPDFViewGesture.h"
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "graphics/ZVCursors.h"
 #include "support/ZVEventHelpers.h"
 #include "support/ZVGeometry.h"
-#include "engine/annotations/ZVInkSmoothing.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVInkSmoothing.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "engine/ZVPageHelpers.h"
 
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFPage.h"

@@ -1,9 +1,9 @@
 #include "pdfview/ZVAnnFreeTextEditor.h"
 
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVFreeTextDrawing.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVFreeTextDrawing.h"
 #include "pdfview/ZVPDFView.h"
 
 #include "foundation/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "pdfview/ZVAnnTextEditor.h"
 
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "pdfview/ZVPDFView.h"
 
 #include "pdfkit/core/PDFPage.h"

@@ -2,7 +2,7 @@
 
 #include "pdfview/ZVPDFView.h"
 
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
 
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotation.h"

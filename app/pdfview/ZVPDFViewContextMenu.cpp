@@ -4,7 +4,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVPage.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 
 #include "desktop/ExternalURL.h"
 #include "pdfkit/core/PDFAnnotationLink.h"

@@ -4,8 +4,8 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVAnnotationMarkup.h"
-#include "engine/annotations/ZVAnnotationDrawing.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationDrawing.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "engine/ZVSelectionHandles.h"
 #include "pdfview/VQOverlayView.h"
 #include "pdfview/ZVPageTint.h"

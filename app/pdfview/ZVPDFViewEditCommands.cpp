@@ -4,8 +4,8 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVAnnotationPasteboard.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationPasteboard.h"
 #include "support/ZVGeometry.h"
 
 #include "desktop/ExternalURL.h"

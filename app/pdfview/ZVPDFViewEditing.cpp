@@ -4,7 +4,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "pdfview/ZVAnnFreeTextEditor.h"
 #include "pdfview/ZVAnnTextEditor.h"
 

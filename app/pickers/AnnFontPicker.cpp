@@ -1,8 +1,8 @@
 #include "pickers/AnnFontPicker.h"
 
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"

@@ -1,8 +1,8 @@
 #include "pickers/AnnLineAspectPicker.h"
 
 #include "controls/ZVButton.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "graphics/ZVLineArrowType.h"
 #include "graphics/ZVPickerImages.h"
 #include "pdfkit/core/PDFAnnotationLine.h"

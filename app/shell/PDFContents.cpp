@@ -5,8 +5,8 @@
 
 #include "VQNotificationCenter.h"
 #include "VQViewHelpers.h"
-#include "controls/PDFPageIndicator.h"
-#include "controls/PageNavigatorController.h"
+#include "pdfview/PDFPageIndicator.h"
+#include "pdfview/PageNavigatorController.h"
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContentsSplitViews.h"

@@ -2,7 +2,7 @@
 
 #include "document/ZVDefaults.h"
 #include "engine/PDFToolMode.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "shell/PreferenceControls.h"
 
 #include <QCheckBox>

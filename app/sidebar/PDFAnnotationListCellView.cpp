@@ -1,7 +1,7 @@
 #include "sidebar/PDFAnnotationListCellView.h"
 
 #include "controls/ZVTableView.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "graphics/ZVPickerImages.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"

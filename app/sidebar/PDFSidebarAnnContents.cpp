@@ -6,7 +6,7 @@
 #include "controls/ZVTableView.h"
 #include "document/ZVDocumentNotifications.h"
 #include "engine/YPDFViewNotifications.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"

@@ -13,7 +13,7 @@ set(cases
   "downward||"
   "upward|ZVAppSupport|viewWidth()"
   "peer|ZVAppTheme|artSize()"
-  "sublayer|ZVAppEngineAnnotations|viewWidth()")
+  "below-engine|ZVAppAnnotations|viewWidth()")
 
 set(failures "")
 foreach(case IN LISTS cases)

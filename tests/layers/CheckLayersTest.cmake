@@ -9,9 +9,9 @@ execute_process(
 set(refused
   [[platform/foundation/Store.h includes "VQThing.h" (basekit/src/VQThing.h): 'basekit' is above 'platform']]
   [[platform/foundation/Store.cpp includes "engine/View.h" (app/engine/View.h): 'engine' is above 'platform']]
-  [[app/graphics/Art.cpp includes "engine/annotations/Kind.h" (app/engine/annotations/Kind.h): 'engine/annotations' is above 'graphics']]
+  [[app/graphics/Art.cpp includes "annotations/Kind.h" (app/annotations/Kind.h): 'annotations' is above 'graphics']]
   [[app/theme/Look.h includes "graphics/Art.h" (app/graphics/Art.h): 'graphics' is a peer of 'theme', not below it]]
-  [[app/engine/annotations/Kind.cpp includes "engine/View.h" (app/engine/View.h): 'engine' is above 'engine/annotations']]
+  [[app/annotations/Kind.cpp includes "engine/View.h" (app/engine/View.h): 'engine' is above 'annotations']]
   [[app/pdfview/Services.cpp includes "shell/Window.h" (app/shell/Window.h): 'shell' is above 'pdfview']]
   [[app/sidebar/List.cpp includes "pickers/Picker.h" (app/pickers/Picker.h): 'pickers' is a peer of 'sidebar', not below it]]
   [[app/scratch/Stray.cpp is in folder 'scratch', which has no layer]])

@@ -2,6 +2,7 @@
 #include "controls/ZVControlsNotifications.h"
 #include "controls/ZVKeyTests.h"
 #include "controls/ZVTextField.h"
+#include "engine/YPDFViewNotifications.h"
 
 #include "ControlsTestSupport.h"
 

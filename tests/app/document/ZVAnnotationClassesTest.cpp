@@ -1,10 +1,10 @@
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVDefaults.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVAnnotationPasteboard.h"
-#include "engine/annotations/ZVAnnotationProperties.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationPasteboard.h"
+#include "annotations/ZVAnnotationProperties.h"
 #include "support/ZVColorDefaults.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
 

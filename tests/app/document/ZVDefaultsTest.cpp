@@ -1,6 +1,6 @@
 #include "document/ZVDefaults.h"
 #include "support/ZVColorDefaults.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>

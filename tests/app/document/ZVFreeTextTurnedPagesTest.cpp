@@ -3,7 +3,7 @@
 // a box whose border it hides. Its words used to run along the unturned page, sideways or upside
 // down for the user.
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
 
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"

@@ -2,7 +2,7 @@
 // saved file by qpdf (the quadrilaterals) and drawn by Poppler (where the marks land).
 #include "document/ZVAnnotationMarkup.h"
 #include "document/ZVDefaults.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "support/ZVColorDefaults.h"
 
 #include "foundation/UserDefaults.h"

@@ -1,7 +1,7 @@
 // Notes are written into the file as the page overlay draws them: other readers show the
 // program's boxed, tinted icon where the screen shows it.
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
 #include "graphics/ZVStartupImages.h"
 
 #include "pdfkit/core/PDFAnnotationText.h"

@@ -5,7 +5,7 @@
 
 #include "edits/ZVAnnotationEdits.h"
 #include "edits/ZVAnnotationPropertyUndo.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFAnnotations.h"

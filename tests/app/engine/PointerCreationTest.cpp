@@ -2,9 +2,9 @@
 
 #include "PointerTestSupport.h"
 
-#include "engine/annotations/ZVAnnotationCreation.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVAnnotationCreation.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
 #include "graphics/ZVLineArrowType.h"
 #include "pdfkit/core/PDFAnnotations.h"

@@ -3,7 +3,7 @@
 
 #include "PointerTestSupport.h"
 
-#include "engine/annotations/ZVAnnotationPasteboard.h"
+#include "annotations/ZVAnnotationPasteboard.h"
 #include "graphics/ZVCursors.h"
 #include "graphics/ZVStartupImages.h"
 #include "pdfkit/core/PDFAnnotations.h"

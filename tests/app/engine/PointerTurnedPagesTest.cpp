@@ -4,7 +4,7 @@
 #include "PointerTestSupport.h"
 #include "PdfAssembly.h"
 
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
 #include "graphics/ZVStartupImages.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFDocument.h"

@@ -1,5 +1,5 @@
 #include "engine/YPDFView.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"

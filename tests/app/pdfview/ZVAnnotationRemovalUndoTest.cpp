@@ -7,7 +7,7 @@
 
 #include "document/PDFSavingService.h"
 #include "engine/PDFToolMode.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"

@@ -2,8 +2,8 @@
 
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVPage.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVAnnotationPasteboard.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationPasteboard.h"
 
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"

@@ -8,7 +8,7 @@
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVDocument.h"
 #include "engine/PDFToolMode.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "engine/ZVPageHelpers.h"
 #include "graphics/ZVStartupImages.h"
 #include "theme/ZVThemeProvider.h"

@@ -5,9 +5,9 @@
 
 #include "document/ZVAnnotationMarkup.h"
 #include "document/ZVDefaults.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVColorDefaults.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"

@@ -3,7 +3,7 @@
 #include "controls/ZVButton.h"
 #include "document/ZVDefaults.h"
 #include "engine/PDFToolMode.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "foundation/UserDefaults.h"
 #include "shell/AboutWindowController.h"
 #include "shell/AuxiliaryWindows.h"

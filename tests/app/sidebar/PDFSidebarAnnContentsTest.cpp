@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "VQNotificationCenter.h"
 #include "controls/ZVTableView.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFDocument.h"

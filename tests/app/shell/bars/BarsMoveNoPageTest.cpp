@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 #include "document/ZVAnnotationClasses.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfview/ZVPDFView.h"

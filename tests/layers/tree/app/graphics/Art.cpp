@@ -1,2 +1,2 @@
 #include "Art.h"
-#include "engine/annotations/Kind.h"
+#include "annotations/Kind.h"

@@ -1,8 +1,8 @@
-#include "engine/annotations/ZVAnnotationCreation.h"
+#include "annotations/ZVAnnotationCreation.h"
 
 #include "support/ZVColorDefaults.h"
 #include "graphics/ZVLineArrowType.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFAnnotations.h"

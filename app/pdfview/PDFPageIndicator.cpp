@@ -1,4 +1,4 @@
-#include "controls/PDFPageIndicator.h"
+#include "pdfview/PDFPageIndicator.h"
 
 #include "controls/ZVWindowTracker.h"
 #include "document/ZVDocumentNotifications.h"

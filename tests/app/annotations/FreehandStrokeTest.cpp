@@ -1,7 +1,7 @@
-#include "engine/annotations/ZVFreehandStroke.h"
-#include "engine/annotations/ZVInkAnnotation.h"
-#include "engine/annotations/ZVInkGeometry.h"
-#include "engine/annotations/ZVInkSmoothing.h"
+#include "annotations/ZVFreehandStroke.h"
+#include "annotations/ZVInkAnnotation.h"
+#include "annotations/ZVInkGeometry.h"
+#include "annotations/ZVInkSmoothing.h"
 
 #include "pdfkit/core/PDFAnnotationInk.h"
 

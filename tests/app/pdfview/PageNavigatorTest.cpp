@@ -1,7 +1,7 @@
-#include "ControlsTestSupport.h"
+#include "../controls/ControlsTestSupport.h"
 
-#include "controls/PDFPageIndicator.h"
-#include "controls/PageNavigatorController.h"
+#include "pdfview/PDFPageIndicator.h"
+#include "pdfview/PageNavigatorController.h"
 #include "pdfview/ZVPDFView.h"
 
 #include "pdfkit/core/PDFDocument.h"

@@ -1,6 +1,6 @@
-#include "engine/annotations/ZVAnnotationKinds.h"
-#include "engine/annotations/ZVAnnotationPasteboard.h"
-#include "engine/annotations/ZVAnnotationProperties.h"
+#include "annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationPasteboard.h"
+#include "annotations/ZVAnnotationProperties.h"
 
 #include "pdfkit/core/PDFAnnotations.h"
 

@@ -1,6 +1,6 @@
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "graphics/ZVNamedImages.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 #include "graphics/ZVTypeIconImages.h"
 
 #include "foundation/UserDefaults.h"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class ZVPDFView;
 
 // The page-number field of the page navigator. Tab and Shift+Tab do nothing: the focus stays in

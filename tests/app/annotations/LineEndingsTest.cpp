@@ -1,4 +1,4 @@
-#include "engine/annotations/ZVLineEndings.h"
+#include "annotations/ZVLineEndings.h"
 
 #include "PageCanvas.h"
 #include "PathElements.h"

@@ -1,4 +1,4 @@
-#include "engine/annotations/ZVFreeTextDrawing.h"
+#include "annotations/ZVFreeTextDrawing.h"
 
 #include "PageCanvas.h"
 #include "QtPrinters.h"

@@ -1,5 +1,5 @@
-#include "engine/annotations/ZVInkGeometry.h"
-#include "engine/annotations/ZVInkSmoothing.h"
+#include "annotations/ZVInkGeometry.h"
+#include "annotations/ZVInkSmoothing.h"
 
 #include "QtPrinters.h"
 

@@ -1,5 +1,5 @@
 // A drawing in page space made into the one-page PDF an annotation's look is written from.
-#include "engine/annotations/ZVDrawnAppearance.h"
+#include "annotations/ZVDrawnAppearance.h"
 
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"

@@ -1,11 +1,11 @@
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationKinds.h"
 
-#include "engine/annotations/ZVAnnotationBehaviour.h"
+#include "annotations/ZVAnnotationBehaviour.h"
 #include "support/ZVGeometry.h"
-#include "engine/annotations/ZVInkAnnotation.h"
-#include "engine/annotations/ZVLineAnnotation.h"
+#include "annotations/ZVInkAnnotation.h"
+#include "annotations/ZVLineAnnotation.h"
 #include "graphics/ZVNamedImages.h"
-#include "engine/annotations/ZVSettingsKeys.h"
+#include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFAnnotations.h"

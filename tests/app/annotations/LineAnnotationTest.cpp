@@ -1,5 +1,5 @@
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
-#include "engine/annotations/ZVLineAnnotation.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVLineAnnotation.h"
 
 #include "pdfkit/core/PDFAnnotationLine.h"
 

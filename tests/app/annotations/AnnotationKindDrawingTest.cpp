@@ -1,8 +1,8 @@
-#include "engine/annotations/ZVAnnotationKindDrawing.h"
+#include "annotations/ZVAnnotationKindDrawing.h"
 #include "graphics/ZVNamedImages.h"
-#include "engine/annotations/ZVInkAnnotation.h"
-#include "engine/annotations/ZVInkGeometry.h"
-#include "engine/annotations/ZVInkSmoothing.h"
+#include "annotations/ZVInkAnnotation.h"
+#include "annotations/ZVInkGeometry.h"
+#include "annotations/ZVInkSmoothing.h"
 #include "support/ZVScreenMetrics.h"
 
 #include "pdfkit/core/PDFAnnotationFreeText.h"

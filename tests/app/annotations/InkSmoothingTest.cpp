@@ -1,4 +1,4 @@
-#include "engine/annotations/ZVInkSmoothing.h"
+#include "annotations/ZVInkSmoothing.h"
 #include "support/ZVPathHelpers.h"
 
 #include "PathElements.h"

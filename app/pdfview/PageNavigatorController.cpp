@@ -1,4 +1,4 @@
-#include "controls/PageNavigatorController.h"
+#include "pdfview/PageNavigatorController.h"
 
 #include "controls/OnlyIntegerValueFormatter.h"
 #include "pdfview/ZVPDFView.h"

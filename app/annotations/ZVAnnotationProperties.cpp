@@ -1,7 +1,7 @@
-#include "engine/annotations/ZVAnnotationProperties.h"
+#include "annotations/ZVAnnotationProperties.h"
 
-#include "engine/annotations/ZVAnnotationBehaviour.h"
-#include "engine/annotations/ZVAnnotationKinds.h"
+#include "annotations/ZVAnnotationBehaviour.h"
+#include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVValueStrings.h"
 
 #include "pdfkit/core/PDFAnnotations.h"

@@ -1,4 +1,4 @@
-#include "engine/annotations/ZVAnnotationDrawing.h"
+#include "annotations/ZVAnnotationDrawing.h"
 
 #include "PageCanvas.h"
 #include "QtPrinters.h"
