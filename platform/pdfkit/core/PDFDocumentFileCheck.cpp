@@ -100,7 +100,7 @@ bool hasContentStream(fz_context* c, pdf_obj* contents)
     return false;
 }
 
-// The page's text as the document reads it for searching; empty where it cannot be read.
+// The page's text as the document reads it, lines apart; empty where it cannot be read.
 // Throws: only inside fz_try.
 QString pageText(fz_context* c, pdf_document* doc, int index)
 {
@@ -113,9 +113,9 @@ QString pageText(fz_context* c, pdf_document* doc, int index)
     fz_stext_page* stext = extractPageText(c, doc, index, &e);
     if (!stext)
         return {};
-    const auto search = TextPage::fromStext(stext, g.muToPage).searchText();
+    const QString text = TextPage::fromStext(stext, g.muToPage).text();
     fz_drop_stext_page(c, stext);
-    return search ? search->text : QString();
+    return text;
 }
 
 // Whether the update appended to the file holds object `num` (in use there): a page of the file
@@ -278,11 +278,9 @@ std::vector<std::pair<int, QString>> textsFirstRead(DocCore* core)
 {
     std::vector<std::pair<int, QString>> texts;
     for (const auto& [num, text] : core->textsFirstRead) {
-        if (!text)
-            continue;
         const int index = pageNumberOfObject(ctx(), core, num);
         if (index >= 0)
-            texts.emplace_back(index, text->text);
+            texts.emplace_back(index, text);
     }
     std::sort(texts.begin(), texts.end());
     return texts;

@@ -137,10 +137,11 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
         read->muToPage = g.muToPage;
         return nullptr;
     }
-    auto search = TextPage::fromStext(stext, g.muToPage).searchText();
+    const TextPage page = TextPage::fromStext(stext, g.muToPage);
     fz_drop_stext_page(c, stext);
+    auto search = page.searchText();
     core->searchTexts[num] = search;
-    core->textsFirstRead.try_emplace(num, search);
+    core->textsFirstRead.try_emplace(num, page.text());
     return search;
 }
 
@@ -156,7 +157,7 @@ std::shared_ptr<const SearchText> completeSearchText(DocCore* core, int objectNu
     read->geometry = std::move(geometry);
     std::lock_guard lock(core->mutex);
     core->searchTexts[objectNumber] = search;
-    core->textsFirstRead.try_emplace(objectNumber, search);
+    core->textsFirstRead.try_emplace(objectNumber, read->geometry->text());
     return search;
 }
 
@@ -188,7 +189,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
         core->texts.insert(num, result);
         std::lock_guard lock(core->mutex);
         core->searchTexts[num] = result->searchText();
-        core->textsFirstRead.try_emplace(num, result->searchText());
+        core->textsFirstRead.try_emplace(num, result->text());
     }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)

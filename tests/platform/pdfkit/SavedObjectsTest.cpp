@@ -387,7 +387,9 @@ TEST_P(LateRepairLoss, RefusesTheSave)
 // words would be written as other characters. The last two are repaired as they open, and their
 // whole rewrite reads otherwise than what was shown: a font whose object number no cross-reference
 // section can hold is left out (the Japanese words come back as single bytes), and widths cut
-// short by the file's end are written whole (the spacing of the words changes).
+// short by the file's end are written whole (the spacing of the words changes). In the last, the
+// rewrite places the Japanese words on the line of "ABC", where they showed on a line of their
+// own: the same characters, read otherwise.
 INSTANTIATE_TEST_SUITE_P(
     SavedObjects, LateRepairLoss,
     ::testing::Values(LateRepairCase{"EncryptedContentLost", "flip.48.qpdf-enc-XI-R6_V5_O=master.pdf", 5, "Potato 5",
@@ -397,6 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LateRepairCase{"FontOutOfReachRepairedAtOpening", "number.756174791.pdfjs-noembed-eucjp.pdf", 0,
                                      "\u3042\u3044\u3046\u3048\u304a", PDFErrorKind::WrittenTextDiffers},
                       LateRepairCase{"WidthsCutShort", "truncate.307000631.pdf20ex-Simple_PDF_2.0_file.pdf", 0, "Helo",
+                                     PDFErrorKind::WrittenTextDiffers},
+                      LateRepairCase{"WordsOnOtherLines", "number.851912402.pdfjs-noembed-identity.pdf", 0, "ABC",
                                      PDFErrorKind::WrittenTextDiffers}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -108,10 +108,11 @@ struct DocCore {
     // Search text of pages by object number: kept for the document's life so repeated searches
     // skip text extraction, including pages that never got a page object.
     std::unordered_map<int, std::shared_ptr<const SearchText>> searchTexts;
-    // The text of pages as first read, by object number (under the lock): what a save must keep.
-    // A repair after it can lose what that text was drawn with, and a damaged font can be written
-    // otherwise than it was read. Kept when a page's display is invalidated, unlike searchTexts.
-    std::unordered_map<int, std::shared_ptr<const SearchText>> textsFirstRead;
+    // The text of pages as first read, lines apart, by object number (under the lock): what a
+    // save must keep. A repair after it can lose what that text was drawn with, and a damaged
+    // font can be written otherwise than it was read (other characters, or the same ones placed
+    // elsewhere). Kept when a page's display is invalidated, unlike searchTexts.
+    std::unordered_map<int, QString> textsFirstRead;
     // The text geometry of recently read pages (a lock of its own: read without this one).
     PageTextCache texts;
     // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by
