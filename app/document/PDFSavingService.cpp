@@ -10,6 +10,7 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "support/ZVXAttr.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -40,16 +41,20 @@ struct WritePayload {
 
 // Brings the model into the PDF objects, with the bookmark folder in the outline for that moment
 // only. The costly part, turning the objects into bytes, is left to the worker.
-WritePayload producePayload(ZVDocument& document)
+WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& task)
 {
     WritePayload payload;
-    payload.target = document.fileURL();
+    payload.target = task.intoNewFile ? task.URL : document.fileURL();
     payload.xattrItems = document.xattrItemsToSave();
-    payload.change = document.fileChangeByStatus();
-    if (payload.change != ZVFileChange::none)
-        return payload;
-    payload.expectedFile = document.knownFileIdentity();
-    payload.expectedDigest = document.knownFileDigest();
+    // Another file, chosen by the user: whatever is there is replaced. The file the document
+    // reads from still has to be whole, which the serialiser finds out.
+    if (!task.intoNewFile) {
+        payload.change = document.fileChangeByStatus();
+        if (payload.change != ZVFileChange::none)
+            return payload;
+        payload.expectedFile = document.knownFileIdentity();
+        payload.expectedDigest = document.knownFileDigest();
+    }
     payload.openedFileCheck = PDFFileDigest::openedFileRewrittenCheck(document);
     payload.check = document.writtenFileCheck();
     document.attachBookmarksToOutlineTree();
@@ -67,7 +72,8 @@ QString fileChangeText(ZVFileChange change)
                : QStringLiteral("Another program changed the file; nothing was written.");
 }
 
-PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
+// None when the process began to end before the write made any file: then nothing was written.
+std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& payload, PDFSavingService::WriteGate& gate)
 {
     PDFSavingService::WriteOutcome outcome;
     if (payload.change != ZVFileChange::none) {
@@ -95,20 +101,36 @@ PDFSavingService::WriteOutcome writePayload(const WritePayload& payload)
                                                      : serialised.message;
         return outcome;
     }
+    // From here on files are made: the end of the process waits for this part, and brings it to
+    // its end early, with the old file kept and the new one removed.
+    if (!gate.enter())
+        return std::nullopt;
+    const struct Leave {
+        PDFSavingService::WriteGate& gate;
+        ~Leave() { gate.leave(); }
+    } leave{gate};
     QString error;
     const QString path = payload.target.toLocalFile();
     ZVAtomicWriteChecks checks;
-    if (payload.check)
-        checks.verify = [&payload](const QString& written, QString* why) {
-            PDFError refused;
-            const bool passes = payload.check(written, &refused);
+    checks.verify = [&payload, &gate](const QString& written, QString* why) {
+        if (gate.isClosed()) {
             if (why)
-                *why = refused.message;
-            return passes;
-        };
+                *why = QStringLiteral("The program ended before the file was written.");
+            return false;
+        }
+        if (!payload.check)
+            return true;
+        PDFError refused;
+        const bool passes = payload.check(written, &refused);
+        if (why)
+            *why = refused.message;
+        return passes;
+    };
     // As late as can be: a file another program put there since the document last knew it is
     // not replaced without the user's word.
-    checks.mayReplace = [&payload, &path] {
+    checks.mayReplace = [&payload, &path, &gate] {
+        if (gate.isClosed())
+            return false;
         return !payload.expectedFile || !ZVFileChangedSince(path, *payload.expectedFile, payload.expectedDigest);
     };
     const ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written);
@@ -199,15 +221,66 @@ PDFSavingService::~PDFSavingService()
 PDFSavingService& PDFSavingService::shared()
 {
     static std::once_flag once;
-    // Never deleted and never waited for as the program ends: quitting is held up for saves by
-    // the application's own quit, and "Quit Anyway" means a save being written is dropped (it
-    // writes beside the file, so the file keeps what was last saved).
+    // Never deleted: quitting is held up for saves by the application's own quit, and "Quit
+    // Anyway" means a save being written is dropped (it writes beside the file, so the file keeps
+    // what was last saved) and the program ends without waiting for it (stopWritingForExit).
     static PDFSavingService* service = nullptr;
     std::call_once(once, [] {
         service = new PDFSavingService;
         service->installAsSaveHandler();
+        // A process that ends by returning from main (the tests do) destroys its application
+        // object before its static state: a worker still in the PDF libraries would find that
+        // state gone under it. The program itself ends early instead where a worker is busy.
+        qAddPostRoutine([] {
+            if (!service->stopWritingForExit())
+                return;
+            service->m_fast->queue().waitForDone();
+            service->m_slow->queue().waitForDone();
+        });
     });
     return *service;
+}
+
+bool PDFSavingService::stopWritingForExit()
+{
+    m_gate.closeAndWait();
+    return m_fast->queue().activeThreadCount() > 0 || m_slow->queue().activeThreadCount() > 0;
+}
+
+bool PDFSavingService::isStoppedForExit() const
+{
+    return m_gate.isClosed();
+}
+
+// ---- WriteGate --------------------------------------------------------------------------------
+
+bool PDFSavingService::WriteGate::enter()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return false;
+    ++m_inside;
+    return true;
+}
+
+void PDFSavingService::WriteGate::leave()
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_inside == 0)
+        m_left.notify_all();
+}
+
+bool PDFSavingService::WriteGate::isClosed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+void PDFSavingService::WriteGate::closeAndWait()
+{
+    std::unique_lock lock(m_mutex);
+    m_closed = true;
+    m_left.wait(lock, [this] { return m_inside == 0; });
 }
 
 void PDFSavingService::installAsSaveHandler()
@@ -215,6 +288,9 @@ void PDFSavingService::installAsSaveHandler()
     QPointer<PDFSavingService> self(this);
     ZVDocument::setSaveHandler(
         [self](const std::shared_ptr<ZVDocument>& document) { return self && self->addTask(document); });
+    ZVDocument::setSaveIntoHandler([self](const std::shared_ptr<ZVDocument>& document, const QUrl& url) {
+        return self && self->addTaskInto(document, url);
+    });
 }
 
 qint64 PDFSavingService::numberOfTasks() const
@@ -230,11 +306,45 @@ bool PDFSavingService::addTask(const std::shared_ptr<ZVDocument>& document)
     return excutor.addTask(document);
 }
 
+bool PDFSavingService::addTaskInto(const std::shared_ptr<ZVDocument>& document, const QUrl& url)
+{
+    if (!document || url.isEmpty())
+        return false;
+    TaskExcutor& excutor = document->pageCount() >= kBigFilePageCount ? *m_slow : *m_fast;
+    return excutor.addTask(document, url);
+}
+
 std::shared_ptr<ZVDocument> PDFSavingService::getDocumentByURL(const QUrl& url) const
 {
     if (auto document = m_fast->getDocumentByURL(url))
         return document;
     return m_slow->getDocumentByURL(url);
+}
+
+bool PDFSavingService::hasTaskFor(const ZVDocument* document) const
+{
+    for (const TaskExcutor* excutor : {m_fast.get(), m_slow.get()})
+        for (const RefArray<std::shared_ptr<Task>>* list : {&excutor->m_pendingTasks, &excutor->m_runningTasks})
+            for (const auto& task : *list)
+                if (task->document.get() == document)
+                    return true;
+    return false;
+}
+
+void PDFSavingService::beginAwaiting(const ZVDocument* document)
+{
+    if (m_awaited[document]++ == 0)
+        m_awaitedFailures.remove(document);
+}
+
+QString PDFSavingService::endAwaiting(const ZVDocument* document)
+{
+    const QString failure = m_awaitedFailures.value(document);
+    if (auto awaited = m_awaited.find(document); awaited != m_awaited.end() && --*awaited <= 0) {
+        m_awaited.erase(awaited);
+        m_awaitedFailures.remove(document);
+    }
+    return failure;
 }
 
 bool PDFSavingService::isFileBeingWritten(const QString& fileKey) const
@@ -294,6 +404,11 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
             else
                 givesUp = true;
         }
+    } else if (task->intoNewFile) {
+        // Only now that it is written is the new file the document's.
+        document.setFileURL(task->URL);
+        document.setKnownFileIdentity(outcome.written, outcome.writtenDigest);
+        document.postToViews(PDFView_URLDidChange);
     } else if (outcome.written && ZVSavingFileKey(document.fileURL()) == ZVSavingFileKey(task->URL)) {
         document.setKnownFileIdentity(outcome.written, outcome.writtenDigest);
     }
@@ -302,6 +417,11 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
     const bool tells = error.isEmpty() && !outcome.notice.isEmpty() && document.takeFirstShowingOf(outcome.notice);
     if (fileChanged)
         askAboutFileChange(task->document, outcome.change);
+    // A caller that awaits the document tells the user, with what can be done about it.
+    if (givesUp && m_awaited.contains(&document)) {
+        m_awaitedFailures.insert(&document, error);
+        givesUp = false;
+    }
     // Other files go on being saved while the user reads the alert.
     schedulePendingTasks();
     emit taskDidFinish(url, error);
@@ -354,15 +474,18 @@ PDFSavingService::TaskExcutor::~TaskExcutor()
     m_queue.waitForDone();
 }
 
-bool PDFSavingService::TaskExcutor::addTask(const std::shared_ptr<ZVDocument>& document)
+bool PDFSavingService::TaskExcutor::addTask(const std::shared_ptr<ZVDocument>& document, const QUrl& into)
 {
-    const QUrl url = document ? document->fileURL() : QUrl();
+    if (!document)
+        return false;
+    const QUrl url = into.isEmpty() ? document->fileURL() : into;
     if (url.isEmpty())
         return false;
     const qint64 replaced = m_service.takeOverWaitingTasks(ZVSavingFileKey(url), document.get());
     auto task = std::make_shared<Task>();
     task->URL = url;
     task->document = document;
+    task->intoNewFile = !into.isEmpty() && ZVSavingFileKey(into) != ZVSavingFileKey(document->fileURL());
     task->numberOfChanges = document->numberOfChanges() + replaced;
     takeOverChangeCount(*document);
     m_pendingTasks.push(task);
@@ -396,7 +519,7 @@ void PDFSavingService::TaskExcutor::schedulePendingTasks()
     while (m_runningTasks.count() < m_concurrency && !m_pendingTasks.isEmpty()) {
         const auto head = *m_pendingTasks.first();
         // In order: nothing behind a task whose file is being written starts before it.
-        if (m_service.isFileBeingWritten(ZVSavingFileKey(head->document->fileURL())))
+        if (m_service.isFileBeingWritten(ZVSavingFileKey(head->intoNewFile ? head->URL : head->document->fileURL())))
             return;
         dispatch(*m_pendingTasks.pop());
     }
@@ -405,7 +528,7 @@ void PDFSavingService::TaskExcutor::schedulePendingTasks()
 void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
 {
     ZVDocument& document = *task->document;
-    WritePayload payload = producePayload(document);
+    WritePayload payload = producePayload(document, *task);
     // The data holds every change made while the task waited: it answers for them too. A retry
     // leaves the count with the document, which shows as changed until a save has succeeded.
     if (const qint64 since = document.numberOfChanges(); since != 0 && task->numberOfFailure == 0) {
@@ -419,9 +542,15 @@ void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
     TaskExcutor* excutor = this;
     const WriteHook hook = m_service.m_writeHook;
     m_queue.start([service, excutor, task, hook, payload = std::move(payload)] {
+        // The process is ending: nothing more is begun.
+        if (service->m_gate.isClosed())
+            return;
         if (hook && payload.target.isLocalFile())
             hook(payload.target.toLocalFile());
-        const WriteOutcome outcome = writePayload(payload);
+        const std::optional<WriteOutcome> written = writePayload(payload, service->m_gate);
+        if (!written)
+            return;
+        const WriteOutcome outcome = *written;
         // The service outlives its workers (its destructor waits for them); a call queued to it
         // runs on the main thread, or not at all once the service is gone.
         QMetaObject::invokeMethod(

@@ -3,14 +3,17 @@
 #include "RefArray.h"
 #include "document/ZVFileIdentity.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class ZVDocument;
@@ -37,6 +40,22 @@ class PDFSavingService : public QObject {
 public:
     struct Task;
     class TaskExcutor;
+    // Lets workers into the part of a write that makes files, until the process ends.
+    class WriteGate {
+    public:
+        // False once closed: the worker writes nothing.
+        bool enter();
+        void leave();
+        bool isClosed() const;
+        // No worker enters any more; waits for those inside to leave.
+        void closeAndWait();
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_left;
+        bool m_closed = false;
+        int m_inside = 0;
+    };
 
     // Documents with at least this many pages go to the slow executor.
     static constexpr int kBigFilePageCount = 1001;
@@ -67,10 +86,35 @@ public:
     // Queues a save of the document into its file URL: false, with nothing changed, when it has
     // none.
     bool addTask(const std::shared_ptr<ZVDocument>& document);
+    // Queues a save of the document into the file at `url`, which becomes the document's file
+    // only once it has been written (ZVDocument::saveInto). A URL of the document's own file is
+    // an ordinary save.
+    bool addTaskInto(const std::shared_ptr<ZVDocument>& document, const QUrl& url);
 
     // The document of a waiting or running task for the file (fast executor first); null when
     // there is none.
     std::shared_ptr<ZVDocument> getDocumentByURL(const QUrl& url) const;
+    // Whether a task of the document waits or runs, in either executor.
+    bool hasTaskFor(const ZVDocument* document) const;
+
+    // For a caller that waits for the document's saves and, where one gives up, asks the user
+    // itself (a tab that is to close only once its changes are in the file): until endAwaiting(),
+    // a task of the document that gives up shows no alert, and keeps its error for the caller.
+    // Calls nest.
+    void beginAwaiting(const ZVDocument* document);
+    // Ends one beginAwaiting(); answers the error of a task of the document that gave up
+    // meanwhile (empty when none did).
+    QString endAwaiting(const ZVDocument* document);
+
+    // For the end of the process: no write starts any more, and one whose new file is being made
+    // beside its target is brought to an end (its target keeps the old file or gets the new one
+    // whole, and nothing is left beside it) and waited for. Answers whether a worker is still
+    // turning a document into bytes: the process must then end without running its static
+    // destructors (std::_Exit), which would tear down the state of the libraries that worker is
+    // in. Later tasks are neither written nor finished. Main thread.
+    bool stopWritingForExit();
+    // Whether stopWritingForExit() has been called.
+    bool isStoppedForExit() const;
 
     TaskExcutor& fastExcutor() { return *m_fast; }
     TaskExcutor& slowExcutor() { return *m_slow; }
@@ -106,7 +150,12 @@ private:
 
     std::unique_ptr<TaskExcutor> m_fast;
     std::unique_ptr<TaskExcutor> m_slow;
+    WriteGate m_gate;
     WriteHook m_writeHook;
+    // Documents awaited (with how many callers await each) and the errors of their tasks that
+    // gave up meanwhile.
+    QHash<const ZVDocument*, int> m_awaited;
+    QHash<const ZVDocument*, QString> m_awaitedFailures;
     qint64 m_openQuestions = 0;
 };
 
@@ -118,6 +167,9 @@ struct PDFSavingService::Task {
     int numberOfFailure = 0;
     // Identifies the file being written while the task runs.
     QString runningFileKey;
+    // Written into URL, another file than the document's, which becomes the document's file
+    // once written.
+    bool intoNewFile = false;
 };
 
 // A queue of save tasks and the worker threads that write them. "Excutor" (and fastExcutor,
@@ -128,7 +180,8 @@ public:
     TaskExcutor(PDFSavingService& service, int concurrency, const QString& label, QThread::Priority priority);
     ~TaskExcutor();
 
-    bool addTask(const std::shared_ptr<ZVDocument>& document);
+    // `into`: see PDFSavingService::addTaskInto; empty for the document's own file.
+    bool addTask(const std::shared_ptr<ZVDocument>& document, const QUrl& into = QUrl());
     std::shared_ptr<ZVDocument> getDocumentByURL(const QUrl& url) const;
     qint64 numberOfTasks() const { return m_pendingTasks.count() + m_runningTasks.count(); }
 

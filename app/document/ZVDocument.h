@@ -218,10 +218,19 @@ public:
     // Answers whether the save was queued.
     bool saveAs(const QUrl& url);
 
+    // Queues a save into the file at `url` that makes it the document's file only once it is
+    // written there: until then the document keeps its file, and a save that fails leaves it
+    // with it. For a choice made where the document's own file cannot be written. Answers
+    // whether the save was queued.
+    bool saveInto(const QUrl& url);
+
     // Receives every document that save() and saveAs() hand over and answers whether it was
     // queued. The saving service installs itself here; answers the previous handler.
     using SaveHandler = std::function<bool(const std::shared_ptr<ZVDocument>& document)>;
     static SaveHandler setSaveHandler(SaveHandler handler);
+    // Receives what saveInto() hands over; without one, saveInto() does what saveAs() does.
+    using SaveIntoHandler = std::function<bool(const std::shared_ptr<ZVDocument>& document, const QUrl& url)>;
+    static SaveIntoHandler setSaveIntoHandler(SaveIntoHandler handler);
 
     // ---- Pages: each change adds 1 to the page counter, after it has been made -------------------
     // A page from another document is taken out of it first (a change of that document).

@@ -14,7 +14,18 @@ ZVDocument::SaveHandler& saveHandler()
     return handler;
 }
 
+ZVDocument::SaveIntoHandler& saveIntoHandler()
+{
+    static ZVDocument::SaveIntoHandler handler;
+    return handler;
+}
+
 } // namespace
+
+ZVDocument::SaveIntoHandler ZVDocument::setSaveIntoHandler(SaveIntoHandler handler)
+{
+    return std::exchange(saveIntoHandler(), std::move(handler));
+}
 
 ZVDocument::SaveHandler ZVDocument::setSaveHandler(SaveHandler handler)
 {
@@ -38,6 +49,15 @@ bool ZVDocument::saveAs(const QUrl& url)
     const bool queued = save();
     postToViews(PDFView_URLDidChange);
     return queued;
+}
+
+bool ZVDocument::saveInto(const QUrl& url)
+{
+    const SaveIntoHandler& handler = saveIntoHandler();
+    if (!handler)
+        return saveAs(url);
+    auto self = std::static_pointer_cast<ZVDocument>(weak_from_this().lock());
+    return self && !url.isEmpty() && handler(self, url);
 }
 
 bool ZVDocument::takeFirstShowingOf(const QString& notice)

@@ -5,6 +5,7 @@
 #include "document/ZVDocument.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -51,9 +52,11 @@ QUrl chooseSaveAsURL(const std::shared_ptr<ZVDocument>& document)
 
 void saveAs(const std::shared_ptr<ZVDocument>& document)
 {
+    // The document becomes the chosen file's only once that is written: a save that fails leaves
+    // it with its own file, and says so.
     const QUrl url = chooseSaveAsURL(document);
     if (!url.isEmpty())
-        document->saveAs(url);
+        document->saveInto(url);
 }
 
 // One change is asked about once: the window coming forward after the question does not ask
@@ -91,6 +94,21 @@ void ZVAskAboutFileChange(const std::shared_ptr<ZVDocument>& document, ZVFileCha
 {
     if (!document || change == ZVFileChange::none)
         return;
+    // A save and the window coming forward may both find the change while the question is open
+    // (it runs the event loop): it is asked once.
+    static QSet<const ZVDocument*> asking;
+    if (asking.contains(document.get()))
+        return;
+    asking.insert(document.get());
+    const struct Asked {
+        const ZVDocument* document;
+        ~Asked() { asking.remove(document); }
+    } asked{document.get()};
+    // A save finds a change by the file's status alone, which cannot tell a file rewritten in
+    // place from one replaced: its bytes can. Answers that write from a rewritten file cannot
+    // work and are not offered.
+    if (change == ZVFileChange::replaced && document->isFileRewrittenSinceOpening())
+        change = ZVFileChange::rewrittenInPlace;
     noteAskedAbout(*document);
 
     ZVAlert alert = changedFileAlert(*document);

@@ -42,22 +42,31 @@ std::optional<ZVFileIdentity> ZVFileIdentity::ofDescriptor(int fd)
 bool ZVFileChangedSince(const QString& path, const ZVFileIdentity& known, const ZVFileDigestSource& knownDigest,
                         std::optional<ZVFileIdentity>* now)
 {
-    const auto current = ZVFileIdentity::ofPath(path);
-    if (now)
-        *now = current;
-    if (!current || *current == known)
-        return false;
-    if (current->size != known.size)
-        return true;
-    const QByteArray digest = knownDigest ? knownDigest() : QByteArray();
-    // Without the digest only a write can be told, by the file and its modification time; the
-    // status-change time also moves when the file is linked or given other permissions.
-    if (digest.isEmpty())
-        return !current->isSameFile(known) || current->modificationSeconds != known.modificationSeconds
-               || current->modificationNanoseconds != known.modificationNanoseconds;
-    if (PDFFileDigest::ofPath(path) != digest)
-        return true;
-    // The bytes were read after the identity was taken: a file that moved meanwhile is judged
-    // on its next state.
-    return ZVFileIdentity::ofPath(path) != current;
+    auto current = ZVFileIdentity::ofPath(path);
+    // A file whose status keeps moving while its bytes are read (a save writing its attributes
+    // meanwhile) is judged on its next state a few times before it counts as changed.
+    for (int attempt = 0;; ++attempt) {
+        if (now)
+            *now = current;
+        if (!current || *current == known)
+            return false;
+        if (current->size != known.size)
+            return true;
+        const QByteArray digest = knownDigest ? knownDigest() : QByteArray();
+        // Without the digest only a write can be told, by the file and its modification time;
+        // the status-change time also moves when the file is linked or given other permissions.
+        if (digest.isEmpty())
+            return !current->isSameFile(known) || current->modificationSeconds != known.modificationSeconds
+                   || current->modificationNanoseconds != known.modificationNanoseconds;
+        if (PDFFileDigest::ofPath(path) != digest)
+            return true;
+        // The bytes were read after the identity was taken: a file that moved meanwhile is
+        // judged on its next state.
+        const auto after = ZVFileIdentity::ofPath(path);
+        if (after == current)
+            return false;
+        if (attempt == 2)
+            return true;
+        current = after;
+    }
 }

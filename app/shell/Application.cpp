@@ -3,6 +3,7 @@
 #include "desktop/FramePacer.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
+#include "document/PDFSavingService.h"
 #include "foundation/UserDefaults.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/ConsoleLogFile.h"
@@ -14,6 +15,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 
 int zelvadoMain(int argc, char** argv)
 {
@@ -63,5 +65,13 @@ int zelvadoMain(int argc, char** argv)
     // The settings store lives for the whole process and is never destroyed, so what was set
     // while quitting (the window list among it) reaches the disk only here.
     UserDefaults::standard().synchronize();
+    // A quit that did not wait for a save ("Quit Anyway") ends now: a write making its file is
+    // brought to its end first, but a worker still turning a document into bytes is left, and
+    // with it the static state of the libraries it runs in, which a normal exit would destroy
+    // under it. Everything of ours is on the disk by now; the file keeps what was last saved.
+    if (PDFSavingService::shared().stopWritingForExit()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "shell/FileChangeWatch.h"
 
+#include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "document/ZVFileChangePrompt.h"
 #include "foundation/MainQueue.h"
@@ -114,6 +115,10 @@ void checkDocumentsOf(PDFWindowController* controller)
                         document && std::ranges::find(documents, document) == documents.end())
                         documents.push_back(document);
         for (const auto& document : documents) {
+            // A document being saved is asked about by its save, which finds any change; the
+            // save itself moves the file's status meanwhile.
+            if (PDFSavingService::shared().hasTaskFor(document.get()))
+                continue;
             const ZVFileChange change = document->fileChange();
             if (change != ZVFileChange::none && !askedAlready(*document))
                 ZVAskAboutFileChange(document, change);

@@ -4,14 +4,17 @@
 #include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileEvents.h"
 #include "document/PDFSavingService.h"
+#include "document/ZVDocument.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVUnreadableFileAlert.h"
 #include "foundation/MainQueue.h"
 #include "graphics/ZVStartupImages.h"
 #include "pickers/PopoverAnnTextEditor.h"
 #include "shell/AuxiliaryWindows.h"
+#include "shell/ClosingSaves.h"
 #include "shell/CrashReportService.h"
 #include "shell/FileChangeWatch.h"
+#include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
 #include "shell/PDFWindowDocumentOpener.h"
 #include "shell/ShellNotifications.h"
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -332,22 +336,38 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
                 UserDefaults::standard().value(QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey));
             saveLastOpenedWindows();
         }
+        // The user keeps working: the list goes back to what it said before this quit, and the
+        // windows the quit has closed are written with the next change.
+        const auto callOff = [this] {
+            if (m_windowListBeforeQuit) {
+                const QString key = QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey);
+                if (m_windowListBeforeQuit->isValid())
+                    UserDefaults::standard().setValue(key, *m_windowListBeforeQuit);
+                else
+                    UserDefaults::standard().removeValue(key);
+            }
+            cancelTermination();
+            setOpenedWindowsChanged(true);
+        };
+        switch (saveBeforeClosingWindows()) {
+        case QuitSaves::pending:
+            waitForSaves();
+            return TerminateReply::terminateCancel;
+        case QuitSaves::cancelled:
+            callOff();
+            return TerminateReply::terminateCancel;
+        case QuitSaves::done:
+            break;
+        }
         m_isClosingWindowByUser = false;
         for (QPointer<PDFWindowController> controller : PDFWindowController::all()) {
             if (!controller || controller->isClosed())
                 continue;
             if (!controller->close()) {
-                // The user keeps working: the list goes back to what it said before this quit,
-                // and the windows the quit has closed are written with the next change.
-                if (m_windowListBeforeQuit) {
-                    const QString key = QString::fromLatin1(ZVDefaults::LastOpenedWindowsKey);
-                    if (m_windowListBeforeQuit->isValid())
-                        UserDefaults::standard().setValue(key, *m_windowListBeforeQuit);
-                    else
-                        UserDefaults::standard().removeValue(key);
-                }
-                cancelTermination();
-                setOpenedWindowsChanged(true);
+                // A window waiting for its saves was left by "Quit Anyway": the program ends.
+                if (m_quittingAnyway)
+                    return TerminateReply::terminateCancel;
+                callOff();
                 return TerminateReply::terminateCancel;
             }
             // The user asked for a file while a window asked about its changes: they want to
@@ -364,8 +384,86 @@ GlobalService::TerminateReply GlobalService::applicationShouldTerminate()
         waitForSaves();
         return TerminateReply::terminateCancel;
     }
+    endQuitSaves();
     stopWaitingForSaves();
     return TerminateReply::terminateNow;
+}
+
+GlobalService::QuitSaves GlobalService::saveBeforeClosingWindows()
+{
+    PDFSavingService& saver = PDFSavingService::shared();
+    for (PDFWindowController* controller : PDFWindowController::all()) {
+        if (!controller || controller->isClosed())
+            continue;
+        TabStripModel* model = controller->tabStripModel();
+        for (int i = 0; i < model->count(); ++i) {
+            auto* contents = qobject_cast<PDFContents*>(model->getTabContentsAtIndex(i));
+            if (!contents)
+                continue;
+            for (const auto& document : contents->documentsToSaveWithoutAsking()) {
+                if (std::ranges::any_of(m_quitSaves, [&](const QuitSave& save) { return save.document == document; }))
+                    continue;
+                saver.beginAwaiting(document.get());
+                m_quitSaves.push_back({document, false});
+            }
+        }
+    }
+    bool pending = false;
+    for (QuitSave& save : m_quitSaves) {
+        ZVDocument& document = *save.document;
+        if (saver.hasTaskFor(&document)) {
+            pending = true;
+            continue;
+        }
+        // A failed save is asked about once it has given up: the window it is in shows it.
+        if (const QString failure = saver.endAwaiting(&document); !failure.isEmpty()) {
+            saver.beginAwaiting(&document);
+            if (m_savingWindow)
+                m_savingWindow->close();
+            selectTabShowing(&document);
+            switch (ClosingSaves::answerFailedSave(save.document, failure)) {
+            case ClosingSaves::FailureAnswer::savingElsewhere:
+                pending = true;
+                continue;
+            case ClosingSaves::FailureAnswer::dropped:
+                continue;
+            case ClosingSaves::FailureAnswer::cancelled:
+                return QuitSaves::cancelled;
+            }
+        }
+        saver.beginAwaiting(&document);
+        if (document.numberOfChanges() <= 0)
+            continue;
+        // Changes came back without a save that gave up (another program changed the file; its
+        // question follows): the user decides, with the window still there.
+        if (save.queued)
+            return QuitSaves::cancelled;
+        save.queued = true;
+        if (document.save())
+            pending = true;
+    }
+    return pending ? QuitSaves::pending : QuitSaves::done;
+}
+
+void GlobalService::endQuitSaves()
+{
+    PDFSavingService& saver = PDFSavingService::shared();
+    for (const QuitSave& save : std::exchange(m_quitSaves, {}))
+        saver.endAwaiting(save.document.get());
+}
+
+void GlobalService::selectTabShowing(const ZVDocument* document)
+{
+    for (PDFWindowController* controller : PDFWindowController::all()) {
+        TabStripModel* model = controller->tabStripModel();
+        for (int i = 0; i < model->count(); ++i)
+            if (auto* contents = qobject_cast<PDFContents*>(model->getTabContentsAtIndex(i));
+                contents && contents->showsDocument(document)) {
+                model->selectTabContentsAt(i, true);
+                controller->makeKeyAndOrderFront();
+                return;
+            }
+    }
 }
 
 void GlobalService::waitForSaves()
@@ -417,6 +515,7 @@ void GlobalService::quitAnyway()
 {
     if (!m_isTerminating)
         return;
+    m_quittingAnyway = true;
     ++m_terminateGeneration;
     m_terminateRetryPlanned = false;
     stopWaitingForSaves();
@@ -439,6 +538,7 @@ void GlobalService::closeAuxiliaryWindows()
 
 void GlobalService::cancelTermination()
 {
+    endQuitSaves();
     m_fileArrivedDuringQuit = false;
     m_isTerminating = false;
     m_isClosingWindowByUser = true;

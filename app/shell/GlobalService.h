@@ -11,7 +11,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 struct Notification;
 class OpenFileEvents;
@@ -23,6 +25,8 @@ class OpenFileEvents;
 //
 // The program makes one (Application.cpp) before the event loop runs; tests make their own.
 // While one exists it is `shared()`.
+class ZVDocument;
+
 class GlobalService : public QObject {
     Q_OBJECT
 public:
@@ -125,6 +129,8 @@ public:
     // Ends the run now, with documents still being written; their files keep what was last
     // saved in them.
     void quitAnyway();
+    // Since quitAnyway(): a window that refuses to close now does not call the quit off.
+    bool isQuittingAnyway() const { return m_quittingAnyway; }
 
     // ---- The list of last opened windows --------------------------------------------------
     bool openedWindowsChanged() const { return m_openedWindowsChanged; }
@@ -148,6 +154,12 @@ private:
     void closeAuxiliaryWindows();
     void waitForSaves();
     void stopWaitingForSaves();
+    // The documents that close without a question are written before any window closes, so that
+    // one whose save fails keeps its window (and the program) and the user decides about it.
+    enum class QuitSaves { done, pending, cancelled };
+    QuitSaves saveBeforeClosingWindows();
+    void endQuitSaves();
+    void selectTabShowing(const ZVDocument* document);
 
     LaunchServices m_services;
     std::function<qint64()> m_pendingSaves;
@@ -161,6 +173,13 @@ private:
     bool m_isClosingWindowByUser = true;
     bool m_terminateRetryPlanned = false;
     bool m_answeringTerminate = false;
+    bool m_quittingAnyway = false;
+    // The documents this quit writes before closing windows, awaited at the saving service.
+    struct QuitSave {
+        std::shared_ptr<ZVDocument> document;
+        bool queued = false;
+    };
+    std::vector<QuitSave> m_quitSaves;
     quint64 m_terminateGeneration = 0;
     bool m_finishedLaunching = false;
     bool m_openingLaunchWindows = false;

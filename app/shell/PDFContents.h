@@ -171,6 +171,12 @@ public:
     void tabDidBecomeSelected() override;
     // True when a changed document of either view would be asked about on closing.
     bool hasChangesToPromptUser() override;
+    // For a quit, which writes these before it closes any window: the documents that close with
+    // this tab without a question and have changes to write or a save running, their open
+    // editors committed and their reading positions recorded.
+    std::vector<std::shared_ptr<ZVDocument>> documentsToSaveWithoutAsking();
+    // Whether one of the panes shows the document.
+    bool showsDocument(const ZVDocument* document) const;
     // Asks about each changed document; false when the user cancels. The answers take effect
     // only once the close goes ahead: a cancel leaves every document as it was.
     bool shouldClose() override;
@@ -192,6 +198,9 @@ private:
     CloseAnswer askAboutClosing(ZVDocument& document, QUrl* chosenURL);
     // The documents of the two panes, each once (both panes may show one document).
     std::vector<std::shared_ptr<ZVDocument>> paneDocuments() const;
+    // The documents that go with this tab (not those a view of another tab shows too), with
+    // their open editors committed and their reading positions recorded, ready to be saved.
+    std::vector<std::shared_ptr<ZVDocument>> documentsLeaving();
 
     // PDFContentsState.cpp
     bool addMarkupOverSelection(PDFToolMode mode);
@@ -213,6 +222,9 @@ private:
 
     PDFToolMode m_toolMode = PDFToolMode(0);
     bool m_isPagesEditingMode = false;
+    // While shouldClose() asks or waits for saves: the event loop runs, and a second close of the
+    // tab (a quit by signal meanwhile) is refused rather than run inside the first.
+    bool m_answeringClose = false;
     PDFSplitViewMode m_splitMode = PDFSplitViewMode::none;
     bool m_isAnnBarPinned = false;
     bool m_isAnnBarHidden = true;

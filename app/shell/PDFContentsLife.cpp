@@ -5,19 +5,24 @@
 #include "shell/PDFContents.h"
 
 #include "VQNotificationCenter.h"
+#include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVBookmarkLoading.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVFileChangePrompt.h"
 #include "foundation/MainQueue.h"
 #include "pdfview/ZVPDFView.h"
+#include "shell/ClosingSaves.h"
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 #include "tabwin/TabURL.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,8 +186,29 @@ bool PDFContents::hasChangesToPromptUser()
     return false;
 }
 
+std::vector<std::shared_ptr<ZVDocument>> PDFContents::documentsToSaveWithoutAsking()
+{
+    std::vector<std::shared_ptr<ZVDocument>> documents = documentsLeaving();
+    const PDFSavingService& saver = PDFSavingService::shared();
+    std::erase_if(documents, [&](const std::shared_ptr<ZVDocument>& document) {
+        if (document->numberOfChanges() <= 0)
+            return !saver.hasTaskFor(document.get());
+        return ZVDefaults::savingPrompt() || document->fileURL().isEmpty()
+               || document->fileChange() != ZVFileChange::none;
+    });
+    return documents;
+}
+
+bool PDFContents::showsDocument(const ZVDocument* document) const
+{
+    return document && std::ranges::any_of(paneDocuments(), [&](const auto& shown) { return shown.get() == document; });
+}
+
 bool PDFContents::shouldClose()
 {
+    if (m_answeringClose)
+        return false;
+    const QScopedValueRollback answering(m_answeringClose, true);
     // The prompts run the event loop; a file handed over meanwhile waits until this is decided.
     const GlobalService::ClosingScope closing;
     struct Decision {
@@ -222,16 +248,46 @@ bool PDFContents::shouldClose()
         }
         decisions.push_back(decision);
     }
+    std::vector<std::pair<std::shared_ptr<ZVDocument>, QUrl>> savedElsewhere;
     for (const Decision& decision : decisions) {
         if (decision.answer == CloseAnswer::dontSave)
             decision.document->setNumberOfChanges(0);
-        else if (!decision.chosenURL.isEmpty())
+        else if (!decision.chosenURL.isEmpty() && decision.document->fileURL().isEmpty())
             decision.document->setFileURL(decision.chosenURL);
+        else if (!decision.chosenURL.isEmpty())
+            // Another program's file stays; the document's becomes the chosen one once written.
+            savedElsewhere.emplace_back(decision.document, decision.chosenURL);
         else if (decision.overwrite)
             decision.document->acceptFileOnDisk();
     }
+    for (const auto& [document, url] : savedElsewhere)
+        document->saveInto(url);
     updateTitle();
-    return true;
+    // The changes go into the files while the tab is still there: a save that fails keeps it.
+    const bool saved = ClosingSaves::saveBeforeClosing(documentsLeaving());
+    updateTitle();
+    return saved;
+}
+
+std::vector<std::shared_ptr<ZVDocument>> PDFContents::documentsLeaving()
+{
+    std::vector<std::shared_ptr<ZVDocument>> leaving;
+    const std::array<ZVPDFView*, 2> panes = {m_primaryPDFView.data(), m_secondaryPDFView.data()};
+    for (ZVPDFView* view : panes) {
+        const auto document = documentOf(view);
+        if (!document || std::ranges::find(leaving, document) != leaving.end())
+            continue;
+        // A view of another tab still shows it: that one saves it when it lets it go.
+        const QList<ZVPDFView*> sharing = view->viewsSharingDocument();
+        if (std::ranges::any_of(sharing, [&](ZVPDFView* other) { return std::ranges::find(panes, other) == panes.end(); }))
+            continue;
+        // What an open editor holds is part of the changes; the reading position goes with them.
+        view->commitEditing();
+        if (document->numberOfChanges() > 0)
+            view->saveStatus();
+        leaving.push_back(document);
+    }
+    return leaving;
 }
 
 PDFContents::CloseAnswer PDFContents::askAboutClosing(ZVDocument& document, QUrl* chosenURL)

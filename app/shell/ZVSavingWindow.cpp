@@ -6,26 +6,32 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ZVSavingWindow::ZVSavingWindow(QWidget* parent)
+ZVSavingWindow::ZVSavingWindow(QWidget* parent, Purpose purpose)
     : QWidget(parent, Qt::Dialog)
+    , m_purpose(purpose)
 {
+    const bool quitting = purpose == Purpose::quit;
     setObjectName(QStringLiteral("savingWindow"));
     setWindowTitle(tr("Saving…"));
     setAccessibleName(tr("Saving…"));
 
-    auto* message = new QLabel(tr("Zelvado quits once these documents are written:"));
+    auto* message = new QLabel(quitting ? tr("Zelvado quits once these documents are written:")
+                                        : tr("The tab closes once these documents are written:"));
     message->setWordWrap(true);
     m_files = new QListWidget;
     m_files->setAccessibleName(tr("Documents being written"));
     m_files->setSelectionMode(QAbstractItemView::NoSelection);
     m_files->setMaximumHeight(120);
-    auto* warning = new QLabel(tr("If you quit anyway, the edits still being written are lost. "
-                                  "The files keep what was last saved in them."));
+    auto* warning = new QLabel(quitting ? tr("If you quit anyway, the edits still being written are lost. "
+                                             "The files keep what was last saved in them.")
+                                        : tr("Keep Open leaves the tab open while they are written."));
     warning->setWordWrap(true);
-    m_quitAnyway = new QPushButton(tr("Quit Anyway"));
-    m_quitAnyway->setAccessibleName(tr("Quit Anyway"));
+    const QString buttonTitle = quitting ? tr("Quit Anyway") : tr("Keep Open");
+    m_quitAnyway = new QPushButton(buttonTitle);
+    m_quitAnyway->setAccessibleName(buttonTitle);
     m_quitAnyway->setToolTip(warning->text());
-    connect(m_quitAnyway, &QPushButton::clicked, this, &ZVSavingWindow::quitAnywayRequested);
+    connect(m_quitAnyway, &QPushButton::clicked, this,
+            quitting ? &ZVSavingWindow::quitAnywayRequested : &ZVSavingWindow::keepOpenRequested);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

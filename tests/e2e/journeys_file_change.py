@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Files that another program changes while they are open: closing a changed document whose file
-was replaced asks before the tab goes, and Cancel keeps the tab and its changes."""
+was replaced asks before the tab goes, and Cancel keeps the tab and its changes; a save that finds
+the file changed asks what to do, offers only answers that can be carried out, and each does what
+it says."""
 
 import os
+import re
+import time
 
 import handmade_pdfs
 import zvharness as zv
@@ -53,6 +57,107 @@ def journey_close_tab_after_the_file_was_replaced(session):
         zv.fail("the outline is %s, expected the bookmark made before closing" % outline)
     if zv.pdfinfo(path).get("Pages") != "4":
         zv.fail("pages in the overwritten file: %s" % zv.pdfinfo(path).get("Pages"))
+
+
+def rewrite_in_place(path, texts):
+    """Another program writes its version into the same file (cp, a truncating editor). Larger
+    than the file was, so that only its bytes tell it from a file appended to."""
+    theirs = open(handmade_pdfs.write(path + ".theirs", texts, ballast_mb=1), "rb").read()
+    os.remove(path + ".theirs")
+    with open(path, "r+b") as f:
+        f.truncate(0)
+        f.write(theirs)
+    return theirs
+
+
+def bookmark_second_page(session):
+    session.menu("Go", "Next Page")
+    session.assert_page_shown(2)
+    session.menu("Go", "Add Bookmark")
+    session.wait_for("* shared", "page tab")
+
+
+def save_and_get_question(session):
+    """File › Save, and the one question about the file that follows (the save and the window
+    coming forward again may both find the change; it is asked about once)."""
+    session.menu("File", "Save")
+    alert = session.wait_for(role="alert", timeout=60)
+    session.wait_for(QUESTION, root=alert)
+    time.sleep(1)
+    alerts = session.find_all(role="alert")
+    if len(alerts) != 1:
+        zv.fail("%d alerts at once: %s" % (len(alerts), [a.name for a in alerts]))
+    return alert
+
+
+def buttons_of(session, alert):
+    """The alert's buttons, once it shows them all (Cancel comes last)."""
+    session.wait_for("Cancel", "push button", root=alert)
+    return sorted(b.name for b in session.find_all(role="push button", root=alert))
+
+
+def journey_save_after_the_file_was_rewritten_in_place(session):
+    path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
+    session.start(path)
+    session.wait_for("shared", "page tab")
+    bookmark_second_page(session)
+    theirs = rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
+
+    # The document read its pages from the bytes now gone: it can no longer be written, into
+    # that file or another, so the question offers no answer that would write it.
+    alert = save_and_get_question(session)
+    session.screenshot(session.journey + "-question")
+    offered = buttons_of(session, alert)
+    if offered != ["Cancel", "Reload"]:
+        zv.fail("the question offers %s; only Reload and Cancel can be carried out" % offered)
+    session.click(session.wait_for("Reload", "push button", root=alert))
+    confirm = session.wait_for(role="alert")
+    session.wait_for(re.compile("^Reload .shared.pdf. and lose the changes"), root=confirm)
+    session.click(session.wait_for("Reload", "push button", root=confirm))
+    session.wait_gone(role="alert")
+    # Reload shows the other program's version, unchanged.
+    session.wait_for("shared", "page tab")
+    session.wait_until(lambda: session.find(re.compile(r"^\d+ / 2$")) is not None,
+                       "the reloaded document does not show the other program's two pages")
+    if session.find(role="alert") is not None:
+        zv.fail("another alert followed the reload")
+    if open(path, "rb").read() != theirs:
+        zv.fail("the other program's file changed")
+
+
+def journey_save_as_after_the_file_was_replaced(session):
+    path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
+    session.start(path)
+    session.wait_for("shared", "page tab")
+    bookmark_second_page(session)
+    theirs = replace_by_rename(path, ["Theirs page one", "Theirs page two"])
+
+    alert = save_and_get_question(session)
+    offered = buttons_of(session, alert)
+    if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
+        zv.fail("the question offers %s" % offered)
+    session.click(session.wait_for("Save As\u2026", "push button", root=alert))
+    session.wait_for(role="dialog")
+    session.wait_for_focus(role="text")
+    copy = os.path.join(session.home, "copy.pdf")
+    session.type_text(copy)
+    session.key("Return")
+
+    # The new file is written, and then the tab is named after it.
+    zv.poll(lambda: os.path.exists(copy), timeout=60) or zv.fail("copy.pdf was not written")
+    session.wait_for("copy", "page tab")
+    zv.run_tool("qpdf", "--check", copy)
+    if zv.pdfinfo(copy).get("Pages") != "4":
+        zv.fail("pages in copy.pdf: %s" % zv.pdfinfo(copy).get("Pages"))
+    outline = zv.PdfObjects(copy).outline_items()
+    if len(outline) != 1 or outline[0][0] != "My Bookmarks" or len(outline[0][1]) != 1:
+        zv.fail("the outline of copy.pdf is %s, expected the bookmark" % outline)
+    # Nothing more is asked, and the other program's file is as it left it.
+    session.screenshot(session.journey + "-saved")
+    if session.find(role="alert") is not None:
+        zv.fail("an alert followed the save into copy.pdf")
+    if open(path, "rb").read() != theirs:
+        zv.fail("the other program's file changed")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Quitting: with unsaved changes (the prompt, and what each answer does to the file) and with a
+"""Quitting: with unsaved changes (the prompt, and what each answer does to the file), with a
 save still being written (the "Saving…" window: waited out, the file is whole and changed;
-"Quit Anyway", the file is as it was)."""
+"Quit Anyway", the file is as it was), and with a disk too full to take the save (the program
+and the tab stay, and the changes can go into another file)."""
 
 import os
+import re
+import subprocess
 
 import handmade_pdfs
 import page_changes
@@ -143,6 +146,91 @@ def journey_quit_anyway_while_saving(session):
         if zv.pdfinfo(path).get("Pages") != "2":
             zv.fail("the file is neither as it was nor the save's: %s pages" % zv.pdfinfo(path).get("Pages"))
     assert_nothing_beside(session, "large.pdf")
+
+
+FULL_DISK_MB = 3
+FAILED = "The document \u201cfull.pdf\u201d could not be saved."
+
+
+class SmallDisk:
+    """A tmpfs of FULL_DISK_MB megabytes mounted on a folder of the journey (the journeys run as
+    root), unmounted again however the journey ends."""
+
+    def __init__(self, folder):
+        self.folder = folder
+
+    def __enter__(self):
+        os.makedirs(self.folder, exist_ok=True)
+        if os.path.ismount(self.folder):
+            subprocess.run(["umount", "-l", self.folder], check=False)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % FULL_DISK_MB, "tmpfs", self.folder],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            zv.fail("cannot mount a small tmpfs for the full disk (the journeys run as root): %s" % done.stderr)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", "-l", self.folder], check=False)
+
+
+def failed_save_alert(session):
+    alert = session.wait_for(role="alert", timeout=60)
+    session.wait_for(FAILED, root=alert)
+    session.wait_for(re.compile("No space left on device"), root=alert)
+    return alert
+
+
+def journey_quit_and_close_with_a_full_disk(session):
+    with SmallDisk(os.path.join(session.home, "small")) as disk:
+        # About two thirds of the disk: the new file written beside it cannot fit.
+        path = handmade_pdfs.write(os.path.join(disk.folder, "full.pdf"), TEXTS, ballast_mb=2)
+        original = open(path, "rb").read()
+        session.start(path)
+        session.wait_for("full", "page tab")
+        session.menu("Tools", "Square")
+        session.drag(200, 300, 350, 420)
+        session.wait_for("* full", "page tab")
+
+        # Closing the tab: the save fails, the tab stays and the user is asked.
+        session.menu("File", "Close Tab")
+        alert = failed_save_alert(session)
+        for answer in ("Save As\u2026", "Don't Save", "Cancel"):
+            session.wait_for(answer, "push button", root=alert)
+        session.screenshot(session.journey + "-close-tab")
+        session.click(session.wait_for("Cancel", "push button", root=alert))
+        session.wait_gone(role="alert")
+        session.wait_for("* full", "page tab")
+        if session.program.poll() is not None:
+            zv.fail("the program ended although the tab was kept")
+
+        # Quitting: the same, and nothing has closed while the user reads the question.
+        session.menu("File", "Quit")
+        alert = failed_save_alert(session)
+        session.wait_for("* full", "page tab")
+        if session.program.poll() is not None:
+            zv.fail("the program ended while asking what to do with the unsaved changes")
+        if open(path, "rb").read() != original:
+            zv.fail("the file on the full disk changed")
+
+        # Save As… into a folder with room: the changes are there and the program ends.
+        session.click(session.wait_for("Save As\u2026", "push button", root=alert))
+        session.wait_for(role="dialog")
+        session.wait_for_focus(role="text")
+        elsewhere = os.path.join(session.home, "elsewhere.pdf")
+        session.type_text(elsewhere)
+        session.key("Return")
+        if session.wait_exit(timeout=60) != 0:
+            zv.fail("the program ended with %d" % session.program.returncode)
+        zv.run_tool("qpdf", "--check", elsewhere)
+        if len(zv.PdfObjects(elsewhere).all_annotations("/Square")) != 1:
+            zv.fail("the square is not in the file saved elsewhere")
+        if page_changes.page_texts(elsewhere, 3) != TEXTS:
+            zv.fail("page text of the file saved elsewhere: %s" % page_changes.page_texts(elsewhere, 3))
+        if open(path, "rb").read() != original:
+            zv.fail("the file on the full disk changed")
+        left = sorted(set(os.listdir(disk.folder)) - {"full.pdf"})
+        if left:
+            zv.fail("files left on the full disk: %s" % left)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@
 #include "SavingTestSupport.h"
 
 #include "document/ZVAtomicFileWrite.h"
+#include "document/ZVDocumentNotifications.h"
 #include "document/ZVFileChangePrompt.h"
 #include "foundation/WorkerPool.h"
+#include "support/ZVXAttr.h"
 #include "pdfkit/core/PDFFileDigest.h"
 
 #include "TestSupport.h"
@@ -413,6 +415,105 @@ TEST_F(SavingFileChangeTest, ARewriteOnlyTheBytesTellIsFoundByTheWorkerNotTheWin
     EXPECT_FALSE(errors[0].isEmpty());
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Reload", "Cancel"}));
+}
+
+// A save writes its attributes onto the file also when its write failed, which moves the file's
+// status while the window may be reading its bytes to tell a change: the file is judged on its
+// next state, not taken for another program's. A change of its bytes is still found.
+TEST(FileChangedSince, AStatusThatMovesWhileTheBytesAreReadIsJudgedOnItsNextState)
+{
+    auto dir = makeTempDir();
+    const QString path = copyFixture("text.pdf", dir->path(), "doc.pdf");
+    const QUrl url = QUrl::fromLocalFile(path);
+    const auto known = ZVFileIdentity::ofPath(path);
+    ASSERT_TRUE(known);
+    const QByteArray digest = PDFFileDigest::ofPath(path);
+    // Touched before the question: only the bytes can tell.
+    ASSERT_TRUE(ZVSetXAttr(url, "zv.test", "before").ok());
+    int reads = 0;
+    const ZVFileDigestSource movingOnce = [&] {
+        if (reads++ == 0)
+            ZVSetXAttr(url, "zv.test", "while the bytes are read");
+        return digest;
+    };
+    EXPECT_FALSE(ZVFileChangedSince(path, *known, movingOnce));
+    EXPECT_GE(reads, 2);
+
+    QByteArray other = readAll(path);
+    other[other.size() / 2] = other[other.size() / 2] == 'x' ? 'y' : 'x';
+    ASSERT_TRUE(writeInPlace(path, other));
+    EXPECT_TRUE(ZVFileChangedSince(path, *known, movingOnce));
+}
+
+// A file rewritten in place by a longer one keeps every byte the document read at its place as
+// far as its status can tell; its bytes say it was rewritten, and the question offers only what
+// can be done with such a file (nothing can be written out of the document any more).
+TEST_F(SavingFileChangeTest, AFileRewrittenInPlaceByALongerOneIsAskedAboutAsRewritten)
+{
+    auto document = openChanged();
+    ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
+    const QByteArray theirs = paddedPDF();
+    ASSERT_GT(theirs.size(), readAll(path).size());
+    ASSERT_TRUE(writeInPlace(path, theirs));
+    ASSERT_EQ(document->fileChangeByStatus(), ZVFileChange::replaced);
+    ScriptedAlerts alerts({QStringLiteral("Cancel")});
+
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Reload", "Cancel"}));
+    EXPECT_EQ(readAll(path), theirs);
+    EXPECT_EQ(document->numberOfChanges(), 1);
+}
+
+// "Save As…" in the question writes the chosen file, and only then is it the document's: a save
+// that fails leaves the document with its own file (and its name), and a later one into a file
+// that can be written makes that the document's, with nothing more asked.
+TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocuments)
+{
+    auto document = openChanged();
+    ASSERT_TRUE(replaceByRename(path, otherBytes));
+    const QUrl own = document->fileURL();
+    // Not even root can make a file below a regular file.
+    saveAsURL = QUrl::fromLocalFile(copyFixture("text.pdf", dir->path(), "blocker") + "/mine.pdf");
+    std::vector<QUrl> urlsAtFailures;
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const QString& error) {
+        if (!error.isEmpty())
+            urlsAtFailures.push_back(document->fileURL());
+    });
+    {
+        ScriptedAlerts alerts({QStringLiteral("Save As\u2026")});
+        ASSERT_TRUE(service->addTask(document));
+        ASSERT_TRUE(waitUntilIdle(*service));
+        // The question, then the save into the chosen file failing three times and said once.
+        ASSERT_EQ(alerts.shown.size(), 2u);
+        EXPECT_TRUE(alerts.shown[1].messageText.contains("mine.pdf")) << alerts.shown[1].messageText.toStdString();
+    }
+    EXPECT_EQ(urlsAtFailures, (std::vector<QUrl>(4, own)));
+    EXPECT_EQ(document->fileURL(), own);
+    EXPECT_EQ(document->numberOfChanges(), 1);
+    EXPECT_EQ(readAll(path), otherBytes);
+
+    const QString mine = dir->path() + "/mine.pdf";
+    saveAsURL = QUrl::fromLocalFile(mine);
+    NotificationLog log;
+    ScriptedAlerts alerts({QStringLiteral("Save As\u2026")});
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(mine));
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    EXPECT_TRUE(log.names().contains(PDFView_URLDidChange));
+    EXPECT_EQ(pagesIn(mine), 3);
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
+    EXPECT_EQ(readAll(path), otherBytes);
+    // The document knows the file it wrote: the next save writes it without a question.
+    document->setNumberOfPageChanges(1);
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(document->numberOfChanges(), 0);
 }
 
 // A save renames its file over the one the document reads from, which moves that one's status:

@@ -12,6 +12,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -116,7 +117,9 @@ TEST_F(FileChangeWatchTest, ReloadOfAChangedDocumentIsConfirmedAndSaveAsUsesTheS
     drainEvents();
     ASSERT_EQ(panels.saveRequests.size(), 1u);
     EXPECT_EQ(panels.saveRequests[0].allowedFileTypes, (QStringList{"pdf", "PDF"}));
-    EXPECT_EQ(document->fileURL(), mine);
+    // The chosen file is the document's once it has been written.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document->fileURL() == mine; }, 20000));
+    EXPECT_TRUE(QFileInfo(mine.toLocalFile()).isFile());
 }
 
 // Records the documents handed over for saving instead of writing them.
@@ -127,10 +130,23 @@ public:
         PDFSavingService::shared();
         m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
             handed.push_back({document, document->fileURL(), document->fileChange()});
+            // As the service does: the changes are its to write now.
+            document->setNumberOfChanges(0);
             return true;
         });
+        // A save into another file: the service does not look at the document's own file for it.
+        m_previousInto =
+            ZVDocument::setSaveIntoHandler([this](const std::shared_ptr<ZVDocument>& document, const QUrl& url) {
+                handed.push_back({document, url, ZVFileChange::none});
+                document->setNumberOfChanges(0);
+                return true;
+            });
     }
-    ~SaveRecorder() { ZVDocument::setSaveHandler(m_previous); }
+    ~SaveRecorder()
+    {
+        ZVDocument::setSaveHandler(m_previous);
+        ZVDocument::setSaveIntoHandler(m_previousInto);
+    }
 
     struct Entry {
         std::shared_ptr<ZVDocument> document;
@@ -141,6 +157,7 @@ public:
 
 private:
     ZVDocument::SaveHandler m_previous;
+    ZVDocument::SaveIntoHandler m_previousInto;
 };
 
 struct ClosingCase {

@@ -35,6 +35,8 @@ public:
         PDFSavingService::shared();
         m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
             handed.push_back({document, document->numberOfChanges()});
+            // As the service does: the changes are its to write now.
+            document->setNumberOfChanges(0);
             return true;
         });
     }

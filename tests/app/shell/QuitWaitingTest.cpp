@@ -94,9 +94,10 @@ TEST_F(QuitWaitingTest, QuittingWaitsForTheSavesAndEndsOnceTheFileIsWhole)
     closeGate();
 
     service->terminate();
-    // The window closed and handed its document to the saver, which is held.
-    EXPECT_TRUE(PDFWindowController::all().isEmpty());
+    // The document is handed to the saver, which is held; its window stays until the document
+    // is written, so that a save that fails could still keep it.
     QTRY_COMPARE(writesStarted(), 1);
+    EXPECT_EQ(PDFWindowController::all().size(), 1);
     EXPECT_TRUE(service->isTerminating());
     EXPECT_EQ(quitCount, 0);
     QTest::qWait(3 * GlobalService::kTerminateRetryDelay);
@@ -104,6 +105,7 @@ TEST_F(QuitWaitingTest, QuittingWaitsForTheSavesAndEndsOnceTheFileIsWhole)
 
     openGate();
     QTRY_COMPARE_WITH_TIMEOUT(quitCount, 1, 10000);
+    EXPECT_TRUE(PDFWindowController::all().isEmpty());
     EXPECT_EQ(PDFSavingService::shared().numberOfTasks(), 0);
     // The saving window never came: the wait was short.
     EXPECT_FALSE(service->savingWindow());

@@ -157,15 +157,26 @@ bool BackingFile::isRewritten() const
     // permissions.
     if (opened.isEmpty())
         return !now->hasSameContentTimes(m_opened);
-    if (m_shared->knowsSameBytes(*now))
-        return false;
-    // Read without the lock: a status check on the main thread must never wait for this.
-    const QByteArray digest = PDFFileDigest::ofDescriptor(m_shared->fd, m_opened.size);
-    // A file that moved again while it was read is judged on its next state.
-    if (digest != opened || m_shared->currentStamp() != now)
-        return true;
-    m_shared->rememberSameBytes(*now);
-    return false;
+    // A file that moved again while it was read (a save writing its attributes meanwhile) is
+    // judged on its next state, a few times before it counts as rewritten.
+    std::optional<Stamp> state = now;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!state || state->size < m_opened.size)
+            return true;
+        if (m_shared->knowsSameBytes(*state))
+            return false;
+        // Read without the lock: a status check on the main thread must never wait for this.
+        const QByteArray digest = PDFFileDigest::ofDescriptor(m_shared->fd, m_opened.size);
+        if (digest != opened)
+            return true;
+        const auto after = m_shared->currentStamp();
+        if (after == state) {
+            m_shared->rememberSameBytes(*state);
+            return false;
+        }
+        state = after;
+    }
+    return true;
 }
 
 bool BackingFile::read(unsigned char* data, size_t size) const
