@@ -12,12 +12,17 @@
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
+#include "shell/ZVSavingWindow.h"
 #include "tabwin/TabStripModel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 
 using namespace shelltest;
 
@@ -161,6 +166,60 @@ TEST_F(ClosingSavesTest, ASaveAlreadyRunningIsWaitedForBeforeTheTabCloses)
     ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
     EXPECT_EQ(PDFSavingService::shared().numberOfTasks(), 0);
     EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(squaresOnSecondPage(path), 1);
+}
+
+// A save that takes long (a slow disk, a hung network file system) shows what the closing tab
+// waits for, and Keep Open leaves the tab there with its save going on.
+TEST_F(ClosingSavesTest, ALongSaveShowsWhatItWritesAndKeepOpenLeavesTheTab)
+{
+    PDFWindowController* window = newWindow();
+    const QString path = folder() + "/slow.pdf";
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QPointer<PDFContents> contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
+    ZVPDFView* view = contents->primaryPDFView();
+    const auto page = view->document()->pageAtIndex(1);
+    page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 144, 90)));
+    view->annotationsChangedOnPage(page);
+    QSemaphore gate(0);
+    PDFSavingService::shared().setWriteHookForTesting([&gate](const QString&) {
+        gate.acquire();
+        gate.release();
+    });
+    ScriptedAlerts alerts;
+
+    bool shown = false;
+    ZVSavingWindow::Purpose purpose = ZVSavingWindow::Purpose::quit;
+    QString button;
+    QStringList names;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* saving = qobject_cast<ZVSavingWindow*>(widget); saving && saving->isVisible()) {
+                shown = true;
+                purpose = saving->purpose();
+                button = saving->quitAnywayButton()->text();
+                names = saving->fileNames();
+                poll.stop();
+                QTest::mouseClick(saving->quitAnywayButton(), Qt::LeftButton);
+                return;
+            }
+    });
+    poll.start();
+    EXPECT_FALSE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    PDFSavingService::shared().setWriteHookForTesting(nullptr);
+    gate.release();
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(purpose, ZVSavingWindow::Purpose::closeTab);
+    EXPECT_EQ(button, QStringLiteral("Keep Open"));
+    EXPECT_EQ(names, QStringList{QStringLiteral("slow.pdf")});
+    ASSERT_FALSE(contents.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([] { return PDFSavingService::shared().numberOfTasks() == 0; }, 20000));
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(contents->title(), QStringLiteral("slow"));
     EXPECT_EQ(squaresOnSecondPage(path), 1);
 }
 
