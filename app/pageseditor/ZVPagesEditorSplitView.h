@@ -2,12 +2,22 @@
 
 #include "controls/ZVSplitView.h"
 
-// The themed split view that frames the pages editor's two grids side by side.
+// The themed split views that frame the pages editor's two grids: side by side (the one the
+// editor uses) or one above the other.
 class ZVPagesEditorHorizSplitView : public ZVSplitView {
     Q_OBJECT
 public:
     explicit ZVPagesEditorHorizSplitView(QWidget* parent = nullptr)
         : ZVSplitView(Qt::Horizontal, parent)
+    {
+    }
+};
+
+class ZVPagesEditorVertSplitView : public ZVSplitView {
+    Q_OBJECT
+public:
+    explicit ZVPagesEditorVertSplitView(QWidget* parent = nullptr)
+        : ZVSplitView(Qt::Vertical, parent)
     {
     }
 };
