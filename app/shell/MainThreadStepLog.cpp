@@ -31,6 +31,8 @@ StepLoggingApplication::StepLoggingApplication(int& argc, char** argv, std::FILE
         nullptr);
     center.addObserver(
         this, [this](const Notification&) { mark("search-ended"); }, PDFDocumentDidEndFindNotification, nullptr);
+    center.addObserver(
+        this, [this](const Notification&) { mark("outline-read"); }, PDFDocumentOutlineDidLoadNotification, nullptr);
 }
 
 StepLoggingApplication::~StepLoggingApplication()

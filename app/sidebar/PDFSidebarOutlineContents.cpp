@@ -79,7 +79,7 @@ QWidget* PDFSidebarOutlineContents::loadView()
     // click on that row would rename it. A second click renames (see onItemClicked).
     m_outlineView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_model = new PDFSidebarOutlineModel(
-        [this] { return m_waitingForLayout ? std::shared_ptr<PDFOutline>() : outlineRoot(); }, this);
+        [this] { return m_waitingForOutline ? std::shared_ptr<PDFOutline>() : outlineRoot(); }, this);
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
         editItem(item, label, pageIndex);
     });
@@ -173,6 +173,15 @@ void PDFSidebarOutlineContents::onResetObservers()
                                       PDFContents_AddOutline, contentsObject());
     VQNotificationCenter::addObserver(this, &PDFSidebarOutlineContents::onPagesLaidOut,
                                       QString::fromLatin1(PDFViewPagesLaidOutNotification), view);
+    // Posted by whichever document read its outline: only the shown one's counts.
+    VQNotificationCenter::addObserver(
+        this,
+        [this](const Notification& notification) {
+            ZVPDFView* shown = selectedPDFView();
+            if (shown && shown->document() && notification.object == shown->document().get())
+                stopWaitingForOutline();
+        },
+        PDFDocumentOutlineDidLoadNotification, nullptr);
     // An outline edit, or its undo, made through any view of the document.
     VQNotificationCenter::addObserver(
         this, [this](const Notification&) { m_places.reset(); }, PDFView_DocumentOutlineDidChange, view);
@@ -181,7 +190,9 @@ void PDFSidebarOutlineContents::onResetObservers()
 void PDFSidebarOutlineContents::onPDFViewChanged()
 {
     ZVPDFView* view = selectedPDFView();
-    m_waitingForLayout = view && view->document() && view->isLayoutProvisional();
+    // The outline is read ahead with the pages, and in well before the layout ends; read here,
+    // it would hold the window as long as reading every page.
+    m_waitingForOutline = view && view->document() && view->isLayoutProvisional() && !view->document()->isOutlineRead();
     m_places.reset();
     updatePageColumnWidth();
     if (m_model)
@@ -191,14 +202,14 @@ void PDFSidebarOutlineContents::onPDFViewChanged()
 
 void PDFSidebarOutlineContents::onPagesLaidOut(const Notification&)
 {
-    stopWaitingForLayout();
+    stopWaitingForOutline();
 }
 
-void PDFSidebarOutlineContents::stopWaitingForLayout()
+void PDFSidebarOutlineContents::stopWaitingForOutline()
 {
-    if (!m_waitingForLayout)
+    if (!m_waitingForOutline)
         return;
-    m_waitingForLayout = false;
+    m_waitingForOutline = false;
     m_places.reset();
     if (m_model)
         m_model->reload();
@@ -269,7 +280,7 @@ void PDFSidebarOutlineContents::selectOutlineForCurrentPage()
 {
     ZVPDFView* view = selectedPDFView();
     const auto current = view ? view->currentPage() : nullptr;
-    if (!m_outlineView || !current || m_waitingForLayout)
+    if (!m_outlineView || !current || m_waitingForOutline)
         return;
     // Of several items on one page, the one the user chose stays selected while its page shows,
     // also after the rows were read again.
@@ -407,7 +418,7 @@ void PDFSidebarOutlineContents::onAddOutlineNotification(const Notification&)
 void PDFSidebarOutlineContents::onAddItem()
 {
     // The new row goes among the file's items, which must show first.
-    stopWaitingForLayout();
+    stopWaitingForOutline();
     ZVPDFView* view = selectedPDFView();
     const auto page = view ? view->currentPage() : nullptr;
     const auto document = view ? view->document() : nullptr;

@@ -104,10 +104,11 @@ private:
     // Reads the rows again, opening the branches that were open and selecting the rows that
     // were selected, where their items are still shown.
     void reloadKeepingOpenAndSelectedRows();
-    // Reading the outline resolves the page of every item: while the view has laid out only its
-    // first pages, the tab shows no items yet and reads them once every page is laid out.
+    // Reading the outline resolves the page of every item: while the document reads it ahead
+    // (with its pages, on a worker) the tab shows no items yet, and shows them once it is in,
+    // or once every page is laid out where it was not read ahead.
     void onPagesLaidOut(const Notification& notification);
-    void stopWaitingForLayout();
+    void stopWaitingForOutline();
 
     // The outline edits of the view's document with the view's undo manager, made through the
     // model so that the rows follow; their steps go with this tab.
@@ -120,7 +121,7 @@ private:
     QPointer<QToolButton> m_delButton;
     QPointer<QMenu> m_menu;
     int m_pageColumnWidth = 0;
-    bool m_waitingForLayout = false;
+    bool m_waitingForOutline = false;
     // The row the context menu was opened on; invalid for empty space.
     QPersistentModelIndex m_clickedIndex;
     // The row of the last single click that did not rename, while it is the only selected row.

@@ -321,20 +321,37 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(int index)
 
 namespace {
 
-// Each step of taking the outline in, and whatever the answer starts (laying out the pages), in a
-// turn of the event loop of its own, so that they do not add up to one long stop. The answer
-// comes last: the outline is in by then.
+// Each step of taking the outline in in a turn of the event loop of its own, so that they do not
+// add up to one long stop; the outline's table of contents can show as soon as it is in, while
+// the pages' geometry is still being read.
+// The answer to readPagesInBackground, given once both the worker has ended and the outline it
+// read is in (main thread): what the answer starts may ask for the outline, which must not be
+// read a second time then.
+struct PendingAnswer {
+    std::function<void()> answer;
+    int waitingFor = 2;
+
+    void oneDone()
+    {
+        if (--waitingFor == 0 && answer)
+            answer();
+    }
+};
+
 void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<OutlineRead> outline,
-                         std::function<void()> answer)
+                         std::shared_ptr<PendingAnswer> pending)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self = std::move(self), outline = std::move(outline), answer = std::move(answer)]() mutable {
+        [self = std::move(self), outline = std::move(outline), pending = std::move(pending)]() mutable {
             const auto document = self.lock();
-            if (document && outline && adoptOutlineStep(document.get(), document->privateData(), outline))
-                adoptOutlineInTurns(std::move(self), std::move(outline), std::move(answer));
-            else
-                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+            if (document && outline && adoptOutlineStep(document.get(), document->privateData(), outline)) {
+                adoptOutlineInTurns(std::move(self), std::move(outline), std::move(pending));
+                return;
+            }
+            if (document && outline && document->isOutlineRead())
+                NotificationCenter::defaultCenter().post(PDFDocumentOutlineDidLoadNotification, document.get());
+            pending->oneDone();
         },
         Qt::QueuedConnection);
 }
@@ -371,7 +388,9 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         return;
     }
     const std::weak_ptr<PDFDocument> self = weak_from_this();
-    WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core, self, answer = std::move(answer)] {
+    auto pending = std::make_shared<PendingAnswer>();
+    pending->answer = std::move(answer);
+    WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core, self, pending] {
         WorkerPool::runAsBatchWork();
         std::shared_ptr<OutlineRead> outline;
         quint64 tree = 0;
@@ -380,15 +399,17 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
             loadPageMaps(ctx(), core.get());
             tree = core->pageTreeGeneration;
         }
-        // Let go in between: each hold is a wait for the main thread if it wants the document.
-        readGeometriesInSteps(core, tree);
         {
             // One hold of the lock for the whole walk: the outline's items are reached through
-            // one another, and nothing may rewrite them between two steps.
+            // one another, and nothing may rewrite them between two steps. Read first, with the
+            // page maps there: a window's table of contents waits for it.
             std::lock_guard lock(core->mutex);
             if (!core->outlineTaken)
                 outline = readOutline(core);
         }
+        adoptOutlineInTurns(self, std::move(outline), pending);
+        // Let go in between: each hold is a wait for the main thread if it wants the document.
+        readGeometriesInSteps(core, tree);
         // Every page's size is known now: the pages parsed to find them are parsed again only as
         // they are shown. The lock makes each hold a moment when nothing holds one borrowed; a
         // few thousand pages a hold, so the main thread never waits long for the document.
@@ -407,7 +428,8 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         constexpr int kPagesWorthGivingBack = 8192;
         if (released >= kPagesWorthGivingBack)
             returnFreedMemory();
-        adoptOutlineInTurns(self, outline, std::move(answer));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending] { pending->oneDone(); },
+                                  Qt::QueuedConnection);
     });
 }
 

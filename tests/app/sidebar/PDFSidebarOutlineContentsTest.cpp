@@ -91,7 +91,7 @@ public:
         return path;
     }
 
-    // A real document of tests/corpus, its outline read (once every page is laid out).
+    // A real document of tests/corpus, its outline read (ahead, with its pages).
     void openCorpusFile(const QString& name)
     {
         const QString path = copyOf(zvtest::corpusPath(name), name);
@@ -784,14 +784,16 @@ QByteArray longDocumentWithOutline(int pages)
     return zvtest::assemblePDF(objects);
 }
 
-TEST_F(PDFSidebarOutlineContentsTest, ALongDocumentsOutlineIsReadOnceItsPagesAreLaidOut)
+TEST_F(PDFSidebarOutlineContentsTest, ALongDocumentsOutlineShowsOnceReadAheadBeforeItsPagesAreLaidOut)
 {
-    // Reading the outline resolves every item's page: it waits until the view has read its pages.
+    // Reading the outline resolves every item's page: it is read on a worker with the pages, and
+    // the rows show as soon as it is in, while the view is still laying the pages out (a
+    // thousand pages take it a few steps).
     const QString path = m_dir->path() + QStringLiteral("/long.pdf");
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(longDocumentWithOutline(150));
+        file.write(longDocumentWithOutline(1000));
     }
     openTab(path, PDFSidebarController::toc);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown(); }, 10000));
@@ -801,9 +803,17 @@ TEST_F(PDFSidebarOutlineContentsTest, ALongDocumentsOutlineIsReadOnceItsPagesAre
     ASSERT_TRUE(view()->isLayoutProvisional());
     EXPECT_FALSE(document()->isOutlineRead());
     EXPECT_EQ(model()->rowCount(), 0);
+    bool provisionalWhenShown = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            provisionalWhenShown = view()->isLayoutProvisional();
+            return model()->rowCount() == 2;
+        },
+        20000));
+    EXPECT_TRUE(provisionalWhenShown) << "the rows waited for the whole layout";
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 Last chapter@1000"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view()->isLayoutProvisional(); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model()->rowCount() == 2; }, 10000));
-    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 Last chapter@150"));
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 Last chapter@1000"));
 }
 
 TEST_F(PDFSidebarOutlineContentsTest, PageChangesOfTheDocumentShowInThePageLabelsAtOnce)
