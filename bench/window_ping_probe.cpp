@@ -63,9 +63,9 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, stop);
     std::signal(SIGINT, stop);
     const Window root = DefaultRootWindow(display);
-    // The answer is sent to the root window for whoever listens to its children's changes (a
-    // window manager): listening alone redirects nothing.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // The answer is sent to the root window for whoever listens to its changes or redirects its
+    // children's (a window manager; Qt versions differ in which): listening redirects nothing.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
 
