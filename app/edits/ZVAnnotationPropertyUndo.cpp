@@ -48,6 +48,15 @@ void ZVAnnotationPropertyUndo::watch(UndoManager* undo)
         NSUndoManagerDidCloseUndoGroupNotification, undo);
 }
 
+void ZVAnnotationPropertyUndo::registerStep(UndoManager* undo,
+                                            const std::shared_ptr<ZVAnnotationOldProperties>& values)
+{
+    if (!undo || !values)
+        return;
+    undo->registerUndo(m_owner, [restore = m_restore, values] { restore(values); });
+    ZVUndoSteps::name(undo, QCoreApplication::translate("YPDFView", "Edit Note"));
+}
+
 void ZVAnnotationPropertyUndo::record(UndoManager* undo, const std::shared_ptr<PDFAnnotation>& annotation,
                                       const QString& keyPath, const QVariant& oldValue)
 {
@@ -57,8 +66,7 @@ void ZVAnnotationPropertyUndo::record(UndoManager* undo, const std::shared_ptr<P
     if (!m_group) {
         auto values = std::make_shared<ZVAnnotationOldProperties>();
         m_group = values;
-        undo->registerUndo(m_owner, [restore = m_restore, values] { restore(values); });
-        ZVUndoSteps::name(undo, QCoreApplication::translate("YPDFView", "Edit Note"));
+        registerStep(undo, values);
         // Registration can be switched off; then there is no group to collect into.
         if (undo->groupingLevel() == 0)
             m_group.reset();

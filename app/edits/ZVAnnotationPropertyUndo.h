@@ -41,6 +41,9 @@ public:
                 const QVariant& oldValue);
     // The old values of the undo group being built; null between groups.
     std::shared_ptr<ZVAnnotationOldProperties> groupValues() const { return m_group; }
+    // Registers the putting back of `values` as a step of its own, named "Edit Note", for a change
+    // whose old values were kept elsewhere (the text typed in an editor).
+    void registerStep(UndoManager* undo, const std::shared_ptr<ZVAnnotationOldProperties>& values);
 
     // Puts recorded values back. An annotation the owner watches records the values it replaces
     // by itself; for one it does not watch, `recordByHand` is told each change (key path, value

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edits/ZVAnnotationEdits.h"
+#include "edits/ZVAnnotationPropertyEdits.h"
 #include "edits/ZVAnnotationPropertyUndo.h"
 #include "engine/PDFToolMode.h"
 #include "engine/YPDFViewNotifications.h"
@@ -44,7 +45,7 @@ public:
 // Everything kind-specific — editors, cursors, annotation classes, markup from the text
 // selection, the bookmark ribbon — is left to the application's subclass through the virtuals
 // below. Main thread only.
-class YPDFView : public PDFView, private ZVAnnotationEditHost {
+class YPDFView : public PDFView, private ZVAnnotationEditHost, private ZVAnnotationPropertyHost {
     Q_OBJECT
 public:
     explicit YPDFView(QWidget* parent = nullptr);
@@ -190,6 +191,11 @@ public:
     // a worker thread and the box added once that is done (its place in the row of pastes is
     // taken at once). Nothing is added when the view or the page is gone by then.
     void addFreeTextWithContentsLater(const QString& contents, const std::shared_ptr<PDFPage>& page, QPointF origin);
+    // The property edits of app/edits (colours, line, font, text) with this view's undo manager:
+    // what the pickers and editors change on an annotation goes through them. The view, watching
+    // the selected annotation or hearing from the edits of another, redraws, tells
+    // annotationsChangedOnPage and posts kPDFViewAnnotationDidChangeNotification.
+    ZVAnnotationPropertyEdits propertyEdits();
     // Puts recorded values back; the undo action of property changes. Registers the values it
     // replaces as the redo.
     void setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values);
@@ -246,9 +252,10 @@ private:
     void clearAreaSelection();
 
     // Editing (YPDFViewEditing.cpp).
-    void recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
-                              const QVariant& oldValue, const QVariant& newValue);
     ZVAnnotationEdits annotationEdits();
+    bool watchesAnnotation(const PDFAnnotation& annotation) const override;
+    void annotationPropertyDidChange(const std::shared_ptr<PDFAnnotation>& annotation,
+                                     const QString& keyPath) override;
     void annotationWillBeRemoved(const std::shared_ptr<PDFAnnotation>& annotation) override;
     void annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation,
                             const std::shared_ptr<PDFPage>& page) override;

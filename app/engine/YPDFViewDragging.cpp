@@ -2,11 +2,12 @@
 // annotation, the eraser and the area selection; and nudging with the arrow keys.
 //
 // Every step starts again from the state at the press, so the result depends only on where the
-// pointer is, not on the path it took. Annotations change through their properties, so the
-// observation of the selected annotation records each change for undo.
+// pointer is, not on the path it took. Annotations change through the property edits of
+// app/edits, which record each change for undo; the press's step holds all of them.
 
 #include "engine/YPDFView.h"
 
+#include "edits/ZVUndoSteps.h"
 #include "engine/YPDFViewGesture.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVEventHelpers.h"
@@ -137,17 +138,14 @@ void YPDFView::dragAnnotationStep(QPointF viewPoint, bool periodic)
         // The strokes follow the pointer in page space (y grows upwards there).
         const QPointF delta = PDFView::convertPointToPage(g.lastDragPoint, page.get())
                               - PDFView::convertPointToPage(g.previousDragPoint, page.get());
-        YExtensions::moveByOffset(*ink, delta);
+        propertyEdits().change(annotation, [&](PDFAnnotation&) { YExtensions::moveByOffset(*ink, delta); });
         annotationsChangedOnPage(page);
     } else {
         doMoveAnnotation(viewPoint, g.grip);
     }
     // The property changes name their step "Edit Note"; the undo item says what the drag did.
-    UndoManager* undo = undoManager();
-    if (undo && undo->groupingLevel() > 0 && !undo->isUndoing() && !undo->isRedoing()) {
-        const char* name = g.madeByPress ? "Add Note" : g.handle != ZVResizeHandleNone ? "Resize" : "Move";
-        undo->setActionName(QCoreApplication::translate("YPDFView", name));
-    }
+    const char* name = g.madeByPress ? "Add Note" : g.handle != ZVResizeHandleNone ? "Resize" : "Move";
+    ZVUndoSteps::renameOpenStep(undoManager(), QCoreApplication::translate("YPDFView", name));
 }
 
 void YPDFView::doMoveAnnotation(QPointF viewPoint, QPointF offset)
@@ -225,15 +223,17 @@ void YPDFView::doResizeLineAnnotation(QPointF viewPoint, QPointF fromPoint, QPoi
         bottom = std::floor((start.y() + end.y() - kMinimumSize) / 2);
     }
     const QPointF origin(left, bottom);
-    line->setStartPoint(start - origin);
-    line->setEndPoint(end - origin);
+    propertyEdits().change(annotation, [&](PDFAnnotation&) {
+        line->setStartPoint(start - origin);
+        line->setEndPoint(end - origin);
+    });
     setSelectedAnnBounds(QRectF(origin, QSizeF(width, height)));
 }
 
 void YPDFView::setSelectedAnnBounds(const QRectF& bounds)
 {
     if (const auto annotation = selectedAnn())
-        annotation->setBounds(bounds);
+        propertyEdits().change(annotation, [&](PDFAnnotation& a) { a.setBounds(bounds); });
 }
 
 // ---- Eraser -----------------------------------------------------------------------------------
@@ -256,8 +256,8 @@ void YPDFView::eraseStep(QPointF viewPoint)
         if (YExtensions::isEditing(*annotation) || !YExtensions::hitTest(*annotation, q))
             continue;
         removeAnnotation(annotation);
-        if (UndoManager* undo = undoManager())
-            undo->setActionName(QCoreApplication::translate("YPDFView", "Delete Annotation"));
+        // Again: ending an editor on the way may have named the step after its text.
+        ZVUndoSteps::name(undoManager(), QCoreApplication::translate("YPDFView", "Delete Annotation"));
         return; // the topmost one per drag event
     }
 }
@@ -438,5 +438,7 @@ void YPDFView::moveSelectedAnnotationForKey(char16_t arrow, qreal amount)
         return;
     direction = QPointF(std::round(direction.x() / length), std::round(direction.y() / length)) * amount;
     const QRectF moved = annotation->bounds().translated(direction);
-    annotation->setBounds(ZVConstrainRectToRect(moved, page->boundsForBox(displayBox())));
+    propertyEdits().change(annotation, [&](PDFAnnotation& a) {
+        a.setBounds(ZVConstrainRectToRect(moved, page->boundsForBox(displayBox())));
+    });
 }

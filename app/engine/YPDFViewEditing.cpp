@@ -4,6 +4,7 @@
 #include "engine/YPDFView.h"
 
 #include "edits/ZVAnnotationEdits.h"
+#include "edits/ZVAnnotationPropertyEdits.h"
 #include "edits/ZVPageEdits.h"
 #include "edits/ZVUndoSteps.h"
 #include "annotations/ZVUprightPainting.h"
@@ -310,29 +311,37 @@ std::shared_ptr<PDFAnnotation> YPDFView::addMeasuredFreeText(const QString& cont
     auto annotation = addAnnotationWithType(PDFAnnotationSubtypeFreeText, page, QRectF(origin, QSizeF(width, 0)));
     if (!annotation)
         return nullptr;
-    annotation->setContents(contents);
     // Hanging down from the point and along the text as the page shows them, turned or not; kept
     // on the shown box, as pasted annotations are.
     const QRectF asked = ZVPageRectForShownRect(QRectF(10 * n, 10 * n, width, height), origin, page->rotation());
-    annotation->setBounds(ZVMoveRectIntoRect(asked, page->boundsForBox(displayBox())));
+    propertyEdits().change(annotation, [&](PDFAnnotation& a) {
+        a.setContents(contents);
+        a.setBounds(ZVMoveRectIntoRect(asked, page->boundsForBox(displayBox())));
+    });
     return annotation;
 }
 
 // ---- Property changes -------------------------------------------------------------------------
 
+ZVAnnotationPropertyEdits YPDFView::propertyEdits()
+{
+    return ZVAnnotationPropertyEdits(undoManager(), &m_propertyUndo, this);
+}
+
 void YPDFView::annotationDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
                                    const QVariant& oldValue, const QVariant& newValue)
 {
-    recordPropertyChange(annotation, keyPath, oldValue, newValue);
+    propertyEdits().recordChange(annotation, keyPath, oldValue, newValue);
 }
 
-void YPDFView::recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
-                                    const QVariant& oldValue, const QVariant& newValue)
+bool YPDFView::watchesAnnotation(const PDFAnnotation& annotation) const
 {
-    if (!annotation || oldValue == newValue)
-        return;
-    m_propertyUndo.record(undoManager(), annotation, keyPath, oldValue);
+    return std::any_of(m_observedAnns.begin(), m_observedAnns.end(),
+                       [&](const auto& observed) { return observed.get() == &annotation; });
+}
 
+void YPDFView::annotationPropertyDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath)
+{
     if (keyPath != QLatin1String("modificationDate") && keyPath != QLatin1String("userName"))
         setNeedsDisplayForAnnotation(annotation);
     const auto page = annotation->page();
@@ -344,17 +353,8 @@ void YPDFView::recordPropertyChange(const std::shared_ptr<PDFAnnotation>& annota
 
 void YPDFView::setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values)
 {
-    if (!values)
-        return;
-    ZVAnnotationPropertyUndo::restoreProperties(
-        *values,
-        [this](const PDFAnnotation& annotation) {
-            return std::any_of(m_observedAnns.begin(), m_observedAnns.end(),
-                               [&](const auto& observed) { return observed.get() == &annotation; });
-        },
-        // Not watched any more (it was deselected since): recorded by hand.
-        [this](const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath, const QVariant& before,
-               const QVariant& after) { recordPropertyChange(annotation, keyPath, before, after); });
+    if (values)
+        propertyEdits().restore(*values);
 }
 
 // ---- Pages ------------------------------------------------------------------------------------

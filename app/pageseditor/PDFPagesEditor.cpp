@@ -2,6 +2,7 @@
 
 #include "VQNotificationCenter.h"
 #include "document/ZVPage.h"
+#include "edits/ZVUndoSteps.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UndoManager.h"
 #include "pageseditor/PDFPageEdits.h"
@@ -34,6 +35,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -132,23 +135,32 @@ template <class F>
 auto PDFPagesEditor::asOneStep(PDFCollectionView* grid, const QString& name, F change)
 {
     UndoManager* undo = PDFPageEdits::undoManagerOf(grid ? grid->pdfView() : nullptr);
-    if (undo)
-        undo->beginUndoGrouping();
     // Both grids may show a document the change touches; each reads its pages once, after it.
-    std::vector<PDFPagesModel*> models;
-    for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
-        if (each) {
-            models.push_back(each->pagesModel());
-            models.back()->beginBatch();
-        }
-    auto result = change();
-    for (PDFPagesModel* model : models)
-        model->endBatch();
-    if (undo) {
-        undo->setActionName(name);
-        undo->endUndoGrouping();
+    const auto batched = [this, &change] {
+        std::vector<PDFPagesModel*> models;
+        for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
+            if (each) {
+                models.push_back(each->pagesModel());
+                models.back()->beginBatch();
+            }
+        struct EndBatches {
+            std::vector<PDFPagesModel*>& models;
+            ~EndBatches()
+            {
+                for (PDFPagesModel* model : models)
+                    model->endBatch();
+            }
+        } end{models};
+        return change();
+    };
+    using Result = decltype(change());
+    if constexpr (std::is_void_v<Result>) {
+        ZVUndoSteps::asOneStep(undo, name, batched);
+    } else {
+        std::optional<Result> result;
+        ZVUndoSteps::asOneStep(undo, name, [&] { result.emplace(batched()); });
+        return std::move(*result);
     }
-    return result;
 }
 
 PDFPagesEditor::PDFPagesEditor(QObject* parent)

@@ -338,10 +338,13 @@ void AnnColorPicker::leftColorDidChange(const QColor& color)
     if (!target)
         return;
     if (const auto annotation = target->annotation.lock()) {
-        if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
-            freeText->setFontColor(color);
+        if (!target->view)
+            return;
+        const ZVAnnotationPropertyEdits edits = target->view->propertyEdits();
+        if (dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
+            edits.setFontColor(annotation, color);
         else
-            annotation->setColor(color);
+            edits.setColor(annotation, color);
         return;
     }
     if (const char* key = leftKeyForTool(target->tool))
@@ -354,10 +357,13 @@ void AnnColorPicker::rightColorDidChange(const QColor& color)
     if (!target)
         return;
     if (const auto annotation = target->annotation.lock()) {
+        if (!target->view)
+            return;
+        const ZVAnnotationPropertyEdits edits = target->view->propertyEdits();
         if (dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
-            annotation->setColor(color);
-        else if (auto* shape = dynamic_cast<PDFAnnotationShape*>(annotation.get()))
-            shape->setInteriorColor(color);
+            edits.setColor(annotation, color);
+        else
+            edits.setInteriorColor(annotation, color);
         return;
     }
     if (const char* key = rightKeyForTool(target->tool))

@@ -45,14 +45,6 @@ PDFAnnotationFreeText* asFreeText(const std::shared_ptr<PDFAnnotation>& annotati
     return dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
 }
 
-// A wider or taller font needs more room: the box grows to show all of its text again, as it
-// does while the text is typed, in the same undo step as the font.
-void setFontAndRefit(PDFAnnotationFreeText& freeText, const QFont& font)
-{
-    freeText.setFont(font);
-    YExtensions::growToFitText(freeText);
-}
-
 } // namespace
 
 const QList<int>& AnnFontPicker::fontSizes()
@@ -228,7 +220,7 @@ void AnnFontPicker::fontNameDidChange(const QString& family)
     // The family's plain face: a bold or italic font loses its style.
     QFont font(family);
     font.setPointSizeF(freeText->font().pointSizeF());
-    setFontAndRefit(*freeText, font);
+    pdfView->propertyEdits().setFont(annotation, font);
 }
 
 void AnnFontPicker::fontSizeDidChange(int size)
@@ -248,7 +240,7 @@ void AnnFontPicker::fontSizeDidChange(int size)
         return;
     QFont font = freeText->font();
     font.setPointSizeF(size);
-    setFontAndRefit(*freeText, font);
+    pdfView->propertyEdits().setFont(annotation, font);
 }
 
 void AnnFontPicker::fontStyleDidChange(ZVFontStyle style)
@@ -265,5 +257,5 @@ void AnnFontPicker::fontStyleDidChange(ZVFontStyle style)
     font.setPointSizeF(current.pointSizeF());
     font.setBold(style == ZVFontStyle::bold || style == ZVFontStyle::boldAndItalic);
     font.setItalic(style == ZVFontStyle::italic || style == ZVFontStyle::boldAndItalic);
-    setFontAndRefit(*freeText, font);
+    pdfView->propertyEdits().setFont(annotation, font);
 }

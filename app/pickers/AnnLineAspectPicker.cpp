@@ -213,10 +213,8 @@ void AnnLineAspectPicker::onArrowTypeButtonClicked(int tag)
 void AnnLineAspectPicker::lineWidthDidChange(int width)
 {
     const auto annotation = selectedAnnotationOrStoreDefaults(width, std::nullopt, std::nullopt);
-    if (!annotation)
-        return;
-    if (const auto border = annotation->border())
-        border->setLineWidth(width);
+    if (annotation)
+        selectedPDFView()->propertyEdits().setLineWidth(annotation, width);
 }
 
 void AnnLineAspectPicker::lineTypeDidChange(int type)
@@ -225,10 +223,8 @@ void AnnLineAspectPicker::lineTypeDidChange(int type)
     if (type < 0 || type >= kTypeCount)
         return;
     const auto annotation = selectedAnnotationOrStoreDefaults(std::nullopt, type, std::nullopt);
-    if (!annotation)
-        return;
-    if (const auto border = annotation->border())
-        border->setStyle(type);
+    if (annotation)
+        selectedPDFView()->propertyEdits().setLineStyle(annotation, type);
 }
 
 void AnnLineAspectPicker::arrowTypeDidChange(int arrow)
@@ -238,13 +234,9 @@ void AnnLineAspectPicker::arrowTypeDidChange(int arrow)
     const auto annotation = selectedAnnotationOrStoreDefaults(std::nullopt, std::nullopt, arrow);
     if (!annotation)
         return;
-    auto* line = dynamic_cast<PDFAnnotationLine*>(annotation.get());
-    if (!line)
-        return;
     const bool start = arrow == ZVLineArrowTypeBoth || arrow == ZVLineArrowTypeStart;
     const bool end = arrow == ZVLineArrowTypeBoth || arrow == ZVLineArrowTypeEnd;
-    line->setStartLineStyle(start ? kPDFLineStyleOpenArrow : kPDFLineStyleNone);
-    line->setEndLineStyle(end ? kPDFLineStyleOpenArrow : kPDFLineStyleNone);
+    selectedPDFView()->propertyEdits().setArrows(annotation, start, end);
 }
 
 std::shared_ptr<PDFAnnotation> AnnLineAspectPicker::selectedAnnotationOrStoreDefaults(std::optional<int> width,
