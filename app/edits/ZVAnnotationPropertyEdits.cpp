@@ -16,6 +16,8 @@
 
 namespace {
 
+const QString kModificationDate = QStringLiteral("modificationDate");
+
 // Runs `change` with undo registration off: the host's watch still shows and counts it, but no
 // step is recorded.
 template <class Change>
@@ -107,8 +109,11 @@ void ZVAnnotationPropertyEdits::change(const std::shared_ptr<PDFAnnotation>& ann
         apply(*annotation);
         return;
     }
-    // Nobody watches it: the properties an undo puts back are compared before and after.
-    const QStringList keys = YExtensions::keysForValuesToObserveForUndo(*annotation);
+    // Nobody watches it: the properties an undo puts back are compared before and after. The date
+    // comes last, as recording the first change may date the annotation now.
+    QStringList keys = YExtensions::keysForValuesToObserveForUndo(*annotation);
+    if (keys.removeAll(kModificationDate) > 0)
+        keys.append(kModificationDate);
     std::vector<QVariant> before;
     before.reserve(keys.size());
     for (const QString& key : keys)

@@ -7,6 +7,7 @@
 
 #include "engine/YPDFView.h"
 
+#include "edits/ZVUndoSteps.h"
 #include "engine/YPDFViewGesture.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
 #include "annotations/ZVAnnotationKinds.h"
@@ -88,10 +89,7 @@ void YPDFView::mousePressEvent(QMouseEvent* event)
     g.area = areaOfInterestForMouse(event);
     g.found.reset();
     // Everything one press does, up to its release, is one undo step.
-    if (UndoManager* undo = undoManager()) {
-        undo->beginUndoGrouping();
-        g.undoGroupOpen = true;
-    }
+    g.undoGroupOpen = ZVUndoSteps::open(undoManager());
 
     const auto doc = document();
     if (!doc || doc->isLocked()) {
@@ -444,10 +442,8 @@ void YPDFView::endGesture()
     g.annotation.reset();
     g.editOnRelease = false;
     g.madeByPress = false;
-    if (closeGroup) {
-        if (UndoManager* undo = undoManager(); undo && undo->groupingLevel() > 0)
-            undo->endUndoGrouping();
-    }
+    if (closeGroup)
+        ZVUndoSteps::close(undoManager());
     // The note or text box the press made and dragged out gets its editor now, after the
     // release has been handled.
     if (auto made = std::exchange(m_annToEditAfterGesture, {}).lock()) {

@@ -2,14 +2,7 @@
 
 #include "pdfview/ZVPDFView.h"
 
-#include "annotations/ZVAnnotationKindDrawing.h"
-
-#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotation.h"
-#include "pdfkit/core/PDFAnnotationFreeText.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
 
 #include <utility>
 
@@ -19,16 +12,11 @@ const QString kContents = QStringLiteral("contents");
 const QString kModificationDate = QStringLiteral("modificationDate");
 const QString kBounds = QStringLiteral("bounds");
 
-// Runs `change` with undo registration off, so the view's watch of the annotation announces and
-// counts it without recording a step.
-template <class Change>
-void unrecorded(UndoManager* undo, Change&& change)
+// The view's property edits; without a view (it has gone) the text is still written, undone by
+// nothing.
+ZVAnnotationPropertyEdits propertyEditsOf(ZVPDFView* view)
 {
-    if (undo)
-        undo->disableUndoRegistration();
-    change();
-    if (undo)
-        undo->enableUndoRegistration();
+    return view ? view->propertyEdits() : ZVAnnotationPropertyEdits(nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -73,14 +61,7 @@ void ZVAnnotationEditor::noteTextBeforeEditing()
 
 void ZVAnnotationEditor::writeTypedText(const QString& text)
 {
-    const auto annotation = ann();
-    if (!annotation || annotation->contents() == text)
-        return;
-    unrecorded(m_pdfView ? m_pdfView->undoManager() : nullptr, [&] {
-        annotation->setContents(text);
-        if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
-            YExtensions::growToFitText(*freeText);
-    });
+    propertyEditsOf(m_pdfView).writeTypedText(ann(), text);
 }
 
 void ZVAnnotationEditor::finishTextEdit(bool asUndoStep)
@@ -93,20 +74,10 @@ void ZVAnnotationEditor::finishTextEdit(bool asUndoStep)
     const bool grown = annotation->valueForKeyPath(kBounds) != m_boundsBefore;
     if (annotation->contents() == m_contentsBefore.toString() && !grown)
         return;
-    ZVPDFView* view = m_pdfView;
-    UndoManager* undo = view ? view->undoManager() : nullptr;
-    unrecorded(undo, [&] { annotation->setModificationDate(QDateTime::currentDateTime()); });
-    if (!asUndoStep || !undo || !undo->isUndoRegistrationEnabled())
-        return;
-    auto values = std::make_shared<YPDFViewOldProperties>();
-    QVariantMap& old = values->valuesFor(annotation);
-    old.insert(kContents, m_contentsBefore);
-    old.insert(kModificationDate, m_dateBefore);
+    QVariantMap old{{kContents, m_contentsBefore}, {kModificationDate, m_dateBefore}};
     if (grown)
         old.insert(kBounds, m_boundsBefore);
-    undo->registerUndo(view, [view, values] { view->setAnnotationProperties(values); });
-    if (!undo->isUndoing() && !undo->isRedoing())
-        undo->setActionName(QCoreApplication::translate("YPDFView", "Edit Note"));
+    propertyEditsOf(m_pdfView).finishTypedText(annotation, old, asUndoStep);
 }
 
 bool ZVAnnotationEditor::isBeingRemovedByView() const
