@@ -324,6 +324,13 @@ void ZVTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
     m_deferRedraws = true;
     setRowNeedsDisplay(modelRowAbove(parent, start));
     m_deferRedraws = false;
+    // Qt would make a neighbour of a current row that leaves current, and select it: a choice
+    // neither the user nor the list's owner made, which a list that follows its selection would
+    // act on (reading the neighbour in a model that has already changed). The row just goes,
+    // and its owner selects what it shows once the rows have settled.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 

@@ -32,6 +32,7 @@ inline const QString NSTableViewSelectionWillChange = QStringLiteral("NSTableVie
 // Separators depend on the rows around them, so whenever the selection changes, rows are inserted,
 // removed or moved, the table repaints the rows above the changed places (only rows on screen).
 // Every selection change, by code or by the user, first posts "NSTableViewSelectionWillChange".
+// A selected row that leaves takes the selection with it: no other row is selected in its stead.
 class ZVTableView : public QTreeView {
     Q_OBJECT
 

@@ -106,5 +106,50 @@ def journey_page_moved_to_the_other_document_recounts_both_badges(session):
                            lambda: "the badge of a document of %d pages reads '%s'" % (count, session.page_shown(view)))
 
 
+
+def journey_page_shown_moved_away_or_deleted_leaves_the_pane_on_the_page_in_its_place(session):
+    # The pane shows page 2. Dragged into the other document's grid, then (the page now in its
+    # place) deleted: each time the pane shows the page that took its place, number 2, and not
+    # the one after it.
+    first = zv.write_text_pdf(os.path.join(session.home, "first.pdf"),
+                              [[(72, 700, 18, "First %d" % n)] for n in range(1, 7)])
+    second = zv.write_text_pdf(os.path.join(session.home, "second.pdf"),
+                               [[(72, 700, 18, "Second %d" % n)] for n in range(1, 3)])
+    session.start(first)
+    session.wait_for("first", "page tab")
+    same.split_with_the_same_file(session, second, "second")
+    left, _ = same.views_left_to_right(session)
+    session.click(left)
+    session.key("ctrl+Down")
+    session.assert_page_shown(2, left)
+
+    session.menu("View", "Edit Pages")
+    source = session.wait_for("Pages of the first document", "list")
+    target = session.wait_for("Pages of the second document", "list")
+    x, y, w, h = session.extents(session.wait_for("Page 2", "list item", root=source))
+    tx, ty, tw, th = session.extents(session.wait_for("Page 2", "list item", root=target))
+    session.drag_screen(x + w // 2, y + h // 2, tx + tw - 5, ty + th // 2, steps=25)
+    session.wait_for("Page 3", "list item", root=target)
+    press_enabled(session, "Done")
+    session.wait_for("Edit Pages", "push button")
+    left, _ = same.views_left_to_right(session)
+    session.wait_until(lambda: session.page_shown(left) == "2 / 5",
+                       lambda: "after its page moved away the pane shows '%s', expected '2 / 5'" % session.page_shown(left))
+    session.screenshot(session.journey + "-moved")
+
+    session.menu("View", "Edit Pages")
+    source = session.wait_for("Pages of the first document", "list")
+    select_page(session, source, 2)
+    press_enabled(session, "Delete")
+    alert = session.wait_for(role="alert")
+    session.click(session.wait_for("Delete", "push button", root=alert))
+    session.wait_gone("Page 5", "list item", root=source)
+    press_enabled(session, "Done")
+    session.wait_for("Edit Pages", "push button")
+    left, _ = same.views_left_to_right(session)
+    session.wait_until(lambda: session.page_shown(left) == "2 / 4",
+                       lambda: "after its page was deleted the pane shows '%s', expected '2 / 4'" % session.page_shown(left))
+    session.screenshot()
+
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))

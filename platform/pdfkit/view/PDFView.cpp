@@ -24,6 +24,9 @@ constexpr int kProvisionalLayoutAbove = 100;
 constexpr int kProvisionalLayoutPages = 16;
 // Pages read on either side of a page gone to while the layout is provisional.
 constexpr int kProvisionalLayoutReach = 8;
+// Pages after the reader's page remembered across a page-list change, one of which takes its place
+// if it goes.
+constexpr int kKeptPlaceFollowers = 16;
 // Pages laid out per turn of the event loop when the rest of a long document's pages have been
 // read: making each page's object costs microseconds, so a turn stays well within a frame. A
 // step also stops once it has taken kLayoutStepBudgetMs, for a machine under load.
@@ -249,13 +252,7 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     // A provisional layout keeps the pages it has read and reads those around `around` too.
     const std::vector<const PDFPage*> readBefore =
         wasProvisional && provisionalPages > 0 ? m_layoutPages : std::vector<const PDFPage*>();
-    std::weak_ptr<PDFPage> anchorPage;
-    QPointF anchorPoint;
-    if (keepPosition) {
-        const Anchor anchor = topLeftAnchor();
-        anchorPage = anchor.page;
-        anchorPoint = anchor.point;
-    }
+    const KeptPlace place = keptPlace(keepPosition);
 
     const int count = m_document ? m_document->pageCount() : 0;
     m_layoutPages.assign(count, nullptr);
@@ -271,7 +268,7 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
         m_provisionalPages = 0;
         forgetSerialsOfPagesGone();
         m_layout.setPageSizes(std::move(sizes));
-        finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+        finishLayoutChange(place, wasProvisional);
         return;
     }
 
@@ -311,7 +308,7 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     m_layout.setPageSizes(std::move(sizes));
     m_layout.setStandIns(standIns, standIn);
     m_layout.reserve(count);
-    finishLayoutChange(anchorPage, anchorPoint, wasProvisional);
+    finishLayoutChange(place, wasProvisional);
 }
 
 QSizeF PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page)
@@ -368,13 +365,7 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
         relayout(keepPosition, m_provisionalPages);
         return;
     }
-    std::weak_ptr<PDFPage> anchorPage;
-    QPointF anchorPoint;
-    if (keepPosition) {
-        const Anchor anchor = topLeftAnchor();
-        anchorPage = anchor.page;
-        anchorPoint = anchor.point;
-    }
+    const KeptPlace place = keptPlace(keepPosition);
     first = std::max(0, first);
     last = std::min(count, last);
 
@@ -420,7 +411,7 @@ void PDFView::readIntoLayout(int first, int last, bool keepPosition)
         ++m_provisionalPages;
     if (m_provisionalPages >= count)
         m_provisionalPages = 0;
-    finishLayoutChange(anchorPage, anchorPoint, wasProvisional, &shownBefore);
+    finishLayoutChange(place, wasProvisional, &shownBefore);
 }
 
 PDFView::ShownPages PDFView::shownPages() const
@@ -442,8 +433,7 @@ PDFView::ShownPages PDFView::shownPages() const
     return pages;
 }
 
-void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional,
-                                 const ShownPages* shownBefore)
+void PDFView::finishLayoutChange(const KeptPlace& place, bool wasProvisional, const ShownPages* shownBefore)
 {
     const int count = m_layout.pageCount();
     if (count == 0) {
@@ -456,13 +446,10 @@ void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPoin
     }
     updateScrollBars();
 
-    if (const auto page = anchorPage.lock()) {
-        const int index = pageIndex(page.get());
-        if (index >= 0) {
-            m_inJump = true;
-            jumpTo(index, anchorPoint);
-            m_inJump = false;
-        }
+    if (const int index = placeAfterChange(place, count); index >= 0) {
+        m_inJump = true;
+        jumpTo(index, place.point);
+        m_inJump = false;
     }
     updateGeometries();
     syncPageViews();
@@ -473,6 +460,21 @@ void PDFView::finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPoin
         viewport()->update();
     if (wasProvisional && m_provisionalPages == 0)
         NotificationCenter::defaultCenter().post(PDFViewPagesLaidOutNotification, this);
+}
+
+int PDFView::placeAfterChange(const KeptPlace& place, int count) const
+{
+    if (place.index < 0 || count == 0)
+        return -1;
+    if (const auto page = place.page.lock(); page && pageIndex(page.get()) >= 0)
+        return pageIndex(page.get());
+    // The page was taken away: the page after it takes its place, else (it was the last, or
+    // those after it went too) the page now at its index, the one before it for the last page.
+    for (const auto& follower : place.followers) {
+        if (const auto page = follower.lock(); page && pageIndex(page.get()) >= 0)
+            return pageIndex(page.get());
+    }
+    return std::min(place.index, count - 1);
 }
 
 int PDFView::pageIndex(const PDFPage* page) const
@@ -1201,6 +1203,25 @@ PDFView::Anchor PDFView::topLeftAnchor() const
     if (!page || pageIndex(page.get()) < 0)
         return {};
     return {page, pageIndex(page.get()), convertPointToPage(QPointF(0, 0), page.get())};
+}
+
+PDFView::KeptPlace PDFView::keptPlace(bool keep) const
+{
+    if (!keep)
+        return {};
+    const Anchor anchor = topLeftAnchor();
+    KeptPlace place{anchor.page, anchor.point, anchor.index, {}};
+    if (!anchor.page)
+        return place;
+    // Those near the screen are known by their page views, enough for a step of the pages
+    // editor; a larger gap falls back on the index.
+    for (int i = anchor.index + 1; i < int(m_layoutPages.size()) && i <= anchor.index + kKeptPlaceFollowers; ++i) {
+        auto page = laidOutPage(i);
+        if (!page)
+            break;
+        place.followers.push_back(std::move(page));
+    }
+    return place;
 }
 
 std::shared_ptr<PDFPage> PDFView::laidOutPage(int index) const

@@ -308,8 +308,8 @@ private:
     // page views, and the notice once a provisional layout is whole.
     // With `shownBefore`, the view is drawn again only when the pages on screen moved or changed.
     using ShownPages = std::vector<std::pair<const PDFPage*, QRect>>;
-    void finishLayoutChange(const std::weak_ptr<PDFPage>& anchorPage, QPointF anchorPoint, bool wasProvisional,
-                            const ShownPages* shownBefore = nullptr);
+    struct KeptPlace;
+    void finishLayoutChange(const KeptPlace& place, bool wasProvisional, const ShownPages* shownBefore = nullptr);
     // The pages on screen and where they show in view space (null for a page not read yet).
     ShownPages shownPages() const;
     // The queued call of the next step, which does nothing once the view shows another document.
@@ -321,6 +321,18 @@ private:
         QPointF point;
     };
     Anchor topLeftAnchor() const;
+    // The reader's place, kept across a change of the layout: the page at the view's top-left and
+    // the point there, held weakly, with the pages after it, the first of which still here takes
+    // its place if it goes. Empty unless `keep`.
+    struct KeptPlace {
+        std::weak_ptr<PDFPage> page;
+        QPointF point;
+        int index = -1; // in the layout before the change
+        std::vector<std::weak_ptr<PDFPage>> followers;
+    };
+    KeptPlace keptPlace(bool keep) const;
+    // Where the kept place is in the layout of `count` pages made since; -1 for nowhere.
+    int placeAfterChange(const KeptPlace& place, int count) const;
     std::shared_ptr<PDFPage> laidOutPage(int index) const;
     void updateScrollBars();
     void updateGeometries();

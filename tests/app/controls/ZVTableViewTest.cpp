@@ -206,6 +206,42 @@ TEST_F(ZVTableViewTest, InsertingAndRemovingRowsRepaintsTheRowAbove)
     EXPECT_EQ(table->redrawn, QList<int>{3});
 }
 
+// Qt would make a neighbour of a selected row that leaves current and select it: a choice
+// neither the user nor the list's owner made, which a list following its selection would act on.
+TEST_F(ZVTableViewTest, ASelectedRowThatLeavesSelectsNoOtherRow)
+{
+    struct Case {
+        const char* name;
+        int selected;
+        int first, count;
+    };
+    const Case cases[] = {
+        {"the selected row", 4, 4, 1},
+        {"the last row, selected", 11, 11, 1},
+        {"a block holding the selected row", 5, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (model.rowCount() < 12)
+            model.appendRow(new QStandardItem(QStringLiteral("Row")));
+        table->selectRowIndexes({c.selected}, false);
+        QList<int> newlySelected;
+        const auto connection = QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged,
+                                                 [&](const QItemSelection& selected) {
+                                                     for (const QModelIndex& index : selected.indexes())
+                                                         newlySelected << index.row();
+                                                 });
+        model.removeRows(c.first, c.count);
+        QObject::disconnect(connection);
+        EXPECT_EQ(newlySelected, QList<int>{});
+        EXPECT_EQ(table->selectedRow(), -1);
+    }
+    // A row leaving beside the selected one leaves the selection where it is.
+    table->selectRowIndexes({6}, false);
+    model.removeRow(2);
+    EXPECT_EQ(table->selectedRow(), 5);
+}
+
 TEST_F(ZVTableViewTest, TheRowAboveASelectedRowDrawsNoSeparator)
 {
     table->selectRowIndexes({5}, false);

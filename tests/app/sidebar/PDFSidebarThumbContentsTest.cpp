@@ -261,6 +261,62 @@ TEST_F(PDFSidebarThumbContentsTest, PagesComingAndGoingInsertAndRemoveRowsKeepin
     }
 }
 
+// The pages editor takes away the page the view shows, or moves it: the view shows the page that
+// took its place (the one before it when it was the last), where it was, or follows the page
+// moved within its document; the list then selects that page. Rows leaving under the list's
+// selection once sent the view one page too far.
+TEST_F(PDFSidebarThumbContentsTest, TheShownPageTakenAwayOrMovedLeavesTheViewOnThePageInItsPlace)
+{
+    openPages(6);
+    const auto document = view()->document();
+    UndoManager* undo = view()->undoManager();
+    PDFError error;
+    const auto other = PDFDocument::documentWithFile(
+        copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("other.pdf")), &error);
+    ASSERT_TRUE(other) << error.message.toStdString();
+
+    struct Case {
+        const char* what;
+        int shown;
+        std::function<void()> edit;
+        int expectedBefore; // where the page expected to show was before the edit
+    };
+    const std::vector<Case> cases = {
+        {"deleted", 2, [&] { ZVPageEdits::removePages(document, undo, {2}, "Delete"); }, 3},
+        {"deleted, the last page", 5, [&] { ZVPageEdits::removePages(document, undo, {5}, "Delete"); }, 4},
+        {"deleted with the pages after it", 3, [&] { ZVPageEdits::removePages(document, undo, {3, 4, 5}, "Delete"); },
+         2},
+        {"moved into another document", 1, [&] { ZVPageEdits::movePages(document, {1}, other, 0, undo); }, 2},
+        {"moved further on in its document", 1, [&] { ZVPageEdits::movePages(document, {1}, document, 5, undo); },
+         1},
+        {"moved back in its document", 4, [&] { ZVPageEdits::movePages(document, {4}, document, 0, undo); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view()->goToPage(document->pageAtIndex(c.shown));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(table()->selectedRow(), c.shown);
+        const auto expected = document->pageAtIndex(c.expectedBefore);
+        const double top = view()->pageRectInView(view()->currentPage().get()).top();
+
+        c.edit();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view()->currentPage(), expected);
+        EXPECT_EQ(view()->currentPageIndex(), expected->pageIndex());
+        // Where the document ends too soon for that, the view shows its end.
+        const QScrollBar* bar = view()->verticalScrollBar();
+        if (bar->value() < bar->maximum())
+            EXPECT_EQ(view()->pageRectInView(expected.get()).top(), top);
+        else
+            EXPECT_GE(view()->pageRectInView(expected.get()).top(), top);
+        EXPECT_EQ(table()->selectedRow(), expected->pageIndex());
+
+        undo->undo();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document->pageCount(), 6);
+    }
+}
+
 // A run of edits of a page draws its thumbnail once, after the run; until then the row shows its
 // last thumbnail. A page whose row is not on screen is drawn again only when it comes on screen.
 TEST_F(PDFSidebarThumbContentsTest, AnEditedPageIsDrawnAgainOnceItsEditsPauseAndOnlyOnScreen)

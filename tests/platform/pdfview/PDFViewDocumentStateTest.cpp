@@ -172,6 +172,40 @@ TEST_F(PDFViewDocumentState, PageEditsAreLaidOutAtOnceAndKeepTheReadersPlace)
     EXPECT_EQ(view->pageRectInView(current.get()).size(), QSizeF(792, 612)) << "a turned page is laid out turned";
 }
 
+// The page shown taken away: the page after it takes its place (the one before it when it was the
+// last), at the top of the view where it was, whatever went with it.
+TEST_F(PDFViewDocumentState, ThePageShownTakenAwayLeavesItsPlaceToThePageAfterIt)
+{
+    struct Case {
+        const char* what;
+        int shown;
+        std::vector<int> removed; // descending
+        int expectedBefore;       // where the page expected to show was before
+    };
+    const Case cases[] = {
+        {"the page shown", 2, {2}, 3},
+        {"the last page, shown", 5, {5}, 4},
+        {"the page shown and the page before it", 3, {3, 2}, 4},
+        {"the page shown and the two after it", 1, {3, 2, 1}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(letterPages(6));
+        view->goToPage(document->pageAtIndex(c.shown));
+        const auto expected = document->pageAtIndex(c.expectedBefore);
+        // Taken away in one step, as the pages editor does, the pages kept for its undo.
+        std::vector<std::shared_ptr<PDFPage>> kept;
+        document->holdPageChanges();
+        for (int index : c.removed) {
+            kept.push_back(document->pageAtIndex(index));
+            ASSERT_TRUE(document->removePageAtIndex(index));
+        }
+        document->releasePageChanges();
+        EXPECT_EQ(view->currentPage(), expected);
+        EXPECT_EQ(view->pageRectInView(expected.get()).top(), PDFLayout::kPageBreakMargin);
+    }
+}
+
 TEST_F(PDFViewDocumentState, ReplacingTheDocumentDropsItsSelectionAndHistory)
 {
     show(letterPages(3));
