@@ -78,7 +78,8 @@ def journey_drag_page_out_of_the_grid(session):
         zv.fail("the file's pages are %s after the drag, expected %s" % (words, TEXTS))
 
 
-def journey_page_moved_to_the_other_document_recounts_both_badges(session):
+def split_tab_on_page_two(session):
+    """A split tab: first.pdf (six pages) on the left showing page 2, second.pdf (two) on the right."""
     first = zv.write_text_pdf(os.path.join(session.home, "first.pdf"),
                               [[(72, 700, 18, "First %d" % n)] for n in range(1, 7)])
     second = zv.write_text_pdf(os.path.join(session.home, "second.pdf"),
@@ -90,15 +91,25 @@ def journey_page_moved_to_the_other_document_recounts_both_badges(session):
     session.click(left)
     session.key("ctrl+Down")
     session.assert_page_shown(2, left)
+
+
+def drag_page_into_the_second_document(session, page):
+    """In the pages editor, drags the first document's page (its accessible name) onto the second
+    document's page 2, then leaves the editor."""
     session.menu("View", "Edit Pages")
     source = session.wait_for("Pages of the first document", "list")
     target = session.wait_for("Pages of the second document", "list")
-    x, y, w, h = session.extents(session.wait_for("Page 1", "list item", root=source))
+    x, y, w, h = session.extents(session.wait_for(page, "list item", root=source))
     tx, ty, tw, th = session.extents(session.wait_for("Page 2", "list item", root=target))
     session.drag_screen(x + w // 2, y + h // 2, tx + tw - 5, ty + th // 2, steps=25)
     session.wait_for("Page 3", "list item", root=target)
     press_enabled(session, "Done")
     session.wait_for("Edit Pages", "push button")
+
+
+def journey_page_moved_to_the_other_document_recounts_both_badges(session):
+    split_tab_on_page_two(session)
+    drag_page_into_the_second_document(session, "Page 1")
     # Each pane's badge counts its document's pages at once, without a scroll or a page change.
     left, right = same.views_left_to_right(session)
     for view, count in ((left, 5), (right, 3)):
@@ -111,27 +122,9 @@ def journey_page_shown_moved_away_or_deleted_leaves_the_pane_on_the_page_in_its_
     # The pane shows page 2. Dragged into the other document's grid, then (the page now in its
     # place) deleted: each time the pane shows the page that took its place, number 2, and not
     # the one after it.
-    first = zv.write_text_pdf(os.path.join(session.home, "first.pdf"),
-                              [[(72, 700, 18, "First %d" % n)] for n in range(1, 7)])
-    second = zv.write_text_pdf(os.path.join(session.home, "second.pdf"),
-                               [[(72, 700, 18, "Second %d" % n)] for n in range(1, 3)])
-    session.start(first)
-    session.wait_for("first", "page tab")
-    same.split_with_the_same_file(session, second, "second")
-    left, _ = same.views_left_to_right(session)
-    session.click(left)
-    session.key("ctrl+Down")
-    session.assert_page_shown(2, left)
+    split_tab_on_page_two(session)
 
-    session.menu("View", "Edit Pages")
-    source = session.wait_for("Pages of the first document", "list")
-    target = session.wait_for("Pages of the second document", "list")
-    x, y, w, h = session.extents(session.wait_for("Page 2", "list item", root=source))
-    tx, ty, tw, th = session.extents(session.wait_for("Page 2", "list item", root=target))
-    session.drag_screen(x + w // 2, y + h // 2, tx + tw - 5, ty + th // 2, steps=25)
-    session.wait_for("Page 3", "list item", root=target)
-    press_enabled(session, "Done")
-    session.wait_for("Edit Pages", "push button")
+    drag_page_into_the_second_document(session, "Page 2")
     left, _ = same.views_left_to_right(session)
     session.wait_until(lambda: session.page_shown(left) == "2 / 5",
                        lambda: "after its page moved away the pane shows '%s', expected '2 / 5'" % session.page_shown(left))
