@@ -6,62 +6,18 @@
 
 #include <QColor>
 
-#include <cmath>
-#include <limits>
-#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// An integer the way the settings store gives it back: a number, or its text from the settings
-// file. Doubles are truncated, as integer readers always have. Anything else is no integer.
-std::optional<qint64> integerFromVariant(const QVariant& v)
-{
-    bool ok = false;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return v.toLongLong();
-    case QMetaType::ULongLong: {
-        const qulonglong u = v.toULongLong();
-        return u > qulonglong(std::numeric_limits<qint64>::max()) ? std::nullopt : std::optional<qint64>(qint64(u));
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            return std::nullopt;
-        return qint64(d);
-    }
-    case QMetaType::QString: {
-        const QString s = v.toString().trimmed();
-        const qint64 n = s.toLongLong(&ok);
-        if (ok)
-            return n;
-        const double d = s.toDouble(&ok);
-        if (ok && std::isfinite(d) && std::fabs(d) < 9.2e18)
-            return qint64(d);
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-// The stored value read as an integer, as settings readers always have: a stored value that is
-// no number (text, a list) reads as 0, so a Boolean stored as "yes" is false, not the registered
-// default. Without a stored value, the registered one; without either, 0.
+// The stored value read as an integer by the settings' one rule: a stored value that is no
+// integer (text, a list, a fraction) reads as 0, so a Boolean stored as "yes" is false, not the
+// registered default. Without a stored value, the registered one; without either, 0.
 qint64 integerForKey(const QString& key)
 {
-    const UserDefaults& defaults = UserDefaults::standard();
-    const QVariant value =
-        defaults.hasStoredValue(key) ? defaults.value(key) : defaults.registeredDefaults().value(key);
-    return integerFromVariant(value).value_or(0);
+    return UserDefaults::standard().integer(key);
 }
 
 QString loginName(const passwd* entry)

@@ -12,7 +12,6 @@
 
 #include <QPainterPath>
 
-#include <cmath>
 #include <limits>
 
 namespace PreferenceControls {
@@ -21,39 +20,8 @@ namespace {
 
 std::optional<qint64> integerIn(const QVariant& value, qint64 minimum, qint64 maximum)
 {
-    bool ok = false;
-    qint64 number = 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        number = value.toLongLong(&ok);
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        ok = std::isfinite(d) && std::fabs(d) < 9.2e18;
-        number = qint64(d);
-        break;
-    }
-    case QMetaType::QString: {
-        // The settings file gives numbers back as text.
-        const QString text = value.toString().trimmed();
-        number = text.toLongLong(&ok);
-        if (!ok) {
-            const double d = text.toDouble(&ok);
-            ok = ok && std::isfinite(d) && std::fabs(d) < 9.2e18;
-            number = qint64(d);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    if (!ok || number < minimum || number > maximum)
+    const std::optional<qint64> number = UserDefaults::integerFrom(value);
+    if (!number || *number < minimum || *number > maximum)
         return std::nullopt;
     return number;
 }

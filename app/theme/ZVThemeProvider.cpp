@@ -11,7 +11,6 @@
 #include <QHash>
 
 #include <atomic>
-#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -34,51 +33,11 @@ std::atomic<ZVTheme*> currentTheme{nullptr};
 // announces itself (before there is a current theme to answer).
 ZVTheme* pendingFirstTheme = nullptr;
 
-// A stored integer setting, read strictly: text that is not a whole number is no number at
-// all (a lenient read would turn "abc" into 0, the red theme).
-std::optional<qint64> storedInteger(const QString& key)
-{
-    const QVariant value = UserDefaults::standard().value(key);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
-            return qint64(d);
-        return std::nullopt;
-    }
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (ok)
-            return n;
-        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return 1;
-        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            return 0;
-        const double d = text.toDouble(&ok);
-        if (ok && std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
-            return qint64(d);
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 ZVTheme* rememberedTheme()
 {
-    if (storedInteger(QStringLiteral("RememberCurrentTheme")) != 1)
+    if (UserDefaults::standard().integerValue(QStringLiteral("RememberCurrentTheme")) != 1)
         return ZVThemeProvider::blue();
-    const std::optional<qint64> id = storedInteger(QStringLiteral("CurrentTheme"));
+    const std::optional<qint64> id = UserDefaults::standard().integerValue(QStringLiteral("CurrentTheme"));
     ZVTheme* theme = id ? ZVThemeProvider::themeFor(*id) : nullptr;
     return theme ? theme : ZVThemeProvider::blue();
 }

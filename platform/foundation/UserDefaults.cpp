@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -87,24 +88,64 @@ void UserDefaults::removeValue(const QString& key)
     m_settings->remove(key);
 }
 
+std::optional<qint64> UserDefaults::integerFrom(const QVariant& value)
+{
+    // 2^63 is exact as a double; anything at or beyond it (or not finite) has no qint64, and
+    // converting it would be undefined.
+    constexpr double beyond = 9223372036854775808.0;
+    const auto wholeNumber = [](double d) -> std::optional<qint64> {
+        if (!std::isfinite(d) || d >= beyond || d < -beyond || d != std::trunc(d))
+            return std::nullopt;
+        return qint64(d);
+    };
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return value.toLongLong();
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return wholeNumber(value.toDouble());
+    case QMetaType::QString: {
+        // The settings file gives every value back as text, a Boolean as "true" or "false".
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        if (ok)
+            return number;
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return 1;
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return 0;
+        const double d = text.toDouble(&ok);
+        return ok ? wholeNumber(d) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString& key) const
+{
+    return integerFrom(value(key));
+}
+
 qint64 UserDefaults::integer(const QString& key) const
 {
-    const QVariant v = value(key);
-    bool ok = false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        qint64 n = s.toLongLong(&ok);
-        if (ok)
-            return n;
-        double d = s.toDouble(&ok);
-        return ok && std::isfinite(d) ? qint64(d) : 0;
-    }
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        double d = v.toDouble();
-        return std::isfinite(d) ? qint64(d) : 0;
-    }
-    qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
+    return integerValue(key).value_or(0);
 }
 
 double UserDefaults::doubleValue(const QString& key) const

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -30,6 +31,14 @@ public:
     bool hasStoredValue(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
+
+    // The one reading of an integer setting, for every reader of one: an integer, a Boolean
+    // (1 or 0), a whole number held as a double, or any of them as the settings file's text
+    // ("12", " 3.0 ", "true"). A fraction, NaN, an infinity, a number beyond qint64 and anything
+    // else is no integer.
+    static std::optional<qint64> integerFrom(const QVariant& value);
+    // The value under `key` (stored, else registered) read by integerFrom().
+    std::optional<qint64> integerValue(const QString& key) const;
 
     // Typed readers. Values read back from the INI file arrive as strings and are converted;
     // anything that does not convert gives the type's zero value.

@@ -1,8 +1,12 @@
 #include "foundation/UserDefaults.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
 
 #include "TestSupport.h"
 
@@ -63,4 +67,70 @@ TEST_F(UserDefaultsTest, ValuesSurviveAReload)
     EXPECT_EQ(d.data("Blob"), QByteArray("\x00\x01\xff", 3));
     EXPECT_EQ(d.array("List").size(), 3);
     EXPECT_EQ(d.dictionary("Map").value("a").toInt(), 1);
+}
+
+TEST(UserDefaultsIntegers, OneRuleForEveryIntegerSetting)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::optional<qint64> none;
+    const struct {
+        const char* what;
+        QVariant value;
+        std::optional<qint64> integer;
+    } cases[] = {
+        {"an integer", 7, 7},
+        {"a negative one", qint64(-40), -40},
+        {"a Boolean", true, 1},
+        {"a whole double", 3.0, 3},
+        {"the lowest qint64 as a double", -9223372036854775808.0, std::numeric_limits<qint64>::min()},
+        {"a fraction", 3.5, none},
+        {"NaN", nan, none},
+        {"infinity", inf, none},
+        {"minus infinity", -inf, none},
+        {"1e300", 1e300, none},
+        {"-1e300", -1e300, none},
+        {"2^63", 9223372036854775808.0, none},
+        {"an unsigned beyond qint64", std::numeric_limits<quint64>::max(), none},
+        {"text", QString("12"), 12},
+        {"text with spaces", QString(" 3.0 "), 3},
+        {"text in exponent form", QString("1e3"), 1000},
+        {"\"true\"", QString("true"), 1},
+        {"\"FALSE\"", QString("FALSE"), 0},
+        {"\"yes\"", QString("yes"), none},
+        {"\"nan\"", QString("nan"), none},
+        {"\"inf\"", QString("inf"), none},
+        {"\"-inf\"", QString("-inf"), none},
+        {"\"1e300\"", QString("1e300"), none},
+        {"twenty nines", QString("99999999999999999999"), none},
+        {"garbage", QString("\x01garbage\xff"), none},
+        {"empty text", QString(""), none},
+        {"a list", QVariantList{1}, none},
+        {"nothing", QVariant(), none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UserDefaults::integerFrom(c.value), c.integer);
+    }
+}
+
+TEST_F(UserDefaultsTest, IntegersReadFromTheSettingsFileFollowTheSameRule)
+{
+    auto& d = UserDefaults::standard();
+    d.synchronize();
+    {
+        QFile file(d.storageFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nHuge=1e300\nNotANumber=nan\nInfinite=-inf\nFlag=true\nWhole=4.0\nJunk=4 apples\n");
+    }
+    d.setStorageFolder(dir.path());
+    d.registerDefaults({{"Huge", 5}, {"Junk", 5}});
+    EXPECT_EQ(d.integer("Huge"), 0) << "a stored value that is no integer is not the registered one";
+    EXPECT_EQ(d.integer("NotANumber"), 0);
+    EXPECT_EQ(d.integer("Infinite"), 0);
+    EXPECT_EQ(d.integer("Flag"), 1);
+    EXPECT_EQ(d.integer("Whole"), 4);
+    EXPECT_EQ(d.integer("Junk"), 0);
+    EXPECT_EQ(d.integerValue("Junk"), std::nullopt);
+    EXPECT_EQ(d.integerValue("Missing"), std::nullopt);
 }
