@@ -37,24 +37,8 @@ QRectF outlineRect(const QRectF& r, const PDFAnnotation& a)
     return QRectF(r.x() - 2, r.y() - 1, r.width() + 4, r.height() + 2);
 }
 
-qreal minX(const QRectF& r)
-{
-    return r.x();
-}
-qreal maxX(const QRectF& r)
-{
-    return r.x() + r.width();
-}
-qreal minY(const QRectF& r)
-{
-    return r.y();
-}
-qreal maxY(const QRectF& r)
-{
-    return r.y() + r.height();
-}
-
-// Page space has y upwards: the first rectangle is the top line of ordinary text.
+// Page space has y upwards: the first rectangle is the top line of ordinary text, and QRectF's
+// top() is a rectangle's lower edge, bottom() its upper one.
 QPainterPath outlineAround(const QList<QRectF>& a)
 {
     QPainterPath path;
@@ -63,22 +47,22 @@ QPainterPath outlineAround(const QList<QRectF>& a)
     if (n == 0)
         return path;
     const QRectF& last = a[n - 1];
-    path.moveTo(minX(last), minY(last));
-    path.lineTo(maxX(last), minY(last));
+    path.moveTo(last.left(), last.top());
+    path.lineTo(last.right(), last.top());
     for (qsizetype i = n - 2; i >= 0; --i) {
-        const qreal m = (maxY(a[i + 1]) + minY(a[i])) / 2;
-        path.lineTo(maxX(a[i + 1]), m);
-        path.lineTo(maxX(a[i]), m);
+        const qreal m = (a[i + 1].bottom() + a[i].top()) / 2;
+        path.lineTo(a[i + 1].right(), m);
+        path.lineTo(a[i].right(), m);
     }
-    path.lineTo(maxX(a[0]), maxY(a[0]));
-    path.lineTo(minX(a[0]), maxY(a[0]));
+    path.lineTo(a[0].right(), a[0].bottom());
+    path.lineTo(a[0].left(), a[0].bottom());
     for (qsizetype i = 1; i < n; ++i) {
-        const qreal m = (minY(a[i - 1]) + maxY(a[i])) / 2;
-        path.lineTo(minX(a[i - 1]), m);
-        path.lineTo(minX(a[i]), m);
+        const qreal m = (a[i - 1].top() + a[i].bottom()) / 2;
+        path.lineTo(a[i - 1].left(), m);
+        path.lineTo(a[i].left(), m);
     }
     if (n > 1)
-        path.lineTo(minX(last), minY(last));
+        path.lineTo(last.left(), last.top());
     path.closeSubpath();
     return path;
 }

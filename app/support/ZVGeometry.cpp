@@ -5,36 +5,14 @@
 
 namespace {
 
-qreal minX(const QRectF& r)
-{
-    return r.x();
-}
-qreal maxX(const QRectF& r)
-{
-    return r.x() + r.width();
-}
-qreal minY(const QRectF& r)
-{
-    return r.y();
-}
-qreal maxY(const QRectF& r)
-{
-    return r.y() + r.height();
-}
-qreal midX(const QRectF& r)
-{
-    return r.x() + r.width() / 2;
-}
-qreal midY(const QRectF& r)
-{
-    return r.y() + r.height() / 2;
-}
+// QRectF's left() and right() are the least and greatest x, top() and bottom() the least and
+// greatest y: in page space (y upwards) top() is the lower edge.
 
 // Lower and left edges inside, upper and right edges outside; an empty or inverted rectangle
 // holds nothing.
 bool containsPoint(const QRectF& r, QPointF p)
 {
-    return p.x() >= minX(r) && p.x() < maxX(r) && p.y() >= minY(r) && p.y() < maxY(r);
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
 qreal roundedHalf(qreal value, bool roundUp)
@@ -47,35 +25,35 @@ qreal roundedHalf(qreal value, bool roundUp)
 QPointF ZVClampPointToRect(QPointF p, const QRectF& r)
 {
     // min/max rather than std::clamp: an inverted rectangle must not be undefined behaviour.
-    return {std::min(std::max(p.x(), minX(r)), maxX(r)), std::min(std::max(p.y(), minY(r)), maxY(r))};
+    return {std::min(std::max(p.x(), r.left()), r.right()), std::min(std::max(p.y(), r.top()), r.bottom())};
 }
 
 QRectF ZVConstrainRectToRect(const QRectF& r, const QRectF& c)
 {
     QRectF out(r.x(), r.y(), std::min(r.width(), c.width()), std::min(r.height(), c.height()));
-    if (minX(c) > minX(out))
-        out.moveLeft(minX(c));
-    else if (maxX(out) > maxX(c))
-        out.moveLeft(maxX(c) - out.width());
-    if (minY(c) > minY(out))
-        out.moveTop(minY(c));
-    else if (maxY(out) > maxY(c))
-        out.moveTop(maxY(c) - out.height());
+    if (c.left() > out.left())
+        out.moveLeft(c.left());
+    else if (out.right() > c.right())
+        out.moveLeft(c.right() - out.width());
+    if (c.top() > out.top())
+        out.moveTop(c.top());
+    else if (out.bottom() > c.bottom())
+        out.moveTop(c.bottom() - out.height());
     return out;
 }
 
 QRectF ZVMoveRectIntoRect(const QRectF& r, const QRectF& c)
 {
     const QRectF inside = ZVConstrainRectToRect(r, c);
-    return QRectF(QPointF(minX(inside), maxY(inside) - r.height()), r.size());
+    return QRectF(QPointF(inside.left(), inside.bottom() - r.height()), r.size());
 }
 
 QRectF ZVClampRectToRect(const QRectF& r, const QRectF& c)
 {
-    const qreal x0 = std::min(std::max(minX(r), minX(c)), maxX(c));
-    const qreal x1 = std::max(std::min(maxX(r), maxX(c)), minX(c));
-    const qreal y0 = std::min(std::max(minY(r), minY(c)), maxY(c));
-    const qreal y1 = std::max(std::min(maxY(r), maxY(c)), minY(c));
+    const qreal x0 = std::min(std::max(r.left(), c.left()), c.right());
+    const qreal x1 = std::max(std::min(r.right(), c.right()), c.left());
+    const qreal y0 = std::min(std::max(r.top(), c.top()), c.bottom());
+    const qreal y1 = std::max(std::min(r.bottom(), c.bottom()), c.top());
     return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
@@ -124,14 +102,14 @@ ZVResizeHandle ZVResizeHandleForPoint(QPointF p, qreal zone, const QRectF& r)
         ZVResizeHandle handle;
     };
     const Candidate candidates[] = {
-        {{maxX(r), minY(r)}, ZVResizeHandleMaxX | ZVResizeHandleMinY},
-        {{maxX(r), maxY(r)}, ZVResizeHandleMaxX | ZVResizeHandleMaxY},
-        {{minX(r), minY(r)}, ZVResizeHandleMinX | ZVResizeHandleMinY},
-        {{minX(r), maxY(r)}, ZVResizeHandleMinX | ZVResizeHandleMaxY},
-        {{maxX(r), midY(r)}, ZVResizeHandleMaxX},
-        {{midX(r), minY(r)}, ZVResizeHandleMinY},
-        {{midX(r), maxY(r)}, ZVResizeHandleMaxY},
-        {{minX(r), midY(r)}, ZVResizeHandleMinX},
+        {{r.right(), r.top()}, ZVResizeHandleMaxX | ZVResizeHandleMinY},
+        {{r.right(), r.bottom()}, ZVResizeHandleMaxX | ZVResizeHandleMaxY},
+        {{r.left(), r.top()}, ZVResizeHandleMinX | ZVResizeHandleMinY},
+        {{r.left(), r.bottom()}, ZVResizeHandleMinX | ZVResizeHandleMaxY},
+        {{r.right(), r.center().y()}, ZVResizeHandleMaxX},
+        {{r.center().x(), r.top()}, ZVResizeHandleMinY},
+        {{r.center().x(), r.bottom()}, ZVResizeHandleMaxY},
+        {{r.left(), r.center().y()}, ZVResizeHandleMinX},
     };
     for (const Candidate& c : candidates) {
         const QRectF square(c.centre.x() - zone, c.centre.y() - zone, 2 * zone, 2 * zone);
@@ -143,13 +121,13 @@ ZVResizeHandle ZVResizeHandleForPoint(QPointF p, qreal zone, const QRectF& r)
 
 int ZVCompareRectsTopDown(const QRectF& a, const QRectF& b)
 {
-    if (maxY(a) > maxY(b))
+    if (a.bottom() > b.bottom())
         return -1;
-    if (maxY(b) > maxY(a))
+    if (b.bottom() > a.bottom())
         return 1;
-    if (minX(b) > minX(a))
+    if (b.left() > a.left())
         return -1;
-    if (minX(a) > minX(b))
+    if (a.left() > b.left())
         return 1;
     return 0;
 }

@@ -653,15 +653,6 @@ void PDFView::setScaleFactorAnchored(double scale, QPointF viewAnchor)
     NotificationCenter::defaultCenter().post(PDFViewScaleChangedNotification, this);
 }
 
-void PDFView::setMinScaleFactor(double scale)
-{
-    if (!std::isfinite(scale) || scale <= 0)
-        return;
-    m_minScale = std::min(scale, m_maxScale);
-    if (m_scaleFactor < m_minScale)
-        setScaleFactor(m_minScale);
-}
-
 void PDFView::setMaxScaleFactor(double scale)
 {
     if (!std::isfinite(scale) || scale <= 0)
@@ -1010,33 +1001,26 @@ void PDFView::postHistoryChanged()
 
 void PDFView::goBack()
 {
-    // Entries whose page has left the document are skipped.
-    while (!m_backStack.empty()) {
-        HistoryEntry entry = m_backStack.back();
-        m_backStack.pop_back();
-        const auto page = entry.page.lock();
-        const int index = pageIndex(page.get());
-        if (index < 0)
-            continue;
-        if (const auto here = currentHistoryEntry())
-            m_forwardStack.push_back(*here);
-        jumpTo(index, entry.point);
-        break;
-    }
-    postHistoryChanged();
+    stepThroughHistory(m_backStack, m_forwardStack);
 }
 
 void PDFView::goForward()
 {
-    while (!m_forwardStack.empty()) {
-        HistoryEntry entry = m_forwardStack.back();
-        m_forwardStack.pop_back();
+    stepThroughHistory(m_forwardStack, m_backStack);
+}
+
+void PDFView::stepThroughHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to)
+{
+    // Entries whose page has left the document are skipped.
+    while (!from.empty()) {
+        HistoryEntry entry = from.back();
+        from.pop_back();
         const auto page = entry.page.lock();
         const int index = pageIndex(page.get());
         if (index < 0)
             continue;
         if (const auto here = currentHistoryEntry())
-            m_backStack.push_back(*here);
+            to.push_back(*here);
         jumpTo(index, entry.point);
         break;
     }

@@ -85,7 +85,6 @@ public:
     void setBackgroundColor(const QColor& color);
     // Whether what is drawn over pages (overlays, strokes in progress) should be antialiased.
     bool shouldAntiAlias() const { return m_shouldAntiAlias; }
-    void setShouldAntiAlias(bool antiAlias) { m_shouldAntiAlias = antiAlias; }
 
     // ---- Layout ----------------------------------------------------------------------------
     PDFDisplayMode displayMode() const { return m_layout.options().mode; }
@@ -106,7 +105,6 @@ public:
     // "PDFViewScaleChanged" when the factor changes. Turns autoScales off.
     void setScaleFactor(double scale);
     double minScaleFactor() const { return m_minScale; }
-    void setMinScaleFactor(double scale);
     double maxScaleFactor() const { return m_maxScale; }
     void setMaxScaleFactor(double scale);
     // The factor that fits the current row's width into the view.
@@ -167,7 +165,6 @@ public:
     QWidget* documentView() const;
     QSizeF documentSize() const;
     QPointF viewToDocumentView(QPointF viewPoint) const { return viewPoint + scrollOffset(); }
-    QPointF documentViewToView(QPointF documentPoint) const { return documentPoint - scrollOffset(); }
     QRectF documentVisibleRect() const;
     QPointF scrollOffset() const;
     void scrollToDocumentPoint(QPointF topLeft);
@@ -358,6 +355,8 @@ private:
     qint64 screenTileBytes() const;
     std::optional<HistoryEntry> currentHistoryEntry() const;
     void pushHistory();
+    // Goes to the newest entry of `from` whose page is still there, leaving the place it left on `to`.
+    void stepThroughHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
     void postHistoryChanged();
     void jumpTo(int index, std::optional<QPointF> pagePoint);
     void scrollByPage(int direction);
