@@ -164,8 +164,6 @@ public:
     // and posts the matching notification. Missing annotations or pages make them do nothing.
     // Adds a new annotation: it takes the user's name and the current date as author and date.
     void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
-    // The undo of removeAnnotation: adds the annotation as it is, author and date included.
-    void putAnnotationBack(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page);
     void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
     // The annotation removeAnnotation is taking off its page while it ends the editing first;
     // null otherwise. An editor that ends then must not remove that annotation itself.

@@ -94,11 +94,6 @@ void YPDFView::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, c
     annotationEdits().add(annotation, page);
 }
 
-void YPDFView::putAnnotationBack(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
-{
-    annotationEdits().putBack(annotation, page);
-}
-
 void YPDFView::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
 {
     annotationEdits().remove(annotation);

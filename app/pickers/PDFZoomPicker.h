@@ -29,7 +29,6 @@ public:
     QLabel* zoomFitWidthIndicator() const { return m_fitWidthIndicator; }
     QLabel* zoomFitPageIndicator() const { return m_fitPageIndicator; }
     QToolButton* zoomInButton() const { return m_zoomInButton; }
-    QToolButton* zoomOutButton() const { return m_zoomOutButton; }
 
     // Reads the selected view's scale and fit into the controls; without a view nothing changes.
     void updateZoomState();

@@ -121,7 +121,6 @@ public:
     void storeIsAnnBarHidden(bool hidden) { m_isAnnBarHidden = hidden; }
     void storeIsEditBarHidden(bool hidden) { m_isEditBarHidden = hidden; }
     void storeIsSidebarHidden(bool hidden) { m_isSidebarHidden = hidden; }
-    void storeSplitMode(PDFSplitViewMode mode) { m_splitMode = mode; }
     void storeIsPagesEditingMode(bool editing) { m_isPagesEditingMode = editing; }
 
     // ---- What the sidebar reads and sets (ZVDocumentTab) -----------------------------------
@@ -140,7 +139,6 @@ public:
     // The file a pane shows or is about to show (without a page fragment); empty for an
     // untitled document or an empty pane.
     QUrl paneURL(Pane pane) const;
-    bool paneHasDocument(Pane pane) const;
     // Loads `url` into the secondary view (an empty URL: a new untitled document).
     void loadSecondaryDocument(const QUrl& url);
     // The open panel for a PDF file to show in one of the views.

@@ -106,12 +106,6 @@ QUrl PDFContents::paneURL(Pane pane) const
     return view ? view->fileURL().adjusted(QUrl::RemoveFragment) : QUrl();
 }
 
-bool PDFContents::paneHasDocument(Pane pane) const
-{
-    const ZVPDFView* view = pdfView(pane);
-    return view && (view->document() || !view->pendingURL().isEmpty() || view->pendingNewDocument());
-}
-
 void PDFContents::loadSecondaryDocument(const QUrl& url)
 {
     if (m_secondaryPDFView)

@@ -11,14 +11,6 @@ QString XmlNode::attribute(const QString& qualified) const
     return {};
 }
 
-bool XmlNode::hasAttribute(const QString& qualified) const
-{
-    for (const Attribute& a : attributes)
-        if (a.qualifiedName == qualified)
-            return true;
-    return false;
-}
-
 void XmlNode::setAttribute(const QString& qualified, const QString& value)
 {
     for (Attribute& a : attributes) {

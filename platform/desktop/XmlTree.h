@@ -40,7 +40,6 @@ struct XmlNode {
         return kind == Kind::Element && name == localName && namespaceUri == uri;
     }
     QString attribute(const QString& qualified) const;
-    bool hasAttribute(const QString& qualified) const;
     // Replaces the value of an attribute of that qualified name, or appends the attribute.
     void setAttribute(const QString& qualified, const QString& value);
     // The first child element with that namespace and local name, or null.

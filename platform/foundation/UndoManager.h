@@ -97,7 +97,6 @@ public:
     bool isUndoRegistrationEnabled() const { return m_disableCount == 0; }
 
     // Maximum number of steps kept on each stack; 0 means no limit.
-    int levelsOfUndo() const { return m_levelsOfUndo; }
     void setLevelsOfUndo(int levels);
 
 private:

@@ -15,8 +15,6 @@ public:
     QList<QPainterPath> paths() const { return m_paths; }
     void setPaths(const QList<QPainterPath>& paths);
     void addBezierPath(const QPainterPath& path);
-    // Removes the first path equal to `path`.
-    void removeBezierPath(const QPainterPath& path);
 
     bool appearanceFollowsProperties() const override { return true; }
     QVariant valueForKeyPath(const QString& keyPath) const override;

@@ -125,16 +125,6 @@ void PDFAnnotationInk::addBezierPath(const QPainterPath& path)
     setPaths(paths);
 }
 
-void PDFAnnotationInk::removeBezierPath(const QPainterPath& path)
-{
-    auto paths = m_paths;
-    const auto it = std::find(paths.begin(), paths.end(), path);
-    if (it == paths.end())
-        return;
-    paths.erase(it);
-    setPaths(paths);
-}
-
 QVariant PDFAnnotationInk::valueForKeyPath(const QString& keyPath) const
 {
     if (keyPath == QLatin1String("paths"))

@@ -72,11 +72,6 @@ int PDFDisplayList::rotation() const
     return d->geometry.rotation;
 }
 
-bool PDFDisplayList::includesAnnotations() const
-{
-    return d->annotations;
-}
-
 QRect PDFDisplayList::renderedArea(const PDFRenderRequest& request) const
 {
     if (!(request.scale > 0) || !std::isfinite(request.scale))

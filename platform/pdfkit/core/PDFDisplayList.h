@@ -79,9 +79,6 @@ public:
     bool renderInto(const PDFRenderRequest& request, uchar* bits, qsizetype bytesPerLine,
                     const std::atomic<bool>* cancel = nullptr) const;
 
-    // Whether the list includes annotation appearances.
-    bool includesAnnotations() const;
-
     // Internal: the layer's private state.
     const PDFDisplayListData* privateData() const { return d.get(); }
 

@@ -276,18 +276,6 @@ bool PDFDocument::allowsCopying() const
 {
     return permits(d.get(), FZ_PERMISSION_COPY);
 }
-bool PDFDocument::allowsDocumentChanges() const
-{
-    return permits(d.get(), FZ_PERMISSION_EDIT);
-}
-bool PDFDocument::allowsCommenting() const
-{
-    return permits(d.get(), FZ_PERMISSION_ANNOTATE);
-}
-bool PDFDocument::allowsContentAccessibility() const
-{
-    return permits(d.get(), FZ_PERMISSION_COPY);
-}
 
 // ---- pages ----------------------------------------------------------------------------------
 

@@ -70,9 +70,6 @@ public:
     bool unlockWithPassword(const QString& password);
     bool allowsPrinting() const;
     bool allowsCopying() const;
-    bool allowsDocumentChanges() const;
-    bool allowsCommenting() const;
-    bool allowsContentAccessibility() const;
 
     // ---- Pages -----------------------------------------------------------------------------
     int pageCount() const;

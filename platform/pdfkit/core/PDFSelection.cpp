@@ -140,12 +140,6 @@ void PDFSelection::addSelection(const PDFSelection& other)
     normalise();
 }
 
-void PDFSelection::addSelections(const std::vector<PDFSelection>& others)
-{
-    for (const auto& s : others)
-        addSelection(s);
-}
-
 namespace {
 
 // The next (step +1) or previous (-1) page of the document that has text.

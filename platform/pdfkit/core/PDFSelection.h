@@ -67,7 +67,6 @@ public:
     PDFTextRange rangeAtIndex(int index, const PDFPage* page) const;
 
     void addSelection(const PDFSelection& other);
-    void addSelections(const std::vector<PDFSelection>& others);
 
     // Grows (positive n) or shrinks (negative n) the selection by n characters at its start
     // or end, crossing line and page boundaries. Never goes past the document's first or last

@@ -41,7 +41,6 @@ public:
     void waitForIdle();
 
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
-    int runningCount() const { return m_running.size(); }
     bool isIdle() const { return m_pending.empty() && m_running.isEmpty(); }
 
     static constexpr int kWorkerCount = 2;

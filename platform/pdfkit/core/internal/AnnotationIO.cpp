@@ -451,10 +451,7 @@ void releaseBuffers(fz_context* ctx, RawAnnotBuffers* b)
 
 bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, MuError* e)
 {
-    bool ok = true;
-    fz_var(ok);
-    fz_try(ctx)
-    {
+    const auto read = [&] {
         if (!pdf_is_dict(ctx, o))
             fz_throw(ctx, FZ_ERROR_GENERIC, "annotation is not a dictionary");
         fz_strlcpy(out->subtype, pdf_to_name(ctx, pdf_dict_get(ctx, o, PDF_NAME(Subtype))), sizeof out->subtype);
@@ -529,9 +526,7 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
             float size = 12;
             int n = 0;
             float color[4] = {0, 0, 0, 0};
-            fz_try(ctx) pdf_parse_default_appearance(ctx, da, &font, &size, &n, color);
-            fz_catch(ctx)
-            {
+            if (!zvmu::tryMu(ctx, [&] { pdf_parse_default_appearance(ctx, da, &font, &size, &n, color); })) {
                 font = nullptr;
                 n = 0;
             }
@@ -556,64 +551,57 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
         pdf_obj* action = pdf_dict_get(ctx, o, PDF_NAME(A));
         if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(URI)))
             out->uri = b->uri = dupText(ctx, pdf_dict_get(ctx, action, PDF_NAME(URI)));
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        releaseBuffers(ctx, b);
-        ok = false;
-    }
-    return ok;
+    };
+    if (zvmu::tryMu(ctx, read, e))
+        return true;
+    releaseBuffers(ctx, b);
+    return false;
 }
 
 bool settleAnnotList(fz_context* ctx, pdf_document* doc, pdf_obj* page, MuError* e)
 {
-    bool ok = true;
     pdf_obj* settled = nullptr;
     std::unordered_set<int> listed; // object numbers (outside fz_try: a throw skips destructors)
-    fz_var(ok);
     fz_var(settled);
-    fz_try(ctx)
-    {
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        if (!annots || pdf_is_null(ctx, annots)) {
-            // nothing to settle
-        } else if (!pdf_is_array(ctx, annots)) {
-            settled = pdf_new_array(ctx, doc, 1);
-            if (pdf_is_dict(ctx, annots) && pdf_dict_get(ctx, annots, PDF_NAME(Subtype))) {
-                // Listed, an annotation must be an object of its own.
-                if (pdf_is_indirect(ctx, annots))
-                    pdf_array_push(ctx, settled, annots);
-                else
-                    pdf_array_push_drop(ctx, settled, pdf_add_object_drop(ctx, doc, pdf_deep_copy_obj(ctx, annots)));
-            }
-            pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
-        } else {
-            const int len = pdf_array_len(ctx, annots);
-            bool repeated = false;
-            for (int i = 0; i < len && !repeated; ++i) {
-                pdf_obj* a = pdf_array_get(ctx, annots, i);
-                repeated = pdf_is_indirect(ctx, a) && !listed.insert(pdf_to_num(ctx, a)).second;
-            }
-            if (repeated) {
-                // Each object keeps its first place.
-                listed.clear();
-                settled = pdf_new_array(ctx, doc, len);
-                for (int i = 0; i < len; ++i) {
-                    pdf_obj* a = pdf_array_get(ctx, annots, i);
-                    if (!pdf_is_indirect(ctx, a) || listed.insert(pdf_to_num(ctx, a)).second)
-                        pdf_array_push(ctx, settled, a);
+    const bool ok = zvmu::tryMu(
+        ctx,
+        [&] {
+            pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+            if (!annots || pdf_is_null(ctx, annots)) {
+                // nothing to settle
+            } else if (!pdf_is_array(ctx, annots)) {
+                settled = pdf_new_array(ctx, doc, 1);
+                if (pdf_is_dict(ctx, annots) && pdf_dict_get(ctx, annots, PDF_NAME(Subtype))) {
+                    // Listed, an annotation must be an object of its own.
+                    if (pdf_is_indirect(ctx, annots))
+                        pdf_array_push(ctx, settled, annots);
+                    else
+                        pdf_array_push_drop(ctx, settled,
+                                            pdf_add_object_drop(ctx, doc, pdf_deep_copy_obj(ctx, annots)));
                 }
                 pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
+            } else {
+                const int len = pdf_array_len(ctx, annots);
+                bool repeated = false;
+                for (int i = 0; i < len && !repeated; ++i) {
+                    pdf_obj* a = pdf_array_get(ctx, annots, i);
+                    repeated = pdf_is_indirect(ctx, a) && !listed.insert(pdf_to_num(ctx, a)).second;
+                }
+                if (repeated) {
+                    // Each object keeps its first place.
+                    listed.clear();
+                    settled = pdf_new_array(ctx, doc, len);
+                    for (int i = 0; i < len; ++i) {
+                        pdf_obj* a = pdf_array_get(ctx, annots, i);
+                        if (!pdf_is_indirect(ctx, a) || listed.insert(pdf_to_num(ctx, a)).second)
+                            pdf_array_push(ctx, settled, a);
+                    }
+                    pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
+                }
             }
-        }
-    }
-    fz_always(ctx) pdf_drop_obj(ctx, settled);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = false;
-    }
+        },
+        e);
+    pdf_drop_obj(ctx, settled);
     return ok;
 }
 
@@ -622,24 +610,23 @@ int pageAnnotObjects(fz_context* ctx, pdf_obj* page, pdf_obj** out, int cap, MuE
     int n = 0;
     std::unordered_set<int> read; // object numbers (outside fz_try: a throw skips destructors)
     fz_var(n);
-    fz_try(ctx)
-    {
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        const int len = pdf_array_len(ctx, annots);
-        for (int i = 0; i < len && n < cap; ++i) {
-            pdf_obj* a = pdf_array_get(ctx, annots, i);
-            if (pdf_is_indirect(ctx, a) && pdf_is_dict(ctx, a) && read.insert(pdf_to_num(ctx, a)).second)
-                out[n++] = pdf_keep_obj(ctx, a);
-        }
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        for (int i = 0; i < n; ++i)
-            pdf_drop_obj(ctx, out[i]);
-        return -1;
-    }
-    return n;
+    const bool listed = zvmu::tryMu(
+        ctx,
+        [&] {
+            pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+            const int len = pdf_array_len(ctx, annots);
+            for (int i = 0; i < len && n < cap; ++i) {
+                pdf_obj* a = pdf_array_get(ctx, annots, i);
+                if (pdf_is_indirect(ctx, a) && pdf_is_dict(ctx, a) && read.insert(pdf_to_num(ctx, a)).second)
+                    out[n++] = pdf_keep_obj(ctx, a);
+            }
+        },
+        e);
+    if (listed)
+        return n;
+    for (int i = 0; i < n; ++i)
+        pdf_drop_obj(ctx, out[i]);
+    return -1;
 }
 
 pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, const RawAnnot* a, int appearance,
@@ -720,90 +707,71 @@ pdf_obj* writeAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj
 
 bool attachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)
 {
-    bool ok = true;
-    fz_var(ok);
-    fz_try(ctx)
-    {
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        if (!pdf_is_array(ctx, annots))
-            annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-        int present = 0;
-        for (int i = 0; i < pdf_array_len(ctx, annots); ++i)
-            present = present || sameObject(ctx, pdf_array_get(ctx, annots, i), annot);
-        if (!present)
-            pdf_array_push(ctx, annots, annot);
-        pdf_dict_put(ctx, annot, PDF_NAME(P), page);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = false;
-    }
-    return ok;
+    return zvmu::tryMu(
+        ctx,
+        [&] {
+            pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+            if (!pdf_is_array(ctx, annots))
+                annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+            int present = 0;
+            for (int i = 0; i < pdf_array_len(ctx, annots); ++i)
+                present = present || sameObject(ctx, pdf_array_get(ctx, annots, i), annot);
+            if (!present)
+                pdf_array_push(ctx, annots, annot);
+            pdf_dict_put(ctx, annot, PDF_NAME(P), page);
+        },
+        e);
 }
 
 bool detachAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot, MuError* e)
 {
-    bool ok = true;
-    fz_var(ok);
-    fz_try(ctx)
-    {
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i)
-            if (sameObject(ctx, pdf_array_get(ctx, annots, i), annot))
-                pdf_array_delete(ctx, annots, i);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = false;
-    }
-    return ok;
+    return zvmu::tryMu(
+        ctx,
+        [&] {
+            pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+            for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i)
+                if (sameObject(ctx, pdf_array_get(ctx, annots, i), annot))
+                    pdf_array_delete(ctx, annots, i);
+        },
+        e);
 }
 
 int pageHoldsAnnot(fz_context* ctx, pdf_obj* page, pdf_obj* annot)
 {
     int found = 0;
-    fz_var(found);
-    fz_try(ctx)
-    {
+    const bool read = zvmu::tryMu(ctx, [&] {
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         for (int i = 0; i < pdf_array_len(ctx, annots) && !found; ++i)
             found = sameObject(ctx, pdf_array_get(ctx, annots, i), annot);
-    }
-    fz_catch(ctx) found = 0;
-    return found;
+    });
+    return read ? found : 0;
 }
 
 int listedAnnotCount(fz_context* ctx, pdf_obj* page)
 {
     int count = -1;
-    fz_var(count);
-    fz_try(ctx) count = pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)));
-    fz_catch(ctx) count = -1;
-    return count;
+    const bool read = zvmu::tryMu(ctx, [&] { count = pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots))); });
+    return read ? count : -1;
 }
 
 std::set<int> listedAnnotNumbers(fz_context* ctx, pdf_obj* page)
 {
     std::set<int> numbers;
-    fz_try(ctx)
-    {
+    const bool read = zvmu::tryMu(ctx, [&] {
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i)
             if (const int num = pdf_to_num(ctx, pdf_array_get(ctx, annots, i)); num > 0)
                 numbers.insert(num);
-    }
-    fz_catch(ctx) numbers.clear();
+    });
+    if (!read)
+        numbers.clear();
     return numbers;
 }
 
 pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf_obj* newPage)
 {
     pdf_obj* result = nullptr;
-    fz_var(result);
-    fz_try(ctx)
-    {
+    const bool found = zvmu::tryMu(ctx, [&] {
         pdf_obj* annots = pdf_dict_get(ctx, oldPage, PDF_NAME(Annots));
         int place = -1;
         for (int i = 0, k = 0; i < pdf_array_len(ctx, annots); ++i) {
@@ -828,9 +796,8 @@ pdf_obj* counterpartAnnot(fz_context* ctx, pdf_obj* oldPage, pdf_obj* annot, pdf
                 break;
             }
         }
-    }
-    fz_catch(ctx) result = nullptr;
-    return result;
+    });
+    return found ? result : nullptr;
 }
 
 fz_display_list* recordAnnot(fz_context* ctx, pdf_document* doc, int number, pdf_obj* obj, fz_rect* bounds, MuError* e)
@@ -917,31 +884,14 @@ fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int numb
 int hasAppearance(fz_context* ctx, pdf_obj* annot)
 {
     int has = 0;
-    fz_var(has);
-    fz_try(ctx) has = pdf_dict_getp(ctx, annot, "AP/N") != nullptr;
-    fz_catch(ctx) has = 0;
-    return has;
-}
-
-bool removeAppearance(fz_context* ctx, pdf_obj* annot, MuError* e)
-{
-    bool ok = true;
-    fz_var(ok);
-    fz_try(ctx) pdf_dict_del(ctx, annot, PDF_NAME(AP));
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = false;
-    }
-    return ok;
+    const bool read = zvmu::tryMu(ctx, [&] { has = pdf_dict_getp(ctx, annot, "AP/N") != nullptr; });
+    return read ? has : 0;
 }
 
 bool readDrawnBounds(fz_context* ctx, pdf_obj* annot, fz_rect* rect, double* borderWidth)
 {
     bool read = false;
-    fz_var(read);
-    fz_try(ctx)
-    {
+    const bool tried = zvmu::tryMu(ctx, [&] {
         pdf_obj* rectObj = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
         if (pdf_array_len(ctx, rectObj) == 4) {
             *rect = pdf_to_rect(ctx, rectObj);
@@ -951,9 +901,8 @@ bool readDrawnBounds(fz_context* ctx, pdf_obj* annot, fz_rect* rect, double* bor
             *borderWidth = width ? double(pdf_to_real(ctx, width)) : 1.0;
             read = true;
         }
-    }
-    fz_catch(ctx) read = false;
-    return read;
+    });
+    return tried && read;
 }
 
 namespace {

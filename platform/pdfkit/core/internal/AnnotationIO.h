@@ -159,7 +159,6 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
                        fz_rect rect, fz_rect bounds, zvmu::MuError* e, int addFlags = 0);
 
 int hasAppearance(fz_context* ctx, pdf_obj* annot);
-bool removeAppearance(fz_context* ctx, pdf_obj* annot, zvmu::MuError* e);
 
 // Records the annotations of page `number` without its contents, leaving out the annotation
 // objects for which `skip(obj, context)` answers non-zero.

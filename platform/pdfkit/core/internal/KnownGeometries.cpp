@@ -49,7 +49,6 @@ void KnownGeometries::read(fz_context* ctx, pdf_document* doc, quint64 treeGener
             }
         }
         m_kindOfPage[size_t(i)] = std::uint8_t(last);
-        ++m_read;
     }
 }
 
@@ -66,7 +65,6 @@ void KnownGeometries::clear()
     m_kinds.clear();
     m_kindOfPage.clear();
     m_kindOfPage.shrink_to_fit();
-    m_read = 0;
 }
 
 } // namespace zvmu

@@ -21,7 +21,6 @@ public:
     // The geometry read for the page at `index`, or null where none was read or the page tree
     // changed since (`treeGeneration` is the tree's now).
     std::shared_ptr<const PageGeometry> at(int index, quint64 treeGeneration) const;
-    int pagesRead() const { return m_read; }
     void clear();
 
 private:
@@ -29,7 +28,6 @@ private:
     quint64 m_treeGeneration = 0;
     std::vector<std::shared_ptr<const PageGeometry>> m_kinds;
     std::vector<std::uint8_t> m_kindOfPage;
-    int m_read = 0;
 };
 
 } // namespace zvmu

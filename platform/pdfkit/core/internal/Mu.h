@@ -163,10 +163,4 @@ struct ObjHandle {
 // A new empty document, or null (with the reason) when MuPDF fails.
 DocCorePtr createEmptyDocument(MuError* error);
 
-inline QString fromPdfText(fz_context* ctx, pdf_obj* obj)
-{
-    const char* s = pdf_to_text_string(ctx, obj);
-    return s ? QString::fromUtf8(s) : QString();
-}
-
 } // namespace zvmu

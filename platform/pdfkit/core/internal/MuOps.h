@@ -100,7 +100,6 @@ enum RecordedMarks : int {
 // `cookie`, when given, lets the recording be called off; check its abort flag afterwards.
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int marks, MuError* e,
                             fz_cookie* cookie = nullptr);
-fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e);
 // Text of page `number` straight from its contents (no display list); *ctm receives nothing:
 // the result is in MuPDF's page space like the lists. A cookie lets the reading be called off
 // (the text is then incomplete: see DocMutex::endYieldingWork).
@@ -143,10 +142,9 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
 // listed in the update as free and none of their bytes written; the document itself keeps them.
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                                const std::vector<int>& leftOut, MuError* e);
-// Whether `data` opens as a PDF and `password` unlocks it (or none is needed).
-bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
-// The same, and `data` is encrypted: a repaired encrypted file can come out of MuPDF's writer with
-// its streams' encrypted bytes copied as they were and no encryption to read them with.
+// Whether `data` opens as an encrypted PDF and `password` unlocks it (or none is needed): a
+// repaired encrypted file can come out of MuPDF's writer with its streams' encrypted bytes copied
+// as they were and no encryption to read them with.
 bool opensEncryptedWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password);
 int documentPermissions(fz_context* ctx, pdf_document* doc);
 

@@ -1,6 +1,7 @@
 // Opening documents from files and memory, counting their pages, and checking passwords.
 #include "pdfkit/core/internal/MuOps.h"
 
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageTreeCount.h"
 
 #include <cerrno>
@@ -133,21 +134,14 @@ pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e)
 {
     int n = -1;
-    fz_var(n);
     // A repeated page object is still one page per place in the tree, but no more places than
     // objects are believed (each would be allocated for).
-    fz_try(ctx) n = fz_mini(settlePageCount(ctx, doc), pdf_xref_len(ctx, doc));
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        n = -1;
-    }
-    return n;
+    const bool counted = tryMu(
+        ctx, [&] { n = fz_mini(settlePageCount(ctx, doc), pdf_xref_len(ctx, doc)); }, e);
+    return counted ? n : -1;
 }
 
-namespace {
-
-bool opensWith(fz_context* ctx, const unsigned char* data, size_t size, const char* password, bool encrypted)
+bool opensEncryptedWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
 {
     MuError e;
     pdf_document* doc = openMemory(ctx, data, size, &e);
@@ -155,23 +149,10 @@ bool opensWith(fz_context* ctx, const unsigned char* data, size_t size, const ch
         return false;
     int ok = 0;
     fz_var(ok);
-    fz_try(ctx) ok =
-        (!encrypted || doc->crypt) && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
+    fz_try(ctx) ok = doc->crypt && (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password));
     fz_always(ctx) pdf_drop_document(ctx, doc);
     fz_catch(ctx) ok = 0;
     return ok;
-}
-
-} // namespace
-
-bool opensWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
-{
-    return opensWith(ctx, data, size, password, false);
-}
-
-bool opensEncryptedWithPassword(fz_context* ctx, const unsigned char* data, size_t size, const char* password)
-{
-    return opensWith(ctx, data, size, password, true);
 }
 
 int documentPermissions(fz_context* ctx, pdf_document* doc)

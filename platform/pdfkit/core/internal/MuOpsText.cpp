@@ -8,25 +8,6 @@
 
 namespace zvmu {
 
-fz_stext_page* extractText(fz_context* ctx, fz_display_list* list, MuError* e)
-{
-    fz_stext_page* text = nullptr;
-    fz_var(text);
-    fz_try(ctx)
-    {
-        fz_stext_options opts;
-        memset(&opts, 0, sizeof opts);
-        opts.flags = FZ_STEXT_MEDIABOX_CLIP;
-        text = fz_new_stext_page_from_display_list(ctx, list, &opts);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        text = nullptr;
-    }
-    return text;
-}
-
 fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e, fz_cookie* cookie)
 {
     fz_stext_options opts;

@@ -21,6 +21,18 @@ bool tryMu(fz_context* ctx, Work work, MuError* e)
     return ok;
 }
 
+// The same where the caller has its own answer for a failure and no use for the reason. Locals
+// the caller reads after a failure need fz_var in the caller, as around a plain fz_try.
+template <class Work>
+bool tryMu(fz_context* ctx, Work work)
+{
+    int ok = 1;
+    fz_var(ok);
+    fz_try(ctx) work();
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
 // Draws a page onto a device over a new result (a display list, a text page): `load()` answers
 // the page, `begin(page, &out)` makes the result and answers a device onto it, `draw(page, dev)`
 // runs what is wanted. The device and the page are dropped whatever happens; on failure the

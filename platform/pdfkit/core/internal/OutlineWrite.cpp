@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/OutlineDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/OutlineRead.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PdfTargets.h"
@@ -50,86 +51,80 @@ pdf_obj* newItem(fz_context* ctx, pdf_document* doc, const ItemOut* in, MuError*
 {
     pdf_obj* item = nullptr;
     fz_var(item);
-    fz_try(ctx)
-    {
-        item = pdf_add_new_dict(ctx, doc, 8);
-        pdf_dict_put_text_string(ctx, item, PDF_NAME(Title), in->title);
-        if (in->destPage)
-            pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestArray(ctx, doc, in->destPage, 0, &in->dest));
-        if (in->actionKind != ActionNone) {
-            if (in->actionKind == ActionOther) {
-                pdf_dict_put(ctx, item, PDF_NAME(A), in->rawAction);
-            } else {
-                pdf_obj* a = pdf_dict_put_dict(ctx, item, PDF_NAME(A), 3);
-                switch (in->actionKind) {
-                case ActionGoTo:
-                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoTo));
-                    if (in->actionPage)
+    const bool made = tryMu(
+        ctx,
+        [&] {
+            item = pdf_add_new_dict(ctx, doc, 8);
+            pdf_dict_put_text_string(ctx, item, PDF_NAME(Title), in->title);
+            if (in->destPage)
+                pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestArray(ctx, doc, in->destPage, 0, &in->dest));
+            if (in->actionKind != ActionNone) {
+                if (in->actionKind == ActionOther) {
+                    pdf_dict_put(ctx, item, PDF_NAME(A), in->rawAction);
+                } else {
+                    pdf_obj* a = pdf_dict_put_dict(ctx, item, PDF_NAME(A), 3);
+                    switch (in->actionKind) {
+                    case ActionGoTo:
+                        pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoTo));
+                        if (in->actionPage)
+                            pdf_dict_put_drop(ctx, a, PDF_NAME(D),
+                                              newDestArray(ctx, doc, in->actionPage, 0, &in->actionDest));
+                        break;
+                    case ActionGoToR:
+                        pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoToR));
+                        pdf_dict_put_text_string(ctx, a, PDF_NAME(F), in->actionText);
                         pdf_dict_put_drop(ctx, a, PDF_NAME(D),
-                                          newDestArray(ctx, doc, in->actionPage, 0, &in->actionDest));
-                    break;
-                case ActionGoToR:
-                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(GoToR));
-                    pdf_dict_put_text_string(ctx, a, PDF_NAME(F), in->actionText);
-                    pdf_dict_put_drop(ctx, a, PDF_NAME(D),
-                                      newDestArray(ctx, doc, nullptr, in->actionDest.page, &in->actionDest));
-                    break;
-                case ActionURI:
-                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(URI));
-                    pdf_dict_put_string(ctx, a, PDF_NAME(URI), in->actionText, strlen(in->actionText));
-                    break;
-                case ActionNamed:
-                    pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(Named));
-                    pdf_dict_put_name(ctx, a, PDF_NAME(N), in->actionText);
-                    break;
+                                          newDestArray(ctx, doc, nullptr, in->actionDest.page, &in->actionDest));
+                        break;
+                    case ActionURI:
+                        pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(URI));
+                        pdf_dict_put_string(ctx, a, PDF_NAME(URI), in->actionText, strlen(in->actionText));
+                        break;
+                    case ActionNamed:
+                        pdf_dict_put(ctx, a, PDF_NAME(S), PDF_NAME(Named));
+                        pdf_dict_put_name(ctx, a, PDF_NAME(N), in->actionText);
+                        break;
+                    }
                 }
             }
-        }
-        if (in->hasColor) {
-            pdf_obj* c = pdf_dict_put_array(ctx, item, PDF_NAME(C), 3);
-            for (int i = 0; i < 3; ++i)
-                pdf_array_push_real(ctx, c, in->color[i]);
-        }
-        if (in->flags)
-            pdf_dict_put_int(ctx, item, PDF_NAME(F), in->flags);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        pdf_drop_obj(ctx, item);
-        item = nullptr;
-    }
-    return item;
+            if (in->hasColor) {
+                pdf_obj* c = pdf_dict_put_array(ctx, item, PDF_NAME(C), 3);
+                for (int i = 0; i < 3; ++i)
+                    pdf_array_push_real(ctx, c, in->color[i]);
+            }
+            if (in->flags)
+                pdf_dict_put_int(ctx, item, PDF_NAME(F), in->flags);
+        },
+        e);
+    if (made)
+        return item;
+    pdf_drop_obj(ctx, item);
+    return nullptr;
 }
 
 // Links children under a parent: /Parent, /Prev, /Next on each, /First, /Last, /Count on the
 // parent (count 0: no /Count).
 bool linkChildren(fz_context* ctx, pdf_obj* parent, pdf_obj* const* children, int n, int count, MuError* e)
 {
-    int ok = 1;
-    fz_try(ctx)
-    {
-        for (int i = 0; i < n; ++i) {
-            pdf_dict_put(ctx, children[i], PDF_NAME(Parent), parent);
-            if (i > 0)
-                pdf_dict_put(ctx, children[i], PDF_NAME(Prev), children[i - 1]);
-            if (i + 1 < n)
-                pdf_dict_put(ctx, children[i], PDF_NAME(Next), children[i + 1]);
-        }
-        if (n > 0) {
-            pdf_dict_del(ctx, children[n - 1], PDF_NAME(Next));
-            pdf_dict_put(ctx, parent, PDF_NAME(First), children[0]);
-            pdf_dict_put(ctx, parent, PDF_NAME(Last), children[n - 1]);
-        }
-        if (count != 0)
-            pdf_dict_put_int(ctx, parent, PDF_NAME(Count), count);
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = 0;
-    }
-    return ok;
+    return tryMu(
+        ctx,
+        [&] {
+            for (int i = 0; i < n; ++i) {
+                pdf_dict_put(ctx, children[i], PDF_NAME(Parent), parent);
+                if (i > 0)
+                    pdf_dict_put(ctx, children[i], PDF_NAME(Prev), children[i - 1]);
+                if (i + 1 < n)
+                    pdf_dict_put(ctx, children[i], PDF_NAME(Next), children[i + 1]);
+            }
+            if (n > 0) {
+                pdf_dict_del(ctx, children[n - 1], PDF_NAME(Next));
+                pdf_dict_put(ctx, parent, PDF_NAME(First), children[0]);
+                pdf_dict_put(ctx, parent, PDF_NAME(Last), children[n - 1]);
+            }
+            if (count != 0)
+                pdf_dict_put_int(ctx, parent, PDF_NAME(Count), count);
+        },
+        e);
 }
 
 // Visible descendants when the item is open.
@@ -147,14 +142,11 @@ int openCount(const PDFOutline& item)
 pdf_obj* nextItem(fz_context* ctx, pdf_obj* item)
 {
     pdf_obj* next = nullptr;
-    fz_var(next);
-    fz_try(ctx)
-    {
-        next = pdf_dict_get(ctx, item, PDF_NAME(Next));
-        next = pdf_is_dict(ctx, next) ? pdf_keep_obj(ctx, next) : nullptr;
-    }
-    fz_catch(ctx) next = nullptr;
-    return next;
+    const bool read = tryMu(ctx, [&] {
+        pdf_obj* found = pdf_dict_get(ctx, item, PDF_NAME(Next));
+        next = pdf_is_dict(ctx, found) ? pdf_keep_obj(ctx, found) : nullptr;
+    });
+    return read ? next : nullptr;
 }
 
 // The file's chain of items from `first` on, each kept; a loop ends it.
@@ -314,25 +306,20 @@ struct Writer {
 
 bool replaceOutlines(fz_context* ctx, pdf_document* doc, int remove, pdf_obj** outlines, MuError* e)
 {
-    int ok = 1;
     *outlines = nullptr;
-    fz_try(ctx)
-    {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-        if (remove) {
-            pdf_dict_del(ctx, root, PDF_NAME(Outlines));
-        } else {
-            *outlines = pdf_add_new_dict(ctx, doc, 4);
-            pdf_dict_put(ctx, *outlines, PDF_NAME(Type), PDF_NAME(Outlines));
-            pdf_dict_put(ctx, root, PDF_NAME(Outlines), *outlines);
-        }
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = 0;
-    }
-    return ok;
+    return tryMu(
+        ctx,
+        [&] {
+            pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+            if (remove) {
+                pdf_dict_del(ctx, root, PDF_NAME(Outlines));
+            } else {
+                *outlines = pdf_add_new_dict(ctx, doc, 4);
+                pdf_dict_put(ctx, *outlines, PDF_NAME(Type), PDF_NAME(Outlines));
+                pdf_dict_put(ctx, root, PDF_NAME(Outlines), *outlines);
+            }
+        },
+        e);
 }
 
 enum class FirstItemChange { none, added, replaced };
@@ -347,12 +334,12 @@ SpliceResult writeFirstItem(PDFDocument* document, PDFDocumentPrivate* d, const 
     pdf_document* doc = d->core->doc;
     pdf_obj* outlines = nullptr;
     pdf_obj* oldFirst = nullptr;
-    fz_try(c)
-    {
+    const bool found = tryMu(c, [&] {
         outlines = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Outlines");
         oldFirst = pdf_dict_get(c, outlines, PDF_NAME(First));
-    }
-    fz_catch(c) return SpliceResult::notApplicable;
+    });
+    if (!found)
+        return SpliceResult::notApplicable;
     if (!pdf_is_dict(c, outlines) || !pdf_is_dict(c, oldFirst))
         return SpliceResult::notApplicable;
 
@@ -365,27 +352,22 @@ SpliceResult writeFirstItem(PDFDocument* document, PDFDocumentPrivate* d, const 
         return SpliceResult::failed;
     }
     pdf_obj* item = written.front();
-    int ok = 1;
-    fz_var(ok);
-    fz_try(c)
-    {
-        pdf_obj* next = change == FirstItemChange::added ? oldFirst : pdf_dict_get(c, oldFirst, PDF_NAME(Next));
-        pdf_dict_put(c, item, PDF_NAME(Parent), outlines);
-        if (pdf_is_dict(c, next)) {
-            pdf_dict_put(c, item, PDF_NAME(Next), next);
-            pdf_dict_put(c, next, PDF_NAME(Prev), item);
-        } else {
-            pdf_dict_put(c, outlines, PDF_NAME(Last), item);
-        }
-        pdf_dict_put(c, outlines, PDF_NAME(First), item);
-        pdf_dict_put_int(c, outlines, PDF_NAME(Count), openCount(root));
-    }
-    fz_always(c) pdf_drop_obj(c, item);
-    fz_catch(c)
-    {
-        e->set(c);
-        ok = 0;
-    }
+    const bool ok = tryMu(
+        c,
+        [&] {
+            pdf_obj* next = change == FirstItemChange::added ? oldFirst : pdf_dict_get(c, oldFirst, PDF_NAME(Next));
+            pdf_dict_put(c, item, PDF_NAME(Parent), outlines);
+            if (pdf_is_dict(c, next)) {
+                pdf_dict_put(c, item, PDF_NAME(Next), next);
+                pdf_dict_put(c, next, PDF_NAME(Prev), item);
+            } else {
+                pdf_dict_put(c, outlines, PDF_NAME(Last), item);
+            }
+            pdf_dict_put(c, outlines, PDF_NAME(First), item);
+            pdf_dict_put_int(c, outlines, PDF_NAME(Count), openCount(root));
+        },
+        e);
+    pdf_drop_obj(c, item);
     return ok ? SpliceResult::written : SpliceResult::failed;
 }
 

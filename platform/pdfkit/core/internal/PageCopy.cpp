@@ -1,6 +1,7 @@
 #include "pdfkit/core/internal/PageCopy.h"
 
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <cstring>
 #include <mutex>
@@ -440,13 +441,9 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
     for (int i = 0; i < count; ++i)
         out[i] = nullptr;
     int objects = 0;
-    fz_var(objects);
-    fz_try(ctx) objects = pdf_xref_len(ctx, src);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
+    if (!tryMu(
+            ctx, [&] { objects = pdf_xref_len(ctx, src); }, e))
         return false;
-    }
     std::vector<pdf_obj*> copies(size_t(objects), nullptr);
     std::vector<char> fieldKinds(size_t(objects), 0);
     CopyState s;
@@ -685,9 +682,8 @@ pdf_graft_map* PageGrafts::mapFor(fz_context* ctx, const DocCorePtr& dst, const 
         if (entry.dst == dst && entry.source == source)
             return entry.map;
     pdf_graft_map* map = nullptr;
-    fz_var(map);
-    fz_try(ctx) map = pdf_new_graft_map(ctx, dst->doc);
-    fz_catch(ctx) return nullptr;
+    if (!tryMu(ctx, [&] { map = pdf_new_graft_map(ctx, dst->doc); }))
+        return nullptr;
     m_entries.push_back({dst, source, map});
     return map;
 }

@@ -28,7 +28,6 @@ struct PageGeometry {
     // MuPDF space -> pixels of the whole box image at `scale`, shifted so `origin` (pixels) is 0,0.
     fz_matrix renderMatrix(PDFDisplayBox b, qreal scale, QPointF origin) const;
 
-    QPointF pageToUser(QPointF p) const { return p + mediaBoxUser.topLeft(); }
     QPointF userToPage(QPointF u) const { return u - mediaBoxUser.topLeft(); }
 
     static PageGeometry letter();

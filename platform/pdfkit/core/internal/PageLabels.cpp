@@ -1,3 +1,4 @@
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <algorithm>
@@ -191,36 +192,31 @@ struct OutRange {
 
 bool putRanges(fz_context* ctx, pdf_document* doc, const OutRange* ranges, int count, zvmu::MuError* e)
 {
-    int ok = 1;
-    fz_try(ctx)
-    {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-        if (count == 0) {
-            pdf_dict_dels(ctx, root, "PageLabels");
-        } else {
-            pdf_dict_puts_drop(ctx, root, "PageLabels", pdf_new_dict(ctx, doc, 1));
-            pdf_obj* tree = pdf_dict_gets(ctx, root, "PageLabels");
-            pdf_obj* nums = pdf_dict_put_array(ctx, tree, PDF_NAME(Nums), count * 2);
-            for (int i = 0; i < count; ++i) {
-                pdf_array_push_int(ctx, nums, ranges[i].start);
-                pdf_obj* d = pdf_array_push_dict(ctx, nums, 3);
-                if (ranges[i].style) {
-                    char s[2] = {ranges[i].style, 0};
-                    pdf_dict_put_name(ctx, d, PDF_NAME(S), s);
+    return zvmu::tryMu(
+        ctx,
+        [&] {
+            pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+            if (count == 0) {
+                pdf_dict_dels(ctx, root, "PageLabels");
+            } else {
+                pdf_dict_puts_drop(ctx, root, "PageLabels", pdf_new_dict(ctx, doc, 1));
+                pdf_obj* tree = pdf_dict_gets(ctx, root, "PageLabels");
+                pdf_obj* nums = pdf_dict_put_array(ctx, tree, PDF_NAME(Nums), count * 2);
+                for (int i = 0; i < count; ++i) {
+                    pdf_array_push_int(ctx, nums, ranges[i].start);
+                    pdf_obj* d = pdf_array_push_dict(ctx, nums, 3);
+                    if (ranges[i].style) {
+                        char s[2] = {ranges[i].style, 0};
+                        pdf_dict_put_name(ctx, d, PDF_NAME(S), s);
+                    }
+                    if (ranges[i].prefix[0])
+                        pdf_dict_put_text_string(ctx, d, PDF_NAME(P), ranges[i].prefix);
+                    if (ranges[i].first != 1)
+                        pdf_dict_puts_drop(ctx, d, "St", pdf_new_int(ctx, ranges[i].first));
                 }
-                if (ranges[i].prefix[0])
-                    pdf_dict_put_text_string(ctx, d, PDF_NAME(P), ranges[i].prefix);
-                if (ranges[i].first != 1)
-                    pdf_dict_puts_drop(ctx, d, "St", pdf_new_int(ctx, ranges[i].first));
             }
-        }
-    }
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        ok = 0;
-    }
-    return ok;
+        },
+        e);
 }
 
 } // namespace
