@@ -3,8 +3,8 @@
 //
 //   save_tab_bench [file.pdf ...] [--settle SECONDS] [--saves N]
 //
-// Each file (by default the R reference manual and, where they exist, the copies of it joined
-// 1 to 20 times in /work/scale) is copied into a temporary folder and opened in a real document
+// Each file (by default the R reference manual and copies of it joined 1, 4, 8 and 20 times,
+// made with qpdf in the temporary folder as scale_bench makes them) is copied into a temporary folder and opened in a real document
 // tab (the shell's PDFContents, offscreen platform). Once the tab has settled (its layout done),
 // each save adds one annotation to a page in the middle (the second save a bookmark instead) and
 // saves the document through the saving service, as the window does; a 1 ms timer measures the
@@ -12,6 +12,7 @@
 // finished. Each step's wall-clock time is given with its CPU time: on a loaded machine a step
 // waits for a CPU too.
 
+#include "LargeDocument.h"
 #include "MainThreadProbe.h"
 
 #include "document/PDFSavingService.h"
@@ -144,12 +145,17 @@ int main(int argc, char** argv)
         else
             files << args[i];
     }
-    if (files.isEmpty()) {
-        files << QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
-        for (const char* size : {"1x", "4x", "8x", "20x"})
-            files << QStringLiteral("/work/scale/big-%1.pdf").arg(QLatin1String(size));
-    }
     QTemporaryDir dir;
+    if (files.isEmpty()) {
+        const QString manual = QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
+        files << manual;
+        for (int times : {1, 4, 8, 20}) {
+            const QString joined = dir.filePath(QStringLiteral("big-%1x.pdf").arg(times));
+            if (QFile::exists(manual) && joinWithQpdf(manual, times, joined, true).isEmpty())
+                std::printf("%s: qpdf could not make it\n", qPrintable(joined));
+            files << joined;
+        }
+    }
     UserDefaults::standard().setStorageFolder(dir.filePath(QStringLiteral("settings")));
     ZVDefaults::registerDefaults();
     PDFSavingService::shared();

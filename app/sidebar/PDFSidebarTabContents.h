@@ -34,7 +34,7 @@ public:
 // nothing. Main thread only.
 //
 // A tab's list moves the PDF view only when the user chooses a row: rows the tab selects in
-// code (following the view's current page, a new bookmark) go through selectRowsInCode, which
+// code (following the view's current page, a new bookmark) go through selectRowInCode, which
 // keeps userDidSelectRow quiet, so following the view never sends the view anywhere.
 class PDFSidebarTabContents : public QObject {
     Q_OBJECT
