@@ -26,7 +26,7 @@ const char* kTortureFolder = "ZV_SAVE_TORTURE_DIR";
 
 // Run as a child of the test below: edits and saves every PDF of the folder, over and over, and
 // prints a line per completed save, until it is killed.
-TEST(SavingUnderKill, ChildSavesUntilKilled)
+TEST(SavingUnderKillChild, SavesUntilKilled)
 {
     const QString folder = qEnvironmentVariable(kTortureFolder);
     if (folder.isEmpty())
@@ -90,7 +90,7 @@ TEST(SavingUnderKill, EveryFileIsWholeAfterKills)
         environment.insert(kTortureFolder, dir->path());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SavingUnderKill.ChildSavesUntilKilled"});
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SavingUnderKillChild.SavesUntilKilled"});
         ASSERT_TRUE(child.waitForStarted(10000));
         // Let it get well into its saves, then kill it at some moment of one.
         int saved = 0;

@@ -67,8 +67,8 @@ TEST(PointerModes, ALockedDocumentTakesNoToolAction)
 {
     Harness h("encrypted.pdf");
     const auto doc = h.view->document();
-    if (!doc || !doc->isLocked())
-        GTEST_SKIP() << "the encrypted fixture did not open locked";
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->isLocked()) << "the encrypted fixture opens locked";
     h.delegate.mode = PDFToolModeCircle;
     const QPointF p = h.view->viewport()->rect().center();
     EXPECT_FALSE(h.view->getCursorForEvent(p, Qt::NoModifier).has_value());

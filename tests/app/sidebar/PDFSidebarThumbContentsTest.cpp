@@ -395,11 +395,8 @@ TEST_F(PDFSidebarThumbContentsTest, ARotatedOrDeletedPageUpdatesItsRow)
 
 TEST_F(PDFSidebarThumbContentsTest, ALongDocumentRendersOnlyTheRowsOnScreen)
 {
-    const QString path = QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "no long document (apt-get install r-doc-pdf)";
-    openTab(path);
-    ASSERT_EQ(table()->numberOfRows(), 2415);
+    openTab(zvtest::corpusPath(QStringLiteral("R-exts.pdf")));
+    ASSERT_EQ(table()->numberOfRows(), 236);
     waitForThumbnails();
     // Rows cut at the top and the bottom count too.
     const int onScreen = table()->viewport()->height() / table()->rowHeight() + 2;
@@ -411,7 +408,7 @@ TEST_F(PDFSidebarThumbContentsTest, ALongDocumentRendersOnlyTheRowsOnScreen)
     table()->verticalScrollBar()->setValue(table()->verticalScrollBar()->maximum() / 2);
     waitForThumbnails();
     const int shownRow = table()->indexAt(QPoint(1, 1)).row();
-    ASSERT_GT(shownRow, 1000);
+    ASSERT_GT(shownRow, 100);
     bool current = false;
     EXPECT_FALSE(thumbnailOfRow(shownRow, &current).isNull());
     EXPECT_TRUE(current);

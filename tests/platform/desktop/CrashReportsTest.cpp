@@ -159,7 +159,7 @@ TEST_F(CrashReportsTest, FatalSignalIsLoggedAndNotedAtTheNextStart)
         env.insert("ZV_TEST_TMPDIR", crashDir.path());
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(crashDir.path());
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashingRun.DiesOfASignal"});
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashingRunChild.DiesOfASignal"});
         ASSERT_TRUE(child.waitForStarted(10000));
         const qint64 childPid = child.processId();
         ASSERT_TRUE(child.waitForFinished(30000));
@@ -216,7 +216,7 @@ TEST_F(CrashReportsTest, KeepsOnlyTheNewestReports)
     EXPECT_TRUE(kept.last().endsWith(QString("/crash-%1-100.txt").arg(CrashReports::kMaxReports + 2)));
 }
 
-TEST(CrashingRun, DiesOfASignal)
+TEST(CrashingRunChild, DiesOfASignal)
 {
     const QString folder = qEnvironmentVariable("ZV_CRASH_FOLDER");
     if (folder.isEmpty())

@@ -63,7 +63,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(workingDirectory);
         m_process.start(QCoreApplication::applicationFilePath(),
-                        QStringList{"--gtest_filter=HandOffRole.Run", "--"} + files);
+                        QStringList{"--gtest_filter=HandOffRoleChild.Run", "--"} + files);
     }
     ~Launch()
     {
@@ -164,7 +164,7 @@ TEST_F(HandOffProcessTest, IdleConnectionsDoNotLockALaunchOut)
 }
 
 // The launch itself, when this binary runs as one of the processes above.
-TEST(HandOffRole, Run)
+TEST(HandOffRoleChild, Run)
 {
     const QString role = qEnvironmentVariable("ZV_HANDOFF_ROLE");
     if (role.isEmpty())

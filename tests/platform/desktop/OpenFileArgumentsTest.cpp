@@ -99,7 +99,7 @@ TEST_F(OpenFileArgumentsTest, RefusesAFileThisUserCannotRead)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=UnprivilegedRun.RefusesUnreadableFile"});
+                          "--gtest_filter=UnprivilegedRunChild.RefusesUnreadableFile"});
     ASSERT_TRUE(child.waitForFinished(30000));
     const QByteArray output = child.readAll();
     if (child.exitCode() != 0 && output.contains("failed to execute"))
@@ -108,7 +108,7 @@ TEST_F(OpenFileArgumentsTest, RefusesAFileThisUserCannotRead)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
-TEST(UnprivilegedRun, RefusesUnreadableFile)
+TEST(UnprivilegedRunChild, RefusesUnreadableFile)
 {
     const QString unreadable = qEnvironmentVariable("ZV_UNREADABLE");
     if (unreadable.isEmpty())

@@ -300,14 +300,14 @@ TEST_F(SingleInstanceTest, SecondProcessHandsOffAndExits)
     second.setWorkingDirectory(dir.path());
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_filter=SecondLaunch.HandsOff", "--", "b.pdf", "a.pdf"});
+                 {"--gtest_filter=SecondLaunchChild.HandsOff", "--", "b.pdf", "a.pdf"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().constData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return files.count() == 1; }, 5000));
     EXPECT_EQ(files.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{file("b.pdf"), file("a.pdf")}));
 }
 
-TEST(SecondLaunch, HandsOff)
+TEST(SecondLaunchChild, HandsOff)
 {
     const QString server = qEnvironmentVariable("ZV_HANDOFF_SERVER");
     if (server.isEmpty())

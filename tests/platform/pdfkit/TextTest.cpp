@@ -422,8 +422,7 @@ TEST(PDFDocumentFind, HandingOutMatchesWaitsForNoLockOfMuPDFs)
 TEST(PDFDocumentFind, PagesWhoseReadingGaveWayToTheMainThreadAreStillSearched)
 {
     auto doc = openPaper();
-    if (!doc)
-        GTEST_SKIP() << "corpus not found";
+    ASSERT_TRUE(doc);
     const auto reference = openPaper();
     const auto expected = reference->findString("the");
     ASSERT_GT(expected.size(), 100u);

@@ -14,9 +14,9 @@ namespace {
 
 constexpr char kChildVariable[] = "ZV_PDFVIEW_HIDPI_CHILD";
 
-class PDFViewHiDPI : public ViewFixture {};
+class PDFViewHiDPIChild : public ViewFixture {};
 
-TEST_F(PDFViewHiDPI, TilesAreDrawnAtDevicePixels)
+TEST_F(PDFViewHiDPIChild, TilesAreDrawnAtDevicePixels)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "runs in the child process of PDFViewHiDPIParent";
@@ -61,7 +61,7 @@ TEST(PDFViewHiDPIParent, RunsTheDenseScreenCheck)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PDFViewHiDPI.*"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PDFViewHiDPIChild.*"});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
