@@ -3,38 +3,12 @@
 made comes back as it was, no editor takes the keyboard on a redo, and the redo chain goes on.
 Each journey saves and reads the file back."""
 
-import os
 import re
 import time
 
 import zvharness as zv
-
-
-def open_fixture(session, name="text.pdf"):
-    path = session.copy_in(zv.fixture_path(name))
-    session.start(path)
-    session.wait_for(os.path.splitext(name)[0], "page tab")
-    return path, session.copy_in(path, "original.pdf")
-
-
-def save(session, path):
-    before = zv.file_signature(path)
-    session.menu("File", "Save")
-    zv.wait_for_file_change(path, before)
-
-
-def settled_frame(session):
-    """The page's frame once it stops moving (selecting an annotation shows the annotation bar,
-    which moves the pages down)."""
-    previous = None
-    for _ in range(20):
-        frame = session.page_frame()
-        here = (frame.left, frame.top, frame.scale)
-        if here == previous:
-            return frame
-        previous = here
-        time.sleep(0.25)
-    return frame
+from journeys_annotate import open_fixture, save
+from journeys_text_box import settled_frame
 
 
 def focused_name(session):
