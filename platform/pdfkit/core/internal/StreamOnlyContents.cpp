@@ -69,23 +69,10 @@ bool keepStreamsOf(fz_context* c, pdf_obj* page)
     return changed;
 }
 
-bool keepStreamsOfPage(fz_context* c, pdf_document* doc, int index)
-{
-    pdf_obj* page = nullptr;
-    int changed = 0;
-    fz_var(page);
-    fz_var(changed);
-    fz_try(c)
-    {
-        page = lookupPageObject(c, doc, index);
-        changed = keepStreamsOf(c, page);
-    }
-    fz_always(c) pdf_drop_obj(c, page);
-    fz_catch(c) changed = 0; // a page that cannot be found is not written either
-    return changed;
-}
-
-bool keepStreamsOfObject(fz_context* c, pdf_document* doc, int num)
+// The object `load` gives for `key` (a page index or an object number), its streams kept. One
+// that cannot be loaded is not written either.
+bool keepStreamsOfLoaded(fz_context* c, pdf_document* doc, int key,
+                         pdf_obj* (*load)(fz_context*, pdf_document*, int))
 {
     pdf_obj* obj = nullptr;
     int changed = 0;
@@ -93,12 +80,22 @@ bool keepStreamsOfObject(fz_context* c, pdf_document* doc, int num)
     fz_var(changed);
     fz_try(c)
     {
-        obj = pdf_load_object(c, doc, num);
+        obj = load(c, doc, key);
         changed = keepStreamsOf(c, obj);
     }
     fz_always(c) pdf_drop_obj(c, obj);
     fz_catch(c) changed = 0;
     return changed;
+}
+
+bool keepStreamsOfPage(fz_context* c, pdf_document* doc, int index)
+{
+    return keepStreamsOfLoaded(c, doc, index, lookupPageObject);
+}
+
+bool keepStreamsOfObject(fz_context* c, pdf_document* doc, int num)
+{
+    return keepStreamsOfLoaded(c, doc, num, pdf_load_object);
 }
 
 } // namespace
