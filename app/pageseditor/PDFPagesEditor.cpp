@@ -5,7 +5,7 @@
 #include "edits/ZVUndoSteps.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UndoManager.h"
-#include "pageseditor/PDFPageEdits.h"
+#include "pageseditor/PDFPageOperations.h"
 #include "pageseditor/PDFPagesEditorToolbar.h"
 #include "pageseditor/PDFPagesModel.h"
 #include "pageseditor/PagesEditorConstants.h"
@@ -134,7 +134,7 @@ std::shared_ptr<PDFDocument> openData(const QByteArray& data, PDFDocumentDelegat
 template <class F>
 auto PDFPagesEditor::asOneStep(PDFCollectionView* grid, const QString& name, F change)
 {
-    UndoManager* undo = PDFPageEdits::undoManagerOf(grid ? grid->pdfView() : nullptr);
+    UndoManager* undo = PDFPageOperations::undoManagerOf(grid ? grid->pdfView() : nullptr);
     // Both grids may show a document the change touches; each reads its pages once, after it.
     const auto batched = [this, &change] {
         std::vector<PDFPagesModel*> models;
@@ -285,7 +285,7 @@ void PDFPagesEditor::collectionViewDidBecomeFirstResponder(PDFCollectionView* gr
 bool PDFPagesEditor::performKeyCommand(QKeyEvent* event)
 {
     PDFCollectionView* grid = selectedCollectionView();
-    UndoManager* undo = PDFPageEdits::undoManagerOf(grid ? grid->pdfView() : nullptr);
+    UndoManager* undo = PDFPageOperations::undoManagerOf(grid ? grid->pdfView() : nullptr);
     if (event->matches(QKeySequence::Copy)) {
         copy();
     } else if (event->matches(QKeySequence::Paste)) {
@@ -313,7 +313,7 @@ void PDFPagesEditor::onRotate()
     if (rows.empty())
         return;
     asOneStep(grid, tr("Rotate Pages"), [&] {
-        PDFPageEdits::rotatePages(grid->pdfView(), rows, 90);
+        PDFPageOperations::rotatePages(grid->pdfView(), rows, 90);
         return true;
     });
     grid->selectRows(rows);
@@ -337,7 +337,7 @@ void PDFPagesEditor::deletePages()
                         tr("Delete")))
         return;
     asOneStep(grid, tr("Delete Pages"),
-              [&] { return PDFPageEdits::removePages(grid->pdfView(), rows, tr("Delete Pages")); });
+              [&] { return PDFPageOperations::removePages(grid->pdfView(), rows, tr("Delete Pages")); });
     grid->selectRows({});
 }
 
@@ -473,7 +473,7 @@ int PDFPagesEditor::insertPagesFromURLs(const QList<QUrl>& urls, int index, PDFC
                 continue;
             // The pages' source documents stay open until they are in.
             const auto pages = pagesFromFile(url, grid);
-            const auto placed = PDFPageEdits::insertPages(grid->pdfView(), pages, running, tr("Add Pages"));
+            const auto placed = PDFPageOperations::insertPages(grid->pdfView(), pages, running, tr("Add Pages"));
             inserted.insert(inserted.end(), placed.begin(), placed.end());
             running += int(placed.size());
         }
@@ -490,7 +490,7 @@ std::vector<int> PDFPagesEditor::insertPDFData(const QByteArray& data, int index
         return {};
     const auto pages = pagesFromData(data, grid);
     auto rows = asOneStep(grid, tr("Paste Pages"),
-                          [&] { return PDFPageEdits::insertPages(grid->pdfView(), pages, index, tr("Paste Pages")); });
+                          [&] { return PDFPageOperations::insertPages(grid->pdfView(), pages, index, tr("Paste Pages")); });
     releaseSources();
     return rows;
 }
@@ -635,7 +635,7 @@ void PDFPagesEditor::pastePDFData(const QByteArray& data, int index, PDFCollecti
         if (each)
             each->pagesModel()->beginBatch();
     m_insertion =
-        std::make_unique<PDFPageEdits::PageInsertion>(grid->pdfView(), std::move(pages), index, tr("Paste Pages"));
+        std::make_unique<PDFPageOperations::PageInsertion>(grid->pdfView(), std::move(pages), index, tr("Paste Pages"));
     continueInsertion();
 }
 
@@ -726,7 +726,7 @@ bool PDFPagesEditor::acceptDrop(PDFCollectionView* grid, const QMimeData* data, 
     if (PDFCollectionView* source = record.source) {
         const std::vector<int> rows = record.rows;
         std::vector<int> moved = asOneStep(grid, tr("Move Pages"), [&] {
-            return PDFPageEdits::movePages(source->pdfView(), rows, grid->pdfView(), row);
+            return PDFPageOperations::movePages(source->pdfView(), rows, grid->pdfView(), row);
         });
         if (source != grid)
             source->selectRows({});

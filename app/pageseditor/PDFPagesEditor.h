@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pageseditor/PDFCollectionView.h"
-#include "pageseditor/PDFPageEdits.h"
+#include "pageseditor/PDFPageOperations.h"
 
 #include <QObject>
 #include <QPointer>
@@ -124,7 +124,7 @@ private:
     std::vector<std::shared_ptr<PDFDocument>> m_sources;
     // The paste under way.
     bool m_pasting = false;
-    std::unique_ptr<PDFPageEdits::PageInsertion> m_insertion;
+    std::unique_ptr<PDFPageOperations::PageInsertion> m_insertion;
     QPointer<PDFCollectionView> m_pasteGrid;
     QPointer<QProgressDialog> m_pasteProgress;
 };

@@ -155,7 +155,7 @@ public:
     // it the progress window that could cancel them.
     void cancelPrinting();
 
-    // ---- Context menu and edit commands (ZVPDFViewContextMenu.cpp, ZVPDFViewEditCommands.cpp) ---
+    // ---- Context menu and edit commands (ZVPDFViewContextMenu.cpp, ZVPDFViewMenuCommands.cpp) ---
     // Commands take the menu item that sent them, when one did. An item of the context menu
     // carries the place of the click (QPointF, view space) or a link's address (QUrl) as its
     // data, and the command's name ("copy:", "onAddBookmark:", ...) as its object name.
@@ -245,7 +245,7 @@ public:
     // The cursor of the tool mode (ZVToolCursors).
     QCursor cursorForToolMode(PDFToolMode mode) const override;
 
-    // ---- In-place editors of notes and free texts (ZVPDFViewEditing.cpp) ------------------
+    // ---- In-place editors of notes and free texts (ZVPDFViewInPlaceEditors.cpp) ------------------
     // The one open editor; null while nothing is edited.
     std::shared_ptr<ZVAnnotationEditor> annEditor() const { return m_annEditor; }
     // Opens the editor of the selected note or free text; nothing for other kinds.

@@ -14,7 +14,7 @@
 #include "shell/AuxiliaryWindows.h"
 #include "shell/GlobalService.h"
 #include "shell/PDFContents.h"
-#include "shell/ZVEditCommands.h"
+#include "shell/ZVEditMenuCommands.h"
 #include "shell/ZVFeedbackPage.h"
 #include "shell/ZVMenuItem.h"
 #include "shell/ZVPanelPresenter.h"
@@ -369,8 +369,8 @@ bool PDFWindowController::performAction(const QString& action, QObject* sender)
         showPreferencesWindow();
     } else if (action == u"showAboutDialog:") {
         showAboutWindow();
-    } else if (ZVEditCommands::isEditCommand(action)) {
-        ZVEditCommands::perform(action, ZVEditCommands::target(action, window(), selectedView(*this)));
+    } else if (ZVEditMenuCommands::isEditCommand(action)) {
+        ZVEditMenuCommands::perform(action, ZVEditMenuCommands::target(action, window(), selectedView(*this)));
     } else {
         return false;
     }

@@ -8,7 +8,7 @@
 #include "document/ZVPage.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
-#include "shell/ZVEditCommands.h"
+#include "shell/ZVEditMenuCommands.h"
 #include "shell/ZVFeedbackPage.h"
 #include "shell/ZVMenuItem.h"
 #include "tabwin/TabStripModel.h"
@@ -95,11 +95,11 @@ bool PDFWindowController::validateMenuItem(QAction* item)
     } else if (action == u"onChangeTheme:") {
         const ZVTheme* current = ZVThemeProvider::current();
         enabled = chooseUnlessCurrent(item, current && ZVSenderTag(item) == current->id());
-    } else if (ZVEditCommands::isEditCommand(action)) {
+    } else if (ZVEditMenuCommands::isEditCommand(action)) {
         QString title = item->text();
         PDFContents* contents = selectedPDFContents();
         QWidget* fallback = contents ? contents->selectedPDFView() : nullptr;
-        enabled = ZVEditCommands::validate(action, ZVEditCommands::target(action, window(), fallback), &title);
+        enabled = ZVEditMenuCommands::validate(action, ZVEditMenuCommands::target(action, window(), fallback), &title);
         // Undo and Redo are renamed after the step they take ("Undo Move"); their access letter
         // stays first, and an ampersand in the step's name is shown as one.
         if (action == u"undo:" || action == u"redo:")

@@ -270,7 +270,7 @@ TEST(ZVPDFViewContextMenu, ARightClickOpensARealMenu)
     EXPECT_EQ(view.selectedAnn()->type(), PDFAnnotationSubtypeText);
 }
 
-TEST(ZVPDFViewEditCommands, PastesLandAtTheInsertionPointOneStepFurtherEachTime)
+TEST(ZVPDFViewMenuCommands, PastesLandAtTheInsertionPointOneStepFurtherEachTime)
 {
     ShownCopy shown("text.pdf");
     ZVPDFView& view = *shown.view;
@@ -323,7 +323,7 @@ TEST(ZVPDFViewEditCommands, PastesLandAtTheInsertionPointOneStepFurtherEachTime)
 
 // A paste asked for near the page's edge, or stepped past it by repeated pastes, lands wholly on
 // the shown box (the crop box, wherever it lies), keeping its size.
-TEST(ZVPDFViewEditCommands, PastesStayOnThePage)
+TEST(ZVPDFViewMenuCommands, PastesStayOnThePage)
 {
     const struct {
         const char* name;
@@ -378,7 +378,7 @@ TEST(ZVPDFViewEditCommands, PastesStayOnThePage)
     }
 }
 
-TEST(ZVPDFViewEditCommands, MarkupIsCopiedAsItsTextAndPastedAsAFreeText)
+TEST(ZVPDFViewMenuCommands, MarkupIsCopiedAsItsTextAndPastedAsAFreeText)
 {
     ShownCopy shown("text.pdf");
     ZVPDFView& view = *shown.view;
@@ -406,7 +406,7 @@ TEST(ZVPDFViewEditCommands, MarkupIsCopiedAsItsTextAndPastedAsAFreeText)
 // A paste of megabytes of plain text does not hold the window while its text box is laid out:
 // the paste returns at once, and the box (of the text's first 20,000 characters) comes when the
 // layout, made on a worker thread, is done; one undo takes it back.
-TEST(ZVPDFViewEditCommands, PastingMegabytesOfTextLaysTheBoxOutOffTheWindowsThread)
+TEST(ZVPDFViewMenuCommands, PastingMegabytesOfTextLaysTheBoxOutOffTheWindowsThread)
 {
     ShownCopy shown("text.pdf");
     ZVPDFView& view = *shown.view;
@@ -430,7 +430,7 @@ TEST(ZVPDFViewEditCommands, PastingMegabytesOfTextLaysTheBoxOutOffTheWindowsThre
     EXPECT_EQ(page->annotations().size(), count);
 }
 
-TEST(ZVPDFViewEditCommands, CutDeleteAndTheirKeysWorkOnTheSelectedAnnotationWithOneUndoStep)
+TEST(ZVPDFViewMenuCommands, CutDeleteAndTheirKeysWorkOnTheSelectedAnnotationWithOneUndoStep)
 {
     ShownCopy shown("text.pdf");
     ZVPDFView& view = *shown.view;

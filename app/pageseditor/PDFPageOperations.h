@@ -16,7 +16,7 @@ class ZVPDFView;
 // The page changes of the pages editor, made on the document of the view it acts in with the
 // view's undo manager: the page edits of app/edits (ZVPageEdits), which also say how they are
 // undone and counted. Main thread only.
-namespace PDFPageEdits {
+namespace PDFPageOperations {
 
 using PageAt = ZVPageEdits::PageAt;
 
@@ -63,4 +63,4 @@ std::vector<int> movePages(ZVPDFView* source, std::vector<int> indexes, ZVPDFVie
 // The undo manager of the view (null without one).
 UndoManager* undoManagerOf(ZVPDFView* view);
 
-} // namespace PDFPageEdits
+} // namespace PDFPageOperations

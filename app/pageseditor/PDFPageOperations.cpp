@@ -1,11 +1,11 @@
-#include "pageseditor/PDFPageEdits.h"
+#include "pageseditor/PDFPageOperations.h"
 
 #include "foundation/UndoManager.h"
 #include "pdfview/ZVPDFView.h"
 
 #include <QCoreApplication>
 
-namespace PDFPageEdits {
+namespace PDFPageOperations {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::vector<PageAt> removePages(ZVPDFView* view, std::vector<int> indexes, const
 void rotatePages(ZVPDFView* view, const std::vector<int>& indexes, int degrees)
 {
     ZVPageEdits::rotatePages(documentOf(view), undoManagerOf(view), indexes, degrees,
-                             QCoreApplication::translate("PDFPageEdits", "Rotate Pages"));
+                             QCoreApplication::translate("PDFPageOperations", "Rotate Pages"));
 }
 
 std::vector<int> movePages(ZVPDFView* source, std::vector<int> indexes, ZVPDFView* target, int dropIndex)
@@ -58,4 +58,4 @@ std::vector<int> movePages(ZVPDFView* source, std::vector<int> indexes, ZVPDFVie
                                   undoManagerOf(target));
 }
 
-} // namespace PDFPageEdits
+} // namespace PDFPageOperations

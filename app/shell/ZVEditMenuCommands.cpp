@@ -1,4 +1,4 @@
-#include "shell/ZVEditCommands.h"
+#include "shell/ZVEditMenuCommands.h"
 
 #include "engine/YPDFView.h"
 #include "foundation/UndoManager.h"
@@ -108,7 +108,7 @@ bool validateLineEdit(const QString& action, const QLineEdit* edit)
 
 } // namespace
 
-namespace ZVEditCommands {
+namespace ZVEditMenuCommands {
 
 bool isEditCommand(const QString& action)
 {
@@ -139,9 +139,9 @@ QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
 bool validate(const QString& action, QWidget* target, QString* title)
 {
     if (action == u"undo:" && title)
-        *title = QCoreApplication::translate("ZVEditCommands", "Undo");
+        *title = QCoreApplication::translate("ZVEditMenuCommands", "Undo");
     if (action == u"redo:" && title)
-        *title = QCoreApplication::translate("ZVEditCommands", "Redo");
+        *title = QCoreApplication::translate("ZVEditMenuCommands", "Redo");
     if (!target)
         return false;
     if (auto* view = qobject_cast<YPDFView*>(target)) {
@@ -191,4 +191,4 @@ void perform(const QString& action, QWidget* target)
     QMetaObject::invokeMethod(target, slot.constData());
 }
 
-} // namespace ZVEditCommands
+} // namespace ZVEditMenuCommands

@@ -11,7 +11,7 @@ class QWidget;
 // selected rows (the sidebar's) deletes them for Delete. With the focus elsewhere they go to the
 // selected PDF view. Commands are called on their target, never sent to it as their keys: the
 // keys are the menu items' own shortcuts, which would run the command again.
-namespace ZVEditCommands {
+namespace ZVEditMenuCommands {
 
 bool isEditCommand(const QString& action);
 
@@ -25,4 +25,4 @@ bool validate(const QString& action, QWidget* target, QString* title);
 
 void perform(const QString& action, QWidget* target);
 
-} // namespace ZVEditCommands
+} // namespace ZVEditMenuCommands
