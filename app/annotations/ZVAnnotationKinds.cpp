@@ -1,4 +1,5 @@
 #include "annotations/ZVAnnotationKinds.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 
 #include "annotations/ZVAnnotationBehaviour.h"
 #include "support/ZVGeometry.h"
@@ -288,25 +289,26 @@ QStringList keysForValuesToObserveForUndo(const QString& type)
 {
     static const QHash<QString, QStringList> table = [] {
         const QStringList common = {
-            QStringLiteral("bounds"), QStringLiteral("contents"),         QStringLiteral("color"),
-            QStringLiteral("border"), QStringLiteral("modificationDate"), QStringLiteral("userName")};
+            PDFAnnotationBoundsKeyPath, PDFAnnotationContentsKeyPath,         PDFAnnotationColorKeyPath,
+            PDFAnnotationBorderKeyPath, PDFAnnotationModificationDateKeyPath, PDFAnnotationUserNameKeyPath};
         QHash<QString, QStringList> t;
         for (const QString& plain : {PDFAnnotationSubtypeHighlight, PDFAnnotationSubtypeUnderline,
                                      PDFAnnotationSubtypeStrikeOut, PDFAnnotationSubtypeInk, PDFAnnotationSubtypeText})
             t.insert(plain, common);
         t.insert(PDFAnnotationSubtypeLine,
                  common
-                     + QStringList{QStringLiteral("startLineStyle"), QStringLiteral("endLineStyle"),
-                                   QStringLiteral("startPoint"), QStringLiteral("endPoint"),
-                                   QStringLiteral("border.lineWidth"), QStringLiteral("border.style")});
+                     + QStringList{PDFAnnotationStartLineStyleKeyPath, PDFAnnotationEndLineStyleKeyPath,
+                                   PDFAnnotationStartPointKeyPath, PDFAnnotationEndPointKeyPath,
+                                   PDFAnnotationBorderLineWidthKeyPath, PDFAnnotationBorderStyleKeyPath});
         const QStringList shape = common
-                                  + QStringList{QStringLiteral("interiorColor"), QStringLiteral("border.lineWidth"),
-                                                QStringLiteral("border.style")};
+                                  + QStringList{PDFAnnotationInteriorColorKeyPath, PDFAnnotationBorderLineWidthKeyPath,
+                                                PDFAnnotationBorderStyleKeyPath};
         t.insert(PDFAnnotationSubtypeCircle, shape);
         t.insert(PDFAnnotationSubtypeSquare, shape);
-        t.insert(PDFAnnotationSubtypeFreeText,
-                 common
-                     + QStringList{QStringLiteral("font"), QStringLiteral("fontColor"), QStringLiteral("alignment")});
+        t.insert(
+            PDFAnnotationSubtypeFreeText,
+            common
+                + QStringList{PDFAnnotationFontKeyPath, PDFAnnotationFontColorKeyPath, PDFAnnotationAlignmentKeyPath});
         return t;
     }();
     return table.value(type);

@@ -4,6 +4,7 @@
 #include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVValueStrings.h"
 
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 #include "pdfkit/core/PDFAnnotations.h"
 
 #include <QCborArray>
@@ -234,9 +235,9 @@ void applyBorder(PDFAnnotation& a, const QCborMap& d)
         a.setBorder(std::shared_ptr<PDFBorder>());
         return;
     }
-    const QCborValue width = d.value(k("border.lineWidth"));
-    const QCborValue style = d.value(k("border.style"));
-    const QCborValue dash = d.value(k("border.dashPattern"));
+    const QCborValue width = d.value(PDFAnnotationBorderLineWidthKeyPath);
+    const QCborValue style = d.value(PDFAnnotationBorderStyleKeyPath);
+    const QCborValue dash = d.value(PDFAnnotationBorderDashPatternKeyPath);
     if (width.isUndefined() && style.isUndefined() && dash.isUndefined()) {
         a.setBorder(std::shared_ptr<PDFBorder>());
         return;
@@ -259,79 +260,80 @@ int boundedInt(const QCborValue& v)
 
 } // namespace
 
+// A value that is one of the annotation's properties is recorded under that property's key path.
 QCborMap properties(const PDFAnnotation& a)
 {
     QCborMap d;
     d.insert(k("type"), a.type());
     if (!a.contents().isNull())
-        d.insert(k("contents"), a.contents());
+        d.insert(PDFAnnotationContentsKeyPath, a.contents());
     if (a.color().isValid())
-        d.insert(k("color"), colorValue(a.color()));
-    d.insert(k("bounds"), rectString(a.bounds()));
+        d.insert(PDFAnnotationColorKeyPath, colorValue(a.color()));
+    d.insert(PDFAnnotationBoundsKeyPath, rectString(a.bounds()));
     if (const auto* shape = dynamic_cast<const PDFAnnotationShape*>(&a); shape && shape->interiorColor().isValid())
-        d.insert(k("interiorColor"), colorValue(shape->interiorColor()));
+        d.insert(PDFAnnotationInteriorColorKeyPath, colorValue(shape->interiorColor()));
     if (const auto border = a.border()) {
-        d.insert(k("border.lineWidth"), double(float(border->lineWidth())));
-        d.insert(k("border.style"), qint64(border->style()));
+        d.insert(PDFAnnotationBorderLineWidthKeyPath, double(float(border->lineWidth())));
+        d.insert(PDFAnnotationBorderStyleKeyPath, qint64(border->style()));
         if (!border->dashPattern().isEmpty()) {
             QCborArray pattern;
             for (qreal length : border->dashPattern())
                 pattern.append(length);
-            d.insert(k("border.dashPattern"), pattern);
+            d.insert(PDFAnnotationBorderDashPatternKeyPath, pattern);
         }
     }
     if (const auto* line = dynamic_cast<const PDFAnnotationLine*>(&a)) {
-        d.insert(k("startPoint"), pointString(line->startPoint()));
-        d.insert(k("endPoint"), pointString(line->endPoint()));
-        d.insert(k("startLineStyle"), qint64(line->startLineStyle()));
-        d.insert(k("endLineStyle"), qint64(line->endLineStyle()));
+        d.insert(PDFAnnotationStartPointKeyPath, pointString(line->startPoint()));
+        d.insert(PDFAnnotationEndPointKeyPath, pointString(line->endPoint()));
+        d.insert(PDFAnnotationStartLineStyleKeyPath, qint64(line->startLineStyle()));
+        d.insert(PDFAnnotationEndLineStyleKeyPath, qint64(line->endLineStyle()));
     }
     if (const auto* ink = dynamic_cast<const PDFAnnotationInk*>(&a); ink && !ink->paths().isEmpty())
         d.insert(k("pointLists"), pathValue(ink->paths().constFirst()));
     if (const auto* freeText = dynamic_cast<const PDFAnnotationFreeText*>(&a)) {
-        d.insert(k("font"), fontValue(freeText->font()));
+        d.insert(PDFAnnotationFontKeyPath, fontValue(freeText->font()));
         if (freeText->fontColor().isValid())
-            d.insert(k("fontColor"), colorValue(freeText->fontColor()));
-        d.insert(k("alignment"), qint64(freeText->alignment()));
+            d.insert(PDFAnnotationFontColorKeyPath, colorValue(freeText->fontColor()));
+        d.insert(PDFAnnotationAlignmentKeyPath, qint64(freeText->alignment()));
     }
     if (const auto* markup = dynamic_cast<const PDFAnnotationMarkup*>(&a)) {
         QCborArray quads;
         for (const QPointF& p : markup->quadrilateralPoints())
             quads.append(pointString(p));
-        d.insert(k("quadrilateralPoints"), quads);
+        d.insert(PDFAnnotationQuadrilateralPointsKeyPath, quads);
     }
     return d;
 }
 
 void applyProperties(PDFAnnotation& a, const QCborMap& d)
 {
-    a.setBounds(rectFromString(d.value(k("bounds"))).value_or(QRectF()));
-    if (const QCborValue contents = d.value(k("contents"));
+    a.setBounds(rectFromString(d.value(PDFAnnotationBoundsKeyPath)).value_or(QRectF()));
+    if (const QCborValue contents = d.value(PDFAnnotationContentsKeyPath);
         contents.isString() && contents.toString().size() <= kMaxTextLength)
         a.setContents(contents.toString());
-    if (const auto color = colorFrom(d.value(k("color"))))
+    if (const auto color = colorFrom(d.value(PDFAnnotationColorKeyPath)))
         a.setColor(*color);
     if (auto* shape = dynamic_cast<PDFAnnotationShape*>(&a)) {
-        if (const auto interior = colorFrom(d.value(k("interiorColor"))))
+        if (const auto interior = colorFrom(d.value(PDFAnnotationInteriorColorKeyPath)))
             shape->setInteriorColor(*interior);
     }
     applyBorder(a, d);
     if (auto* line = dynamic_cast<PDFAnnotationLine*>(&a)) {
-        line->setStartPoint(pointFromString(d.value(k("startPoint"))).value_or(QPointF()));
-        line->setEndPoint(pointFromString(d.value(k("endPoint"))).value_or(QPointF()));
-        line->setStartLineStyle(boundedInt(d.value(k("startLineStyle"))));
-        line->setEndLineStyle(boundedInt(d.value(k("endLineStyle"))));
+        line->setStartPoint(pointFromString(d.value(PDFAnnotationStartPointKeyPath)).value_or(QPointF()));
+        line->setEndPoint(pointFromString(d.value(PDFAnnotationEndPointKeyPath)).value_or(QPointF()));
+        line->setStartLineStyle(boundedInt(d.value(PDFAnnotationStartLineStyleKeyPath)));
+        line->setEndLineStyle(boundedInt(d.value(PDFAnnotationEndLineStyleKeyPath)));
     }
     if (auto* ink = dynamic_cast<PDFAnnotationInk*>(&a)) {
         if (const auto path = pathFrom(d.value(k("pointLists"))))
             ink->setPaths({*path});
     }
     if (auto* freeText = dynamic_cast<PDFAnnotationFreeText*>(&a)) {
-        if (const auto font = fontFrom(d.value(k("font"))))
+        if (const auto font = fontFrom(d.value(PDFAnnotationFontKeyPath)))
             freeText->setFont(*font);
-        if (const auto fontColor = colorFrom(d.value(k("fontColor"))))
+        if (const auto fontColor = colorFrom(d.value(PDFAnnotationFontColorKeyPath)))
             freeText->setFontColor(*fontColor);
-        freeText->setAlignment(boundedInt(d.value(k("alignment"))));
+        freeText->setAlignment(boundedInt(d.value(PDFAnnotationAlignmentKeyPath)));
     }
     if (auto* markup = dynamic_cast<PDFAnnotationMarkup*>(&a)) {
         const QString type = d.value(k("type")).toString();
@@ -341,7 +343,7 @@ void applyProperties(PDFAnnotation& a, const QCborMap& d)
             markup->setMarkupType(kPDFMarkupTypeStrikeOut);
         else if (type == PDFAnnotationSubtypeHighlight)
             markup->setMarkupType(kPDFMarkupTypeHighlight);
-        if (const auto quads = quadrilateralsFrom(d.value(k("quadrilateralPoints"))))
+        if (const auto quads = quadrilateralsFrom(d.value(PDFAnnotationQuadrilateralPointsKeyPath)))
             markup->setQuadrilateralPoints(*quads);
     }
 }

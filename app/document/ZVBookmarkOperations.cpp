@@ -1,4 +1,5 @@
 #include "document/ZVBookmark.h"
+#include "document/ZVBookmarkNotificationKeys.h"
 #include "document/ZVDocument.h"
 
 #include "VQNotificationCenter.h"
@@ -13,8 +14,7 @@ namespace {
 void postBookmarkNotification(ZVDocument& document, const QString& name, qsizetype index,
                               const std::shared_ptr<ZVBookmark>& bookmark)
 {
-    document.postToViews(
-        name, {{QStringLiteral("Index"), int(index)}, {QStringLiteral("Bookmark"), QVariant::fromValue(bookmark)}});
+    document.postToViews(name, {{ZVBookmarkIndexKey, int(index)}, {ZVBookmarkKey, QVariant::fromValue(bookmark)}});
 }
 
 std::optional<qsizetype> positionOf(const ZVBookmarkList& list, const std::shared_ptr<ZVBookmark>& bookmark)

@@ -6,6 +6,7 @@
 
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 #include "pdfkit/core/PDFAnnotationLine.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kModificationDate = QStringLiteral("modificationDate");
+const QString& kModificationDate = PDFAnnotationModificationDateKeyPath;
 
 // Runs `change` with undo registration off: the host's watch still shows and counts it, but no
 // step is recorded.

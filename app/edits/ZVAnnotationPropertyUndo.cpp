@@ -1,4 +1,5 @@
 #include "edits/ZVAnnotationPropertyUndo.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 
 #include "edits/ZVUndoSteps.h"
 
@@ -76,7 +77,7 @@ void ZVAnnotationPropertyUndo::record(UndoManager* undo, const std::shared_ptr<P
         return;
     if (!values->find(annotation.get())) {
         values->valuesFor(annotation);
-        if (!ZVUndoSteps::isReplaying(undo) && keyPath != QLatin1String("modificationDate")
+        if (!ZVUndoSteps::isReplaying(undo) && keyPath != PDFAnnotationModificationDateKeyPath
             && !UserDefaults::standard().boolValue(QStringLiteral("modificationDate")))
             annotation->setModificationDate(QDateTime::currentDateTime());
     }

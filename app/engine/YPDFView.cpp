@@ -1,4 +1,5 @@
 #include "engine/YPDFView.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "annotations/ZVAnnotationKinds.h"
 
@@ -166,8 +167,8 @@ void YPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
     }
     clearSelection();
     NotificationCenter::defaultCenter().post(kPDFViewSelectedAnnotationDidChangeNotification, this,
-                                             {{"OldPage", pageValue(old ? old->page() : nullptr)},
-                                              {"Page", pageValue(annotation ? annotation->page() : nullptr)}});
+                                             {{kPDFViewOldPageKey, pageValue(old ? old->page() : nullptr)},
+                                              {kPDFViewPageKey, pageValue(annotation ? annotation->page() : nullptr)}});
 }
 
 void YPDFView::scrollAnnotationToVisible(const std::shared_ptr<PDFAnnotation>& annotation)

@@ -2,6 +2,8 @@
 // redraws, selects and announces for each, and the annotations it makes to add.
 
 #include "engine/YPDFView.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "edits/ZVAnnotationEdits.h"
 #include "edits/ZVAnnotationPropertyEdits.h"
@@ -45,7 +47,8 @@ QString localized(const char* text)
 
 QVariantMap annotationInfo(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
 {
-    return {{"Annotation", QVariant::fromValue(annotation)}, {"Page", page ? QVariant::fromValue(page) : QVariant()}};
+    return {{kPDFViewAnnotationKey, QVariant::fromValue(annotation)},
+            {kPDFViewPageKey, page ? QVariant::fromValue(page) : QVariant()}};
 }
 
 // The height of a pasted text box: its text wrapped at the box's width the way an editor wraps
@@ -337,7 +340,7 @@ bool YPDFView::watchesAnnotation(const PDFAnnotation& annotation) const
 
 void YPDFView::annotationPropertyDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath)
 {
-    if (keyPath != QLatin1String("modificationDate") && keyPath != QLatin1String("userName"))
+    if (keyPath != PDFAnnotationModificationDateKeyPath && keyPath != PDFAnnotationUserNameKeyPath)
         setNeedsDisplayForAnnotation(annotation);
     const auto page = annotation->page();
     if (page)

@@ -6,6 +6,7 @@
 // as if it had known from the start; that event is then handled by the gesture it started.
 
 #include "engine/YPDFView.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "edits/ZVUndoSteps.h"
 #include "engine/YPDFViewGesture.h"
@@ -345,7 +346,7 @@ void YPDFView::mouseMoveEvent(QMouseEvent* event)
         if (const auto inkPage = pendingInkPage())
             setNeedsDisplayForPage(inkPage.get());
         NotificationCenter::defaultCenter().post(kPDFViewPendingAnnInkDidChangeNotification, this,
-                                                 {{"Page", QVariant::fromValue(page)}});
+                                                 {{kPDFViewPageKey, QVariant::fromValue(page)}});
         break;
     }
     case YPDFViewGesture::Kind::None:

@@ -9,9 +9,16 @@
 
 #include <QVariantList>
 
+namespace {
+
+// The userInfo key of "PDFView_SearchDidFindMatches": the rows of the batch.
+const QString kIndexSetKey = QStringLiteral("IndexSet");
+
+} // namespace
+
 std::optional<PDFViewSearchIndexRange> PDFViewSearchIndexRange::fromUserInfo(const QVariantMap& userInfo)
 {
-    const QVariantList list = userInfo.value(QStringLiteral("IndexSet")).toList();
+    const QVariantList list = userInfo.value(kIndexSetKey).toList();
     if (list.size() != 2)
         return std::nullopt;
     return PDFViewSearchIndexRange{list.at(0).toInt(), list.at(1).toInt()};
@@ -132,8 +139,7 @@ void PDFViewSearcher::flush()
     const int count = int(m_matchedItems->size());
     const QVariantList range{count - m_pendingMatchCount, count};
     m_pendingMatchCount = 0;
-    VQNotificationCenter::post(
-        {PDFViewSearchDidFindMatchesNotification, m_pdfView.data(), {{QStringLiteral("IndexSet"), range}}});
+    VQNotificationCenter::post({PDFViewSearchDidFindMatchesNotification, m_pdfView.data(), {{kIndexSetKey, range}}});
 }
 
 void PDFViewSearcher::end(const Notification& notification)

@@ -1,4 +1,6 @@
 #include "pdfview/VQOverlayView.h"
+#include "document/ZVBookmarkNotificationKeys.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "document/ZVAnnotationClasses.h"
 #include "document/ZVBookmark.h"
@@ -239,8 +241,8 @@ bool VQOverlayView::isItsPage(const QVariant& value) const
 
 void VQOverlayView::onAnnotationCUD(const Notification& notification)
 {
-    const QVariant annotationValue = notification.userInfo.value(QStringLiteral("Annotation"));
-    const QVariant pageValue = notification.userInfo.value(QStringLiteral("Page"));
+    const QVariant annotationValue = notification.userInfo.value(kPDFViewAnnotationKey);
+    const QVariant pageValue = notification.userInfo.value(kPDFViewPageKey);
     if (!annotationValue.canConvert<std::shared_ptr<PDFAnnotation>>() || !isItsPage(pageValue))
         return;
     const auto annotation = annotationValue.value<std::shared_ptr<PDFAnnotation>>();
@@ -289,8 +291,8 @@ void VQOverlayView::refreshIndex(const PDFPage& page)
 
 void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification)
 {
-    if (!isItsPage(notification.userInfo.value(QStringLiteral("OldPage")))
-        && !isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+    if (!isItsPage(notification.userInfo.value(kPDFViewOldPageKey))
+        && !isItsPage(notification.userInfo.value(kPDFViewPageKey)))
         return;
     // The frames of the annotation selected before and of the one selected now.
     QRect changed;
@@ -324,13 +326,13 @@ QRect VQOverlayView::areaOf(const PDFAnnotation& annotation, const QTransform& p
 
 void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
 {
-    if (isItsPage(notification.userInfo.value(QStringLiteral("Page"))))
+    if (isItsPage(notification.userInfo.value(kPDFViewPageKey)))
         update();
 }
 
 void VQOverlayView::onBookmarkChanged(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(QStringLiteral("Bookmark"));
+    const QVariant value = notification.userInfo.value(ZVBookmarkKey);
     if (!value.canConvert<std::shared_ptr<ZVBookmark>>())
         return;
     const auto bookmark = value.value<std::shared_ptr<ZVBookmark>>();

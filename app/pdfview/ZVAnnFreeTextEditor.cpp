@@ -1,4 +1,5 @@
 #include "pdfview/ZVAnnFreeTextEditor.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 
 #include "document/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
@@ -25,8 +26,8 @@ namespace {
 // What restyles or moves the field.
 const QStringList& observedKeyPaths()
 {
-    static const QStringList paths{QStringLiteral("bounds"), QStringLiteral("font"), QStringLiteral("fontColor"),
-                                   QStringLiteral("alignment"), QStringLiteral("color")};
+    static const QStringList paths{PDFAnnotationBoundsKeyPath, PDFAnnotationFontKeyPath, PDFAnnotationFontColorKeyPath,
+                                   PDFAnnotationAlignmentKeyPath, PDFAnnotationColorKeyPath};
     return paths;
 }
 

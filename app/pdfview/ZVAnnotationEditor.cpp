@@ -1,4 +1,5 @@
 #include "pdfview/ZVAnnotationEditor.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 
 #include "pdfview/ZVPDFView.h"
 
@@ -8,9 +9,9 @@
 
 namespace {
 
-const QString kContents = QStringLiteral("contents");
-const QString kModificationDate = QStringLiteral("modificationDate");
-const QString kBounds = QStringLiteral("bounds");
+const QString& kContents = PDFAnnotationContentsKeyPath;
+const QString& kModificationDate = PDFAnnotationModificationDateKeyPath;
+const QString& kBounds = PDFAnnotationBoundsKeyPath;
 
 // The view's property edits; without a view (it has gone) the text is still written, undone by
 // nothing.

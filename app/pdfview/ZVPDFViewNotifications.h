@@ -14,3 +14,6 @@ inline const QString PDFView_PageNavigatorVisibilityDidChange =
 // gets this, posted through VQNotificationCenter, object the window controller, userInfo "URL"
 // (may carry a "#" page fragment), "ReuseNewTab" and "Foreground" (both true).
 inline const QString PDFView_OpenPDFDocumentRequest = QStringLiteral("PDFView_OpenPDFDocumentRequest");
+inline const QString PDFView_OpenPDFDocumentRequest_URLKey = QStringLiteral("URL");
+inline const QString PDFView_OpenPDFDocumentRequest_ReuseNewTabKey = QStringLiteral("ReuseNewTab");
+inline const QString PDFView_OpenPDFDocumentRequest_ForegroundKey = QStringLiteral("Foreground");

@@ -2,6 +2,7 @@
 
 #include "document/ZVPage.h"
 #include "pdfview/ZVDocumentOpener.h"
+#include "pdfview/ZVPDFViewNotifications.h"
 #include "theme/ZVThemeProvider.h"
 
 #include "desktop/ExternalURL.h"
@@ -203,7 +204,9 @@ void ZVPDFView::openPDFInWindow(const QUrl& url)
     if (auto* opener = ZVDocumentOpener::installed(); opener && opener->openPDFDocument(*controller, url, true, true))
         return;
     VQNotificationCenter::post(PDFView_OpenPDFDocumentRequest, controller,
-                               {{"URL", url}, {"ReuseNewTab", true}, {"Foreground", true}});
+                               {{PDFView_OpenPDFDocumentRequest_URLKey, url},
+                                {PDFView_OpenPDFDocumentRequest_ReuseNewTabKey, true},
+                                {PDFView_OpenPDFDocumentRequest_ForegroundKey, true}});
 }
 
 namespace {

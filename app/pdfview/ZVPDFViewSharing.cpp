@@ -3,6 +3,7 @@
 // edit made through one of them.
 
 #include "pdfview/ZVPDFView.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "engine/YPDFViewNotifications.h"
 #include "pdfkit/core/PDFAnnotation.h"
@@ -104,8 +105,7 @@ void ZVPDFView::onSharedAnnotationNotification(const Notification& notification)
     if (!origin || origin == this || !document() || origin->document() != document()
         || notification.userInfo.contains(kSharedFromViewKey))
         return;
-    const auto annotation =
-        notification.userInfo.value(QStringLiteral("Annotation")).value<std::shared_ptr<PDFAnnotation>>();
+    const auto annotation = notification.userInfo.value(kPDFViewAnnotationKey).value<std::shared_ptr<PDFAnnotation>>();
     // What the other view took off the page cannot stay selected (or edited) here.
     if (notification.name == QLatin1String(kPDFViewAnnotationDidRemoveNotification) && annotation
         && selectedAnn() == annotation && !annotation->page())

@@ -1,4 +1,5 @@
 #include "sidebar/PDFSidebarAnnContents.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "sidebar/PDFAnnotationListCellView.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 std::shared_ptr<PDFAnnotation> annotationOf(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(QStringLiteral("Annotation"));
+    const QVariant value = notification.userInfo.value(kPDFViewAnnotationKey);
     if (!value.canConvert<std::shared_ptr<PDFAnnotation>>())
         return nullptr;
     return value.value<std::shared_ptr<PDFAnnotation>>();
@@ -42,7 +43,8 @@ public:
     // The one column's name, which assistive technology reads for the column.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || section != 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        if (orientation != Qt::Horizontal || section != 0
+            || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
             return {};
         return PDFSidebarAnnContents::tr("Annotation");
     }

@@ -1,4 +1,5 @@
 #include "sidebar/PDFSidebarBookmarkContents.h"
+#include "document/ZVBookmarkNotificationKeys.h"
 
 #include "VQNotificationCenter.h"
 #include "controls/ZVTableCellView.h"
@@ -27,7 +28,7 @@ constexpr int kVerticalPadding = 6;
 std::optional<int> indexOf(const Notification& notification)
 {
     bool ok = false;
-    const QVariant value = notification.userInfo.value(QStringLiteral("Index"));
+    const QVariant value = notification.userInfo.value(ZVBookmarkIndexKey);
     const int index = value.toInt(&ok);
     if (!value.isValid() || !ok)
         return std::nullopt;

@@ -1,4 +1,6 @@
 #include "sidebar/PDFSidebarThumbContents.h"
+#include "document/ZVBookmarkNotificationKeys.h"
+#include "engine/YPDFViewNotificationKeys.h"
 
 #include "sidebar/PDFThumbnailRenderer.h"
 
@@ -38,7 +40,8 @@ public:
     // The one column's name, which assistive technology reads for the column.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || section != 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        if (orientation != Qt::Horizontal || section != 0
+            || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
             return {};
         return PDFSidebarThumbContents::tr("Page");
     }
@@ -422,7 +425,7 @@ void PDFSidebarThumbContents::reloadRowOfPage(const PDFPage* page)
 
 void PDFSidebarThumbContents::onAnnotationCUD(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(QStringLiteral("Page"));
+    const QVariant value = notification.userInfo.value(kPDFViewPageKey);
     if (!value.canConvert<std::shared_ptr<PDFPage>>())
         return;
     const auto page = value.value<std::shared_ptr<PDFPage>>();
@@ -435,7 +438,7 @@ void PDFSidebarThumbContents::onAnnotationCUD(const Notification& notification)
 
 void PDFSidebarThumbContents::onBookmarkChanged(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(QStringLiteral("Bookmark"));
+    const QVariant value = notification.userInfo.value(ZVBookmarkKey);
     if (!value.canConvert<std::shared_ptr<ZVBookmark>>())
         return;
     if (const auto bookmark = value.value<std::shared_ptr<ZVBookmark>>())

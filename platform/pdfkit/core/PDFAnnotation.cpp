@@ -1,4 +1,5 @@
 #include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/AnnotationIO.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
@@ -10,16 +11,16 @@
 
 namespace {
 
-const QString kBounds = QStringLiteral("bounds");
-const QString kContents = QStringLiteral("contents");
-const QString kColor = QStringLiteral("color");
-const QString kBorder = QStringLiteral("border");
-const QString kBorderLineWidth = QStringLiteral("border.lineWidth");
-const QString kBorderStyle = QStringLiteral("border.style");
-const QString kBorderDashPattern = QStringLiteral("border.dashPattern");
-const QString kModificationDate = QStringLiteral("modificationDate");
-const QString kUserName = QStringLiteral("userName");
-const QString kShouldPrint = QStringLiteral("shouldPrint");
+const QString& kBounds = PDFAnnotationBoundsKeyPath;
+const QString& kContents = PDFAnnotationContentsKeyPath;
+const QString& kColor = PDFAnnotationColorKeyPath;
+const QString& kBorder = PDFAnnotationBorderKeyPath;
+const QString& kBorderLineWidth = PDFAnnotationBorderLineWidthKeyPath;
+const QString& kBorderStyle = PDFAnnotationBorderStyleKeyPath;
+const QString& kBorderDashPattern = PDFAnnotationBorderDashPatternKeyPath;
+const QString& kModificationDate = PDFAnnotationModificationDateKeyPath;
+const QString& kUserName = PDFAnnotationUserNameKeyPath;
+const QString& kShouldPrint = PDFAnnotationShouldPrintKeyPath;
 
 bool finiteRect(const QRectF& r)
 {

@@ -1,5 +1,6 @@
 // Property plumbing of the annotation kinds: setters with change reporting and key-value access.
 #include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 #include "pdfkit/core/PDFAnnotationInk.h"
 #include "pdfkit/core/PDFAnnotationLine.h"
 #include "pdfkit/core/PDFAnnotationMarkup.h"
@@ -67,7 +68,7 @@ void PDFAnnotationMarkup::setMarkupType(int type)
 {
     if (type < kPDFMarkupTypeHighlight || type > kPDFMarkupTypeUnderline)
         return;
-    changeProperty(QStringLiteral("markupType"), m_markupType, PDFMarkupType(type));
+    changeProperty(PDFAnnotationMarkupTypeKeyPath, m_markupType, PDFMarkupType(type));
 }
 
 void PDFAnnotationMarkup::setQuadrilateralPoints(const QList<QPointF>& points)
@@ -76,28 +77,28 @@ void PDFAnnotationMarkup::setQuadrilateralPoints(const QList<QPointF>& points)
     for (QPointF p : points)
         if (finite(p))
             clean.push_back(p);
-    changeProperty(QStringLiteral("quadrilateralPoints"), m_quadrilateralPoints, clean);
+    changeProperty(PDFAnnotationQuadrilateralPointsKeyPath, m_quadrilateralPoints, clean);
 }
 
 QVariant PDFAnnotationMarkup::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("markupType"))
+    if (keyPath == PDFAnnotationMarkupTypeKeyPath)
         return int(m_markupType);
-    if (keyPath == QLatin1String("quadrilateralPoints"))
+    if (keyPath == PDFAnnotationQuadrilateralPointsKeyPath)
         return QVariant::fromValue(m_quadrilateralPoints);
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationMarkup::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    if (keyPath == QLatin1String("markupType")) {
+    if (keyPath == PDFAnnotationMarkupTypeKeyPath) {
         int t = 0;
         if (!toInt(value, &t) || t < kPDFMarkupTypeHighlight || t > kPDFMarkupTypeUnderline)
             return false;
         setMarkupType(t);
         return true;
     }
-    if (keyPath == QLatin1String("quadrilateralPoints")) {
+    if (keyPath == PDFAnnotationQuadrilateralPointsKeyPath) {
         if (value.isValid() && !holds<QList<QPointF>>(value))
             return false;
         setQuadrilateralPoints(value.value<QList<QPointF>>());
@@ -115,7 +116,7 @@ PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds)
 
 void PDFAnnotationInk::setPaths(const QList<QPainterPath>& paths)
 {
-    changeProperty(QStringLiteral("paths"), m_paths, paths);
+    changeProperty(PDFAnnotationPathsKeyPath, m_paths, paths);
 }
 
 void PDFAnnotationInk::addBezierPath(const QPainterPath& path)
@@ -127,14 +128,14 @@ void PDFAnnotationInk::addBezierPath(const QPainterPath& path)
 
 QVariant PDFAnnotationInk::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("paths"))
+    if (keyPath == PDFAnnotationPathsKeyPath)
         return QVariant::fromValue(m_paths);
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationInk::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    if (keyPath == QLatin1String("paths")) {
+    if (keyPath == PDFAnnotationPathsKeyPath) {
         if (value.isValid() && !holds<QList<QPainterPath>>(value))
             return false;
         setPaths(value.value<QList<QPainterPath>>());
@@ -153,13 +154,13 @@ PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds)
 void PDFAnnotationLine::setStartPoint(QPointF point)
 {
     if (finite(point))
-        changeProperty(QStringLiteral("startPoint"), m_startPoint, point);
+        changeProperty(PDFAnnotationStartPointKeyPath, m_startPoint, point);
 }
 
 void PDFAnnotationLine::setEndPoint(QPointF point)
 {
     if (finite(point))
-        changeProperty(QStringLiteral("endPoint"), m_endPoint, point);
+        changeProperty(PDFAnnotationEndPointKeyPath, m_endPoint, point);
 }
 
 static PDFLineStyle lineStyle(int style)
@@ -169,38 +170,38 @@ static PDFLineStyle lineStyle(int style)
 
 void PDFAnnotationLine::setStartLineStyle(int style)
 {
-    changeProperty(QStringLiteral("startLineStyle"), m_startLineStyle, lineStyle(style));
+    changeProperty(PDFAnnotationStartLineStyleKeyPath, m_startLineStyle, lineStyle(style));
 }
 
 void PDFAnnotationLine::setEndLineStyle(int style)
 {
-    changeProperty(QStringLiteral("endLineStyle"), m_endLineStyle, lineStyle(style));
+    changeProperty(PDFAnnotationEndLineStyleKeyPath, m_endLineStyle, lineStyle(style));
 }
 
 QVariant PDFAnnotationLine::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("startPoint"))
+    if (keyPath == PDFAnnotationStartPointKeyPath)
         return m_startPoint;
-    if (keyPath == QLatin1String("endPoint"))
+    if (keyPath == PDFAnnotationEndPointKeyPath)
         return m_endPoint;
-    if (keyPath == QLatin1String("startLineStyle"))
+    if (keyPath == PDFAnnotationStartLineStyleKeyPath)
         return int(m_startLineStyle);
-    if (keyPath == QLatin1String("endLineStyle"))
+    if (keyPath == PDFAnnotationEndLineStyleKeyPath)
         return int(m_endLineStyle);
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationLine::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    const bool start = keyPath == QLatin1String("startPoint");
-    if (start || keyPath == QLatin1String("endPoint")) {
+    const bool start = keyPath == PDFAnnotationStartPointKeyPath;
+    if (start || keyPath == PDFAnnotationEndPointKeyPath) {
         if (!holds<QPointF>(value) && !holds<QPoint>(value))
             return false;
         start ? setStartPoint(value.toPointF()) : setEndPoint(value.toPointF());
         return true;
     }
-    const bool startStyle = keyPath == QLatin1String("startLineStyle");
-    if (startStyle || keyPath == QLatin1String("endLineStyle")) {
+    const bool startStyle = keyPath == PDFAnnotationStartLineStyleKeyPath;
+    if (startStyle || keyPath == PDFAnnotationEndLineStyleKeyPath) {
         int s = 0;
         if (!toInt(value, &s))
             return false;
@@ -219,19 +220,19 @@ PDFAnnotationShape::PDFAnnotationShape(const QString& type, const QRectF& bounds
 
 void PDFAnnotationShape::setInteriorColor(const QColor& color)
 {
-    changeProperty(QStringLiteral("interiorColor"), m_interiorColor, color);
+    changeProperty(PDFAnnotationInteriorColorKeyPath, m_interiorColor, color);
 }
 
 QVariant PDFAnnotationShape::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("interiorColor"))
+    if (keyPath == PDFAnnotationInteriorColorKeyPath)
         return m_interiorColor.isValid() ? QVariant(m_interiorColor) : QVariant();
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationShape::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    if (keyPath == QLatin1String("interiorColor")) {
+    if (keyPath == PDFAnnotationInteriorColorKeyPath) {
         if (value.isValid() && !holds<QColor>(value))
             return false;
         setInteriorColor(value.isValid() ? value.value<QColor>() : QColor());
@@ -251,19 +252,19 @@ PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds)
 
 void PDFAnnotationFreeText::setFont(const QFont& font)
 {
-    changeProperty(QStringLiteral("font"), m_font, font);
+    changeProperty(PDFAnnotationFontKeyPath, m_font, font);
 }
 
 void PDFAnnotationFreeText::setFontColor(const QColor& color)
 {
-    changeProperty(QStringLiteral("fontColor"), m_fontColor, color);
+    changeProperty(PDFAnnotationFontColorKeyPath, m_fontColor, color);
 }
 
 void PDFAnnotationFreeText::setAlignment(int alignment)
 {
     if (alignment < NSTextAlignmentLeft || alignment > NSTextAlignmentNatural)
         return;
-    changeProperty(QStringLiteral("alignment"), m_alignment, NSTextAlignment(alignment));
+    changeProperty(PDFAnnotationAlignmentKeyPath, m_alignment, NSTextAlignment(alignment));
 }
 
 void PDFAnnotationFreeText::setTextRotation(std::optional<int> degrees)
@@ -276,30 +277,30 @@ void PDFAnnotationFreeText::setTextRotation(std::optional<int> degrees)
 
 QVariant PDFAnnotationFreeText::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("font"))
+    if (keyPath == PDFAnnotationFontKeyPath)
         return m_font;
-    if (keyPath == QLatin1String("fontColor"))
+    if (keyPath == PDFAnnotationFontColorKeyPath)
         return m_fontColor.isValid() ? QVariant(m_fontColor) : QVariant();
-    if (keyPath == QLatin1String("alignment"))
+    if (keyPath == PDFAnnotationAlignmentKeyPath)
         return int(m_alignment);
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationFreeText::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    if (keyPath == QLatin1String("font")) {
+    if (keyPath == PDFAnnotationFontKeyPath) {
         if (!holds<QFont>(value))
             return false;
         setFont(value.value<QFont>());
         return true;
     }
-    if (keyPath == QLatin1String("fontColor")) {
+    if (keyPath == PDFAnnotationFontColorKeyPath) {
         if (value.isValid() && !holds<QColor>(value))
             return false;
         setFontColor(value.isValid() ? value.value<QColor>() : QColor());
         return true;
     }
-    if (keyPath == QLatin1String("alignment")) {
+    if (keyPath == PDFAnnotationAlignmentKeyPath) {
         int a = 0;
         if (!toInt(value, &a) || a < NSTextAlignmentLeft || a > NSTextAlignmentNatural)
             return false;
@@ -351,33 +352,33 @@ void PDFAnnotationText::setIconType(int type)
     const auto t = (type >= kPDFTextAnnotationIconComment && type <= kPDFTextAnnotationIconInsert)
                        ? PDFTextAnnotationIconType(type)
                        : kPDFTextAnnotationIconNote;
-    changeProperty(QStringLiteral("iconType"), m_iconType, t);
+    changeProperty(PDFAnnotationIconTypeKeyPath, m_iconType, t);
 }
 
 void PDFAnnotationText::setIsOpen(bool open)
 {
-    changeProperty(QStringLiteral("isOpen"), m_isOpen, open);
+    changeProperty(PDFAnnotationIsOpenKeyPath, m_isOpen, open);
 }
 
 QVariant PDFAnnotationText::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("iconType"))
+    if (keyPath == PDFAnnotationIconTypeKeyPath)
         return int(m_iconType);
-    if (keyPath == QLatin1String("isOpen"))
+    if (keyPath == PDFAnnotationIsOpenKeyPath)
         return m_isOpen;
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationText::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    if (keyPath == QLatin1String("iconType")) {
+    if (keyPath == PDFAnnotationIconTypeKeyPath) {
         int t = 0;
         if (!toInt(value, &t))
             return false;
         setIconType(t);
         return true;
     }
-    if (keyPath == QLatin1String("isOpen")) {
+    if (keyPath == PDFAnnotationIsOpenKeyPath) {
         if (!holds<bool>(value))
             return false;
         setIsOpen(value.toBool());

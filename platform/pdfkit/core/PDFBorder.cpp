@@ -1,5 +1,6 @@
 #include "pdfkit/core/PDFBorder.h"
 #include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationKeyPaths.h"
 
 #include <cmath>
 
@@ -23,11 +24,11 @@ PDFBorder& PDFBorder::operator=(const PDFBorder& other)
         return *this;
     if (m_owner) {
         // Assigning into a live border is a change of every part at once.
-        m_owner->borderWillChange(QStringLiteral("border"));
+        m_owner->borderWillChange(PDFAnnotationBorderKeyPath);
         m_lineWidth = other.m_lineWidth;
         m_style = other.m_style;
         m_dashPattern = other.m_dashPattern;
-        m_owner->borderDidChange(QStringLiteral("border"));
+        m_owner->borderDidChange(PDFAnnotationBorderKeyPath);
         return *this;
     }
     m_lineWidth = other.m_lineWidth;
@@ -41,10 +42,10 @@ void PDFBorder::setLineWidth(qreal width)
     if (!std::isfinite(width) || width < 0)
         width = 0;
     if (m_owner)
-        m_owner->borderWillChange(QStringLiteral("border.lineWidth"));
+        m_owner->borderWillChange(PDFAnnotationBorderLineWidthKeyPath);
     m_lineWidth = width;
     if (m_owner)
-        m_owner->borderDidChange(QStringLiteral("border.lineWidth"));
+        m_owner->borderDidChange(PDFAnnotationBorderLineWidthKeyPath);
 }
 
 void PDFBorder::setStyle(int style)
@@ -52,10 +53,10 @@ void PDFBorder::setStyle(int style)
     if (style < kPDFBorderStyleSolid || style > kPDFBorderStyleUnderline)
         return;
     if (m_owner)
-        m_owner->borderWillChange(QStringLiteral("border.style"));
+        m_owner->borderWillChange(PDFAnnotationBorderStyleKeyPath);
     m_style = PDFBorderStyle(style);
     if (m_owner)
-        m_owner->borderDidChange(QStringLiteral("border.style"));
+        m_owner->borderDidChange(PDFAnnotationBorderStyleKeyPath);
 }
 
 void PDFBorder::setDashPattern(const QList<qreal>& pattern)
@@ -74,10 +75,10 @@ void PDFBorder::setDashPattern(const QList<qreal>& pattern)
     if (!anyPositive)
         clean.clear();
     if (m_owner)
-        m_owner->borderWillChange(QStringLiteral("border.dashPattern"));
+        m_owner->borderWillChange(PDFAnnotationBorderDashPatternKeyPath);
     m_dashPattern = clean;
     if (m_owner)
-        m_owner->borderDidChange(QStringLiteral("border.dashPattern"));
+        m_owner->borderDidChange(PDFAnnotationBorderDashPatternKeyPath);
 }
 
 QList<qreal> PDFBorder::drawnDashPattern() const
