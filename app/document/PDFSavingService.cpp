@@ -5,6 +5,7 @@
 #include "document/ZVDocument.h"
 #include "document/ZVDocumentNotifications.h"
 #include "document/ZVFileChangePrompt.h"
+#include "foundation/FileNames.h"
 
 #include "VQNotificationCenter.h"
 #include "pdfkit/core/PDFFileDigest.h"
@@ -110,7 +111,7 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
         ~Leave() { gate.leave(); }
     } leave{gate};
     QString error;
-    const QString path = payload.target.toLocalFile();
+    const QString path = FileNames::pathFromFileURL(payload.target);
     ZVAtomicWriteChecks checks;
     checks.verify = [&payload, &gate](const QString& written, QString* why) {
         if (gate.isClosed()) {
@@ -187,7 +188,8 @@ void postChangeNotifications(const ZVDocument& document)
 
 QString fileTitle(const QUrl& url)
 {
-    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+    return url.isLocalFile() ? FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(url)).fileName())
+                             : url.toDisplayString();
 }
 
 } // namespace
@@ -198,8 +200,8 @@ QString ZVSavingFileKey(const QUrl& url)
         return {};
     if (!url.isLocalFile())
         return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments).toString();
-    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString path = QDir::cleanPath(QFileInfo(FileNames::pathFromFileURL(url)).absoluteFilePath());
+    const QString canonical = FileNames::canonicalPath(path);
     return canonical.isEmpty() ? path : canonical;
 }
 
@@ -546,7 +548,7 @@ void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
         if (service->m_gate.isClosed())
             return;
         if (hook && payload.target.isLocalFile())
-            hook(payload.target.toLocalFile());
+            hook(FileNames::pathFromFileURL(payload.target));
         const std::optional<WriteOutcome> written = writePayload(payload, service->m_gate);
         if (!written)
             return;

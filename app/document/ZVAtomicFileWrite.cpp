@@ -1,5 +1,7 @@
 #include "document/ZVAtomicFileWrite.h"
 
+#include "foundation/FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -52,7 +54,7 @@ void takeOverOwnerAndMode(int fd, const struct stat& old)
 
 void syncFolder(const QString& path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = FileNames::bytesFromFileName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -108,8 +110,11 @@ bool isTemporaryName(const char* name, const QByteArray& prefix)
 // A write into the target that followed a link writes beside the file it points to.
 QString resolvedTarget(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    struct stat st {};
+    if (::lstat(FileNames::bytesFromFileName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    const QString canonical = FileNames::canonicalPath(path);
+    return canonical.isEmpty() ? path : canonical;
 }
 
 // The new file beside the target, removed again unless it has been renamed over the target. Its
@@ -120,7 +125,7 @@ public:
     explicit TemporaryFile(const QString& target)
     {
         const QFileInfo info(target);
-        const QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/") + temporaryPrefix(info)
+        const QByteArray pattern = FileNames::bytesFromFileName(info.absolutePath() + QStringLiteral("/") + temporaryPrefix(info)
                                                      + QString(kTemporarySuffixLength, QLatin1Char('X')));
         // A sweep of abandoned files may take the new file in the moment before it is locked;
         // it locks it first and removes it only while it holds the lock, so a file still linked
@@ -156,7 +161,7 @@ public:
 
     int fd() const { return m_fd; }
     int openError() const { return m_error; }
-    QString path() const { return QFile::decodeName(m_path); }
+    QString path() const { return FileNames::fileNameFromBytes(m_path); }
     int renameOver(const QByteArray& target)
     {
         if (::rename(m_path.constData(), target.constData()) != 0)
@@ -210,7 +215,7 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
 {
     // Renaming onto a link would replace the link by a plain file: write where it points.
     const QString target = resolvedTarget(path);
-    const QByteArray nativeTarget = QFile::encodeName(target);
+    const QByteArray nativeTarget = FileNames::bytesFromFileName(target);
     struct stat old {};
     const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
@@ -253,8 +258,8 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
 int ZVRemoveAbandonedTemporaryFiles(const QString& path)
 {
     const QFileInfo target(resolvedTarget(path));
-    const QByteArray prefix = QFile::encodeName(temporaryPrefix(target));
-    DIR* folder = ::opendir(QFile::encodeName(target.absolutePath()).constData());
+    const QByteArray prefix = FileNames::bytesFromFileName(temporaryPrefix(target));
+    DIR* folder = ::opendir(FileNames::bytesFromFileName(target.absolutePath()).constData());
     if (!folder)
         return 0;
     const int folderFd = ::dirfd(folder);

@@ -4,6 +4,7 @@
 #include "document/ZVDocumentNotifications.h"
 
 #include "VQNotificationCenter.h"
+#include "foundation/FileNames.h"
 #include "foundation/WorkerPool.h"
 #include "pdfkit/core/PDFFileDigest.h"
 
@@ -40,9 +41,9 @@ bool ZVDocument::initWithURL(const QUrl& url, PDFDocumentDelegate* delegate)
 bool ZVDocument::readFile(const QUrl& url, std::shared_ptr<const std::atomic<bool>> stop)
 {
     // Taken before reading, so that a change made while the file is read counts as a change.
-    const auto identity = url.isLocalFile() ? ZVFileIdentity::ofPath(url.toLocalFile()) : std::nullopt;
+    const auto identity = url.isLocalFile() ? ZVFileIdentity::ofPath(FileNames::pathFromFileURL(url)) : std::nullopt;
     if (!url.isEmpty()) {
-        const bool read = url.isLocalFile() ? PDFDocument::initWithFile(url.toLocalFile(), std::move(stop))
+        const bool read = url.isLocalFile() ? PDFDocument::initWithFile(FileNames::pathFromFileURL(url), std::move(stop))
                                             : PDFDocument::initWithURL(url);
         if (!read)
             return false;
@@ -57,7 +58,7 @@ void ZVDocument::finishOpening(PDFDocumentDelegate* delegate)
 {
     if (m_knownFileIdentity) {
         PDFFileDigest::startOpenedFileDigest(*this);
-        removeAbandonedTemporaryFiles(m_fileURL.toLocalFile());
+        removeAbandonedTemporaryFiles(FileNames::pathFromFileURL(m_fileURL));
     }
     // Pages are made by the delegate, and the bookmarks reach pages: the delegate comes first.
     adoptDelegate(delegate);
@@ -217,10 +218,11 @@ namespace {
 
 QString fileNameWithoutExtension(const QUrl& url)
 {
-    const QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
-    QString name = QFileInfo(path).fileName();
+    const QString path = QDir::cleanPath(url.isLocalFile() ? FileNames::pathFromFileURL(url) : url.path());
+    // A title is only shown, never used as a name: a byte that is not UTF-8 shows as U+FFFD.
+    QString name = FileNames::displayedFileName(QFileInfo(path).fileName());
     if (name.isEmpty())
-        return path;
+        return FileNames::displayedFileName(path);
     // A leading dot starts a hidden file's name, not an extension.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)

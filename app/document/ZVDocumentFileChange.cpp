@@ -1,5 +1,6 @@
 #include "document/ZVDocument.h"
 
+#include "foundation/FileNames.h"
 #include "pdfkit/core/PDFFileDigest.h"
 
 void ZVDocument::setFileURL(const QUrl& url)
@@ -34,7 +35,7 @@ ZVFileChange ZVDocument::fileChange()
     if (isFileRewrittenSinceOpening())
         return ZVFileChange::rewrittenInPlace;
     std::optional<ZVFileIdentity> now;
-    if (ZVFileChangedSince(m_fileURL.toLocalFile(), *m_knownFileIdentity, knownFileDigest(), &now))
+    if (ZVFileChangedSince(FileNames::pathFromFileURL(m_fileURL), *m_knownFileIdentity, knownFileDigest(), &now))
         return ZVFileChange::replaced;
     // The same bytes: compared once, not again at every question.
     if (now)
@@ -48,12 +49,12 @@ ZVFileChange ZVDocument::fileChangeByStatus() const
         return ZVFileChange::none;
     if (PDFFileDigest::isOpenedFileRewrittenByStatus(*this))
         return ZVFileChange::rewrittenInPlace;
-    const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(m_fileURL.toLocalFile());
+    const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(FileNames::pathFromFileURL(m_fileURL));
     return now && now->size != m_knownFileIdentity->size ? ZVFileChange::replaced : ZVFileChange::none;
 }
 
 void ZVDocument::acceptFileOnDisk()
 {
     if (m_fileURL.isLocalFile())
-        setKnownFileIdentity(ZVFileIdentity::ofPath(m_fileURL.toLocalFile()));
+        setKnownFileIdentity(ZVFileIdentity::ofPath(FileNames::pathFromFileURL(m_fileURL)));
 }

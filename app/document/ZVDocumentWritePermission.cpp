@@ -2,6 +2,7 @@
 
 #include "document/ZVAlertPresenter.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 
 #include <QFile>
@@ -21,8 +22,8 @@ bool canSaveFileAt(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray file = FileNames::bytesFromFileName(path);
+    const QByteArray folder = FileNames::bytesFromFileName(QFileInfo(path).absolutePath());
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
         return false;
     if (::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0)
@@ -32,7 +33,7 @@ bool canSaveFileAt(const QString& path)
 
 QString displayPath(const QUrl& url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return url.isLocalFile() ? FileNames::displayedFileName(FileNames::pathFromFileURL(url)) : url.toString();
 }
 
 void showNoWritePermissionAlert(const QUrl& url)
@@ -55,7 +56,7 @@ void ZVDocument::checkWritePermission()
     if (m_fileURL.isEmpty() || m_hasCheckedWritePermission)
         return;
     m_hasCheckedWritePermission = true;
-    if (m_fileURL.isLocalFile() && canSaveFileAt(m_fileURL.toLocalFile()))
+    if (m_fileURL.isLocalFile() && canSaveFileAt(FileNames::pathFromFileURL(m_fileURL)))
         return;
     // The warning comes a moment later so that the change that caused it is finished and shown;
     // it names the file as it was at the time of the test, whatever happens to the document.

@@ -3,6 +3,7 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDocument.h"
+#include "foundation/FileNames.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -18,7 +19,8 @@ ZVFileChangeActions& installedActions()
 QString fileName(const ZVDocument& document)
 {
     const QUrl url = document.fileURL();
-    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+    return url.isLocalFile() ? FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(url)).fileName())
+                             : url.toDisplayString();
 }
 
 bool confirmDroppingChanges(const ZVDocument& document)
@@ -65,7 +67,7 @@ void noteAskedAbout(ZVDocument& document)
 {
     const QUrl url = document.fileURL();
     if (url.isLocalFile())
-        document.setFileChangeAskedAbout(ZVFileIdentity::ofPath(url.toLocalFile()));
+        document.setFileChangeAskedAbout(ZVFileIdentity::ofPath(FileNames::pathFromFileURL(url)));
 }
 
 ZVAlert changedFileAlert(const ZVDocument& document)

@@ -1,5 +1,6 @@
 #include "document/ZVFileIdentity.h"
 
+#include "foundation/FileNames.h"
 #include "pdfkit/core/PDFFileDigest.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ ZVFileIdentity fromStat(const struct stat& st)
 std::optional<ZVFileIdentity> ZVFileIdentity::ofPath(const QString& path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(FileNames::bytesFromFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return fromStat(st);
 }

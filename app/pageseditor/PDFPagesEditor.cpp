@@ -3,6 +3,7 @@
 #include "VQNotificationCenter.h"
 #include "document/ZVPage.h"
 #include "edits/ZVUndoSteps.h"
+#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UndoManager.h"
 #include "pageseditor/PDFPageOperations.h"
@@ -364,7 +365,7 @@ QString PDFPagesEditor::extractFolderFor(PDFCollectionView* grid) const
     auto document = grid && grid->pdfView() ? grid->pdfView()->document() : nullptr;
     const QUrl url = document ? document->documentURL() : QUrl();
     if (url.isLocalFile()) {
-        const QFileInfo folder(QFileInfo(url.toLocalFile()).absolutePath());
+        const QFileInfo folder(QFileInfo(FileNames::pathFromFileURL(url)).absolutePath());
         if (folder.isDir())
             return folder.absoluteFilePath();
     }
@@ -411,7 +412,7 @@ void PDFPagesEditor::onExtract()
     if (!url.isLocalFile())
         return;
     QString error;
-    if (!writePagesToFile(grid, rows, url.toLocalFile(), &error)) {
+    if (!writePagesToFile(grid, rows, FileNames::pathFromFileURL(url), &error)) {
         panels.report(tr("The pages could not be extracted."), error);
         return;
     }
@@ -445,7 +446,7 @@ std::vector<std::shared_ptr<PDFPage>> PDFPagesEditor::pagesFromData(const QByteA
 
 std::vector<std::shared_ptr<PDFPage>> PDFPagesEditor::pagesFromFile(const QUrl& url, PDFCollectionView* grid)
 {
-    const QString path = url.toLocalFile();
+    const QString path = FileNames::pathFromFileURL(url);
     if (isPDFFile(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -529,7 +530,7 @@ QList<QUrl> PDFPagesEditor::readFiles(const QMimeData* data)
     // Only files of this machine are read; anything else could be a network fetch.
     QList<QUrl> files = droppedFileURLs(data);
     files.removeIf([](const QUrl& url) {
-        const QString path = url.toLocalFile();
+        const QString path = FileNames::pathFromFileURL(url);
         return !isPDFFile(path) && !isImageFile(path);
     });
     return files;
@@ -688,7 +689,7 @@ QMimeData* PDFPagesEditor::beginDrag(PDFCollectionView* grid, const std::vector<
     if (record.folder->isValid()) {
         const QString path = record.folder->filePath(fileNameFor(grid, rows));
         if (writePagesToFile(grid, rows, path))
-            data->setUrls({QUrl::fromLocalFile(path)});
+            data->setUrls({FileNames::fileURLFromPath(path)});
     }
     return data;
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/FileManager.h"
 #include "document/ZVAlertPresenter.h"
+#include "foundation/FileNames.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -14,7 +15,7 @@ PagesEditorPanels PagesEditorPanels::standard()
     };
     panels.chooseSaveURL = [](const QString& suggestedPath) {
         return QFileDialog::getSaveFileUrl(QApplication::activeWindow(), QObject::tr("Extract Pages"),
-                                           QUrl::fromLocalFile(suggestedPath), QObject::tr("PDF files (*.pdf)"));
+                                           FileNames::fileURLFromPath(suggestedPath), QObject::tr("PDF files (*.pdf)"));
     };
     panels.confirm = [](const QString& message, const QString& details, const QString& button) {
         ZVAlert alert;

@@ -7,6 +7,7 @@
 #include "document/ZVAlertPresenter.h"
 #include "pdfview/ZVPrintPresenter.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/view/PDFPrinting.h"
@@ -37,8 +38,8 @@ bool printsOntoFile(const QPrinter& printer, const QUrl& document)
         return false;
     struct stat output {
     }, original{};
-    return ::stat(QFile::encodeName(printer.outputFileName()).constData(), &output) == 0
-           && ::stat(QFile::encodeName(document.toLocalFile()).constData(), &original) == 0
+    return ::stat(FileNames::bytesFromFileName(printer.outputFileName()).constData(), &output) == 0
+           && ::stat(FileNames::bytesFromFileName(FileNames::pathFromFileURL(document)).constData(), &original) == 0
            && output.st_dev == original.st_dev && output.st_ino == original.st_ino;
 }
 

@@ -1,6 +1,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVPage.h"
+#include "foundation/FileNames.h"
 #include "pdfview/ZVDocumentOpener.h"
 #include "pdfview/ZVPDFViewNotifications.h"
 #include "theme/ZVThemeProvider.h"
@@ -219,14 +220,14 @@ QUrl remoteFileURL(const QUrl& target, const QUrl& documentURL)
 {
     QString path;
     if (target.isLocalFile())
-        path = target.toLocalFile();
+        path = FileNames::pathFromFileURL(target);
     else if (target.scheme().isEmpty() && !target.path().isEmpty())
         path = target.path();
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return target;
     if (!documentURL.isLocalFile())
         return QUrl();
-    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(documentURL.toLocalFile()).dir().absoluteFilePath(path)));
+    return FileNames::fileURLFromPath(QDir::cleanPath(QFileInfo(FileNames::pathFromFileURL(documentURL)).dir().absoluteFilePath(path)));
 }
 
 } // namespace
@@ -239,11 +240,11 @@ void ZVPDFView::performAction(const std::shared_ptr<PDFAction>& action)
             return;
         // Only PDF files open here; anything else goes to the desktop, which opens web and mail
         // addresses only and never runs a local file.
-        if (!url.isLocalFile() || !isPDFFile(url.toLocalFile())) {
+        if (!url.isLocalFile() || !isPDFFile(FileNames::pathFromFileURL(url))) {
             openExternalURL(url);
             return;
         }
-        if (!QFileInfo(url.toLocalFile()).isReadable()) {
+        if (!FileNames::isReadable(FileNames::pathFromFileURL(url))) {
             openExternalURL(url);
             return;
         }
@@ -255,8 +256,8 @@ void ZVPDFView::performAction(const std::shared_ptr<PDFAction>& action)
     if (const auto* link = dynamic_cast<const PDFActionURL*>(action.get())) {
         const QUrl url = link->url();
         if (url.isLocalFile()) {
-            const QString path = url.toLocalFile();
-            if (isPDFFile(path) && QFileInfo(path).isReadable())
+            const QString path = FileNames::pathFromFileURL(url);
+            if (isPDFFile(path) && FileNames::isReadable(path))
                 openPDFInWindow(url);
             return;
         }

@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "desktop/FramePacer.h"
+#include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
 #include "document/PDFSavingService.h"
@@ -39,7 +40,7 @@ int zelvadoMain(int argc, char** argv)
     service.listenTo(openFileEvents);
     openFileEvents.setLaunchEnvironment(launchEnvironment);
     // The command line's files arrive inside start(), before launch has finished, and wait for it.
-    switch (openFileEvents.start(QApplication::arguments().mid(1))) {
+    switch (openFileEvents.start(OpenFileArguments::argumentsFromBytes(argc, argv))) {
     case OpenFileEvents::Launch::HandedOff:
         return 0;
     case OpenFileEvents::Launch::Unconfirmed:

@@ -3,6 +3,7 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDocument.h"
+#include "foundation/FileNames.h"
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 #include "shell/ZVSavingWindow.h"
@@ -21,7 +22,8 @@ enum class WaitEnd { saved, keptOpen, quitAnyway };
 
 QString fileName(const QUrl& url)
 {
-    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+    return url.isLocalFile() ? FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(url)).fileName())
+                             : url.toDisplayString();
 }
 
 // Turns the event loop until the service holds no task of the document. A save that ends soon
@@ -81,7 +83,8 @@ QUrl chooseOtherFile(const ZVDocument& document)
     panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
     const QUrl url = document.fileURL();
     panel.nameFieldStringValue =
-        url.isLocalFile() ? QFileInfo(url.toLocalFile()).completeBaseName() : QStringLiteral("Untitled");
+        url.isLocalFile() ? FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(url)).completeBaseName())
+                          : QStringLiteral("Untitled");
     return ZVPanelPresenter::current().runSavePanel(panel);
 }
 

@@ -3,6 +3,7 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "document/ZVFileChangePrompt.h"
+#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
@@ -73,7 +74,7 @@ PDFWindowController* controllerOf(QWindow* window)
 bool askedAlready(const ZVDocument& document)
 {
     const QUrl url = document.fileURL();
-    const auto now = url.isLocalFile() ? ZVFileIdentity::ofPath(url.toLocalFile()) : std::nullopt;
+    const auto now = url.isLocalFile() ? ZVFileIdentity::ofPath(FileNames::pathFromFileURL(url)) : std::nullopt;
     return document.fileChangeAskedAbout() && now == document.fileChangeAskedAbout();
 }
 

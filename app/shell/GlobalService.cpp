@@ -7,6 +7,7 @@
 #include "document/ZVDocument.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVUnreadableFileAlert.h"
+#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "graphics/ZVStartupImages.h"
 #include "pickers/PopoverAnnTextEditor.h"
@@ -56,7 +57,7 @@ QStringList namesOfTasks(const PDFSavingService::TaskExcutor& executor)
     for (const auto* list : {&executor.runningTasks(), &executor.pendingTasks()})
         for (const auto& task : list->get())
             if (task)
-                names << QFileInfo(task->URL.toLocalFile()).fileName();
+                names << FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(task->URL)).fileName());
     return names;
 }
 
@@ -168,7 +169,7 @@ void GlobalService::openLaunchWindows()
         auto* controller = TabWindowController::create<PDFWindowController>();
         const QStringList names = std::exchange(m_pendingOpenFileNames, {});
         for (const QString& name : names)
-            controller->openPDFDocumentWithURL(QUrl::fromLocalFile(name), true, true);
+            controller->openPDFDocumentWithURL(FileNames::fileURLFromPath(name), true, true);
         controller->showWindow();
         return;
     }
@@ -213,7 +214,7 @@ void GlobalService::openFileURLs(const QList<QUrl>& urls)
 {
     for (const QUrl& url : urls)
         if (url.isLocalFile())
-            openFile(url.toLocalFile());
+            openFile(FileNames::pathFromFileURL(url));
 }
 
 void GlobalService::reportUnreadableFiles(const QList<QUrl>& urls)
@@ -238,7 +239,7 @@ void GlobalService::openAcceptedFile(const QUrl& url)
         return;
     }
     if (!m_finishedLaunching) {
-        m_pendingOpenFileNames.append(url.toLocalFile());
+        m_pendingOpenFileNames.append(FileNames::pathFromFileURL(url));
         return;
     }
     // Launch is over, so nothing would read a queue: the file gets a window of its own. A quit

@@ -5,6 +5,7 @@
 
 #include "desktop/OpenFileArguments.h"
 #include "document/ZVDefaults.h"
+#include "foundation/FileNames.h"
 #include "support/ZVBookmarkData.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UserDefaults.h"
@@ -103,7 +104,7 @@ QList<QUrl> readableURLs(const QVariant& items)
     QList<QUrl> urls;
     for (const QUrl& url : ZVURLsFromBookmarkData(items.toList())) {
         // A file deleted or made unreadable since the list was written is left out.
-        const QUrl accepted = OpenFileArguments::acceptedFileURL(url.toLocalFile());
+        const QUrl accepted = OpenFileArguments::acceptedFileURL(FileNames::pathFromFileURL(url));
         if (!accepted.isEmpty())
             urls.append(accepted);
     }

@@ -4,6 +4,7 @@
 #include "controls/ZVDualButton.h"
 #include "controls/ZVView.h"
 #include "desktop/RecentDocuments.h"
+#include "foundation/FileNames.h"
 #include "shell/NewTabDropFileArea.h"
 #include "shell/PDFWindowController.h"
 #include "shell/RecentCollectionViewItem.h"
@@ -238,7 +239,7 @@ void NewTabContents::loadRecents()
     const QList<QUrl> urls = RecentDocuments::shared().recentDocumentURLs();
     for (const QUrl& url : urls) {
         RecentItem item;
-        item.title = QFileInfo(url.toLocalFile()).completeBaseName();
+        item.title = FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(url)).completeBaseName());
         item.URL = url;
         m_recentItems.append(item);
     }
@@ -246,7 +247,7 @@ void NewTabContents::loadRecents()
         return;
     for (int i = 0; i < m_recentItems.size(); ++i) {
         auto* cell = new QListWidgetItem(m_recentItems[i].title, m_recentsCollectionView);
-        cell->setToolTip(m_recentItems[i].URL.toLocalFile());
+        cell->setToolTip(FileNames::displayedFileName(FileNames::pathFromFileURL(m_recentItems[i].URL)));
         cell->setData(Qt::AccessibleTextRole, m_recentItems[i].title);
         cell->setSizeHint(RecentCollectionViewItem::kItemSize);
         updateCell(i);

@@ -1,6 +1,7 @@
 // The window's menu commands. Each works on the selected tab and does nothing, without a
 // message, when the tab, its view or the view's document that it needs is missing.
 
+#include "foundation/FileNames.h"
 #include "shell/PDFWindowController.h"
 
 #include "VQNotificationCenter.h"
@@ -84,7 +85,7 @@ void PDFWindowController::PDF_saveDocumentAs(QObject*)
     panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
     const QUrl current = document->fileURL();
     panel.nameFieldStringValue =
-        current.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(current.toLocalFile()).completeBaseName();
+        current.isEmpty() ? QStringLiteral("Untitled") : FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(current)).completeBaseName());
     const QUrl chosen = ZVPanelPresenter::current().runSavePanel(panel);
     // The panel runs the event loop; the tab may have gone meanwhile, the document with it.
     if (!chosen.isEmpty())

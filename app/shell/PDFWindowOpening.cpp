@@ -1,6 +1,7 @@
 // How files reach a document window's tabs: the lists of windows and tabs, the lookup that keeps
 // one file in one tab, the open panel, and new start, document and compress tabs.
 
+#include "foundation/FileNames.h"
 #include "shell/PDFWindowController.h"
 
 #include "desktop/OpenFileArguments.h"
@@ -120,7 +121,7 @@ void PDFWindowController::userDropFileWithURL(const QUrl& url)
         return;
     }
     // Only files this process can read; a dropped folder or device is not a document.
-    const QUrl accepted = url.isLocalFile() ? OpenFileArguments::acceptedFileURL(url.toLocalFile()) : QUrl();
+    const QUrl accepted = url.isLocalFile() ? OpenFileArguments::acceptedFileURL(FileNames::pathFromFileURL(url)) : QUrl();
     if (!accepted.isEmpty())
         openPDFDocumentWithURL(accepted, true, true);
 }

@@ -1,6 +1,7 @@
 #include "shell/RecentThumbnails.h"
 
 #include "desktop/ThumbnailCache.h"
+#include "foundation/FileNames.h"
 #include "foundation/WorkerPool.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
@@ -112,7 +113,7 @@ void RecentThumbnails::request(const QUrl& url)
         if (guard)
             guard->deliver(url, image, number);
     };
-    const QString path = url.toLocalFile();
+    const QString path = FileNames::pathFromFileURL(url);
     const Renderer render = renderer();
     workers()->start([path, render, onMain = std::move(onMain)]() mutable {
         WorkerPool::runAsBatchWork();

@@ -1,5 +1,7 @@
 #include "shell/ZVPanelPresenter.h"
 
+#include "foundation/FileNames.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -33,10 +35,12 @@ public:
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilter(nameFilter(panel));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        // The URL, not the file name: a desktop's own dialog hands over the name's bytes in it,
+        // where the name alone would have lost those that are not UTF-8.
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().size() != 1)
             return {};
-        const QString path = dialog.selectedFiles().constFirst();
-        return hasAllowedType(panel, path) ? QUrl::fromLocalFile(path) : QUrl();
+        const QString path = FileNames::pathFromFileURL(dialog.selectedUrls().constFirst());
+        return hasAllowedType(panel, path) ? FileNames::fileURLFromPath(path) : QUrl();
     }
 
     QUrl runSavePanel(const ZVFilePanel& panel) override
@@ -51,7 +55,7 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
             return {};
         const QString path = dialog.selectedFiles().constFirst();
-        return hasAllowedType(panel, path) ? QUrl::fromLocalFile(path) : QUrl();
+        return hasAllowedType(panel, path) ? FileNames::fileURLFromPath(path) : QUrl();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ZVBookmarkData.h"
 
+#include "foundation/FileNames.h"
+
 #include <QStringDecoder>
 #include <QtDebug>
 
@@ -40,7 +42,7 @@ std::optional<QUrl> decode(const QByteArray& item)
     if (!(host.isEmpty() || host == QLatin1String("localhost")))
         return std::nullopt;
     url.setHost(QString()); // "localhost" names this machine; without it the path is a plain local one
-    if (!url.toLocalFile().startsWith(u'/'))
+    if (!FileNames::pathFromFileURL(url).startsWith(u'/'))
         return std::nullopt;
     return url;
 }

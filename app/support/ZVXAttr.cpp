@@ -1,5 +1,7 @@
 #include "ZVXAttr.h"
 
+#include "foundation/FileNames.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -47,12 +49,12 @@ ZVXAttrResult lastError()
 // Checks the URL and the name and gives the path and full attribute name to use.
 ZVXAttrResult prepare(const QUrl& fileURL, const QString& name, QByteArray* path, QByteArray* systemName)
 {
-    if (!fileURL.isLocalFile() || fileURL.toLocalFile().isEmpty())
+    if (!fileURL.isLocalFile() || FileNames::pathFromFileURL(fileURL).isEmpty())
         return failure(ZVXAttrStatus::NotAFileURL);
     *systemName = ZVXAttrSystemName(name);
     if (name.isEmpty() || systemName->size() > XATTR_NAME_MAX || systemName->contains('\0'))
         return failure(ZVXAttrStatus::InvalidName);
-    *path = QFile::encodeName(fileURL.toLocalFile());
+    *path = FileNames::bytesFromFileName(FileNames::pathFromFileURL(fileURL));
     if (path->contains('\0'))
         return failure(ZVXAttrStatus::NoSuchFile);
     return {};

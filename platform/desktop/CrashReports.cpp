@@ -1,6 +1,7 @@
 #include "desktop/CrashReports.h"
 
 #include "desktop/FatalSignalLog.h"
+#include "foundation/FileNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -96,8 +97,8 @@ void CrashReports::pruneReports()
 
 bool CrashReports::installSignalLog()
 {
-    return FatalSignalLog::install(QFile::encodeName(logFilePath()), crashLinePrefix(m_appIdentifier),
-                                   QFile::encodeName(m_folder));
+    return FatalSignalLog::install(FileNames::bytesFromFileName(logFilePath()), crashLinePrefix(m_appIdentifier),
+                                   FileNames::bytesFromFileName(m_folder));
 }
 
 QString CrashReports::markerPath(qint64 pid) const

@@ -1,5 +1,7 @@
 #include "desktop/FileManager.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,10 +19,10 @@ QList<QUrl> localFiles(const QList<QUrl>& urls)
     for (const QUrl& url : urls) {
         if (!url.isLocalFile() || !url.host().isEmpty())
             continue;
-        const QString path = QDir::cleanPath(url.toLocalFile());
+        const QString path = QDir::cleanPath(FileNames::pathFromFileURL(url));
         if (!QDir::isAbsolutePath(path) || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
             continue;
-        const QUrl file = QUrl::fromLocalFile(path);
+        const QUrl file = FileNames::fileURLFromPath(path);
         if (!files.contains(file))
             files.append(file);
     }
@@ -31,7 +33,7 @@ void openFolders(const QList<QUrl>& files)
 {
     for (const QUrl& folder : FileManager::containingFolders(files))
         if (!QDesktopServices::openUrl(folder))
-            qWarning("Could not open the folder %s", qUtf8Printable(folder.toLocalFile()));
+            qWarning("Could not open the folder %s", qUtf8Printable(FileNames::pathFromFileURL(folder)));
 }
 
 } // namespace
@@ -40,7 +42,7 @@ QList<QUrl> FileManager::containingFolders(const QList<QUrl>& urls)
 {
     QList<QUrl> folders;
     for (const QUrl& file : localFiles(urls)) {
-        const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
+        const QUrl folder = FileNames::fileURLFromPath(QFileInfo(FileNames::pathFromFileURL(file)).absolutePath());
         if (!folders.contains(folder) && folders.size() < kMaxFoldersOpened)
             folders.append(folder);
     }

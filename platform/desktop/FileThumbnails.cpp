@@ -1,5 +1,7 @@
 #include "desktop/FileThumbnails.h"
 
+#include "foundation/FileNames.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -10,7 +12,7 @@ namespace {
 QString cacheKey(const QString& path, const QSize& size)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(FileNames::bytesFromFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     return QStringLiteral("%1\n%2.%3\n%4\n%5:%6\n%7x%8")
         .arg(path)
@@ -48,7 +50,7 @@ QImage FileThumbnails::thumbnail(const QUrl& url, const QSize& size)
 {
     if (!url.isLocalFile() || size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide)
         return {};
-    const QString path = url.toLocalFile();
+    const QString path = FileNames::pathFromFileURL(url);
     const QString key = cacheKey(path, size);
     if (key.isEmpty())
         return {};

@@ -1,6 +1,7 @@
 #include "desktop/InstanceClient.h"
 
 #include "desktop/OpenFileMessage.h"
+#include "foundation/FileNames.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +19,7 @@ HandOff handOff(const QString& serverName, const QStringList& paths, const QStri
     // In a shared folder such as /tmp another user could have put a socket at our name to
     // collect the paths we open; only a socket we own is spoken to.
     struct stat st {};
-    if (::lstat(QFile::encodeName(serverName).constData(), &st) != 0)
+    if (::lstat(FileNames::bytesFromFileName(serverName).constData(), &st) != 0)
         return HandOff::NotRunning;
     if (st.st_uid != ::geteuid() || !S_ISSOCK(st.st_mode)) {
         qWarning("Not handing files to %s: not a socket of this user", qUtf8Printable(serverName));

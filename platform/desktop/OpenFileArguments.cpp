@@ -1,11 +1,18 @@
 #include "desktop/OpenFileArguments.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace OpenFileArguments {
 
@@ -18,7 +25,7 @@ QUrl acceptedFileURL(const QString& path)
     // stat() follows links and tells a regular file from a device or a pipe; opening one of
     // those to "check" it could block or have side effects, so they are refused before that.
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(FileNames::bytesFromFileName(path).constData(), &st) != 0) {
         qWarning("Not opening %s: no such file", qUtf8Printable(path));
         return {};
     }
@@ -26,12 +33,14 @@ QUrl acceptedFileURL(const QString& path)
         qWarning("Not opening %s: not a regular file", qUtf8Printable(path));
         return {};
     }
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        qWarning("Not opening %s: %s", qUtf8Printable(path), qUtf8Printable(probe.errorString()));
+    // Opened by its own bytes: Qt's classes would read a name that is not UTF-8 as another.
+    const int probe = ::open(FileNames::bytesFromFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) {
+        qWarning("Not opening %s: %s", qUtf8Printable(path), std::strerror(errno));
         return {};
     }
-    return QUrl::fromLocalFile(path);
+    ::close(probe);
+    return FileNames::fileURLFromPath(path);
 }
 
 QString localPathFromArgument(const QString& argument, const QString& workingDirectory)
@@ -45,14 +54,15 @@ QString localPathFromArgument(const QString& argument, const QString& workingDir
         const QString host = url.host();
         if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
             return {};
-        // toLocalFile() would turn a "localhost" authority into a network path.
-        const QString path = url.path(QUrl::FullyDecoded);
+        // toLocalFile() would turn a "localhost" authority into a network path, and a byte that
+        // is not UTF-8 into U+FFFD.
+        const QString path = FileNames::pathFromFileURL(url);
         return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
     }
     // A name that exists is a file whatever it looks like ("notes:2024.pdf"); one that does
     // not and starts with a scheme is some other kind of URL and is not ours to open.
     const QString path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(argument));
-    if (QFileInfo::exists(path))
+    if (FileNames::exists(path))
         return path;
     const qsizetype colon = argument.indexOf(u':');
     if (colon > 1 && !argument.left(colon).contains(u'/')) {
@@ -61,6 +71,14 @@ QString localPathFromArgument(const QString& argument, const QString& workingDir
             return {};
     }
     return path;
+}
+
+QStringList argumentsFromBytes(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FileNames::fileNameFromBytes(QByteArrayView(argv[i])));
+    return arguments;
 }
 
 QStringList localPathsFromArguments(const QStringList& arguments, const QString& workingDirectory)

@@ -20,6 +20,11 @@ QUrl acceptedFileURL(const QString& path);
 // schemes, file URIs naming another host, empty strings). The result is absolute and clean.
 QString localPathFromArgument(const QString& argument, const QString& workingDirectory);
 
+// The program's arguments after its name, each with its bytes kept (FileNames): a file name
+// need not be UTF-8, and QCoreApplication::arguments() would turn such a name into another.
+// `argv` as the application object left it, with the options Qt took removed.
+QStringList argumentsFromBytes(int argc, const char* const* argv);
+
 // The local paths that `arguments` (the program's name not included) name, in order, without
 // repeats, whether or not they are readable files. Arguments that look like options are
 // ignored up to a "--"; after it everything counts as a name.

@@ -4,7 +4,9 @@
 #include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileMessage.h"
 #include "desktop/PrivateRuntimeFolder.h"
+#include "foundation/FileNames.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLockFile>
@@ -21,7 +23,7 @@ QStringList pathsForOneMessage(const QStringList& all)
     QStringList paths;
     qsizetype bytes = 8;
     for (const QString& path : all) {
-        bytes += 4 + path.toUtf8().size();
+        bytes += 4 + FileNames::bytesFromFileName(path).size();
         if (paths.size() >= qsizetype(OpenFileMessage::kMaxPaths) || bytes > OpenFileMessage::kMaxMessageBytes) {
             qWarning("Handing over only the first %lld of %lld files", qint64(paths.size()), qint64(all.size()));
             break;
@@ -118,7 +120,7 @@ void OpenFileEvents::announce(const QStringList& paths)
         const QUrl url = OpenFileArguments::acceptedFileURL(path);
         if (url.isEmpty()) {
             if (!path.isEmpty() && QDir::isAbsolutePath(path) && !path.contains(QChar(u'\0')))
-                unreadable.append(QUrl::fromLocalFile(path));
+                unreadable.append(FileNames::fileURLFromPath(path));
         } else if (!accepted.contains(url)) {
             accepted.append(url);
         }

@@ -2,8 +2,8 @@
 
 #include "desktop/InstanceClient.h"
 #include "desktop/InstanceServer.h"
+#include "foundation/FileNames.h"
 
-#include <QDir>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -38,7 +38,7 @@ public:
     // the command line's files through openFiles() and unreadableFiles() before returning, so
     // a caller that connects first and starts before its windows exist receives them as
     // waiting files. `arguments` excludes the program name.
-    Launch start(const QStringList& arguments, const QString& workingDirectory = QDir::currentPath());
+    Launch start(const QStringList& arguments, const QString& workingDirectory = FileNames::currentDirectory());
 
     void setHandOffTimeouts(InstanceClient::Timeouts timeouts) { m_timeouts = timeouts; }
     // The launch's activation tokens ("NAME=value") to pass on with the files. Qt takes them out

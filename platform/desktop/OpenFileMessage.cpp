@@ -1,5 +1,7 @@
 #include "desktop/OpenFileMessage.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDir>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -69,10 +71,10 @@ QByteArray encode(const QStringList& paths, const QStringList& launchEnvironment
                                        : QByteArray(kMagicWithEnvironment, sizeof kMagicWithEnvironment);
     appendUInt32(out, quint32(paths.size()));
     for (const QString& path : paths) {
-        const QByteArray utf8 = path.toUtf8();
-        if (!acceptablePath(path) || utf8.size() > qsizetype(kMaxPathBytes))
+        const QByteArray bytes = FileNames::bytesFromFileName(path);
+        if (!acceptablePath(path) || bytes.size() > qsizetype(kMaxPathBytes))
             return {};
-        appendItem(out, utf8);
+        appendItem(out, bytes);
         if (out.size() > kMaxMessageBytes)
             return {};
     }
@@ -117,7 +119,7 @@ bool Reader::takeUInt32(quint32& value)
     return true;
 }
 
-bool Reader::takeItem(quint32 maxBytes, QString& item)
+bool Reader::takeItem(quint32 maxBytes, ItemKind kind, QString& item)
 {
     if (!m_pendingLength) {
         quint32 length = 0;
@@ -131,11 +133,16 @@ bool Reader::takeItem(quint32 maxBytes, QString& item)
     }
     if (m_buffer.size() - m_offset < qsizetype(*m_pendingLength))
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    item = utf8(QByteArrayView(m_buffer).sliced(m_offset, *m_pendingLength));
-    if (utf8.hasError()) {
-        fail(QStringLiteral("item is not valid UTF-8"));
-        return false;
+    const QByteArrayView bytes = QByteArrayView(m_buffer).sliced(m_offset, *m_pendingLength);
+    if (kind == ItemKind::FileName) {
+        item = FileNames::fileNameFromBytes(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        item = utf8(bytes);
+        if (utf8.hasError()) {
+            fail(QStringLiteral("item is not valid UTF-8"));
+            return false;
+        }
     }
     m_offset += *m_pendingLength;
     m_pendingLength.reset();
@@ -173,7 +180,7 @@ Reader::State Reader::append(const QByteArray& bytes)
 
     while (qsizetype(m_paths.size()) < qsizetype(m_count)) {
         QString path;
-        if (!takeItem(kMaxPathBytes, path))
+        if (!takeItem(kMaxPathBytes, ItemKind::FileName, path))
             return m_state;
         if (!acceptablePath(path))
             return fail(QStringLiteral("path is not absolute"));
@@ -191,7 +198,7 @@ Reader::State Reader::append(const QByteArray& bytes)
         }
         while (qsizetype(m_environment.size()) < qsizetype(*m_environmentCount)) {
             QString entry;
-            if (!takeItem(kMaxEntryBytes, entry))
+            if (!takeItem(kMaxEntryBytes, ItemKind::Text, entry))
                 return m_state;
             if (!acceptableEntry(entry))
                 return fail(QStringLiteral("launch environment entry not accepted"));

@@ -10,14 +10,15 @@
 // to open and, when the desktop gave the launch one, its activation token, so that the running
 // instance may raise its window. Layout, all integers unsigned 32-bit big-endian:
 //
-//   "ZVOF"  count  { length  UTF-8 bytes } * count
-//   "ZVO2"  count  { length  UTF-8 bytes } * count  entries  { length  "NAME=value" } * entries
+//   "ZVOF"  count  { length  path bytes } * count
+//   "ZVO2"  count  { length  path bytes } * count  entries  { length  "NAME=value" } * entries
 //
 // The first form (no launch environment) is what earlier versions send; both are read. The
 // receiver trusts none of it: sizes are bounded before anything is allocated, each path must be
-// valid UTF-8, absolute and free of NUL characters, each entry must name one of
+// absolute and free of NUL characters, each entry must be UTF-8 and name one of
 // kLaunchEnvironmentNames once with a printable value, and nothing may follow the last item. A
-// message that breaks any rule is dropped whole.
+// message that breaks any rule is dropped whole. A path is the file name's own bytes, UTF-8 or
+// not (FileNames keeps them in its QString), as earlier versions sent the UTF-8 ones.
 namespace OpenFileMessage {
 
 inline constexpr char kMagic[4] = {'Z', 'V', 'O', 'F'};
@@ -59,7 +60,9 @@ private:
     State fail(const QString& why);
     bool takeUInt32(quint32& value);
     // The next length-prefixed item; false while its bytes have not all arrived (or on failure).
-    bool takeItem(quint32 maxBytes, QString& item);
+    // A file name keeps bytes that are not UTF-8 (FileNames); any other item must be UTF-8.
+    enum class ItemKind { FileName, Text };
+    bool takeItem(quint32 maxBytes, ItemKind kind, QString& item);
 
     QByteArray m_buffer;
     qsizetype m_offset = 0; // bytes of m_buffer already taken

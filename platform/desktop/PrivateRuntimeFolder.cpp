@@ -1,5 +1,7 @@
 #include "desktop/PrivateRuntimeFolder.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
@@ -18,7 +20,7 @@ namespace {
 bool isOwnDirectory(const QString& path, mode_t forbiddenBits)
 {
     struct stat st {};
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || ::lstat(FileNames::bytesFromFileName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & forbiddenBits) == 0;
 }
@@ -47,7 +49,7 @@ QString folder(const QString& sharedFolder)
     const QString own = QDir(shared).filePath(QStringLiteral("zelvado-%1").arg(::geteuid()));
     // mkdir never follows a link at the name and fails on anything already there; whatever is
     // there is then checked as it stands.
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(FileNames::bytesFromFileName(own).constData(), 0700) != 0 && errno != EEXIST) {
         qWarning("Cannot make %s: %s", qUtf8Printable(own), strerror(errno));
         return {};
     }

@@ -1,6 +1,7 @@
 #include "desktop/RecentDocuments.h"
 
 #include "desktop/XmlTree.h"
+#include "foundation/FileNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -160,10 +161,10 @@ QUrl fileOnly(const QUrl& url)
     QUrl file = url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery);
     if (!file.isValid() || !file.isLocalFile() || !file.host().isEmpty())
         return {};
-    const QString path = QDir::cleanPath(file.toLocalFile());
+    const QString path = QDir::cleanPath(FileNames::pathFromFileURL(file));
     if (!QDir::isAbsolutePath(path))
         return {};
-    return QUrl::fromLocalFile(path);
+    return FileNames::fileURLFromPath(path);
 }
 
 std::optional<XmlDocument> readList(const QString& filePath, bool* exists, QString* error)
@@ -250,7 +251,7 @@ std::vector<RecentDocuments::Entry> offeredEntries(const XmlDocument& document)
 std::optional<RecentDocuments::FileStamp> stampOf(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(FileNames::bytesFromFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return RecentDocuments::FileStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
                                       qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
@@ -436,7 +437,7 @@ QList<QUrl> RecentDocuments::recentDocumentURLs()
     for (const Entry& entry : m_cachedEntries) {
         if (urls.size() >= m_maximumCount)
             break;
-        if (!urls.contains(entry.url) && QFileInfo(entry.url.toLocalFile()).isFile())
+        if (!urls.contains(entry.url) && FileNames::isRegularFile(FileNames::pathFromFileURL(entry.url)))
             urls.append(entry.url);
     }
     return urls;

@@ -1,6 +1,7 @@
 #include "desktop/SharingServices.h"
 
 #include "desktop/FileManager.h"
+#include "foundation/FileNames.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ QList<QUrl> localFiles(const QList<QUrl>& items)
 {
     QList<QUrl> files;
     for (const QUrl& url : items)
-        if (url.isLocalFile() && url.host().isEmpty() && QFileInfo(url.toLocalFile()).isFile() && !files.contains(url))
+        if (url.isLocalFile() && url.host().isEmpty() && QFileInfo(FileNames::pathFromFileURL(url)).isFile() && !files.contains(url))
             files.append(url);
     return files;
 }
@@ -46,7 +47,7 @@ QString tr(const char* text)
 // a sandboxed caller; invalid when the file cannot be opened.
 QDBusUnixFileDescriptor descriptorFor(const QUrl& file)
 {
-    const int fd = ::open(QFile::encodeName(file.toLocalFile()).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileNames::bytesFromFileName(FileNames::pathFromFileURL(file)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     QDBusUnixFileDescriptor descriptor(fd); // keeps its own duplicate
@@ -81,7 +82,7 @@ bool startEmailProgram(const QString& program, const QList<QUrl>& files)
         return false;
     QStringList arguments;
     for (const QUrl& file : files)
-        arguments << QStringLiteral("--attach") << file.toLocalFile();
+        arguments << QStringLiteral("--attach") << FileNames::pathFromFileURL(file);
     return QProcess::startDetached(program, arguments);
 }
 
@@ -111,7 +112,7 @@ bool startOpenProgram(const QString& program, const QList<QUrl>& files)
 {
     bool started = !files.isEmpty() && !program.isEmpty();
     for (const QUrl& file : files)
-        started = QProcess::startDetached(program, {file.toLocalFile()}) && started;
+        started = QProcess::startDetached(program, {FileNames::pathFromFileURL(file)}) && started;
     return started;
 }
 
@@ -146,7 +147,7 @@ bool copy(const QList<QUrl>& files)
     QStringList paths;
     for (const QUrl& file : files) {
         copied += '\n' + file.toEncoded();
-        paths.append(file.toLocalFile());
+        paths.append(FileNames::pathFromFileURL(file));
     }
     data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
     data->setText(paths.join(u'\n'));

@@ -1,5 +1,7 @@
 #include "desktop/ThumbnailCache.h"
 
+#include "foundation/FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -28,7 +30,7 @@ struct FileVersion {
 std::optional<FileVersion> versionOf(const QString& filePath)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(filePath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(FileNames::bytesFromFileName(filePath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileVersion{qint64(st.st_mtim.tv_sec), qint64(st.st_size)};
 }
@@ -83,7 +85,7 @@ QByteArray ThumbnailCache::fileURI(const QString& filePath)
 {
     // GLib's g_filename_to_uri: these bytes stay, every other byte is %-escaped in upper case.
     static const QByteArray kept = QByteArrayLiteral("!$&'()*+,-./:=@_~");
-    const QByteArray path = QFile::encodeName(QFileInfo(filePath).absoluteFilePath());
+    const QByteArray path = FileNames::bytesFromFileName(QFileInfo(filePath).absoluteFilePath());
     QByteArray uri = QByteArrayLiteral("file://");
     for (const char c : path) {
         const bool plain =

@@ -1,5 +1,7 @@
 #include "tabwin/DroppedFiles.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -13,7 +15,7 @@ QList<QUrl> droppedFileURLs(const QMimeData* data)
         if (!url.isLocalFile())
             continue;
         // Regular files only: a pipe or a device would block (or never end) whoever reads it.
-        if (QFileInfo(url.toLocalFile()).isFile())
+        if (FileNames::isRegularFile(FileNames::pathFromFileURL(url)))
             files.append(url);
     }
     return files;

@@ -1,5 +1,6 @@
 #include "tabwin/TabStripView.h"
 
+#include "foundation/FileNames.h"
 #include "tabwin/TabContents.h"
 #include "tabwin/TabStripModel.h"
 #include "tabwin/TabWindowController.h"
@@ -315,7 +316,8 @@ void TabStripView::updateTab(int index, TabContents* contents)
     QString tip = displayTitle(contents);
     if (contents && !contents->url().isEmpty()) {
         const QUrl url(contents->url());
-        tip += QLatin1Char('\n') + (url.isLocalFile() ? url.toLocalFile() : contents->url());
+        tip += QLatin1Char('\n')
+               + (url.isLocalFile() ? FileNames::displayedFileName(FileNames::pathFromFileURL(url)) : contents->url());
     }
     m_tabBar->setTabToolTip(index, tip);
 }

@@ -1,5 +1,7 @@
 #include "tabwin/TabURL.h"
 
+#include "foundation/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,8 +9,8 @@ namespace {
 
 QString localKey(const QUrl& url)
 {
-    const QFileInfo info(url.toLocalFile());
-    const QString canonical = info.canonicalFilePath(); // empty when the file does not exist
+    const QFileInfo info(FileNames::pathFromFileURL(url));
+    const QString canonical = FileNames::canonicalPath(info.filePath()); // empty when the file does not exist
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 

@@ -7,10 +7,12 @@
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/WorkerPool.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -116,7 +118,7 @@ bool PDFDocument::initWithURL(const QUrl& url)
                     QStringLiteral("Only local files can be opened: %1").arg(url.toString())};
         return false;
     }
-    return initWithFile(url.toLocalFile());
+    return initWithFile(FileNames::pathFromFileURL(url));
 }
 
 bool PDFDocument::initWithFile(const QString& path)
@@ -126,17 +128,20 @@ bool PDFDocument::initWithFile(const QString& path)
 
 bool PDFDocument::initWithFile(const QString& path, std::shared_ptr<const std::atomic<bool>> stop)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    // Asked of the system by the name's own bytes (QFileInfo would read a name that is not UTF-8
+    // as another one).
+    const QString absolutePath =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QDir::cleanPath(FileNames::currentDirectory() + u'/' + path);
+    if (!FileNames::exists(absolutePath)) {
         d->error = {PDFErrorKind::FileMissing, QStringLiteral("The file \"%1\" does not exist.").arg(path)};
         return false;
     }
-    if (!info.isFile() || !info.isReadable()) {
+    if (!FileNames::isRegularFile(absolutePath) || !FileNames::isReadable(absolutePath)) {
         d->error = {PDFErrorKind::FileUnreadable, QStringLiteral("The file \"%1\" cannot be read.").arg(path)};
         return false;
     }
     MuError e;
-    const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray nativePath = FileNames::bytesFromFileName(absolutePath);
     // Opened before MuPDF opens it, so a change in between shows as a change.
     auto backingFile = BackingFile::open(nativePath.constData());
     pdf_document* doc = stop ? openFile(ctx(), nativePath.constData(), stop, &e)
@@ -146,7 +151,7 @@ bool PDFDocument::initWithFile(const QString& path, std::shared_ptr<const std::a
         return false;
     }
     d->core->backingFile = std::move(backingFile);
-    d->url = QUrl::fromLocalFile(info.absoluteFilePath());
+    d->url = FileNames::fileURLFromPath(absolutePath);
     // What a stopped read answers may be a document made of what it read so far.
     if ((!d->locked && !loadPages(d.get())) || stopped(d.get(), path, stop)) {
         d->core.reset();

@@ -1,6 +1,7 @@
 // The file behind a document: whether it changed under the document, and whether a file that was
 // just written reads back whole.
 #include "pdfkit/core/PDFDocument.h"
+#include "foundation/FileNames.h"
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageGeometry.h"
@@ -352,7 +353,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             result.textsToMatch = textsFirstRead(core.get());
         }
         result.annotCounts = *annotCounts;
-        const QByteArray nativePath = QFile::encodeName(path);
+        const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
         if (!readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e))
             return fail(PDFErrorKind::WrittenUnreadable,

@@ -13,6 +13,7 @@
 #include "pdfkit/core/internal/StreamOnlyContents.h"
 #include "pdfkit/core/internal/WriteFailure.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 
@@ -415,7 +416,7 @@ bool PDFDocument::writeToURL(const QUrl& url)
                     QStringLiteral("Only local files can be written: %1").arg(url.toString())};
         return false;
     }
-    return writeToFile(url.toLocalFile());
+    return writeToFile(FileNames::pathFromFileURL(url));
 }
 
 bool PDFDocument::writeToFile(const QString& path)

@@ -1,5 +1,6 @@
 #include "pdfkit/core/PDFFileDigest.h"
 
+#include "foundation/FileNames.h"
 #include "pdfkit/core/internal/Mu.h"
 
 #include <QFile>
@@ -60,7 +61,7 @@ QByteArray ofDescriptor(int fd, off_t length, const std::atomic<bool>* cancel)
 
 QByteArray ofPath(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileNames::bytesFromFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat st {};

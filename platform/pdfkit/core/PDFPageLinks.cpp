@@ -1,5 +1,6 @@
 // Links on a page, read from MuPDF's link list.
 #include "pdfkit/core/PDFAction.h"
+#include "foundation/FileNames.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
@@ -44,7 +45,7 @@ bool parseRemoteGoTo(const QString& uri, QUrl* file, int* page)
     if (path.isEmpty())
         return false;
     if (path.startsWith(QLatin1Char('/'))) {
-        *file = QUrl::fromLocalFile(path);
+        *file = FileNames::fileURLFromPath(path);
     } else {
         *file = QUrl();
         file->setPath(path);

@@ -1,4 +1,5 @@
 #include "desktop/OpenFileMessage.h"
+#include "foundation/FileNames.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -43,6 +44,30 @@ TEST(OpenFileMessage, RoundTripsPathsWhateverTheChunking)
     }
 }
 
+// A path is the file's own bytes: a name that is not UTF-8 reaches the running instance as the
+// same name, byte for byte, and an environment entry still has to be UTF-8.
+TEST(OpenFileMessage, PathsKeepBytesThatAreNotUtf8)
+{
+    const QList<QByteArray> names = {"/tmp/x/we\nird \xff\xfe name.pdf", "/a\xc5", "/caf\xe9.pdf",
+                                     "/home/u/\xc5\xbe\xc3\xa9 b.pdf", "/plain.pdf"};
+    QStringList paths;
+    for (const QByteArray& name : names)
+        paths.append(FileNames::fileNameFromBytes(name));
+    const QByteArray message = OpenFileMessage::encode(paths);
+    for (const QByteArray& name : names)
+        EXPECT_TRUE(message.contains(item(name))) << name.constData();
+    Reader reader;
+    ASSERT_EQ(reader.append(message), Reader::State::Complete) << qPrintable(reader.error());
+    ASSERT_EQ(reader.paths().size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(FileNames::bytesFromFileName(reader.paths()[i]), names[i]);
+
+    Reader badEntry;
+    EXPECT_EQ(badEntry.append(QByteArray("ZVO2") + uint32(1) + item("/a.pdf") + uint32(1)
+                              + item("XDG_ACTIVATION_TOKEN=a\xff")),
+              Reader::State::Malformed);
+}
+
 TEST(OpenFileMessage, EncodeRefusesWhatTheReceiverWouldRefuse)
 {
     EXPECT_TRUE(OpenFileMessage::encode({"relative.pdf"}).isEmpty());
@@ -67,8 +92,6 @@ TEST(OpenFileMessage, MalformedMessagesAreDroppedWhole)
         {"zero-length path", header(1) + uint32(0)},
         {"path length over the limit", header(1) + uint32(OpenFileMessage::kMaxPathBytes + 1)},
         {"huge path length", header(1) + uint32(0xffffffffu)},
-        {"invalid UTF-8", header(1) + item("/a\xff\xfe.pdf")},
-        {"truncated UTF-8 sequence", header(1) + item("/a\xc5")},
         {"relative path", header(1) + item("a.pdf")},
         {"NUL inside a path", header(1) + item(QByteArray("/a\0b", 4))},
         {"bytes after the last path", header(1) + item("/a.pdf") + "X"},

@@ -1,6 +1,7 @@
 // Reading the outline: the file's items walked into plain data, the items made from it.
 // An outline too large or too deep to read in full notes where reading stopped, so a save can
 // write the file's unread items back where they were.
+#include "foundation/FileNames.h"
 #include "pdfkit/core/internal/OutlineRead.h"
 
 #include "pdfkit/core/PDFAction.h"
@@ -202,7 +203,7 @@ std::shared_ptr<PDFAction> actionFor(PDFDocument* doc, const OutlineEntry& e)
         const QString file = QString::fromUtf8(e.actionText);
         QUrl url;
         if (QFileInfo(file).isAbsolute())
-            url = QUrl::fromLocalFile(file);
+            url = FileNames::fileURLFromPath(file);
         else
             url.setPath(file);
         const QPointF point(e.actionDest.hasX ? e.actionDest.x : kPDFDestinationUnspecifiedValue,

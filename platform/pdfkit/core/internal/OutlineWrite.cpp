@@ -1,6 +1,7 @@
 // Writing the outline: the model goes into the PDF objects whole, or only its new first item
 // where that is all that changed; the file's unread items are hung back where they were.
 #include "pdfkit/core/PDFAction.h"
+#include "foundation/FileNames.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
@@ -27,7 +28,7 @@ namespace {
 QString remoteFileSpec(const QUrl& url)
 {
     if (url.isLocalFile())
-        return url.toLocalFile();
+        return FileNames::pathFromFileURL(url);
     if (url.scheme().isEmpty() && url.host().isEmpty())
         return url.path(QUrl::FullyDecoded);
     return url.toString();

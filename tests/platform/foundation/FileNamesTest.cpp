@@ -1,0 +1,102 @@
+#include "foundation/FileNames.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace FileNames;
+
+namespace {
+
+// Every byte value, alone and between text, comes back as it went in.
+TEST(FileNames, EveryByteValueComesBackUnchanged)
+{
+    for (int value = 1; value < 256; ++value) {
+        const QByteArray alone(1, char(value));
+        EXPECT_EQ(bytesFromFileName(fileNameFromBytes(alone)), alone) << value;
+        const QByteArray between = QByteArray("a") + char(value) + "é" + char(value) + char(value) + "z";
+        EXPECT_EQ(bytesFromFileName(fileNameFromBytes(between)), between) << value;
+    }
+    QByteArray all;
+    for (int value = 0; value < 256; ++value)
+        all += char(value);
+    EXPECT_EQ(bytesFromFileName(fileNameFromBytes(all)), all);
+}
+
+struct NameCase {
+    const char* what;
+    QByteArray bytes;
+    bool raw;
+    QString shown;
+};
+
+// Valid UTF-8 reads as Qt reads it; what is not UTF-8 (a stray byte, a cut sequence, an overlong
+// form, an encoded surrogate) is kept byte for byte and shown as U+FFFD.
+TEST(FileNames, NamesReadAsTextWhereTheyAreUtf8AndAsBytesWhereNot)
+{
+    const QString r(QChar::ReplacementCharacter);
+    const std::vector<NameCase> cases = {
+        {"plain", "plain.pdf", false, QStringLiteral("plain.pdf")},
+        {"non-ASCII", "caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80.pdf", false,
+         QString::fromUtf8("caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80.pdf")},
+        {"newline", "we\nird.pdf", false, QStringLiteral("we\nird.pdf")},
+        {"stray bytes", "we\nird \xff\xfe name.pdf", true, QStringLiteral("we\nird ") + r + r + QStringLiteral(" name.pdf")},
+        {"Latin-1", "caf\xe9.pdf", true, QStringLiteral("caf") + r + QStringLiteral(".pdf")},
+        {"cut sequence", "a\xe6\x97", true, QStringLiteral("a") + r + r},
+        {"overlong slash", "\xc0\xaf", true, r + r},
+        {"encoded surrogate", "\xed\xb3\xbf", true, r + r + r},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", true, r + r + r + r},
+    };
+    for (const NameCase& c : cases) {
+        const QString name = fileNameFromBytes(c.bytes);
+        EXPECT_EQ(holdsRawBytes(name), c.raw) << c.what;
+        EXPECT_EQ(displayedFileName(name), c.shown) << c.what;
+        EXPECT_EQ(bytesFromFileName(name), c.bytes) << c.what;
+        if (!c.raw)
+            EXPECT_EQ(name, QString::fromUtf8(c.bytes)) << c.what;
+    }
+}
+
+// A file URL carries the path's bytes, survives being written as text and read back (as the
+// recent list, the window list and the hand-over keep it), and is the URL Qt makes for a
+// UTF-8 path.
+TEST(FileNames, FileURLsKeepThePathsBytes)
+{
+    const std::vector<QByteArray> paths = {"/tmp/plain.pdf", "/tmp/caf\xc3\xa9 x%25.pdf", "/tmp/we\nird.pdf",
+                                           "/tmp/x/we\nird \xff\xfe name.pdf", "/tmp/\xe9t\xe9/a#b?c.pdf"};
+    for (const QByteArray& bytes : paths) {
+        const QString path = fileNameFromBytes(bytes);
+        const QUrl url = fileURLFromPath(path);
+        ASSERT_TRUE(url.isValid()) << bytes.constData();
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(bytesFromFileName(pathFromFileURL(url)), bytes);
+        EXPECT_EQ(QUrl(url.toString()), url);
+        EXPECT_EQ(QUrl::fromEncoded(url.toEncoded()), url);
+        EXPECT_EQ(bytesFromFileName(pathFromFileURL(QUrl(url.toString()))), bytes);
+        if (!holdsRawBytes(path)) {
+            EXPECT_EQ(url, QUrl::fromLocalFile(path));
+            EXPECT_EQ(pathFromFileURL(url), url.toLocalFile());
+        }
+    }
+    EXPECT_EQ(bytesFromFileName(pathFromFileURL(QUrl::fromEncoded("file://localhost/tmp/%FF"))), "/tmp/\xff");
+    EXPECT_TRUE(pathFromFileURL(QUrl(QStringLiteral("https://example.com/a.pdf"))).isEmpty());
+    EXPECT_TRUE(fileURLFromPath(QString()).isEmpty());
+}
+
+TEST(FileNames, TheCurrentDirectoryKeepsItsBytes)
+{
+    const QByteArray folder = QDir::tempPath().toUtf8() + "/file-names-\xff-" + QByteArray::number(::getpid());
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString before = currentDirectory();
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    const QString inside = currentDirectory();
+    ASSERT_EQ(::chdir(bytesFromFileName(before).constData()), 0);
+    ::rmdir(folder.constData());
+    EXPECT_EQ(bytesFromFileName(inside), folder);
+}
+
+} // namespace
