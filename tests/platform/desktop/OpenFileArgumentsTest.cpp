@@ -1,4 +1,5 @@
 #include "desktop/OpenFileArguments.h"
+#include "foundation/FileNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +168,34 @@ TEST_F(OpenFileArgumentsTest, CommandLineKeepsGoodFilesInOrderWithoutRepeats)
         QUrl::fromLocalFile(path("-dash.pdf")),
     };
     EXPECT_EQ(urls, expected);
+}
+
+// The command line gives bytes; a name that is not UTF-8, given as a relative path (in a folder
+// whose own name is not UTF-8 either), an absolute one or a file URL, names the one file.
+TEST_F(OpenFileArgumentsTest, ACommandLineNameKeepsItsBytes)
+{
+    const QByteArray folder = FileNames::bytesFromFileName(dir.path()) + "/dir \xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray name = "we\nird \xff\xfe name.pdf";
+    const QByteArray file = folder + "/" + name;
+    ASSERT_EQ(::rename(FileNames::bytesFromFileName(good).constData(), file.constData()), 0);
+
+    const QByteArray url = "file://" + file.toPercentEncoding("/");
+    const QByteArray absolute = file;
+    const char* argv[] = {"zelvado", name.constData(), "--option", absolute.constData(), url.constData()};
+    const QStringList arguments = OpenFileArguments::argumentsFromBytes(5, argv);
+    ASSERT_EQ(arguments.size(), 4);
+    EXPECT_EQ(FileNames::bytesFromFileName(arguments[0]), name);
+
+    const QString workingDirectory = FileNames::fileNameFromBytes(folder);
+    for (const QString& path : OpenFileArguments::localPathsFromArguments(arguments, workingDirectory))
+        EXPECT_EQ(FileNames::bytesFromFileName(path), file);
+    const QList<QUrl> urls = OpenFileArguments::fileURLsFromArguments(arguments, workingDirectory);
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(FileNames::bytesFromFileName(FileNames::pathFromFileURL(urls[0])), file);
+    EXPECT_TRUE(OpenFileArguments::acceptedFileURL(FileNames::fileNameFromBytes(folder + "/we\nird \xef\xbf\xbd\xef\xbf\xbd name.pdf"))
+                    .isEmpty())
+        << "the name Qt would have made of it names nothing";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "desktop/RecentDocuments.h"
 #include "desktop/XmlTree.h"
+#include "foundation/FileNames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <stdio.h>
 
 #ifdef ZV_HAVE_GLIB
 #include <glib.h>
@@ -149,6 +152,42 @@ TEST_F(RecentDocumentsTest, FindsAnEntryHoweverItsAddressIsEncoded)
     EXPECT_EQ(written.count("<bookmark "), 2) << "the existing entry is reused";
     EXPECT_TRUE(bookmarkXml(written, encoded).contains("name=\"Zelvado\""));
     EXPECT_EQ(recents.recentDocumentURLs(), QList<QUrl>{file("report (final).pdf")});
+}
+
+// A name that is not UTF-8 is written as its bytes, percent-encoded as GLib writes it, found
+// again under that address and offered with its bytes, the file still there to open.
+TEST_F(RecentDocumentsTest, ANameThatIsNotUtf8KeepsItsBytes)
+{
+    const QByteArray folder = FileNames::bytesFromFileName(dir.path());
+    const QByteArray name = "we\nird \xff\xfe name.pdf";
+    const QByteArray other = "caf\xe9.pdf";
+    for (const QByteArray& each : {name, other}) {
+        QFile f(FileNames::fileNameFromBytes(folder + "/source.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+        f.close();
+        ASSERT_EQ(::rename((folder + "/source.pdf").constData(), (folder + "/" + each).constData()), 0);
+    }
+    // Another program noted the Latin-1 name first, in GLib's own spelling.
+    const QByteArray glibHref = "file://" + folder.toPercentEncoding("/!$&'()*+,-.:=@_~") + "/caf%E9.pdf";
+    QDir().mkpath(QFileInfo(listPath()).absolutePath());
+    writeAll(listPath(), QByteArray(kForeignList).replace("SHARED", glibHref));
+
+    const QUrl odd = FileNames::fileURLFromPath(FileNames::fileNameFromBytes(folder + "/" + name));
+    const QUrl latin = FileNames::fileURLFromPath(FileNames::fileNameFromBytes(folder + "/" + other));
+    RecentDocuments recents(listPath());
+    ASSERT_TRUE(recents.noteNewRecentDocumentURL(latin)) << recents.lastError().toStdString();
+    ASSERT_TRUE(recents.noteNewRecentDocumentURL(odd)) << recents.lastError().toStdString();
+    const QByteArray written = readAll(listPath());
+    EXPECT_EQ(written.count("<bookmark "), 3) << "the other program's entry is reused";
+    EXPECT_TRUE(bookmarkXml(written, QString::fromLatin1(glibHref)).contains("name=\"Zelvado\""));
+    EXPECT_TRUE(written.contains("we%0Aird%20%FF%FE%20name.pdf")) << written.constData();
+
+    const QList<QUrl> offered = RecentDocuments(listPath()).recentDocumentURLs();
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(FileNames::bytesFromFileName(FileNames::pathFromFileURL(offered[0])), folder + "/" + name);
+    EXPECT_EQ(FileNames::bytesFromFileName(FileNames::pathFromFileURL(offered[1])), folder + "/" + other);
+    EXPECT_EQ(offered, (QList<QUrl>{odd, latin}));
 }
 
 TEST_F(RecentDocumentsTest, OffersOnlyDocumentsOfThePdfKind)

@@ -1,6 +1,7 @@
 #include "desktop/InstanceClient.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
+#include "foundation/FileNames.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,6 +94,31 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirst)
     EXPECT_EQ(launch, OpenFileEvents::Launch::HandedOff);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstFiles.count() == 1; }, 5000));
     EXPECT_EQ(firstFiles.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{file("b.pdf"), file("a.pdf")}));
+}
+
+// A second launch's name that is not UTF-8 reaches the first as the same file.
+TEST_F(SingleInstanceTest, ANameThatIsNotUtf8IsHandedOverWithItsBytes)
+{
+    const QByteArray file = FileNames::bytesFromFileName(dir.path()) + "/we\nird \xff\xfe name.pdf";
+    ASSERT_EQ(::rename(FileNames::bytesFromFileName(dir.filePath("a.pdf")).constData(), file.constData()), 0);
+    OpenFileEvents first(socketPath(), nullptr);
+    QSignalSpy firstFiles(&first, &OpenFileEvents::openFiles);
+    QSignalSpy unreadable(&first, &OpenFileEvents::unreadableFiles);
+    ASSERT_EQ(first.start({}), OpenFileEvents::Launch::Primary);
+
+    const QString path = socketPath();
+    const QString cwd = dir.path();
+    const QString argument = FileNames::fileNameFromBytes(QByteArray("we\nird \xff\xfe name.pdf"));
+    const auto launch = runBeside([path, cwd, argument] {
+        OpenFileEvents second(path, nullptr);
+        return second.start({argument}, cwd);
+    });
+    EXPECT_EQ(launch, OpenFileEvents::Launch::HandedOff);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstFiles.count() == 1; }, 5000));
+    const QList<QUrl> urls = firstFiles.at(0).at(0).value<QList<QUrl>>();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(FileNames::bytesFromFileName(FileNames::pathFromFileURL(urls[0])), file);
+    EXPECT_EQ(unreadable.count(), 0);
 }
 
 TEST_F(SingleInstanceTest, MoreFilesThanOneMessageCarriesAreHandedOverUpToTheLimit)
