@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,46 @@ QString canonicalPath(const QString& path)
     const QString canonical = fileNameFromBytes(QByteArrayView(resolved));
     std::free(resolved);
     return canonical;
+}
+
+namespace {
+
+// The one entry of `folder` that shows as `shown`; empty when there is none, or more than one.
+QString entryShownAs(const QString& folder, const QString& shown)
+{
+    DIR* dir = ::opendir(bytesFromFileName(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+    if (!dir)
+        return {};
+    QString found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = fileNameFromBytes(QByteArrayView(entry->d_name));
+        if (displayedFileName(name) == shown) {
+            found = name;
+            ++matches;
+        }
+    }
+    ::closedir(dir);
+    return matches == 1 ? found : QString();
+}
+
+} // namespace
+
+QString pathForShownPath(const QString& shown)
+{
+    if (!shown.startsWith(u'/') || exists(shown) || !shown.contains(QChar::ReplacementCharacter))
+        return shown;
+    QString resolved;
+    for (const QString& part : shown.split(u'/', Qt::SkipEmptyParts)) {
+        QString next = resolved + u'/' + part;
+        if (part.contains(QChar::ReplacementCharacter) && !exists(next)) {
+            const QString entry = entryShownAs(resolved, part);
+            if (!entry.isEmpty())
+                next = resolved + u'/' + entry;
+        }
+        resolved = next;
+    }
+    return resolved;
 }
 
 } // namespace FileNames

@@ -43,4 +43,11 @@ bool isReadable(const QString& path);
 // The path with every link, "." and ".." resolved; empty when it names nothing.
 QString canonicalPath(const QString& path);
 
+// The file an absolute path means that a Qt class read from the system (Qt's own file dialog
+// lists a folder through QFileInfo): where it names nothing, each part holding U+FFFD is
+// matched to the one entry of its folder that shows as that text, so a name whose bytes Qt
+// could not read still opens. A part with no single such entry (a new name, two that show
+// alike) stays as it is.
+QString pathForShownPath(const QString& shown);
+
 } // namespace FileNames

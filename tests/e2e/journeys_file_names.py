@@ -95,5 +95,24 @@ def journey_odd_file_name_handed_over(session):
     session.screenshot("odd_file_name_handed_over")
 
 
+def journey_odd_file_name_from_the_open_dialog(session):
+    # Qt's own dialog lists "caf\xe9.pdf" as "caf\ufffd.pdf"; that is what a user picks or types.
+    raw, title = ODD_NAMES[1]
+    path = session.copy_in(zv.fixture_path("text.pdf"), os.fsdecode(raw))
+    session.start(with_files=False)
+    session.menu("File", "Open\u2026")
+    session.wait_for(role="dialog")
+    session.wait_for_focus(role="text")
+    session.type_text(os.path.join(session.home, title + ".pdf"))
+    session.key("Return")
+    session.wait_gone(role="dialog")
+    session.wait_for(title, "page tab")
+    draw_square_and_save(session, path)
+    check_saved(path, 1)
+    if os.path.exists(os.path.join(session.home, title + ".pdf")):
+        zv.fail("a second file was made under the name as shown")
+    session.screenshot("odd_file_name_from_the_open_dialog")
+
+
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))

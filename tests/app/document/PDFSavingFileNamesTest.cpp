@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -124,6 +125,13 @@ TEST(SavingOddFileNames, AFileIsOpenedAndSavedUnderItsOwnBytes)
         for (const auto& annotation : reopened->pageAtIndex(0)->annotations())
             squares += annotation->type() == "Square";
         EXPECT_EQ(squares, 1);
+
+        // Another program's change to the file is seen under the file's own name.
+        const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "% another program\n", 18), 18);
+        ::close(fd);
+        EXPECT_EQ(document->fileChange(), ZVFileChange::replaced);
     }
     service.reset();
     ZVDocument::setSaveHandler(std::move(previousHandler));

@@ -1,5 +1,7 @@
 #include "support/ZVBookmarkData.h"
 
+#include "foundation/FileNames.h"
+
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
@@ -11,14 +13,20 @@ TEST(BookmarkData, FileURLsRoundTrip)
     const QList<QUrl> urls = {
         QUrl::fromLocalFile("/home/ann/Papers/a.pdf"), QUrl::fromLocalFile("/home/ann/Drafts/naïve résumé #1 100%.pdf"),
         QUrl("file:///home/ann/b.pdf#page=3"), // the page fragment stays
+        // A name that is not UTF-8 is kept as its percent-encoded bytes.
+        FileNames::fileURLFromPath(FileNames::fileNameFromBytes(QByteArray("/home/ann/we\nird \xff\xfe name.pdf"))),
     };
     const QList<QByteArray> items = ZVBookmarkDataFromURLs(urls);
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items.at(0), QByteArray("file:///home/ann/Papers/a.pdf"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Decode URL\\] "));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Decode URL\\] "));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Decode URL\\] "));
-    EXPECT_EQ(ZVURLsFromBookmarkData(items), urls);
+    EXPECT_EQ(items.at(3), QByteArray("file:///home/ann/we%0Aird%20%FF%FE%20name.pdf"));
+    for (int i = 0; i < 4; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Decode URL\\] "));
+    const QList<QUrl> decoded = ZVURLsFromBookmarkData(items);
+    EXPECT_EQ(decoded, urls);
+    ASSERT_EQ(decoded.size(), 4);
+    EXPECT_EQ(FileNames::bytesFromFileName(FileNames::pathFromFileURL(decoded.at(3))),
+              QByteArray("/home/ann/we\nird \xff\xfe name.pdf"));
 }
 
 TEST(BookmarkData, EncoderSkipsNonURLsAndDropsTheQuery)

@@ -1,8 +1,10 @@
 #include "foundation/FileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +99,37 @@ TEST(FileNames, TheCurrentDirectoryKeepsItsBytes)
     ASSERT_EQ(::chdir(bytesFromFileName(before).constData()), 0);
     ::rmdir(folder.constData());
     EXPECT_EQ(bytesFromFileName(inside), folder);
+}
+
+// What Qt's own file dialog answers for a name it could not read (U+FFFD for each such byte)
+// leads back to the file, in a folder whose name it could not read either; where two names
+// show alike, nothing is guessed.
+TEST(FileNames, APathQtReadLeadsBackToTheFileWhereOnlyOneShowsSo)
+{
+    const QByteArray root = QDir::tempPath().toUtf8() + "/file-names-shown-" + QByteArray::number(::getpid());
+    const QByteArray folder = root + "/dir \xe9";
+    ASSERT_EQ(::mkdir(root.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QList<QByteArray> files = {folder + "/we\nird \xff\xfe name.pdf", folder + "/twin \xff.pdf",
+                                     folder + "/twin \xfe.pdf", folder + "/plain.pdf"};
+    for (const QByteArray& file : files)
+        ::close(::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+
+    const auto shownByQt = [](const QByteArray& bytes) { return QFile::decodeName(bytes); };
+    EXPECT_EQ(bytesFromFileName(pathForShownPath(shownByQt(files[0]))), files[0]);
+    EXPECT_EQ(bytesFromFileName(pathForShownPath(shownByQt(files[1]))), folder + "/twin \xef\xbf\xbd.pdf")
+        << "two names show alike: the folder is found, the name stays as shown";
+    EXPECT_EQ(bytesFromFileName(pathForShownPath(fileNameFromBytes(files[3]))), files[3]);
+    EXPECT_EQ(bytesFromFileName(pathForShownPath(shownByQt(files[3]))), files[3]);
+    EXPECT_EQ(bytesFromFileName(pathForShownPath(shownByQt(folder + "/new \xff.pdf"))),
+              folder + "/new \xef\xbf\xbd.pdf")
+        << "a new name in a folder Qt could not read";
+    EXPECT_EQ(pathForShownPath(QStringLiteral("/tmp/plain-missing.pdf")), QStringLiteral("/tmp/plain-missing.pdf"));
+
+    for (const QByteArray& file : files)
+        ::unlink(file.constData());
+    ::rmdir(folder.constData());
+    ::rmdir(root.constData());
 }
 
 } // namespace
