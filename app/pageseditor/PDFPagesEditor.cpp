@@ -1,6 +1,7 @@
 #include "pageseditor/PDFPagesEditor.h"
 
 #include "VQNotificationCenter.h"
+#include "document/ZVAtomicFileWrite.h"
 #include "document/ZVPage.h"
 #include "edits/ZVUndoSteps.h"
 #include "foundation/FileNames.h"
@@ -29,7 +30,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -365,9 +365,9 @@ QString PDFPagesEditor::extractFolderFor(PDFCollectionView* grid) const
     auto document = grid && grid->pdfView() ? grid->pdfView()->document() : nullptr;
     const QUrl url = document ? document->documentURL() : QUrl();
     if (url.isLocalFile()) {
-        const QFileInfo folder(QFileInfo(FileNames::pathFromFileURL(url)).absolutePath());
-        if (folder.isDir())
-            return folder.absoluteFilePath();
+        const QString folder = QFileInfo(FileNames::pathFromFileURL(url)).absolutePath();
+        if (FileNames::exists(folder))
+            return folder;
     }
     return QDir::homePath();
 }
@@ -392,13 +392,9 @@ bool PDFPagesEditor::writePagesToFile(PDFCollectionView* grid, std::vector<int> 
             *error = tr("The pages could not be copied into a new document.");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Written beside the target and renamed over it by the name's own bytes: the folder chosen
+    // may have a name that is not UTF-8, which QSaveFile would write somewhere else.
+    return ZVWriteFileAtomically(path, data, error);
 }
 
 void PDFPagesEditor::onExtract()

@@ -14,8 +14,12 @@ PagesEditorPanels PagesEditorPanels::standard()
         return QFileDialog::getOpenFileUrls(QApplication::activeWindow(), title, QUrl(), nameFilter);
     };
     panels.chooseSaveURL = [](const QString& suggestedPath) {
-        return QFileDialog::getSaveFileUrl(QApplication::activeWindow(), QObject::tr("Extract Pages"),
-                                           FileNames::fileURLFromPath(suggestedPath), QObject::tr("PDF files (*.pdf)"));
+        const QUrl chosen =
+            QFileDialog::getSaveFileUrl(QApplication::activeWindow(), QObject::tr("Extract Pages"),
+                                        FileNames::fileURLFromPath(suggestedPath), QObject::tr("PDF files (*.pdf)"));
+        // Qt's own dialog lists a folder whose name is not UTF-8 with U+FFFD.
+        return chosen.isLocalFile() ? FileNames::fileURLFromPath(FileNames::pathForShownPath(FileNames::pathFromFileURL(chosen)))
+                                    : chosen;
     };
     panels.confirm = [](const QString& message, const QString& details, const QString& button) {
         ZVAlert alert;

@@ -6,6 +6,7 @@
 
 #include "QpdfObjects.h"
 #include "TestSupport.h"
+#include "foundation/FileNames.h"
 #include "foundation/UndoManager.h"
 #include "pageseditor/PDFCollectionView.h"
 #include "pageseditor/PDFPagesEditor.h"
@@ -23,6 +24,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -246,6 +250,17 @@ TEST_F(PagesBetweenDocumentsTest, ExtractAndDragOutWriteExactlyTheChosenPages)
     EXPECT_EQ(revealed, QList<QUrl>{saveURL});
     // The document is left as it was.
     EXPECT_EQ(first()->document()->pageCount(), 9);
+
+    // Into a folder whose name is not UTF-8, under the folder's own bytes.
+    const QByteArray oddFolder = FileNames::bytesFromFileName(folder()) + "/out \xff\xfe";
+    ASSERT_EQ(::mkdir(oddFolder.constData(), 0700), 0);
+    saveURL = FileNames::fileURLFromPath(FileNames::fileNameFromBytes(oddFolder + "/extract.pdf"));
+    editor()->onExtract();
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(u'\n'));
+    const QByteArray plainName = FileNames::bytesFromFileName(folder()) + "/extract-read-back.pdf";
+    ASSERT_EQ(::link((oddFolder + "/extract.pdf").constData(), plainName.constData()), 0);
+    EXPECT_TRUE(qpdfChecks(FileNames::fileNameFromBytes(plainName)));
+    EXPECT_EQ(pageTitlesOfFile(FileNames::fileNameFromBytes(plainName)), (QStringList{"Introduction", "Main Content"}));
 
     primaryGrid()->selectRows({1, 7});
     std::unique_ptr<QMimeData> data(editor()->beginDrag(primaryGrid(), primaryGrid()->selectedRows()));
