@@ -142,8 +142,10 @@ QUrl fileURLFromPath(const QString& path)
         return QUrl::fromLocalFile(path);
     // Every byte outside the unreserved set is percent-encoded, the raw ones included, and
     // QUrl keeps a percent-encoded byte that is not UTF-8 as it is.
+    // A relative path has no authority, as in QUrl::fromLocalFile.
     const QByteArray encoded = bytesFromFileName(path).toPercentEncoding("/");
-    return QUrl::fromEncoded(QByteArray("file://") + encoded, QUrl::StrictMode);
+    return QUrl::fromEncoded((path.startsWith(u'/') ? QByteArray("file://") : QByteArray("file:")) + encoded,
+                             QUrl::StrictMode);
 }
 
 QString pathFromFileURL(const QUrl& url)

@@ -87,6 +87,9 @@ TEST(FileNames, FileURLsKeepThePathsBytes)
     EXPECT_EQ(bytesFromFileName(pathFromFileURL(QUrl::fromEncoded("file://localhost/tmp/%FF"))), "/tmp/\xff");
     EXPECT_TRUE(pathFromFileURL(QUrl(QStringLiteral("https://example.com/a.pdf"))).isEmpty());
     EXPECT_TRUE(fileURLFromPath(QString()).isEmpty());
+    const QUrl relative = fileURLFromPath(fileNameFromBytes("dir/caf\xe9.pdf"));
+    EXPECT_TRUE(relative.host().isEmpty());
+    EXPECT_EQ(bytesFromFileName(pathFromFileURL(relative)), "dir/caf\xe9.pdf");
 }
 
 TEST(FileNames, TheCurrentDirectoryKeepsItsBytes)
