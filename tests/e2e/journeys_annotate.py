@@ -4,7 +4,6 @@ saves and checks that the file holds exactly what was done."""
 
 import os
 import re
-import time
 
 import zvharness as zv
 
@@ -87,27 +86,14 @@ def focused_name(session):
         return None
 
 
-def settled_frame(session):
-    """The page's frame once it stops moving (rendering and layout settle after a click)."""
-    previous = None
-    for _ in range(20):
-        frame = session.page_frame()
-        here = (frame.left, frame.top, frame.scale)
-        if here == previous:
-            return frame
-        previous = here
-        time.sleep(0.25)
-    return frame
-
-
 def journey_foreign_note_kept(session):
     # foreign.pdf: a note another program wrote with its text only as rich text (/RC).
     path, original = open_fixture(session, "foreign.pdf")
     shown = "Check the figures\nbefore Friday"
     for close in ("Escape", "click elsewhere"):
         # A click selects the note; a double click on it then opens its editor.
-        session.click_at(*settled_frame(session).to_screen(410, 792 - 610))
-        frame = settled_frame(session)
+        session.click_at(*session.settled_page_frame().to_screen(410, 792 - 610))
+        frame = session.settled_page_frame()
         session.move_to(*frame.to_screen(410, 792 - 610))
         session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
         field = session.wait_for_focus("Note text")

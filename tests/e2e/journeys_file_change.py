@@ -52,9 +52,7 @@ def journey_close_tab_after_the_file_was_replaced(session):
     zv.wait_for_file_change(path, before)
     zv.run_tool("qpdf", "--check", path)
     saved = zv.PdfObjects(path)
-    outline = saved.outline_items()
-    if len(outline) != 1 or outline[0][0] != "My Bookmarks" or len(outline[0][1]) != 1:
-        zv.fail("the outline is %s, expected the bookmark made before closing" % outline)
+    zv.assert_one_bookmark(saved, "the bookmark made before closing")
     if zv.pdfinfo(path).get("Pages") != "4":
         zv.fail("pages in the overwritten file: %s" % zv.pdfinfo(path).get("Pages"))
 
@@ -149,9 +147,7 @@ def journey_save_as_after_the_file_was_replaced(session):
     zv.run_tool("qpdf", "--check", copy)
     if zv.pdfinfo(copy).get("Pages") != "4":
         zv.fail("pages in copy.pdf: %s" % zv.pdfinfo(copy).get("Pages"))
-    outline = zv.PdfObjects(copy).outline_items()
-    if len(outline) != 1 or outline[0][0] != "My Bookmarks" or len(outline[0][1]) != 1:
-        zv.fail("the outline of copy.pdf is %s, expected the bookmark" % outline)
+    zv.assert_one_bookmark(zv.PdfObjects(copy), "the bookmark in copy.pdf")
     # Nothing more is asked, and the other program's file is as it left it.
     session.screenshot(session.journey + "-saved")
     if session.find(role="alert") is not None:

@@ -95,9 +95,7 @@ def journey_bookmark_page(session):
     zv.wait_for_file_change(path, before)
     zv.assert_only_changed(original, path, outline_changed=True)
     saved = zv.PdfObjects(path)
-    outline = saved.outline_items()
-    if len(outline) != 1 or outline[0][0] != "My Bookmarks" or len(outline[0][1]) != 1:
-        zv.fail("the outline is %s, expected one bookmark in 'My Bookmarks'" % outline)
+    zv.assert_one_bookmark(saved, "one bookmark in 'My Bookmarks'")
     folder = saved.resolve(saved.resolve(saved.root["/Outlines"])["/First"])
     bookmark = saved.resolve(folder["/First"])
     destination = bookmark.get("/Dest") or saved.resolve(bookmark.get("/A", {})).get("/D")

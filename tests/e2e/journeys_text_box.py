@@ -3,23 +3,8 @@
 words while they are typed, and the saved file keeps its style."""
 
 import os
-import time
 
 import zvharness as zv
-
-
-def settled_frame(session):
-    """The page's frame once it stops moving (selecting an annotation shows the annotation bar,
-    which moves the pages down)."""
-    previous = None
-    for _ in range(20):
-        frame = session.page_frame()
-        here = (frame.left, frame.top, frame.scale)
-        if here == previous:
-            return frame
-        previous = here
-        time.sleep(0.25)
-    return frame
 
 
 def journey_foreign_text_box_edited(session):
@@ -30,8 +15,8 @@ def journey_foreign_text_box_edited(session):
     session.wait_for("drawn-elsewhere", "page tab")
     page_height = 792
     middle = (134, page_height - 705)
-    session.click_at(*settled_frame(session).to_screen(*middle))
-    frame = settled_frame(session)
+    session.click_at(*session.settled_page_frame().to_screen(*middle))
+    frame = session.settled_page_frame()
     session.move_to(*frame.to_screen(*middle))
     session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
     field = session.wait_for_focus("Text box")

@@ -8,7 +8,6 @@ import time
 
 import zvharness as zv
 from journeys_annotate import open_fixture, save
-from journeys_text_box import settled_frame
 
 
 def focused_name(session):
@@ -49,7 +48,7 @@ def expect_no_editor(session, editor_name, when):
 
 def make_with_text(session, tool, editor_name, at, words):
     session.menu("Tools", tool)
-    session.click_at(*settled_frame(session).to_screen(*at))
+    session.click_at(*session.settled_page_frame().to_screen(*at))
     field = session.wait_for_focus(editor_name)
     session.type_text(words)
     session.wait_until(lambda: session.text(field) == words, lambda: "the editor shows '%s'" % session.text(field))
@@ -85,7 +84,7 @@ def journey_text_box_and_square_undone_and_redone(session):
     words = "Box words"
     make_with_text(session, "Text", "Text box", (100, 520), words)
     session.menu("Tools", "Square")
-    session.drag(330, 420, 450, 520, frame=settled_frame(session))
+    session.drag(330, 420, 450, 520, frame=session.settled_page_frame())
     for _ in range(3):
         session.key("ctrl+z")
     settle(session)
@@ -110,7 +109,7 @@ def journey_text_box_dragged_out(session):
     path, original = open_fixture(session)
     session.menu("Tools", "Text")
     # A rectangle from (150, 380) to (390, 460), points from the page's top-left.
-    frame = settled_frame(session)
+    frame = session.settled_page_frame()
     session.drag(150, 380, 390, 460, frame=frame)
     field = session.wait_for_focus("Text box")
     settle(session)

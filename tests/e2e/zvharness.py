@@ -222,6 +222,14 @@ def text_of(pdf_string):
     return pdf_string
 
 
+def assert_one_bookmark(pdf, expected):
+    """The file's outline (a PdfObjects) is the bookmarks folder holding one bookmark; `expected`
+    says what that bookmark is, for the failure's message."""
+    outline = pdf.outline_items()
+    if len(outline) != 1 or outline[0][0] != "My Bookmarks" or len(outline[0][1]) != 1:
+        fail("the outline is %s, expected %s" % (outline, expected))
+
+
 def assert_only_changed(before_path, after_path, added_annotations=None, outline_changed=False):
     """The file after a journey means the same as before except for the annotations added
     ({page_index: ["/Highlight", …]}) and, when asked, the outline. Answers the added
@@ -775,6 +783,19 @@ class Session:
         found = self.wait_until(pages, "missing: a page in the document view")
         y, x, w, h = found[0]
         return PageFrame(x, y, w / page_width)
+
+    def settled_page_frame(self):
+        """The page's frame once it stops moving: rendering and layout settle after a click, and
+        selecting an annotation shows the annotation bar, which moves the pages down."""
+        previous = None
+        for _ in range(20):
+            frame = self.page_frame()
+            here = (frame.left, frame.top, frame.scale)
+            if here == previous:
+                return frame
+            previous = here
+            time.sleep(0.25)
+        return frame
 
     def page_shown(self, view=None):
         """What the view's page indicator tells ("<n> / <count>"), read from its accessible

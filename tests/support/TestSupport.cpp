@@ -46,6 +46,18 @@ QString fixturePath(const QString& name)
     return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name;
 }
 
+QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
+{
+    const QString target = folder + "/" + name;
+    QFile::remove(target);
+    if (!QFile::copy(fixturePath(fixture), target)) {
+        ADD_FAILURE() << "cannot copy the fixture " << qPrintable(fixture) << " to " << qPrintable(target);
+        return {};
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return target;
+}
+
 // The corpus is part of the repository (tests/corpus): a test whose file is missing fails, naming
 // the file, instead of quietly testing less.
 QString corpusPath(const QString& name)

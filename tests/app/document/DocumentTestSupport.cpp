@@ -62,23 +62,6 @@ int RecordingAlerts::runModal(const ZVAlert& alert)
     return 0;
 }
 
-RecordingSaver::RecordingSaver()
-{
-    m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
-        if (document->fileURL().isEmpty())
-            return false;
-        tasks.push_back({document, document->fileURL(), document->numberOfChanges()});
-        document->setNumberOfChanges(0);
-        logSizeAtHandOver.push_back(log ? log->entries.size() : 0);
-        return true;
-    });
-}
-
-RecordingSaver::~RecordingSaver()
-{
-    ZVDocument::setSaveHandler(std::move(m_previous));
-}
-
 std::unique_ptr<QTemporaryDir> makeTempDir()
 {
     auto dir = std::make_unique<QTemporaryDir>(zvtest::xattrCapableTempRoot() + "/zvdocument-XXXXXX");
@@ -86,16 +69,6 @@ std::unique_ptr<QTemporaryDir> makeTempDir()
     QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     return dir;
-}
-
-QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
-{
-    const QString target = folder + "/" + name;
-    QFile::remove(target);
-    if (!QFile::copy(zvtest::fixturePath(fixture), target))
-        return {};
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return target;
 }
 
 AsOrdinaryUser::AsOrdinaryUser()

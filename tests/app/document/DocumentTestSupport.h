@@ -6,6 +6,9 @@
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include "TestSupport.h"
+#include "app/RecordingSaver.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -61,31 +64,11 @@ private:
     ZVAlertPresenter* m_previous = nullptr;
 };
 
-// Stands in for the saving service for as long as it lives: takes over each document's change
-// count as a queued save does and remembers what was handed over.
-class RecordingSaver {
-public:
-    RecordingSaver();
-    ~RecordingSaver();
-
-    struct Task {
-        std::shared_ptr<ZVDocument> document;
-        QUrl url;
-        qint64 numberOfChanges = 0;
-    };
-    std::vector<Task> tasks;
-    // Posts seen by the log between the hand-over and the end of save()/saveAs() are after it.
-    std::vector<size_t> logSizeAtHandOver;
-    NotificationLog* log = nullptr;
-
-private:
-    ZVDocument::SaveHandler m_previous;
-};
+using zvtest::RecordingSaver;
 
 // The folder for a test's files, on a file system that keeps extended attributes.
 std::unique_ptr<QTemporaryDir> makeTempDir();
-// Copies a fixture into `folder`, writable, and answers the copy's path.
-QString copyFixture(const QString& fixture, const QString& folder, const QString& name);
+using zvtest::copyFixture;
 
 // Runs the file-system permission checks of its scope as an ordinary user would, also when the
 // tests run as root (whom the kernel lets write everywhere). Affects only the calling thread's

@@ -87,7 +87,6 @@ protected:
     void SetUp() override
     {
         service = std::make_unique<PDFSavingService>();
-        previousHandler = ZVDocument::setSaveHandler({});
         service->installAsSaveHandler();
         QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
                          [this](const QUrl&, const QString& error) { errors.push_back(error); });
@@ -103,7 +102,6 @@ protected:
     {
         EXPECT_TRUE(waitUntilIdle(*service));
         service.reset();
-        ZVDocument::setSaveHandler(std::move(previousHandler));
         ZVSetFileChangeActions({});
     }
     std::shared_ptr<ZVDocument> openChanged()
@@ -118,8 +116,9 @@ protected:
     const QString path = dir->path() + "/doc.pdf";
     QByteArray otherBytes;
     FlaggedView view;
+    // No other saver while the test's service is at work; the one before is back after it.
+    zvtest::ScopedSaveHandler noOtherSaver{nullptr};
     std::unique_ptr<PDFSavingService> service;
-    ZVDocument::SaveHandler previousHandler;
     std::vector<QString> errors;
     std::vector<std::shared_ptr<ZVDocument>> reloaded;
     QUrl saveAsURL;

@@ -4,6 +4,7 @@
 #include "support/ZVXAttr.h"
 
 #include "TestSupport.h"
+#include "app/RecordingSaver.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 
 #include <dirent.h>
@@ -62,8 +63,9 @@ TEST(SavingOddFileNames, AFileIsOpenedAndSavedUnderItsOwnBytes)
         {"a UTF-8 name", "\xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd k\xc5\xaf\xc5\x88.pdf"},
         {"a plain name", "plain.pdf"},
     };
+    // No other saver while the test's service is at work; the one before is back after it.
+    const zvtest::ScopedSaveHandler noOtherSaver(nullptr);
     auto service = std::make_unique<PDFSavingService>();
-    ZVDocument::SaveHandler previousHandler = ZVDocument::setSaveHandler({});
     service->installAsSaveHandler();
     std::vector<std::pair<QUrl, QString>> finished;
     QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
@@ -134,7 +136,6 @@ TEST(SavingOddFileNames, AFileIsOpenedAndSavedUnderItsOwnBytes)
         EXPECT_EQ(document->fileChange(), ZVFileChange::replaced);
     }
     service.reset();
-    ZVDocument::setSaveHandler(std::move(previousHandler));
 }
 
 } // namespace

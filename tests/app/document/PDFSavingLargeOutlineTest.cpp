@@ -81,21 +81,14 @@ int depthOf(const annottest::QpdfObjects& objects, const QString& ref)
 
 class LargeOutlineSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousHandler = ZVDocument::setSaveHandler({});
-        service.installAsSaveHandler();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(waitUntilIdle(service));
-        ZVDocument::setSaveHandler(std::move(previousHandler));
-    }
+    void SetUp() override { service.installAsSaveHandler(); }
+    void TearDown() override { EXPECT_TRUE(waitUntilIdle(service)); }
 
     std::unique_ptr<QTemporaryDir> dir = makeTempDir();
     FlaggedView view;
+    // No other saver while the test's service is at work; the one before is back after it.
+    zvtest::ScopedSaveHandler noOtherSaver{nullptr};
     PDFSavingService service;
-    ZVDocument::SaveHandler previousHandler;
 };
 
 TEST_F(LargeOutlineSaveTest, AnOutlineTooLargeToReadIsSavedWholeWithTheBookmarks)

@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         service = std::make_unique<PDFSavingService>();
-        previousHandler = ZVDocument::setSaveHandler({});
         service->installAsSaveHandler();
         QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
                          [this](const QUrl& url, const QString& error) {
@@ -51,7 +50,6 @@ protected:
     {
         EXPECT_TRUE(waitUntilIdle(*service));
         service.reset();
-        ZVDocument::setSaveHandler(std::move(previousHandler));
     }
 
     std::shared_ptr<ZVDocument> open(const QString& path)
@@ -70,8 +68,9 @@ protected:
 
     std::unique_ptr<QTemporaryDir> dir = makeTempDir();
     FlaggedView view;
+    // No other saver while the test's service is at work; the one before is back after it.
+    zvtest::ScopedSaveHandler noOtherSaver{nullptr};
     std::unique_ptr<PDFSavingService> service;
-    ZVDocument::SaveHandler previousHandler;
     std::vector<std::pair<QUrl, QString>> finished;
 };
 

@@ -46,28 +46,18 @@ struct Page {
 // A small PDF with text exactly where a test wants it (US Letter pages).
 QByteArray textPDF(const std::vector<Page>& pages)
 {
-    std::vector<QByteArray> objects;
-    QByteArray kids;
-    for (size_t i = 0; i < pages.size(); ++i)
-        kids += QByteArray::number(4 + 2 * int(i)) + " 0 R ";
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(int(pages.size())) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    for (size_t i = 0; i < pages.size(); ++i) {
+    std::vector<zvtest::TextPdfPage> textPages;
+    for (const Page& page : pages) {
         QByteArray content;
-        for (const Line& line : pages[i].lines) {
+        for (const Line& line : page.lines) {
             static const char* const turns[] = {"1 0 0 1", "0 1 -1 0", "-1 0 0 -1", "0 -1 1 0"};
             content += "BT /F1 " + QByteArray::number(line.size) + " Tf " + turns[(line.turn / 90) % 4] + " "
                        + QByteArray::number(line.x) + " " + QByteArray::number(line.y) + " Tm (" + line.text
                        + ") Tj ET\n";
         }
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate "
-                          + QByteArray::number(pages[i].rotate) + " /Resources << /Font << /F1 3 0 R >> >> /Contents "
-                          + QByteArray::number(5 + 2 * int(i)) + " 0 R >>");
-        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
+        textPages.push_back({QSizeF(612, 792), page.rotate, content});
     }
-    const QByteArray file = zvtest::assemblePDF(objects);
-    return file;
+    return zvtest::assembleTextPDF(textPages);
 }
 
 // All the text of a page as one selection.

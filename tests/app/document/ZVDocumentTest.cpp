@@ -299,7 +299,6 @@ TEST(DocumentSaving, HandsTheDocumentToTheSaver)
     FakeView view;
     NotificationLog log;
     RecordingSaver saver;
-    saver.log = &log;
     auto dir = makeTempDir();
     const QUrl url = copyURL("text.pdf", *dir);
     auto document = ZVDocument::documentWithURL(url, &view);
@@ -332,7 +331,8 @@ TEST(DocumentSaving, SaveAsQueuesTheNewFileAndThenAnnouncesIt)
         FakeView view;
         NotificationLog log;
         RecordingSaver saver;
-        saver.log = &log;
+        std::vector<size_t> logSizeAtHandOver;
+        saver.onHandOver = [&](const RecordingSaver::Task&) { logSizeAtHandOver.push_back(log.entries.size()); };
         auto document = ZVDocument::documentWithURL(copyURL("text.pdf", *dir), shownByView ? &view : nullptr);
         ASSERT_TRUE(document);
         document->setNumberOfPageChanges(1);
@@ -345,7 +345,7 @@ TEST(DocumentSaving, SaveAsQueuesTheNewFileAndThenAnnouncesIt)
         EXPECT_EQ(saver.tasks[0].url, target);
         ASSERT_EQ(log.names(),
                   (QStringList{PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange}));
-        EXPECT_EQ(saver.logSizeAtHandOver[0], 2u) << "announced after the save was queued";
+        EXPECT_EQ(logSizeAtHandOver[0], 2u) << "announced after the save was queued";
         EXPECT_EQ(log.entries.back().object, shownByView ? &view : nullptr);
         EXPECT_TRUE(log.entries.back().userInfo.isEmpty());
     }
@@ -360,12 +360,11 @@ TEST(DocumentSaving, WhatCannotBeQueuedKeepsItsChanges)
     untitled->setNumberOfAnnotationChanges(2);
     {
         // No saver installed.
-        const ZVDocument::SaveHandler previous = ZVDocument::setSaveHandler(nullptr);
+        const zvtest::ScopedSaveHandler noSaver(nullptr);
         auto titled = ZVDocument::documentWithURL(copyURL("text.pdf", *dir), &view);
         titled->setNumberOfOtherChanges(1);
         EXPECT_FALSE(titled->save());
         EXPECT_EQ(titled->numberOfChanges(), 1);
-        ZVDocument::setSaveHandler(previous);
     }
     RecordingSaver saver;
     // Refused by the saver: no file.

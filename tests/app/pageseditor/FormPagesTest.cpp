@@ -46,17 +46,10 @@ public:
     void SetUp() override
     {
         PagesEditorTest::SetUp();
-        path = fixtureCopy(QStringLiteral("text.pdf"), QStringLiteral("Target.pdf"));
-        formsPath = fixtureCopy(QStringLiteral("forms.pdf"), QStringLiteral("Form.pdf"));
+        path = zvtest::copyFixture(QStringLiteral("text.pdf"), testFolder(), QStringLiteral("Target.pdf"));
+        formsPath = zvtest::copyFixture(QStringLiteral("forms.pdf"), testFolder(), QStringLiteral("Form.pdf"));
         ASSERT_TRUE(openInEditor(path));
         ASSERT_TRUE(editor());
-    }
-    QString fixtureCopy(const QString& fixture, const QString& name)
-    {
-        const QString copy = QDir(testFolder()).filePath(name);
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath(fixture), copy));
-        QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner);
-        return copy;
     }
     void focus(PDFCollectionView* grid) { editor()->collectionViewDidBecomeFirstResponder(grid); }
     // Makes row `row` of the target's grid the selection pages go in after.

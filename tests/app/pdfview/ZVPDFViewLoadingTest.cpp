@@ -10,6 +10,7 @@
 #include "pdfkit/view/PDFPasswordPanel.h"
 
 #include "TestSupport.h"
+#include "app/RecordingSaver.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -318,7 +319,7 @@ TEST_F(ZVPDFViewLoadingTest, ADocumentStillBeingSavedIsTakenOver)
 TEST_F(ZVPDFViewLoadingTest, LettingGoOfAChangedDocumentQueuesItForSaving)
 {
     std::vector<std::shared_ptr<ZVDocument>> queued;
-    const auto previous = ZVDocument::setSaveHandler([&](const std::shared_ptr<ZVDocument>& document) {
+    const zvtest::ScopedSaveHandler queue([&](const std::shared_ptr<ZVDocument>& document) {
         queued.push_back(document);
         return true;
     });
@@ -345,13 +346,12 @@ TEST_F(ZVPDFViewLoadingTest, LettingGoOfAChangedDocumentQueuesItForSaving)
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0], second);
     EXPECT_EQ(second->pdfView(), nullptr);
-    ZVDocument::setSaveHandler(previous);
 }
 
 TEST_F(ZVPDFViewLoadingTest, UndoDoesNotReachBackToTheDocumentShownBefore)
 {
     std::vector<std::shared_ptr<ZVDocument>> queued;
-    const auto previous = ZVDocument::setSaveHandler([&](const std::shared_ptr<ZVDocument>& document) {
+    const zvtest::ScopedSaveHandler queue([&](const std::shared_ptr<ZVDocument>& document) {
         queued.push_back(document);
         return true;
     });
@@ -384,13 +384,12 @@ TEST_F(ZVPDFViewLoadingTest, UndoDoesNotReachBackToTheDocumentShownBefore)
     EXPECT_EQ(second->pageAtIndex(0)->rotation(), 0);
 
     view->setDocument(nullptr);
-    ZVDocument::setSaveHandler(previous);
 }
 
 TEST_F(ZVPDFViewLoadingTest, ADestroyedViewLeavesItsDocumentWithoutDelegateAndItsChangesQueued)
 {
     std::vector<std::shared_ptr<ZVDocument>> queued;
-    const auto previous = ZVDocument::setSaveHandler([&](const std::shared_ptr<ZVDocument>& document) {
+    const zvtest::ScopedSaveHandler queue([&](const std::shared_ptr<ZVDocument>& document) {
         queued.push_back(document);
         return true;
     });
@@ -404,7 +403,6 @@ TEST_F(ZVPDFViewLoadingTest, ADestroyedViewLeavesItsDocumentWithoutDelegateAndIt
     EXPECT_EQ(document->pdfView(), nullptr);
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0], document);
-    ZVDocument::setSaveHandler(previous);
 }
 
 TEST_F(ZVPDFViewLoadingTest, AStandaloneViewLoadsWhenShown)

@@ -114,10 +114,7 @@ void PickerWindowTest::TearDown()
 
 QString PickerWindowTest::copyFixture(const QString& fixture, const QString& name)
 {
-    const QString target = m_dir->filePath(name);
-    EXPECT_TRUE(QFile::copy(zvtest::fixturePath(fixture), target));
-    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-    return target;
+    return zvtest::copyFixture(fixture, m_dir->path(), name);
 }
 
 std::shared_ptr<PDFAnnotation> PickerWindowTest::addSelected(const QString& type, const QRectF& bounds)

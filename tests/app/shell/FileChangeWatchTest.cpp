@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "TestSupport.h"
+#include "app/RecordingSaver.h"
 #include "document/PDFSavingService.h"
 #include "shell/FileChangeWatch.h"
 #include "shell/PDFContents.h"
@@ -122,44 +123,6 @@ TEST_F(FileChangeWatchTest, ReloadOfAChangedDocumentIsConfirmedAndSaveAsUsesTheS
     EXPECT_TRUE(QFileInfo(mine.toLocalFile()).isFile());
 }
 
-// Records the documents handed over for saving instead of writing them.
-class SaveRecorder {
-public:
-    SaveRecorder()
-    {
-        PDFSavingService::shared();
-        m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
-            handed.push_back({document, document->fileURL(), document->fileChange()});
-            // As the service does: the changes are its to write now.
-            document->setNumberOfChanges(0);
-            return true;
-        });
-        // A save into another file: the service does not look at the document's own file for it.
-        m_previousInto =
-            ZVDocument::setSaveIntoHandler([this](const std::shared_ptr<ZVDocument>& document, const QUrl& url) {
-                handed.push_back({document, url, ZVFileChange::none});
-                document->setNumberOfChanges(0);
-                return true;
-            });
-    }
-    ~SaveRecorder()
-    {
-        ZVDocument::setSaveHandler(m_previous);
-        ZVDocument::setSaveIntoHandler(m_previousInto);
-    }
-
-    struct Entry {
-        std::shared_ptr<ZVDocument> document;
-        QUrl url;
-        ZVFileChange change;
-    };
-    std::vector<Entry> handed;
-
-private:
-    ZVDocument::SaveHandler m_previous;
-    ZVDocument::SaveIntoHandler m_previousInto;
-};
-
 struct ClosingCase {
     const char* name;
     // The answer to the question before closing, and to the save panel it may open.
@@ -176,7 +139,11 @@ TEST_P(ClosingAChangedFile, IsAskedAboutWhileTheTabCanStillStay)
 {
     const ClosingCase& c = GetParam();
     FileChangeWatch::install();
-    SaveRecorder saves;
+    zvtest::RecordingSaver saves(zvtest::RecordingSaver::Mode::takesEverySave);
+    std::vector<ZVFileChange> changesAtHandOver;
+    saves.onHandOver = [&](const zvtest::RecordingSaver::Task& task) {
+        changesAtHandOver.push_back(task.intoAnotherFile ? ZVFileChange::none : task.document->fileChange());
+    };
     PDFWindowController* window = newWindow();
     PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
     drainEvents();
@@ -211,14 +178,14 @@ TEST_P(ClosingAChangedFile, IsAskedAboutWhileTheTabCanStillStay)
         EXPECT_EQ(alerts.shown.size(), 1u);
     }
     if (!*c.savedInto) {
-        EXPECT_TRUE(saves.handed.empty());
+        EXPECT_TRUE(saves.tasks.empty());
         return;
     }
-    ASSERT_EQ(saves.handed.size(), 1u);
-    EXPECT_EQ(saves.handed[0].document, document);
-    EXPECT_EQ(saves.handed[0].url, QUrl::fromLocalFile(folder() + "/" + c.savedInto));
+    ASSERT_EQ(saves.tasks.size(), 1u);
+    EXPECT_EQ(saves.tasks[0].document, document);
+    EXPECT_EQ(saves.tasks[0].url, QUrl::fromLocalFile(folder() + "/" + c.savedInto));
     // Written without asking again.
-    EXPECT_EQ(saves.handed[0].change, ZVFileChange::none);
+    EXPECT_EQ(changesAtHandOver[0], ZVFileChange::none);
 }
 
 INSTANTIATE_TEST_SUITE_P(PDFContents, ClosingAChangedFile,

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "TestSupport.h"
+#include "app/RecordingSaver.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "engine/YPDFViewNotifications.h"
@@ -27,38 +28,13 @@ using namespace shelltest;
 
 namespace {
 
-// Records the documents handed over for saving instead of writing them.
-class SaveRecorder {
-public:
-    SaveRecorder()
-    {
-        PDFSavingService::shared();
-        m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
-            handed.push_back({document, document->numberOfChanges()});
-            // As the service does: the changes are its to write now.
-            document->setNumberOfChanges(0);
-            return true;
-        });
-    }
-    ~SaveRecorder() { ZVDocument::setSaveHandler(m_previous); }
-
-    struct Entry {
-        std::shared_ptr<ZVDocument> document;
-        qint64 changes;
-    };
-    std::vector<Entry> handed;
-
-private:
-    ZVDocument::SaveHandler m_previous;
-};
+using zvtest::RecordingSaver;
 
 class OneDocumentPerFileTest : public ShellTest {
 protected:
     QUrl fixtureCopy(const QString& fixture, const QString& name)
     {
-        const QString path = folder() + QLatin1Char('/') + name;
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath(fixture), path));
-        return QUrl::fromLocalFile(path);
+        return QUrl::fromLocalFile(zvtest::copyFixture(fixture, folder(), name));
     }
 
     // A square drawn through the view, as the square tool adds it (undoable in that view).
@@ -167,7 +143,7 @@ TEST_F(OneDocumentPerFileTest, EditsInBothPanesAreSavedOnceIntoTheFile)
 TEST_F(OneDocumentPerFileTest, TheLastViewToLetTheDocumentGoSavesItAndTakesItsDelegateOver)
 {
     ScriptedAlerts alerts;
-    SaveRecorder saves;
+    RecordingSaver saves(RecordingSaver::Mode::takesEverySave);
     PDFWindowController* window = newWindow();
     PDFContents* first = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
     // A tab of another window shows the file in its pane B.
@@ -183,16 +159,16 @@ TEST_F(OneDocumentPerFileTest, TheLastViewToLetTheDocumentGoSavesItAndTakesItsDe
     // The first tab closes: the document stays shown, unsaved, and its pages are still made by a
     // view that shows it.
     ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
-    EXPECT_TRUE(saves.handed.empty());
+    EXPECT_TRUE(saves.tasks.empty());
     EXPECT_EQ(document->pdfViews(), QList<QObject*>{second->secondaryPDFView()});
     EXPECT_EQ(document->delegate(), second->secondaryPDFView());
     EXPECT_EQ(document->numberOfChanges(), 2);
 
     // Pane B is given another file: now the document is let go by its last view, with both edits.
     second->loadSecondaryDocument(pdfURL("c.pdf"));
-    ASSERT_EQ(saves.handed.size(), 1u);
-    EXPECT_EQ(saves.handed[0].document, document);
-    EXPECT_EQ(saves.handed[0].changes, 2);
+    ASSERT_EQ(saves.tasks.size(), 1u);
+    EXPECT_EQ(saves.tasks[0].document, document);
+    EXPECT_EQ(saves.tasks[0].numberOfChanges, 2);
     EXPECT_FALSE(document->pdfView());
     EXPECT_TRUE(alerts.shown.empty());
 }
@@ -200,7 +176,7 @@ TEST_F(OneDocumentPerFileTest, TheLastViewToLetTheDocumentGoSavesItAndTakesItsDe
 TEST_F(OneDocumentPerFileTest, ClosingATabWhosePanesShareAChangedDocumentAsksOnceAndSavesOnce)
 {
     ScriptedAlerts alerts;
-    SaveRecorder saves;
+    RecordingSaver saves(RecordingSaver::Mode::takesEverySave);
     UserDefaults::standard().setValue(QStringLiteral("SavingPrompt"), 1);
     PDFWindowController* window = newWindow();
     PDFContents* contents = splitTab(window, pdfURL("a.pdf"), pdfURL("a.pdf"));
@@ -210,8 +186,8 @@ TEST_F(OneDocumentPerFileTest, ClosingATabWhosePanesShareAChangedDocumentAsksOnc
     alerts.answers = {0}; // Save
     ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
     EXPECT_EQ(alerts.shown.size(), 1u);
-    ASSERT_EQ(saves.handed.size(), 1u);
-    EXPECT_EQ(saves.handed[0].changes, 1);
+    ASSERT_EQ(saves.tasks.size(), 1u);
+    EXPECT_EQ(saves.tasks[0].numberOfChanges, 1);
 }
 
 // "The tab lookup must see pane B too": a file shown only in pane B of a tab selects that tab.

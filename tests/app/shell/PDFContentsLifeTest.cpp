@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "TestSupport.h"
+#include "app/RecordingSaver.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "foundation/UserDefaults.h"
@@ -28,41 +29,13 @@ using namespace shelltest;
 
 namespace {
 
-// Records the documents handed over for saving instead of writing them.
-class SaveRecorder {
-public:
-    SaveRecorder()
-    {
-        // The service installs itself as the handler when it is first used (views ask it for
-        // documents still being saved), which must not replace this one.
-        PDFSavingService::shared();
-        m_previous = ZVDocument::setSaveHandler([this](const std::shared_ptr<ZVDocument>& document) {
-            handed.push_back({document, document->fileURL(), document->numberOfChanges()});
-            // As the service does: the changes are its to write now.
-            document->setNumberOfChanges(0);
-            return true;
-        });
-    }
-    ~SaveRecorder() { ZVDocument::setSaveHandler(m_previous); }
-
-    struct Entry {
-        std::shared_ptr<ZVDocument> document;
-        QUrl url;
-        qint64 changes;
-    };
-    std::vector<Entry> handed;
-
-private:
-    ZVDocument::SaveHandler m_previous;
-};
+using zvtest::RecordingSaver;
 
 class PDFContentsLifeTest : public ShellTest {
 protected:
     QUrl fixtureCopy(const QString& fixture, const QString& name)
     {
-        const QString path = folder() + QLatin1Char('/') + name;
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath(fixture), path));
-        return QUrl::fromLocalFile(path);
+        return QUrl::fromLocalFile(zvtest::copyFixture(fixture, folder(), name));
     }
 
     static void setSetting(const char* key, int value)
@@ -193,7 +166,7 @@ TEST_F(PDFContentsLifeTest, TheTitleMarksChangesOfEitherDocumentButNamesThePrima
 TEST_F(PDFContentsLifeTest, WithoutThePromptSettingChangedFilesCloseWithoutAskingAndGoToTheSavingService)
 {
     ScriptedAlerts alerts;
-    SaveRecorder saves;
+    RecordingSaver saves(RecordingSaver::Mode::takesEverySave);
     PDFWindowController* window = newWindow();
     PDFContents* contents = twoChangedDocuments(window);
     EXPECT_FALSE(contents->hasChangesToPromptUser());
@@ -201,25 +174,25 @@ TEST_F(PDFContentsLifeTest, WithoutThePromptSettingChangedFilesCloseWithoutAskin
     ASSERT_TRUE(
         window->tabStripModel()->closeTabContentsAtIndex(window->tabStripModel()->getIndexOfTabContents(contents)));
     EXPECT_TRUE(alerts.shown.empty());
-    ASSERT_EQ(saves.handed.size(), 2u);
-    EXPECT_EQ(saves.handed[0].url, pdfURL("a.pdf"));
-    EXPECT_EQ(saves.handed[0].changes, 2);
-    EXPECT_EQ(saves.handed[1].url, pdfURL("b.pdf"));
-    EXPECT_EQ(saves.handed[1].changes, 3);
+    ASSERT_EQ(saves.tasks.size(), 2u);
+    EXPECT_EQ(saves.tasks[0].url, pdfURL("a.pdf"));
+    EXPECT_EQ(saves.tasks[0].numberOfChanges, 2);
+    EXPECT_EQ(saves.tasks[1].url, pdfURL("b.pdf"));
+    EXPECT_EQ(saves.tasks[1].numberOfChanges, 3);
 }
 
 TEST_F(PDFContentsLifeTest, UnchangedDocumentsCloseWithoutAlertAndQueueNothing)
 {
     setSetting("SavingPrompt", 1);
     ScriptedAlerts alerts;
-    SaveRecorder saves;
+    RecordingSaver saves(RecordingSaver::Mode::takesEverySave);
     PDFWindowController* window = newWindow();
     PDFContents* contents = window->openPDFDocumentWithURL(pdfURL("a.pdf"), true, true);
     contents->loadSecondaryDocument(pdfURL("b.pdf"));
     EXPECT_FALSE(contents->hasChangesToPromptUser());
     ASSERT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
     EXPECT_TRUE(alerts.shown.empty());
-    EXPECT_TRUE(saves.handed.empty());
+    EXPECT_TRUE(saves.tasks.empty());
 }
 
 TEST_F(PDFContentsLifeTest, ThePromptAnswersDecideWhatHappensToEachDocument)
@@ -251,7 +224,7 @@ TEST_F(PDFContentsLifeTest, ThePromptAnswersDecideWhatHappensToEachDocument)
         const auto primary = contents->primaryPDFView()->zvDocument();
         const auto secondary = contents->secondaryPDFView()->zvDocument();
 
-        SaveRecorder saves;
+        RecordingSaver saves(RecordingSaver::Mode::takesEverySave);
         const bool closed = window->tabStripModel()->closeTabContentsAtIndex(0);
         EXPECT_EQ(closed, c.closes);
         ASSERT_EQ(int(alerts.shown.size()), c.alerts);
@@ -265,15 +238,15 @@ TEST_F(PDFContentsLifeTest, ThePromptAnswersDecideWhatHappensToEachDocument)
         }
 
         if (!c.closes) {
-            EXPECT_TRUE(saves.handed.empty());
+            EXPECT_TRUE(saves.tasks.empty());
             EXPECT_EQ(primary->numberOfChanges(), 2);
             EXPECT_EQ(secondary->numberOfChanges(), 3);
             EXPECT_EQ(contents->title(), QStringLiteral("* a"));
         } else {
             qint64 primaryHanded = -1;
             qint64 secondaryHanded = -1;
-            for (const auto& entry : saves.handed)
-                (entry.document == primary ? primaryHanded : secondaryHanded) = entry.changes;
+            for (const auto& entry : saves.tasks)
+                (entry.document == primary ? primaryHanded : secondaryHanded) = entry.numberOfChanges;
             EXPECT_EQ(primaryHanded, c.primaryHanded);
             EXPECT_EQ(secondaryHanded, c.secondaryHanded);
         }
@@ -286,7 +259,7 @@ TEST_F(PDFContentsLifeTest, AChangedUntitledDocumentAlwaysAsksAndSavesWhereTheUs
 {
     ScriptedAlerts alerts;
     ScriptedPanels panels;
-    SaveRecorder saves;
+    RecordingSaver saves(RecordingSaver::Mode::takesEverySave);
     PDFWindowController* window = newWindow();
     PDFContents* contents = window->newPDFDocument();
     const auto document = contents->primaryPDFView()->zvDocument();
@@ -302,7 +275,7 @@ TEST_F(PDFContentsLifeTest, AChangedUntitledDocumentAlwaysAsksAndSavesWhereTheUs
               QStringLiteral("Do you want to save the changes made to the document \"Untitled\"?"));
     ASSERT_EQ(panels.saveRequests.size(), 1u);
     EXPECT_EQ(panels.saveRequests[0].allowedFileTypes, QStringList({"pdf", "PDF"}));
-    EXPECT_TRUE(saves.handed.empty());
+    EXPECT_TRUE(saves.tasks.empty());
     EXPECT_TRUE(document->fileURL().isEmpty());
 
     // Save into a chosen file: the document is handed over with that file.
@@ -310,9 +283,9 @@ TEST_F(PDFContentsLifeTest, AChangedUntitledDocumentAlwaysAsksAndSavesWhereTheUs
     alerts.answers = {0};
     panels.answers = {chosen};
     EXPECT_TRUE(window->tabStripModel()->closeTabContentsAtIndex(0));
-    ASSERT_EQ(saves.handed.size(), 1u);
-    EXPECT_EQ(saves.handed[0].document, document);
-    EXPECT_EQ(saves.handed[0].url, chosen);
+    ASSERT_EQ(saves.tasks.size(), 1u);
+    EXPECT_EQ(saves.tasks[0].document, document);
+    EXPECT_EQ(saves.tasks[0].url, chosen);
 }
 
 TEST_F(PDFContentsLifeTest, AnUntitledDocumentSavedBeforeACancelKeepsNoFile)

@@ -18,17 +18,6 @@ QByteArray rect(const QRectF& r)
     return "[" + number(n.left()) + " " + number(n.top()) + " " + number(n.right()) + " " + number(n.bottom()) + "]";
 }
 
-QByteArray escaped(const QString& text)
-{
-    QByteArray out;
-    for (char c : text.toLatin1()) {
-        if (c == '(' || c == ')' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 QByteArray writePDF(const std::vector<Page>& pages)
@@ -56,7 +45,7 @@ QByteArray writePDF(const std::vector<Page>& pages)
         QByteArray content;
         for (const TextRun& run : page.text) {
             content += "BT /F1 " + number(run.size) + " Tf " + number(run.origin.x()) + " " + number(run.origin.y())
-                       + " Td (" + escaped(run.text) + ") Tj ET\n";
+                       + " Td (" + zvtest::escapedPdfString(run.text) + ") Tj ET\n";
         }
         QByteArray annots;
         for (size_t l = 0; l < page.links.size(); ++l) {
@@ -65,7 +54,7 @@ QByteArray writePDF(const std::vector<Page>& pages)
             annots += QByteArray::number(linkId) + " 0 R ";
             QByteArray body = "<< /Type /Annot /Subtype /Link /Rect " + rect(link.rect) + " /Border [0 0 0] ";
             if (!link.uri.isEmpty())
-                body += "/A << /S /URI /URI (" + escaped(link.uri) + ") >> ";
+                body += "/A << /S /URI /URI (" + zvtest::escapedPdfString(link.uri) + ") >> ";
             else
                 body += "/Dest [" + QByteArray::number(pageObjects.at(link.targetPage)) + " 0 R /XYZ 0 "
                         + number(link.targetTop) + " null] ";
