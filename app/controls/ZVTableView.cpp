@@ -249,6 +249,10 @@ void ZVTableView::setRowNeedsDisplay(const QModelIndex& index)
 
 void ZVTableView::updateRow(const QModelIndex& index)
 {
+    // A hidden table is drawn whole when it shows; asking where a row is would lay out every
+    // row first, thousands after pages came in.
+    if (!isVisible())
+        return;
     const QRect area = visualRect(index);
     if (!area.isValid() || !area.intersects(viewport()->rect()))
         return;

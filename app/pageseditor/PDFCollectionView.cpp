@@ -67,11 +67,20 @@ std::vector<int> PDFCollectionView::selectedRows() const
 
 void PDFCollectionView::selectRows(const std::vector<int>& rows)
 {
+    // One range for each run of neighbouring rows: a paste selects thousands of them, and a
+    // selection made of one range a row takes a long while to build and to ask.
+    std::vector<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [this](int row) { return row < 0 || row >= itemCount(); }),
+                 sorted.end());
     QItemSelection selection;
-    for (int row : rows) {
-        const QModelIndex index = m_model->index(row, 0);
-        if (index.isValid())
-            selection.select(index, index);
+    for (size_t first = 0; first < sorted.size();) {
+        size_t last = first;
+        while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1)
+            ++last;
+        selection.select(m_model->index(sorted[first], 0), m_model->index(sorted[last], 0));
+        first = last + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!rows.empty()) {

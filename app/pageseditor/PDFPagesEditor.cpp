@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -598,41 +599,53 @@ void PDFPagesEditor::paste()
     auto* progress = new QProgressDialog(tr("Pasting pages…"), tr("Stop"), 0, 0, grid->window());
     progress->setAccessibleName(tr("Pasting pages"));
     progress->setWindowModality(Qt::WindowModal);
+    // The dialog's own setValue turns the event loop inside the step that calls it once the
+    // dialog shows (it is modal), which would make that step as long as whatever waits; the bar
+    // is moved directly instead.
+    auto* bar = new QProgressBar(progress);
+    bar->setRange(0, 0);
+    bar->setValue(0);
+    progress->setBar(bar);
     progress->setMinimumDuration(1000);
     progress->setAutoReset(false);
     progress->setAutoClose(false);
     m_pasteProgress = progress;
-    if (pages.empty()) {
-        pastePDFData(data->data(PagesEditor::kPDFMimeType), index, grid);
-        return;
-    }
-    // Copies of the pages as they are now, made as a new PDF on the worker.
+    m_pasteBar = bar;
+    // Copies of the pages as they are now (or the PDF another program offered), read into page
+    // objects on the worker: the main thread only inserts them.
+    const QByteArray offered = pages.empty() ? data->data(PagesEditor::kPDFMimeType) : QByteArray();
     const QPointer<PDFPagesEditor> self(this);
     const QPointer<PDFCollectionView> target(grid);
-    pageCopyWorker().start([pages = std::move(pages), self, target, index]() mutable {
-        const QByteArray bytes = pdfDataOfPages(pages);
-        onMainThread([pages = std::move(pages), bytes, self, target, index] {
+    pageCopyWorker().start([pages = std::move(pages), offered, self, target, index]() mutable {
+        auto pasted = std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
+        onMainThread([pages = std::move(pages), pasted, self, target, index] {
             if (self)
-                self->pastePDFData(bytes, index, target);
+                self->insertPastedPages(std::move(*pasted), index, target);
+            else
+                pasted->letGoOn(pageCopyWorker());
         });
     });
 }
 
-void PDFPagesEditor::pastePDFData(const QByteArray& data, int index, PDFCollectionView* grid)
+void PDFPagesEditor::insertPastedPages(PastedPages pasted, int index, PDFCollectionView* grid)
 {
     if (!grid || !grid->pdfView() || grid != m_pasteGrid || index < 0 || index > grid->itemCount()
         || (m_pasteProgress && m_pasteProgress->wasCanceled())) {
+        pasted.letGoOn(pageCopyWorker());
         finishPaste();
         return;
     }
-    auto pages = pagesFromData(data, grid);
-    if (m_pasteProgress)
-        m_pasteProgress->setRange(0, int(pages.size()));
+    // Annotations of the pages are the view's classes, as those of the file it shows.
+    if (pasted.source)
+        pasted.source->setDelegate(grid->pdfView());
+    m_pasteSource = std::move(pasted);
+    if (m_pasteBar)
+        m_pasteBar->setRange(0, int(m_pasteSource.pages.size()));
     for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
         if (each)
             each->pagesModel()->beginBatch();
-    m_insertion =
-        std::make_unique<PDFPageOperations::PageInsertion>(grid->pdfView(), std::move(pages), index, tr("Paste Pages"));
+    m_insertion = std::make_unique<PDFPageOperations::PageInsertion>(grid->pdfView(), m_pasteSource.pages, index,
+                                                                tr("Paste Pages"));
     continueInsertion();
 }
 
@@ -641,8 +654,8 @@ void PDFPagesEditor::continueInsertion()
     if (!m_insertion)
         return;
     const bool more = m_insertion->step(kPasteStepMs);
-    if (m_pasteProgress)
-        m_pasteProgress->setValue(m_insertion->attempted());
+    if (m_pasteBar)
+        m_pasteBar->setValue(m_insertion->attempted());
     if (more && !(m_pasteProgress && m_pasteProgress->wasCanceled())) {
         QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
         return;
@@ -660,14 +673,16 @@ void PDFPagesEditor::finishPaste()
             if (each)
                 each->pagesModel()->endBatch();
     }
-    releaseSources();
+    m_pasteSource.letGoOn(pageCopyWorker());
     if (m_pasteProgress)
         m_pasteProgress->deleteLater();
     m_pasteProgress = nullptr;
+    m_pasteBar = nullptr;
     m_pasting = false;
     if (!rows.empty())
         showInserted(m_pasteGrid, rows);
     m_pasteGrid = nullptr;
+    VQNotificationCenter::post(PagesEditor::kPasteDidEnd, m_contents);
 }
 
 // ---- Drag and drop -----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "pageseditor/PDFCollectionView.h"
 #include "pageseditor/PDFPageOperations.h"
+#include "pageseditor/PastedPages.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@ class PDFDocument;
 class PDFPage;
 class PDFPagesEditorToolbar;
 class QMimeData;
+class QProgressBar;
 class QProgressDialog;
 class QSplitter;
 class ZVDocumentTab;
@@ -60,10 +62,13 @@ public:
     // thousands of pages takes seconds), as long as nothing else was copied meanwhile.
     void copy();
     bool canPaste() const;
-    // Pages copied here are copied again (their PDF made on a worker) and go in a few at a
-    // time between turns of the event loop, so the window goes on; a window-modal progress
-    // shows when it takes more than a second, and stopping it keeps the pages already in.
-    // Anything else is pasted at once.
+    // Pages copied here are copied again and a PDF another program offers is read, on a worker
+    // (their PDF and page objects made there), and the pages go in a few at a time between turns
+    // of the event loop, each turn held only for a few milliseconds, so the window goes on; a
+    // window-modal progress shows when it takes more than a second, and stopping it keeps the
+    // pages already in. The document is whole between two turns: a save then writes the pages
+    // already in, and closing the tab ends the paste with them, as one undo step. Files are
+    // pasted at once.
     void paste();
     // A paste whose pages are still being made or inserted; the commands that change pages wait
     // for it to end.
@@ -110,7 +115,9 @@ private:
     auto asOneStep(PDFCollectionView* grid, const QString& name, F change);
     void showInserted(PDFCollectionView* grid, const std::vector<int>& rows);
     void releaseSources();
-    void pastePDFData(const QByteArray& data, int index, PDFCollectionView* grid);
+    // Puts the pages read on the worker in at `index` of the grid, a few each turn of the event
+    // loop.
+    void insertPastedPages(PastedPages pasted, int index, PDFCollectionView* grid);
     void continueInsertion();
     void finishPaste();
     void offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPage>> pages, QMimeData* marker);
@@ -127,4 +134,7 @@ private:
     std::unique_ptr<PDFPageOperations::PageInsertion> m_insertion;
     QPointer<PDFCollectionView> m_pasteGrid;
     QPointer<QProgressDialog> m_pasteProgress;
+    QPointer<QProgressBar> m_pasteBar;
+    // The pages being pasted and the document read for them, let go on the worker at the end.
+    PastedPages m_pasteSource;
 };

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QString>
 
-// What every pages editor of the program shares: its clipboard and drag formats, its notification
+// What every pages editor of the program shares: its clipboard and drag formats, its notifications
 // and the sizes of its grid.
 namespace PagesEditor {
 
@@ -13,6 +13,10 @@ inline const QString kPDFMimeType = QStringLiteral("application/pdf");
 
 // Posted with the tab as object whenever the selection of either grid changes.
 inline const QString kPageSelectionDidChange = QStringLiteral("PDFPagesEditor_PageSelectionDidChange");
+
+// Posted with the tab as object when a paste has put its last page in (or was stopped) and its
+// undo step is registered.
+inline const QString kPasteDidEnd = QStringLiteral("PDFPagesEditor_PasteDidEnd");
 
 inline constexpr QSize kItemSize{218, 286};
 inline constexpr QSize kThumbnailSize{210, 270};

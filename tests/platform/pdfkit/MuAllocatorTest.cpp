@@ -65,6 +65,40 @@ TEST(MuPDFAllocator, LargeBlocksKeepTheirBytesWhenGrownAndFreeApartFromHeapBlock
     EXPECT_EQ(a->realloc(a->user, a->malloc(a->user, kBig), 0), nullptr);
 }
 
+// MuPDF grows a document's object table one entry per new object: a large block grown a little
+// at a time moves (and is copied) only now and then, not at every few pages of growth, and keeps
+// its bytes. (Sanitized builds give every block to the C library, whose realloc is the
+// sanitizer's and moves at will.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(MuPDFAllocator, ALargeBlockGrownALittleAtATimeIsRarelyMoved)
+{
+    fz_alloc_context* a = zvmu::allocator();
+    size_t size = size_t(3) << 20;
+    auto* block = static_cast<unsigned char*>(a->malloc(a->user, size));
+    ASSERT_TRUE(block);
+    fill(block, size);
+    int moves = 0;
+    while (size < (size_t(12) << 20)) {
+        size += 40; // one object table entry
+        auto* grown = static_cast<unsigned char*>(a->realloc(a->user, block, size));
+        ASSERT_TRUE(grown);
+        if (grown != block) {
+            ++moves;
+            ASSERT_TRUE(holds(grown, size - 40));
+        }
+        block = grown;
+        // Only the new entry is written, as MuPDF does.
+        for (size_t i = size - 40; i < size; ++i)
+            block[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+    }
+    EXPECT_TRUE(holds(block, size));
+    a->free(a->user, block);
+    // Four times larger is reached by growing by half a few times; a block grown to what was
+    // asked moved at every new page, some 2,300 times.
+    EXPECT_LE(moves, 6) << "moved " << moves << " times";
+}
+#endif
+
 // A damaged file's negative length reaches the allocator as a size near SIZE_MAX; adding the
 // header and rounding up to whole pages must not wrap round to a small mapping.
 TEST(MuPDFAllocator, MappingLengthsNeverWrap)

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,14 @@ void* reallocate(void* user, void* block, std::size_t size)
     const std::size_t capacity = OwnBlocks::capacity(block);
     if (size <= capacity)
         return block;
-    void* grown = allocate(user, size);
+    // MuPDF grows some tables an entry at a time (a document's object table takes one more entry
+    // for each new object): grown by half at least, such a block is copied a few times over its
+    // life instead of once every few pages of growth. The room not yet used is never touched,
+    // so it takes no memory.
+    const std::size_t roomy = capacity <= kLargestBlock - capacity / 2 ? capacity + capacity / 2 : size;
+    void* grown = allocate(user, std::max(size, roomy));
+    if (!grown && roomy > size)
+        grown = allocate(user, size);
     if (!grown)
         return nullptr; // the old block stays, as realloc leaves it
     std::memcpy(grown, block, capacity);

@@ -3,8 +3,10 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace zvmu {
@@ -43,36 +45,70 @@ int isWidget(fz_context* ctx, pdf_obj* annot)
 }
 
 struct CopyState {
+    enum : char { fieldNew = 1, fieldEarlier = 2 };
+    struct Entry {
+        pdf_obj* copy = nullptr; // kept
+        char fieldKind = 0;
+    };
+    // By source object number: the copy of each page, annotation and form field coming along,
+    // made empty before anything is filled in so that references between them lead to the
+    // copies whatever the order they are met in; and whether it is the copy of a form field made
+    // now (fieldNew) or by an earlier copy (fieldEarlier). Only what comes along is listed: a
+    // page copied alone out of a document of many thousand objects must not cost a table of
+    // them all.
+    using Copies = std::unordered_map<int, Entry>;
+
     pdf_document* dst = nullptr;
     pdf_graft_map* map = nullptr;
-    // By source object number: the copy of each page, annotation and form field coming along
-    // (kept), made empty before anything is filled in so that references between them lead to
-    // the copies whatever the order they are met in. Sized before any fz_try.
-    std::vector<pdf_obj*>* copies = nullptr;
-    // By source object number: whether the copy is of a form field made now (fieldNew) or
-    // one made by an earlier copy (fieldEarlier). Sized like `copies`, or empty.
-    std::vector<char>* fieldKinds = nullptr;
-    enum : char { fieldNew = 1, fieldEarlier = 2 };
+    Copies* copies = nullptr;
+    int sourceObjects = 0;
 
+    const Entry* entryOf(fz_context* ctx, pdf_obj* obj) const
+    {
+        const int num = pdf_to_num(ctx, obj);
+        if (num <= 0)
+            return nullptr;
+        const auto found = copies->find(num);
+        return found == copies->end() ? nullptr : &found->second;
+    }
     char fieldKind(fz_context* ctx, pdf_obj* obj) const
     {
-        const int num = pdf_to_num(ctx, obj);
-        return num > 0 && size_t(num) < fieldKinds->size() ? (*fieldKinds)[size_t(num)] : 0;
+        const Entry* entry = entryOf(ctx, obj);
+        return entry ? entry->fieldKind : 0;
     }
-
     pdf_obj* copyOf(fz_context* ctx, pdf_obj* obj) const
     {
-        const int num = pdf_to_num(ctx, obj);
-        return num > 0 && size_t(num) < copies->size() ? (*copies)[size_t(num)] : nullptr;
+        const Entry* entry = entryOf(ctx, obj);
+        return entry ? entry->copy : nullptr;
+    }
+    void setFieldKind(fz_context* ctx, pdf_obj* obj, char kind)
+    {
+        if (const auto found = copies->find(pdf_to_num(ctx, obj)); found != copies->end())
+            found->second.fieldKind = kind;
+    }
+    // Lists `copy` (a reference this takes over) for source object `num`; inside fz_try, where a
+    // C++ exception must not pass, a failure to list it is MuPDF's error.
+    void remember(fz_context* ctx, int num, pdf_obj* copy, char fieldKind = 0)
+    {
+        bool listed = false;
+        try {
+            copies->insert_or_assign(num, Entry{copy, fieldKind});
+            listed = true;
+        } catch (...) {
+        }
+        if (!listed) {
+            pdf_drop_obj(ctx, copy);
+            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory listing the objects copied");
+        }
     }
     // A new empty indirect dictionary in dst standing for `obj`.
     pdf_obj* reserve(fz_context* ctx, pdf_obj* obj)
     {
         const int num = pdf_to_num(ctx, obj);
-        if (num <= 0 || size_t(num) >= copies->size())
+        if (num <= 0 || num >= sourceObjects)
             fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not in the document", num);
         pdf_obj* copy = pdf_add_new_dict(ctx, dst, 8);
-        (*copies)[size_t(num)] = copy;
+        remember(ctx, num, copy);
         return copy;
     }
 };
@@ -170,7 +206,7 @@ void reserveAnnotations(fz_context* ctx, CopyState* s, pdf_obj* page, pdf_obj* f
                             && !s->copyOf(ctx, field) && !isPageNode(ctx, field);
              ++depth) {
             s->reserve(ctx, field);
-            (*s->fieldKinds)[size_t(pdf_to_num(ctx, field))] = CopyState::fieldNew;
+            s->setFieldKind(ctx, field, CopyState::fieldNew);
             pdf_array_push(ctx, fields, field);
             field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
         }
@@ -444,12 +480,11 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
     if (!tryMu(
             ctx, [&] { objects = pdf_xref_len(ctx, src); }, e))
         return false;
-    std::vector<pdf_obj*> copies(size_t(objects), nullptr);
-    std::vector<char> fieldKinds(size_t(objects), 0);
+    CopyState::Copies copies;
     CopyState s;
     s.dst = dst;
     s.copies = &copies;
-    s.fieldKinds = &fieldKinds;
+    s.sourceObjects = objects;
     pdf_obj* fields = nullptr;
     pdf_obj* widgets = nullptr;
     pdf_obj* joined = nullptr;
@@ -467,15 +502,14 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
         const int dstObjects = pdf_xref_len(ctx, dst);
         for (size_t i = 0; fieldCopies && i < fieldCopies->size(); ++i) {
             const auto [from, to] = (*fieldCopies)[i];
-            if (from <= 0 || size_t(from) >= copies.size() || copies[size_t(from)] || to <= 0 || to >= dstObjects)
+            if (from <= 0 || from >= objects || copies.count(from) || to <= 0 || to >= dstObjects)
                 continue;
             pdf_obj* copy = pdf_new_indirect(ctx, dst, to, 0);
             if (!isFieldNode(ctx, copy) && !isWidget(ctx, copy)) {
                 pdf_drop_obj(ctx, copy);
                 continue;
             }
-            copies[size_t(from)] = copy;
-            fieldKinds[size_t(from)] = CopyState::fieldEarlier;
+            s.remember(ctx, from, copy, CopyState::fieldEarlier);
         }
         for (int i = 0; i < count; ++i) {
             if (s.copyOf(ctx, pages[i]))
@@ -509,11 +543,16 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
         }
         ok = 0;
     }
-    for (size_t num = 0; num < copies.size(); ++num) {
-        if (ok && fieldCopies && fieldKinds[num] == CopyState::fieldNew && copies[num])
-            fieldCopies->emplace_back(int(num), pdf_to_num(ctx, copies[num]));
-        pdf_drop_obj(ctx, copies[num]);
+    FieldCopies made;
+    for (const auto& [num, entry] : copies) {
+        if (ok && fieldCopies && entry.fieldKind == CopyState::fieldNew && entry.copy)
+            made.emplace_back(num, pdf_to_num(ctx, entry.copy));
+        pdf_drop_obj(ctx, entry.copy);
     }
+    // In the order of the source's objects, whatever the order they were listed in.
+    std::sort(made.begin(), made.end());
+    if (fieldCopies)
+        fieldCopies->insert(fieldCopies->end(), made.begin(), made.end());
     return ok;
 }
 
@@ -621,12 +660,10 @@ void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 
 pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e)
 {
-    std::vector<pdf_obj*> none;
-    std::vector<char> noKinds;
+    CopyState::Copies none;
     CopyState s;
     s.dst = dst;
     s.copies = &none;
-    s.fieldKinds = &noKinds;
     pdf_obj* out = nullptr;
     fz_var(out);
     fz_try(ctx)
