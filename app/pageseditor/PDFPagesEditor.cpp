@@ -1,7 +1,9 @@
 #include "pageseditor/PDFPagesEditor.h"
 
 #include "VQNotificationCenter.h"
+#include "document/PDFSavingService.h"
 #include "document/ZVAtomicFileWrite.h"
+#include "document/ZVDocument.h"
 #include "document/ZVPage.h"
 #include "edits/ZVUndoSteps.h"
 #include "foundation/FileNames.h"
@@ -79,8 +81,12 @@ void onMainThread(F done)
         QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
 }
 
-// How long one step of a paste may hold the main thread, in milliseconds.
-constexpr int kPasteStepMs = 8;
+// How long one step of a paste may insert pages, in milliseconds: with the grid's and the view's
+// answer to the step and the progress drawn, and a loaded machine's waits for a CPU, the step
+// stays within a frame (16 ms).
+constexpr int kPasteStepMs = 6;
+// How often a paste looks whether the save it waits for is over.
+constexpr int kWaitForSaveMs = 20;
 
 // The drag of pages from a grid under way, for the whole program (a drop on another window's
 // editor is a move between documents). The dragged pages also go out as a PDF file in a private
@@ -616,15 +622,22 @@ void PDFPagesEditor::paste()
     const QByteArray offered = pages.empty() ? data->data(PagesEditor::kPDFMimeType) : QByteArray();
     const QPointer<PDFPagesEditor> self(this);
     const QPointer<PDFCollectionView> target(grid);
-    pageCopyWorker().start([pages = std::move(pages), offered, self, target, index]() mutable {
+    const quint64 serial = ++m_pasteSerial;
+    pageCopyWorker().start([pages = std::move(pages), offered, self, target, index, serial]() mutable {
         auto pasted = std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
-        onMainThread([pages = std::move(pages), pasted, self, target, index] {
-            if (self)
+        onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
+            if (self && self->m_pasting && self->m_pasteSerial == serial)
                 self->insertPastedPages(std::move(*pasted), index, target);
             else
                 pasted->letGoOn(pageCopyWorker());
         });
     });
+}
+
+void PDFPagesEditor::stopPasting()
+{
+    if (m_pasting)
+        finishPaste();
 }
 
 void PDFPagesEditor::insertPastedPages(PastedPages pasted, int index, PDFCollectionView* grid)
@@ -653,6 +666,14 @@ void PDFPagesEditor::continueInsertion()
 {
     if (!m_insertion)
         return;
+    // A save checks the file it wrote against the document as it was written: the pages wait
+    // until it is over, and the file holds the pages in so far.
+    ZVPDFView* view = m_pasteGrid ? m_pasteGrid->pdfView() : nullptr;
+    if (const auto document = view ? view->zvDocument() : nullptr;
+        document && PDFSavingService::shared().hasTaskFor(document.get())) {
+        QTimer::singleShot(kWaitForSaveMs, this, &PDFPagesEditor::continueInsertion);
+        return;
+    }
     const bool more = m_insertion->step(kPasteStepMs);
     if (m_pasteBar)
         m_pasteBar->setValue(m_insertion->attempted());

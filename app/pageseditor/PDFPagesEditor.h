@@ -73,6 +73,10 @@ public:
     // A paste whose pages are still being made or inserted; the commands that change pages wait
     // for it to end.
     bool isPasting() const { return m_pasting; }
+    // Ends the paste under way now, the pages already in staying as its undo step; pages the
+    // worker is still reading are let go when they come. The tab calls it as it closes, so that
+    // the file it writes holds what the document will hold.
+    void stopPasting();
 
     // Where pasted or added pages go: right after the last selected page, else at the end.
     int insertionIndex() const;
@@ -131,6 +135,8 @@ private:
     std::vector<std::shared_ptr<PDFDocument>> m_sources;
     // The paste under way.
     bool m_pasting = false;
+    // Which paste the worker's pages are for: those of a paste stopped before they came are let go.
+    quint64 m_pasteSerial = 0;
     std::unique_ptr<PDFPageOperations::PageInsertion> m_insertion;
     QPointer<PDFCollectionView> m_pasteGrid;
     QPointer<QProgressDialog> m_pasteProgress;

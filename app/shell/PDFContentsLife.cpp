@@ -11,8 +11,10 @@
 #include "document/ZVDefaults.h"
 #include "document/ZVFileChangePrompt.h"
 #include "foundation/MainQueue.h"
+#include "pageseditor/PDFPagesEditor.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/ClosingSaves.h"
+#include "shell/bars/PDFContentsConainer.h"
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 #include "tabwin/TabURL.h"
@@ -211,6 +213,10 @@ bool PDFContents::shouldClose()
         QUrl chosenURL;
         bool overwrite = false;
     };
+    // A paste under way ends here with the pages already in: the changes asked about and saved
+    // are then the ones the document keeps.
+    if (PDFPagesEditor* editor = m_contentsContainer ? m_contentsContainer->pagesEditor() : nullptr)
+        editor->stopPasting();
     std::vector<Decision> decisions;
     for (const auto& document : paneDocuments()) {
         if (document->numberOfChanges() <= 0)

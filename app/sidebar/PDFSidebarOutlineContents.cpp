@@ -18,6 +18,7 @@
 #include "sidebar/PDFSidebarOutlineModel.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -125,6 +127,7 @@ void PDFSidebarOutlineContents::viewDidLoad()
     PDFSidebarTabContents::viewDidLoad();
     setTitle(tr("Outline"));
     m_outlineView->setRowHeight(rowHeight);
+    m_outlineView->installEventFilter(this);
 
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
@@ -267,8 +270,19 @@ void PDFSidebarOutlineContents::schedulePageFollowing()
     m_followingScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_followingScheduled = false;
+        if (m_outlineView && !m_outlineView->isVisible()) {
+            m_followWhenVisible = true;
+            return;
+        }
         selectOutlineForCurrentPage();
     });
+}
+
+bool PDFSidebarOutlineContents::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_outlineView && event->type() == QEvent::Show && std::exchange(m_followWhenVisible, false))
+        schedulePageFollowing();
+    return PDFSidebarTabContents::eventFilter(watched, event);
 }
 
 void PDFSidebarOutlineContents::onPageChanged(const Notification&)

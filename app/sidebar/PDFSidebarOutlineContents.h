@@ -86,6 +86,7 @@ protected:
     void onResetObservers() override;
     void onPDFViewChanged() override;
     void tabDidBecomeShown() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updatePageColumnWidth();
@@ -128,6 +129,9 @@ private:
     QPersistentModelIndex m_lastClickedRow;
     bool m_selectingInCode = false;
     bool m_followingScheduled = false;
+    // The page changed while the list was out of sight (the pages editor in its place): it
+    // catches up when it shows, rather than read where every item leads after each change.
+    bool m_followWhenVisible = false;
     // The item the user chose last (or made), kept selected while its page is the current one.
     std::weak_ptr<PDFOutline> m_chosenItem;
     // Read when the page is next followed; dropped when the outline or the pages change.
