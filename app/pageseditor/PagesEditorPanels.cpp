@@ -1,5 +1,6 @@
 #include "pageseditor/PagesEditorPanels.h"
 
+#include "desktop/FileDialog.h"
 #include "desktop/FileManager.h"
 #include "document/ZVAlertPresenter.h"
 #include "foundation/FileNames.h"
@@ -11,15 +12,18 @@ PagesEditorPanels PagesEditorPanels::standard()
 {
     PagesEditorPanels panels;
     panels.chooseFiles = [](const QString& title, const QString& nameFilter) {
-        return QFileDialog::getOpenFileUrls(QApplication::activeWindow(), title, QUrl(), nameFilter);
+        FileDialog dialog(QApplication::activeWindow(), title);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(nameFilter);
+        return dialog.exec() == QDialog::Accepted ? dialog.chosenFileURLs() : QList<QUrl>();
     };
     panels.chooseSaveURL = [](const QString& suggestedPath) {
-        const QUrl chosen =
-            QFileDialog::getSaveFileUrl(QApplication::activeWindow(), QObject::tr("Extract Pages"),
-                                        FileNames::fileURLFromPath(suggestedPath), QObject::tr("PDF files (*.pdf)"));
-        // Qt's own dialog lists a folder whose name is not UTF-8 with U+FFFD.
-        return chosen.isLocalFile() ? FileNames::fileURLFromPath(FileNames::pathForShownPath(FileNames::pathFromFileURL(chosen)))
-                                    : chosen;
+        FileDialog dialog(QApplication::activeWindow(), QObject::tr("Extract Pages"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QObject::tr("PDF files (*.pdf)"));
+        dialog.selectFile(FileNames::displayedFileName(suggestedPath));
+        const QList<QUrl> chosen = dialog.exec() == QDialog::Accepted ? dialog.chosenFileURLs() : QList<QUrl>();
+        return chosen.size() == 1 ? chosen.constFirst() : QUrl();
     };
     panels.confirm = [](const QString& message, const QString& details, const QString& button) {
         ZVAlert alert;

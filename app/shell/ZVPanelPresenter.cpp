@@ -1,9 +1,10 @@
 #include "shell/ZVPanelPresenter.h"
 
+#include "desktop/FileDialog.h"
 #include "foundation/FileNames.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -27,54 +28,33 @@ bool hasAllowedType(const ZVFilePanel& panel, const QString& path)
     return panel.allowedFileTypes.contains(suffix);
 }
 
-// Qt's own dialog reads a name that is not UTF-8 with U+FFFD, and then finds no file of that
-// name when it checks the choice; the file it listed is still there under its own bytes.
-class OpenFileDialog final : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override
-    {
-        const QStringList chosen = selectedFiles();
-        if (chosen.size() == 1 && !FileNames::exists(chosen.constFirst())
-            && FileNames::isRegularFile(FileNames::pathForShownPath(chosen.constFirst()))) {
-            QDialog::accept();
-            return;
-        }
-        QFileDialog::accept();
-    }
-};
-
 class FileDialogPresenter final : public ZVPanelPresenter {
 public:
     QUrl runOpenPanel(const ZVFilePanel& panel) override
     {
-        OpenFileDialog dialog(QApplication::activeWindow(), panel.title);
+        FileDialog dialog(QApplication::activeWindow(), panel.title);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilter(nameFilter(panel));
-        // The URL, not the file name: a desktop's own dialog hands over the name's bytes in it,
-        // where the name alone would have lost those that are not UTF-8. Qt's own dialog read
-        // them as U+FFFD already, and the path is matched back to the file it shows.
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().size() != 1)
+        // Not the file name: the name alone would have lost its bytes that are not UTF-8.
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenFileURLs().size() != 1)
             return {};
-        const QString path = FileNames::pathForShownPath(FileNames::pathFromFileURL(dialog.selectedUrls().constFirst()));
+        const QString path = FileNames::pathFromFileURL(dialog.chosenFileURLs().constFirst());
         return hasAllowedType(panel, path) ? FileNames::fileURLFromPath(path) : QUrl();
     }
 
     QUrl runSavePanel(const ZVFilePanel& panel) override
     {
-        QFileDialog dialog(QApplication::activeWindow(), panel.title);
+        FileDialog dialog(QApplication::activeWindow(), panel.title);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(nameFilter(panel));
         if (!panel.allowedFileTypes.isEmpty())
             dialog.setDefaultSuffix(panel.allowedFileTypes.constFirst());
         dialog.selectFile(panel.nameFieldStringValue);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().size() != 1)
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenFileURLs().size() != 1)
             return {};
-        // The folder it goes into, or the file it replaces, may have a name that is not UTF-8.
-        const QString path = FileNames::pathForShownPath(FileNames::pathFromFileURL(dialog.selectedUrls().constFirst()));
+        const QString path = FileNames::pathFromFileURL(dialog.chosenFileURLs().constFirst());
         return hasAllowedType(panel, path) ? FileNames::fileURLFromPath(path) : QUrl();
     }
 };
