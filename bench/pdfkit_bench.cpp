@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,6 +71,18 @@ void inTurns(int rounds, const std::vector<std::function<void()>>& runs)
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < n; ++i)
             runs[size_t((round + i) % n)]();
+}
+
+// This process's resident memory (VmRSS), in MB.
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    return -1;
 }
 
 void row(const char* what, double ours, double mutool, double poppler)
@@ -221,6 +234,7 @@ int main(int argc, char** argv)
     int asyncHits = 0;
     auto token = NotificationCenter::defaultCenter().addObserver(PDFDocumentDidFindMatchNotification, asyncDoc.get(),
                                                                  [&](const Notification&) { ++asyncHits; });
+    const double residentBefore = residentMB();
     for (const char* pass : {"first", "repeated"}) {
         asyncHits = 0;
         const double ms = timeMs([&] {
@@ -228,8 +242,24 @@ int main(int argc, char** argv)
             while (asyncDoc->isFinding())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         });
-        std::printf("%-58s %10.1f ms (%d matches)\n",
-                    pass[0] == 'f' ? "background search, first" : "background search, repeated", ms, asyncHits);
+        std::printf("%-58s %10.1f ms (%d matches; RSS %.0f MB, %.0f MB before the first)\n",
+                    pass[0] == 'f' ? "background search, first" : "background search, repeated", ms, asyncHits,
+                    residentMB(), residentBefore);
+    }
+    // A whole file written after a search is checked against the text of every page the search
+    // read; one written before any page was read, against none.
+    for (const auto& [label, document] : {std::pair{"check of the file written, after a search", asyncDoc},
+                                          std::pair{"check of the file written, no page read",
+                                                    PDFDocument::documentWithFile(file)}}) {
+        const QString written = tmp.filePath("checked.pdf");
+        const auto check = document->writtenFileCheck();
+        if (!document->writeToFile(written)) {
+            std::printf("%-58s write FAILED\n", label);
+            continue;
+        }
+        bool passed = false;
+        const double ms = timeMs([&] { passed = check(written, nullptr); });
+        std::printf("%-58s %10.1f ms (%s)\n", label, ms, passed ? "passed" : "FAILED");
     }
     std::printf("\n");
 

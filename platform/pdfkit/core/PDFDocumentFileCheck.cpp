@@ -31,7 +31,7 @@ struct ReadBack {
     int contentLost = -1;
     // In: the text of pages as first read. Out: the first of those pages written again (every page
     // of a whole file, those an appended update holds) whose written text reads otherwise.
-    std::vector<std::pair<int, QString>> textsToMatch;
+    std::vector<std::pair<int, TextDigest>> textsToMatch;
     int textDiffers = -1;
     // Whether the file is the one read with an update appended, rather than written whole.
     bool appended = false;
@@ -180,7 +180,8 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
     for (const auto& [index, text] : out->textsToMatch) {
         if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
             break;
-        if (index < out->pages && isWrittenAgain(c, doc, index, out->appended) && pageText(c, doc, index) != text)
+        if (index < out->pages && isWrittenAgain(c, doc, index, out->appended)
+            && !(TextDigest::of(pageText(c, doc, index)) == text))
             out->textDiffers = index;
     }
     pdf_drop_page_tree(c, doc);
@@ -263,10 +264,10 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
 std::vector<int> pagesWithText(DocCore* core)
 {
     std::vector<int> pages;
-    for (const auto& [num, text] : core->searchTexts) {
-        if (!text || text->text.trimmed().isEmpty())
+    for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
+        if (!it->hasText)
             continue;
-        const int index = pageNumberOfObject(ctx(), core, num);
+        const int index = pageNumberOfObject(ctx(), core, it.key());
         if (index >= 0)
             pages.push_back(index);
     }
@@ -275,15 +276,15 @@ std::vector<int> pagesWithText(DocCore* core)
 }
 
 // Under the lock: by page index, the text pages showed when first read.
-std::vector<std::pair<int, QString>> textsFirstRead(DocCore* core)
+std::vector<std::pair<int, TextDigest>> textsFirstRead(DocCore* core)
 {
-    std::vector<std::pair<int, QString>> texts;
-    for (const auto& [num, text] : core->textsFirstRead) {
-        const int index = pageNumberOfObject(ctx(), core, num);
+    std::vector<std::pair<int, TextDigest>> texts;
+    for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
+        const int index = pageNumberOfObject(ctx(), core, it.key());
         if (index >= 0)
-            texts.emplace_back(index, text);
+            texts.emplace_back(index, it.value());
     }
-    std::sort(texts.begin(), texts.end());
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return texts;
 }
 

@@ -1,6 +1,7 @@
 // Search. The worker thread reads page text by page index straight from the document core
 // (no page objects are made for pages without matches, so starting a search costs nothing on
-// the main thread) and keeps each page's search text, so a repeated search skips extraction.
+// the main thread) and keeps each page's search text packed, within a budget, so a repeated
+// search skips most extraction; once through, it lets go of what it parsed to read the pages.
 //
 // The main thread must never wait for the worker: the worker holds the document's lock while
 // it extracts a page's text, for several milliseconds at a time. So the worker hands over, with
@@ -39,6 +40,9 @@ constexpr int kMatchesPerTurn = 256;
 constexpr qint64 kHandOverMs = 33;
 // How many times in a row reading a page gives way to the main thread.
 constexpr int kTimesGivingWay = 3;
+// Giving memory back to the system holds the C library's heaps for a moment: worth it only after
+// a search that read enough pages to leave megabytes behind.
+constexpr int kPagesWorthGivingBack = 256;
 
 // A kept reference to a page object; dropped without the document's lock (a reference to an
 // indirect object touches no document state).
@@ -143,6 +147,8 @@ private:
 struct FindState {
     std::atomic<bool> cancelled{false};
     std::thread worker;
+    // Set by the worker before it hands its last over: it read many pages.
+    std::atomic<bool> worthGivingBack{false};
     DocCorePtr core;
 
     // Main thread only.
@@ -192,6 +198,22 @@ struct FindState {
 };
 
 namespace {
+
+// Once a search has been through the pages, the page dictionaries MuPDF parsed to read them go
+// again (a few thousand pages a hold of the lock, the main thread first), as after the document's
+// first reading.
+void letParsedPagesGo(DocCore* core, const std::atomic<bool>& cancelled)
+{
+    constexpr int kPagesReleasedAHold = 2048;
+    for (int from = 0; !cancelled; from += kPagesReleasedAHold) {
+        while (core->mutex.mainThreadWaiting() && !cancelled)
+            std::this_thread::yield();
+        std::lock_guard lock(core->mutex);
+        if (!core->doc->fwd_page_map || from >= core->doc->map_page_count)
+            break;
+        releaseParsedPages(ctx(), core->doc, from, kPagesReleasedAHold);
+    }
+}
 
 void stopWorker(const std::shared_ptr<FindState>& state)
 {
@@ -318,8 +340,15 @@ void PDFDocument::beginFindString(const QString& string, int options)
             // The worker has told its last and touches nothing of this document's again, but its
             // ending (the page walk's record of every page, its thread's MuPDF context) took
             // the main thread 20-25 ms to wait for at 48,300 pages: it is waited for elsewhere.
+            // Once it has gone (its page walk, its MuPDF context), what the C library keeps of the
+            // text it read goes back to the system: without that, a search of 19,000 pages left
+            // 20 MB more resident.
             if (state->worker.joinable())
-                std::thread([worker = std::move(state->worker)]() mutable { worker.join(); }).detach();
+                std::thread([worker = std::move(state->worker), giveBack = state->worthGivingBack.load()]() mutable {
+                    worker.join();
+                    if (giveBack)
+                        returnFreedMemory();
+                }).detach();
             d->find.reset();
             center.post(PDFDocumentDidEndFindNotification, this);
         }
@@ -360,6 +389,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
         // page tree may have been edited in between.
         int retryObject = 0;
         int givenWay = 0;
+        int pagesRead = 0; // not found among the texts kept
         while (core && !state->cancelled) {
             int i = -1;
             int num = 0;
@@ -400,14 +430,18 @@ void PDFDocument::beginFindString(const QString& string, int options)
                     walk.searched(num);
             }
             KeptObject object(obj);
-            if (!text)
+            if (!text) {
                 text = zvpage::completeSearchText(core.get(), num, &read);
+                ++pagesRead;
+            }
             if (!text || needle.isEmpty())
                 continue;
             auto ranges = text->find(needle);
-            // Where a match is shown, its page's text is already read.
+            // Where a match is shown, its page's text is already read; a page without one keeps
+            // nothing of it but its packed search text.
             if (!ranges.empty() && read.geometry)
-                core->texts.insert(num, std::move(read.geometry));
+                core->texts.insert(num, std::move(read.geometry), true);
+            read.geometry.reset();
             if (!ranges.empty())
                 batch.push_back(PageHits{i, num, std::move(object), std::move(ranges)});
             // Results appear while the search goes on, not only at its end.
@@ -415,8 +449,13 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 handOver(false);
         }
         state->dropUnwanted();
-        if (!state->cancelled)
-            handOver(true);
+        if (state->cancelled)
+            return;
+        if (!batch.empty())
+            handOver(false);
+        letParsedPagesGo(core.get(), state->cancelled);
+        state->worthGivingBack = pagesRead >= kPagesWorthGivingBack;
+        handOver(true);
     });
 }
 
@@ -425,6 +464,9 @@ void PDFDocument::cancelFindString()
     auto state = std::move(d->find);
     d->find.reset();
     stopWorker(state);
+    // The matches that needed them are gone.
+    if (d->core)
+        d->core->texts.letSearchResultsGo();
     // Results already handed over are dropped with the state by the turns still queued.
 }
 

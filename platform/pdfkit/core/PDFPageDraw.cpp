@@ -234,7 +234,6 @@ void PDFPage::invalidateDisplayOver(const std::optional<QRectF>& pageArea)
     PageSnapshot s;
     if (zvpage::snapshot(this, &s)) {
         s.core->texts.erase(pdf_to_num(ctx(), s.obj));
-        std::lock_guard lock(s.core->mutex);
         s.core->searchTexts.erase(pdf_to_num(ctx(), s.obj));
     }
     zvpage::postContentChanged(this);

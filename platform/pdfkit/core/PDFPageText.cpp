@@ -87,13 +87,8 @@ std::shared_ptr<const SearchText> searchText(const PDFPage* page)
     PageSnapshot s;
     if (!snapshot(page, &s))
         return std::make_shared<const SearchText>();
-    const int num = pdf_to_num(ctx(), s.obj);
-    {
-        std::lock_guard lock(s.core->mutex);
-        auto it = s.core->searchTexts.find(num);
-        if (it != s.core->searchTexts.end())
-            return it->second;
-    }
+    if (auto kept = s.core->searchTexts.find(pdf_to_num(ctx(), s.obj)))
+        return kept;
     return text(page)->searchText();
 }
 
@@ -115,10 +110,9 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
         else
             pdf_drop_obj(c, obj);
     };
-    auto it = core->searchTexts.find(num);
-    if (it != core->searchTexts.end()) {
+    if (auto kept = core->searchTexts.find(num)) {
         release();
-        return it->second;
+        return kept;
     }
     const PageGeometry g = readPageGeometry(c, obj);
     fz_cookie* cookie = read && read->yielding ? core->mutex.beginYieldingWork() : nullptr;
@@ -140,8 +134,9 @@ std::shared_ptr<const SearchText> searchTextAt(DocCore* core, int index, int* ob
     const TextPage page = TextPage::fromStext(stext, g.muToPage);
     fz_drop_stext_page(c, stext);
     auto search = page.searchText();
-    core->searchTexts[num] = search;
-    core->textsFirstRead.try_emplace(num, page.text());
+    core->searchTexts.insert(num, *search);
+    if (!core->textsFirstRead.contains(num))
+        core->textsFirstRead.insert(num, TextDigest::of(page.text()));
     return search;
 }
 
@@ -154,10 +149,12 @@ std::shared_ptr<const SearchText> completeSearchText(DocCore* core, int objectNu
     fz_drop_stext_page(ctx(), read->stext);
     read->stext = nullptr;
     auto search = geometry->searchText();
+    const TextDigest digest = TextDigest::of(geometry->text());
     read->geometry = std::move(geometry);
+    core->searchTexts.insert(objectNumber, *search);
     std::lock_guard lock(core->mutex);
-    core->searchTexts[objectNumber] = search;
-    core->textsFirstRead.try_emplace(objectNumber, read->geometry->text());
+    if (!core->textsFirstRead.contains(objectNumber))
+        core->textsFirstRead.insert(objectNumber, digest);
     return search;
 }
 
@@ -187,9 +184,11 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     remember(result);
     if (core) {
         core->texts.insert(num, result);
+        core->searchTexts.insert(num, *result->searchText());
+        const TextDigest digest = TextDigest::of(result->text());
         std::lock_guard lock(core->mutex);
-        core->searchTexts[num] = result->searchText();
-        core->textsFirstRead.try_emplace(num, result->text());
+        if (!core->textsFirstRead.contains(num))
+            core->textsFirstRead.insert(num, digest);
     }
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)

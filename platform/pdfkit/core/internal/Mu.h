@@ -10,8 +10,11 @@ extern "C" {
 }
 
 #include "pdfkit/core/internal/BackingFile.h"
+#include "pdfkit/core/internal/PackedSearchTexts.h"
 #include "pdfkit/core/internal/PageTextCache.h"
+#include "pdfkit/core/internal/TextDigest.h"
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -105,14 +108,16 @@ struct DocCore {
     // showing the first page, and in a balanced tree a walk costs microseconds: they are built
     // once the walks made without them have cost about as much as building them would.
     std::chrono::nanoseconds unmappedWalks{0};
-    // Search text of pages by object number: kept for the document's life so repeated searches
-    // skip text extraction, including pages that never got a page object.
-    std::unordered_map<int, std::shared_ptr<const SearchText>> searchTexts;
+    // Search text of pages by object number, packed and within a budget (a lock of its own), so
+    // a repeated search skips reading most pages, including pages that never got a page object.
+    PackedSearchTexts searchTexts;
     // The text of pages as first read, lines apart, by object number (under the lock): what a
     // save must keep. A repair after it can lose what that text was drawn with, and a damaged
     // font can be written otherwise than it was read (other characters, or the same ones placed
     // elsewhere). Kept when a page's display is invalidated, unlike searchTexts.
-    std::unordered_map<int, QString> textsFirstRead;
+    // (A hash of few large blocks: one of a few bytes for each page, made while a search read
+    // the pages, kept the heap from giving back what the search had used.)
+    QHash<int, TextDigest> textsFirstRead;
     // The text geometry of recently read pages (a lock of its own: read without this one).
     PageTextCache texts;
     // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by

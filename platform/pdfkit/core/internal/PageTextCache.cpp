@@ -21,14 +21,14 @@ std::shared_ptr<const TextPage> PageTextCache::find(int objectNumber)
     return it->second->text;
 }
 
-void PageTextCache::insert(int objectNumber, std::shared_ptr<const TextPage> text)
+void PageTextCache::insert(int objectNumber, std::shared_ptr<const TextPage> text, bool ofSearchResult)
 {
     if (!text)
         return;
     std::lock_guard lock(m_mutex);
     eraseLocked(objectNumber);
     const size_t bytes = bytesOf(*text);
-    m_recent.push_front(Entry{objectNumber, std::move(text), bytes});
+    m_recent.push_front(Entry{objectNumber, std::move(text), bytes, ofSearchResult});
     m_byNumber[objectNumber] = m_recent.begin();
     m_bytes += bytes;
     evict();
@@ -47,6 +47,32 @@ void PageTextCache::eraseLocked(int objectNumber)
         m_recent.erase(it->second);
         m_byNumber.erase(it);
     }
+}
+
+void PageTextCache::letSearchResultsGo()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_recent.begin(); it != m_recent.end();) {
+        if (!it->ofSearchResult) {
+            ++it;
+            continue;
+        }
+        m_bytes -= it->bytes;
+        m_byNumber.erase(it->objectNumber);
+        it = m_recent.erase(it);
+    }
+}
+
+size_t PageTextCache::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recent.size();
+}
+
+bool PageTextCache::contains(int objectNumber) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_byNumber.contains(objectNumber);
 }
 
 size_t PageTextCache::bytes() const

@@ -26,10 +26,16 @@ public:
 
     // The text of the page object; null when it is not kept.
     std::shared_ptr<const TextPage> find(int objectNumber);
-    void insert(int objectNumber, std::shared_ptr<const TextPage> text);
+    // `ofSearchResult`: kept for a search's matches only, and let go with them (letSearchResultsGo).
+    void insert(int objectNumber, std::shared_ptr<const TextPage> text, bool ofSearchResult = false);
     // The page's contents or its placement on the page (rotation, boxes) changed.
     void erase(int objectNumber);
+    // A search's matches are gone (a new search, or none): the pages kept for them are let go.
+    // Those in use (shown with a selection, a snippet being made) hold their text themselves.
+    void letSearchResultsGo();
     size_t bytes() const;
+    size_t count() const;
+    bool contains(int objectNumber) const;
 
     // What one page's geometry costs, roughly.
     static size_t bytesOf(const TextPage& text);
@@ -39,6 +45,7 @@ private:
         int objectNumber = 0;
         std::shared_ptr<const TextPage> text;
         size_t bytes = 0;
+        bool ofSearchResult = false;
     };
     void eraseLocked(int objectNumber);
     void evict();

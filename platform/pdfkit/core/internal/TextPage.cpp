@@ -68,7 +68,11 @@ TextPage TextPage::fromStext(fz_stext_page* page, const Affine& muToPage)
             tl.first = int(t.m_chars.size());
             for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
                 TextChar c;
-                c.code = char32_t(ch->c > 0 && ch->c <= 0x10FFFF ? ch->c : 0xFFFD);
+                // A surrogate alone is no character: kept as it is, it could pair with the next
+                // one and make the page's text one character shorter once written out and read
+                // back (the search keeps it as UTF-8).
+                const bool scalar = ch->c > 0 && ch->c <= 0x10FFFF && !(ch->c >= 0xD800 && ch->c <= 0xDFFF);
+                c.code = char32_t(scalar ? ch->c : 0xFFFD);
                 put(c, 0, ch->quad.ll);
                 put(c, 1, ch->quad.lr);
                 put(c, 2, ch->quad.ur);
@@ -107,6 +111,29 @@ TextPage TextPage::fromStext(fz_stext_page* page, const Affine& muToPage)
     t.m_search = std::move(search);
     return t;
 }
+
+SearchText SearchText::fromText(QString text)
+{
+    SearchText search;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    search.text = std::move(text);
+    const QString& t = search.text;
+    bool surrogates = false;
+    for (QChar c : t)
+        surrogates = surrogates || c.isSurrogate();
+    if (!surrogates)
+        return search;
+    search.charOfUnit.reserve(size_t(t.size()));
+    int character = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        search.charOfUnit.push_back(character);
+        if (t.at(i).isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate())
+            search.charOfUnit.push_back(character), ++i;
+        ++character;
+    }
+    return search;
+}
+
 
 int TextPage::indexAt(QPointF p) const
 {

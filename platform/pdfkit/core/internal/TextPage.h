@@ -16,7 +16,8 @@ namespace zvmu {
 // A page's text as the selection and search code need it: characters in reading order with
 // their boxes in page space, grouped into lines. Lines are separated by a synthetic "\n"
 // character that has no box. Immutable once built; shared between threads.
-// Kept small: a searched 2,000-page document holds millions of these.
+// Kept small: a page of dense text holds thousands of these, and a search keeps those of every
+// page it finds matches on.
 struct TextChar {
     float q[8] = {0}; // quad: lower-left, lower-right, upper-right, upper-left (page space)
     float b[4] = {0}; // bounds x0, y0, x1, y1 (page space, y up)
@@ -29,10 +30,15 @@ struct TextChar {
 };
 
 // What a search needs of a page: its text with line breaks as spaces, and where each UTF-16
-// unit's character is. Much smaller than the geometry, so pages keep it for repeated searches.
+// unit's character is. Much smaller than the geometry; packed, the document keeps it for repeated
+// searches (PackedSearchTexts).
 struct SearchText {
     QString text;
     std::vector<int> charOfUnit; // empty when every character is one UTF-16 unit
+
+    // The search text of `text` (line breaks as spaces), where each character is a Unicode
+    // scalar value: one unit, or a pair of surrogates.
+    static SearchText fromText(QString text);
 
     std::vector<std::pair<int, int>> find(const QString& needle) const;
 };
