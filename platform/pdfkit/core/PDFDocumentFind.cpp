@@ -341,8 +341,8 @@ void PDFDocument::beginFindString(const QString& string, int options)
             // ending (the page walk's record of every page, its thread's MuPDF context) took
             // the main thread 20-25 ms to wait for at 48,300 pages: it is waited for elsewhere.
             // Once it has gone (its page walk, its MuPDF context), what the C library keeps of the
-            // text it read goes back to the system: without that, a search of 19,000 pages left
-            // 20 MB more resident.
+            // memory it read with goes back to the system: given back by the worker itself, before
+            // those went, a search of 19,000 pages left 6 MB more resident.
             if (state->worker.joinable())
                 std::thread([worker = std::move(state->worker), giveBack = state->worthGivingBack.load()]() mutable {
                     worker.join();
