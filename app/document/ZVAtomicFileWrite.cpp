@@ -125,8 +125,9 @@ public:
     explicit TemporaryFile(const QString& target)
     {
         const QFileInfo info(target);
-        const QByteArray pattern = FileNames::bytesFromFileName(info.absolutePath() + QStringLiteral("/") + temporaryPrefix(info)
-                                                     + QString(kTemporarySuffixLength, QLatin1Char('X')));
+        const QByteArray pattern =
+            FileNames::bytesFromFileName(info.absolutePath() + QStringLiteral("/") + temporaryPrefix(info)
+                                         + QString(kTemporarySuffixLength, QLatin1Char('X')));
         // A sweep of abandoned files may take the new file in the moment before it is locked;
         // it locks it first and removes it only while it holds the lock, so a file still linked
         // once locked is this writer's. Where the file system has no locks, a sweep cannot lock

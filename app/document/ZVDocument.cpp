@@ -43,8 +43,9 @@ bool ZVDocument::readFile(const QUrl& url, std::shared_ptr<const std::atomic<boo
     // Taken before reading, so that a change made while the file is read counts as a change.
     const auto identity = url.isLocalFile() ? ZVFileIdentity::ofPath(FileNames::pathFromFileURL(url)) : std::nullopt;
     if (!url.isEmpty()) {
-        const bool read = url.isLocalFile() ? PDFDocument::initWithFile(FileNames::pathFromFileURL(url), std::move(stop))
-                                            : PDFDocument::initWithURL(url);
+        const bool read = url.isLocalFile()
+                              ? PDFDocument::initWithFile(FileNames::pathFromFileURL(url), std::move(stop))
+                              : PDFDocument::initWithURL(url);
         if (!read)
             return false;
     }

@@ -227,7 +227,8 @@ QUrl remoteFileURL(const QUrl& target, const QUrl& documentURL)
         return target;
     if (!documentURL.isLocalFile())
         return QUrl();
-    return FileNames::fileURLFromPath(QDir::cleanPath(QFileInfo(FileNames::pathFromFileURL(documentURL)).dir().absoluteFilePath(path)));
+    return FileNames::fileURLFromPath(
+        QDir::cleanPath(QFileInfo(FileNames::pathFromFileURL(documentURL)).dir().absoluteFilePath(path)));
 }
 
 } // namespace

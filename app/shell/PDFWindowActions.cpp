@@ -85,7 +85,9 @@ void PDFWindowController::PDF_saveDocumentAs(QObject*)
     panel.allowedFileTypes = {QStringLiteral("pdf"), QStringLiteral("PDF")};
     const QUrl current = document->fileURL();
     panel.nameFieldStringValue =
-        current.isEmpty() ? QStringLiteral("Untitled") : FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(current)).completeBaseName());
+        current.isEmpty()
+            ? QStringLiteral("Untitled")
+            : FileNames::displayedFileName(QFileInfo(FileNames::pathFromFileURL(current)).completeBaseName());
     const QUrl chosen = ZVPanelPresenter::current().runSavePanel(panel);
     // The panel runs the event loop; the tab may have gone meanwhile, the document with it.
     if (!chosen.isEmpty())

@@ -121,7 +121,8 @@ void PDFWindowController::userDropFileWithURL(const QUrl& url)
         return;
     }
     // Only files this process can read; a dropped folder or device is not a document.
-    const QUrl accepted = url.isLocalFile() ? OpenFileArguments::acceptedFileURL(FileNames::pathFromFileURL(url)) : QUrl();
+    const QUrl accepted =
+        url.isLocalFile() ? OpenFileArguments::acceptedFileURL(FileNames::pathFromFileURL(url)) : QUrl();
     if (!accepted.isEmpty())
         openPDFDocumentWithURL(accepted, true, true);
 }

@@ -20,7 +20,8 @@ namespace {
 bool isOwnDirectory(const QString& path, mode_t forbiddenBits)
 {
     struct stat st {};
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || ::lstat(FileNames::bytesFromFileName(path).constData(), &st) != 0)
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)
+        || ::lstat(FileNames::bytesFromFileName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & forbiddenBits) == 0;
 }

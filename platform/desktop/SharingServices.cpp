@@ -33,7 +33,8 @@ QList<QUrl> localFiles(const QList<QUrl>& items)
 {
     QList<QUrl> files;
     for (const QUrl& url : items)
-        if (url.isLocalFile() && url.host().isEmpty() && QFileInfo(FileNames::pathFromFileURL(url)).isFile() && !files.contains(url))
+        if (url.isLocalFile() && url.host().isEmpty() && QFileInfo(FileNames::pathFromFileURL(url)).isFile()
+            && !files.contains(url))
             files.append(url);
     return files;
 }
@@ -47,7 +48,8 @@ QString tr(const char* text)
 // a sandboxed caller; invalid when the file cannot be opened.
 QDBusUnixFileDescriptor descriptorFor(const QUrl& file)
 {
-    const int fd = ::open(FileNames::bytesFromFileName(FileNames::pathFromFileURL(file)).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(FileNames::bytesFromFileName(FileNames::pathFromFileURL(file)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     QDBusUnixFileDescriptor descriptor(fd); // keeps its own duplicate

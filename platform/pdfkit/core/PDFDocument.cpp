@@ -130,8 +130,9 @@ bool PDFDocument::initWithFile(const QString& path, std::shared_ptr<const std::a
 {
     // Asked of the system by the name's own bytes (QFileInfo would read a name that is not UTF-8
     // as another one).
-    const QString absolutePath =
-        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QDir::cleanPath(FileNames::currentDirectory() + u'/' + path);
+    const QString absolutePath = QDir::isAbsolutePath(path)
+                                     ? QDir::cleanPath(path)
+                                     : QDir::cleanPath(FileNames::currentDirectory() + u'/' + path);
     if (!FileNames::exists(absolutePath)) {
         d->error = {PDFErrorKind::FileMissing, QStringLiteral("The file \"%1\" does not exist.").arg(path)};
         return false;

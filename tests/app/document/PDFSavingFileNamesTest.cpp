@@ -69,7 +69,9 @@ TEST(SavingOddFileNames, AFileIsOpenedAndSavedUnderItsOwnBytes)
     service->installAsSaveHandler();
     std::vector<std::pair<QUrl, QString>> finished;
     QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                     [&finished](const QUrl& url, const QString& error) { finished.push_back({url, error}); });
+                     [&finished](const QUrl& url, const QString& error) {
+                         finished.push_back({url, error});
+                     });
     const std::unique_ptr<QTemporaryDir> dir = makeTempDir();
 
     int index = 0;

@@ -11,7 +11,8 @@
 TEST(BookmarkData, FileURLsRoundTrip)
 {
     const QList<QUrl> urls = {
-        QUrl::fromLocalFile("/home/ann/Papers/a.pdf"), QUrl::fromLocalFile("/home/ann/Drafts/naïve résumé #1 100%.pdf"),
+        QUrl::fromLocalFile("/home/ann/Papers/a.pdf"),
+        QUrl::fromLocalFile("/home/ann/Drafts/naïve résumé #1 100%.pdf"),
         QUrl("file:///home/ann/b.pdf#page=3"), // the page fragment stays
         // A name that is not UTF-8 is kept as its percent-encoded bytes.
         FileNames::fileURLFromPath(FileNames::fileNameFromBytes(QByteArray("/home/ann/we\nird \xff\xfe name.pdf"))),

@@ -193,7 +193,8 @@ TEST_F(OpenFileArgumentsTest, ACommandLineNameKeepsItsBytes)
     const QList<QUrl> urls = OpenFileArguments::fileURLsFromArguments(arguments, workingDirectory);
     ASSERT_EQ(urls.size(), 1);
     EXPECT_EQ(FileNames::bytesFromFileName(FileNames::pathFromFileURL(urls[0])), file);
-    EXPECT_TRUE(OpenFileArguments::acceptedFileURL(FileNames::fileNameFromBytes(folder + "/we\nird \xef\xbf\xbd\xef\xbf\xbd name.pdf"))
+    EXPECT_TRUE(OpenFileArguments::acceptedFileURL(
+                    FileNames::fileNameFromBytes(folder + "/we\nird \xef\xbf\xbd\xef\xbf\xbd name.pdf"))
                     .isEmpty())
         << "the name Qt would have made of it names nothing";
 }
