@@ -1,14 +1,11 @@
 #include "foundation/FileNames.h"
 
-#include <QStringDecoder>
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace FileNames {
@@ -18,9 +15,12 @@ namespace {
 constexpr char16_t kFirstEscape = 0xDC80;
 constexpr char16_t kLastEscape = 0xDCFF;
 
-bool isEscape(char16_t unit)
+// A raw byte is a lone low surrogate: the same unit after a high surrogate is the second half
+// of a character beyond U+FFFF ("💀" is U+D83D U+DC80).
+bool isEscapeAt(QStringView name, qsizetype i)
 {
-    return unit >= kFirstEscape && unit <= kLastEscape;
+    const char16_t unit = name[i].unicode();
+    return unit >= kFirstEscape && unit <= kLastEscape && (i == 0 || !name[i - 1].isHighSurrogate());
 }
 
 // The length of the valid UTF-8 sequence starting at `at`, or 0 when its first byte is not one
@@ -104,7 +104,7 @@ QByteArray bytesFromFileName(QStringView name)
     qsizetype at = 0;
     while (at < name.size()) {
         qsizetype end = at;
-        while (end < name.size() && !isEscape(name[end].unicode()))
+        while (end < name.size() && !isEscapeAt(name, end))
             ++end;
         if (end > at)
             bytes += name.sliced(at, end - at).toUtf8();
@@ -119,8 +119,8 @@ QByteArray bytesFromFileName(QStringView name)
 
 bool holdsRawBytes(QStringView name)
 {
-    for (QChar c : name) {
-        if (isEscape(c.unicode()))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscapeAt(name, i))
             return true;
     }
     return false;
@@ -129,9 +129,9 @@ bool holdsRawBytes(QStringView name)
 QString displayedFileName(QStringView name)
 {
     QString shown = name.toString();
-    for (QChar& c : shown) {
-        if (isEscape(c.unicode()))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscapeAt(name, i))
+            shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
 }

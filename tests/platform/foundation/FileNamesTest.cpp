@@ -46,6 +46,10 @@ TEST(FileNames, NamesReadAsTextWhereTheyAreUtf8AndAsBytesWhereNot)
         {"non-ASCII", "caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80.pdf", false,
          QString::fromUtf8("caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80.pdf")},
         {"newline", "we\nird.pdf", false, QStringLiteral("we\nird.pdf")},
+        // Characters past U+FFFF whose second UTF-16 half is one a raw byte is kept as.
+        {"past U+FFFF", "\xf0\x9f\x92\x80 \xf0\x90\x82\x80 \xf4\x8f\xb3\xbf.pdf", false,
+         QString::fromUtf8("\xf0\x9f\x92\x80 \xf0\x90\x82\x80 \xf4\x8f\xb3\xbf.pdf")},
+        {"a raw byte after one", "\xf0\x9f\x92\x80\xff", true, QString::fromUtf8("\xf0\x9f\x92\x80") + r},
         {"stray bytes", "we\nird \xff\xfe name.pdf", true,
          QStringLiteral("we\nird ") + r + r + QStringLiteral(" name.pdf")},
         {"Latin-1", "caf\xe9.pdf", true, QStringLiteral("caf") + r + QStringLiteral(".pdf")},
