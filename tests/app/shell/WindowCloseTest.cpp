@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "VQNotificationCenter.h"
+#include "foundation/FileNames.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QMainWindow>
+
+#include <cstdio>
 
 using namespace shelltest;
 
@@ -85,6 +88,29 @@ TEST_F(WindowCloseTest, TheLastTabAnnouncesEvenWhenItsPromptKeepsIt)
     EXPECT_FALSE(window->tabStripModel()->closeTabContentsAtIndex(0));
     EXPECT_EQ(log.count(PDFWindow_ShouldClose), 1);
     EXPECT_EQ(window->tabStripModel()->count(), 1);
+}
+
+// A document whose file name is not UTF-8 is named in its tab and in the question as the name
+// shows, a byte that is not UTF-8 as U+FFFD.
+TEST_F(WindowCloseTest, TheQuestionNamesAFileWhoseNameIsNotUtf8AsItShows)
+{
+    UserDefaults::standard().setValue("SavingPrompt", 1);
+    const QByteArray file = FileNames::bytesFromFileName(folder()) + "/we\nird \xff\xfe name.pdf";
+    ASSERT_EQ(::rename(FileNames::bytesFromFileName(pdfFile("source.pdf")).constData(), file.constData()), 0);
+    PDFWindowController* window = newWindow();
+    PDFContents* contents =
+        window->openPDFDocumentWithURL(FileNames::fileURLFromPath(FileNames::fileNameFromBytes(file)), false, true);
+    ASSERT_NE(contents, nullptr);
+    contents->setNumberOfChanges(PDFContents::Pane::primary, 1);
+    const QString shown = QStringLiteral("we\nird \uFFFD\uFFFD name");
+    EXPECT_EQ(contents->title(), QStringLiteral("* ") + shown);
+
+    ScriptedAlerts alerts;
+    alerts.answers = {1}; // Cancel
+    EXPECT_FALSE(window->tabStripModel()->closeTabContentsAtIndex(0));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText,
+              QStringLiteral("Do you want to save the changes made to the document \"%1\"?").arg(shown));
 }
 
 TEST_F(WindowCloseTest, WindowCloseAsksAboutChangedDocumentsFirstThenClosesTheRestLastFirst)
