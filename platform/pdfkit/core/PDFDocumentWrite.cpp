@@ -17,8 +17,7 @@
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
@@ -26,7 +25,12 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace zvmu;
 
@@ -36,6 +40,64 @@ bool outlineMayPointAtRemovedPages(PDFDocumentPrivate* d);
 namespace {
 
 std::atomic<bool> freshEncryptionForTesting{false};
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes `bytes` into a new file beside `path` and renames it over `path`, by the name's own
+// bytes: QSaveFile takes the name as text and would write a name that is not UTF-8 as another.
+// The new file takes the old one's permissions, or those any new file of this user gets.
+bool replaceFileWith(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QByteArray target = FileNames::bytesFromFileName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".new-";
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, systemText(errno));
+        return false;
+    }
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    int failed = 0;
+    while (left > 0 && !failed) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+        } else if (n == 0 || errno != EINTR) {
+            failed = n == 0 ? EIO : errno;
+        }
+    }
+    if (!failed && ::fsync(fd) != 0)
+        failed = errno;
+    if (::close(fd) != 0 && !failed)
+        failed = errno;
+    if (failed) {
+        ::unlink(temporary.constData());
+        *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, systemText(failed));
+        return false;
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporary.constData());
+        *error = QStringLiteral("Cannot replace \"%1\": %2").arg(path, systemText(renameError));
+        return false;
+    }
+    return true;
+}
 
 // Every page's label is gathered, so only where the page list changed since the file's labels
 // were read or written.
@@ -425,30 +487,11 @@ bool PDFDocument::writeToFile(const QString& path)
     bool ok = false;
     const QByteArray bytes = dataRepresentation();
     if (!bytes.isEmpty()) {
-        // QSaveFile writes a temporary file beside the target and renames it over the target
-        // on commit; the target is untouched until then.
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false);
-        const QFileInfo target(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            d->error = {PDFErrorKind::FileSystem,
-                        QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
-        } else {
-            if (target.exists())
-                file.setPermissions(target.permissions());
-            const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-            if (!written) {
-                d->error = {PDFErrorKind::FileSystem,
-                            QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())};
-                file.cancelWriting();
-                file.commit();
-            } else if (!file.commit()) {
-                d->error = {PDFErrorKind::FileSystem,
-                            QStringLiteral("Cannot replace \"%1\": %2").arg(path, file.errorString())};
-            } else {
-                ok = true;
-            }
-        }
+        // The target is untouched until the new file beside it is renamed over it.
+        QString failure;
+        ok = replaceFileWith(path, bytes, &failure);
+        if (!ok)
+            d->error = {PDFErrorKind::FileSystem, failure};
     }
     NotificationCenter::defaultCenter().post(PDFDocumentDidEndWriteNotification, this);
     return ok;

@@ -1,6 +1,7 @@
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFAction.h"
@@ -10,6 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -649,6 +654,43 @@ TEST(PDFDocumentWrite, WritingOverTheOpenFileKeepsBothIntact)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pageCount(), 3);
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+}
+
+// A file whose name is not UTF-8 is written and replaced under that name, keeping its
+// permissions, with nothing left beside it.
+TEST(PDFDocumentWrite, AFileWhoseNameIsNotUtf8IsWrittenUnderItsOwnName)
+{
+    auto dir = pdftest::tempDir();
+    const QByteArray folder = FileNames::bytesFromFileName(dir->path()) + "/dir \xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray target = folder + "/we\nird \xff\xfe name.pdf";
+    const QString path = FileNames::fileNameFromBytes(target);
+    auto doc = openFixture("outline.pdf");
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    ASSERT_EQ(::chmod(target.constData(), 0640), 0);
+    doc->removePageAtIndex(0);
+    ASSERT_TRUE(doc->writeToURL(FileNames::fileURLFromPath(path))) << doc->lastError().toStdString();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(target.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    DIR* listing = ::opendir(folder.constData());
+    ASSERT_NE(listing, nullptr);
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(listing);
+    EXPECT_EQ(names, QList<QByteArray>{"we\nird \xff\xfe name.pdf"});
+
+    auto back = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pageCount(), 3);
+    const QByteArray plain = FileNames::bytesFromFileName(dir->path()) + "/read-back.pdf";
+    ASSERT_EQ(::link(target.constData(), plain.constData()), 0);
+    EXPECT_EQ(pdftest::qpdfProblems(FileNames::fileNameFromBytes(plain)), QString());
 }
 
 TEST(PDFDocumentWrite, FailureLeavesTheTargetUntouchedAndSaysWhy)
