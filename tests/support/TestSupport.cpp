@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 namespace zvtest {
 
 void isolateUserState()
@@ -93,6 +96,24 @@ std::string testNameForFile(const char* fileName)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     return name;
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    constexpr uid_t nobody = 65534;
+    ::setfsgid(nobody);
+    ::setfsuid(nobody);
+    m_switched = true;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (!m_switched)
+        return;
+    ::setfsuid(0);
+    ::setfsgid(0);
 }
 
 } // namespace zvtest

@@ -30,6 +30,20 @@ QString corpusFolder();
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
+// Runs the file-system permission checks of its scope as an ordinary user would, also when the
+// tests run as root (whom the kernel lets write everywhere). Affects only the calling thread's
+// file-system identity.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool m_switched = false;
+};
+
 // A parameterised test's name for a file name: letters and digits kept, anything else '_'.
 std::string testNameForFile(const char* fileName);
 

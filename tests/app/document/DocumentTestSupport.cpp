@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace doctest {
@@ -69,24 +68,6 @@ std::unique_ptr<QTemporaryDir> makeTempDir()
     QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     return dir;
-}
-
-AsOrdinaryUser::AsOrdinaryUser()
-{
-    if (::geteuid() != 0)
-        return;
-    constexpr uid_t nobody = 65534;
-    ::setfsgid(nobody);
-    ::setfsuid(nobody);
-    m_switched = true;
-}
-
-AsOrdinaryUser::~AsOrdinaryUser()
-{
-    if (!m_switched)
-        return;
-    ::setfsuid(0);
-    ::setfsgid(0);
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -70,19 +70,7 @@ using zvtest::RecordingSaver;
 std::unique_ptr<QTemporaryDir> makeTempDir();
 using zvtest::copyFixture;
 
-// Runs the file-system permission checks of its scope as an ordinary user would, also when the
-// tests run as root (whom the kernel lets write everywhere). Affects only the calling thread's
-// file-system identity.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser();
-    ~AsOrdinaryUser();
-    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
-    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
-
-private:
-    bool m_switched = false;
-};
+using zvtest::AsOrdinaryUser;
 
 // Waits up to `timeoutMs` for `condition`, turning the event loop.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);

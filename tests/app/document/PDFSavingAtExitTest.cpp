@@ -49,7 +49,7 @@ std::shared_ptr<ZVDocument> turnedDocument(const QString& path, FlaggedView& vie
 // returns, so that the process ends (returning from main, as every test binary does) with it.
 // An exit handler reports a worker that is still running while the process's static state is
 // being destroyed.
-TEST(SavingAtExit, ChildReturnsWhileAWorkerIsBusy)
+TEST(SavingAtExitChild, ReturnsWhileAWorkerIsBusy)
 {
     const QString folder = qEnvironmentVariable(kExitFolder);
     if (folder.isEmpty())
@@ -87,7 +87,7 @@ TEST(SavingAtExit, NoWorkerOutlivesTheProcesssStaticState)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kExitFolder, dir->path());
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SavingAtExit.ChildReturnsWhileAWorkerIsBusy"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SavingAtExitChild.ReturnsWhileAWorkerIsBusy"});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

@@ -124,8 +124,7 @@ protected:
         environment.insert(kFolderVariable, folder());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowListRestartTest.DISABLED_ChildPhase"});
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowListRestartChild.Phase"});
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString output = QString::fromUtf8(child.readAll());
         ASSERT_EQ(child.exitCode(), 0) << phase << "\n" << output.toStdString();
@@ -135,8 +134,10 @@ protected:
 
 } // namespace
 
-// The child's side; runs only when the parent starts it.
-TEST_F(WindowListRestartTest, DISABLED_ChildPhase)
+// The child's side; runs only when the parent starts it (ctest does not list the …Child suites).
+class WindowListRestartChild : public WindowListRestartTest {};
+
+TEST_F(WindowListRestartChild, Phase)
 {
     const QString phase = qEnvironmentVariable(kPhaseVariable);
     ASSERT_FALSE(childFolder().isEmpty());

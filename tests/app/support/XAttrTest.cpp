@@ -133,14 +133,20 @@ TEST_F(XAttrTest, FailuresAreToldApart)
 
 TEST_F(XAttrTest, ReadOnlyFileCannotBeChangedByOthers)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may change any file";
     ASSERT_TRUE(ZVSetXAttr(url, "zelvado.keep", "v").ok());
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    EXPECT_EQ(ZVSetXAttr(url, "zelvado.keep", "w").status, ZVXAttrStatus::PermissionDenied);
-    ZVXAttrResult status;
-    EXPECT_FALSE(ZVRemoveXAttr(url, "zelvado.keep", &status));
-    EXPECT_EQ(status.status, ZVXAttrStatus::PermissionDenied);
+    // Root may change any file: run as root, the tests try it as an ordinary user, who must be
+    // able to reach the file for the refusal to be the file's own.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                      | QFileDevice::ExeOther));
+    {
+        zvtest::AsOrdinaryUser other;
+        EXPECT_EQ(ZVSetXAttr(url, "zelvado.keep", "w").status, ZVXAttrStatus::PermissionDenied);
+        ZVXAttrResult status;
+        EXPECT_FALSE(ZVRemoveXAttr(url, "zelvado.keep", &status));
+        EXPECT_EQ(status.status, ZVXAttrStatus::PermissionDenied);
+    }
     EXPECT_EQ(ZVGetXAttr(url, "zelvado.keep"), QByteArray("v"));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
