@@ -71,7 +71,7 @@ bool run(const QString& what, const QString& path, int settleSeconds, int saves)
         const char* edit = (i % 2) ? "bookmark" : "annotation";
         QString error = QStringLiteral("(none)");
         auto connection = QObject::connect(&service, &PDFSavingService::taskDidFinish,
-                                           [&](const QUrl&, const QString& e) { error = e; });
+                                           [&](const QUrl&, const ZVSaveFailure& failure) { error = failure.text(); });
         // The edit and the save each in a step of the event loop of its own, as a user's.
         bool saved = false;
         double editMs = 0, editCpuMs = 0, saveCallMs = 0, saveCallCpuMs = 0;

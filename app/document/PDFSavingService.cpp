@@ -26,7 +26,8 @@ struct WritePayload {
     PDFDocument::Serialiser serialise;
     // Run on the written file before it replaces the old one.
     PDFDocument::WrittenFileCheck check;
-    QString error;
+    // Why the document gave no serialiser.
+    PDFError error;
     QUrl target;
     std::vector<ZVXAttrItem> xattrItems;
     // The file as the document knows it, to be found unchanged just before it is replaced;
@@ -61,16 +62,9 @@ WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& 
     document.attachBookmarksToOutlineTree();
     payload.serialise = document.prepareDataRepresentation();
     if (!payload.serialise)
-        payload.error = document.lastError();
+        payload.error = {PDFErrorKind::WriteFailed, document.lastError()};
     document.detachBookmarksFromOutlineTree();
     return payload;
-}
-
-QString fileChangeText(ZVFileChange change)
-{
-    return change == ZVFileChange::rewrittenInPlace
-               ? QStringLiteral("Another program rewrote the file while it was open; nothing was written.")
-               : QStringLiteral("Another program changed the file; nothing was written.");
 }
 
 // None when the process began to end before the write made any file: then nothing was written.
@@ -78,28 +72,25 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
 {
     PDFSavingService::WriteOutcome outcome;
     if (payload.change != ZVFileChange::none) {
-        outcome.change = payload.change;
-        outcome.error = fileChangeText(payload.change);
+        outcome.failure.change = payload.change;
         return outcome;
     }
     if (payload.target.isEmpty() || !payload.target.isLocalFile()) {
-        outcome.error = QStringLiteral("The document has no file to be saved into.");
+        outcome.failure.error = {PDFErrorKind::NotLocalFile, QString()};
         return outcome;
     }
-    PDFError serialised{PDFErrorKind::None, payload.error};
+    PDFError serialised = payload.error;
     QString notice;
     const QByteArray bytes = payload.serialise ? payload.serialise(&serialised, &notice) : QByteArray();
-    // The status the main thread looked at cannot tell every rewrite of the file the document
-    // reads from; the serialiser compares its bytes, and such a file is the user's to decide on,
-    // not a failure to try again.
-    if (bytes.isEmpty() && serialised.kind == PDFErrorKind::FileRewritten) {
-        outcome.change = ZVFileChange::rewrittenInPlace;
-        outcome.error = fileChangeText(outcome.change);
-        return outcome;
-    }
     if (bytes.isEmpty()) {
-        outcome.error = serialised.message.isEmpty() ? QStringLiteral("The document could not be turned into PDF data.")
-                                                     : serialised.message;
+        outcome.failure.error = serialised;
+        if (!serialised.isError())
+            outcome.failure.error.kind = PDFErrorKind::WriteFailed;
+        // The status the main thread looked at cannot tell every rewrite of the file the document
+        // reads from; the serialiser compares its bytes, and such a file is the user's to decide
+        // on, not a failure to try again.
+        if (serialised.kind == PDFErrorKind::FileRewritten)
+            outcome.failure.change = ZVFileChange::rewrittenInPlace;
         return outcome;
     }
     // From here on files are made: the end of the process waits for this part, and brings it to
@@ -111,9 +102,11 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
         ~Leave() { gate.leave(); }
     } leave{gate};
     QString error;
+    // What the check of the written file refused it for (a file system failure otherwise).
+    PDFErrorKind refusedAs = PDFErrorKind::FileSystem;
     const QString path = FileNames::pathFromFileURL(payload.target);
     ZVAtomicWriteChecks checks;
-    checks.verify = [&payload, &gate](const QString& written, QString* why) {
+    checks.verify = [&payload, &gate, &refusedAs](const QString& written, QString* why) {
         if (gate.isClosed()) {
             if (why)
                 *why = QStringLiteral("The program ended before the file was written.");
@@ -123,6 +116,8 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
             return true;
         PDFError refused;
         const bool passes = payload.check(written, &refused);
+        if (!passes && refused.isError())
+            refusedAs = refused.kind;
         if (why)
             *why = refused.message;
         return passes;
@@ -137,8 +132,7 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
     const ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written);
     if (result == ZVAtomicWriteResult::notReplaced) {
         // The attributes are this document's, not the other program's file's.
-        outcome.change = ZVFileChange::replaced;
-        outcome.error = fileChangeText(outcome.change);
+        outcome.failure.change = ZVFileChange::replaced;
         return outcome;
     }
     // Also after a failed write: the attributes (the reading position) still belong to the file
@@ -164,7 +158,8 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
         outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);
         outcome.notice = notice;
     }
-    outcome.error = error;
+    if (result == ZVAtomicWriteResult::failed)
+        outcome.failure.error = {refusedAs, error};
     return outcome;
 }
 
@@ -339,9 +334,9 @@ void PDFSavingService::beginAwaiting(const ZVDocument* document)
         m_awaitedFailures.remove(document);
 }
 
-QString PDFSavingService::endAwaiting(const ZVDocument* document)
+ZVSaveFailure PDFSavingService::endAwaiting(const ZVDocument* document)
 {
-    const QString failure = m_awaitedFailures.value(document);
+    const ZVSaveFailure failure = m_awaitedFailures.value(document);
     if (auto awaited = m_awaited.find(document); awaited != m_awaited.end() && --*awaited <= 0) {
         m_awaited.erase(awaited);
         m_awaitedFailures.remove(document);
@@ -387,13 +382,13 @@ void PDFSavingService::schedulePendingTasks()
 
 void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Task>& task, const WriteOutcome& outcome)
 {
-    const QString& error = outcome.error;
+    const ZVSaveFailure& failure = outcome.failure;
     excutor.m_runningTasks.remove(task);
     task->runningFileKey.clear();
     bool givesUp = false;
-    const bool fileChanged = outcome.change != ZVFileChange::none;
+    const bool fileChanged = failure.change != ZVFileChange::none;
     ZVDocument& document = *task->document;
-    if (!error.isEmpty()) {
+    if (failure) {
         // The changes are not in the file: the document counts them again, and says so.
         document.setNumberOfChanges(document.numberOfChanges() + task->numberOfChanges);
         task->numberOfChanges = 0;
@@ -416,22 +411,22 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
     }
     const QUrl url = task->URL;
     // Every later save of the document would say the same again.
-    const bool tells = error.isEmpty() && !outcome.notice.isEmpty() && document.takeFirstShowingOf(outcome.notice);
+    const bool tells = !failure && !outcome.notice.isEmpty() && document.takeFirstShowingOf(outcome.notice);
     if (fileChanged)
-        askAboutFileChange(task->document, outcome.change);
+        askAboutFileChange(task->document, failure.change);
     // A caller that awaits the document tells the user, with what can be done about it.
     if (givesUp && m_awaited.contains(&document)) {
-        m_awaitedFailures.insert(&document, error);
+        m_awaitedFailures.insert(&document, failure);
         givesUp = false;
     }
     // Other files go on being saved while the user reads the alert.
     schedulePendingTasks();
-    emit taskDidFinish(url, error);
+    emit taskDidFinish(url, failure);
     if (givesUp) {
         ZVAlert alert;
         alert.style = ZVAlert::Style::critical;
         alert.messageText = QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(fileTitle(url));
-        alert.informativeText = error;
+        alert.informativeText = failure.text();
         ZVAlertPresenter::current().runModal(alert);
     }
     if (tells) {

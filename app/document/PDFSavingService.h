@@ -2,6 +2,7 @@
 
 #include "RefArray.h"
 #include "document/ZVFileIdentity.h"
+#include "document/ZVSaveFailure.h"
 
 #include <QHash>
 #include <QObject>
@@ -102,9 +103,9 @@ public:
     // a task of the document that gives up shows no alert, and keeps its error for the caller.
     // Calls nest.
     void beginAwaiting(const ZVDocument* document);
-    // Ends one beginAwaiting(); answers the error of a task of the document that gave up
-    // meanwhile (empty when none did).
-    QString endAwaiting(const ZVDocument* document);
+    // Ends one beginAwaiting(); answers the failure of a task of the document that gave up
+    // meanwhile (no failure when none did).
+    ZVSaveFailure endAwaiting(const ZVDocument* document);
 
     // For the end of the process: no write starts any more, and one whose new file is being made
     // beside its target is brought to an end (its target keeps the old file or gets the new one
@@ -123,11 +124,10 @@ public:
     using WriteHook = std::function<void(const QString& path)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
 
-    // What one attempt came to: an error (empty on success), whether it found that another
-    // program had changed the file (then nothing was written), and the written file.
+    // What one attempt came to: its failure (none on success; another program's change to the
+    // file means nothing was written), and the written file.
     struct WriteOutcome {
-        QString error;
-        ZVFileChange change = ZVFileChange::none;
+        ZVSaveFailure failure;
         std::optional<ZVFileIdentity> written;
         // The digest of the written bytes.
         QByteArray writtenDigest;
@@ -137,8 +137,8 @@ public:
     };
 
 signals:
-    // After each attempt, on the main thread; the error is empty on success.
-    void taskDidFinish(const QUrl& url, const QString& error);
+    // After each attempt, on the main thread; no failure on success.
+    void taskDidFinish(const QUrl& url, const ZVSaveFailure& failure);
 
 private:
     friend class TaskExcutor;
@@ -152,10 +152,10 @@ private:
     std::unique_ptr<TaskExcutor> m_slow;
     WriteGate m_gate;
     WriteHook m_writeHook;
-    // Documents awaited (with how many callers await each) and the errors of their tasks that
+    // Documents awaited (with how many callers await each) and the failures of their tasks that
     // gave up meanwhile.
     QHash<const ZVDocument*, int> m_awaited;
-    QHash<const ZVDocument*, QString> m_awaitedFailures;
+    QHash<const ZVDocument*, ZVSaveFailure> m_awaitedFailures;
     qint64 m_openQuestions = 0;
 };
 

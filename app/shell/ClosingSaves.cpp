@@ -102,10 +102,10 @@ bool saveOne(PDFSavingService& saver, const std::shared_ptr<ZVDocument>& documen
             return true;
         }
         const WaitEnd end = waitForSaves(saver, document);
-        const QString failure = saver.endAwaiting(document.get());
+        const ZVSaveFailure failure = saver.endAwaiting(document.get());
         if (end != WaitEnd::saved)
             return false;
-        if (failure.isEmpty())
+        if (!failure)
             // Changes that came back without a failure were not written because another
             // program changed the file: the question about it follows, with the tab still there.
             return document->numberOfChanges() <= 0;
@@ -123,14 +123,14 @@ bool saveOne(PDFSavingService& saver, const std::shared_ptr<ZVDocument>& documen
 } // namespace
 
 ClosingSaves::FailureAnswer ClosingSaves::answerFailedSave(const std::shared_ptr<ZVDocument>& document,
-                                                           const QString& error)
+                                                           const ZVSaveFailure& failure)
 {
     ZVAlert alert;
     alert.style = ZVAlert::Style::critical;
     alert.messageText =
         QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(fileName(document->fileURL()));
     alert.informativeText =
-        error + QStringLiteral("\n\nSave As\u2026 writes it into another file; Cancel keeps it open; Don't Save "
+        failure.text() + QStringLiteral("\n\nSave As\u2026 writes it into another file; Cancel keeps it open; Don't Save "
                                "closes it without the changes made here.");
     // In the order of the question asked before closing a changed document.
     alert.buttons = {QStringLiteral("Save As\u2026"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ZVSaveFailure.h"
+
 #include <QString>
 
 #include <memory>
@@ -31,6 +33,6 @@ enum class FailureAnswer {
     cancelled,
 };
 // Asks "Save As…", "Cancel" or "Don't Save" and does what the answer says. Main thread.
-FailureAnswer answerFailedSave(const std::shared_ptr<ZVDocument>& document, const QString& error);
+FailureAnswer answerFailedSave(const std::shared_ptr<ZVDocument>& document, const ZVSaveFailure& failure);
 
 } // namespace ClosingSaves

@@ -417,7 +417,7 @@ GlobalService::QuitSaves GlobalService::saveBeforeClosingWindows()
             continue;
         }
         // A failed save is asked about once it has given up: the window it is in shows it.
-        if (const QString failure = saver.endAwaiting(&document); !failure.isEmpty()) {
+        if (const ZVSaveFailure failure = saver.endAwaiting(&document); failure) {
             saver.beginAwaiting(&document);
             if (m_savingWindow)
                 m_savingWindow->close();

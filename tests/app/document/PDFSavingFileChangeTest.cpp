@@ -89,7 +89,7 @@ protected:
         service = std::make_unique<PDFSavingService>();
         service->installAsSaveHandler();
         QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                         [this](const QUrl&, const QString& error) { errors.push_back(error); });
+                         [this](const QUrl&, const ZVSaveFailure& failure) { errors.push_back(failure.text()); });
         ZVFileChangeActions actions;
         actions.reload = [this](const std::shared_ptr<ZVDocument>& document) { reloaded.push_back(document); };
         actions.chooseSaveAsURL = [this](const std::shared_ptr<ZVDocument>&) { return saveAsURL; };
@@ -476,8 +476,8 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocument
     // Not even root can make a file below a regular file.
     saveAsURL = QUrl::fromLocalFile(copyFixture("text.pdf", dir->path(), "blocker") + "/mine.pdf");
     std::vector<QUrl> urlsAtFailures;
-    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const QString& error) {
-        if (!error.isEmpty())
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const ZVSaveFailure& failure) {
+        if (failure)
             urlsAtFailures.push_back(document->fileURL());
     });
     {

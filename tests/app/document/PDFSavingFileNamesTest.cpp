@@ -69,8 +69,8 @@ TEST(SavingOddFileNames, AFileIsOpenedAndSavedUnderItsOwnBytes)
     service->installAsSaveHandler();
     std::vector<std::pair<QUrl, QString>> finished;
     QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                     [&finished](const QUrl& url, const QString& error) {
-                         finished.push_back({url, error});
+                     [&finished](const QUrl& url, const ZVSaveFailure& failure) {
+                         finished.push_back({url, failure.text()});
                      });
     const std::unique_ptr<QTemporaryDir> dir = makeTempDir();
 

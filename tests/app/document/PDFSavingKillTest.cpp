@@ -33,8 +33,8 @@ TEST(SavingUnderKillChild, SavesUntilKilled)
         GTEST_SKIP() << "runs only as the child of EveryFileIsWholeAfterKills";
     PDFSavingService service;
     service.installAsSaveHandler();
-    QObject::connect(&service, &PDFSavingService::taskDidFinish, [](const QUrl&, const QString& error) {
-        std::printf(error.isEmpty() ? "saved\n" : "failed\n");
+    QObject::connect(&service, &PDFSavingService::taskDidFinish, [](const QUrl&, const ZVSaveFailure& failure) {
+        std::printf(failure ? "failed\n" : "saved\n");
         std::fflush(stdout);
     });
     FlaggedView view;

@@ -42,8 +42,8 @@ protected:
         service = std::make_unique<PDFSavingService>();
         service->installAsSaveHandler();
         QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                         [this](const QUrl& url, const QString& error) {
-                             finished.push_back({url, error});
+                         [this](const QUrl& url, const ZVSaveFailure& failure) {
+                             finished.push_back({url, failure.text()});
                          });
     }
     void TearDown() override
@@ -599,10 +599,16 @@ TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIs
     RecordingAlerts alerts;
     NotificationLog changes;
     std::vector<qint64> countsAfterFailures;
-    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const QString& error) {
-        if (!error.isEmpty())
-            countsAfterFailures.push_back(document->numberOfChanges());
-    });
+    QString lastFailure;
+    std::vector<PDFErrorKind> kinds;
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
+                     [&](const QUrl&, const ZVSaveFailure& failure) {
+                         if (failure) {
+                             countsAfterFailures.push_back(document->numberOfChanges());
+                             kinds.push_back(failure.error.kind);
+                             lastFailure = failure.text();
+                         }
+                     });
 
     ASSERT_TRUE(service->addTask(document));
     // A change made while the first attempt runs.
@@ -618,7 +624,10 @@ TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIs
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].style, ZVAlert::Style::critical);
     EXPECT_TRUE(alerts.shown[0].messageText.contains("doc.pdf")) << alerts.shown[0].messageText.toStdString();
-    EXPECT_FALSE(alerts.shown[0].informativeText.isEmpty());
+    // The file system's failure reaches the alert as such, in the file system's words.
+    EXPECT_EQ(kinds, std::vector<PDFErrorKind>(3, PDFErrorKind::FileSystem));
+    EXPECT_TRUE(lastFailure.contains("Not a directory")) << lastFailure.toStdString();
+    EXPECT_EQ(alerts.shown[0].informativeText, lastFailure);
     EXPECT_EQ(service->getDocumentByURL(QUrl::fromLocalFile(path)), nullptr);
     EXPECT_TRUE(QFileInfo(blocker).isFile());
 }

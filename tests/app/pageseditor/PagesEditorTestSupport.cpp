@@ -190,7 +190,7 @@ bool PagesEditorTest::saveAndWait(ZVPDFView* view)
         return false;
     if (!finished.wait(60000))
         return false;
-    return finished.first().at(1).toString().isEmpty();
+    return !finished.first().at(1).value<ZVSaveFailure>().isFailure();
 }
 
 } // namespace pagestest
