@@ -4,26 +4,6 @@
 
 namespace zvtest {
 
-ScopedSaveHandler::ScopedSaveHandler(ZVDocument::SaveHandler handler)
-    : m_previous(ZVDocument::setSaveHandler(std::move(handler)))
-{
-}
-
-ScopedSaveHandler::~ScopedSaveHandler()
-{
-    ZVDocument::setSaveHandler(std::move(m_previous));
-}
-
-ScopedSaveIntoHandler::ScopedSaveIntoHandler(ZVDocument::SaveIntoHandler handler)
-    : m_previous(ZVDocument::setSaveIntoHandler(std::move(handler)))
-{
-}
-
-ScopedSaveIntoHandler::~ScopedSaveIntoHandler()
-{
-    ZVDocument::setSaveIntoHandler(std::move(m_previous));
-}
-
 namespace {
 
 RecordingSaver::Mode withServiceMade(RecordingSaver::Mode mode)

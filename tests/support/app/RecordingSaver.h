@@ -7,34 +7,32 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zvtest {
 
-// Puts `handler` in the place of the documents' save handler for as long as it lives, and the
-// one before back after, also when a failed ASSERT leaves the test early.
-class ScopedSaveHandler {
+// Puts `handler` in the place of the documents' handler that `install` sets for as long as it
+// lives, and the one before back after, also when a failed ASSERT leaves the test early.
+template <class Handler, Handler (*install)(Handler)>
+class ScopedHandler {
 public:
-    explicit ScopedSaveHandler(ZVDocument::SaveHandler handler);
-    ~ScopedSaveHandler();
-    ScopedSaveHandler(const ScopedSaveHandler&) = delete;
-    ScopedSaveHandler& operator=(const ScopedSaveHandler&) = delete;
+    explicit ScopedHandler(Handler handler)
+        : m_previous(install(std::move(handler)))
+    {
+    }
+    ~ScopedHandler() { install(std::move(m_previous)); }
+    ScopedHandler(const ScopedHandler&) = delete;
+    ScopedHandler& operator=(const ScopedHandler&) = delete;
 
 private:
-    ZVDocument::SaveHandler m_previous;
+    Handler m_previous;
 };
 
-// The same for the handler of saves into another file (ZVDocument::saveInto).
-class ScopedSaveIntoHandler {
-public:
-    explicit ScopedSaveIntoHandler(ZVDocument::SaveIntoHandler handler);
-    ~ScopedSaveIntoHandler();
-    ScopedSaveIntoHandler(const ScopedSaveIntoHandler&) = delete;
-    ScopedSaveIntoHandler& operator=(const ScopedSaveIntoHandler&) = delete;
-
-private:
-    ZVDocument::SaveIntoHandler m_previous;
-};
+// The handler of saves into the document's own file, and that of saves into another one
+// (ZVDocument::saveInto).
+using ScopedSaveHandler = ScopedHandler<ZVDocument::SaveHandler, &ZVDocument::setSaveHandler>;
+using ScopedSaveIntoHandler = ScopedHandler<ZVDocument::SaveIntoHandler, &ZVDocument::setSaveIntoHandler>;
 
 // Stands in for the saving service for as long as it lives: remembers each document handed over
 // for saving, with its file and change count at that moment, instead of writing it, and takes its
