@@ -1,6 +1,7 @@
 #include "ZVCollectionView.h"
 
 #include "ZVKeyTests.h"
+#include "ZVThemedScrollBars.h"
 #include "ZVWindowTracker.h"
 
 #include "VQNotificationCenter.h"
@@ -39,6 +40,7 @@ void ZVCollectionView::applyTheme()
     colours.setColor(QPalette::Text, theme->labelColor());
     colours.setColor(QPalette::WindowText, theme->labelColor());
     setPalette(colours);
+    applyThemeToScrollBars(*this, *theme);
     viewport()->update();
 }
 

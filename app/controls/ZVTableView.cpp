@@ -2,6 +2,7 @@
 
 #include "ZVKeyTests.h"
 #include "ZVTableCellView.h"
+#include "ZVThemedScrollBars.h"
 #include "ZVWindowTracker.h"
 
 #include "VQNotificationCenter.h"
@@ -190,6 +191,7 @@ void ZVTableView::applyTheme()
     colours.setColor(QPalette::Highlight, theme->selectedBackgroundColor());
     colours.setColor(QPalette::HighlightedText, theme->selectedTextColor());
     setPalette(colours);
+    applyThemeToScrollBars(*this, *theme);
     // Rows and cells are painted from the theme of the moment and their heights do not depend
     // on it: a repaint is all a switch needs, whatever the length of the list.
     viewport()->update();

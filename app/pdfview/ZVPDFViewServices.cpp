@@ -1,5 +1,6 @@
 #include "pdfview/ZVPDFView.h"
 
+#include "controls/ZVThemedScrollBars.h"
 #include "document/ZVPage.h"
 #include "foundation/FileNames.h"
 #include "pdfview/ZVDocumentOpener.h"
@@ -289,6 +290,8 @@ void ZVPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
 
 void ZVPDFView::onThemeChanged()
 {
+    ZVTheme* theme = ZVThemeProvider::current();
     viewport()->update();
-    setBackgroundColor(ZVThemeProvider::current()->contentViewBackgroundColor());
+    setBackgroundColor(theme->contentViewBackgroundColor());
+    applyThemeToScrollBars(*this, *theme);
 }

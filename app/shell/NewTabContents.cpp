@@ -2,6 +2,7 @@
 
 #include "VQNotificationCenter.h"
 #include "controls/ZVDualButton.h"
+#include "controls/ZVThemedScrollBars.h"
 #include "controls/ZVView.h"
 #include "desktop/RecentDocuments.h"
 #include "foundation/FileNames.h"
@@ -294,6 +295,7 @@ void NewTabContents::applyThemeColors()
     m_recentsCollectionView->setPalette(palette);
     m_recentsCollectionView->viewport()->setAutoFillBackground(true);
     m_recentsCollectionView->viewport()->setPalette(palette);
+    applyThemeToScrollBars(*m_recentsCollectionView, *theme);
     if (m_recentLabel) {
         QPalette labelPalette = m_recentLabel->palette();
         labelPalette.setColor(QPalette::WindowText, theme->secondaryLabelColor());

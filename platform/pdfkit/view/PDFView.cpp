@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QMarginsF>
 #include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cmath>
@@ -1251,6 +1253,30 @@ void PDFView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
         updateScrollBars();
+}
+
+bool PDFView::event(QEvent* event)
+{
+    const bool handled = QAbstractScrollArea::event(event);
+    if (event->type() == QEvent::Paint)
+        paintScrollBarCorner();
+    return handled;
+}
+
+// The style fills the square between the two scroll bars from the view's own colours; it is
+// filled again from the bars' colours, so bars given colours of their own (by a dark theme) do
+// not meet in a square of another colour.
+void PDFView::paintScrollBarCorner()
+{
+    const QScrollBar* h = horizontalScrollBar();
+    const QScrollBar* v = verticalScrollBar();
+    if (!h->isVisible() || !v->isVisible())
+        return;
+    QStyleOption option;
+    option.initFrom(v);
+    option.rect = QRect(QPoint(v->mapTo(this, QPoint()).x(), h->mapTo(this, QPoint()).y()), QSize(v->width(), h->height()));
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelScrollAreaCorner, &option, &painter, this);
 }
 
 bool PDFView::viewportEvent(QEvent* event)

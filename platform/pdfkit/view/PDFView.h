@@ -277,6 +277,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     // While a password is asked for, the focus the view gets goes on to the password field.
     void focusInEvent(QFocusEvent* event) override;
 
@@ -332,6 +333,7 @@ private:
     int placeAfterChange(const KeptPlace& place, int count) const;
     std::shared_ptr<PDFPage> laidOutPage(int index) const;
     void updateScrollBars();
+    void paintScrollBarCorner();
     void updateGeometries();
     void syncPageViews();
     void scheduleRenderUpdate();

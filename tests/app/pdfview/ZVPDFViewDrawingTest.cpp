@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace overlaytest;
 
@@ -242,4 +245,37 @@ TEST_F(ZVPDFViewDrawingTest, TheViewShowsEachToolsCursor)
         painter.end();
         sheet.save(QDir(dir).filePath("overlay-cursors.png"));
     }
+}
+
+TEST_F(ZVPDFViewDrawingTest, TheScrollBarsAndTheirCornerFollowTheThemeBothWays)
+{
+    // Zoomed in on a small view: both bars are up, and the square where they meet.
+    ShownCopy shown("text.pdf", 3.0, QSize(400, 400));
+    ZVPDFView& view = *shown.view;
+    QScrollBar* horizontal = view.horizontalScrollBar();
+    QScrollBar* vertical = view.verticalScrollBar();
+    ASSERT_TRUE(horizontal->isVisible() && vertical->isVisible());
+    const QPoint corner = QPoint(vertical->mapTo(&view, QPoint()).x(), horizontal->mapTo(&view, QPoint()).y())
+                          + QPoint(vertical->width() / 2, horizontal->height() / 2);
+    const auto greys = [&] {
+        shown.settle();
+        const auto meanGrey = [](const QImage& image) {
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qGray(image.pixel(x, y));
+            return int(sum / (qint64(image.width()) * image.height()));
+        };
+        return std::array<int, 3>{meanGrey(horizontal->grab().toImage()), meanGrey(vertical->grab().toImage()),
+                                  qGray(view.grab().toImage().pixel(corner))};
+    };
+
+    const std::array<int, 3> light = greys();
+    for (int grey : light)
+        EXPECT_GT(grey, 180);
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    for (int grey : greys())
+        EXPECT_LT(grey, 110);
+    ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+    EXPECT_EQ(greys(), light);
 }
