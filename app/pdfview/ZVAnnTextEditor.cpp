@@ -64,6 +64,7 @@ void ZVAnnTextEditor::beginEditing()
     noteTextBeforeEditing();
     connect(textView, &QPlainTextEdit::textChanged, this,
             [this, textView] { writeTypedText(textView->toPlainText()); });
+    textView->installEventFilter(this);
 
     // The note's bounds are in the same page space as the view's conversion; no offset of the
     // displayed box applies to them.
@@ -114,6 +115,7 @@ void ZVAnnTextEditor::willClose()
     if (m_popover) {
         QPlainTextEdit* textView = m_popover->noteTextView();
         disconnect(textView, nullptr, this, nullptr);
+        textView->removeEventFilter(this);
         writeTypedText(textView->toPlainText());
     }
     finishTextEdit(!removing);
@@ -126,6 +128,13 @@ void ZVAnnTextEditor::willClose()
     if (leftEmpty && !removing && view)
         view->removeAnnotation(annotation);
     clearReferences();
+}
+
+bool ZVAnnTextEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_popover && watched == m_popover->noteTextView() && !m_closed)
+        return takeDocumentUndoKey(event, *m_popover->noteTextView()->document());
+    return false;
 }
 
 void ZVAnnTextEditor::removeAnn()

@@ -37,6 +37,11 @@ public:
     void willClose() override;
     void removeAnn() override;
 
+protected:
+    // Hands the undo and redo keys of the popover's text view on to the document when the text
+    // has nothing of its own to undo or redo.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::shared_ptr<ZVAnnotationText> note() const;
 

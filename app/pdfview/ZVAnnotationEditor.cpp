@@ -3,7 +3,12 @@
 
 #include "pdfview/ZVPDFView.h"
 
+#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFAnnotation.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -85,4 +90,33 @@ bool ZVAnnotationEditor::isBeingRemovedByView() const
 {
     const auto annotation = ann();
     return annotation && m_pdfView && m_pdfView->annotationBeingRemoved() == annotation;
+}
+
+bool ZVAnnotationEditor::takeDocumentUndoKey(QEvent* event, const QTextDocument& text)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool undo = key->matches(QKeySequence::Undo);
+    if (!undo && !key->matches(QKeySequence::Redo))
+        return false;
+    if (editsNewAnnotation() || (undo ? text.isUndoAvailable() : text.isRedoAvailable()))
+        return false;
+    const QPointer<ZVPDFView> view = m_pdfView;
+    const UndoManager* manager = view ? view->undoManager() : nullptr;
+    if (!manager || !(undo ? manager->canUndo() : manager->canRedo()))
+        return false;
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        // Ending lets this editor go; it is needed until the end.
+        const auto self = shared_from_this();
+        commit();
+        if (view && view->undoManager()) {
+            if (undo)
+                view->undoManager()->undo();
+            else
+                view->undoManager()->redo();
+        }
+    }
+    return true;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class PDFAnnotation;
+class QEvent;
+class QTextDocument;
 class ZVAnnotationEditor;
 class ZVPDFView;
 
@@ -72,6 +74,14 @@ protected:
     void finishTextEdit(bool asUndoStep);
     // Whether the view is removing this very annotation while the editing ends.
     bool isBeingRemovedByView() const;
+    // For the editor's text field's key events: takes an undo or redo key (its shortcut check
+    // and its press) when `text` has no edit of its own to undo or redo, as the document's: the
+    // press ends the editing and undoes or redoes the document's last step. Without it the field
+    // would swallow the key, doing nothing, and an editor that opened by itself (an undone
+    // deletion puts the note or box back with its editor open) would cost the user a press for
+    // every step. The first editing of an annotation just made keeps the keys: ending it would
+    // remove the annotation left empty, a step of its own. Answers whether it took the event.
+    bool takeDocumentUndoKey(QEvent* event, const QTextDocument& text);
 
 private:
     std::weak_ptr<PDFAnnotation> m_ann;

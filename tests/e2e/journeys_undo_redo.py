@@ -105,6 +105,37 @@ def journey_text_box_and_square_undone_and_redone(session):
         zv.fail("another reader does not show the box's words: %r" % zv.pdftotext(path))
 
 
+def journey_undone_deletion_leaves_the_undo_keys_to_the_document(session):
+    path, original = open_fixture(session)
+    words = "Box words"
+    make_with_text(session, "Text", "Text box", (100, 520), words)
+    session.key("Delete")
+    session.key("ctrl+z")
+    # The deletion undone puts the box back with its editor open.
+    field = session.wait_for_focus("Text box")
+    if session.text(field) != words:
+        zv.fail("the box put back shows '%s'" % session.text(field))
+    # The next Ctrl+Z is the document's: it undoes the box's text, and the editor closes.
+    session.key("ctrl+z")
+    expect_no_editor(session, "Text box", "after the second Ctrl+Z")
+    undo, redo, redo_enabled = undo_redo_titles(session)
+    if redo != "Redo Edit Note" or not redo_enabled:
+        zv.fail("after undoing the deletion and then once more the Edit menu reads '%s' and '%s' (enabled: %s)"
+                % (undo, redo, redo_enabled))
+    session.key("ctrl+shift+z")
+    settle(session)
+    undo, redo, redo_enabled = undo_redo_titles(session)
+    if undo != "Undo Edit Note" or redo != "Redo Delete Annotation" or not redo_enabled:
+        zv.fail("after the redo of the text the Edit menu reads '%s' and '%s' (enabled: %s)"
+                % (undo, redo, redo_enabled))
+    save(session, path)
+    added = zv.assert_only_changed(original, path, {0: ["/FreeText"]})
+    if zv.text_of(added[0][0].get("/Contents", "")) != words:
+        zv.fail("the box holds '%s'" % zv.text_of(added[0][0].get("/Contents", "")))
+    if words not in zv.pdftotext(path):
+        zv.fail("another reader does not show the box's words: %r" % zv.pdftotext(path))
+
+
 def journey_text_box_dragged_out(session):
     path, original = open_fixture(session)
     session.menu("Tools", "Text")

@@ -722,6 +722,89 @@ TEST_F(AnnotationEditorsTest, UndoingATextBoxAndASquareAndRedoingThemPutsBothBac
     EXPECT_TRUE(isOnPage(*shown.page(), box));
 }
 
+// A note or text box given text and then deleted; the deletion undone puts it back with its
+// editor open. The undo and redo keys typed there are the document's while the editor's own text
+// has nothing to undo or redo: Ctrl+Z undoes the step before the deletion (the text), Ctrl+Shift+Z
+// the deletion again. Once something is typed, Ctrl+Z undoes the typing first. (The editor used to
+// swallow the keys, so each step cost the user a press that did nothing.)
+TEST_F(AnnotationEditorsTest, AnEditorOpenedByAnUndoneDeletionHandsTheUndoKeysToTheDocument)
+{
+    for (const PDFToolMode mode : {PDFToolModeText, PDFToolModeFreeText}) {
+        const bool note = mode == PDFToolModeText;
+        SCOPED_TRACE(note ? "note" : "text box");
+        ShownCopy shown(QStringLiteral("text.pdf"));
+        dragWithTool(shown, mode, {{150, 300}});
+        const auto made = shown.view->selectedAnn();
+        ASSERT_TRUE(made && openEditorField(shown));
+        QTest::keyClicks(openEditorField(shown), QStringLiteral("first words"));
+        QTest::keyClick(openEditorField(shown), Qt::Key_Escape);
+        drainEvents();
+        shown.view->removeAnnotation(made);
+        drainEvents();
+        UndoManager* undo = shown.view->undoManager();
+        const auto undoTheDeletion = [&] {
+            ASSERT_EQ(undo->undoActionName(), QStringLiteral("Delete Annotation"));
+            undo->undo();
+            drainEvents();
+            ASSERT_TRUE(isOnPage(*shown.page(), made));
+            ASSERT_TRUE(openEditorField(shown)) << "an undone deletion opens the editor";
+        };
+
+        // Ctrl+Shift+Z in the editor: the deletion again.
+        undoTheDeletion();
+        QTest::keyClick(openEditorField(shown), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        drainEvents();
+        EXPECT_EQ(shown.view->annEditor(), nullptr);
+        EXPECT_FALSE(isOnPage(*shown.page(), made));
+        EXPECT_FALSE(undo->canRedo());
+
+        // Typed and undone in the editor, then Ctrl+Z once more: the text the note or box had
+        // before the deletion is undone.
+        undoTheDeletion();
+        QWidget* field = openEditorField(shown);
+        QTest::keyClicks(field, QStringLiteral("!"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        drainEvents();
+        ASSERT_EQ(openEditorField(shown), field) << "the typing is the editor's to undo";
+        EXPECT_EQ(made->contents(), QStringLiteral("first words"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        drainEvents();
+        EXPECT_EQ(shown.view->annEditor(), nullptr);
+        EXPECT_TRUE(isOnPage(*shown.page(), made));
+        EXPECT_TRUE(made->contents().isEmpty());
+        EXPECT_EQ(undo->redoActionName(), QStringLiteral("Edit Note"));
+
+        // Redone to the end, the file holds the note or box with its text.
+        undo->redo();
+        drainEvents();
+        EXPECT_EQ(made->contents(), QStringLiteral("first words"));
+        EXPECT_EQ(undo->redoActionName(), QStringLiteral("Delete Annotation"));
+        ASSERT_TRUE(saveThroughService(shown));
+        const auto saved = QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(pdfString(saved[0].value(QStringLiteral("/Contents"))), QStringLiteral("first words"));
+    }
+}
+
+// A note or text box the user has just made keeps the keys in its first editing: ending it
+// would remove the empty annotation, a step of its own, before the key's step.
+TEST_F(AnnotationEditorsTest, TheFirstEditorOfANewNoteOrTextBoxKeepsTheUndoKeys)
+{
+    for (const PDFToolMode mode : {PDFToolModeText, PDFToolModeFreeText}) {
+        SCOPED_TRACE(mode == PDFToolModeText ? "note" : "text box");
+        ShownCopy shown(QStringLiteral("text.pdf"));
+        dragWithTool(shown, mode, {{150, 300}});
+        const auto made = shown.view->selectedAnn();
+        QWidget* field = openEditorField(shown);
+        ASSERT_TRUE(made && field);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        drainEvents();
+        EXPECT_EQ(openEditorField(shown), field);
+        EXPECT_TRUE(isOnPage(*shown.page(), made));
+        EXPECT_FALSE(shown.view->undoManager()->canRedo());
+    }
+}
+
 TEST_F(AnnotationEditorsTest, DiscardKeepsTheTypedTextLikeCommit)
 {
     for (const bool discard : {false, true}) {
