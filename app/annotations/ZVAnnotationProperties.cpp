@@ -295,6 +295,9 @@ QCborMap properties(const PDFAnnotation& a)
         if (freeText->fontColor().isValid())
             d.insert(PDFAnnotationFontColorKeyPath, colorValue(freeText->fontColor()));
         d.insert(PDFAnnotationAlignmentKeyPath, qint64(freeText->alignment()));
+        // A box another program turned against its page stays turned in its copies.
+        if (const auto turn = freeText->textRotation())
+            d.insert(k("textRotation"), qint64(*turn));
     }
     if (const auto* markup = dynamic_cast<const PDFAnnotationMarkup*>(&a)) {
         QCborArray quads;
@@ -334,6 +337,8 @@ void applyProperties(PDFAnnotation& a, const QCborMap& d)
         if (const auto fontColor = colorFrom(d.value(PDFAnnotationFontColorKeyPath)))
             freeText->setFontColor(*fontColor);
         freeText->setAlignment(boundedInt(d.value(PDFAnnotationAlignmentKeyPath)));
+        const auto turn = integer(d.value(k("textRotation")));
+        freeText->setTextRotation(turn && *turn % 90 == 0 ? std::optional<int>(int(*turn % 360)) : std::nullopt);
     }
     if (auto* markup = dynamic_cast<PDFAnnotationMarkup*>(&a)) {
         const QString type = d.value(k("type")).toString();

@@ -13,9 +13,10 @@ class PDFAnnotation;
 // Keys: "type", "contents", "color", "bounds" ("{{x, y}, {w, h}}"), "interiorColor",
 // "border.lineWidth", "border.style", "border.dashPattern", for lines "startPoint", "endPoint"
 // ("{x, y}", relative to the bounds origin), "startLineStyle", "endLineStyle", for ink
-// "pointLists" (its first stroke), for free text "font", "fontColor", "alignment", and for
-// highlights, underlines and strike-outs "quadrilateralPoints" (a list of "{x, y}"), so a pasted
-// markup keeps its kind and the text it covers. A key is absent where there is no value. Colours
+// "pointLists" (its first stroke), for free text "font", "fontColor", "alignment" and
+// "textRotation" (degrees, as PDFAnnotationFreeText::textRotation; absent for a box that follows
+// its page), and for highlights, underlines and strike-outs "quadrilateralPoints" (a list of
+// "{x, y}"), so a pasted markup keeps its kind and the text it covers. A key is absent where there is no value. Colours
 // are [red, green, blue, alpha] in sRGB 0..1, fonts {"family", "size"}, strokes a flat list of
 // [element type, x, y, ...] as QPainterPath numbers them.
 //

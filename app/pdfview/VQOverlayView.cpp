@@ -80,6 +80,14 @@ bool hasLookOfItsOwn(const PDFAnnotation& annotation)
     return !YExtensions::isLink(annotation) && annotation.type() != PDFAnnotationSubtypePopup;
 }
 
+// A text box being edited is not drawn at all, by this layer or the page render: its editing
+// field stands in for it. A level box's field lies over it and hides it anyway; a box turned
+// against its page gets a level field, around which its own turned words would show.
+bool isEditedInPlace(const PDFAnnotation& annotation)
+{
+    return YExtensions::isFreeText(annotation) && YExtensions::isEditing(annotation);
+}
+
 // Whether this layer draws the annotation, which the page render then leaves out: the program's
 // kinds, once the program draws their look. Until it is edited, an annotation from a file shows
 // the appearance the file gives it (rich text, opacity, blend modes), drawn by the page render
@@ -88,6 +96,8 @@ bool hasLookOfItsOwn(const PDFAnnotation& annotation)
 // recoloured page.
 bool drawnHere(const PDFAnnotation& annotation, bool tinted)
 {
+    if (isEditedInPlace(annotation))
+        return true;
     if (YExtensions::shouldDisplayOnOverlay(annotation) && !annotation.showsFileAppearance())
         return true;
     return tinted && hasLookOfItsOwn(annotation);
@@ -459,7 +469,7 @@ void VQOverlayView::paintEvent(QPaintEvent* event)
         const auto& annotation = annotations[i];
         if (!shown[i])
             continue;
-        if (here[i]) {
+        if (here[i] && !isEditedInPlace(*annotation)) {
             painter.save();
             painter.setTransform(displayToWidget);
             if (!drawnFromAppearance(*annotation))

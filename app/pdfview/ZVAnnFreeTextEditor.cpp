@@ -5,6 +5,7 @@
 #include "annotations/ZVAnnotationKindDrawing.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "annotations/ZVFreeTextDrawing.h"
+#include "pdfview/VQOverlayView.h"
 #include "pdfview/ZVPDFView.h"
 
 #include "foundation/NotificationCenter.h"
@@ -79,6 +80,17 @@ QRectF fieldRect(ZVPDFView& view, const PDFAnnotationFreeText& box, PDFPage& pag
     return level;
 }
 
+// A box being edited is not drawn (its field stands in for it): its page's layer draws it again
+// as its editing begins and ends.
+void redrawBox(ZVPDFView* view, const PDFAnnotation& box)
+{
+    const auto page = box.page();
+    if (!view || !page)
+        return;
+    if (VQOverlayView* overlay = view->overlayForPage(page.get()))
+        overlay->update();
+}
+
 // Whether a box without text would still show anything.
 bool hasVisibleBackground(const PDFAnnotation& annotation)
 {
@@ -104,8 +116,10 @@ ZVAnnFreeTextEditor::~ZVAnnFreeTextEditor()
 {
     // The view ends the editing before it lets an editor go; what is left is only tidying.
     stopWatching();
-    if (const auto annotation = freeText())
+    if (const auto annotation = freeText()) {
         YExtensions::setIsEditing(*annotation, false);
+        redrawBox(pdfView(), *annotation);
+    }
     if (m_textField) {
         m_textField->hide();
         m_textField->deleteLater();
@@ -124,6 +138,7 @@ void ZVAnnFreeTextEditor::beginEditing()
     if (!annotation || !view || !m_textField || m_watching)
         return;
     YExtensions::setIsEditing(*annotation, true);
+    redrawBox(view, *annotation);
     noteTextBeforeEditing();
     m_watching = true;
     for (const QString& path : observedKeyPaths())
@@ -266,6 +281,7 @@ void ZVAnnFreeTextEditor::endEditing()
     stopWatching();
 
     ZVPDFView* view = pdfView();
+    redrawBox(view, *annotation);
     const bool removing = isBeingRemovedByView();
     if (m_textField)
         writeTypedText(m_textField->toPlainText());

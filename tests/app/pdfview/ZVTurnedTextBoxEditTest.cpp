@@ -196,3 +196,104 @@ TEST(ZVTurnedTextBoxEdit, AnotherProgramsTurnedBoxKeepsItsTurnAndBorderAndGrowsA
         EXPECT_GT(darkPixelsIn(shown.path, added), 20);
     }
 }
+
+namespace {
+
+// The box of the dark pixels in `area` of what `image` shows (device pixels).
+QRect darkBox(const QImage& image, const QRect& area)
+{
+    QRect found;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+// What Poppler draws inside `area` (user space of a 792-point-high page) at 144 dpi, cut down to
+// its dark pixels.
+QImage popplerInk(const QString& pdf, const QRectF& area)
+{
+    const QString stem = pdf + QStringLiteral(".shown");
+    if (zvtest::runTool(QStringLiteral("pdftoppm"), {"-r", "144", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, stem})
+        != 0)
+        return {};
+    const QImage image = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    const QRect pixels(QPoint(int(area.left() * 2), int((792 - area.bottom()) * 2)),
+                       QPoint(int(area.right() * 2) - 1, int((792 - area.top()) * 2) - 1));
+    const QRect ink = darkBox(image, pixels);
+    return ink.isEmpty() ? QImage() : image.copy(ink);
+}
+
+} // namespace
+
+// While a turned box is edited in its level field, its own turned words do not show around the
+// field: the box is not drawn until its editing ends, as a level box hides under its field.
+TEST(ZVTurnedTextBoxEdit, ATurnedBoxIsNotDrawnWhileItsLevelFieldEditsIt)
+{
+    for (const TurnedBox& turned : turnedBoxes()) {
+        SCOPED_TRACE(turned.rotate);
+        ShownCopy shown(QStringLiteral("turned-text-boxes.pdf"));
+        const auto box = boxAt(*shown.page(), turned.rect);
+        ASSERT_TRUE(box);
+        PDFPageView* pageView = shown.pageView();
+        const QRect onPage = shown.view->convertRectFromPage(box->bounds(), shown.page().get())
+                                 .toAlignedRect()
+                                 .translated(-pageView->geometry().topLeft());
+        ASSERT_FALSE(darkBox(shown.shownPage(), onPage).isEmpty()) << "the box shows its words";
+
+        doubleClick(shown, box);
+        ASSERT_TRUE(shown.view->annEditor());
+        shown.shownPage();
+        EXPECT_TRUE(darkBox(shown.shownPage(), onPage).isEmpty()) << "nothing of the box shows beside its field";
+
+        QTest::keyClick(dynamic_cast<ZVAnnFreeTextEditor*>(shown.view->annEditor().get())->textField(), Qt::Key_Escape);
+        drainEvents();
+        shown.shownPage();
+        EXPECT_FALSE(darkBox(shown.shownPage(), onPage).isEmpty()) << "the box shows again once edited";
+    }
+}
+
+// A turned box copied and pasted: the copy is turned as the box is, in the program, in the saved
+// file's /Rotate and as Poppler draws it.
+TEST(ZVTurnedTextBoxEdit, APastedCopyOfATurnedBoxKeepsItsTurn)
+{
+    for (const TurnedBox& turned : turnedBoxes()) {
+        SCOPED_TRACE(turned.rotate);
+        ShownCopy shown(QStringLiteral("turned-text-boxes.pdf"));
+        const auto box = boxAt(*shown.page(), turned.rect);
+        ASSERT_TRUE(box);
+        shown.view->setSelectedAnn(box);
+        shown.view->copyToPasteboard(box);
+        shown.view->paste(nullptr);
+        drainEvents();
+        const auto pasted = std::dynamic_pointer_cast<ZVAnnotationFreeText>(shown.view->selectedAnn());
+        ASSERT_TRUE(pasted && pasted != box);
+        EXPECT_EQ(pasted->textRotation(), turned.rotate);
+        // Clear of both boxes, for Poppler's picture of it.
+        const QRectF place(250, 500, turned.rect.width(), turned.rect.height());
+        pasted->setBounds(place);
+
+        ASSERT_TRUE(saveThroughService(shown));
+        const QpdfObjects pdf(shown.path);
+        ASSERT_TRUE(pdf.valid());
+        const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_EQ(boxes[2].value(QStringLiteral("/Rotate")).toInt(), turned.rotate);
+        QString contents = boxes[2].value(QStringLiteral("/Contents")).toString();
+        // qpdf's JSON writes text strings as "u:text".
+        if (contents.startsWith(QLatin1String("u:")))
+            contents.remove(0, 2);
+        EXPECT_EQ(contents, box->contents());
+
+        // Poppler draws the copy's words as it draws the box's, glyph for glyph.
+        const QImage original = popplerInk(shown.path, turned.rect);
+        const QImage copy = popplerInk(shown.path, place);
+        ASSERT_FALSE(original.isNull());
+        ASSERT_FALSE(copy.isNull());
+        EXPECT_NEAR(copy.width(), original.width(), 2);
+        EXPECT_NEAR(copy.height(), original.height(), 2);
+        const QRect common(QPoint(), original.size().boundedTo(copy.size()));
+        EXPECT_LT(unmatchedPixels(copy.copy(common), original.copy(common)), common.width() * common.height() / 50);
+    }
+}
