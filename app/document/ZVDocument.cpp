@@ -164,6 +164,18 @@ void ZVDocument::adoptDelegate(PDFDocumentDelegate* delegate)
 
 // ---- change counters --------------------------------------------------------------------------
 
+namespace {
+
+// A document with changes must outlive another program rewriting its file in place: the user
+// then chooses where the changes go, and every answer needs the objects not read yet.
+void keepOpenedBytesOnceChanged(ZVDocument& document)
+{
+    if (document.numberOfChanges() != 0 && document.fileURL().isLocalFile())
+        PDFFileDigest::keepOpenedFileBytes(document);
+}
+
+} // namespace
+
 qint64 ZVDocument::numberOfChanges() const
 {
     return m_numberOfAnnotationChanges + m_numberOfPageChanges + m_numberOfOtherChanges;
@@ -178,12 +190,14 @@ void ZVDocument::setNumberOfChanges(qint64 n)
         return;
     }
     m_numberOfOtherChanges = n - m_numberOfAnnotationChanges - m_numberOfPageChanges;
+    keepOpenedBytesOnceChanged(*this);
 }
 
 void ZVDocument::setNumberOfAnnotationChanges(qint64 n)
 {
     m_numberOfAnnotationChanges = n;
     checkWritePermission();
+    keepOpenedBytesOnceChanged(*this);
     postToViews(PDFView_DocumentAnnDidChange);
 }
 
@@ -191,6 +205,7 @@ void ZVDocument::setNumberOfPageChanges(qint64 n)
 {
     m_numberOfPageChanges = n;
     checkWritePermission();
+    keepOpenedBytesOnceChanged(*this);
     postToViews(PDFView_DocumentPageDidChange);
 }
 
@@ -198,6 +213,7 @@ void ZVDocument::noteOutlineEdit(int delta)
 {
     m_numberOfOtherChanges += delta;
     checkWritePermission();
+    keepOpenedBytesOnceChanged(*this);
     postToViews(PDFView_DocumentOutlineDidChange);
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Files that another program changes while they are open: closing a changed document whose file
-was replaced asks before the tab goes, and Cancel keeps the tab and its changes; a save that finds
-the file changed asks what to do, offers only answers that can be carried out, and each does what
-it says."""
+was replaced or rewritten in place asks before the tab goes, and Cancel keeps the tab and its
+changes; a save that finds the file changed asks what to do, offers only answers that can be
+carried out, and each does what it says."""
 
 import os
 import re
@@ -94,15 +94,151 @@ def buttons_of(session, alert):
     return sorted(b.name for b in session.find_all(role="push button", root=alert))
 
 
-def journey_save_after_the_file_was_rewritten_in_place(session):
-    path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
+def wait_until_its_bytes_are_kept(session):
+    """A document with changes reads a copy of the bytes it was opened from, which the program
+    takes in the background into an unlinked file of its own (in the session's cache): a rewrite
+    that came before the copy could not be told from one of bytes the document still needs."""
+    fds = "/proc/%d/fd" % session.program.pid
+
+    def kept():
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            if (target.startswith(session.work) and os.path.basename(target).startswith("#")
+                    and target.endswith(" (deleted)")):
+                return True
+        return False
+
+    zv.poll(kept, timeout=60) or zv.fail("the program kept no copy of the document's bytes")
+
+
+def assert_no_more_alerts(session):
+    time.sleep(1)
+    if session.find(role="alert") is not None:
+        zv.fail("another alert followed: %s" % [a.name for a in session.find_all(role="alert")])
+
+
+def assert_text_is(path, expected_text, what):
+    """Every page of the file reads as the document's own, and nothing of the other program's."""
+    text = zv.pdftotext(path)
+    if text != expected_text:
+        zv.fail("%s does not read as the document: %r" % (what, text[:400]))
+    if "Theirs" in text:
+        zv.fail("%s holds the other program's text" % what)
+
+
+def journey_overwrite_after_the_file_was_rewritten_in_place(session):
+    # A long manual: most of its pages are not read by the time the other program writes.
+    manual = zv.repository_corpus_path("R-intro.pdf")
+    path = session.copy_in(manual, "shared.pdf")
     session.start(path)
     session.wait_for("shared", "page tab")
     bookmark_second_page(session)
+    wait_until_its_bytes_are_kept(session)
+    rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
+
+    # Every answer can be carried out: the document reads the bytes it kept.
+    alert = save_and_get_question(session)
+    session.screenshot(session.journey + "-question")
+    offered = buttons_of(session, alert)
+    if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
+        zv.fail("the question offers %s" % offered)
+    before = zv.file_signature(path)
+    session.click(session.wait_for("Overwrite", "push button", root=alert))
+
+    # The file holds this window's document with its bookmark, over the other program's.
+    zv.wait_for_file_change(path, before)
+    session.wait_for("shared", "page tab")
+    assert_no_more_alerts(session)
+    zv.run_tool("qpdf", "--check", path)
+    if zv.pdfinfo(path).get("Pages") != zv.pdfinfo(manual).get("Pages"):
+        zv.fail("pages in the overwritten file: %s" % zv.pdfinfo(path).get("Pages"))
+    assert_text_is(path, zv.pdftotext(manual), "the overwritten file")
+    # The manual's own outline, and the bookmarks folder beside it with the one bookmark.
+    outline = zv.PdfObjects(path).outline_items()
+    folders = [children for title, children in outline if title == "My Bookmarks"]
+    if len(folders) != 1 or len(folders[0]) != 1 or len(outline) != len(zv.PdfObjects(manual).outline_items()) + 1:
+        zv.fail("the outline of the overwritten file is %s" % [item[0] for item in outline])
+
+
+def journey_save_as_after_the_file_was_rewritten_in_place(session):
+    path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
+    ours = zv.pdftotext(path)
+    session.start(path)
+    session.wait_for("shared", "page tab")
+    bookmark_second_page(session)
+    wait_until_its_bytes_are_kept(session)
     theirs = rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
 
-    # The document read its pages from the bytes now gone: it can no longer be written, into
-    # that file or another, so the question offers no answer that would write it.
+    alert = save_and_get_question(session)
+    offered = buttons_of(session, alert)
+    if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
+        zv.fail("the question offers %s" % offered)
+    session.click(session.wait_for("Save As\u2026", "push button", root=alert))
+    session.wait_for(role="dialog")
+    session.wait_for_focus(role="text")
+    copy = os.path.join(session.home, "copy.pdf")
+    session.type_text(copy)
+    session.key("Return")
+
+    # The tab is named after the new file only once that is written.
+    session.wait_for(re.compile(r"^(\* )?copy$"), "page tab", timeout=60)
+    if not os.path.exists(copy):
+        zv.fail("the tab was renamed before copy.pdf was written")
+    session.wait_for("copy", "page tab")
+    assert_no_more_alerts(session)
+    zv.run_tool("qpdf", "--check", copy)
+    if zv.pdfinfo(copy).get("Pages") != "4":
+        zv.fail("pages in copy.pdf: %s" % zv.pdfinfo(copy).get("Pages"))
+    assert_text_is(copy, ours, "copy.pdf")
+    zv.assert_one_bookmark(zv.PdfObjects(copy), "the bookmark in copy.pdf")
+    if open(path, "rb").read() != theirs:
+        zv.fail("the other program's file changed")
+
+
+def journey_close_tab_after_the_file_was_rewritten_in_place(session):
+    path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
+    ours = zv.pdftotext(path)
+    session.start(path)
+    session.wait_for("shared", "page tab")
+    bookmark_second_page(session)
+    wait_until_its_bytes_are_kept(session)
+    rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
+
+    session.menu("File", "Close Tab")
+    alert = session.wait_for(role="alert")
+    session.wait_for(QUESTION, root=alert)
+    offered = buttons_of(session, alert)
+    if offered != sorted(["Save As\u2026", "Overwrite", "Don't Save", "Cancel"]):
+        zv.fail("the question before closing offers %s" % offered)
+    session.screenshot(session.journey + "-question")
+    before = zv.file_signature(path)
+    session.click(session.wait_for("Overwrite", "push button", root=alert))
+
+    zv.wait_for_file_change(path, before)
+    if session.program.poll() is None:
+        assert_no_more_alerts(session)
+    zv.run_tool("qpdf", "--check", path)
+    if zv.pdfinfo(path).get("Pages") != "4":
+        zv.fail("pages in the overwritten file: %s" % zv.pdfinfo(path).get("Pages"))
+    assert_text_is(path, ours, "the overwritten file")
+    zv.assert_one_bookmark(zv.PdfObjects(path), "the bookmark made before closing")
+
+
+def journey_save_after_the_file_was_rewritten_before_the_first_change(session):
+    path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
+    session.start(path)
+    session.wait_for("shared", "page tab")
+    session.menu("Go", "Next Page")
+    session.assert_page_shown(2)
+    theirs = rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
+    session.menu("Go", "Add Bookmark")
+    session.wait_for("* shared", "page tab")
+
+    # The document had nothing to keep its bytes for when the other program wrote, so it can no
+    # longer be written, into that file or another: the question offers no answer that would.
     alert = save_and_get_question(session)
     session.screenshot(session.journey + "-question")
     offered = buttons_of(session, alert)

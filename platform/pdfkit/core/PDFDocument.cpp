@@ -144,9 +144,9 @@ bool PDFDocument::initWithFile(const QString& path, std::shared_ptr<const std::a
     MuError e;
     const QByteArray nativePath = FileNames::bytesFromFileName(absolutePath);
     // Opened before MuPDF opens it, so a change in between shows as a change.
-    auto backingFile = BackingFile::open(nativePath.constData());
-    pdf_document* doc = stop ? openFile(ctx(), nativePath.constData(), stop, &e)
-                             : openFile(ctx(), nativePath.constData(), &e);
+    std::shared_ptr<BackingFile> backingFile = BackingFile::open(nativePath.constData());
+    pdf_document* doc =
+        backingFile ? openFile(ctx(), backingFile, stop, &e) : openFile(ctx(), nativePath.constData(), &e);
     if (!openInto(d.get(), doc, e)) {
         stopped(d.get(), path, stop);
         return false;
@@ -422,8 +422,8 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         constexpr int kPagesWorthGivingBack = 8192;
         if (released >= kPagesWorthGivingBack)
             returnFreedMemory();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending] { pending->oneDone(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [pending] { pending->oneDone(); }, Qt::QueuedConnection);
     });
 }
 

@@ -295,6 +295,19 @@ bool PDFDocument::isFileRewrittenSinceOpening() const
     return d->core && d->core->backingFile && d->core->backingFile->isRewritten();
 }
 
+void PDFFileDigest::keepOpenedFileBytes(PDFDocument& document)
+{
+    const PDFDocumentPrivate* d = document.privateData();
+    if (d->core && d->core->backingFile)
+        d->core->backingFile->keepOpenedBytes();
+}
+
+bool PDFFileDigest::readsKeptFileBytes(const PDFDocument& document)
+{
+    const PDFDocumentPrivate* d = document.privateData();
+    return d->core && d->core->backingFile && d->core->backingFile->holdsOpenedBytes();
+}
+
 bool PDFFileDigest::isOpenedFileRewrittenByStatus(const PDFDocument& document)
 {
     const PDFDocumentPrivate* d = document.privateData();

@@ -43,6 +43,16 @@ std::function<QByteArray()> openedFileDigestSource(const PDFDocument& document);
 // bytes before it writes anything (and refuses with PDFErrorKind::FileRewritten), so the main
 // thread's part of a save asks this, at any size of file.
 bool isOpenedFileRewrittenByStatus(const PDFDocument& document);
+// For a document with changes: has the bytes it was opened from copied in the background (a
+// reflink where the file system shares blocks, else a copy in the user's cache, unlinked), and
+// from then on read from that copy, so that another program rewriting the file in place takes
+// nothing from the document: PDFDocument::isFileRewrittenSinceOpening stays false, and it can
+// still be written over the other program's file or into another one. The copy is used only
+// where the file is found to hold the opened bytes still. Idempotent; does nothing for a
+// document made from data.
+void keepOpenedFileBytes(PDFDocument& document);
+// Waits for that copy, and answers whether the document reads from it.
+bool readsKeptFileBytes(const PDFDocument& document);
 // Answers PDFDocument::isFileRewrittenSinceOpening on any thread, also after the document is
 // gone. A save's worker asks it once the file at the path is replaced: renaming the new file over
 // the opened one moved that one's status, and its bytes are compared there, once, so the window's

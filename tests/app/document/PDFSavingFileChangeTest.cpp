@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,11 +105,25 @@ protected:
         service.reset();
         ZVSetFileChangeActions({});
     }
+    // Changed, and reading a copy of the bytes it was opened from once that is taken.
     std::shared_ptr<ZVDocument> openChanged()
     {
         auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
         EXPECT_TRUE(document);
         document->setNumberOfAnnotationChanges(1);
+        EXPECT_TRUE(PDFFileDigest::readsKeptFileBytes(*document));
+        return document;
+    }
+    // Opened with the digest of its bytes, its file changed by `change` before its first change:
+    // then its copy of the opened bytes cannot be vouched for, and it reads the file.
+    std::shared_ptr<ZVDocument> openAndChangeAfter(const std::function<bool(const QString&)>& change)
+    {
+        auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
+        EXPECT_TRUE(document);
+        EXPECT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
+        EXPECT_TRUE(change(path));
+        document->setNumberOfAnnotationChanges(1);
+        EXPECT_FALSE(PDFFileDigest::readsKeptFileBytes(*document));
         return document;
     }
 
@@ -128,6 +143,9 @@ struct ChangeCase {
     const char* name;
     bool (*change)(const QString& path, const QByteArray& bytes);
     QStringList buttons;
+    // The file changes before the document's first change, so the document cannot keep the
+    // bytes it was opened from.
+    bool beforeTheFirstChange = false;
 };
 
 class ChangedFiles : public SavingFileChangeTest, public ::testing::WithParamInterface<ChangeCase> {};
@@ -135,8 +153,14 @@ class ChangedFiles : public SavingFileChangeTest, public ::testing::WithParamInt
 TEST_P(ChangedFiles, NothingIsWrittenTheChangesStayAndTheUserIsAskedOnce)
 {
     const ChangeCase& c = GetParam();
-    auto document = openChanged();
-    ASSERT_TRUE(c.change(path, otherBytes));
+    const auto change = [&](const QString& at) { return c.change(at, otherBytes); };
+    std::shared_ptr<ZVDocument> document;
+    if (c.beforeTheFirstChange) {
+        document = openAndChangeAfter(change);
+    } else {
+        document = openChanged();
+        ASSERT_TRUE(change(path));
+    }
     const QByteArray onDisk = readAll(path);
     ScriptedAlerts alerts({QStringLiteral("Cancel")});
 
@@ -157,10 +181,14 @@ TEST_P(ChangedFiles, NothingIsWrittenTheChangesStayAndTheUserIsAskedOnce)
 
 const QStringList kReplacedButtons = {"Reload", "Save As\u2026", "Overwrite", "Cancel"};
 
-INSTANTIATE_TEST_SUITE_P(PDFSavingService, ChangedFiles,
-                         ::testing::Values(ChangeCase{"ReplacedByRename", &replaceByRename, kReplacedButtons},
-                                           ChangeCase{"RewrittenInPlace", &writeInPlace, {"Reload", "Cancel"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    PDFSavingService, ChangedFiles,
+    ::testing::Values(ChangeCase{"ReplacedByRename", &replaceByRename, kReplacedButtons},
+                      // The document reads the bytes it kept: every answer works.
+                      ChangeCase{"RewrittenInPlace", &writeInPlace, kReplacedButtons},
+                      // Nothing can be written out of the document any more.
+                      ChangeCase{"RewrittenInPlaceBeforeTheFirstChange", &writeInPlace, {"Reload", "Cancel"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SavingFileChangeTest, OverwriteWritesThisVersionAndReplacesTheOtherProgramsFile)
 {
@@ -359,8 +387,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ContentCase{"Touched", &touch, ZVFileChange::none},
                       ContentCase{"SameBytesWrittenInPlace", &sameBytesWrittenInPlace, ZVFileChange::none},
                       ContentCase{"SameBytesRenamedOver", &sameBytesRenamedOver, ZVFileChange::none},
+                      // The document reads the bytes it kept; the file holds other content.
                       ContentCase{"BytesChangedWithSizeAndTimeKept", &bytesChangedWithSizeAndTimeKept,
-                                  ZVFileChange::rewrittenInPlace},
+                                  ZVFileChange::replaced},
                       // The opened bytes are all still there: the document reads on, but what
                       // the other program added is other content at the path.
                       ContentCase{"AppendedTo", &appendedTo, ZVFileChange::replaced}),
@@ -395,9 +424,7 @@ QByteArray paddedPDF()
 TEST_F(SavingFileChangeTest, ARewriteOnlyTheBytesTellIsFoundByTheWorkerNotTheWindow)
 {
     ASSERT_TRUE(writeInPlace(path, paddedPDF()));
-    auto document = openChanged();
-    ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
-    ASSERT_TRUE(bytesChangedWithSizeAndTimeKept(path));
+    auto document = openAndChangeAfter(&bytesChangedWithSizeAndTimeKept);
     const QByteArray theirs = readAll(path);
     EXPECT_EQ(document->fileChangeByStatus(), ZVFileChange::none);
     ScriptedAlerts alerts({QStringLiteral("Cancel")});
@@ -444,16 +471,15 @@ TEST(FileChangedSince, AStatusThatMovesWhileTheBytesAreReadIsJudgedOnItsNextStat
     EXPECT_TRUE(ZVFileChangedSince(path, *known, movingOnce));
 }
 
-// A file rewritten in place by a longer one keeps every byte the document read at its place as
-// far as its status can tell; its bytes say it was rewritten, and the question offers only what
-// can be done with such a file (nothing can be written out of the document any more).
+// A file rewritten in place by a longer one, before the document could keep its bytes, keeps every
+// byte the document read at its place as far as its status can tell; its bytes say it was
+// rewritten, and the question offers only what can be done with such a file (nothing can be
+// written out of the document any more).
 TEST_F(SavingFileChangeTest, AFileRewrittenInPlaceByALongerOneIsAskedAboutAsRewritten)
 {
-    auto document = openChanged();
-    ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
     const QByteArray theirs = paddedPDF();
     ASSERT_GT(theirs.size(), readAll(path).size());
-    ASSERT_TRUE(writeInPlace(path, theirs));
+    auto document = openAndChangeAfter([&](const QString& at) { return writeInPlace(at, theirs); });
     ASSERT_EQ(document->fileChangeByStatus(), ZVFileChange::replaced);
     ScriptedAlerts alerts({QStringLiteral("Cancel")});
 
@@ -463,6 +489,48 @@ TEST_F(SavingFileChangeTest, AFileRewrittenInPlaceByALongerOneIsAskedAboutAsRewr
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Reload", "Cancel"}));
     EXPECT_EQ(readAll(path), theirs);
     EXPECT_EQ(document->numberOfChanges(), 1);
+}
+
+// A document with changes reads a copy of the bytes it was opened from: a file another program
+// rewrites in place afterwards is asked about as one replaced, and each answer does what it says.
+TEST_F(SavingFileChangeTest, OverwriteAfterARewriteInPlaceWritesThisVersionOverTheOtherProgramsFile)
+{
+    auto document = openChanged();
+    ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(1), "mine"));
+    ASSERT_TRUE(writeInPlace(path, paddedPDF()));
+    EXPECT_FALSE(document->isFileRewrittenSinceOpening());
+    ScriptedAlerts alerts({QStringLiteral("Overwrite")});
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, kReplacedButtons);
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    EXPECT_EQ(pagesIn(path), 3);
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    EXPECT_TRUE(QJsonDocument(qpdfOutlines(path)).toJson().contains("mine"));
+    EXPECT_FALSE(readAll(path).contains(QByteArray(64, 'x')));
+}
+
+TEST_F(SavingFileChangeTest, SaveAsAfterARewriteInPlaceWritesTheChosenFileAndLeavesTheOtherProgramsOne)
+{
+    auto document = openChanged();
+    ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(1), "mine"));
+    const QByteArray theirs = paddedPDF();
+    ASSERT_TRUE(writeInPlace(path, theirs));
+    const QString mine = dir->path() + "/mine.pdf";
+    saveAsURL = QUrl::fromLocalFile(mine);
+    ScriptedAlerts alerts({QStringLiteral("Save As\u2026")});
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(document->fileURL(), saveAsURL);
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    EXPECT_EQ(pagesIn(mine), 3);
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
+    EXPECT_TRUE(QJsonDocument(qpdfOutlines(mine)).toJson().contains("mine"));
+    EXPECT_EQ(readAll(path), theirs);
 }
 
 // "Save As…" in the question writes the chosen file, and only then is it the document's: a save

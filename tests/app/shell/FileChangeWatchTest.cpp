@@ -6,6 +6,7 @@
 #include "shell/FileChangeWatch.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"
+#include "pdfkit/core/PDFFileDigest.h"
 #include "tabwin/TabStripModel.h"
 
 #include "document/ZVPage.h"
@@ -32,6 +33,21 @@ protected:
     // the old one.
     void replaceByRename(const QString& path, int pages)
     {
+        QFile fresh(path + ".fresh");
+        ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+        fresh.write(pdfOfPages(pages));
+        fresh.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    // Another program writes its version into the file itself (cp, a truncating editor).
+    void rewriteInPlace(const QString& path, int pages)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.write(pdfOfPages(pages)) > 0);
+    }
+    static QByteArray pdfOfPages(int pages)
+    {
         std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
         QByteArray kids;
         for (int i = 0; i < pages; ++i)
@@ -39,11 +55,7 @@ protected:
         objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
         for (int i = 0; i < pages; ++i)
             objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>");
-        QFile fresh(path + ".fresh");
-        ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
-        fresh.write(zvtest::assemblePDF(objects));
-        fresh.close();
-        ASSERT_EQ(std::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+        return zvtest::assemblePDF(objects);
     }
 };
 
@@ -131,6 +143,8 @@ struct ClosingCase {
     bool closes;
     // Where the changes go: nowhere (empty), the document's file or the chosen one.
     const char* savedInto;
+    // The other program writes into the file itself rather than renaming its own over it.
+    bool inPlace = false;
 };
 
 class ClosingAChangedFile : public FileChangeWatchTest, public ::testing::WithParamInterface<ClosingCase> {};
@@ -150,7 +164,14 @@ TEST_P(ClosingAChangedFile, IsAskedAboutWhileTheTabCanStillStay)
     const auto document = contents->primaryPDFView()->zvDocument();
     ASSERT_TRUE(document);
     contents->setNumberOfChanges(PDFContents::Pane::primary, 2);
-    replaceByRename(pdfFile("a.pdf"), 4);
+    if (c.inPlace) {
+        // The document with changes reads a copy of its bytes from here on: every answer can
+        // still write it.
+        ASSERT_TRUE(PDFFileDigest::readsKeptFileBytes(*document));
+        rewriteInPlace(pdfFile("a.pdf"), 4);
+    } else {
+        replaceByRename(pdfFile("a.pdf"), 4);
+    }
     // Saved without a prompt otherwise, this one asks.
     EXPECT_TRUE(contents->hasChangesToPromptUser());
 
@@ -188,13 +209,15 @@ TEST_P(ClosingAChangedFile, IsAskedAboutWhileTheTabCanStillStay)
     EXPECT_EQ(changesAtHandOver[0], ZVFileChange::none);
 }
 
-INSTANTIATE_TEST_SUITE_P(PDFContents, ClosingAChangedFile,
-                         ::testing::Values(ClosingCase{"Cancel", 3, nullptr, false, ""},
-                                           ClosingCase{"DontSave", 2, nullptr, true, ""},
-                                           ClosingCase{"Overwrite", 1, nullptr, true, "a.pdf"},
-                                           ClosingCase{"SaveAs", 0, "mine.pdf", true, "mine.pdf"},
-                                           ClosingCase{"SaveAsCancelledInThePanel", 0, "", false, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    PDFContents, ClosingAChangedFile,
+    ::testing::Values(ClosingCase{"Cancel", 3, nullptr, false, ""}, ClosingCase{"DontSave", 2, nullptr, true, ""},
+                      ClosingCase{"Overwrite", 1, nullptr, true, "a.pdf"},
+                      ClosingCase{"SaveAs", 0, "mine.pdf", true, "mine.pdf"},
+                      ClosingCase{"SaveAsCancelledInThePanel", 0, "", false, ""},
+                      ClosingCase{"OverwriteARewriteInPlace", 1, nullptr, true, "a.pdf", true},
+                      ClosingCase{"SaveAsAfterARewriteInPlace", 0, "mine.pdf", true, "mine.pdf", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileChangeWatchTest, AClickOnTheRibbonBookmarksAPageOfTheReloadedDocument)
 {

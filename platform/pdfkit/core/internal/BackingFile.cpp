@@ -3,15 +3,22 @@
 #include "foundation/WorkerPool.h"
 #include "pdfkit/core/PDFFileDigest.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +27,8 @@ namespace zvmu {
 struct BackingFile::Shared {
     int fd = -1;
     Stamp opened;
+    // Where the file lies: a copy made there can share its blocks.
+    QByteArray folder;
     std::atomic<bool> cancel{false};
     std::mutex mutex;
     std::condition_variable taken;
@@ -29,10 +38,40 @@ struct BackingFile::Shared {
     // A later state of the file whose first bytes were found to be the opened ones.
     std::optional<Stamp> sameBytes;
 
+    // The copy of the opened bytes (under `mutex`).
+    enum class Copy { notAsked, taking, held, dropped };
+    Copy copy = Copy::notAsked;
+    std::condition_variable copySettled;
+    // What the document reads: the file, or once held the copy. The switch waits for reads under
+    // way, so no read mixes the two.
+    mutable std::mutex readMutex;
+    int readFd = -1;
+    int copyFd = -1;
+
     ~Shared()
     {
         if (fd >= 0)
             ::close(fd);
+        if (copyFd >= 0)
+            ::close(copyFd);
+    }
+
+    QByteArray waitForDigest()
+    {
+        std::unique_lock lock(mutex);
+        if (!started)
+            return {};
+        taken.wait(lock, [this] { return done; });
+        return digest;
+    }
+    int takeCopy();
+    bool adoptCopy(int copied, const Stamp& copiedFrom);
+    void settleCopy(bool held)
+    {
+        std::lock_guard lock(mutex);
+        if (copy == Copy::taking)
+            copy = held ? Copy::held : Copy::dropped;
+        copySettled.notify_all();
     }
 
     std::optional<Stamp> currentStamp() const;
@@ -61,6 +100,72 @@ BackingFile::Stamp stampOf(const struct stat& st)
     return stamp;
 }
 
+bool copyRange(int from, int to, off_t length, const std::atomic<bool>& cancel)
+{
+    // In parts, so that closing the document stops a long copy soon.
+    constexpr size_t part = size_t(64) << 20;
+    loff_t in = 0;
+    loff_t out = 0;
+    while (in < length) {
+        if (cancel)
+            return false;
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, std::min(part, size_t(length - in)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        if (n <= 0)
+            return false;
+    }
+    if (in == length)
+        return true;
+    // Where the kernel cannot copy between these files, they are read and written here.
+    std::vector<char> buffer(size_t(1) << 20);
+    while (in < length) {
+        if (cancel)
+            return false;
+        const ssize_t n = ::pread(from, buffer.data(), std::min(buffer.size(), size_t(length - in)), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(to, buffer.data() + written, size_t(n - written), in + written);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            written += w;
+        }
+        in += n;
+    }
+    return true;
+}
+
+// An unlinked file in `folder` (nothing left behind, whatever ends the program) holding the first
+// `length` bytes of `from`, or -1. Where `shareOnly`, only a copy that shares the original's blocks
+// is made.
+int copyInto(const QByteArray& folder, int from, off_t length, bool shareOnly, const std::atomic<bool>& cancel)
+{
+    if (folder.isEmpty())
+        return -1;
+    const int to = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (to < 0)
+        return -1;
+    if (::ioctl(to, FICLONE, from) == 0 || (!shareOnly && copyRange(from, to, length, cancel)))
+        return to;
+    ::close(to);
+    return -1;
+}
+
+QByteArray cacheFolder()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (path.isEmpty() || !QDir().mkpath(path))
+        return {};
+    return QFile::encodeName(path);
+}
+
 } // namespace
 
 std::optional<BackingFile::Stamp> BackingFile::Shared::currentStamp() const
@@ -69,6 +174,45 @@ std::optional<BackingFile::Stamp> BackingFile::Shared::currentStamp() const
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
     return stampOf(st);
+}
+
+int BackingFile::Shared::takeCopy()
+{
+    const auto before = currentStamp();
+    if (!before || before->size < opened.size)
+        return -1;
+    // Beside the file a reflink is free; the cache, on the user's own disk, takes a full copy.
+    int copied = copyInto(folder, fd, opened.size, true, cancel);
+    if (copied < 0)
+        copied = copyInto(cacheFolder(), fd, opened.size, false, cancel);
+    if (copied < 0)
+        return -1;
+    const auto after = currentStamp();
+    bool opensAsRead = after && after == before && !cancel;
+    // A file that moved since it was opened (touched, its attributes written) holds the opened
+    // bytes only where their digest says so, or without one, where its size and contents time
+    // are those it was opened with (as isRewritten judges).
+    if (opensAsRead && *after != opened && !knowsSameBytes(*after)) {
+        const QByteArray openedDigest = waitForDigest();
+        opensAsRead = openedDigest.isEmpty()
+                          ? after->hasSameContentTimes(opened)
+                          : PDFFileDigest::ofDescriptor(copied, opened.size, &cancel) == openedDigest;
+    }
+    if (!opensAsRead || !adoptCopy(copied, *after)) {
+        ::close(copied);
+        return -1;
+    }
+    return copied;
+}
+
+bool BackingFile::Shared::adoptCopy(int copied, const Stamp& copiedFrom)
+{
+    // Under the read lock: once the file is found unmoved, no read of it can follow.
+    std::lock_guard lock(readMutex);
+    if (currentStamp() != copiedFrom)
+        return false;
+    readFd = copyFd = copied;
+    return true;
 }
 
 std::unique_ptr<BackingFile> BackingFile::open(const char* path)
@@ -83,14 +227,64 @@ std::unique_ptr<BackingFile> BackingFile::open(const char* path)
     }
     std::unique_ptr<BackingFile> file(new BackingFile);
     file->m_shared = std::make_shared<Shared>();
-    file->m_shared->fd = fd;
+    file->m_shared->fd = file->m_shared->readFd = fd;
     file->m_shared->opened = file->m_opened = stampOf(st);
+    const QByteArray name(path);
+    const qsizetype slash = name.lastIndexOf('/');
+    file->m_shared->folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
     return file;
 }
 
 BackingFile::~BackingFile()
 {
     m_shared->cancel = true;
+}
+
+void BackingFile::keepOpenedBytes()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->copy != Shared::Copy::notAsked)
+            return;
+        m_shared->copy = Shared::Copy::taking;
+    }
+    // Settles the copy as dropped also where the pool drops the job unrun (the program ending),
+    // so nobody waits for it for ever.
+    struct Settle {
+        std::shared_ptr<Shared> shared;
+        bool held = false;
+        ~Settle() { shared->settleCopy(held); }
+    };
+    auto settle = std::make_shared<Settle>();
+    settle->shared = m_shared;
+    WorkerPool::named(QStringLiteral("ZV.OpenedBytes"), 1)->start([settle] {
+        WorkerPool::runAsBatchWork();
+        settle->held = !settle->shared->cancel && settle->shared->takeCopy() >= 0;
+    });
+}
+
+bool BackingFile::holdsOpenedBytes() const
+{
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->copySettled.wait(lock, [this] { return m_shared->copy != Shared::Copy::taking; });
+    return m_shared->copy == Shared::Copy::held;
+}
+
+ssize_t BackingFile::readOpenedBytes(unsigned char* data, size_t size, off_t offset) const
+{
+    if (offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (offset >= m_opened.size)
+        return 0;
+    size = size_t(std::min<off_t>(off_t(size), m_opened.size - offset));
+    std::lock_guard lock(m_shared->readMutex);
+    ssize_t n;
+    do
+        n = ::pread(m_shared->readFd, data, size, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 void BackingFile::startDigest()
@@ -120,22 +314,23 @@ void BackingFile::startDigest()
 
 QByteArray BackingFile::openedDigest() const
 {
-    std::unique_lock lock(m_shared->mutex);
-    if (!m_shared->started)
-        return {};
-    m_shared->taken.wait(lock, [this] { return m_shared->done; });
-    return m_shared->digest;
+    return m_shared->waitForDigest();
 }
 
 bool BackingFile::isRewrittenByStatus() const
 {
     const auto now = m_shared->currentStamp();
-    if (!now || now->size < m_opened.size)
-        return true;
+    if (!now || now->size < m_opened.size) {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->copy != Shared::Copy::held && m_shared->copy != Shared::Copy::taking;
+    }
     if (*now == m_opened)
         return false;
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->sameBytes == now)
+        return false;
+    // Whether a copy being taken holds the opened bytes is for isRewritten to wait for.
+    if (m_shared->copy == Shared::Copy::held || m_shared->copy == Shared::Copy::taking)
         return false;
     // Without a digest to compare with (never asked for, or the file moved before it was
     // taken), the status is all there is to judge by, as isRewritten judges.
@@ -147,10 +342,12 @@ bool BackingFile::isRewrittenByStatus() const
 bool BackingFile::isRewritten() const
 {
     const auto now = m_shared->currentStamp();
+    if (now && *now == m_opened)
+        return false;
+    if (holdsOpenedBytes())
+        return false;
     if (!now || now->size < m_opened.size)
         return true;
-    if (*now == m_opened)
-        return false;
     const QByteArray opened = openedDigest();
     // Without the digest only a write can be told, by the size and modification time; the
     // status-change time also moves when the file is renamed over, linked or given other
@@ -181,6 +378,15 @@ bool BackingFile::isRewritten() const
 
 bool BackingFile::read(unsigned char* data, size_t size) const
 {
+    if (holdsOpenedBytes()) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = readOpenedBytes(data + done, size - done, off_t(done));
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    }
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pread(m_shared->fd, data + done, size - done, off_t(done));

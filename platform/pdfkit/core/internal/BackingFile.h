@@ -21,29 +21,51 @@ namespace zvmu {
 // (only documents that may be saved need it, and reading the whole file while MuPDF opens it
 // lazily would slow every opening). Bytes that moved before that digest was taken cannot be
 // vouched for, nor can any without it: they count as rewritten.
+//
+// A document with changes must outlive such a rewrite: its user decides then whether it goes over
+// the other program's file or into another one, and both need every object it has not read yet.
+// For it, a copy of the opened bytes is kept (keepOpenedBytes) in an unlinked file, shared with
+// the original's blocks where the file system can (a reflink costs neither time nor room), else
+// copied by the kernel; from then on the document reads that copy, and a rewrite of the file no
+// longer touches it. The copy is taken on a worker and used only once the file is found to hold
+// the opened bytes still; one that cannot be vouched for is dropped, and the document is as
+// rewritten as it would be without it.
 class BackingFile {
 public:
     // Null when the file cannot be opened or inspected.
     static std::unique_ptr<BackingFile> open(const char* path);
-    // Stops the digest, if it is still being taken.
+    // Stops the digest and the copy, if they are still being taken.
     ~BackingFile();
     // Has the digest of the opened bytes taken in the background. Idempotent.
     void startDigest();
+    // Has a copy of the opened bytes taken in the background, for the document to read from
+    // instead of the file. Idempotent.
+    void keepOpenedBytes();
+    // Waits for the copy asked for by keepOpenedBytes and answers whether the document reads
+    // from it now (false where it was never asked for or could not be vouched for). Any thread.
+    bool holdsOpenedBytes() const;
+    // Reads up to `size` of the opened bytes at `offset`, from the copy once it is held, else from
+    // the file; nothing past the opened size. The document's stream reads through this. Answers
+    // the count read, 0 at the end, -1 on an error (errno set). Any thread.
+    ssize_t readOpenedBytes(unsigned char* data, size_t size, off_t offset) const;
     BackingFile(const BackingFile&) = delete;
     BackingFile& operator=(const BackingFile&) = delete;
 
-    // Whether the bytes the document was opened from are no longer at the start of the file.
+    // Whether the bytes the document was opened from are no longer at the start of the file, nor
+    // in a copy it holds.
     // Where the file moved, reads all of it once: a worker's question, or one asked where a wait
     // is expected. Any thread.
     bool isRewritten() const;
     // As much of isRewritten() as the file's status tells, without reading a byte and without
     // waiting for the digest: false where only the bytes could tell (the file moved, but a
-    // digest of the opened bytes is there or being taken to compare with). Any thread.
+    // digest of the opened bytes is there or being taken to compare with, or a copy of them is
+    // held or being taken). Any thread.
     bool isRewrittenByStatus() const;
     // The size the file had when it was opened.
     off_t size() const { return m_opened.size; }
-    // Reads the file's first `size` bytes into `data`: false on a short read or an error, and
-    // when they are the whole opened file but no longer its bytes. Any thread.
+    // Reads the file's first `size` bytes into `data` (from the copy where one is held): false on
+    // a short read or an error, and when they are the whole opened file but no longer its bytes.
+    // Any thread.
     bool read(unsigned char* data, size_t size) const;
     // The digest (PDFFileDigest) of the bytes as the file was opened; empty when it cannot be
     // had or was never asked for. Waits for the digest to be taken. Any thread.

@@ -123,9 +123,10 @@ struct DocCore {
     // Raised (under the lock) by every edit of the page tree, so a worker walking the pages by
     // index can tell that the indexes it meant to visit moved.
     quint64 pageTreeGeneration = 0;
-    // The file the document was opened from (null for data): tells whether it was rewritten in
-    // place since.
-    std::unique_ptr<BackingFile> backingFile;
+    // The file the document was opened from (null for data), which the document's stream reads
+    // through: tells whether it was rewritten in place since, and keeps the opened bytes for a
+    // document with changes.
+    std::shared_ptr<BackingFile> backingFile;
     // The pages and annotations that left the document (under the lock). One of the file's own
     // that is still out when saving would leave its bytes in an update appended to the file, so
     // that save rewrites it whole; one that came back (a page moved, an undone removal) does not.

@@ -9,12 +9,12 @@
 namespace zvmu {
 
 pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
-// The same, reading the file through a stream that ends as at the file's end once `*stop` is
-// set (null: never), so that an open of a huge or damaged file (a repair scans every byte) can
+// The opened bytes of `file`, read through a stream that ends as at the file's end once `*stop`
+// is set (null: never), so that an open of a huge or damaged file (a repair scans every byte) can
 // be given up from another thread within one buffer's read. The flag is checked for the
 // document's whole life: set it only for a document that is then dropped.
-pdf_document* openFile(fz_context* ctx, const char* path, std::shared_ptr<const std::atomic<bool>> stop,
-                       MuError* e);
+pdf_document* openFile(fz_context* ctx, std::shared_ptr<const BackingFile> file,
+                       std::shared_ptr<const std::atomic<bool>> stop, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);

@@ -7,17 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace zvmu {
 
 namespace {
 
-// A file read as MuPDF's own file stream reads it, one buffer at a time, except that it ends
-// as soon as its owner says stop.
+// The opened bytes of a file, read one buffer at a time through its BackingFile (which may have
+// moved them into a copy of their own meanwhile), ending as soon as its owner says stop.
 struct StoppableFile {
-    int fd = -1;
+    std::shared_ptr<const BackingFile> file;
     std::shared_ptr<const std::atomic<bool>> stop;
     unsigned char buffer[8192];
 };
@@ -27,10 +24,7 @@ int nextFromFile(fz_context* ctx, fz_stream* stm, size_t)
     auto* file = static_cast<StoppableFile*>(stm->state);
     if (file->stop && file->stop->load(std::memory_order_relaxed))
         fz_throw(ctx, FZ_ERROR_GENERIC, "reading the file was stopped");
-    ssize_t n;
-    do
-        n = ::read(file->fd, file->buffer, sizeof file->buffer);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = file->file->readOpenedBytes(file->buffer, sizeof file->buffer, off_t(stm->pos));
     if (n < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
     stm->rp = file->buffer;
@@ -41,21 +35,20 @@ int nextFromFile(fz_context* ctx, fz_stream* stm, size_t)
     return *stm->rp++;
 }
 
+// fz_seek turns SEEK_CUR into SEEK_SET before it calls this.
 void seekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
 {
     auto* file = static_cast<StoppableFile*>(stm->state);
-    const off_t at = ::lseek(file->fd, off_t(offset), whence);
+    const int64_t at = whence == SEEK_END ? int64_t(file->file->size()) + offset : offset;
     if (at < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(errno));
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
     stm->pos = at;
     stm->rp = stm->wp = file->buffer;
 }
 
 void dropFile(fz_context*, void* state)
 {
-    auto* file = static_cast<StoppableFile*>(state);
-    ::close(file->fd);
-    delete file;
+    delete static_cast<StoppableFile*>(state);
 }
 
 } // namespace
@@ -73,16 +66,11 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
     return doc;
 }
 
-pdf_document* openFile(fz_context* ctx, const char* path, std::shared_ptr<const std::atomic<bool>> stop,
-                       MuError* e)
+pdf_document* openFile(fz_context* ctx, std::shared_ptr<const BackingFile> backing,
+                       std::shared_ptr<const std::atomic<bool>> stop, MuError* e)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        e->set(std::strerror(errno));
-        return nullptr;
-    }
     auto* file = new StoppableFile;
-    file->fd = fd;
+    file->file = std::move(backing);
     file->stop = std::move(stop);
     fz_stream* stm = nullptr;
     pdf_document* doc = nullptr;
