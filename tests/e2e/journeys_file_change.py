@@ -234,7 +234,8 @@ def journey_save_after_the_file_was_rewritten_before_the_first_change(session):
     session.menu("Go", "Next Page")
     session.assert_page_shown(2)
     theirs = rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
-    session.menu("Go", "Add Bookmark")
+    # By its key: the window coming back from a menu would find the change before the bookmark.
+    session.key("ctrl+d")
     session.wait_for("* shared", "page tab")
 
     # The document had nothing to keep its bytes for when the other program wrote, so it can no
