@@ -1,22 +1,10 @@
 #include "KeyValueObservable.h"
 
+#include "ObserverToken.h"
+
 #include <QHash>
 
 #include <algorithm>
-
-namespace {
-
-// Switches a token registration off when the token's last copy goes away.
-struct TokenState {
-    std::function<void()> onRelease;
-    ~TokenState()
-    {
-        if (onRelease)
-            onRelease();
-    }
-};
-
-} // namespace
 
 KeyValueObservable::KeyValueObservable()
     : m_state(std::make_shared<State>())
@@ -63,16 +51,10 @@ KeyValueObservable::Token KeyValueObservable::addObserver(const QString& keyPath
     if (!handler || keyPath.isEmpty())
         return {};
     prune();
-    auto token = std::make_shared<TokenState>();
     auto registration = std::make_shared<Registration>();
     registration->keyPath = keyPath;
-    registration->tokenKey = token.get();
     registration->handler = std::move(handler);
-    std::weak_ptr<Registration> weak = registration;
-    token->onRelease = [weak] {
-        if (auto r = weak.lock())
-            r->active = false;
-    };
+    Token token = makeObserverToken(registration);
     m_state->registrations.push_back(std::move(registration));
     return token;
 }

@@ -1,20 +1,8 @@
 #include "NotificationCenter.h"
 
+#include "ObserverToken.h"
+
 #include <algorithm>
-
-namespace {
-
-// Keeps a token-based registration alive; when the last copy goes away it switches it off.
-struct TokenState {
-    std::function<void()> onRelease;
-    ~TokenState()
-    {
-        if (onRelease)
-            onRelease();
-    }
-};
-
-} // namespace
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
@@ -49,20 +37,14 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Q
 {
     if (!handler)
         return {};
-    auto state = std::make_shared<TokenState>();
     auto registration = std::make_shared<Registration>();
-    registration->tokenKey = state.get();
     registration->name = name;
     registration->object = object;
     registration->hasObject = object != nullptr;
     registration->handler = std::move(handler);
-    std::weak_ptr<Registration> weak = registration;
-    state->onRelease = [weak] {
-        if (auto r = weak.lock())
-            r->active = false;
-    };
+    Token token = makeObserverToken(registration);
     add(std::move(registration));
-    return state;
+    return token;
 }
 
 void NotificationCenter::removeObserver(QObject* observer)
