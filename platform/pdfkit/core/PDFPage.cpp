@@ -80,6 +80,26 @@ PageSnapshot::~PageSnapshot()
         pdf_drop_obj(ctx(), obj);
 }
 
+namespace {
+
+// Backs the page with the one page of `doc`, a document made for it alone (null where it could
+// not be made). The caller holds d->mutex.
+bool backWithOnlyPage(PDFPagePrivate* d, pdf_document* doc, MuError* e)
+{
+    if (!doc)
+        return false;
+    auto core = std::make_shared<DocCore>(doc);
+    fz_context* c = ctx();
+    pdf_obj* obj = pageObject(c, doc, 0, e);
+    if (!obj)
+        return false;
+    d->setBacking(core, obj);
+    pdf_drop_obj(c, obj);
+    return true;
+}
+
+} // namespace
+
 namespace zvpage {
 
 bool ensureBacking(const PDFPage* page)
@@ -89,17 +109,7 @@ bool ensureBacking(const PDFPage* page)
     if (d->core)
         return true;
     MuError e;
-    fz_context* c = ctx();
-    pdf_document* doc = blankPageDocument(c, 612, 792, &e);
-    if (!doc)
-        return false;
-    auto core = std::make_shared<DocCore>(doc);
-    pdf_obj* obj = pageObject(c, doc, 0, &e);
-    if (!obj)
-        return false;
-    d->setBacking(core, obj);
-    pdf_drop_obj(c, obj);
-    return true;
+    return backWithOnlyPage(d, blankPageDocument(ctx(), 612, 792, &e), &e);
 }
 
 bool snapshot(const PDFPage* page, PageSnapshot* out)
@@ -179,21 +189,10 @@ bool backWithImage(PDFPage* page, const QByteArray& encoded, float width, float 
 {
     PDFPagePrivate* d = page->privateData();
     MuError e;
-    fz_context* c = ctx();
-    pdf_document* doc = imagePageDocument(c, reinterpret_cast<const unsigned char*>(encoded.constData()),
+    pdf_document* doc = imagePageDocument(ctx(), reinterpret_cast<const unsigned char*>(encoded.constData()),
                                           size_t(encoded.size()), width, height, &e);
-    if (!doc)
-        return false;
-    auto core = std::make_shared<DocCore>(doc);
-    pdf_obj* obj = pageObject(c, doc, 0, &e);
-    if (!obj)
-        return false;
-    {
-        std::lock_guard lock(d->mutex);
-        d->setBacking(core, obj);
-    }
-    pdf_drop_obj(c, obj);
-    return true;
+    std::lock_guard lock(d->mutex);
+    return backWithOnlyPage(d, doc, &e);
 }
 
 } // namespace zvpage
