@@ -44,6 +44,19 @@ int isWidget(fz_context* ctx, pdf_obj* annot)
            || pdf_dict_get_inheritable(ctx, annot, PDF_NAME(FT));
 }
 
+// The array under `key` in `dict`, put in empty where there is none.
+pdf_obj* arrayMade(fz_context* ctx, pdf_obj* dict, pdf_obj* key)
+{
+    pdf_obj* array = pdf_dict_get(ctx, dict, key);
+    return pdf_is_array(ctx, array) ? array : pdf_dict_put_array(ctx, dict, key, 2);
+}
+
+void pushOnce(fz_context* ctx, pdf_obj* array, pdf_obj* item)
+{
+    if (!pdf_array_contains(ctx, array, item))
+        pdf_array_push(ctx, array, item);
+}
+
 struct CopyState {
     enum : char { fieldNew = 1, fieldEarlier = 2 };
     struct Entry {
@@ -274,16 +287,14 @@ void fillField(fz_context* ctx, CopyState* s, pdf_obj* field)
 void joinField(fz_context* ctx, CopyState* s, pdf_obj* field)
 {
     pdf_obj* copy = s->copyOf(ctx, field);
-    pdf_obj* newKids = pdf_dict_get(ctx, copy, PDF_NAME(Kids));
-    if (!pdf_is_array(ctx, newKids))
-        newKids = pdf_dict_put_array(ctx, copy, PDF_NAME(Kids), 2);
+    pdf_obj* newKids = arrayMade(ctx, copy, PDF_NAME(Kids));
     pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
     for (int i = 0; i < pdf_array_len(ctx, kids); ++i) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
         if (s->fieldKind(ctx, kid) == CopyState::fieldEarlier)
             continue;
-        if (pdf_obj* kidCopy = s->copyOf(ctx, kid); kidCopy && !pdf_array_contains(ctx, newKids, kidCopy))
-            pdf_array_push(ctx, newKids, kidCopy);
+        if (pdf_obj* kidCopy = s->copyOf(ctx, kid))
+            pushOnce(ctx, newKids, kidCopy);
     }
 }
 
@@ -300,11 +311,7 @@ void hangWidgets(fz_context* ctx, CopyState* s, pdf_obj* widgets)
             pdf_obj* nodeCopy = s->copyOf(ctx, node);
             if (!parentCopy || !nodeCopy || pdf_to_num(ctx, parent) == pdf_to_num(ctx, node))
                 break;
-            pdf_obj* kids = pdf_dict_get(ctx, parentCopy, PDF_NAME(Kids));
-            if (!pdf_is_array(ctx, kids))
-                kids = pdf_dict_put_array(ctx, parentCopy, PDF_NAME(Kids), 2);
-            if (!pdf_array_contains(ctx, kids, nodeCopy))
-                pdf_array_push(ctx, kids, nodeCopy);
+            pushOnce(ctx, arrayMade(ctx, parentCopy, PDF_NAME(Kids)), nodeCopy);
             node = parent;
         }
     }
@@ -313,6 +320,18 @@ void hangWidgets(fz_context* ctx, CopyState* s, pdf_obj* widgets)
 pdf_obj* formOf(fz_context* ctx, pdf_document* doc)
 {
     return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(AcroForm));
+}
+
+// The document's form, put in empty where it has none.
+pdf_obj* formMade(fz_context* ctx, pdf_document* doc)
+{
+    pdf_obj* form = formOf(ctx, doc);
+    if (pdf_is_dict(ctx, form))
+        return form;
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    form = pdf_add_new_dict(ctx, doc, 4);
+    pdf_dict_put_drop(ctx, catalog, PDF_NAME(AcroForm), form);
+    return form;
 }
 
 int hasTopLevelName(fz_context* ctx, pdf_obj* fields, const char* name)
@@ -440,15 +459,8 @@ void joinForm(fz_context* ctx, CopyState* s, pdf_document* src, pdf_obj* widgets
         }
         const int rootCount = pdf_array_len(ctx, roots);
         if (rootCount > 0) {
-            pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, s->dst), PDF_NAME(Root));
-            pdf_obj* form = formOf(ctx, s->dst);
-            if (!pdf_is_dict(ctx, form)) {
-                form = pdf_add_new_dict(ctx, s->dst, 4);
-                pdf_dict_put_drop(ctx, catalog, PDF_NAME(AcroForm), form);
-            }
-            pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
-            if (!pdf_is_array(ctx, fields))
-                fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), rootCount);
+            pdf_obj* form = formMade(ctx, s->dst);
+            pdf_obj* fields = arrayMade(ctx, form, PDF_NAME(Fields));
             for (int i = 0; i < rootCount; ++i) {
                 pdf_obj* root = pdf_array_get(ctx, roots, i);
                 if (pdf_array_contains(ctx, fields, root))
@@ -582,6 +594,19 @@ void removeFromArray(fz_context* ctx, pdf_obj* array, pdf_obj* item)
             pdf_array_delete(ctx, array, i);
 }
 
+// Calls `f` with each widget of the page that is an object of its own (one written inline into
+// /Annots belongs to no field).
+template <class F>
+void forEachWidget(fz_context* ctx, pdf_obj* page, F&& f)
+{
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+        pdf_obj* node = pdf_array_get(ctx, annots, i);
+        if (pdf_is_indirect(ctx, node) && isWidget(ctx, node))
+            f(node);
+    }
+}
+
 } // namespace
 
 void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum)
@@ -592,11 +617,7 @@ void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum)
     {
         if (pageNum > 0)
             page = pdf_new_indirect(ctx, doc, pageNum, 0);
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
-            pdf_obj* node = pdf_array_get(ctx, annots, i);
-            if (!pdf_is_indirect(ctx, node) || !isWidget(ctx, node))
-                continue;
+        forEachWidget(ctx, page, [&](pdf_obj* node) {
             // Up the field tree as far as a field is left without kids; a field that keeps a
             // widget on another page stays where it is.
             for (int depth = 0; depth < 32; ++depth) {
@@ -611,7 +632,7 @@ void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum)
                     break;
                 node = parent;
             }
-        }
+        });
     }
     fz_always(ctx) pdf_drop_obj(ctx, page);
     fz_catch(ctx) fz_warn(ctx, "cannot take the page's form fields out of the form: %s", fz_caught_message(ctx));
@@ -621,39 +642,23 @@ void keepPageFieldsInForm(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 {
     fz_try(ctx)
     {
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
-            pdf_obj* node = pdf_array_get(ctx, annots, i);
-            if (!pdf_is_indirect(ctx, node) || !isWidget(ctx, node))
-                continue;
+        forEachWidget(ctx, page, [&](pdf_obj* node) {
             // Each widget and field hangs in the field above it again.
             for (int depth = 0; depth < 32; ++depth) {
                 pdf_obj* parent = parentField(ctx, node);
                 if (!parent)
                     break;
-                pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
-                if (!pdf_is_array(ctx, kids))
-                    kids = pdf_dict_put_array(ctx, parent, PDF_NAME(Kids), 2);
-                if (!pdf_array_contains(ctx, kids, node))
-                    pdf_array_push(ctx, kids, node);
+                pushOnce(ctx, arrayMade(ctx, parent, PDF_NAME(Kids)), node);
                 node = parent;
             }
             if (!isFieldNode(ctx, node))
-                continue;
-            pdf_obj* form = formOf(ctx, doc);
-            if (!pdf_is_dict(ctx, form)) {
-                pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-                form = pdf_add_new_dict(ctx, doc, 2);
-                pdf_dict_put_drop(ctx, catalog, PDF_NAME(AcroForm), form);
-            }
-            pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
-            if (!pdf_is_array(ctx, fields))
-                fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), 2);
+                return;
+            pdf_obj* fields = arrayMade(ctx, formMade(ctx, doc), PDF_NAME(Fields));
             if (pdf_array_contains(ctx, fields, node))
-                continue;
+                return;
             giveFreeName(ctx, fields, node);
             pdf_array_push(ctx, fields, node);
-        }
+        });
     }
     fz_catch(ctx) fz_warn(ctx, "cannot put the page's form fields back: %s", fz_caught_message(ctx));
 }
