@@ -36,15 +36,24 @@ void ZVOutlineTree::changeItem(const std::shared_ptr<PDFOutline>& item, const QS
 void ZVOutlineTree::moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
                              int index)
 {
+    const std::optional<int> place = placeOfMove(item, parent, index);
+    if (!place)
+        return;
+    item->removeFromParent();
+    parent->insertChild(item, *place);
+}
+
+std::optional<int> ZVOutlineTree::placeOfMove(const std::shared_ptr<PDFOutline>& item,
+                                              const std::shared_ptr<PDFOutline>& parent, int index)
+{
     const auto oldParent = item ? item->parent() : nullptr;
     if (!oldParent || !parent)
-        return;
+        return std::nullopt;
     for (auto up = parent; up; up = up->parent())
         if (up == item)
-            return;
+            return std::nullopt;
     const int count = parent->numberOfChildren() - (oldParent == parent ? 1 : 0);
-    item->removeFromParent();
-    parent->insertChild(item, std::clamp(index, 0, count));
+    return std::clamp(index, 0, count);
 }
 
 ZVOutlineTree& ZVOutlineTree::plain()

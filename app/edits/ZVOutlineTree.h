@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PDFAction;
 class PDFDestination;
@@ -27,6 +28,12 @@ public:
     // within); never into itself or below itself.
     virtual void moveItem(const std::shared_ptr<PDFOutline>& item, const std::shared_ptr<PDFOutline>& parent,
                           int index);
+
+    // Where moveItem puts the item: `index` kept within the children of `parent` as they are
+    // without the item; nothing where the item may not go there (it has no parent, or `parent`
+    // is none, the item itself or below it).
+    static std::optional<int> placeOfMove(const std::shared_ptr<PDFOutline>& item,
+                                          const std::shared_ptr<PDFOutline>& parent, int index);
 
     static ZVOutlineTree& plain();
 };

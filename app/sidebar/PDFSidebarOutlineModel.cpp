@@ -115,16 +115,12 @@ void PDFSidebarOutlineModel::changeItem(const std::shared_ptr<PDFOutline>& item,
 void PDFSidebarOutlineModel::moveItem(const std::shared_ptr<PDFOutline>& item,
                                       const std::shared_ptr<PDFOutline>& parent, int index)
 {
-    const auto oldParent = item ? item->parent() : nullptr;
-    if (!oldParent || !parent)
+    const std::optional<int> place = ZVOutlineTree::placeOfMove(item, parent, index);
+    if (!place)
         return;
-    // Never into itself or below itself.
-    for (auto up = parent; up; up = up->parent())
-        if (up == item)
-            return;
+    const auto oldParent = item->parent();
     const int from = item->index();
-    const int count = parent->numberOfChildren() - (oldParent == parent ? 1 : 0);
-    index = std::clamp(index, 0, count);
+    index = *place;
     if (oldParent == parent && from == index)
         return;
     // `index` counts without the item, so it leaves its parent before it is inserted.
