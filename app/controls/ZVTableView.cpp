@@ -168,6 +168,14 @@ void ZVTableView::selectRowIndexes(const QList<int>& rows, bool extend)
     m_selectingPosted = false;
 }
 
+QVariant ZVTableView::columnTitle(int section, Qt::Orientation orientation, int role, const QStringList& titles)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= titles.size()
+        || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    return titles[section];
+}
+
 int ZVTableView::fixedRowHeight(const QStyleOptionViewItem& option)
 {
     const auto* table = qobject_cast<const ZVTableView*>(option.widget);

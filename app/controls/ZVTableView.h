@@ -61,6 +61,11 @@ public:
     // the delegates' answer, so every delegate of a ZVTableView answers this one when it is set.
     static int fixedRowHeight(const QStyleOptionViewItem& option);
 
+    // What a list's model answers for headerData: the name of column `section` (one of `titles`,
+    // in column order), shown and read by assistive technology, which would otherwise read the
+    // columns as "1" and "2"; nothing for rows, other roles or columns past the titles.
+    static QVariant columnTitle(int section, Qt::Orientation orientation, int role, const QStringList& titles);
+
     ZVSelectionHighlightStyle selectionHighlightStyle() const { return m_highlightStyle; }
     void setSelectionHighlightStyle(ZVSelectionHighlightStyle style);
 

@@ -163,9 +163,7 @@ void PDFSearchResultsModel::snippetsMade(const std::shared_ptr<SnippetJob>& job)
 
 QVariant PDFSearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section != 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-        return {};
-    return tr("Match");
+    return ZVTableView::columnTitle(section, orientation, role, {tr("Match")});
 }
 
 int PDFSearchResultsModel::rowCount(const QModelIndex& parent) const

@@ -43,10 +43,7 @@ public:
     // The one column's name, which assistive technology reads for the column.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || section != 0
-            || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-            return {};
-        return PDFSidebarAnnContents::tr("Annotation");
+        return ZVTableView::columnTitle(section, orientation, role, {PDFSidebarAnnContents::tr("Annotation")});
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override

@@ -84,11 +84,9 @@ public:
     // The columns' names, which assistive technology reads for the columns.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-            return {};
-        if (section == kTitleColumn)
-            return PDFSidebarBookmarkContents::tr("Title");
-        return section == kPageColumn ? QVariant(PDFSidebarBookmarkContents::tr("Page")) : QVariant();
+        static_assert(kTitleColumn == 0 && kPageColumn == 1, "the titles are in column order");
+        return ZVTableView::columnTitle(section, orientation, role,
+                                        {PDFSidebarBookmarkContents::tr("Title"), PDFSidebarBookmarkContents::tr("Page")});
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override

@@ -1,5 +1,6 @@
 #include "sidebar/PDFSidebarOutlineModel.h"
 
+#include "controls/ZVTableView.h"
 #include "document/ZVPage.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
@@ -228,16 +229,8 @@ QVariant PDFSidebarOutlineModel::data(const QModelIndex& index, int role) const
 
 QVariant PDFSidebarOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-        return {};
-    switch (section) {
-    case labelColumn:
-        return tr("Title");
-    case pageColumn:
-        return tr("Page");
-    default:
-        return {};
-    }
+    static_assert(labelColumn == 0 && pageColumn == 1, "the titles are in column order");
+    return ZVTableView::columnTitle(section, orientation, role, {tr("Title"), tr("Page")});
 }
 
 bool PDFSidebarOutlineModel::setData(const QModelIndex& index, const QVariant& value, int role)

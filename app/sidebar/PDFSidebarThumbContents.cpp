@@ -40,10 +40,7 @@ public:
     // The one column's name, which assistive technology reads for the column.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || section != 0
-            || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-            return {};
-        return PDFSidebarThumbContents::tr("Page");
+        return ZVTableView::columnTitle(section, orientation, role, {PDFSidebarThumbContents::tr("Page")});
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rowCount; }
