@@ -1,6 +1,7 @@
 #include "ZVCollectionView.h"
 
 #include "ZVKeyTests.h"
+#include "ZVListPalette.h"
 #include "ZVThemedScrollBars.h"
 #include "ZVWindowTracker.h"
 
@@ -34,12 +35,7 @@ QColor ZVCollectionView::backgroundColor() const
 void ZVCollectionView::applyTheme()
 {
     ZVTheme* theme = ZVThemeProvider::current();
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, theme->tableViewBackgroundColor());
-    colours.setColor(QPalette::Window, theme->tableViewBackgroundColor());
-    colours.setColor(QPalette::Text, theme->labelColor());
-    colours.setColor(QPalette::WindowText, theme->labelColor());
-    setPalette(colours);
+    setPalette(listPalette(*this, *theme));
     applyThemeToScrollBars(*this, *theme);
     viewport()->update();
 }

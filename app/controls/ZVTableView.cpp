@@ -1,6 +1,7 @@
 #include "ZVTableView.h"
 
 #include "ZVKeyTests.h"
+#include "ZVListPalette.h"
 #include "ZVTableCellView.h"
 #include "ZVThemedScrollBars.h"
 #include "ZVWindowTracker.h"
@@ -190,11 +191,7 @@ bool ZVTableView::isEmphasized() const
 void ZVTableView::applyTheme()
 {
     ZVTheme* theme = ZVThemeProvider::current();
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, theme->tableViewBackgroundColor());
-    colours.setColor(QPalette::Window, theme->tableViewBackgroundColor());
-    colours.setColor(QPalette::Text, theme->labelColor());
-    colours.setColor(QPalette::WindowText, theme->labelColor());
+    QPalette colours = listPalette(*this, *theme);
     colours.setColor(QPalette::ButtonText, theme->labelColor());
     colours.setColor(QPalette::Highlight, theme->selectedBackgroundColor());
     colours.setColor(QPalette::HighlightedText, theme->selectedTextColor());
