@@ -334,24 +334,15 @@ void AnnColorPicker::updateColor(const QColor& color, bool isLeft)
 
 void AnnColorPicker::leftColorDidChange(const QColor& color)
 {
-    const std::optional<Target> target = currentTarget();
-    if (!target)
-        return;
-    if (const auto annotation = target->annotation.lock()) {
-        if (!target->view)
-            return;
-        const ZVAnnotationPropertyEdits edits = target->view->propertyEdits();
-        if (dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
-            edits.setFontColor(annotation, color);
-        else
-            edits.setColor(annotation, color);
-        return;
-    }
-    if (const char* key = leftKeyForTool(target->tool))
-        YExtensions::setColor(UserDefaults::standard(), color, QString::fromLatin1(key));
+    colorDidChange(color, true);
 }
 
 void AnnColorPicker::rightColorDidChange(const QColor& color)
+{
+    colorDidChange(color, false);
+}
+
+void AnnColorPicker::colorDidChange(const QColor& color, bool isLeft)
 {
     const std::optional<Target> target = currentTarget();
     if (!target)
@@ -360,13 +351,18 @@ void AnnColorPicker::rightColorDidChange(const QColor& color)
         if (!target->view)
             return;
         const ZVAnnotationPropertyEdits edits = target->view->propertyEdits();
-        if (dynamic_cast<PDFAnnotationFreeText*>(annotation.get()))
+        // A text box's left colour is its text's and its right one its own (the background);
+        // any other annotation's left colour is its own and its right one the fill.
+        const bool isFreeText = dynamic_cast<PDFAnnotationFreeText*>(annotation.get());
+        if (isLeft && isFreeText)
+            edits.setFontColor(annotation, color);
+        else if (isLeft || isFreeText)
             edits.setColor(annotation, color);
         else
             edits.setInteriorColor(annotation, color);
         return;
     }
-    if (const char* key = rightKeyForTool(target->tool))
+    if (const char* key = isLeft ? leftKeyForTool(target->tool) : rightKeyForTool(target->tool))
         YExtensions::setColor(UserDefaults::standard(), color, QString::fromLatin1(key));
 }
 

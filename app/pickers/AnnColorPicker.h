@@ -74,6 +74,7 @@ private:
     };
     std::optional<Target> currentTarget() const;
     static bool sameTarget(const Target& a, const Target& b);
+    void colorDidChange(const QColor& color, bool isLeft);
     void showColor(QLabel* view, const QString& name, const QColor& color);
     void onPanelColorChanged(const QColor& color);
 
