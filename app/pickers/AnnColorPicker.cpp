@@ -90,22 +90,17 @@ QPixmap moreImage()
 }
 
 // The picker's background: a line between the two columns and one under each label.
-class ZVAnnColorPickerView : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QPen(Qt::lightGray, 1.0 / devicePixelRatioF()));
-        if (width() > 100)
-            p.drawLine(QPointF(width() / 2.0, 0), QPointF(width() / 2.0, height()));
-        p.drawLine(QPointF(10, 84), QPointF(70, 84));
-        if (width() > 100)
-            p.drawLine(QPointF(91, 84), QPointF(150, 84));
-    }
-};
+QList<QLineF> colorPickerLines(const QSize& size)
+{
+    const bool twoColumns = size.width() > 100;
+    QList<QLineF> lines;
+    if (twoColumns)
+        lines.append(QLineF(size.width() / 2.0, 0, size.width() / 2.0, size.height()));
+    lines.append(QLineF(10, 84, 70, 84));
+    if (twoColumns)
+        lines.append(QLineF(91, 84, 150, 84));
+    return lines;
+}
 
 } // namespace
 
@@ -153,7 +148,7 @@ QToolButton* AnnColorPicker::moreButton(int column) const
 
 QWidget* AnnColorPicker::loadView()
 {
-    auto* view = new ZVAnnColorPickerView();
+    QWidget* view = separatedView(colorPickerLines);
     view->setFixedSize(kDoubleWidth, kViewHeight);
     view->setAccessibleName(tr("Colour"));
 

@@ -14,7 +14,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QPainter>
 
 #include <cmath>
 
@@ -91,20 +90,11 @@ int arrowOfLine(const PDFAnnotationLine& line)
 
 // The picker's background: a line between the width grid and the other two, and one between
 // the type and the arrow grid.
-class ZVAnnLineAspectPickerView : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QPen(Qt::lightGray, 1.0 / devicePixelRatioF()));
-        const qreal middle = width() / 2.0;
-        p.drawLine(QPointF(middle, 0), QPointF(middle, height()));
-        p.drawLine(QPointF(middle + 10, 168), QPointF(width() - 10, 168));
-    }
-};
+QList<QLineF> lineAspectPickerLines(const QSize& size)
+{
+    const qreal middle = size.width() / 2.0;
+    return {QLineF(middle, 0, middle, size.height()), QLineF(middle + 10, 168, size.width() - 10, 168)};
+}
 
 } // namespace
 
@@ -130,7 +120,7 @@ AnnLineAspectPicker::Grid AnnLineAspectPicker::arrowGrid()
 
 QWidget* AnnLineAspectPicker::loadView()
 {
-    auto* view = new ZVAnnLineAspectPickerView();
+    QWidget* view = separatedView(lineAspectPickerLines);
     view->setFixedSize(int(kViewWidth), 346);
     view->setAccessibleName(tr("Line Style"));
 

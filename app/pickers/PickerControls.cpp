@@ -5,8 +5,41 @@
 #include "controls/ZVTextField.h"
 
 #include <QFont>
+#include <QPainter>
+#include <QPen>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+class SeparatedView : public QWidget {
+public:
+    explicit SeparatedView(std::function<QList<QLineF>(const QSize&)> lines)
+        : m_lines(std::move(lines))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(Qt::lightGray, 1.0 / devicePixelRatioF()));
+        p.drawLines(m_lines(size()));
+    }
+
+private:
+    std::function<QList<QLineF>(const QSize&)> m_lines;
+};
+
+} // namespace
 
 namespace ZVPickerControls {
+
+QWidget* separatedView(std::function<QList<QLineF>(const QSize&)> lines)
+{
+    return new SeparatedView(std::move(lines));
+}
 
 QPixmap pixmap(const QImage& image)
 {

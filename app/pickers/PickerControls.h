@@ -3,8 +3,12 @@
 #include "graphics/ZVDrawnImage.h"
 
 #include <QImage>
+#include <QLineF>
+#include <QList>
 #include <QPixmap>
 #include <QString>
+
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -30,5 +34,9 @@ ZVButton* imageButton(QWidget* parent, const QPixmap& image, const QString& titl
 
 // A small caption in capitals, as above a picker's groups.
 QLabel* caption(QWidget* parent, const QString& text, const QRect& frame);
+
+// A picker's view that draws the lines between its groups, each a light grey hairline one
+// device pixel wide; `lines` answers them for the view's size of the moment.
+QWidget* separatedView(std::function<QList<QLineF>(const QSize&)> lines);
 
 } // namespace ZVPickerControls
