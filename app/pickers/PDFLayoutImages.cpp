@@ -63,6 +63,18 @@ ZVDrawnImage draw(QSizeF size, const ZVDrawnImage::Painter& paint)
     return ZVDrawnImage::draw(size, paint, ZVDrawnImage::Origin::UpperLeft);
 }
 
+// The window split in two along `divider`, the panes named A and B (their letters at `a` and `b`).
+ZVDrawnImage drawSplit(QLineF divider, QPointF a, QPointF b)
+{
+    return draw(QSizeF(48, 48), [=](QPainter& p) {
+        drawWindowIcon(p);
+        p.setPen(QPen(kStroke, 1));
+        p.drawLine(divider);
+        drawLetter(p, QStringLiteral("A"), a);
+        drawLetter(p, QStringLiteral("B"), b);
+    });
+}
+
 } // namespace
 
 ZVDrawnImage pageLayoutSingleImage()
@@ -91,25 +103,13 @@ ZVDrawnImage splitNoneImage()
 
 ZVDrawnImage splitHoriImage()
 {
-    static const ZVDrawnImage image = draw(QSizeF(48, 48), [](QPainter& p) {
-        drawWindowIcon(p);
-        p.setPen(QPen(kStroke, 1));
-        p.drawLine(QPointF(24.5, 12), QPointF(24.5, 45));
-        drawLetter(p, QStringLiteral("A"), QPointF(8, 16));
-        drawLetter(p, QStringLiteral("B"), QPointF(29, 16));
-    });
+    static const ZVDrawnImage image = drawSplit(QLineF(24.5, 12, 24.5, 45), QPointF(8, 16), QPointF(29, 16));
     return image;
 }
 
 ZVDrawnImage splitVertImage()
 {
-    static const ZVDrawnImage image = draw(QSizeF(48, 48), [](QPainter& p) {
-        drawWindowIcon(p);
-        p.setPen(QPen(kStroke, 1));
-        p.drawLine(QPointF(3, 27.5), QPointF(44, 27.5));
-        drawLetter(p, QStringLiteral("A"), QPointF(20, 9));
-        drawLetter(p, QStringLiteral("B"), QPointF(20, 27));
-    });
+    static const ZVDrawnImage image = drawSplit(QLineF(3, 27.5, 44, 27.5), QPointF(20, 9), QPointF(20, 27));
     return image;
 }
 
