@@ -78,6 +78,16 @@ double previewScaleFor(QSizeF pointSize)
     return longSide > 0 ? kPreviewLongSide / longSide : 1.0;
 }
 
+// The part `tile` (in pixels of the whole page image at `scale`) of what the list draws.
+QImage renderTile(const PDFDisplayList& list, PDFDisplayBox box, double scale, QRect tile)
+{
+    PDFRenderRequest request;
+    request.box = box;
+    request.scale = scale;
+    request.tile = tile;
+    return list.render(request);
+}
+
 // Draws `tile` again over a copy of `old` (its picture before the page changed), only within
 // `patch` (both in pixels of the whole page image), from a list of the part of the page the change
 // touched: a page crowded with annotations redraws an edit without recording all of them.
@@ -92,11 +102,7 @@ std::function<PDFTileRenderer::Result()> patchJob(const std::shared_ptr<PDFPage>
         const auto list = page->displayListForView(pageArea);
         if (!list)
             return {QImage(), page};
-        PDFRenderRequest request;
-        request.box = box;
-        request.scale = scale;
-        request.tile = patch;
-        const QImage part = list->render(request);
+        const QImage part = renderTile(*list, box, scale, patch);
         if (part.isNull())
             return {QImage(), page};
         QImage image = old.copy();
@@ -119,11 +125,7 @@ std::function<PDFTileRenderer::Result()> renderJob(const std::shared_ptr<PDFPage
         const auto list = page->displayListForView();
         if (!list)
             return {QImage(), page};
-        PDFRenderRequest request;
-        request.box = box;
-        request.scale = scale;
-        request.tile = tile;
-        return {list->render(request), page};
+        return {renderTile(*list, box, scale, tile), page};
     };
 }
 
