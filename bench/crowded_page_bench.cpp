@@ -100,6 +100,12 @@ void report(benchmark::State& state, double viewMs, double shownMs)
     state.counters["shown_ms"] = shownMs / n;
 }
 
+// Each edit is timed on a page of 50, 500 and 5,000 annotations, ten times.
+void onCrowdedPages(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("annotations")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+}
+
 void BM_AddOne(benchmark::State& state)
 {
     Tab tab(int(state.range(0)));
@@ -124,13 +130,7 @@ void BM_AddOne(benchmark::State& state)
     }
     report(state, viewMs, shownMs);
 }
-BENCHMARK(BM_AddOne)
-    ->ArgName("annotations")
-    ->Arg(50)
-    ->Arg(500)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_AddOne)->Apply(onCrowdedPages);
 
 // A move as a drag ends: the selected annotation's bounds change once, recorded for undo.
 void BM_MoveOne(benchmark::State& state)
@@ -155,13 +155,7 @@ void BM_MoveOne(benchmark::State& state)
     }
     report(state, viewMs, shownMs);
 }
-BENCHMARK(BM_MoveOne)
-    ->ArgName("annotations")
-    ->Arg(50)
-    ->Arg(500)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_MoveOne)->Apply(onCrowdedPages);
 
 } // namespace
 
