@@ -21,23 +21,15 @@ namespace {
 // A PDF whose pages each carry a line of text in their own content stream.
 bool writePdfWithPages(const QString& path, int pages)
 {
-    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::vector<zvtest::TextPdfPage> texts(pages);
     for (int i = 0; i < pages; ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents "
-                          + QByteArray::number(5 + 2 * i) + " 0 R >>");
-        QByteArray text = "BT /F1 11 Tf 72 720 Td 14 TL";
+        QByteArray& text = texts[i].content;
+        text = "BT /F1 11 Tf 72 720 Td 14 TL";
         for (int line = 0; line < 40; ++line)
             text += " (Page " + QByteArray::number(i + 1) + ", line " + QByteArray::number(line) + ") '";
-        text += " ET";
-        objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        text += " ET\n";
     }
-    const QByteArray out = zvtest::assemblePDF(objects);
+    const QByteArray out = zvtest::assembleTextPDF(texts);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }

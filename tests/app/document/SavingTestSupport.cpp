@@ -37,22 +37,10 @@ BookmarkLog::~BookmarkLog()
 
 bool writePdfWithPages(const QString& path, int pages)
 {
-    // 1 catalog, 2 page tree, 3 font, then a page and its content per page.
-    std::vector<QByteArray> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
+    std::vector<zvtest::TextPdfPage> texts(pages);
     for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < pages; ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents "
-                          + QByteArray::number(5 + 2 * i) + " 0 R >>");
-        const QByteArray text = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(i + 1) + ") Tj ET";
-        objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    }
-    const QByteArray out = zvtest::assemblePDF(objects);
+        texts[i].content = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(i + 1) + ") Tj ET\n";
+    const QByteArray out = zvtest::assembleTextPDF(texts);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
