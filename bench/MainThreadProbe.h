@@ -93,6 +93,22 @@ public:
         mostCpuEventReceiver.clear();
     }
 
+    // The longest step, the longest sleep within one and the most CPU one took, since the last
+    // reset; with `cpuStepCount`, how many steps took over 16 ms of CPU too.
+    void printSteps(bool cpuStepCount = false) const
+    {
+        const auto name = [](const QByteArray& receiver) { return receiver.isEmpty() ? "-" : receiver.constData(); };
+        std::printf("  longest main-thread step %.2f ms (%.2f ms of it on the CPU, to %s), %ld steps over 16 ms of %ld\n",
+                    longestEventMs, longestEventCpuMs, name(longestEventReceiver), eventsOver16Ms, events);
+        std::printf("  longest a step slept (on a lock or I/O, neither on a CPU nor waiting for one) %.2f ms (to %s)\n",
+                    longestBlockedMs, name(longestBlockedReceiver));
+        if (cpuStepCount)
+            std::printf("  most CPU in one step %.2f ms (to %s), %ld steps over 16 ms of CPU\n", mostCpuEventMs,
+                        name(mostCpuEventReceiver), eventsOver16MsCpu);
+        else
+            std::printf("  most CPU in one step %.2f ms (to %s)\n", mostCpuEventMs, name(mostCpuEventReceiver));
+    }
+
     // The main thread's own time on a CPU, to tell work from waiting.
     static double threadCpuMs()
     {

@@ -10,6 +10,7 @@
 //   crowded_page_bench [--benchmark_filter=...]
 //   ZV_BENCH_LIST=1 crowded_page_bench   (with the sidebar's annotation list shown)
 
+#include "BenchTab.h"
 #include "BenchTiming.h"
 #include "CrowdedPage.h"
 
@@ -63,13 +64,7 @@ struct Tab {
         if (!file.open(QIODevice::WriteOnly) || file.write(zvtest::crowdedPage(count)) < 0)
             return;
         file.close();
-        contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
-        contents->view()->resize(1200, 1000);
-        contents->view()->show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!contents->primaryPDFView()->document() && clock.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        contents = openDocumentTab(path, QSize(1200, 1000));
         view = contents->primaryPDFView();
         if (!view->document())
             return;
@@ -161,12 +156,10 @@ BENCHMARK(BM_MoveOne)->Apply(onCrowdedPages);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    UserDefaults::standard().setStorageFolder(settings.path());
-    ZVDefaults::registerDefaults();
+    useSettingsIn(settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,6 +12,7 @@
 // finished. Each step's wall-clock time is given with its CPU time: on a loaded machine a step
 // waits for a CPU too.
 
+#include "BenchTab.h"
 #include "LargeDocument.h"
 #include "MainThreadProbe.h"
 
@@ -46,14 +47,7 @@ void turnFor(int ms)
 
 bool run(const QString& what, const QString& path, int settleSeconds, int saves)
 {
-    auto contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
-    QWidget* view = contents->view();
-    view->resize(1400, 1000);
-    view->show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!contents->primaryPDFView()->document() && wait.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    auto contents = openDocumentTab(path, QSize(1400, 1000), 120000);
     std::shared_ptr<ZVDocument> document = contents->primaryPDFView()->zvDocument();
     if (!document) {
         std::fprintf(stderr, "%s: cannot open %s\n", qPrintable(what), qPrintable(path));
@@ -109,21 +103,10 @@ bool run(const QString& what, const QString& path, int settleSeconds, int saves)
             "  the edit %.2f ms (%.2f ms on the CPU), handing the document to the saver %.2f ms (%.2f ms on the "
             "CPU)\n",
             editMs, editCpuMs, saveCallMs, saveCallCpuMs);
-        std::printf(
-            "  longest main-thread step %.2f ms (%.2f ms of it on the CPU, to %s), %ld steps over 16 ms of %ld\n",
-            app->longestEventMs, app->longestEventCpuMs,
-            app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(), app->eventsOver16Ms,
-            app->events);
-        std::printf("  longest a step slept (on a lock or I/O, neither on a CPU nor waiting for one) %.2f ms (to %s)\n",
-                    app->longestBlockedMs,
-                    app->longestBlockedReceiver.isEmpty() ? "-" : app->longestBlockedReceiver.constData());
-        std::printf("  most CPU in one step %.2f ms (to %s)\n", app->mostCpuEventMs,
-                    app->mostCpuEventReceiver.isEmpty() ? "-" : app->mostCpuEventReceiver.constData());
+        app->printSteps();
         meter.report("  timer");
     }
-    contents->destroy(nullptr);
-    contents.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeDocumentTab(contents);
     return true;
 }
 
@@ -156,8 +139,7 @@ int main(int argc, char** argv)
             files << joined;
         }
     }
-    UserDefaults::standard().setStorageFolder(dir.filePath(QStringLiteral("settings")));
-    ZVDefaults::registerDefaults();
+    useSettingsIn(dir.filePath(QStringLiteral("settings")));
     PDFSavingService::shared();
 
     bool ok = true;

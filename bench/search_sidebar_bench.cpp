@@ -12,6 +12,7 @@
 // 1 ms timer measures the longest stretch in which the main thread could not turn. Each step's
 // wall-clock time is given with its CPU time: on a loaded machine a step waits for a CPU too.
 
+#include "BenchTab.h"
 #include "MainThreadProbe.h"
 
 #include "document/PDFSavingService.h"
@@ -80,14 +81,7 @@ void click(QWidget* widget, QPoint at)
 // Searches the file in a tab of its own while the list is used; prints the figures.
 bool run(const QString& what, const QString& path, const QString& query)
 {
-    auto contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
-    QWidget* view = contents->view();
-    view->resize(1400, 1000);
-    view->show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!contents->primaryPDFView()->document() && wait.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    auto contents = openDocumentTab(path, QSize(1400, 1000));
     if (!contents->primaryPDFView()->document()) {
         std::fprintf(stderr, "%s: cannot open %s\n", qPrintable(what), qPrintable(path));
         return false;
@@ -97,7 +91,8 @@ bool run(const QString& what, const QString& path, const QString& query)
     auto endToken = NotificationCenter::defaultCenter().addObserver(
         PDFViewSearchDidEndNotification, contents->primaryPDFView(), [&](const Notification&) { ended = true; });
     // Settle the opening before measuring.
-    wait.restart();
+    QElapsedTimer wait;
+    wait.start();
     while (wait.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
@@ -108,7 +103,7 @@ bool run(const QString& what, const QString& path, const QString& query)
     meter.start();
     clock.start();
     contents->setQueryString(query);
-    auto* container = view->findChild<PDFSearchSidebarContainer*>();
+    auto* container = contents->view()->findChild<PDFSearchSidebarContainer*>();
     PDFSearchSidebarController* controller = container ? container->controller() : nullptr;
     ZVTableView* table = controller ? controller->tableView() : nullptr;
     if (!table) {
@@ -144,23 +139,12 @@ bool run(const QString& what, const QString& path, const QString& query)
 
     std::printf("%s: \"%s\", %d matches, %d rows listed, search %.0f ms, %d clicks on results\n", qPrintable(what),
                 qPrintable(query), searcher->realMatchedCount(), controller->model()->rowCount(), searchMs, clicks);
-    std::printf("  longest main-thread step %.2f ms (%.2f ms of it on the CPU, to %s), %ld steps over 16 ms of %ld\n",
-                app->longestEventMs, app->longestEventCpuMs,
-                app->longestEventReceiver.isEmpty() ? "-" : app->longestEventReceiver.constData(), app->eventsOver16Ms,
-                app->events);
-    std::printf("  longest a step slept (on a lock or I/O, neither on a CPU nor waiting for one) %.2f ms (to %s)\n",
-                app->longestBlockedMs,
-                app->longestBlockedReceiver.isEmpty() ? "-" : app->longestBlockedReceiver.constData());
-    std::printf("  most CPU in one step %.2f ms (to %s), %ld steps over 16 ms of CPU\n", app->mostCpuEventMs,
-                app->mostCpuEventReceiver.isEmpty() ? "-" : app->mostCpuEventReceiver.constData(),
-                app->eventsOver16MsCpu);
+    app->printSteps(true);
     meter.report("  timer");
     std::printf("  page texts read on the main thread: %llu\n",
                 static_cast<unsigned long long>(PDFPageTextReading::readsOnMainThread() - readsBefore));
     NotificationCenter::defaultCenter().removeObserver(endToken);
-    contents->destroy(nullptr);
-    contents.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeDocumentTab(contents);
     return true;
 }
 
@@ -183,8 +167,7 @@ int main(int argc, char** argv)
             file = args[i];
     }
     QTemporaryDir dir;
-    UserDefaults::standard().setStorageFolder(dir.filePath(QStringLiteral("settings")));
-    ZVDefaults::registerDefaults();
+    useSettingsIn(dir.filePath(QStringLiteral("settings")));
     PDFSavingService::shared();
 
     bool ok = true;

@@ -14,6 +14,7 @@
 #include "sidebar/PDFSidebarContainer.h"
 #include "sidebar/PDFSidebarController.h"
 
+#include "BenchTab.h"
 #include "BenchTiming.h"
 
 #include <QApplication>
@@ -65,12 +66,10 @@ QByteArray manyNotes(int notes)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    UserDefaults::standard().setStorageFolder(folder.path());
-    ZVDefaults::registerDefaults();
+    useSettingsIn(folder.path());
 
     int notes = 5000;
     const QStringList args = app.arguments();
@@ -83,13 +82,7 @@ int main(int argc, char** argv)
         return 1;
     file.close();
 
-    auto contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
-    contents->view()->resize(1200, 900);
-    contents->view()->show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!contents->primaryPDFView()->document() && clock.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto contents = openDocumentTab(path, QSize(1200, 900));
 
     PDFSidebarAnnContents* tab = nullptr;
     const double showMs = timeMs([&] {

@@ -20,6 +20,7 @@
 // event (wall and CPU time) the main thread handled from the edit until everything it started
 // was done, and the thumbnails rendered.
 
+#include "BenchTab.h"
 #include "BenchTiming.h"
 #include "MainThreadProbe.h"
 #include "PdfAssembly.h"
@@ -66,21 +67,6 @@ PDFSidebarThumbContents* thumbsOf(PDFContents* contents)
     return container ? static_cast<PDFSidebarThumbContents*>(
                container->controller()->tabContents(PDFSidebarController::thumbnails))
                      : nullptr;
-}
-
-// Opens the file in a document tab and waits until every page is laid out.
-std::unique_ptr<PDFContents> openTab(const QString& path, double* openMs)
-{
-    auto contents = std::make_unique<PDFContents>(QUrl::fromLocalFile(path));
-    contents->view()->resize(1200, 900);
-    contents->view()->show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!contents->primaryPDFView()->document() && clock.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (openMs)
-        *openMs = clock.nsecsElapsed() / 1e6;
-    return contents;
 }
 
 void waitForLayout(ZVPDFView* view)
@@ -150,7 +136,7 @@ void printSteps(const char* what, const std::vector<Step>& steps)
 int scroll(const QString& path, int rows, int step)
 {
     double openMs = 0;
-    auto contents = openTab(path, &openMs);
+    auto contents = openDocumentTab(path, QSize(1200, 900), 60000, &openMs);
     QElapsedTimer clock;
     clock.start();
     contents->setSidebarMode(PDFSidebarMode::thumbnails);
@@ -205,7 +191,7 @@ int scroll(const QString& path, int rows, int step)
 
 int pageEdits(const QString& path, int rounds, bool withThumbs)
 {
-    auto contents = openTab(path, nullptr);
+    auto contents = openDocumentTab(path, QSize(1200, 900));
     ZVPDFView* view = contents->primaryPDFView();
     waitForLayout(view);
     contents->setSidebarMode(withThumbs ? PDFSidebarMode::thumbnails : PDFSidebarMode::bookmarks);
@@ -262,7 +248,7 @@ int crowded(int count, int edits, bool withThumbs)
     if (!file.open(QIODevice::WriteOnly) || file.write(crowdedPage(count)) < 0)
         return 1;
     file.close();
-    auto contents = openTab(path, nullptr);
+    auto contents = openDocumentTab(path, QSize(1200, 900));
     ZVPDFView* view = contents->primaryPDFView();
     contents->setSidebarMode(PDFSidebarMode::thumbnails);
     PDFSidebarThumbContents* thumbs = thumbsOf(contents.get());
@@ -320,12 +306,10 @@ int crowded(int count, int edits, bool withThumbs)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     TimedApplication app(argc, argv);
     QTemporaryDir settings;
-    UserDefaults::standard().setStorageFolder(settings.path());
-    ZVDefaults::registerDefaults();
+    useSettingsIn(settings.path());
 
     QString path = QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
     int rows = 2415, step = 0, pageRounds = 0, annotations = 0, edits = 30;
