@@ -34,6 +34,9 @@ inline const QString PDFAnnotationInteriorColorKeyPath = QStringLiteral("interio
 inline const QString PDFAnnotationFontKeyPath = QStringLiteral("font");
 inline const QString PDFAnnotationFontColorKeyPath = QStringLiteral("fontColor");
 inline const QString PDFAnnotationAlignmentKeyPath = QStringLiteral("alignment");
+inline const QString PDFAnnotationTextRotationKeyPath = QStringLiteral("textRotation");
 // Notes (PDFAnnotationText).
 inline const QString PDFAnnotationIconTypeKeyPath = QStringLiteral("iconType");
 inline const QString PDFAnnotationIsOpenKeyPath = QStringLiteral("isOpen");
+// Stamps (PDFAnnotationStamp).
+inline const QString PDFAnnotationStampNameKeyPath = QStringLiteral("name");

@@ -272,7 +272,7 @@ void PDFAnnotationFreeText::setTextRotation(std::optional<int> degrees)
     if (degrees)
         degrees = zvmu::normaliseRotation(*degrees);
     if (degrees != m_textRotation)
-        changeProperty(QStringLiteral("textRotation"), m_textRotation, degrees);
+        changeProperty(PDFAnnotationTextRotationKeyPath, m_textRotation, degrees);
 }
 
 QVariant PDFAnnotationFreeText::valueForKeyPath(const QString& keyPath) const
@@ -429,19 +429,19 @@ void PDFAnnotationStamp::setName(const QString& name)
     // PDF names cannot be empty.
     if (name.isEmpty())
         return;
-    changeProperty(QStringLiteral("name"), m_name, name);
+    changeProperty(PDFAnnotationStampNameKeyPath, m_name, name);
 }
 
 QVariant PDFAnnotationStamp::valueForKeyPath(const QString& keyPath) const
 {
-    if (keyPath == QLatin1String("name"))
+    if (keyPath == PDFAnnotationStampNameKeyPath)
         return m_name;
     return PDFAnnotation::valueForKeyPath(keyPath);
 }
 
 bool PDFAnnotationStamp::setValueForKeyPath(const QString& keyPath, const QVariant& value)
 {
-    if (keyPath == QLatin1String("name")) {
+    if (keyPath == PDFAnnotationStampNameKeyPath) {
         if (!holds<QString>(value))
             return false;
         setName(value.toString());

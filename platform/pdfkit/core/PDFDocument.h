@@ -165,10 +165,12 @@ public:
     bool writeToFile(const QString& path);
 
     // Whether another program rewrote the file the document was opened from in place since
-    // then. The document reads that file lazily at the offsets it found when opening it, so
-    // what it would read now is not its content: the serialiser refuses to write from it, and
-    // the file should be opened anew. A file replaced by renaming another over it does not
-    // count: the document goes on reading the one it opened. False for documents from data.
+    // then, so that what the document would read now is not its content: the serialiser
+    // refuses to write from it, and the file should be opened anew. The document reads that
+    // file lazily at the offsets it found when opening it; once it holds a copy of the bytes it
+    // was opened from (PDFFileDigest::keepOpenedFileBytes) it reads those instead and a rewrite
+    // no longer counts. Neither does a file replaced by renaming another over it: the document
+    // goes on reading the one it opened. False for documents from data.
     bool isFileRewrittenSinceOpening() const;
 
     // For a writer, to run before it replaces a file: whether the file at `path` reads back as
