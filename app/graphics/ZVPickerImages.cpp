@@ -72,14 +72,6 @@ void strokeEllipse(QPainter& p, const QRectF& r, const QColor& color)
     p.drawEllipse(r);
 }
 
-QPainterPath closedPolygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(QList<QPointF>(points)));
-    path.closeSubpath();
-    return path;
-}
-
 // Moves a horizontal line so that a stroke of `width` points covers whole device pixels: with an
 // odd number of pixels the centre must sit on a pixel's middle.
 qreal crispLineOffset(qreal width, qreal scale)
@@ -148,46 +140,28 @@ QImage ZVCreateRingBadgeImage(const QColor& fill, const QColor& ring, const QCol
 
 QPainterPath ZVCreateArrowPath(int arrowType, qreal W, qreal H, qreal x0, qreal L, qreal A, qreal T)
 {
+    if (arrowType != ZVLineArrowTypeNone && arrowType != ZVLineArrowTypeBoth && arrowType != ZVLineArrowTypeEnd
+        && arrowType != ZVLineArrowTypeStart)
+        return {};
+    const bool startHead = arrowType == ZVLineArrowTypeBoth || arrowType == ZVLineArrowTypeStart;
+    const bool endHead = arrowType == ZVLineArrowTypeBoth || arrowType == ZVLineArrowTypeEnd;
     const qreal m = H / 2;
     const qreal headEnd = W - L - x0; // where the right-hand head starts
+    // Round the outline from the bottom of the left end: each end is a head or the bar's square end.
+    QPolygonF outline;
+    if (startHead)
+        outline << QPointF(x0 + L, m + T / 2) << QPointF(x0 + L, m + A / 2) << QPointF(x0, m)
+                << QPointF(x0 + L, m - A / 2) << QPointF(x0 + L, m - T / 2);
+    else
+        outline << QPointF(x0, m + T / 2) << QPointF(x0, m - T / 2);
+    if (endHead)
+        outline << QPointF(headEnd, m - T / 2) << QPointF(headEnd, m - A / 2) << QPointF(W - x0, m)
+                << QPointF(headEnd, m + A / 2) << QPointF(headEnd, m + T / 2);
+    else
+        outline << QPointF(W - x0, m - T / 2) << QPointF(W - x0, m + T / 2);
     QPainterPath path;
-    switch (arrowType) {
-    case ZVLineArrowTypeNone:
-        path = closedPolygon({{x0, m - T / 2}, {W - x0, m - T / 2}, {W - x0, m + T / 2}, {x0, m + T / 2}});
-        break;
-    case ZVLineArrowTypeBoth:
-        path = closedPolygon({{x0 + L, m + T / 2},
-                              {x0 + L, m + A / 2},
-                              {x0, m},
-                              {x0 + L, m - A / 2},
-                              {x0 + L, m - T / 2},
-                              {headEnd, m - T / 2},
-                              {headEnd, m - A / 2},
-                              {W - x0, m},
-                              {headEnd, m + A / 2},
-                              {headEnd, m + T / 2}});
-        break;
-    case ZVLineArrowTypeEnd:
-        path = closedPolygon({{x0, m - T / 2},
-                              {headEnd, m - T / 2},
-                              {headEnd, m - A / 2},
-                              {W - x0, m},
-                              {headEnd, m + A / 2},
-                              {headEnd, m + T / 2},
-                              {x0, m + T / 2}});
-        break;
-    case ZVLineArrowTypeStart:
-        path = closedPolygon({{x0 + L, m + T / 2},
-                              {x0 + L, m + A / 2},
-                              {x0, m},
-                              {x0 + L, m - A / 2},
-                              {x0 + L, m - T / 2},
-                              {W - x0, m - T / 2},
-                              {W - x0, m + T / 2}});
-        break;
-    default:
-        return {};
-    }
+    path.addPolygon(outline);
+    path.closeSubpath();
     return path.toReversed();
 }
 
