@@ -129,6 +129,8 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
             return false;
         return !payload.expectedFile || !ZVFileChangedSince(path, *payload.expectedFile, payload.expectedDigest);
     };
+    // "Quit Anyway" ends the program without the file: the write gives up between its parts.
+    checks.stop = [&gate] { return gate.isClosed(); };
     const ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written);
     if (result == ZVAtomicWriteResult::notReplaced) {
         // The attributes are this document's, not the other program's file's.

@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,8 +235,18 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
         // A new file gets the modes any new file of this user gets.
         ::fchmod(file.fd(), 0666 & ~processUmask());
     }
-    if (const int failure = ZVWriteAllBytes(file.fd(), bytes))
-        return fail(error, ZVWriteErrorText(target, failure));
+    const QString stopped = QStringLiteral("\"%1\" was not replaced: the write was stopped.").arg(target);
+    // In parts, so that a stop is heard within a part's time however large the file.
+    constexpr qsizetype kPart = qsizetype(8) << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += kPart) {
+        if (checks.stop && checks.stop())
+            return fail(error, stopped);
+        if (const int failure = ZVWriteAllBytes(file.fd(), QByteArray::fromRawData(bytes.constData() + at,
+                                                                             std::min(kPart, bytes.size() - at))))
+            return fail(error, ZVWriteErrorText(target, failure));
+    }
+    if (checks.stop && checks.stop())
+        return fail(error, stopped);
     if (::fsync(file.fd()) != 0)
         return fail(error, ZVWriteErrorText(target, errno));
     const auto identity = ZVFileIdentity::ofDescriptor(file.fd());

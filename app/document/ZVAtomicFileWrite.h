@@ -16,6 +16,10 @@ struct ZVAtomicWriteChecks {
     // Runs last, right before the rename: false keeps the target, and the write answers
     // notReplaced.
     std::function<bool()> mayReplace;
+    // Asked between parts of the bytes and before the flush: true gives the write up at once,
+    // the target kept and the new file removed (the write fails). A program quitting without
+    // waiting for its saves would otherwise wait for a large file to be written and flushed.
+    std::function<bool()> stop;
 };
 
 enum class ZVAtomicWriteResult { written, failed, notReplaced };

@@ -674,4 +674,39 @@ TEST(AtomicFileWrite, ReplacesWholeFilesKeepsLinksModesAndAttributesAndFailsClea
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// A quit that does not wait for its saves stops a large write between its parts and before its
+// flush: the target keeps its bytes and nothing is left beside it.
+TEST(AtomicFileWrite, AStoppedWriteKeepsTheTargetAndLeavesNothingBeside)
+{
+    auto dir = makeTempDir();
+    const QString target = dir->path() + "/target.pdf";
+    ASSERT_TRUE(writePdfWithPages(target, 1));
+    QFile original(target);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    const QByteArray large(40 << 20, 'x');
+
+    for (const int askedBeforeStopping : {0, 1, 4, 5}) {
+        SCOPED_TRACE(askedBeforeStopping);
+        int asked = 0;
+        ZVAtomicWriteChecks checks;
+        checks.stop = [&] { return asked++ >= askedBeforeStopping; };
+        bool verified = false;
+        checks.verify = [&](const QString&, QString*) { return verified = true; };
+        QString error;
+        EXPECT_EQ(ZVWriteFileAtomically(target, large, &error, checks), ZVAtomicWriteResult::failed);
+        EXPECT_FALSE(verified) << "a stopped write is not checked or flushed";
+        EXPECT_TRUE(error.contains("stopped")) << error.toStdString();
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), before);
+        EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
+    }
+    // Never stopped, the same write goes through.
+    ZVAtomicWriteChecks checks;
+    checks.stop = [] { return false; };
+    EXPECT_EQ(ZVWriteFileAtomically(target, large, nullptr, checks), ZVAtomicWriteResult::written);
+    EXPECT_EQ(QFileInfo(target).size(), large.size());
+}
+
 } // namespace
