@@ -148,6 +148,7 @@ private:
     void onUserDropFile(const Notification& notification);
     void focusArea(int step);
     void buildMenus();
+    void onMenuBarThemeChanged(const Notification& notification);
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool closeTabsForWindowClose();
 

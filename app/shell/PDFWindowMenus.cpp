@@ -4,9 +4,12 @@
 
 #include "shell/PDFWindowController.h"
 
+#include "controls/ZVThemedMenus.h"
 #include "engine/PDFToolMode.h"
+#include "VQNotificationCenter.h"
 #include "shell/PDFContents.h"
 #include "shell/ZVMenuItem.h"
+#include "theme/ZVThemeProvider.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -215,4 +218,13 @@ void PDFWindowController::buildMenus()
     // Keys are judged the moment they are pressed, before a shortcut can fire: a command that
     // its menu would show disabled must not run from its key either.
     qApp->installEventFilter(this);
+    applyThemeToMenuBar(*bar, *ZVThemeProvider::current());
+    VQNotificationCenter::addObserver(this, &PDFWindowController::onMenuBarThemeChanged,
+                                      QString::fromLatin1(Global_ThemeDidChange), nullptr);
+}
+
+void PDFWindowController::onMenuBarThemeChanged(const Notification&)
+{
+    if (window())
+        applyThemeToMenuBar(*window()->menuBar(), *ZVThemeProvider::current());
 }

@@ -19,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QVBoxLayout>
 
 namespace {
@@ -167,9 +168,10 @@ void PDFSidebarController::viewDidLoad()
     for (const QString& name :
          {PDFContents_PDFViewsDidSwap, PDFContents_SplitModeDidChange, PDFContents_SelectedPDFViewDidChange})
         VQNotificationCenter::addObserver(this, &PDFSidebarController::onPaneChanged, name, tab);
-    // The badges are drawn in the theme's colours.
-    VQNotificationCenter::addObserver(this, &PDFSidebarController::onPaneChanged,
+    // The title and the badges are drawn in the theme's colours.
+    VQNotificationCenter::addObserver(this, &PDFSidebarController::onThemeChanged,
                                       QString::fromLatin1(Global_ThemeDidChange), nullptr);
+    updateTitleColor();
 
     if (ZVDocumentTab* documentTab = contents())
         switchToSidebarMode(documentTab->sidebarTab());
@@ -196,6 +198,23 @@ void PDFSidebarController::onSidebarModeChanged(const Notification&)
 void PDFSidebarController::onPaneChanged(const Notification&)
 {
     updateIndicatorIcon();
+}
+
+void PDFSidebarController::onThemeChanged(const Notification&)
+{
+    updateTitleColor();
+    updateIndicatorIcon();
+}
+
+// The title stands on the sidebar's own background, the toolbars' colour of the theme: the
+// style's text colour would be black on the night theme's dark grey.
+void PDFSidebarController::updateTitleColor()
+{
+    if (!m_titleTextField)
+        return;
+    QPalette palette = m_titleTextField->palette();
+    palette.setColor(QPalette::WindowText, ZVThemeProvider::current()->labelColor());
+    m_titleTextField->setPalette(palette);
 }
 
 void PDFSidebarController::switchToSidebarMode(int tab)

@@ -59,6 +59,8 @@ private:
     void onTabBarButtonClicked(QAbstractButton* button);
     void onSidebarModeChanged(const Notification& notification);
     void onPaneChanged(const Notification& notification);
+    void onThemeChanged(const Notification& notification);
+    void updateTitleColor();
 
     ZVDocumentTabRef m_contents;
     QPointer<QWidget> m_view;

@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -274,6 +275,40 @@ TEST_F(DocumentChromeTest, TheTabsDividersAreDrawnInTheTheme)
         const QImage hairline = besideSidebar->grab().toImage();
         const QRect drawn = besideSidebar->contentsRect();
         EXPECT_EQ(hairline.pixel(drawn.left(), hairline.height() / 2), theme->borderColor().rgb());
+    }
+    ZVThemeProvider::setCurrent(before);
+}
+
+// The menu bar and the sidebar's title stand over the window's dark parts in the night theme:
+// they turn dark and light with it, instead of a light bar and black words on dark grey.
+TEST_F(DocumentChromeTest, TheMenuBarAndTheSidebarTitleFollowTheTheme)
+{
+    ZVTheme* before = ZVThemeProvider::current();
+    contents->setIsSidebarHidden(false);
+    drainEvents();
+    QMenuBar* bar = window->window()->menuBar();
+    auto* title = window->window()->findChild<QLabel*>(QStringLiteral("sidebarTitle"));
+    ASSERT_TRUE(title);
+    ZVThemeProvider::setCurrent(ZVThemeProvider::red());
+    drainEvents();
+    const QRgb lightBar = bar->grab().toImage().pixel(bar->width() - 3, bar->height() / 2);
+
+    for (ZVTheme* theme : {ZVThemeProvider::night(), ZVThemeProvider::red()}) {
+        SCOPED_TRACE(theme->id());
+        ZVThemeProvider::setCurrent(theme);
+        drainEvents();
+        // Past the last menu's title: the bar's own background.
+        const QRgb shown = bar->grab().toImage().pixel(bar->width() - 3, bar->height() / 2);
+        if (theme->isDark())
+            EXPECT_EQ(shown, theme->toolbarBackgroundColor().rgb());
+        else
+            EXPECT_EQ(shown, lightBar);
+        for (QMenu* menu : bar->findChildren<QMenu*>()) {
+            SCOPED_TRACE(menu->title().toStdString());
+            EXPECT_EQ(menu->palette().color(QPalette::Window), bar->palette().color(QPalette::Window));
+            EXPECT_EQ(menu->palette().color(QPalette::WindowText), bar->palette().color(QPalette::WindowText));
+        }
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), theme->labelColor());
     }
     ZVThemeProvider::setCurrent(before);
 }
