@@ -101,6 +101,34 @@ int collectNamedLinks(fz_context* ctx, pdf_document* doc, pdf_page* page, RawLin
     return n;
 }
 
+// MuPDF 1.21 finds where an internal link leads through its page lookup, which with the page maps
+// built answers a kept page object that the resolution never drops: every link resolved would
+// leave its target page's dictionary held once more for as long as the document is open (never
+// let go by releaseParsedPages, reported as lost when the document closes). How many references
+// a resolution left is measured by resolving once more, and the two calls' are dropped; a MuPDF
+// that drops its own leaves nothing here to drop.
+fz_location resolveLink(fz_context* ctx, pdf_document* doc, const char* uri, float* x, float* y)
+{
+    const fz_location loc = fz_resolve_link(ctx, (fz_document*)doc, uri, x, y);
+    const int num = mappedPageNumber(doc, fz_page_number_from_location(ctx, (fz_document*)doc, loc));
+    if (num <= 0)
+        return loc;
+    pdf_obj* page = pdf_load_object(ctx, doc, num);
+    const int before = pdf_obj_refs(ctx, page);
+    float again = 0;
+    fz_try(ctx) fz_resolve_link(ctx, (fz_document*)doc, uri, &again, &again);
+    fz_always(ctx)
+    {
+        for (int kept = pdf_obj_refs(ctx, page) - before; kept > 0; --kept) {
+            pdf_drop_obj(ctx, page);
+            pdf_drop_obj(ctx, page);
+        }
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return loc;
+}
+
 int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, int cap)
 {
     pdf_page* page = nullptr;
@@ -125,7 +153,7 @@ int collectLinks(fz_context* ctx, pdf_document* doc, int number, RawLink* out, i
             r->userSpace = 0;
             if (!r->external) {
                 float x = 0, y = 0;
-                fz_location loc = fz_resolve_link(ctx, (fz_document*)doc, l->uri, &x, &y);
+                fz_location loc = resolveLink(ctx, doc, l->uri, &x, &y);
                 r->page = fz_page_number_from_location(ctx, (fz_document*)doc, loc);
                 r->x = x;
                 r->y = y;

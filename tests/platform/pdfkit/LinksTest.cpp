@@ -5,10 +5,16 @@
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
 
+#include <QObject>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -189,4 +195,45 @@ TEST(PDFPageLinks, NamedDestinationsLeadToTheirPages)
             EXPECT_NEAR(go->destination()->point().y(), c.point.y(), 0.5) << c.how;
         }
     }
+}
+
+namespace {
+
+// How many page dictionaries MuPDF still holds parsed once those held by nothing but its table
+// were let go, as a reader lets them go after reading every page's place.
+int pagesHeldAfterLettingGo(const PDFDocument& document)
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    zvmu::releaseParsedPages(zvmu::ctx(), core->doc);
+    return zvmu::parsedPageObjects(zvmu::ctx(), core->doc);
+}
+
+} // namespace
+
+// Once a reader has read where every page is (the page maps built), links still lead to their
+// pages, and resolving them leaves no reference to the pages they lead to behind: MuPDF's own
+// resolution keeps one then, which would hold those pages' dictionaries until the document closes
+// and show as lost to the sanitizers.
+TEST(PDFPageLinks, LinksReadAfterThePagesWereReadAheadLeadToTheirPagesAndHoldNothing)
+{
+    auto doc = PDFDocument::documentWithFile(zvtest::corpusPath("pdfjs-bug1997343.pdf"));
+    ASSERT_TRUE(doc);
+    QObject receiver;
+    bool read = false;
+    doc->readPagesInBackground(&receiver, [&] { read = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
+
+    int internal = 0;
+    for (int index = 0; index < doc->pageCount(); ++index) {
+        for (const PDFLink& link : doc->pageAtIndex(index)->links()) {
+            const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
+            if (!go)
+                continue;
+            ASSERT_TRUE(go->destination() && go->destination()->page());
+            ++internal;
+        }
+    }
+    EXPECT_EQ(internal, 13);
+    EXPECT_EQ(pagesHeldAfterLettingGo(*doc), 0);
 }
