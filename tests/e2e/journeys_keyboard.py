@@ -33,10 +33,13 @@ def dialog_of(node):
 
 
 def popover_frame(session, opened_by):
-    """Where the popover that took the keyboard is, once it opened from the button."""
+    """Where the popover that took the keyboard is, once it opened from the button. A busy
+    program's focus news can arrive late, so the focus is followed until it is in the popover."""
     focused = session.wait_until(
-        lambda: (lambda f: f if f is not None and f.name != opened_by else None)(session.focused()),
-        "the %s picker took no keyboard focus" % opened_by)
+        lambda: (lambda f: f if f is not None and f.name != opened_by and dialog_of_or_none(f) is not None
+                 else None)(session.focused()),
+        lambda: "the %s picker took no keyboard focus into a popover (the focus: %s '%s')"
+        % (opened_by, session.focused() and session.focused().getRoleName(), session.focused() and session.focused().name))
     return session.extents(dialog_of(focused))
 
 
