@@ -213,7 +213,7 @@ bool ZVAnnFreeTextEditor::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
-        if (watched == m_textField.data() && takeDocumentUndoKey(event, *m_textField->document()))
+        if (watched == m_textField.data() && takeDocumentUndoKey(event))
             return true;
         if (watched == m_textField.data() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             // Taken before any shortcut of the window and before the view's own Escape.

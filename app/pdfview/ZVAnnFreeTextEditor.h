@@ -28,6 +28,7 @@ public:
     void discard() override;
 
     QPlainTextEdit* textField() const { return m_textField; }
+    QPlainTextEdit* textView() const override { return m_textField; }
     // Whether the editor watches the left button's releases everywhere in the program.
     bool hasEventMonitor() const { return m_eventMonitor; }
 

@@ -130,10 +130,15 @@ void ZVAnnTextEditor::willClose()
     clearReferences();
 }
 
+QPlainTextEdit* ZVAnnTextEditor::textView() const
+{
+    return m_popover && !m_closed ? m_popover->noteTextView() : nullptr;
+}
+
 bool ZVAnnTextEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_popover && watched == m_popover->noteTextView() && !m_closed)
-        return takeDocumentUndoKey(event, *m_popover->noteTextView()->document());
+        return takeDocumentUndoKey(event);
     return false;
 }
 

@@ -32,6 +32,8 @@ public:
     void discard() override;
     // Closes the popover exactly as commit does.
     void close();
+    // The popover's text view while it is open.
+    QPlainTextEdit* textView() const override;
 
     // PopoverAnnTextEditorDelegate.
     void willClose() override;

@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFAnnotation.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QKeySequence>
 #include <QTextDocument>
 
@@ -92,7 +93,31 @@ bool ZVAnnotationEditor::isBeingRemovedByView() const
     return annotation && m_pdfView && m_pdfView->annotationBeingRemoved() == annotation;
 }
 
-bool ZVAnnotationEditor::takeDocumentUndoKey(QEvent* event, const QTextDocument& text)
+bool ZVAnnotationEditor::passesStepToDocument(bool undo) const
+{
+    const QPlainTextEdit* field = textView();
+    const QTextDocument* text = field ? field->document() : nullptr;
+    if (editsNewAnnotation() || !text || (undo ? text->isUndoAvailable() : text->isRedoAvailable()))
+        return false;
+    const UndoManager* manager = m_pdfView ? m_pdfView->undoManager() : nullptr;
+    return manager && (undo ? manager->canUndo() : manager->canRedo());
+}
+
+void ZVAnnotationEditor::runDocumentStep(bool undo)
+{
+    // Ending lets this editor go; it is needed until the end.
+    const auto self = shared_from_this();
+    const QPointer<ZVPDFView> view = m_pdfView;
+    commit();
+    if (!view || !view->undoManager())
+        return;
+    if (undo)
+        view->undoManager()->undo();
+    else
+        view->undoManager()->redo();
+}
+
+bool ZVAnnotationEditor::takeDocumentUndoKey(QEvent* event)
 {
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
@@ -100,23 +125,10 @@ bool ZVAnnotationEditor::takeDocumentUndoKey(QEvent* event, const QTextDocument&
     const bool undo = key->matches(QKeySequence::Undo);
     if (!undo && !key->matches(QKeySequence::Redo))
         return false;
-    if (editsNewAnnotation() || (undo ? text.isUndoAvailable() : text.isRedoAvailable()))
-        return false;
-    const QPointer<ZVPDFView> view = m_pdfView;
-    const UndoManager* manager = view ? view->undoManager() : nullptr;
-    if (!manager || !(undo ? manager->canUndo() : manager->canRedo()))
+    if (!passesStepToDocument(undo))
         return false;
     event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        // Ending lets this editor go; it is needed until the end.
-        const auto self = shared_from_this();
-        commit();
-        if (view && view->undoManager()) {
-            if (undo)
-                view->undoManager()->undo();
-            else
-                view->undoManager()->redo();
-        }
-    }
+    if (event->type() == QEvent::KeyPress)
+        runDocumentStep(undo);
     return true;
 }

@@ -9,7 +9,7 @@
 
 class PDFAnnotation;
 class QEvent;
-class QTextDocument;
+class QPlainTextEdit;
 class ZVAnnotationEditor;
 class ZVPDFView;
 
@@ -54,6 +54,16 @@ public:
     // lost by a change of selection.
     virtual void discard() {}
 
+    // The field the text is typed in while the editor is open; none before it opens.
+    virtual QPlainTextEdit* textView() const { return nullptr; }
+    // Whether Undo (or Redo) is the document's rather than the typed text's: when the text has
+    // no edit of its own to undo or redo. The first editing of an annotation just made keeps
+    // them: ending it would remove the annotation left empty, a step of its own. The keys and
+    // Edit › Undo and Redo ask the same.
+    bool passesStepToDocument(bool undo) const;
+    // Ends the editing and undoes or redoes the document's last step.
+    void runDocumentStep(bool undo);
+
 protected:
     void clearReferences();
     // Tells the delegate once, and forgets it.
@@ -75,13 +85,12 @@ protected:
     // Whether the view is removing this very annotation while the editing ends.
     bool isBeingRemovedByView() const;
     // For the editor's text field's key events: takes an undo or redo key (its shortcut check
-    // and its press) when `text` has no edit of its own to undo or redo, as the document's: the
-    // press ends the editing and undoes or redoes the document's last step. Without it the field
-    // would swallow the key, doing nothing, and an editor that opened by itself (an undone
-    // deletion puts the note or box back with its editor open) would cost the user a press for
-    // every step. The first editing of an annotation just made keeps the keys: ending it would
-    // remove the annotation left empty, a step of its own. Answers whether it took the event.
-    bool takeDocumentUndoKey(QEvent* event, const QTextDocument& text);
+    // and its press) when the step is the document's (passesStepToDocument): the press ends the
+    // editing and undoes or redoes the document's last step. Without it the field would swallow
+    // the key, doing nothing, and an editor that opened by itself (an undone deletion puts the
+    // note or box back with its editor open) would cost the user a press for every step.
+    // Answers whether it took the event.
+    bool takeDocumentUndoKey(QEvent* event);
 
 private:
     std::weak_ptr<PDFAnnotation> m_ann;

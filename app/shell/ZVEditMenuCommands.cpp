@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -69,12 +70,33 @@ void deleteInTextEditor(QWidget* target)
         remove(edit);
 }
 
+// The note or text box being edited in the view, if any.
+ZVAnnotationEditor* openEditor(const YPDFView* view)
+{
+    const auto* application = qobject_cast<const ZVPDFView*>(view);
+    return application ? application->annEditor().get() : nullptr;
+}
+
+// Undo and Redo reach an open note's or text box's typing first, as their keys do: the field
+// while it has steps of its own, the document's steps (the editing closed first) after.
+QWidget* undoTargetOfOpenEditor(const QString& action, const YPDFView* view)
+{
+    if (action != u"undo:" && action != u"redo:")
+        return nullptr;
+    ZVAnnotationEditor* editor = openEditor(view);
+    QPlainTextEdit* field = editor ? editor->textView() : nullptr;
+    return field && !editor->passesStepToDocument(action == u"undo:") ? field : nullptr;
+}
+
 void performInView(const QString& action, YPDFView* view)
 {
-    if (action == u"undo:") {
-        view->undoManager()->undo();
-    } else if (action == u"redo:") {
-        view->undoManager()->redo();
+    if (action == u"undo:" || action == u"redo:") {
+        if (ZVAnnotationEditor* editor = openEditor(view))
+            editor->runDocumentStep(action == u"undo:");
+        else if (action == u"undo:")
+            view->undoManager()->undo();
+        else
+            view->undoManager()->redo();
     } else if (action == u"selectAll:") {
         view->selectAll();
     } else if (auto* application = qobject_cast<ZVPDFView*>(view)) {
@@ -122,8 +144,11 @@ QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && window && focus->window() == window) {
-        if (YPDFView* view = enclosingView(focus))
+        if (YPDFView* view = enclosingView(focus)) {
+            if (QWidget* field = undoTargetOfOpenEditor(action, view))
+                return field;
             return view;
+        }
         if (isTextEditor(focus))
             return focus;
         // A list takes Select All, and Delete when it deletes its rows; its other commands are
@@ -133,6 +158,10 @@ QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
         if (action == u"delete:" && listDeleteCommand(focus))
             return focus;
     }
+    // A note's popover is a window of its own: its typing comes first all the same.
+    if (auto* view = qobject_cast<YPDFView*>(fallback))
+        if (QWidget* field = undoTargetOfOpenEditor(action, view))
+            return field;
     return fallback;
 }
 
@@ -160,6 +189,8 @@ bool validate(const QString& action, QWidget* target, QString* title)
     }
     if (auto* edit = qobject_cast<QLineEdit*>(target))
         return validateLineEdit(action, edit);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(target); edit && (action == u"undo:" || action == u"redo:"))
+        return action == u"undo:" ? edit->document()->isUndoAvailable() : edit->document()->isRedoAvailable();
     if (auto* list = qobject_cast<QAbstractItemView*>(target)) {
         if (action == u"delete:") {
             const QAction* command = listDeleteCommand(list);

@@ -6,10 +6,12 @@
 #include "document/ZVDocument.h"
 #include "document/ZVPage.h"
 #include "engine/PDFToolMode.h"
+#include "document/ZVAnnotationClasses.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfview/ZVAnnotationEditor.h"
 #include "pdfview/ZVPDFView.h"
 #include "pdfview/ZVLastPositionRecord.h"
 #include "pdfview/ZVPDFViewNotifications.h"
@@ -33,6 +35,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -702,6 +705,50 @@ TEST_F(MenuCommandsTest, UndoAndRedoNameTheStepOfTheSelectedView)
     EXPECT_FALSE(enabled("copy:"));
     EXPECT_FALSE(enabled("cut:"));
     EXPECT_FALSE(enabled("delete:"));
+}
+
+// Edit › Undo and Redo while a text box's editor is open act as their keys do there: the typing
+// first, then the document's steps with the editor closed first; never the document's step under
+// an editor left open on it.
+TEST_F(MenuCommandsTest, UndoAndRedoFromTheMenuReachAnOpenEditorsTypingFirst)
+{
+    PDFContents* contents = openDocument("a.pdf");
+    ZVPDFView* view = contents->selectedPDFView();
+    UndoManager* undo = view->undoManager();
+    auto box = std::make_shared<ZVAnnotationFreeText>();
+    box->setBounds(QRectF(100, 400, 200, 40));
+    box->setContents(QStringLiteral("first words"));
+    view->addAnnotation(box, view->document()->pageAtIndex(0));
+    view->setSelectedAnn(box);
+    view->editSelectedAnnotation();
+    drainEvents();
+    ASSERT_TRUE(view->annEditor());
+    QPlainTextEdit* field = view->annEditor()->textView();
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("!"));
+    drainEvents();
+
+    // The typing is undone in the field; the box stays, its editor open.
+    ASSERT_TRUE(enabled("undo:"));
+    choose("undo:");
+    drainEvents();
+    ASSERT_TRUE(view->annEditor());
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("first words"));
+    EXPECT_FALSE(undo->canRedo());
+
+    // Nothing typed is left to undo: the editing ends and the document's step (the box added)
+    // is undone.
+    ASSERT_TRUE(enabled("undo:"));
+    choose("undo:");
+    drainEvents();
+    EXPECT_EQ(view->annEditor(), nullptr);
+    EXPECT_EQ(box->page(), nullptr);
+    ASSERT_TRUE(enabled("redo:"));
+    choose("redo:");
+    drainEvents();
+    EXPECT_TRUE(box->page());
+    EXPECT_EQ(box->contents(), QStringLiteral("first words"));
 }
 
 TEST_F(MenuCommandsTest, ShortcutsRunTheirCommandsOnlyWhileTheirItemsAreEnabled)
