@@ -177,11 +177,8 @@ def journey_save_as_after_the_file_was_rewritten_in_place(session):
     if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
         zv.fail("the question offers %s" % offered)
     session.click(session.wait_for("Save As\u2026", "push button", root=alert))
-    session.wait_for(role="dialog")
-    session.wait_for_focus(role="text")
     copy = os.path.join(session.home, "copy.pdf")
-    session.type_text(copy)
-    session.key("Return")
+    session.enter_in_file_dialog(copy)
 
     # The tab is named after the new file only once that is written.
     session.wait_for(re.compile(r"^(\* )?copy$"), "page tab", timeout=60)
@@ -272,11 +269,8 @@ def journey_save_as_after_the_file_was_replaced(session):
     if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
         zv.fail("the question offers %s" % offered)
     session.click(session.wait_for("Save As\u2026", "push button", root=alert))
-    session.wait_for(role="dialog")
-    session.wait_for_focus(role="text")
     copy = os.path.join(session.home, "copy.pdf")
-    session.type_text(copy)
-    session.key("Return")
+    session.enter_in_file_dialog(copy)
 
     # The new file is written, and then the tab is named after it.
     zv.poll(lambda: os.path.exists(copy), timeout=60) or zv.fail("copy.pdf was not written")

@@ -721,6 +721,25 @@ class Session:
         a, b = frame.to_screen(x0, y0), frame.to_screen(x1, y1)
         self.drag_screen(a[0], a[1], b[0], b[1])
 
+    def enter_in_file_dialog(self, path):
+        """Types `path` into the name field of Qt's own file dialog, once it has the focus, and
+        accepts it. The field completes names while they are typed: on a busy machine its list
+        can still be open when Return comes and take that press, or a key can be lost; the field
+        is read back and typed again where it differs, and Return pressed again while the dialog
+        stays."""
+        self.wait_for(role="dialog")
+        field = self.wait_for_focus(role="text")
+        for _ in range(3):
+            self.type_text(path)
+            if poll(lambda: self.text(field) == path, 5, interval=0.1, pump=self._pump):
+                break
+            self.key("ctrl+a", "BackSpace")
+        for _ in range(3):
+            self.key("Return")
+            if poll(lambda: self.find(role="dialog") is None, 5, interval=0.1, pump=self._pump):
+                return
+        self.wait_gone(role="dialog")
+
     def type_text(self, text):
         self.xdotool("type", "--delay", "15", text)
 
