@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -15,13 +16,17 @@ namespace {
 
 constexpr std::uintptr_t kPage = 4096;
 
+// The window's drawing memory: its own bytes, and the whole pages they lie on.
 struct Span {
-    std::uintptr_t first = 0;
+    std::uintptr_t begin = 0;
     std::uintptr_t end = 0;
+    std::uintptr_t firstPage() const { return begin & ~(kPage - 1); }
+    std::uintptr_t endPage() const { return (end + kPage - 1) & ~(kPage - 1); }
+    bool isEmpty() const { return end <= begin; }
 };
 
-// The whole pages of the window's drawing memory, sized to the window first; empty where the
-// window is not drawn into memory of its own.
+// The window's drawing memory, sized to the window first; empty where the window is not drawn
+// into memory of its own.
 Span surfaceOf(QWidget* window)
 {
     if (!window || !window->isWindow() || !window->isVisible())
@@ -40,20 +45,24 @@ Span surfaceOf(QWidget* window)
     if (image->isNull())
         return {};
     const auto bits = reinterpret_cast<std::uintptr_t>(image->constBits());
-    return {bits & ~(kPage - 1), (bits + std::uintptr_t(image->sizeInBytes()) + kPage - 1) & ~(kPage - 1)};
+    return {bits, bits + std::uintptr_t(image->sizeInBytes())};
 }
 
 bool populate(Span span)
 {
     // Page tables only: what the memory holds is left as it is.
-    return madvise(reinterpret_cast<void*>(span.first), span.end - span.first, MADV_POPULATE_WRITE) == 0;
+    return madvise(reinterpret_cast<void*>(span.firstPage()), span.endPage() - span.firstPage(), MADV_POPULATE_WRITE)
+           == 0;
 }
 
 void touchEachPage(Span span)
 {
-    for (std::uintptr_t page = span.first; page < span.end; page += kPage) {
+    // A byte of the image's own on each page: the first page is shared with what lies before the
+    // image, which is not the image's to write.
+    for (std::uintptr_t page = span.firstPage(); page < span.end; page += kPage) {
+        const std::uintptr_t byte = std::max(page, span.begin);
         // A write that keeps whatever the byte holds, even were it being drawn at that moment.
-        std::atomic_ref<std::uint8_t>(*reinterpret_cast<std::uint8_t*>(page)).fetch_or(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(*reinterpret_cast<std::uint8_t*>(byte)).fetch_or(0, std::memory_order_relaxed);
     }
 }
 
@@ -62,7 +71,7 @@ void touchEachPage(Span span)
 bool prefaultWindowSurface(QWidget* window)
 {
     const Span span = surfaceOf(window);
-    return span.end > span.first && populate(span);
+    return !span.isEmpty() && populate(span);
 }
 
 WindowSurfaceWarmer::WindowSurfaceWarmer(QWidget* window)
@@ -87,7 +96,7 @@ bool WindowSurfaceWarmer::warm()
         m_watchedHandle = handle;
     }
     const Span span = surfaceOf(m_window);
-    if (span.end <= span.first)
+    if (span.isEmpty())
         return false;
     m_warmedSize = m_window->size();
     m_worker = std::async(std::launch::async, [span] {
