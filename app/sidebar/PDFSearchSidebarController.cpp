@@ -17,7 +17,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QShortcut>
@@ -28,10 +31,22 @@
 
 namespace {
 
+// The style reads its standard icons from image files each time it is asked; each new tab asked
+// again, on the main thread.
+QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap which)
+{
+    static QHash<int, QIcon> icons;
+    // Icons hold pixmaps, which go before the application that made them.
+    [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] { icons.clear(); }), true);
+    if (const auto found = icons.constFind(int(which)); found != icons.constEnd())
+        return *found;
+    return *icons.insert(int(which), widget->style()->standardIcon(which));
+}
+
 QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(standardIcon(parent, icon));
     button->setAutoRaise(true);
     button->setAccessibleName(name);
     button->setToolTip(name);

@@ -4,6 +4,8 @@
 #include "graphics/ZVTypeIconImages.h"
 #include "support/ZVPathHelpers.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -94,12 +96,21 @@ void draw(BarImage image, QPainter& p)
 
 QPixmap barImage(BarImage image)
 {
+    // Drawn once: every new tab's bars ask for them, and one pixmap (by its identity) also lets
+    // the buttons' tints of it be kept.
+    static QHash<int, QPixmap> drawn;
+    // Pixmaps go before the application that made them.
+    [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] { drawn.clear(); }), true);
+    if (const auto found = drawn.constFind(int(image)); found != drawn.constEnd())
+        return *found;
     QPixmap pixmap(int(kSide * kRatio), int(kSide * kRatio));
     pixmap.setDevicePixelRatio(kRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     draw(image, painter);
+    painter.end();
+    drawn.insert(int(image), pixmap);
     return pixmap;
 }
 
