@@ -19,6 +19,8 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 constexpr qreal kBoxCornerRadius = 4.0;
@@ -230,15 +232,16 @@ void PageNavigatorHost::onVisibilityChanged()
     if (!m_view || !m_host)
         return;
     if (m_view->isPageNavigatorHidden()) {
-        if (m_controller) {
+        // Taken first: giving the focus back and hiding the panel can bring the news again, and
+        // the panel is closed once.
+        if (PageNavigatorController* controller = std::exchange(m_controller, nullptr)) {
             // The close may come from inside the panel's own event handling.
-            if (QWidget* panel = m_controller->isViewLoaded() ? m_controller->view() : nullptr) {
+            if (QWidget* panel = controller->isViewLoaded() ? controller->view() : nullptr) {
                 returnFocusFrom(panel);
                 panel->hide();
                 panel->deleteLater();
             }
-            m_controller->deleteLater();
-            m_controller = nullptr;
+            controller->deleteLater();
         }
         return;
     }
