@@ -49,6 +49,18 @@ QString fixturePath(const QString& name)
     return QStringLiteral(ZV_FIXTURES_DIR) + "/" + name;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
 {
     const QString target = folder + "/" + name;

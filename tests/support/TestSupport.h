@@ -27,6 +27,12 @@ QString corpusPath(const QString& name);
 // The corpus folder itself (ZV_CORPUS_DIR when it names a folder); empty when there is none.
 QString corpusFolder();
 
+// The whole of a file, or nothing where it cannot be read.
+QByteArray fileBytes(const QString& path);
+// Writes `bytes` into the file itself, as another program rewriting it in place would (no new
+// file renamed over it): answers whether all of them were written.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes);
+
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 

@@ -58,22 +58,10 @@ private:
     ZVAlertPresenter* m_previous = nullptr;
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeInPlace(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 bool replaceByRename(const QString& path, const QByteArray& bytes)
 {
     const QString fresh = path + ".fresh";
-    return writeInPlace(fresh, bytes)
+    return zvtest::rewriteInPlace(fresh, bytes)
            && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
@@ -97,7 +85,7 @@ protected:
         ZVSetFileChangeActions(actions);
         ASSERT_TRUE(writePdfWithPages(path, 3));
         ASSERT_TRUE(writePdfWithPages(dir->path() + "/other.pdf", 1));
-        otherBytes = readAll(dir->path() + "/other.pdf");
+        otherBytes = zvtest::fileBytes(dir->path() + "/other.pdf");
     }
     void TearDown() override
     {
@@ -161,14 +149,14 @@ TEST_P(ChangedFiles, NothingIsWrittenTheChangesStayAndTheUserIsAskedOnce)
         document = openChanged();
         ASSERT_TRUE(change(path));
     }
-    const QByteArray onDisk = readAll(path);
+    const QByteArray onDisk = zvtest::fileBytes(path);
     ScriptedAlerts alerts({QStringLiteral("Cancel")});
 
     ASSERT_TRUE(service->addTask(document));
     EXPECT_EQ(document->numberOfChanges(), 0);
     ASSERT_TRUE(waitUntilIdle(*service));
 
-    EXPECT_EQ(readAll(path), onDisk);
+    EXPECT_EQ(zvtest::fileBytes(path), onDisk);
     EXPECT_EQ(document->numberOfChanges(), 1);
     ASSERT_EQ(errors.size(), 1u); // one attempt: not retried
     EXPECT_FALSE(errors[0].isEmpty());
@@ -185,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     PDFSavingService, ChangedFiles,
     ::testing::Values(ChangeCase{"ReplacedByRename", &replaceByRename, kReplacedButtons},
                       // The document reads the bytes it kept: every answer works.
-                      ChangeCase{"RewrittenInPlace", &writeInPlace, kReplacedButtons},
+                      ChangeCase{"RewrittenInPlace", &zvtest::rewriteInPlace, kReplacedButtons},
                       // Nothing can be written out of the document any more.
-                      ChangeCase{"RewrittenInPlaceBeforeTheFirstChange", &writeInPlace, {"Reload", "Cancel"}, true}),
+                      ChangeCase{"RewrittenInPlaceBeforeTheFirstChange", &zvtest::rewriteInPlace, {"Reload", "Cancel"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SavingFileChangeTest, OverwriteWritesThisVersionAndReplacesTheOtherProgramsFile)
@@ -229,7 +217,7 @@ TEST_F(SavingFileChangeTest, ReloadAsksToDropTheChangesFirst)
     ASSERT_EQ(reloaded.size(), 1u);
     EXPECT_EQ(reloaded[0], document);
     EXPECT_EQ(document->numberOfChanges(), 0);
-    EXPECT_EQ(readAll(path), otherBytes);
+    EXPECT_EQ(zvtest::fileBytes(path), otherBytes);
 }
 
 TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileAndLeavesTheOtherProgramsOne)
@@ -240,7 +228,7 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileAndLeavesTheOtherProgramsO
     ScriptedAlerts alerts({QStringLiteral("Save As\u2026")});
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service));
-    EXPECT_EQ(readAll(path), otherBytes);
+    EXPECT_EQ(zvtest::fileBytes(path), otherBytes);
     EXPECT_EQ(pagesIn(saveAsURL.toLocalFile()), 3);
     EXPECT_EQ(document->fileURL(), saveAsURL);
     EXPECT_EQ(document->numberOfChanges(), 0);
@@ -257,7 +245,7 @@ TEST_F(SavingFileChangeTest, AFileReplacedWhileTheSaveRunsIsNotReplaced)
     });
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service));
-    EXPECT_EQ(readAll(path), otherBytes);
+    EXPECT_EQ(zvtest::fileBytes(path), otherBytes);
     EXPECT_EQ(document->numberOfChanges(), 1);
     EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(errors.size(), 1u);
@@ -304,12 +292,12 @@ bool touch(const QString& path)
 
 bool sameBytesWrittenInPlace(const QString& path)
 {
-    return writeInPlace(path, readAll(path));
+    return zvtest::rewriteInPlace(path, zvtest::fileBytes(path));
 }
 
 bool sameBytesRenamedOver(const QString& path)
 {
-    return replaceByRename(path, readAll(path));
+    return replaceByRename(path, zvtest::fileBytes(path));
 }
 
 // One byte in the middle of the file changes; the size stays, and the modification time is set
@@ -320,7 +308,7 @@ bool bytesChangedWithSizeAndTimeKept(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0)
         return false;
-    QByteArray bytes = readAll(path);
+    QByteArray bytes = zvtest::fileBytes(path);
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
@@ -423,9 +411,9 @@ QByteArray paddedPDF()
 // the user is asked as when the status tells.
 TEST_F(SavingFileChangeTest, ARewriteOnlyTheBytesTellIsFoundByTheWorkerNotTheWindow)
 {
-    ASSERT_TRUE(writeInPlace(path, paddedPDF()));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, paddedPDF()));
     auto document = openAndChangeAfter(&bytesChangedWithSizeAndTimeKept);
-    const QByteArray theirs = readAll(path);
+    const QByteArray theirs = zvtest::fileBytes(path);
     EXPECT_EQ(document->fileChangeByStatus(), ZVFileChange::none);
     ScriptedAlerts alerts({QStringLiteral("Cancel")});
 
@@ -435,7 +423,7 @@ TEST_F(SavingFileChangeTest, ARewriteOnlyTheBytesTellIsFoundByTheWorkerNotTheWin
     EXPECT_LT(bytesReadByThisThread() - before, kPaddedFileBytes / 4) << "the window read the file to hand it over";
     ASSERT_TRUE(waitUntilIdle(*service));
 
-    EXPECT_EQ(readAll(path), theirs);
+    EXPECT_EQ(zvtest::fileBytes(path), theirs);
     EXPECT_EQ(document->numberOfChanges(), 1);
     ASSERT_EQ(errors.size(), 1u); // one attempt: not retried
     EXPECT_FALSE(errors[0].isEmpty());
@@ -465,9 +453,9 @@ TEST(FileChangedSince, AStatusThatMovesWhileTheBytesAreReadIsJudgedOnItsNextStat
     EXPECT_FALSE(ZVFileChangedSince(path, *known, movingOnce));
     EXPECT_GE(reads, 2);
 
-    QByteArray other = readAll(path);
+    QByteArray other = zvtest::fileBytes(path);
     other[other.size() / 2] = other[other.size() / 2] == 'x' ? 'y' : 'x';
-    ASSERT_TRUE(writeInPlace(path, other));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, other));
     EXPECT_TRUE(ZVFileChangedSince(path, *known, movingOnce));
 }
 
@@ -478,8 +466,8 @@ TEST(FileChangedSince, AStatusThatMovesWhileTheBytesAreReadIsJudgedOnItsNextStat
 TEST_F(SavingFileChangeTest, AFileRewrittenInPlaceByALongerOneIsAskedAboutAsRewritten)
 {
     const QByteArray theirs = paddedPDF();
-    ASSERT_GT(theirs.size(), readAll(path).size());
-    auto document = openAndChangeAfter([&](const QString& at) { return writeInPlace(at, theirs); });
+    ASSERT_GT(theirs.size(), zvtest::fileBytes(path).size());
+    auto document = openAndChangeAfter([&](const QString& at) { return zvtest::rewriteInPlace(at, theirs); });
     ASSERT_EQ(document->fileChangeByStatus(), ZVFileChange::replaced);
     ScriptedAlerts alerts({QStringLiteral("Cancel")});
 
@@ -487,7 +475,7 @@ TEST_F(SavingFileChangeTest, AFileRewrittenInPlaceByALongerOneIsAskedAboutAsRewr
     ASSERT_TRUE(waitUntilIdle(*service));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Reload", "Cancel"}));
-    EXPECT_EQ(readAll(path), theirs);
+    EXPECT_EQ(zvtest::fileBytes(path), theirs);
     EXPECT_EQ(document->numberOfChanges(), 1);
 }
 
@@ -497,7 +485,7 @@ TEST_F(SavingFileChangeTest, OverwriteAfterARewriteInPlaceWritesThisVersionOverT
 {
     auto document = openChanged();
     ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(1), "mine"));
-    ASSERT_TRUE(writeInPlace(path, paddedPDF()));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, paddedPDF()));
     EXPECT_FALSE(document->isFileRewrittenSinceOpening());
     ScriptedAlerts alerts({QStringLiteral("Overwrite")});
     ASSERT_TRUE(service->addTask(document));
@@ -509,7 +497,7 @@ TEST_F(SavingFileChangeTest, OverwriteAfterARewriteInPlaceWritesThisVersionOverT
     QString check;
     EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
     EXPECT_TRUE(QJsonDocument(qpdfOutlines(path)).toJson().contains("mine"));
-    EXPECT_FALSE(readAll(path).contains(QByteArray(64, 'x')));
+    EXPECT_FALSE(zvtest::fileBytes(path).contains(QByteArray(64, 'x')));
 }
 
 TEST_F(SavingFileChangeTest, SaveAsAfterARewriteInPlaceWritesTheChosenFileAndLeavesTheOtherProgramsOne)
@@ -517,7 +505,7 @@ TEST_F(SavingFileChangeTest, SaveAsAfterARewriteInPlaceWritesTheChosenFileAndLea
     auto document = openChanged();
     ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(1), "mine"));
     const QByteArray theirs = paddedPDF();
-    ASSERT_TRUE(writeInPlace(path, theirs));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, theirs));
     const QString mine = dir->path() + "/mine.pdf";
     saveAsURL = QUrl::fromLocalFile(mine);
     ScriptedAlerts alerts({QStringLiteral("Save As\u2026")});
@@ -530,7 +518,7 @@ TEST_F(SavingFileChangeTest, SaveAsAfterARewriteInPlaceWritesTheChosenFileAndLea
     QString check;
     EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
     EXPECT_TRUE(QJsonDocument(qpdfOutlines(mine)).toJson().contains("mine"));
-    EXPECT_EQ(readAll(path), theirs);
+    EXPECT_EQ(zvtest::fileBytes(path), theirs);
 }
 
 // "Save As…" in the question writes the chosen file, and only then is it the document's: a save
@@ -559,7 +547,7 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocument
     EXPECT_EQ(urlsAtFailures, (std::vector<QUrl>(4, own)));
     EXPECT_EQ(document->fileURL(), own);
     EXPECT_EQ(document->numberOfChanges(), 1);
-    EXPECT_EQ(readAll(path), otherBytes);
+    EXPECT_EQ(zvtest::fileBytes(path), otherBytes);
 
     const QString mine = dir->path() + "/mine.pdf";
     saveAsURL = QUrl::fromLocalFile(mine);
@@ -574,7 +562,7 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocument
     EXPECT_EQ(pagesIn(mine), 3);
     QString check;
     EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
-    EXPECT_EQ(readAll(path), otherBytes);
+    EXPECT_EQ(zvtest::fileBytes(path), otherBytes);
     // The document knows the file it wrote: the next save writes it without a question.
     document->setNumberOfPageChanges(1);
     ASSERT_TRUE(service->addTask(document));
@@ -588,7 +576,7 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocument
 // it comes forward, when a tab closes, at the next save) reads none of them.
 TEST_F(SavingFileChangeTest, AfterASaveTheWindowAsksAboutTheFileWithoutReadingIt)
 {
-    ASSERT_TRUE(writeInPlace(path, paddedPDF()));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, paddedPDF()));
     auto document = openChanged();
     ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
     ASSERT_TRUE(document->addBookmarkWith(document->pageAtIndex(0), "mine"));
@@ -612,7 +600,7 @@ TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)
     const ContentCase& c = GetParam();
     auto document = openChangedWithItsBytesKnown();
     ASSERT_TRUE(c.change(path));
-    const QByteArray theirs = readAll(path);
+    const QByteArray theirs = zvtest::fileBytes(path);
     const QString mine = dir->path() + "/mine.pdf";
     ScriptedAlerts alerts({});
     ASSERT_TRUE(document->saveAs(QUrl::fromLocalFile(mine)));
@@ -623,7 +611,7 @@ TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)
     EXPECT_EQ(pagesIn(mine), 3);
     QString check;
     EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
-    EXPECT_EQ(readAll(path), theirs);
+    EXPECT_EQ(zvtest::fileBytes(path), theirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(PDFSavingService, SaveAsAfterAChange,
@@ -648,7 +636,7 @@ TEST_F(SavingFileChangeTest, OverwritingAFileAnotherProgramAppendedToLeavesItWho
     EXPECT_EQ(alerts.shown[0].buttons, kReplacedButtons);
     EXPECT_EQ(document->numberOfChanges(), 0);
     // This document's version, whole: the other program's bytes are not left in the middle.
-    const QByteArray now = readAll(path);
+    const QByteArray now = zvtest::fileBytes(path);
     EXPECT_FALSE(now.contains(kAppended));
     QString check;
     EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
@@ -660,11 +648,11 @@ TEST(AtomicFileWrite, ACheckThatFailsKeepsTheTargetAndLeavesNothingBehind)
 {
     auto dir = makeTempDir();
     const QString target = dir->path() + "/target.pdf";
-    ASSERT_TRUE(writeInPlace(target, "old"));
+    ASSERT_TRUE(zvtest::rewriteInPlace(target, "old"));
     ZVAtomicWriteChecks checks;
     QString seen;
     checks.verify = [&](const QString& temporary, QString* error) {
-        seen = QString::fromLatin1(readAll(temporary));
+        seen = QString::fromLatin1(zvtest::fileBytes(temporary));
         *error = QStringLiteral("not a PDF");
         return false;
     };
@@ -672,7 +660,7 @@ TEST(AtomicFileWrite, ACheckThatFailsKeepsTheTargetAndLeavesNothingBehind)
     EXPECT_EQ(ZVWriteFileAtomically(target, "new", &error, checks), ZVAtomicWriteResult::failed);
     EXPECT_EQ(seen, QString("new"));
     EXPECT_TRUE(error.contains("not a PDF")) << error.toStdString();
-    EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(zvtest::fileBytes(target), QByteArray("old"));
     EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
 }
 
@@ -719,7 +707,7 @@ TEST_P(AbandonedTemporaryFiles, GoAtTheNextOpeningOrSaveButNotThoseOfALiveWriter
         ".doc.pdf.zv-Ab3xY", ".doc.pdf.zv-Ab3xY9.bak", ".doc.pdf.zv-Ab3x-9",     ".other.pdf.zv-Ab3xY9",
         "doc.pdf.zv-Ab3xY9", ".doc.pdf.Ab3xY9",        ".doc.pdf.zv-Ab3xY9.pdf", "doc.pdf.bak"};
     for (const QString& name : abandoned + others)
-        ASSERT_TRUE(writeInPlace(dir->path() + "/" + name, QByteArray(4096, 'x')));
+        ASSERT_TRUE(zvtest::rewriteInPlace(dir->path() + "/" + name, QByteArray(4096, 'x')));
     const QString live = ".doc.pdf.zv-L1veW1";
     HeldFile held(dir->path() + "/" + live);
     ASSERT_TRUE(held.isHeld());
@@ -740,7 +728,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Save",
                   [](const QString& path) {
                       QString error;
-                      EXPECT_TRUE(ZVWriteFileAtomically(path, readAll(path), &error)) << error.toStdString();
+                      EXPECT_TRUE(ZVWriteFileAtomically(path, zvtest::fileBytes(path), &error)) << error.toStdString();
                   }},
         SweepCase{"Opening",
                   [](const QString& path) {
@@ -754,7 +742,7 @@ TEST(AtomicFileWrite, AWriteInProgressKeepsItsTemporaryFileFromASweep)
 {
     auto dir = makeTempDir();
     const QString target = dir->path() + "/target.pdf";
-    ASSERT_TRUE(writeInPlace(target, "old"));
+    ASSERT_TRUE(zvtest::rewriteInPlace(target, "old"));
     ZVAtomicWriteChecks checks;
     int swept = -1;
     QString temporary;
@@ -768,7 +756,7 @@ TEST(AtomicFileWrite, AWriteInProgressKeepsItsTemporaryFileFromASweep)
         << error.toStdString();
     EXPECT_EQ(swept, 0);
     EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".target.pdf.zv-")) << temporary.toStdString();
-    EXPECT_EQ(readAll(target), QByteArray("new"));
+    EXPECT_EQ(zvtest::fileBytes(target), QByteArray("new"));
     EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
 }
 
@@ -789,7 +777,7 @@ TEST(AtomicFileWrite, RootKeepsTheOwnerAndEveryModeBitOfTheFile)
         GTEST_SKIP() << "only root can give a file away";
     auto dir = makeTempDir();
     const QString target = dir->path() + "/owned.pdf";
-    ASSERT_TRUE(writeInPlace(target, "old"));
+    ASSERT_TRUE(zvtest::rewriteInPlace(target, "old"));
     const QByteArray native = QFile::encodeName(target);
     ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(native.constData(), 06754), 0);
@@ -800,7 +788,7 @@ TEST(AtomicFileWrite, RootKeepsTheOwnerAndEveryModeBitOfTheFile)
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 06754u);
-    EXPECT_EQ(readAll(target), QByteArray("new"));
+    EXPECT_EQ(zvtest::fileBytes(target), QByteArray("new"));
 }
 
 } // namespace
@@ -823,7 +811,7 @@ QByteArray longChainPDF()
 
 TEST_F(SavingFileChangeTest, AFileWithALongChainOfObjectsIsSavedWithoutEndingTheProgram)
 {
-    ASSERT_TRUE(writeInPlace(path, longChainPDF()));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, longChainPDF()));
     auto document = openChanged();
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service, 120000));

@@ -19,12 +19,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(LoggerTest, InfoAndWarningLinesGoOutWithTheirPrefixAndDebugNever)
 {
     struct Case {
@@ -73,8 +67,8 @@ TEST_F(ConsoleLogFileTest, MessagesAreKeptWithTheirLevelInAPrivateFile)
     ConsoleLogFile::uninstall();
     qWarning("after uninstalling");
 
-    const QList<QByteArray> lines = readAll(path).split('\n');
-    ASSERT_EQ(lines.size(), 5) << readAll(path).constData(); // four lines and the empty end
+    const QList<QByteArray> lines = zvtest::fileBytes(path).split('\n');
+    ASSERT_EQ(lines.size(), 5) << zvtest::fileBytes(path).constData(); // four lines and the empty end
     EXPECT_TRUE(lines[0].endsWith(" [WARN] cannot open a.pdf")) << lines[0].constData();
     EXPECT_TRUE(lines[1].endsWith(" [INFO] ready"));
     EXPECT_TRUE(lines[2].endsWith(" [ERROR] two"));
@@ -95,7 +89,7 @@ TEST_F(ConsoleLogFileTest, TheFileMovesAsideWhenFullSoAtMostTwoAreKept)
     EXPECT_LE(QFileInfo(path + ".1").size(), cap);
     EXPECT_GT(QFileInfo(path + ".1").size(), cap / 2);
     EXPECT_FALSE(QFile::exists(path + ".2"));
-    EXPECT_TRUE(readAll(path).contains("message number 199 "));
+    EXPECT_TRUE(zvtest::fileBytes(path).contains("message number 199 "));
 }
 
 TEST_F(ConsoleLogFileTest, AnUnusablePlaceMeansNoFileAndNothingElse)

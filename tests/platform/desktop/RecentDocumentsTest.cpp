@@ -59,12 +59,6 @@ const char kForeignList[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </xbel>
 )";
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -127,7 +121,7 @@ TEST_F(RecentDocumentsTest, NotedFilesComeBackMostRecentFirst)
     const QList<QUrl> expected = {file("one.pdf"), file("two.pdf"), file("with space ž.pdf")};
     EXPECT_EQ(recents.recentDocumentURLs(), expected);
     EXPECT_EQ(RecentDocuments(listPath()).recentDocumentURLs(), expected) << "read back by a fresh reader";
-    EXPECT_EQ(readAll(listPath()).count("<bookmark "), 3);
+    EXPECT_EQ(zvtest::fileBytes(listPath()).count("<bookmark "), 3);
     EXPECT_EQ(QFileInfo(listPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 
     // Files that went away are not offered; the count limit applies to what is offered.
@@ -148,7 +142,7 @@ TEST_F(RecentDocumentsTest, FindsAnEntryHoweverItsAddressIsEncoded)
 
     RecentDocuments recents(listPath());
     ASSERT_TRUE(recents.noteNewRecentDocumentURL(file("report (final).pdf")));
-    const QByteArray written = readAll(listPath());
+    const QByteArray written = zvtest::fileBytes(listPath());
     EXPECT_EQ(written.count("<bookmark "), 2) << "the existing entry is reused";
     EXPECT_TRUE(bookmarkXml(written, encoded).contains("name=\"Zelvado\""));
     EXPECT_EQ(recents.recentDocumentURLs(), QList<QUrl>{file("report (final).pdf")});
@@ -178,7 +172,7 @@ TEST_F(RecentDocumentsTest, ANameThatIsNotUtf8KeepsItsBytes)
     RecentDocuments recents(listPath());
     ASSERT_TRUE(recents.noteNewRecentDocumentURL(latin)) << recents.lastError().toStdString();
     ASSERT_TRUE(recents.noteNewRecentDocumentURL(odd)) << recents.lastError().toStdString();
-    const QByteArray written = readAll(listPath());
+    const QByteArray written = zvtest::fileBytes(listPath());
     EXPECT_EQ(written.count("<bookmark "), 3) << "the other program's entry is reused";
     EXPECT_TRUE(bookmarkXml(written, QString::fromLatin1(glibHref)).contains("name=\"Zelvado\""));
     EXPECT_TRUE(written.contains("we%0Aird%20%FF%FE%20name.pdf")) << written.constData();
@@ -275,7 +269,7 @@ TEST_F(RecentDocumentsTest, EntriesOfOtherProgramsStayIntact)
     ASSERT_TRUE(recents.noteNewRecentDocumentURL(file("three.pdf")));
     EXPECT_EQ(recents.recentDocumentURLs(), (QList<QUrl>{file("three.pdf"), file("one.pdf")}));
 
-    const QByteArray written = readAll(listPath());
+    const QByteArray written = zvtest::fileBytes(listPath());
     EXPECT_EQ(bookmarkXml(written, picture), bookmarkXml(original, picture));
     EXPECT_TRUE(written.contains("<!-- kept by another program -->"));
     EXPECT_TRUE(written.contains("<desc>  spaced  text  </desc>"));
@@ -293,7 +287,7 @@ TEST_F(RecentDocumentsTest, EntriesOfOtherProgramsStayIntact)
     // Clearing takes this program off its entries and leaves the others' alone.
     ASSERT_TRUE(recents.clearRecentDocuments());
     EXPECT_TRUE(recents.recentDocumentURLs().isEmpty());
-    const QByteArray cleared = readAll(listPath());
+    const QByteArray cleared = zvtest::fileBytes(listPath());
     EXPECT_EQ(bookmarkXml(cleared, picture), bookmarkXml(original, picture));
     const QByteArray sharedAfter = bookmarkXml(cleared, shared);
     EXPECT_TRUE(sharedAfter.contains("name=\"Document Viewer\""));
@@ -320,7 +314,7 @@ TEST_F(RecentDocumentsTest, MalformedListIsReportedAndLeftAlone)
         EXPECT_FALSE(recents.lastError().isEmpty());
         EXPECT_FALSE(recents.clearRecentDocuments());
         EXPECT_TRUE(recents.recentDocumentURLs().isEmpty());
-        EXPECT_EQ(readAll(listPath()), bytes) << "the file must not be touched";
+        EXPECT_EQ(zvtest::fileBytes(listPath()), bytes) << "the file must not be touched";
     }
 }
 

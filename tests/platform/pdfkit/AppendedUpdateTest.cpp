@@ -25,12 +25,6 @@ namespace {
 // "An Introduction to R" (tests/corpus): 113 pages, a deep outline and hundreds of links.
 const QString kManual = QStringLiteral("R-intro.pdf");
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The file written starts with every byte of the source: the changes were appended.
 bool isAppendedTo(const QByteArray& written, const QByteArray& source)
 {
@@ -109,7 +103,7 @@ protected:
 TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
 {
     const QString source = copy(zvtest::corpusPath(kManual), QStringLiteral("manual.pdf"));
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     // The program reads the outline at once; an outline it did not change must not be written.
@@ -118,7 +112,7 @@ TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
 
     const QString written = file(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written));
-    const QByteArray bytes = readAll(written);
+    const QByteArray bytes = zvtest::fileBytes(written);
     EXPECT_TRUE(isAppendedTo(bytes, original));
     EXPECT_LE(double(bytes.size()), 1.05 * double(original.size()));
     EXPECT_EQ(pdftest::qpdfProblems(written), QString());
@@ -142,7 +136,7 @@ TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
 TEST_F(AppendedUpdate, RepeatedSavesChainOntoTheOpenedFileWithoutGrowing)
 {
     const QString source = copy(zvtest::corpusPath(kManual), QStringLiteral("manual.pdf"));
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->outlineRoot());
@@ -155,7 +149,7 @@ TEST_F(AppendedUpdate, RepeatedSavesChainOntoTheOpenedFileWithoutGrowing)
         note->setContents(QStringLiteral("edit %1").arg(i));
         ASSERT_TRUE(document->writeToFile(source)) << document->lastError().toStdString();
     }
-    const QByteArray last = readAll(source);
+    const QByteArray last = zvtest::fileBytes(source);
     // Each update holds every change since opening and chains onto the file as it was opened,
     // not onto the updates before it.
     EXPECT_TRUE(isAppendedTo(last, original));
@@ -192,18 +186,18 @@ TEST_F(AppendedUpdate, AnOutlineChangedAfterASaveIsWritten)
 TEST_F(AppendedUpdate, ASaveWithoutChangesWritesTheSourceAsItIs)
 {
     const QString source = corpus(QStringLiteral("pdfjs-annotation-highlight.pdf"));
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
 
     const QString unchanged = file(QStringLiteral("unchanged.pdf"));
     ASSERT_TRUE(document->writeToFile(unchanged)) << document->lastError().toStdString();
-    EXPECT_EQ(readAll(unchanged), original);
+    EXPECT_EQ(zvtest::fileBytes(unchanged), original);
 
     document->pageAtIndex(0)->addAnnotation(square(QStringLiteral("note")));
     const QString changed = file(QStringLiteral("changed.pdf"));
     ASSERT_TRUE(document->writeToFile(changed)) << document->lastError().toStdString();
-    EXPECT_TRUE(isAppendedTo(readAll(changed), original));
+    EXPECT_TRUE(isAppendedTo(zvtest::fileBytes(changed), original));
     EXPECT_EQ(pdftest::qpdfProblems(changed), QString());
     EXPECT_EQ(objectsWithSubtype(changed, QStringLiteral("/Square")), 1);
 }
@@ -212,7 +206,7 @@ TEST_F(AppendedUpdate, ASaveWithoutChangesWritesTheSourceAsItIs)
 TEST_F(AppendedUpdate, AFileReplacedMeanwhileDoesNotBecomeTheBase)
 {
     const QString source = corpus(QStringLiteral("pdfjs-annotation-highlight.pdf"));
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     const QString other = corpus(QStringLiteral("pdfjs-annotation-line.pdf"));
@@ -222,7 +216,7 @@ TEST_F(AppendedUpdate, AFileReplacedMeanwhileDoesNotBecomeTheBase)
 
     const QString written = file(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written));
-    EXPECT_TRUE(isAppendedTo(readAll(written), original));
+    EXPECT_TRUE(isAppendedTo(zvtest::fileBytes(written), original));
     EXPECT_EQ(pdftest::qpdfProblems(written), QString());
 }
 
@@ -242,7 +236,7 @@ TEST_P(WholeOrAppended, WritesAValidFileOfTheRightKind)
 {
     const RewriteCase& c = GetParam();
     const QString source = corpus(QString::fromLatin1(c.fixture));
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     if (*c.password) {
@@ -253,7 +247,7 @@ TEST_P(WholeOrAppended, WritesAValidFileOfTheRightKind)
 
     const QString written = file(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
-    EXPECT_EQ(isAppendedTo(readAll(written), original), !whole);
+    EXPECT_EQ(isAppendedTo(zvtest::fileBytes(written), original), !whole);
     EXPECT_EQ(pdftest::qpdfProblems(written, QString::fromLatin1(c.password)), QString());
     if (*c.goneSubtype) {
         EXPECT_EQ(objectsWithSubtype(written, QString::fromLatin1(c.goneSubtype)), 0);

@@ -3,6 +3,7 @@
 // moved or added still reaches the file, the others stay as they were, and the file appended
 // after the edit holds only what changed.
 #include "PdfAssembly.h"
+#include "TestSupport.h"
 #include "PdfTestSupport.h"
 
 #include "pdfkit/core/PDFAnnotationShape.h"
@@ -16,12 +17,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // One page with three squares (objects 4, 5 and 6) written without a look of their own, as
 // many tools write them: MuPDF's page loader makes one for each annotation it loads.
@@ -55,7 +50,7 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(threeSquares());
     file.close();
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     const auto page = document->pageAtIndex(0);
@@ -65,7 +60,7 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
 
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
-    const QByteArray bytes = readAll(written);
+    const QByteArray bytes = zvtest::fileBytes(written);
     ASSERT_TRUE(bytes.startsWith(original)) << "the change was not appended";
     const QByteArray appended = bytes.mid(original.size());
     if (GetParam().written)

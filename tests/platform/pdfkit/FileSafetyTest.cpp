@@ -123,12 +123,6 @@ TEST(PDFDocumentWrite, OutlineOfALongChainLoadsWithoutCrashing)
     EXPECT_TRUE(document->outlineRoot());
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -237,7 +231,7 @@ TEST_P(InPlaceChanges, OnlyChangedBytesStopTheDocumentFromWriting)
         document->pageAtIndex(1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
         const QString written = dir->filePath(QStringLiteral("written.pdf"));
         ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
-        EXPECT_TRUE(readAll(written).startsWith(original));
+        EXPECT_TRUE(zvtest::fileBytes(written).startsWith(original));
         EXPECT_EQ(pdftest::qpdfProblems(written), QString());
     }
 }

@@ -51,18 +51,6 @@ QByteArray ours()
     return twoPagePDF("Ours page one", "Ours page two");
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeInPlace(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 void shiftModificationTime(const QString& path, long long seconds)
 {
     struct stat st {};
@@ -86,10 +74,10 @@ struct Rewrite {
 
 const Rewrite kRewrites[] = {
     {"ByALongerFile",
-     [](const QString& path) { ASSERT_TRUE(writeInPlace(path, twoPagePDF("Theirs one", "Theirs two", 64 * 1024))); }},
+     [](const QString& path) { ASSERT_TRUE(zvtest::rewriteInPlace(path, twoPagePDF("Theirs one", "Theirs two", 64 * 1024))); }},
     {"ByAShorterFile",
      [](const QString& path) {
-         ASSERT_TRUE(writeInPlace(
+         ASSERT_TRUE(zvtest::rewriteInPlace(
              path, zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})));
      }},
     // Only the bytes tell: the same size, the modification time set back.
@@ -97,9 +85,9 @@ const Rewrite kRewrites[] = {
      [](const QString& path) {
          struct stat st {};
          ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-         QByteArray bytes = readAll(path);
+         QByteArray bytes = zvtest::fileBytes(path);
          bytes.replace("Ours", "Them");
-         ASSERT_TRUE(writeInPlace(path, bytes));
+         ASSERT_TRUE(zvtest::rewriteInPlace(path, bytes));
          const timespec times[2] = {st.st_atim, st.st_mtim};
          ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
      }},
@@ -111,7 +99,7 @@ TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath(QStringLiteral("doc.pdf"));
-    ASSERT_TRUE(writeInPlace(path, ours()));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, ours()));
     auto document = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(document);
     PDFFileDigest::startOpenedFileDigest(*document);
@@ -120,7 +108,7 @@ TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
 
     GetParam().change(path);
-    const QByteArray theirs = readAll(path);
+    const QByteArray theirs = zvtest::fileBytes(path);
     ASSERT_NE(theirs, ours());
 
     EXPECT_FALSE(document->isFileRewrittenSinceOpening());
@@ -134,7 +122,7 @@ TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
     for (const QString& target : {elsewhere, path}) {
         SCOPED_TRACE(target.toStdString());
         ASSERT_TRUE(document->writeToFile(target)) << document->lastError().toStdString();
-        EXPECT_TRUE(readAll(target).startsWith(ours()));
+        EXPECT_TRUE(zvtest::fileBytes(target).startsWith(ours()));
         EXPECT_EQ(pdftest::qpdfProblems(target), QString());
         const QString text = pdftotext(target);
         EXPECT_TRUE(text.contains(QStringLiteral("Ours page one")) && text.contains(QStringLiteral("Ours page two")))
@@ -144,7 +132,7 @@ TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
         ASSERT_EQ(written->pageCount(), 2);
         EXPECT_EQ(written->pageAtIndex(0)->annotations().size(), 1u);
     }
-    EXPECT_EQ(readAll(elsewhere), readAll(path));
+    EXPECT_EQ(zvtest::fileBytes(elsewhere), zvtest::fileBytes(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(PDFDocumentFile, KeptBytes, ::testing::ValuesIn(kRewrites),
@@ -166,7 +154,7 @@ TEST_P(ChangedBeforeTheCopy, KeepsOnlyTheOpenedBytes)
     const BeforeTheCopy& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath(QStringLiteral("doc.pdf"));
-    ASSERT_TRUE(writeInPlace(path, ours()));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, ours()));
     auto document = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(document);
     if (c.digested) {
@@ -177,7 +165,7 @@ TEST_P(ChangedBeforeTheCopy, KeepsOnlyTheOpenedBytes)
     PDFFileDigest::keepOpenedFileBytes(*document);
     EXPECT_EQ(PDFFileDigest::readsKeptFileBytes(*document), c.kept);
     // Then rewritten for good: only a document that kept its bytes can still be written.
-    ASSERT_TRUE(writeInPlace(path, twoPagePDF("Theirs one", "Theirs two", 4096)));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, twoPagePDF("Theirs one", "Theirs two", 4096)));
     EXPECT_EQ(document->isFileRewrittenSinceOpening(), !c.kept);
     const QByteArray bytes = document->dataRepresentation();
     if (!c.kept) {
@@ -192,7 +180,7 @@ TEST_P(ChangedBeforeTheCopy, KeepsOnlyTheOpenedBytes)
 INSTANTIATE_TEST_SUITE_P(
     PDFDocumentFile, ChangedBeforeTheCopy,
     ::testing::Values(
-        BeforeTheCopy{"Rewritten", [](const QString& path) { ASSERT_TRUE(writeInPlace(path, twoPagePDF("A", "B"))); },
+        BeforeTheCopy{"Rewritten", [](const QString& path) { ASSERT_TRUE(zvtest::rewriteInPlace(path, twoPagePDF("A", "B"))); },
                       true, false},
         // The digest tells that a touched file holds the opened bytes still.
         BeforeTheCopy{"TouchedWithTheDigest", [](const QString& path) { shiftModificationTime(path, 1); }, true, true},

@@ -21,12 +21,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString tool(const QString& name, const QStringList& args, int* code = nullptr)
 {
     QString output;
@@ -169,7 +163,7 @@ TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
     const QString password = QString::fromLatin1(c.password);
     const QString source = file(QStringLiteral("source.pdf"));
     ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QString::fromLatin1(c.fixture)), source));
-    const QByteArray original = readAll(source);
+    const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     if (!password.isEmpty()) {
@@ -181,7 +175,7 @@ TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
 
     const QString written = file(QStringLiteral("written.pdf"));
     ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
-    const QByteArray bytes = readAll(written);
+    const QByteArray bytes = zvtest::fileBytes(written);
     EXPECT_EQ(bytes.startsWith(original) && bytes.size() > original.size(), c.appended);
     if (c.sameContent) {
         EXPECT_LE(double(bytes.size()), 1.05 * double(original.size()));
@@ -352,7 +346,7 @@ TEST_P(LateRepairLoss, RefusesTheSave)
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
     ASSERT_TRUE(
         QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
-    const QByteArray before = readAll(source);
+    const QByteArray before = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     // Each page's text, then its annotations and its picture, as the window shows a page: drawing
@@ -379,7 +373,7 @@ TEST_P(LateRepairLoss, RefusesTheSave)
     EXPECT_EQ(error.pageIndex, c.page) << error.message.toStdString();
     // The user is told which page, counted from one.
     EXPECT_TRUE(error.message.contains(QStringLiteral("Page %1 ").arg(c.page + 1))) << error.message.toStdString();
-    EXPECT_EQ(readAll(source), before);
+    EXPECT_EQ(zvtest::fileBytes(source), before);
 }
 
 // The encrypted file's repair loses page 6's content stream (the stream before it has no end);
