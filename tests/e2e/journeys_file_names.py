@@ -76,7 +76,7 @@ def journey_odd_file_name_handed_over(session):
     raw, title = ODD_NAMES[0]
     path = session.copy_in(zv.fixture_path("text.pdf"), os.fsdecode(raw))
 
-    hand_over(session, path)
+    session.hand_over(path)
     session.wait_for(title, "page tab")
     session.wait_until(lambda: session.window_title() == title,
                        lambda: "window title %r, expected %r" % (session.window_title(), title))
@@ -86,27 +86,13 @@ def journey_odd_file_name_handed_over(session):
     # Handed over again, by its relative name this time: the tab it has is shown, no second one.
     session.click(session.wait_for("first", "page tab"))
     session.wait_until(lambda: session.window_title() == "first", "the first tab is not selected")
-    hand_over(session, os.path.basename(path))
+    session.hand_over(os.path.basename(path))
     session.wait_until(lambda: session.window_title() == title,
                        lambda: "window title %r, expected %r" % (session.window_title(), title))
     tabs = [t.name for t in session.find_all(role="page tab")]
     if tabs != ["first", title]:
         zv.fail("tabs %r, expected ['first', %r]" % (tabs, title))
     session.screenshot("odd_file_name_handed_over")
-
-
-def hand_over(session, path):
-    """A second launch with `path` (relative to the home folder), which must end at once."""
-    launch = subprocess.Popen([zv.program_path(), path], env=session.env, cwd=session.home,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
-    try:
-        code = launch.wait(zv.DEFAULT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        launch.kill()
-        launch.wait()
-        zv.fail("the second launch did not end")
-    if code != 0:
-        zv.fail("the second launch ended with %d: %s" % (code, launch.stderr.read().strip()))
 
 
 def journey_odd_file_name_from_the_open_dialog(session):

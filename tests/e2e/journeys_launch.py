@@ -2,7 +2,6 @@
 """A second launch hands its file to the program already running and ends."""
 
 import os
-import subprocess
 
 import handmade_pdfs
 import zvharness as zv
@@ -16,16 +15,7 @@ def journey_second_launch_hands_over_its_file(session):
     session.wait_for("first", "page tab")
 
     # Same user, same runtime folder: the second process finds the first and leaves it the file.
-    launch = subprocess.Popen([zv.program_path(), second], env=session.env, cwd=session.home,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    try:
-        code = launch.wait(zv.DEFAULT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        launch.kill()
-        launch.wait()
-        zv.fail("the second launch did not end")
-    if code != 0:
-        zv.fail("the second launch ended with %d: %s" % (code, launch.stderr.read().strip()))
+    session.hand_over(second)
 
     # The running program shows it in a new tab of its window, selected, beside the first.
     session.wait_for("second", "page tab")

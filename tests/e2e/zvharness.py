@@ -721,6 +721,20 @@ class Session:
         a, b = frame.to_screen(x0, y0), frame.to_screen(x1, y1)
         self.drag_screen(a[0], a[1], b[0], b[1])
 
+    def hand_over(self, path):
+        """A second launch with `path` (relative to the home folder), as the desktop starts one for
+        a file: it must hand the file to the running program and end at once."""
+        launch = subprocess.Popen([program_path(), path], env=self.env, cwd=self.home,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+        try:
+            code = launch.wait(DEFAULT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            launch.kill()
+            launch.wait()
+            fail("the second launch did not end")
+        if code != 0:
+            fail("the second launch ended with %d: %s" % (code, launch.stderr.read().strip()))
+
     def enter_in_file_dialog(self, path):
         """Types `path` into the name field of Qt's own file dialog, once it has the focus, and
         accepts it. The field completes names while they are typed: on a busy machine its list
