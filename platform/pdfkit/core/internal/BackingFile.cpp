@@ -378,24 +378,16 @@ bool BackingFile::isRewritten() const
 
 bool BackingFile::read(unsigned char* data, size_t size) const
 {
-    if (holdsOpenedBytes()) {
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = readOpenedBytes(data + done, size - done, off_t(done));
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(m_shared->fd, data + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+    const bool fromCopy = holdsOpenedBytes();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = readOpenedBytes(data + done, size - done, off_t(done));
         if (n <= 0)
             return false;
         done += size_t(n);
     }
+    // The copy holds the opened bytes, whatever became of the file.
+    if (fromCopy)
+        return true;
     // The opened file whole, as a base for an update: where the file moved since it was opened,
     // what was read must still be the opened bytes (without the digest: judged as isRewritten
     // judges them).

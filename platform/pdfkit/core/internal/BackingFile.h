@@ -63,9 +63,9 @@ public:
     bool isRewrittenByStatus() const;
     // The size the file had when it was opened.
     off_t size() const { return m_opened.size; }
-    // Reads the file's first `size` bytes into `data` (from the copy where one is held): false on
-    // a short read or an error, and when they are the whole opened file but no longer its bytes.
-    // Any thread.
+    // Reads the file's first `size` bytes (at most size()) into `data`, through readOpenedBytes:
+    // false on a short read or an error, and when they are the whole opened file read from the
+    // file but no longer its bytes. Any thread.
     bool read(unsigned char* data, size_t size) const;
     // The digest (PDFFileDigest) of the bytes as the file was opened; empty when it cannot be
     // had or was never asked for. Waits for the digest to be taken. Any thread.
