@@ -33,10 +33,7 @@ def journey_close_tab_after_the_file_was_replaced(session):
     path = session.copy_in(zv.fixture_path("text.pdf"), "shared.pdf")
     session.start(path)
     session.wait_for("shared", "page tab")
-    session.menu("Go", "Next Page")
-    session.assert_page_shown(2)
-    session.menu("Go", "Add Bookmark")
-    session.wait_for("* shared", "page tab")
+    bookmark_second_page(session)
     theirs = replace_by_rename(path, ["Theirs page one", "Theirs page two"])
 
     # Cancel: the tab stays with its change, and the other program's file is as it left it.
@@ -50,11 +47,7 @@ def journey_close_tab_after_the_file_was_replaced(session):
     before = zv.file_signature(path)
     close_tab_and_answer(session, "Overwrite")
     zv.wait_for_file_change(path, before)
-    zv.run_tool("qpdf", "--check", path)
-    saved = zv.PdfObjects(path)
-    zv.assert_one_bookmark(saved, "the bookmark made before closing")
-    if zv.pdfinfo(path).get("Pages") != "4":
-        zv.fail("pages in the overwritten file: %s" % zv.pdfinfo(path).get("Pages"))
+    assert_four_pages_and_the_bookmark(path, "the overwritten file")
 
 
 def rewrite_in_place(path, texts):
@@ -92,6 +85,28 @@ def buttons_of(session, alert):
     """The alert's buttons, once it shows them all (Cancel comes last)."""
     session.wait_for("Cancel", "push button", root=alert)
     return sorted(b.name for b in session.find_all(role="push button", root=alert))
+
+
+def assert_offers(session, alert, answers, what="the question"):
+    offered = buttons_of(session, alert)
+    if offered != sorted(answers):
+        zv.fail("%s offers %s" % (what, offered))
+
+
+def save_as_from_the_question(session, alert):
+    """Save As\u2026 in the question, into copy.pdf in the home folder; answers its path."""
+    session.click(session.wait_for("Save As\u2026", "push button", root=alert))
+    copy = os.path.join(session.home, "copy.pdf")
+    session.enter_in_file_dialog(copy)
+    return copy
+
+
+def assert_four_pages_and_the_bookmark(path, what):
+    """The fixture's four pages, whole for qpdf, with the one bookmark the journey made."""
+    zv.run_tool("qpdf", "--check", path)
+    if zv.pdfinfo(path).get("Pages") != "4":
+        zv.fail("pages in %s: %s" % (what, zv.pdfinfo(path).get("Pages")))
+    zv.assert_one_bookmark(zv.PdfObjects(path), "the bookmark in %s" % what)
 
 
 def wait_until_its_bytes_are_kept(session):
@@ -142,9 +157,7 @@ def journey_overwrite_after_the_file_was_rewritten_in_place(session):
     # Every answer can be carried out: the document reads the bytes it kept.
     alert = save_and_get_question(session)
     session.screenshot(session.journey + "-question")
-    offered = buttons_of(session, alert)
-    if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
-        zv.fail("the question offers %s" % offered)
+    assert_offers(session, alert, ["Reload", "Save As\u2026", "Overwrite", "Cancel"])
     before = zv.file_signature(path)
     session.click(session.wait_for("Overwrite", "push button", root=alert))
 
@@ -173,12 +186,8 @@ def journey_save_as_after_the_file_was_rewritten_in_place(session):
     theirs = rewrite_in_place(path, ["Theirs page one", "Theirs page two"])
 
     alert = save_and_get_question(session)
-    offered = buttons_of(session, alert)
-    if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
-        zv.fail("the question offers %s" % offered)
-    session.click(session.wait_for("Save As\u2026", "push button", root=alert))
-    copy = os.path.join(session.home, "copy.pdf")
-    session.enter_in_file_dialog(copy)
+    assert_offers(session, alert, ["Reload", "Save As\u2026", "Overwrite", "Cancel"])
+    copy = save_as_from_the_question(session, alert)
 
     # The tab is named after the new file only once that is written.
     session.wait_for(re.compile(r"^(\* )?copy$"), "page tab", timeout=60)
@@ -186,11 +195,8 @@ def journey_save_as_after_the_file_was_rewritten_in_place(session):
         zv.fail("the tab was renamed before copy.pdf was written")
     session.wait_for("copy", "page tab")
     assert_no_more_alerts(session)
-    zv.run_tool("qpdf", "--check", copy)
-    if zv.pdfinfo(copy).get("Pages") != "4":
-        zv.fail("pages in copy.pdf: %s" % zv.pdfinfo(copy).get("Pages"))
+    assert_four_pages_and_the_bookmark(copy, "copy.pdf")
     assert_text_is(copy, ours, "copy.pdf")
-    zv.assert_one_bookmark(zv.PdfObjects(copy), "the bookmark in copy.pdf")
     if open(path, "rb").read() != theirs:
         zv.fail("the other program's file changed")
 
@@ -207,9 +213,8 @@ def journey_close_tab_after_the_file_was_rewritten_in_place(session):
     session.menu("File", "Close Tab")
     alert = session.wait_for(role="alert")
     session.wait_for(QUESTION, root=alert)
-    offered = buttons_of(session, alert)
-    if offered != sorted(["Save As\u2026", "Overwrite", "Don't Save", "Cancel"]):
-        zv.fail("the question before closing offers %s" % offered)
+    assert_offers(session, alert, ["Save As\u2026", "Overwrite", "Don't Save", "Cancel"],
+                  "the question before closing")
     session.screenshot(session.journey + "-question")
     before = zv.file_signature(path)
     session.click(session.wait_for("Overwrite", "push button", root=alert))
@@ -217,11 +222,8 @@ def journey_close_tab_after_the_file_was_rewritten_in_place(session):
     zv.wait_for_file_change(path, before)
     if session.program.poll() is None:
         assert_no_more_alerts(session)
-    zv.run_tool("qpdf", "--check", path)
-    if zv.pdfinfo(path).get("Pages") != "4":
-        zv.fail("pages in the overwritten file: %s" % zv.pdfinfo(path).get("Pages"))
+    assert_four_pages_and_the_bookmark(path, "the overwritten file")
     assert_text_is(path, ours, "the overwritten file")
-    zv.assert_one_bookmark(zv.PdfObjects(path), "the bookmark made before closing")
 
 
 def journey_save_after_the_file_was_rewritten_before_the_first_change(session):
@@ -239,9 +241,8 @@ def journey_save_after_the_file_was_rewritten_before_the_first_change(session):
     # longer be written, into that file or another: the question offers no answer that would.
     alert = save_and_get_question(session)
     session.screenshot(session.journey + "-question")
-    offered = buttons_of(session, alert)
-    if offered != ["Cancel", "Reload"]:
-        zv.fail("the question offers %s; only Reload and Cancel can be carried out" % offered)
+    assert_offers(session, alert, ["Reload", "Cancel"],
+                  "the question (only Reload and Cancel can be carried out)")
     session.click(session.wait_for("Reload", "push button", root=alert))
     confirm = session.wait_for(role="alert")
     session.wait_for(re.compile("^Reload .shared.pdf. and lose the changes"), root=confirm)
@@ -265,20 +266,13 @@ def journey_save_as_after_the_file_was_replaced(session):
     theirs = replace_by_rename(path, ["Theirs page one", "Theirs page two"])
 
     alert = save_and_get_question(session)
-    offered = buttons_of(session, alert)
-    if offered != sorted(["Reload", "Save As\u2026", "Overwrite", "Cancel"]):
-        zv.fail("the question offers %s" % offered)
-    session.click(session.wait_for("Save As\u2026", "push button", root=alert))
-    copy = os.path.join(session.home, "copy.pdf")
-    session.enter_in_file_dialog(copy)
+    assert_offers(session, alert, ["Reload", "Save As\u2026", "Overwrite", "Cancel"])
+    copy = save_as_from_the_question(session, alert)
 
     # The new file is written, and then the tab is named after it.
     zv.poll(lambda: os.path.exists(copy), timeout=60) or zv.fail("copy.pdf was not written")
     session.wait_for("copy", "page tab")
-    zv.run_tool("qpdf", "--check", copy)
-    if zv.pdfinfo(copy).get("Pages") != "4":
-        zv.fail("pages in copy.pdf: %s" % zv.pdfinfo(copy).get("Pages"))
-    zv.assert_one_bookmark(zv.PdfObjects(copy), "the bookmark in copy.pdf")
+    assert_four_pages_and_the_bookmark(copy, "copy.pdf")
     # Nothing more is asked, and the other program's file is as it left it.
     session.screenshot(session.journey + "-saved")
     if session.find(role="alert") is not None:
