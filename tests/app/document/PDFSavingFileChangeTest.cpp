@@ -71,6 +71,18 @@ int pagesIn(const QString& path)
     return document ? document->pageCount() : -1;
 }
 
+// The document's three pages written whole into `file`, as qpdf finds it, with the bookmark
+// named `bookmark` where one is given.
+void expectTheDocumentIn(const QString& file, const char* bookmark = nullptr)
+{
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_EQ(pagesIn(file), 3);
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(file, &check)) << check.toStdString();
+    if (bookmark)
+        EXPECT_TRUE(QJsonDocument(qpdfOutlines(file)).toJson().contains(bookmark));
+}
+
 class SavingFileChangeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -186,10 +198,8 @@ TEST_F(SavingFileChangeTest, OverwriteWritesThisVersionAndReplacesTheOtherProgra
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service));
     EXPECT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(pagesIn(path), 3);
     EXPECT_EQ(document->numberOfChanges(), 0);
-    QString check;
-    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    expectTheDocumentIn(path);
     // The document knows the file it wrote: the next save asks nothing.
     document->setNumberOfPageChanges(1);
     ASSERT_TRUE(service->addTask(document));
@@ -493,10 +503,7 @@ TEST_F(SavingFileChangeTest, OverwriteAfterARewriteInPlaceWritesThisVersionOverT
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].buttons, kReplacedButtons);
     EXPECT_EQ(document->numberOfChanges(), 0);
-    EXPECT_EQ(pagesIn(path), 3);
-    QString check;
-    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
-    EXPECT_TRUE(QJsonDocument(qpdfOutlines(path)).toJson().contains("mine"));
+    expectTheDocumentIn(path, "mine");
     EXPECT_FALSE(zvtest::fileBytes(path).contains(QByteArray(64, 'x')));
 }
 
@@ -514,10 +521,7 @@ TEST_F(SavingFileChangeTest, SaveAsAfterARewriteInPlaceWritesTheChosenFileAndLea
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(document->fileURL(), saveAsURL);
     EXPECT_EQ(document->numberOfChanges(), 0);
-    EXPECT_EQ(pagesIn(mine), 3);
-    QString check;
-    EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
-    EXPECT_TRUE(QJsonDocument(qpdfOutlines(mine)).toJson().contains("mine"));
+    expectTheDocumentIn(mine, "mine");
     EXPECT_EQ(zvtest::fileBytes(path), theirs);
 }
 
@@ -559,9 +563,7 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocument
     EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(mine));
     EXPECT_EQ(document->numberOfChanges(), 0);
     EXPECT_TRUE(log.names().contains(PDFView_URLDidChange));
-    EXPECT_EQ(pagesIn(mine), 3);
-    QString check;
-    EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
+    expectTheDocumentIn(mine);
     EXPECT_EQ(zvtest::fileBytes(path), otherBytes);
     // The document knows the file it wrote: the next save writes it without a question.
     document->setNumberOfPageChanges(1);
@@ -608,9 +610,7 @@ TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)
     EXPECT_TRUE(alerts.shown.empty());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
-    EXPECT_EQ(pagesIn(mine), 3);
-    QString check;
-    EXPECT_TRUE(qpdfChecksClean(mine, &check)) << check.toStdString();
+    expectTheDocumentIn(mine);
     EXPECT_EQ(zvtest::fileBytes(path), theirs);
 }
 
@@ -638,10 +638,7 @@ TEST_F(SavingFileChangeTest, OverwritingAFileAnotherProgramAppendedToLeavesItWho
     // This document's version, whole: the other program's bytes are not left in the middle.
     const QByteArray now = zvtest::fileBytes(path);
     EXPECT_FALSE(now.contains(kAppended));
-    QString check;
-    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
-    EXPECT_EQ(pagesIn(path), 3);
-    EXPECT_TRUE(QJsonDocument(qpdfOutlines(path)).toJson().contains("mine"));
+    expectTheDocumentIn(path, "mine");
 }
 
 TEST(AtomicFileWrite, ACheckThatFailsKeepsTheTargetAndLeavesNothingBehind)
