@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -48,6 +49,7 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
 {
     PDFSavingService service;
     double longestAddTaskMs = 0;
+    double longestSaveMs = 0;
     for (auto _ : state) {
         auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(documentPath()), nullptr);
         if (!document) {
@@ -72,13 +74,27 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
         longestAddTaskMs = std::max(longestAddTaskMs, addTask.nsecsElapsed() / 1e6);
         while (service.numberOfTasks() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longestSaveMs = std::max(longestSaveMs, addTask.nsecsElapsed() / 1e6);
         longestStallNs = std::max(longestStallNs, sinceTick.nsecsElapsed());
         heartbeat.stop();
         state.SetIterationTime(double(longestStallNs) / 1e9);
     }
     state.counters["addTask_ms_max"] = longestAddTaskMs;
+    state.counters["save_ms_max"] = longestSaveMs;
 }
 BENCHMARK(BM_SaveThousandPagesThroughTheService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a save is measured against: copying the same file as `cp` does, by the kernel where it can
+// (its time is that of one iteration, beside save_ms_max above).
+void BM_CopyTheFileAsCpDoes(benchmark::State& state)
+{
+    const std::filesystem::path from = documentPath().toStdString();
+    const std::filesystem::path to = from.string() + ".copy";
+    for (auto _ : state)
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(to);
+}
+BENCHMARK(BM_CopyTheFileAsCpDoes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -231,6 +231,7 @@ void PDFView::completeLayoutInSteps()
 {
     if (m_provisionalPages <= 0)
         return;
+    ++m_layoutStepsTaken;
     readIntoLayout(m_provisionalPages, m_provisionalPages + kLayoutStepPages, true);
     if (m_provisionalPages <= 0 || m_layoutCompletionQueued)
         return;

@@ -235,6 +235,9 @@ public:
     // Rows of the layout placed since the view was made (tests and benchmarks): a step places
     // the rows of its own pages, not those of the pages read before it or still to come.
     qint64 rowsLaidOut() const { return m_layout.rowsLaidOut(); }
+    // Steps provisional layouts took to become whole since the view was made (tests): a step
+    // ends on a time budget, so their number depends on the machine and its load.
+    qint64 layoutStepsTaken() const { return m_layoutStepsTaken; }
     // Renders everything visible now, waiting for the workers (tests and benchmarks).
     void waitForRendering();
 
@@ -399,6 +402,7 @@ private:
     int m_provisionalPages = 0; // pages laid out while the layout is provisional, else 0
     bool m_layoutCompletionQueued = false;
     qint64 m_pagesReadForLayout = 0;
+    qint64 m_layoutStepsTaken = 0;
 
     std::vector<HistoryEntry> m_backStack;
     std::vector<HistoryEntry> m_forwardStack;

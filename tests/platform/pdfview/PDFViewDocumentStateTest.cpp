@@ -323,6 +323,7 @@ TEST_F(PDFViewDocumentState, ALongDocumentIsLaidOutInStepsThatReadEachPageOnce)
         ASSERT_TRUE(document);
         const qint64 readBefore = view->pagesReadForLayout();
         const qint64 rowsBefore = view->rowsLaidOut();
+        const qint64 stepsBefore = view->layoutStepsTaken();
         view->setDocument(document);
         ASSERT_TRUE(view->isLayoutProvisional());
         c.act(*view, *document);
@@ -330,9 +331,13 @@ TEST_F(PDFViewDocumentState, ALongDocumentIsLaidOutInStepsThatReadEachPageOnce)
         EXPECT_EQ(view->pagesReadForLayout() - readBefore, kPages);
         // Each step places the rows of its own pages; the pages not read yet stand in without
         // rows of their own. Placing every row again on each step came to several times the
-        // document's rows. (After a far go-to, the rows up to it move when the pages before it
-        // turn out larger than their stand-ins.)
-        EXPECT_LE(view->rowsLaidOut() - rowsBefore, c.expectedPage == 0 ? kPages + kPages / 10 : 3 * kPages);
+        // document's rows. After a far go-to, the pages around it are given first and those
+        // before them stand in at the size of the last page read: a step whose pages turn out
+        // larger also moves the rows after it, up to the page gone to and its neighbours. Steps
+        // end on a time budget, so how many there are depends on the machine.
+        const qint64 steps = view->layoutStepsTaken() - stepsBefore;
+        const qint64 rowsMovedPerStep = c.expectedPage == 0 ? 0 : c.expectedPage + 16;
+        EXPECT_LE(view->rowsLaidOut() - rowsBefore, kPages + kPages / 10 + steps * rowsMovedPerStep);
         EXPECT_EQ(view->documentSize().height(), wholeHeight);
         EXPECT_EQ(view->currentPageIndex(), c.expectedPage);
         const auto last = document->pageAtIndex(kPages - 1);

@@ -10,6 +10,7 @@
 #include "pdfkit/view/PDFPageView.h"
 #include "pdfkit/view/PDFTileCache.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPaintEvent>
 #include <QRegion>
@@ -177,6 +178,17 @@ TEST_P(PDFViewEditRedraw, RepaintsOnlyAroundWhatTheEditTouched)
     ASSERT_TRUE(shown);
     PaintWatch watch;
     shown->installEventFilter(&watch);
+    // On a busy machine parts of the first picture (the page's preview) may still be arriving:
+    // the edit is made once the page view has stopped repainting.
+    QElapsedTimer settling;
+    settling.start();
+    for (int quiet = 0; quiet < 3 && settling.elapsed() < 10000;) {
+        watch.painted = QRegion();
+        QTest::qWait(50);
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        quiet = watch.painted.isEmpty() ? quiet + 1 : 0;
+    }
+    watch.painted = QRegion();
     const QRectF touched = GetParam().edit(*page);
     view->waitForRendering();
     QApplication::processEvents();
