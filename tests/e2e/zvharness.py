@@ -748,6 +748,14 @@ class Session:
             if poll(lambda: self.text(field) == path, 5, interval=0.1, pump=self._pump):
                 break
             self.key("ctrl+a", "BackSpace")
+        else:
+            # A letter that is on no key is typed by xdotool through a key it maps for that
+            # moment; a program slower than the mapping's return (under the sanitizers) reads
+            # another letter. The name goes in as a dictation tool puts it, through the field's
+            # own editable text.
+            field.queryEditableText().setTextContents(path)
+            if not poll(lambda: self.text(field) == path, 5, interval=0.1, pump=self._pump):
+                fail("the file dialog's name field reads %r, not %r" % (self.text(field), path))
         for _ in range(3):
             self.key("Return")
             if poll(lambda: self.find(role="dialog") is None, 5, interval=0.1, pump=self._pump):
