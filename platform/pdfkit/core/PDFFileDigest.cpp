@@ -1,25 +1,40 @@
 #include "pdfkit/core/PDFFileDigest.h"
 
 #include "foundation/FileNames.h"
-#include "pdfkit/core/internal/Mu.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <xxhash.h>
+
 namespace {
 
-QByteArray finish(fz_md5& state)
+// XXH3's 128-bit hash: it tells contents apart as well as a cryptographic digest does where
+// nobody forges them, and runs at the speed memory is read, so a save or a check of a large file
+// costs the reading of its bytes, not tens of milliseconds of hashing on top.
+using HashState = std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)>;
+
+HashState newState()
 {
-    unsigned char digest[16];
-    fz_md5_final(&state, digest);
-    return QByteArray(reinterpret_cast<const char*>(digest), int(sizeof digest));
+    HashState state(XXH3_createState(), &XXH3_freeState);
+    if (state && XXH3_128bits_reset(state.get()) != XXH_OK)
+        state.reset();
+    return state;
+}
+
+QByteArray finish(XXH3_state_t* state)
+{
+    XXH128_canonical_t digest;
+    XXH128_canonicalFromHash(&digest, XXH3_128bits_digest(state));
+    return QByteArray(reinterpret_cast<const char*>(digest.digest), int(sizeof digest.digest));
 }
 
 } // namespace
@@ -28,20 +43,16 @@ namespace PDFFileDigest {
 
 QByteArray ofBytes(const char* data, size_t size)
 {
-    fz_md5 state;
-    fz_md5_init(&state);
-    // fz_md5_update takes its length as a size_t but works in blocks; large buffers go in parts
-    // to stay clear of any narrower count inside.
-    constexpr size_t part = size_t(1) << 30;
-    for (size_t done = 0; done < size; done += part)
-        fz_md5_update(&state, reinterpret_cast<const unsigned char*>(data) + done, std::min(part, size - done));
-    return finish(state);
+    XXH128_canonical_t digest;
+    XXH128_canonicalFromHash(&digest, XXH3_128bits(data, size));
+    return QByteArray(reinterpret_cast<const char*>(digest.digest), int(sizeof digest.digest));
 }
 
 QByteArray ofDescriptor(int fd, off_t length, const std::atomic<bool>* cancel)
 {
-    fz_md5 state;
-    fz_md5_init(&state);
+    const HashState state = newState();
+    if (!state)
+        return {};
     std::vector<unsigned char> buffer(size_t(1) << 20);
     off_t done = 0;
     while (done < length) {
@@ -53,10 +64,10 @@ QByteArray ofDescriptor(int fd, off_t length, const std::atomic<bool>* cancel)
             continue;
         if (n <= 0)
             return {};
-        fz_md5_update(&state, buffer.data(), size_t(n));
+        XXH3_128bits_update(state.get(), buffer.data(), size_t(n));
         done += n;
     }
-    return finish(state);
+    return finish(state.get());
 }
 
 QByteArray ofPath(const QString& path)
