@@ -378,16 +378,22 @@ bool BackingFile::isRewritten() const
 
 bool BackingFile::read(unsigned char* data, size_t size) const
 {
-    const bool fromCopy = holdsOpenedBytes();
     for (size_t done = 0; done < size;) {
         const ssize_t n = readOpenedBytes(data + done, size - done, off_t(done));
         if (n <= 0)
             return false;
         done += size_t(n);
     }
-    // The copy holds the opened bytes, whatever became of the file.
-    if (fromCopy)
-        return true;
+    // The copy holds the opened bytes, whatever became of the file; what was read from the file
+    // before the document took the copy was read while the file held them too (the copy is taken
+    // only from a file that has not moved since it was found to hold them). A copy still being
+    // taken is not waited for: a save's first write would wait for all of it, a tenth of a second
+    // for a large manual; the file is vouched for below instead.
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->copy == Shared::Copy::held)
+            return true;
+    }
     // The opened file whole, as a base for an update: where the file moved since it was opened,
     // what was read must still be the opened bytes (without the digest: judged as isRewritten
     // judges them).
