@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -43,13 +44,13 @@ QString& documentPath()
 
 // Each iteration: open the document, add a bookmark, hand it to the service and wait until it is
 // written. The time reported is the longest the main thread's event loop could not turn from the
-// hand-over to the end of the save (a 1 ms heartbeat timer measures it); the hand-over alone is
-// reported as a counter.
+// hand-over to the end of the save (a 1 ms heartbeat timer measures it); the hand-over alone, and
+// the time from it until the file is replaced, are reported as counters.
 void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
 {
     PDFSavingService service;
     double longestAddTaskMs = 0;
-    double longestSaveMs = 0;
+    std::vector<double> saveMs;
     for (auto _ : state) {
         auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(documentPath()), nullptr);
         if (!document) {
@@ -74,18 +75,23 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
         longestAddTaskMs = std::max(longestAddTaskMs, addTask.nsecsElapsed() / 1e6);
         while (service.numberOfTasks() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        longestSaveMs = std::max(longestSaveMs, addTask.nsecsElapsed() / 1e6);
+        saveMs.push_back(addTask.nsecsElapsed() / 1e6);
         longestStallNs = std::max(longestStallNs, sinceTick.nsecsElapsed());
         heartbeat.stop();
         state.SetIterationTime(double(longestStallNs) / 1e9);
     }
     state.counters["addTask_ms_max"] = longestAddTaskMs;
-    state.counters["save_ms_max"] = longestSaveMs;
+    // From the hand-over to the file replaced.
+    if (!saveMs.empty()) {
+        std::sort(saveMs.begin(), saveMs.end());
+        state.counters["save_ms_median"] = saveMs[saveMs.size() / 2];
+        state.counters["save_ms_max"] = saveMs.back();
+    }
 }
 BENCHMARK(BM_SaveThousandPagesThroughTheService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What a save is measured against: copying the same file as `cp` does, by the kernel where it can
-// (its time is that of one iteration, beside save_ms_max above).
+// (its time is that of one iteration, beside save_ms_median above).
 void BM_CopyTheFileAsCpDoes(benchmark::State& state)
 {
     const std::filesystem::path from = documentPath().toStdString();
