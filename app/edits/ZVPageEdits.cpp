@@ -176,8 +176,10 @@ bool PageInsertion::step(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     // Telling the change (a view lays the document out anew) costs about what it did last
-    // time, whatever the pages inserted: the pages get the rest of the budget.
-    const qint64 forPages = budgetMs - m_tellingMs;
+    // time, whatever the pages inserted: the pages get the rest of the budget. Until it has been
+    // told once, that cost is not known, and in a long document it can be most of a step: the
+    // first step puts in one page and learns it.
+    const qint64 forPages = m_tellingMs < 0 ? 0 : budgetMs - m_tellingMs;
     {
         const HeldPageChanges held{m_document.get()};
         while (m_next < m_pages.size()) {

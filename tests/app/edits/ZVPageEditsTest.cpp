@@ -192,15 +192,17 @@ TEST(PageEdits, ManyPagesInOrOutAreToldAsOneChangeAStep)
         [&](const Notification& n) { told.push_back(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt()); });
 
     ZVPageEdits::PageInsertion insertion(bench.document, &bench.undo, pagesOf(*source), 2, "Paste Pages");
-    int steps = 0;
+    // Where each step's pages go in: after those of the steps before it.
+    std::vector<int> stepStarts;
     bench.step([&] {
-        while (insertion.step(1000)) // more than enough for all the pages
-            ++steps;
-        ++steps;
+        do
+            stepStarts.push_back(2 + insertion.inserted());
+        while (insertion.step(1000)); // more than enough for all the pages
         insertion.finish();
     });
     ASSERT_EQ(bench.document->pageCount(), 304);
-    EXPECT_EQ(told, std::vector<int>(size_t(steps), 2)) << "one change a step, from where the pages went in";
+    EXPECT_EQ(told, stepStarts) << "one change a step, from where its pages went in";
+    EXPECT_LE(stepStarts.size(), 2u) << "the first step learns what telling costs; the next has time for every page";
 
     struct Case {
         const char* name;
