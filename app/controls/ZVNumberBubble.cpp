@@ -46,15 +46,19 @@ void ZVNumberBubble::onThemeChanged(const std::optional<Notification>& notificat
 
 void ZVNumberBubble::paintEvent(QPaintEvent*)
 {
-    ZVTheme* theme = ZVThemeProvider::current();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    QRectF numberArea = bounds;
+    draw(painter, rect(), m_style, m_isPrimary, m_number);
+}
 
-    if (m_style == 0) {
+void ZVNumberBubble::draw(QPainter& painter, const QRectF& bounds, int style, bool isPrimary, int number)
+{
+    ZVTheme* theme = ZVThemeProvider::current();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF numberArea = bounds;
+    if (style == 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_isPrimary ? theme->primaryColor() : theme->secondaryColor());
+        painter.setBrush(isPrimary ? theme->primaryColor() : theme->secondaryColor());
         painter.drawEllipse(bounds);
     } else {
         QPainterPath clip;
@@ -65,7 +69,8 @@ void ZVNumberBubble::paintEvent(QPaintEvent*)
         painter.fillRect(labelPart, lighterGrey(theme->secondaryButtonBackgroundColor()));
         const QColor labelColour = theme->isDark() ? theme->secondaryLabelColor() : theme->selectedTextColor();
         drawCentred(painter, QStringLiteral("PAGE"), labelPart, labelColour);
-        numberArea = QRectF(labelPartWidth, 0, bounds.width() - labelPartWidth, bounds.height());
+        numberArea = QRectF(bounds.x() + labelPartWidth, bounds.y(), bounds.width() - labelPartWidth, bounds.height());
     }
-    drawCentred(painter, QString::number(m_number), numberArea, theme->selectedTextColor());
+    drawCentred(painter, QString::number(number), numberArea, theme->selectedTextColor());
+    painter.restore();
 }

@@ -2,6 +2,8 @@
 
 #include "ZVView.h"
 
+class QPainter;
+
 // The badge that shows a page number: with `style` 0 a disc inscribed in the view, filled with
 // the theme's primary or secondary colour, with the number in the middle; with any other style
 // a label that reads "PAGE" on a 46-point left part and the number on the rest. It repaints in
@@ -29,6 +31,10 @@ public:
 
     // The width of the "PAGE" part of the label style.
     static constexpr qreal labelPartWidth = 46.0;
+
+    // Draws a bubble of `style` into `bounds` with the painter's font, as the view paints itself:
+    // for lists that show a number on every row without a widget (or a picture) for each.
+    static void draw(QPainter& painter, const QRectF& bounds, int style, bool isPrimary, int number);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -70,29 +70,13 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
     }
     painter->restore();
 
+    // Drawn straight into the grid: a picture of the bubble widget for each number cost about a
+    // millisecond, and after pages come in every number on screen is new (20 ms of one paint).
+    painter->save();
+    painter->setFont(m_labelView->font());
     const int width =
         std::max(kBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
     const QPoint at(cell.x() + (cell.width() - width) / 2, thumbArea.bottom() + 6);
-    painter->drawPixmap(at, bubble(index.row() + 1, isPrimary, width, theme));
-}
-
-QPixmap PDFCollectionViewItem::bubble(int number, bool isPrimary, int width, ZVTheme* theme) const
-{
-    // Drawing the bubble widget into a picture costs about a millisecond: a grid shows the same
-    // few dozen numbers paint after paint (and all new ones after pages come in).
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                            .arg(number)
-                            .arg(isPrimary)
-                            .arg(width)
-                            .arg(theme->primaryColor().rgba())
-                            .arg(theme->secondaryColor().rgba())
-                            .arg(theme->selectedTextColor().rgba());
-    if (const QPixmap* kept = m_bubbles.object(key))
-        return *kept;
-    m_labelView->setIsPrimary(isPrimary);
-    m_labelView->setNumber(number);
-    m_labelView->resize(width, width);
-    const QPixmap made = m_labelView->grab();
-    m_bubbles.insert(key, new QPixmap(made));
-    return made;
+    ZVNumberBubble::draw(*painter, QRectF(at, QSizeF(width, width)), 0, isPrimary, index.row() + 1);
+    painter->restore();
 }

@@ -14,6 +14,8 @@
 #include "shell/PDFContents.h"
 #include "shell/bars/PDFContentsConainer.h"
 #include "shell/bars/PDFMainToolbar.h"
+#include "theme/ZVTheme.h"
+#include "theme/ZVThemeProvider.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,6 +87,44 @@ TEST_F(PageOperationsTest, TheEditorTakesTheTabsPlaceFromTheToolbarAndDoneGivesI
     EXPECT_EQ(container->pagesEditor(), nullptr);
     EXPECT_EQ(container->shownView(), container->mainView());
     EXPECT_EQ(container->shownToolbar(), container->mainToolbar()->view());
+}
+
+// Every cell shows its page's number on a disc of the grid's colour, drawn straight into the
+// grid (not a picture of the bubble widget per number): the disc, its number, and a number of its
+// own for each page.
+TEST_F(PageOperationsTest, EachPageShowsItsNumberOnADiscOfTheGridsColour)
+{
+    PDFCollectionView* grid = primaryGrid();
+    drainEvents();
+    const QImage shown = grid->viewport()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const QColor disc = ZVThemeProvider::current()->primaryColor();
+    const QColor number = ZVThemeProvider::current()->selectedTextColor();
+    auto near = [](QRgb pixel, const QColor& colour) {
+        return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
+                   + std::abs(qBlue(pixel) - colour.blue())
+               < 24;
+    };
+    std::vector<QImage> bubbles;
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        ASSERT_TRUE(grid->viewport()->rect().contains(cell));
+        // The bubble sits under the thumbnail, in the cell's lowest 40 points.
+        const QRect below(cell.left(), cell.bottom() - 40, cell.width(), 40);
+        const QImage part = shown.copy(QRectF(QPointF(below.topLeft()) * ratio, QSizeF(below.size()) * ratio).toRect());
+        int discPixels = 0;
+        int numberPixels = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                discPixels += near(part.pixel(x, y), disc);
+                numberPixels += near(part.pixel(x, y), number);
+            }
+        EXPECT_GT(discPixels, 150 * ratio * ratio) << "a disc some 22 points across";
+        EXPECT_GT(numberPixels, 5) << "its number on it";
+        bubbles.push_back(part);
+    }
+    EXPECT_NE(bubbles[0], bubbles[1]) << "each page its own number";
 }
 
 TEST_F(PageOperationsTest, TheToolbarFollowsTheSelectionAndTheClipboard)
