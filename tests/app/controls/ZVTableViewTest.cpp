@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -526,6 +527,8 @@ TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutItsRowsOnlyAfterAWhile
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     model.furthestAsked = -1;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     table->selectRowIndexes({current}, false);
     table->scrollTo(table->rowIndex(current));
     // A new width (the sidebar's, say) sizes the column again, and the list its scroll bars.
@@ -534,7 +537,10 @@ TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutItsRowsOnlyAfterAWhile
     QApplication::processEvents();
     EXPECT_EQ(table->selectedRow(), current);
     EXPECT_EQ(table->currentIndex().row(), current);
-    EXPECT_LE(model.furthestAsked, current) << "rows past the current one were laid out at once";
+    // "At once" is before the list's delay has passed, which a slow machine (the sanitizers) can
+    // overrun between the request and this check.
+    if (sinceAsked.elapsed() < 400)
+        EXPECT_LE(model.furthestAsked, current) << "rows past the current one were laid out at once";
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.furthestAsked == rows - 1; })) << "never laid out while hidden";
 
     table->show();
