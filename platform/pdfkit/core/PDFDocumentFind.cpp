@@ -199,19 +199,19 @@ struct FindState {
 
 namespace {
 
-// Once a search has been through the pages, the page dictionaries MuPDF parsed to read them go
-// again (a few thousand pages a hold of the lock, the main thread first), as after the document's
-// first reading.
+// Once a search has been through the pages, the page dictionaries MuPDF parsed to read them, and
+// what it parsed with them, go again (a few thousand objects a hold of the lock, the main thread
+// first), as after the document's first reading.
 void letParsedPagesGo(DocCore* core, const std::atomic<bool>& cancelled)
 {
-    constexpr int kPagesReleasedAHold = 2048;
-    for (int from = 0; !cancelled; from += kPagesReleasedAHold) {
+    constexpr int kObjectsReleasedAHold = 4096;
+    for (int from = 0; !cancelled; from += kObjectsReleasedAHold) {
         while (core->mutex.mainThreadWaiting() && !cancelled)
             std::this_thread::yield();
         std::lock_guard lock(core->mutex);
-        if (!core->doc->fwd_page_map || from >= core->doc->map_page_count)
+        if (from >= pdf_xref_len(ctx(), core->doc))
             break;
-        releaseParsedPages(ctx(), core->doc, from, kPagesReleasedAHold);
+        releaseParsedObjects(ctx(), core->doc, from, kObjectsReleasedAHold);
     }
 }
 

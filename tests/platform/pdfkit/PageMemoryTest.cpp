@@ -6,9 +6,12 @@
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
+#include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
+#include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
@@ -72,6 +75,14 @@ int parsedPages(const PDFDocument& document)
     const zvmu::DocCorePtr core = document.privateData()->core;
     std::lock_guard lock(core->mutex);
     return zvmu::parsedPageObjects(zvmu::ctx(), core->doc);
+}
+
+// How many objects of any kind MuPDF holds parsed for the document.
+int parsedObjects(const PDFDocument& document)
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    return zvmu::parsedObjects(zvmu::ctx(), core->doc);
 }
 
 size_t heapInUse()
@@ -299,7 +310,9 @@ TEST(PageMemory, APageInUseKeepsItsDictionary)
 }
 
 // Pages packed in object streams are parsed again from their stream (with whatever else it
-// packs) and come back as they were: sizes, text and drawing alike.
+// packs) and come back as they were: sizes, text, drawing, links and the outline alike. Finding
+// the pages parsed every stream that holds one, whole (in the R manuals, nearly every object of
+// the file): none of it stays parsed that nothing uses.
 TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
 {
     const QString path = zvtest::corpusPath(QStringLiteral("R-intro.pdf"));
@@ -308,6 +321,23 @@ TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
     ASSERT_TRUE(kept && letGo);
     ASSERT_TRUE(readAhead(*letGo));
     EXPECT_EQ(parsedPages(*letGo), 0);
+    EXPECT_LT(parsedObjects(*letGo), 10) << "objects of the file kept parsed after reading ahead";
+    ASSERT_TRUE(kept->outlineRoot() && letGo->outlineRoot());
+    ASSERT_GT(kept->outlineRoot()->numberOfChildren(), 0);
+    ASSERT_EQ(letGo->outlineRoot()->numberOfChildren(), kept->outlineRoot()->numberOfChildren());
+    for (int i = 0; i < kept->outlineRoot()->numberOfChildren(); ++i) {
+        const auto a = kept->outlineRoot()->childAtIndex(i);
+        const auto b = letGo->outlineRoot()->childAtIndex(i);
+        EXPECT_EQ(b->label(), a->label());
+        const auto pageOf = [](PDFDocument& document, const std::shared_ptr<PDFOutline>& item) {
+            auto destination = item->destination();
+            if (const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(item->action()); !destination && go)
+                destination = go->destination();
+            return destination && destination->page() ? document.indexForPage(destination->page().get()) : -1;
+        };
+        EXPECT_GE(pageOf(*kept, a), 0) << a->label().toStdString();
+        EXPECT_EQ(pageOf(*letGo, b), pageOf(*kept, a)) << a->label().toStdString();
+    }
     ASSERT_EQ(letGo->pageCount(), kept->pageCount());
     for (int i = 0; i < kept->pageCount(); ++i)
         ASSERT_EQ(letGo->pageAtIndex(i)->displaySize(kPDFDisplayBoxCropBox),
@@ -318,8 +348,22 @@ TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
         EXPECT_EQ(letGo->pageAtIndex(i)->string(), kept->pageAtIndex(i)->string());
         EXPECT_EQ(letGo->pageAtIndex(i)->imageForBox(kPDFDisplayBoxCropBox, 0.5),
                   kept->pageAtIndex(i)->imageForBox(kPDFDisplayBoxCropBox, 0.5));
-        EXPECT_EQ(letGo->pageAtIndex(i)->links().size(), kept->pageAtIndex(i)->links().size());
+        const auto linksKept = kept->pageAtIndex(i)->links();
+        const auto linksLetGo = letGo->pageAtIndex(i)->links();
+        ASSERT_EQ(linksLetGo.size(), linksKept.size());
+        for (size_t k = 0; k < linksKept.size(); ++k) {
+            const auto a = std::dynamic_pointer_cast<PDFActionGoTo>(linksKept[k].action);
+            const auto b = std::dynamic_pointer_cast<PDFActionGoTo>(linksLetGo[k].action);
+            ASSERT_EQ(bool(b), bool(a)) << "link " << k;
+            if (a && a->destination() && a->destination()->page()) {
+                ASSERT_TRUE(b->destination() && b->destination()->page()) << "link " << k;
+                EXPECT_EQ(letGo->indexForPage(b->destination()->page().get()),
+                          kept->indexForPage(a->destination()->page().get()))
+                    << "link " << k;
+            }
+        }
     }
+    EXPECT_LT(parsedObjects(*letGo), parsedObjects(*kept));
 }
 
 } // namespace

@@ -32,11 +32,17 @@ void dropPageMaps(fz_context* ctx, pdf_document* doc);
 // Needs the page maps (it finds the pages through them). Only the pages at `from` and the
 // `count` after it when a count is given, so a long document can be let go in several holds.
 int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
+// The same for every object of the file MuPDF keeps parsed (page dictionaries, and what was parsed
+// with them from the same object streams), by object number: those at `from` and the `count`
+// after it when a count is given. Needs no page maps.
+int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
 // Gives the memory freed by letting many objects go back to the system. Takes the allocator's own
 // locks for some milliseconds: call it on a worker, without the document's lock.
 void returnFreedMemory();
 // How many page dictionaries MuPDF keeps parsed, in every section of its table (tests).
 int parsedPageObjects(fz_context* ctx, pdf_document* doc);
+// How many objects of any kind it keeps parsed (tests).
+int parsedObjects(fz_context* ctx, pdf_document* doc);
 // pdf_lookup_page_obj, always as a kept reference (drop it): while the page maps are built,
 // MuPDF 1.21 answers the page object loaded anew and kept; without them, borrowed from the tree.
 // Throws as MuPDF does, so only inside fz_try.

@@ -1,9 +1,12 @@
-// Letting MuPDF's parsed page dictionaries go once their pages have been read.
+// Letting MuPDF's parsed page dictionaries, and the objects parsed beside them, go once their
+// pages have been read.
 //
 // MuPDF keeps every object it parses for the life of the document, in its cross-reference table.
 // Building the page maps parses every page dictionary, so a long document keeps them all (some
 // 800 bytes a page of a typical file, 40 MB at 48,000 pages) although only the pages shown are
-// used again. An object is let go only when nothing could lose by it: read from the file as it
+// used again. Where the pages lie in object streams, parsing one parses every object of its stream
+// (MuPDF keeps them all): in the R reference manual that is nearly all of its 56,000 objects,
+// some 40 MB, for a document of 2,415 pages. An object is let go only when nothing could lose by it: read from the file as it
 // stands there (never changed since, so parsing it again gives it back), held by nothing but
 // the table (no page, annotation or store entry holds it), and only with the document's lock
 // held, where no other thread can be holding it borrowed.
@@ -70,6 +73,27 @@ int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from, int count)
     return released;
 }
 
+int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from, int count)
+{
+    if (!doc || doc->repair_attempted || doc->save_in_progress || doc->journal || doc->xref_base != 0
+        || doc->local_xref_nesting > 0)
+        return 0;
+    int released = 0;
+    const int length = pdf_xref_len(ctx, doc);
+    const int end = count < 0 ? length : std::min(length, std::max(0, from) + count);
+    for (int num = std::max(1, from); num < end; ++num) {
+        pdf_xref_entry* entry = fileEntry(doc, num);
+        if (!entry || !entry->obj || entry->stm_buf || (entry->type != 'n' && entry->type != 'o'))
+            continue;
+        if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj))
+            continue;
+        pdf_drop_obj(ctx, entry->obj);
+        entry->obj = nullptr;
+        ++released;
+    }
+    return released;
+}
+
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
@@ -89,6 +113,16 @@ int parsedPageObjects(fz_context* ctx, pdf_document* doc)
                 pdf_obj* obj = sub->table[i].obj;
                 parsed += obj && isPage(ctx, obj) ? 1 : 0;
             }
+    return parsed;
+}
+
+int parsedObjects(fz_context*, pdf_document* doc)
+{
+    int parsed = 0;
+    for (int s = 0; doc && s < doc->num_xref_sections; ++s)
+        for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
+            for (int i = 0; i < sub->len; ++i)
+                parsed += sub->table[i].obj ? 1 : 0;
     return parsed;
 }
 
