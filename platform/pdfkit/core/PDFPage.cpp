@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/internal/AnnotationModelHooks.h"
+#include "pdfkit/core/internal/KnownGeometries.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PageParts.h"
@@ -149,21 +150,34 @@ void relocate(const PDFPage* page, const PageSnapshot& s)
 PageGeometry geometry(const PDFPage* page)
 {
     PDFPagePrivate* d = page->privateData();
+    bool edited = false;
     {
         std::lock_guard lock(d->mutex);
         if (d->geometry)
             return *d->geometry;
+        edited = d->geometryEdited;
     }
     PageSnapshot s;
     if (!snapshot(page, &s))
         return PageGeometry::letter();
     const quint64 generation = d->generation;
+    const int index = d->indexInDocument.load(std::memory_order_relaxed);
+    std::shared_ptr<const PageGeometry> shared;
     PageGeometry g;
     {
         std::lock_guard lock(s.core->mutex);
-        g = readPageGeometry(ctx(), s.obj);
+        // A page made before its document's pages were read ahead (an outline's target, say) is
+        // given what was read then: reading its dictionary would parse again, and keep, what
+        // reading ahead let go (its parents, and everything packed in their object streams).
+        if (!edited && s.core->knownGeometries && mappedPageNumber(s.core->doc, index) == pdf_to_num(ctx(), s.obj))
+            shared = s.core->knownGeometries->at(index, s.core->pageTreeGeneration);
+        if (!shared)
+            g = readPageGeometry(ctx(), s.obj);
     }
-    auto shared = sharedPageGeometry(g);
+    if (shared)
+        g = *shared;
+    else
+        shared = sharedPageGeometry(g);
     std::lock_guard lock(d->mutex);
     if (sameBacking(d, s) && generation == d->generation)
         d->geometry = std::move(shared);
@@ -315,6 +329,7 @@ static void geometryChanged(const PDFPage* page)
         PDFPagePrivate* d = page->privateData();
         std::lock_guard lock(d->mutex);
         d->dropCaches();
+        d->geometryEdited = true;
         // Its text is placed on the page anew.
         if (d->core && d->obj)
             d->core->texts.erase(pdf_to_num(ctx(), d->obj));

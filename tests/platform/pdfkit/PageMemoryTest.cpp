@@ -366,4 +366,30 @@ TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
     EXPECT_LT(parsedObjects(*letGo), parsedObjects(*kept));
 }
 
+// Pages made before their document was read ahead (an outline's targets, made as the outline is
+// taken in) take their size from what reading ahead found, as the pages made after it do: reading
+// their dictionaries would parse again what reading ahead let go. A page turned since keeps its
+// turn.
+TEST(PageMemory, PagesMadeBeforeReadingAheadTakeTheirSizeFromIt)
+{
+    const QString path = zvtest::corpusPath(QStringLiteral("R-intro.pdf"));
+    const auto reference = PDFDocument::documentWithFile(path);
+    const auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(reference && document);
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    for (int i = 0; i < document->pageCount(); ++i)
+        pages.push_back(document->pageAtIndex(i));
+    ASSERT_TRUE(readAhead(*document));
+    for (int i = 0; i < document->pageCount(); ++i)
+        EXPECT_EQ(pages[size_t(i)]->displaySize(kPDFDisplayBoxCropBox),
+                  reference->pageAtIndex(i)->displaySize(kPDFDisplayBoxCropBox))
+            << "page " << i;
+    // The page dictionaries the pages hold, and little else.
+    EXPECT_LT(parsedObjects(*document), document->pageCount() + 10);
+
+    pages[5]->setRotation(90);
+    EXPECT_EQ(pages[5]->displaySize(kPDFDisplayBoxCropBox),
+              reference->pageAtIndex(5)->displaySize(kPDFDisplayBoxCropBox).transposed());
+}
+
 } // namespace

@@ -87,6 +87,9 @@ struct PDFPagePrivate {
     bool blank = true;              // made by the default constructor and not yet given content
     bool annotationsLoaded = false; // read from the page object on first use
     bool displaysAnnotations = true;
+    // Its size, box or turn was changed since the page was made: what was read of its document's
+    // pages ahead (KnownGeometries) no longer tells its geometry.
+    bool geometryEdited = false;
 
     // Null until read (zvpage::geometry); shared with the other pages of the same geometry.
     std::shared_ptr<const zvmu::PageGeometry> geometry;
