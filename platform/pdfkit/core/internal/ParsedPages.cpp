@@ -6,10 +6,10 @@
 // 800 bytes a page of a typical file, 40 MB at 48,000 pages) although only the pages shown are
 // used again. Where the pages lie in object streams, parsing one parses every object of its stream
 // (MuPDF keeps them all): in the R reference manual that is nearly all of its 56,000 objects,
-// some 40 MB, for a document of 2,415 pages. An object is let go only when nothing could lose by it: read from the file as it
-// stands there (never changed since, so parsing it again gives it back), held by nothing but
-// the table (no page, annotation or store entry holds it), and only with the document's lock
-// held, where no other thread can be holding it borrowed.
+// some 40 MB, for a document of 2,415 pages. An object is let go only when nothing could lose by
+// it: read from the file as it stands there (never changed since, so parsing it again gives it
+// back), held by nothing but the table (no page, annotation or store entry holds it), and only
+// with the document's lock held, where no other thread can be holding it borrowed.
 #include "pdfkit/core/internal/MuOps.h"
 
 #include <malloc.h>
@@ -46,51 +46,51 @@ bool isPage(fz_context* ctx, pdf_obj* obj)
     return page;
 }
 
+// A repaired document changes objects where they were read, a saving one is being written, and an
+// appearance being made holds objects of its own: none of them is a quiet moment.
+bool isQuiet(const pdf_document* doc)
+{
+    return doc && !doc->repair_attempted && !doc->save_in_progress && !doc->journal && doc->xref_base == 0
+           && doc->local_xref_nesting <= 0;
+}
+
+// Lets object `num` go where only the table holds it, as the file has it.
+bool releaseIfUnheld(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_xref_entry* entry = fileEntry(doc, num);
+    if (!entry || !entry->obj || entry->stm_buf || (entry->type != 'n' && entry->type != 'o'))
+        return false;
+    if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj))
+        return false;
+    pdf_drop_obj(ctx, entry->obj);
+    entry->obj = nullptr;
+    return true;
+}
+
 } // namespace
 
 int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from, int count)
 {
-    // A repaired document changes objects where they were read, a saving one is being written,
-    // and an appearance being made holds objects of its own: none of them is a quiet moment.
-    if (!doc || !doc->fwd_page_map || doc->repair_attempted || doc->save_in_progress || doc->journal
-        || doc->xref_base != 0 || doc->local_xref_nesting > 0)
+    if (!isQuiet(doc) || !doc->fwd_page_map)
         return 0;
     int released = 0;
     const int end = count < 0 ? doc->map_page_count : std::min(doc->map_page_count, std::max(0, from) + count);
-    for (int i = std::max(0, from); i < end; ++i) {
-        const int num = doc->fwd_page_map[i];
-        if (num <= 0)
-            continue;
-        pdf_xref_entry* entry = fileEntry(doc, num);
-        if (!entry || !entry->obj || entry->stm_buf || (entry->type != 'n' && entry->type != 'o'))
-            continue;
-        if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj))
-            continue;
-        pdf_drop_obj(ctx, entry->obj);
-        entry->obj = nullptr;
-        ++released;
-    }
+    for (int i = std::max(0, from); i < end; ++i)
+        if (const int num = doc->fwd_page_map[i]; num > 0 && releaseIfUnheld(ctx, doc, num))
+            ++released;
     return released;
 }
 
 int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from, int count)
 {
-    if (!doc || doc->repair_attempted || doc->save_in_progress || doc->journal || doc->xref_base != 0
-        || doc->local_xref_nesting > 0)
+    if (!isQuiet(doc))
         return 0;
     int released = 0;
     const int length = pdf_xref_len(ctx, doc);
     const int end = count < 0 ? length : std::min(length, std::max(0, from) + count);
-    for (int num = std::max(1, from); num < end; ++num) {
-        pdf_xref_entry* entry = fileEntry(doc, num);
-        if (!entry || !entry->obj || entry->stm_buf || (entry->type != 'n' && entry->type != 'o'))
-            continue;
-        if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj))
-            continue;
-        pdf_drop_obj(ctx, entry->obj);
-        entry->obj = nullptr;
-        ++released;
-    }
+    for (int num = std::max(1, from); num < end; ++num)
+        if (releaseIfUnheld(ctx, doc, num))
+            ++released;
     return released;
 }
 
