@@ -521,14 +521,16 @@ TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutItsRowsOnlyAfterAWhile
     auto* table = new ZVTableView(&window);
     table->setGeometry(0, 0, tableWidth, 300);
     table->setRowHeight(rowHeight);
-    table->setModel(&model);
     table->hide();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    model.furthestAsked = -1;
+    // The list's delay runs from the first request to lay it out: the model set while it is
+    // hidden.
     QElapsedTimer sinceAsked;
     sinceAsked.start();
+    table->setModel(&model);
+    model.furthestAsked = -1;
     table->selectRowIndexes({current}, false);
     table->scrollTo(table->rowIndex(current));
     // A new width (the sidebar's, say) sizes the column again, and the list its scroll bars.
