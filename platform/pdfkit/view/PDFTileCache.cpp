@@ -86,6 +86,15 @@ QImage PDFTileCache::find(const PDFTileKey& key)
     return it->image;
 }
 
+void PDFTileCache::remove(const PDFTileKey& key)
+{
+    const auto entry = m_entries.constFind(key);
+    if (entry == m_entries.cend())
+        return;
+    m_usedBytes -= entry->cost;
+    m_entries.erase(entry);
+}
+
 void PDFTileCache::clear()
 {
     m_entries.clear();

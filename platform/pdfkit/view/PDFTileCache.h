@@ -70,6 +70,8 @@ public:
     // A null image when absent. Looking a tile up makes it the most recently used.
     QImage find(const PDFTileKey& key);
     bool contains(const PDFTileKey& key) const { return m_entries.contains(key); }
+    // Lets one tile go, as the budget would.
+    void remove(const PDFTileKey& key);
     void clear();
 
     // Distance of a tile from the nearest screen of any client (kNotMine when nobody shows it).

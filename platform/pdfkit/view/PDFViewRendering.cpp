@@ -600,7 +600,13 @@ void PDFView::tileArrived(const PDFTileKey& key)
     const bool replacesStandIn = standIn.generation != key.generation
                                  && key.generation == quint32(page->displayGeneration())
                                  && (key.isPreview() || last.second == key.scaleKey) && m_tileCache->contains(standIn);
-    const auto change = replacesStandIn ? page->displayChangeSince(last.first) : std::nullopt;
+    auto change = replacesStandIn ? page->displayChangeSince(last.first) : std::nullopt;
+    // A page shown sharp before an edit whose old preview is not at hand (never made, or let go)
+    // still shows that sharp picture wherever the edit did not draw: the new preview is needed
+    // only there, not over the whole page with its overlays.
+    if (key.isPreview() && !change && last.second != 0 && key.generation == quint32(page->displayGeneration())
+        && standIn.generation != key.generation)
+        change = page->displayChangeSince(last.first);
     QRectF area;
     if (key.isPreview()) {
         if (!change) {

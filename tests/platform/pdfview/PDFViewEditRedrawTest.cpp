@@ -207,6 +207,40 @@ TEST_P(PDFViewEditRedraw, RepaintsOnlyAroundWhatTheEditTouched)
         << ::testing::PrintToString(around);
 }
 
+// A page shown sharp whose preview was let go (the cache's budget, or a preview still to come
+// when the tiles were done) gets a new preview after an edit: the page view repaints only around
+// the edit, where the sharp picture it shows no longer holds.
+TEST_P(PDFViewEditRedraw, APreviewWithNoneBeforeItRepaintsOnlyAroundTheEdit)
+{
+    view->waitForRendering();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    PDFPageView* shown = view->pageViewForPage(page.get());
+    ASSERT_TRUE(shown);
+    // The preview's scale is a fixed long side in device pixels; its tile has no column or row.
+    const QSizeF size = page->displaySize(view->displayBox());
+    const PDFTileKey preview{view->tileSerialForPage(page.get()), quint32(page->displayGeneration()),
+                             PDFTileCache::scaleKeyFor(384.0 / std::max(size.width(), size.height())), -1, -1};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->tileCache()->contains(preview); }, 10000));
+    view->tileCache()->remove(preview);
+    PaintWatch watch;
+    shown->installEventFilter(&watch);
+    const QRectF touched = GetParam().edit(*page);
+    view->waitForRendering();
+    const PDFTileKey newPreview{preview.page, quint32(page->displayGeneration()), preview.scaleKey, -1, -1};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->tileCache()->contains(newPreview); }, 10000));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    shown->removeEventFilter(&watch);
+    if (touched.isNull())
+        return;
+    const QRect inViewport = view->convertRectFromPage(touched.adjusted(-24, -24, 24, 24), page.get()).toAlignedRect();
+    const QRect around(shown->mapFrom(view->viewport(), inViewport.topLeft()), inViewport.size());
+    EXPECT_TRUE(around.contains(watch.painted.boundingRect()))
+        << "repainted " << ::testing::PrintToString(watch.painted.boundingRect()) << " for an edit within "
+        << ::testing::PrintToString(around);
+}
+
 // Annotation 253 of the crowded page (a text box, 18 points square at 86, 240 in page space) sits
 // well inside one tile: column 0, row 1 at 1.25 times.
 std::shared_ptr<PDFAnnotation> inOneTile(PDFPage& page)
