@@ -600,6 +600,10 @@ void PDFView::tileArrived(const PDFTileKey& key)
     const bool replacesStandIn = standIn.generation != key.generation
                                  && key.generation == quint32(page->displayGeneration())
                                  && (key.isPreview() || last.second == key.scaleKey) && m_tileCache->contains(standIn);
+    // A preview made before the page last changed, on a page already shown sharp, shows nothing
+    // that is not on screen: the one for the page as it is now follows.
+    if (key.isPreview() && last.second != 0 && key.generation != quint32(page->displayGeneration()))
+        return;
     auto change = replacesStandIn ? page->displayChangeSince(last.first) : std::nullopt;
     // A page shown sharp before an edit whose old preview is not at hand (never made, or let go)
     // still shows that sharp picture wherever the edit did not draw: the new preview is needed

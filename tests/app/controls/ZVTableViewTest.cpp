@@ -541,8 +541,9 @@ TEST(ZVTableViewHidden, AHiddenListGivenACurrentRowLaysOutItsRowsOnlyAfterAWhile
     EXPECT_EQ(table->currentIndex().row(), current);
     // "At once" is before the list's delay has passed, which a slow machine (the sanitizers) can
     // overrun between the request and this check.
-    if (sinceAsked.elapsed() < 400)
+    if (sinceAsked.elapsed() < 400) {
         EXPECT_LE(model.furthestAsked, current) << "rows past the current one were laid out at once";
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.furthestAsked == rows - 1; })) << "never laid out while hidden";
 
     table->show();

@@ -106,6 +106,17 @@ protected:
         return found;
     }
 
+    // The page view's repaints stayed near the part of the page the edit touched.
+    void expectRepaintedOnlyAround(const QRectF& touched, PDFPageView* shown, const QRegion& painted)
+    {
+        const QRect inViewport =
+            view->convertRectFromPage(touched.adjusted(-24, -24, 24, 24), page.get()).toAlignedRect();
+        const QRect around(shown->mapFrom(view->viewport(), inViewport.topLeft()), inViewport.size());
+        EXPECT_TRUE(around.contains(painted.boundingRect()))
+            << "repainted " << ::testing::PrintToString(painted.boundingRect()) << " for an edit within "
+            << ::testing::PrintToString(around);
+    }
+
     std::shared_ptr<PDFPage> page;
 };
 
@@ -200,11 +211,7 @@ TEST_P(PDFViewEditRedraw, RepaintsOnlyAroundWhatTheEditTouched)
         EXPECT_EQ(watch.painted.boundingRect(), shown->rect());
         return;
     }
-    const QRect inViewport = view->convertRectFromPage(touched.adjusted(-24, -24, 24, 24), page.get()).toAlignedRect();
-    const QRect around(shown->mapFrom(view->viewport(), inViewport.topLeft()), inViewport.size());
-    EXPECT_TRUE(around.contains(watch.painted.boundingRect()))
-        << "repainted " << ::testing::PrintToString(watch.painted.boundingRect()) << " for an edit within "
-        << ::testing::PrintToString(around);
+    expectRepaintedOnlyAround(touched, shown, watch.painted);
 }
 
 // A page shown sharp whose preview was let go (the cache's budget, or a preview still to come
@@ -234,11 +241,7 @@ TEST_P(PDFViewEditRedraw, APreviewWithNoneBeforeItRepaintsOnlyAroundTheEdit)
     shown->removeEventFilter(&watch);
     if (touched.isNull())
         return;
-    const QRect inViewport = view->convertRectFromPage(touched.adjusted(-24, -24, 24, 24), page.get()).toAlignedRect();
-    const QRect around(shown->mapFrom(view->viewport(), inViewport.topLeft()), inViewport.size());
-    EXPECT_TRUE(around.contains(watch.painted.boundingRect()))
-        << "repainted " << ::testing::PrintToString(watch.painted.boundingRect()) << " for an edit within "
-        << ::testing::PrintToString(around);
+    expectRepaintedOnlyAround(touched, shown, watch.painted);
 }
 
 // Annotation 253 of the crowded page (a text box, 18 points square at 86, 240 in page space) sits
