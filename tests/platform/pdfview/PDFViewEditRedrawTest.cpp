@@ -106,6 +106,15 @@ protected:
         return found;
     }
 
+    // The page's view once its picture is sharp and drawn.
+    PDFPageView* settledPageView()
+    {
+        view->waitForRendering();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return view->pageViewForPage(page.get());
+    }
+
     // The page view's repaints stayed near the part of the page the edit touched.
     void expectRepaintedOnlyAround(const QRectF& touched, PDFPageView* shown, const QRegion& painted)
     {
@@ -182,10 +191,7 @@ public:
 // only around what the edit touched, as the parts of its picture arrive, the page's preview too.
 TEST_P(PDFViewEditRedraw, RepaintsOnlyAroundWhatTheEditTouched)
 {
-    view->waitForRendering();
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    PDFPageView* shown = view->pageViewForPage(page.get());
+    PDFPageView* shown = settledPageView();
     ASSERT_TRUE(shown);
     PaintWatch watch;
     shown->installEventFilter(&watch);
@@ -219,10 +225,7 @@ TEST_P(PDFViewEditRedraw, RepaintsOnlyAroundWhatTheEditTouched)
 // the edit, where the sharp picture it shows no longer holds.
 TEST_P(PDFViewEditRedraw, APreviewWithNoneBeforeItRepaintsOnlyAroundTheEdit)
 {
-    view->waitForRendering();
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    PDFPageView* shown = view->pageViewForPage(page.get());
+    PDFPageView* shown = settledPageView();
     ASSERT_TRUE(shown);
     // The preview's scale is a fixed long side in device pixels; its tile has no column or row.
     const QSizeF size = page->displaySize(view->displayBox());
