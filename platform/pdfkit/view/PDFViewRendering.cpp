@@ -600,9 +600,12 @@ void PDFView::tileArrived(const PDFTileKey& key)
     const bool replacesStandIn = standIn.generation != key.generation
                                  && key.generation == quint32(page->displayGeneration())
                                  && (key.isPreview() || last.second == key.scaleKey) && m_tileCache->contains(standIn);
-    // A preview made before the page last changed, on a page already shown sharp, shows nothing
-    // that is not on screen: the one for the page as it is now follows.
-    if (key.isPreview() && last.second != 0 && key.generation != quint32(page->displayGeneration()))
+    // On a page already shown sharp, a preview shows nothing that is not on screen where it was
+    // made before the page last changed (the one for the page as it is now follows) or where the
+    // sharp picture of the page as it is now, at this zoom, came first.
+    if (key.isPreview() && last.second != 0
+        && (key.generation != quint32(page->displayGeneration())
+            || (quint32(last.first) == key.generation && last.second == PDFTileCache::scaleKeyFor(deviceScale()))))
         return;
     auto change = replacesStandIn ? page->displayChangeSince(last.first) : std::nullopt;
     // A page shown sharp before an edit whose old preview is not at hand (never made, or let go)
