@@ -591,29 +591,25 @@ void PDFView::tileArrived(const PDFTileKey& key)
         view->update();
         return;
     }
-    // A picture of the page after an edit differs from the old one standing in for it only where
-    // the edit drew: a page view repaints its overlays too, which may draw thousands of
-    // annotations.
     const auto last = m_lastSharp.value(page.get(), {0, 0});
     PDFTileKey standIn = key;
     standIn.generation = quint32(last.first);
-    const bool replacesStandIn = standIn.generation != key.generation
-                                 && key.generation == quint32(page->displayGeneration())
-                                 && (key.isPreview() || last.second == key.scaleKey) && m_tileCache->contains(standIn);
+    const quint32 current = quint32(page->displayGeneration());
     // On a page already shown sharp, a preview shows nothing that is not on screen where it was
     // made before the page last changed (the one for the page as it is now follows) or where the
     // sharp picture of the page as it is now, at this zoom, came first.
     if (key.isPreview() && last.second != 0
-        && (key.generation != quint32(page->displayGeneration())
-            || (quint32(last.first) == key.generation && last.second == PDFTileCache::scaleKeyFor(deviceScale()))))
+        && (key.generation != current
+            || (standIn.generation == key.generation && last.second == PDFTileCache::scaleKeyFor(deviceScale()))))
         return;
-    auto change = replacesStandIn ? page->displayChangeSince(last.first) : std::nullopt;
-    // A page shown sharp before an edit whose old preview is not at hand (never made, or let go)
-    // still shows that sharp picture wherever the edit did not draw: the new preview is needed
-    // only there, not over the whole page with its overlays.
-    if (key.isPreview() && !change && last.second != 0 && key.generation == quint32(page->displayGeneration())
-        && standIn.generation != key.generation)
-        change = page->displayChangeSince(last.first);
+    // A picture of the page after an edit differs from the old one standing in for it only where
+    // the edit drew: a page view repaints its overlays too, which may draw thousands of
+    // annotations. A preview differs only there from the sharp picture shown before the edit too,
+    // whether or not the old preview is still at hand (never made, or let go).
+    const bool afterChange = standIn.generation != key.generation && key.generation == current;
+    const bool comparable = key.isPreview() ? last.second != 0 || m_tileCache->contains(standIn)
+                                            : last.second == key.scaleKey && m_tileCache->contains(standIn);
+    const auto change = afterChange && comparable ? page->displayChangeSince(last.first) : std::nullopt;
     QRectF area;
     if (key.isPreview()) {
         if (!change) {
