@@ -53,6 +53,19 @@ void PDFLayout::setPageSizes(int first, std::span<const QSizeF> sizes)
     relayoutRows(rowForPage(std::min(first, given)), rowForPage(end - 1));
 }
 
+void PDFLayout::replacePagesFrom(int first, std::span<const QSizeF> sizes)
+{
+    first = std::clamp(first, 0, static_cast<int>(m_sizes.size()));
+    m_sizes.resize(size_t(first));
+    m_sizes.insert(m_sizes.end(), sizes.begin(), sizes.end());
+    m_standIns = 0;
+    // A page that left may have been the widest of its column, and in two columns the pages
+    // after `first` may have changed sides: the columns are measured anew (sizes only, cheap).
+    measureColumns();
+    const int firstRow = m_sizes.empty() ? 0 : rowForPage(std::min(first, static_cast<int>(m_sizes.size()) - 1));
+    relayoutRows(firstRow, rowCount());
+}
+
 void PDFLayout::setStandIns(int count, QSizeF size)
 {
     count = std::max(0, count);

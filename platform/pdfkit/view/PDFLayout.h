@@ -34,6 +34,9 @@ public:
     // Pages from `first` on take these sizes. Pages standing in before the last of them are taken
     // out of the run at its size; past the end, the layout grows.
     void setPageSizes(int first, std::span<const QSizeF> sizes);
+    // The pages from `first` on are these and no others: the layout grows or shrinks to them, and
+    // none stands in. The pages before `first` keep their sizes and rows.
+    void replacePagesFrom(int first, std::span<const QSizeF> sizes);
     // After the pages given, `count` pages stand in at `size`.
     void setStandIns(int count, QSizeF size);
     int standInCount() const { return m_standIns; }

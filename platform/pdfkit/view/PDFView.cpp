@@ -104,9 +104,9 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
         // Pages inserted, removed, exchanged, turned or given new boxes: laid out at once, so
         // a go-to right after the change finds the page; the reader keeps their place.
         m_documentObservations.push_back(
-            center.addObserver(PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification&) {
+            center.addObserver(PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification& n) {
                 const auto before = currentPage();
-                relayout(true);
+                relayoutFrom(n.userInfo.value(PDFDocumentPageIndexKey, 0).toInt());
                 if (currentPage() != before)
                     NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
             }));
@@ -312,6 +312,29 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     m_layout.setStandIns(standIns, standIn);
     m_layout.reserve(count);
     finishLayoutChange(place, wasProvisional);
+}
+
+void PDFView::relayoutFrom(int first)
+{
+    const int count = m_document ? m_document->pageCount() : 0;
+    // A provisional layout, or one made before pages it does not know of came in, is made anew.
+    if (first <= 0 || m_provisionalPages > 0 || m_layout.standInCount() > 0 || first > int(m_layoutPages.size())
+        || first > count) {
+        relayout(true);
+        return;
+    }
+    const KeptPlace place = keptPlace(true);
+    m_layoutPages.resize(size_t(count), nullptr);
+    m_linkCache.clear(); // keyed by address: a page that left may have been replaced at it
+    std::vector<QSizeF> sizes(size_t(count - first));
+    for (int i = first; i < count; ++i) {
+        m_layoutPages[size_t(i)] = nullptr;
+        if (const auto page = m_document->pageAtIndex(i))
+            sizes[size_t(i - first)] = takeIntoLayout(i, page);
+    }
+    forgetSerialsOfPagesGone();
+    m_layout.replacePagesFrom(first, sizes);
+    finishLayoutChange(place, false);
 }
 
 QSizeF PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page)

@@ -299,6 +299,10 @@ private:
     // changes of the layout's options pass the count the layout has, so they leave a
     // provisional layout provisional.
     void relayout(bool keepPosition, int provisionalPages = 0, int around = -1);
+    // After the page list changed from `first` on, keeping the reader's place: a whole layout
+    // reads only the pages from there, as those before it are where they were (a step of a long
+    // paste at the end reads its own pages, not every page again).
+    void relayoutFrom(int first);
     // Lays out the next pages of a provisional layout, and the rest on later turns of the event
     // loop, so no turn lays out a whole long document.
     void completeLayoutInSteps();

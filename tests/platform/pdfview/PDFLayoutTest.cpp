@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QSizeF letter(612, 792);
@@ -205,6 +207,51 @@ TEST(PDFLayout, PagesGivenInStepsWithTheRestStandingInAreLaidOutAsIfGivenAtOnce)
         other.displaysPageBreaks = !other.displaysPageBreaks;
         layout.setOptions(other);
         expectLaidOutAsWhole(layout);
+    }
+}
+
+TEST(PDFLayout, PagesReplacedFromAnIndexOnAreLaidOutAsIfGivenAtOnce)
+{
+    const std::vector<QSizeF> kinds = {letter, landscape, QSizeF(300, 400), QSizeF(595.276, 841.89)};
+    std::vector<QSizeF> start;
+    for (int i = 0; i < 21; ++i)
+        start.push_back(kinds[(i * 5 + i / 3) % kinds.size()]);
+    start[12] = QSizeF(1400, 300); // the widest page, later taken out
+    const PDFLayout::Options options[] = {
+        {kPDFDisplaySinglePageContinuous, false, true},
+        {kPDFDisplayTwoUpContinuous, false, true},
+        {kPDFDisplayTwoUpContinuous, true, true},
+        {kPDFDisplayTwoUp, false, false},
+    };
+    // Each change as the page list reads after it, from the first page it changed.
+    const struct {
+        const char* name;
+        std::function<void(std::vector<QSizeF>&)> change;
+        int first;
+    } changes[] = {
+        {"pages added at the end", [](auto& s) { s.insert(s.end(), 5, QSizeF(200, 900)); }, 21},
+        {"one page in the middle", [](auto& s) { s.insert(s.begin() + 7, landscape); }, 7},
+        {"the widest page out", [](auto& s) { s.erase(s.begin() + 13); }, 13},
+        {"the last pages out", [](auto& s) { s.resize(s.size() - 4); }, 22},
+        {"every page but the first out", [](auto& s) { s.resize(1); }, 1},
+        {"all anew", [&](auto& s) { s = start; }, 0},
+        {"every page out", [](auto& s) { s.clear(); }, 0},
+    };
+    for (const auto& o : options) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(o.mode) << (o.displaysAsBook ? " book" : ""));
+        PDFLayout layout;
+        layout.setOptions(o);
+        layout.setPageSizes(start);
+        std::vector<QSizeF> sizes = start;
+        for (const auto& c : changes) {
+            SCOPED_TRACE(c.name);
+            c.change(sizes);
+            layout.replacePagesFrom(c.first, std::span(sizes).subspan(std::min(size_t(c.first), sizes.size())));
+            ASSERT_EQ(layout.pageCount(), int(sizes.size()));
+            for (int i = 0; i < int(sizes.size()); ++i)
+                ASSERT_EQ(layout.pageSize(i), sizes[size_t(i)]) << i;
+            expectLaidOutAsWhole(layout);
+        }
     }
 }
 

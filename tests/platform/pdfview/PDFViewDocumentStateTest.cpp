@@ -172,6 +172,56 @@ TEST_F(PDFViewDocumentState, PageEditsAreLaidOutAtOnceAndKeepTheReadersPlace)
     EXPECT_EQ(view->pageRectInView(current.get()).size(), QSizeF(792, 612)) << "a turned page is laid out turned";
 }
 
+// A paste puts in thousands of pages in steps: each step's change is laid out from the first page
+// it changed, not by reading every page of the document again.
+TEST_F(PDFViewDocumentState, APageChangeIsLaidOutFromTheFirstPageItChanged)
+{
+    show(letterPages(40));
+    view->goToPage(document->pageAtIndex(5));
+    const auto shown = view->currentPage();
+    const double shownTop = view->pageRectInView(shown.get()).top();
+    Page wide;
+    wide.mediaBox = QRectF(0, 0, 792, 612);
+    auto other = open({wide, wide, wide});
+    const double row = 792 + 2 * PDFLayout::kPageBreakMargin;
+    const double wideRow = 612 + 2 * PDFLayout::kPageBreakMargin;
+
+    qint64 read = view->pagesReadForLayout();
+    document->holdPageChanges();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(document->insertPage(other->pageAtIndex(0), 40 + i));
+    document->releasePageChanges();
+    EXPECT_EQ(view->pagesReadForLayout() - read, 3) << "pages added at the end";
+    EXPECT_EQ(view->documentSize().height(), 40 * row + 3 * wideRow);
+    const auto last = document->pageAtIndex(42);
+    EXPECT_EQ(view->pageRectInView(last.get()).size(), QSizeF(792, 612));
+    EXPECT_EQ(view->currentPage(), shown);
+    EXPECT_EQ(view->pageRectInView(shown.get()).top(), shownTop);
+
+    read = view->pagesReadForLayout();
+    const auto wideInside = document->pageAtIndex(41);
+    ASSERT_TRUE(document->insertPage(wideInside, 2));
+    EXPECT_EQ(view->pagesReadForLayout() - read, 41) << "a page moved to the third place, and those after it";
+    EXPECT_EQ(view->currentPage(), shown) << "the page shown stays shown";
+    EXPECT_EQ(view->pageRectInView(shown.get()).top(), shownTop);
+
+    read = view->pagesReadForLayout();
+    ASSERT_TRUE(document->removePageAtIndex(42));
+    ASSERT_TRUE(document->removePageAtIndex(41));
+    EXPECT_EQ(view->pagesReadForLayout() - read, 0) << "the last two pages out: nothing after them to read";
+    EXPECT_EQ(view->documentSize().height(), 40 * row + wideRow);
+    // Laid out as a view given the document afresh lays it out.
+    PDFView fresh;
+    fresh.resize(view->size());
+    fresh.setDocument(document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLayoutProvisional(); }, 10000));
+    EXPECT_EQ(fresh.documentSize(), view->documentSize());
+    for (int i = 0; i < document->pageCount(); ++i) {
+        const auto page = document->pageAtIndex(i);
+        EXPECT_EQ(fresh.pageRectInView(page.get()).size(), view->pageRectInView(page.get()).size()) << i;
+    }
+}
+
 // The page shown taken away: the page after it takes its place (the one before it when it was the
 // last), at the top of the view where it was, whatever went with it.
 TEST_F(PDFViewDocumentState, ThePageShownTakenAwayLeavesItsPlaceToThePageAfterIt)
