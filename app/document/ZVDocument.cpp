@@ -13,6 +13,8 @@
 #include <QScopedValueRollback>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace {
 
 // What saves into the file left behind when the program ended in the middle of one. Off the main
@@ -206,7 +208,19 @@ void ZVDocument::setNumberOfPageChanges(qint64 n)
     m_numberOfPageChanges = n;
     checkWritePermission();
     keepOpenedBytesOnceChanged(*this);
+    // A step of a paste puts in many pages under one hold: its watchers (the outline's page
+    // labels, read again) hear of them once, as the views do.
+    if (arePageChangesHeld()) {
+        m_pageCountChangeHeld = true;
+        return;
+    }
     postToViews(PDFView_DocumentPageDidChange);
+}
+
+void ZVDocument::pageChangesReleased()
+{
+    if (std::exchange(m_pageCountChangeHeld, false))
+        postToViews(PDFView_DocumentPageDidChange);
 }
 
 void ZVDocument::noteOutlineEdit(int delta)

@@ -238,6 +238,9 @@ public:
     bool removePageAtIndex(int index) override;
     bool exchangePageAtIndex(int indexA, int indexB) override;
 
+protected:
+    void pageChangesReleased() override;
+
 private:
     std::shared_ptr<PDFOutline> insertBookmarksFolder();
     void loadBookmarks();
@@ -261,6 +264,8 @@ private:
     std::weak_ptr<PDFOutline> m_attachedBookmarksFolder;
     QMetaObject::Connection m_delegateWatch;
     bool m_pageCountingSuspended = false;
+    // A change of the page count made while page changes are held, told when they are released.
+    bool m_pageCountChangeHeld = false;
     // A document opened locked reads its bookmarks when a password opens it.
     NotificationCenter::Token m_unlockObservation;
 };

@@ -19,9 +19,9 @@ namespace {
 
 using WeakDocument = std::weak_ptr<PDFDocument>;
 
-// Many pages in or out in one go are told as one change of the page list: a view lays out the
-// whole document on each change it is told, which once a page made a paste of thousands of
-// pages cost thousands of whole layouts.
+// Many pages in or out in one go are told as one change of the page list: a view lays the
+// document out again from the first page changed on each change it is told, which once a page
+// made a paste of thousands of pages cost thousands of layouts.
 class HeldPageChanges {
 public:
     explicit HeldPageChanges(std::initializer_list<PDFDocument*> documents)

@@ -30,6 +30,10 @@ PastedPages PastedPages::read(const QByteArray& pdf)
     pasted.source = PDFDocument::documentWithData(pdf);
     if (!pasted.source)
         return pasted;
+    // Each page is taken out of this document and copied on the main thread, which would parse
+    // its annotations and resources there, a step at a time, and leave their many small blocks
+    // to the main thread's heap to tidy when they are freed.
+    pasted.source->parseEveryObject();
     pasted.source->setDelegate(&pastedPageClasses());
     const int count = pasted.source->pageCount();
     pasted.pages.reserve(size_t(count));

@@ -483,6 +483,12 @@ void PDFDocument::releasePageChanges()
     const int first = std::exchange(d->heldFirstChangedPage, -1);
     if (first >= 0)
         zvpage::postPagesChanged(this, first);
+    pageChangesReleased();
+}
+
+bool PDFDocument::arePageChangesHeld() const
+{
+    return d->pageChangeHolds > 0;
 }
 
 void PDFDocument::holdPageCopies()
@@ -493,6 +499,14 @@ void PDFDocument::holdPageCopies()
 void PDFDocument::releasePageCopies()
 {
     d->grafts.release();
+}
+
+void PDFDocument::parseEveryObject()
+{
+    if (!d->core || d->locked)
+        return;
+    std::lock_guard lock(d->core->mutex);
+    zvmu::parseEveryObject(ctx(), d->core->doc);
 }
 
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)

@@ -93,14 +93,19 @@ public:
     virtual bool exchangePageAtIndex(int indexA, int indexB);
     // While held (holds nest; main thread), changes of the page list are told once, when the
     // last hold is released, from the first page changed: a step that inserts or removes many
-    // pages has its watchers (a view laying out every page) answer once, not once a page.
+    // pages has its watchers (a view laying the pages out again) answer once, not once a page.
     void holdPageChanges();
     void releasePageChanges();
+    bool arePageChangesHeld() const;
     // While held (holds nest; main thread, as are holds of page changes, which hold this too),
     // pages inserted from another document one at a time share one copy of what they share
     // there (fonts, images): a paste of many pages, made in steps, adds each of them once.
     void holdPageCopies();
     void releasePageCopies();
+    // Parses every object of the file now, on the calling thread: for a document read on a
+    // worker only to give its pages to another, so that taking each page out and copying it
+    // on the main thread parses nothing (and the parsed objects live in the worker's heap).
+    void parseEveryObject();
 
     PDFDocumentDelegate* delegate() const;
     // Not owned; clear it before the delegate goes away.
@@ -184,6 +189,11 @@ public:
 
     // Internal: the layer's private state.
     PDFDocumentPrivate* privateData() const { return d.get(); }
+
+protected:
+    // Once the last hold of page changes is released, after the change of the page list was
+    // told: a subclass tells what it held back meanwhile.
+    virtual void pageChangesReleased() {}
 
 private:
     bool insertDetachedPage(const std::shared_ptr<PDFPage>& page, int index);

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "document/ZVDocumentNotifications.h"
 #include "edits/ZVPageEdits.h"
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFPage.h"
@@ -177,9 +178,9 @@ TEST(PageEdits, InsertedPagesAtOnceOrInStepsAreOneUndoStep)
     }
 }
 
-// A view lays out every page of its document each time the page list is told changed, so many
-// pages going in or out must be told as one change a step, from the first page changed. Told
-// once a page, a paste of 2,400 pages into a long document took 16 ms a page.
+// A view lays out its document again from the first page changed each time the page list is told
+// changed, so many pages going in or out must be told as one change a step, from the first page
+// changed. Told once a page, a paste of 2,400 pages into a long document took 16 ms a page.
 TEST(PageEdits, ManyPagesInOrOutAreToldAsOneChangeAStep)
 {
     Bench bench("text.pdf");
@@ -190,6 +191,15 @@ TEST(PageEdits, ManyPagesInOrOutAreToldAsOneChangeAStep)
     const auto token = NotificationCenter::defaultCenter().addObserver(
         PDFDocumentPagesDidChangeNotification, bench.document.get(),
         [&](const Notification& n) { told.push_back(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt()); });
+    // The page counter's watchers (the outline's page labels) hear of a step once too, after the
+    // views, while the counter counts every page.
+    int counterTold = 0;
+    auto counterToken = NotificationCenter::defaultCenter().addObserver(
+        PDFView_DocumentPageDidChange, nullptr, [&](const Notification&) {
+            ++counterTold;
+            EXPECT_EQ(told.size(), size_t(counterTold)) << "told after the views";
+        });
+    const qint64 countedBefore = bench.document->numberOfPageChanges();
 
     ZVPageEdits::PageInsertion insertion(bench.document, &bench.undo, pagesOf(*source), 2, "Paste Pages");
     // Where each step's pages go in: after those of the steps before it.
@@ -202,6 +212,9 @@ TEST(PageEdits, ManyPagesInOrOutAreToldAsOneChangeAStep)
     });
     ASSERT_EQ(bench.document->pageCount(), 304);
     EXPECT_EQ(told, stepStarts) << "one change a step, from where its pages went in";
+    EXPECT_EQ(counterTold, int(stepStarts.size()));
+    EXPECT_EQ(bench.document->numberOfPageChanges() - countedBefore, 300) << "every page counted";
+    counterToken.reset();
     EXPECT_LE(stepStarts.size(), 2u) << "the first step learns what telling costs; the next has time for every page";
 
     struct Case {

@@ -36,6 +36,9 @@ int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int cou
 // with them from the same object streams), by object number: those at `from` and the `count`
 // after it when a count is given. Needs no page maps.
 int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
+// Parses every object of the file that is not parsed yet (a stream's dictionary, not its data);
+// objects that do not parse are passed over. Answers how many it parsed.
+int parseEveryObject(fz_context* ctx, pdf_document* doc);
 // Gives the memory freed by letting many objects go back to the system. Takes the allocator's own
 // locks for some milliseconds: call it on a worker, without the document's lock.
 void returnFreedMemory();

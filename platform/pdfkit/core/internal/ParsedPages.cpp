@@ -94,6 +94,24 @@ int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from, int count
     return released;
 }
 
+int parseEveryObject(fz_context* ctx, pdf_document* doc)
+{
+    int parsed = 0;
+    const int length = pdf_xref_len(ctx, doc);
+    for (int num = 1; num < length; ++num) {
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        fz_try(ctx)
+        {
+            obj = pdf_load_object(ctx, doc, num);
+            ++parsed;
+        }
+        fz_always(ctx) pdf_drop_obj(ctx, obj);
+        fz_catch(ctx) {} // a damaged object is parsed again, and refused, where it is used
+    }
+    return parsed;
+}
+
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
