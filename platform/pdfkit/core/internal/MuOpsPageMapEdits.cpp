@@ -35,6 +35,28 @@ bool onceInTree(pdf_document* doc, int num)
     return first != end && first->object == num && (first + 1 == end || first[1].object != num);
 }
 
+// The place of the kid numbered `num` in `kids`, looked for from `hint` outwards; -1 when it is
+// not there. A flat tree's kids are its pages: a page's place is its index, and an edit at either
+// end of a paste of thousands of pages finds it at once instead of after every page.
+int placeAmongKids(fz_context* ctx, pdf_obj* kids, int num, int hint)
+{
+    const int n = pdf_array_len(ctx, kids);
+    auto isPage = [&](int i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        return pdf_is_indirect(ctx, kid) && pdf_to_num(ctx, kid) == num;
+    };
+    hint = std::clamp(hint, 0, std::max(0, n - 1));
+    for (int distance = 0; hint - distance >= 0 || hint + distance < n; ++distance) {
+        const int before = hint - distance;
+        const int after = hint + distance;
+        if (before >= 0 && isPage(before))
+            return before;
+        if (distance > 0 && after < n && isPage(after))
+            return after;
+    }
+    return -1;
+}
+
 // The object number of the node holding page `at` among its kids, and the page's place there;
 // false where the maps cannot tell for certain (a page listed twice, a /Parent that does not
 // list it). Throws as MuPDF does.
@@ -52,19 +74,10 @@ bool locate(fz_context* ctx, pdf_document* doc, int at, int* parentNum, int* pla
     if (node <= 0)
         return false;
     pdf_obj* parentDict = pdf_load_object(ctx, doc, node);
-    pdf_obj* kids = pdf_dict_get(ctx, parentDict, PDF_NAME(Kids));
-    int found = -1;
-    int seen = 0;
-    const int n = pdf_array_len(ctx, kids);
-    for (int i = 0; i < n; ++i) {
-        pdf_obj* kid = pdf_array_get(ctx, kids, i);
-        if (pdf_is_indirect(ctx, kid) && pdf_to_num(ctx, kid) == num) {
-            found = i;
-            ++seen;
-        }
-    }
+    // The maps list the page once in the whole tree, so its parent lists it once at most.
+    const int found = placeAmongKids(ctx, pdf_dict_get(ctx, parentDict, PDF_NAME(Kids)), num, at);
     pdf_drop_obj(ctx, parentDict); // the document's table keeps it
-    if (seen != 1)
+    if (found < 0)
         return false;
     *parentNum = node;
     *place = found;
