@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,48 @@ TEST(MuPDFAllocator, ALargeBlockGrownALittleAtATimeIsRarelyMoved)
     EXPECT_LE(moves, 6) << "moved " << moves << " times";
 }
 #endif
+
+// MuPDF's index of a document's objects, an int an object, takes one more entry for each object
+// made, and objects are made between two growths: a heap block grown to what was asked had no
+// room after it and was copied every time. (Also under the sanitizers, whose blocks hold exactly
+// what was asked.)
+TEST(MuPDFAllocator, AHeapBlockGrownAnEntryAtATimeAmongOtherBlocksIsRarelyMoved)
+{
+#ifdef __GLIBC__
+    // As in a program that has freed large blocks before: the C library then serves blocks of this
+    // size from its heap rather than from mappings of their own, which the kernel grows in place.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+    fz_alloc_context* a = zvmu::allocator();
+    size_t size = 256 * 1024;
+    auto* block = static_cast<unsigned char*>(a->malloc(a->user, size));
+    ASSERT_TRUE(block);
+    fill(block, size);
+    std::vector<void*> between;
+    int moves = 0;
+    while (size < 1024 * 1024) {
+        size += sizeof(int);
+        auto* grown = static_cast<unsigned char*>(a->realloc(a->user, block, size));
+        ASSERT_TRUE(grown);
+        if (grown != block) {
+            ++moves;
+            ASSERT_TRUE(holds(grown, size - sizeof(int)));
+        }
+        block = grown;
+        for (size_t i = size - sizeof(int); i < size; ++i)
+            block[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+        between.push_back(a->malloc(a->user, 48)); // an object made before the next growth
+    }
+    EXPECT_TRUE(holds(block, size));
+    // Shrunk to a little of it, the block gives the rest back and keeps its bytes.
+    block = static_cast<unsigned char*>(a->realloc(a->user, block, 4096));
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(holds(block, 4096));
+    a->free(a->user, block);
+    for (void* each : between)
+        a->free(a->user, each);
+    EXPECT_LE(moves, 5) << "moved " << moves << " times in " << (1024 * 1024 - 256 * 1024) / sizeof(int) << " growths";
+}
 
 // A damaged file's negative length reaches the allocator as a size near SIZE_MAX; adding the
 // header and rounding up to whole pages must not wrap round to a small mapping.

@@ -3,6 +3,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +57,32 @@ public:
 
     // What the block can hold.
     static std::size_t capacity(void* block) { return length(block) - kHeader; }
+
+    // The block made able to hold `size` bytes, its pages moved over by the kernel rather than
+    // copied (a document's table of objects is tens of megabytes, whose copy held a paste's step
+    // 10-20 ms); null, with the block as it was, when that cannot be done.
+    void* grow(void* block, std::size_t size)
+    {
+        const std::size_t grownLength = ownblock::mappingLength(size);
+        const std::size_t oldLength = length(block);
+        if (!grownLength || grownLength <= oldLength)
+            return nullptr;
+        auto* target = static_cast<unsigned char*>(zvmem::mapHugePageAligned(grownLength));
+        if (!target)
+            return nullptr;
+        // The old pages take the place of the new mapping's first ones; the rest stays fresh.
+        unsigned char* old = static_cast<unsigned char*>(block) - kHeader;
+        if (::mremap(old, oldLength, oldLength, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+            ::munmap(target, grownLength);
+            return nullptr;
+        }
+        std::memcpy(target, &grownLength, sizeof grownLength);
+        void* grown = target + kHeader;
+        std::lock_guard lock(m_mutex);
+        m_blocks.erase(block);
+        m_blocks.insert(grown);
+        return grown;
+    }
 
     void release(void* block)
     {
@@ -112,6 +142,27 @@ void release(void*, void* block)
         std::free(block);
 }
 
+// The same for blocks below that size, which live on the C library's heap: MuPDF's index of a
+// document's objects (an int an object, a megabyte or more in a long document) also takes one
+// more entry for each new object. Grown to what was asked, it was copied to a new place for
+// nearly every object a paste made, the small blocks made between two growths standing in its
+// way. Grown by half at least, it moves a few times over its life.
+constexpr std::size_t kRoomyHeapBlockBytes = 64 * 1024;
+
+void* reallocateOnHeap(void* block, std::size_t size)
+{
+#ifdef __GLIBC__
+    const std::size_t usable = malloc_usable_size(block);
+    // Within the block and not much smaller: it stays (a block shrunk a lot is let go in part).
+    if (size != 0 && size <= usable && size >= usable / 2)
+        return block;
+    if (size > usable && size >= kRoomyHeapBlockBytes && usable <= kLargestBlock - usable / 2)
+        if (void* grown = std::realloc(block, std::max(size, usable + usable / 2)))
+            return grown;
+#endif
+    return std::realloc(block, size);
+}
+
 void* reallocate(void* user, void* block, std::size_t size)
 {
     if (!block)
@@ -119,7 +170,7 @@ void* reallocate(void* user, void* block, std::size_t size)
     if (size > kLargestBlock)
         return nullptr; // the old block stays, as realloc leaves it
     if (!kOwnBlocks || !ownBlocks().owns(block))
-        return std::realloc(block, size); // a heap block stays on the heap
+        return reallocateOnHeap(block, size); // a heap block stays on the heap
     if (size == 0) {
         ownBlocks().release(block);
         return nullptr;
@@ -128,10 +179,12 @@ void* reallocate(void* user, void* block, std::size_t size)
     if (size <= capacity)
         return block;
     // MuPDF grows some tables an entry at a time (a document's object table takes one more entry
-    // for each new object): grown by half at least, such a block is copied a few times over its
-    // life instead of once every few pages of growth. The room not yet used is never touched,
-    // so it takes no memory.
+    // for each new object): grown by half at least, such a block moves a few times over its life
+    // instead of once every few pages of growth, and its pages go along without being copied.
+    // The room not yet used is never touched, so it takes no memory.
     const std::size_t roomy = capacity <= kLargestBlock - capacity / 2 ? capacity + capacity / 2 : size;
+    if (void* moved = ownBlocks().grow(block, std::max(size, roomy)))
+        return moved;
     void* grown = allocate(user, std::max(size, roomy));
     if (!grown && roomy > size)
         grown = allocate(user, size);
