@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "desktop/FramePacer.h"
+#include "desktop/HeapTuning.h"
 #include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
@@ -20,6 +21,7 @@
 
 int zelvadoMain(int argc, char** argv)
 {
+    HeapTuning::mergeFreedBlocksAsTheyGo();
     // The desktop's token for this launch; the platform plugin consumes it when the
     // application object is made, and a launch that hands its files over passes it on.
     const QStringList launchEnvironment = OpenFileMessage::currentLaunchEnvironment();
