@@ -61,6 +61,16 @@ std::vector<std::shared_ptr<PDFPage>> livePagesOfClipboard()
     return pages;
 }
 
+// Asked each time the bar's buttons are brought up to date: a copy of thousands of pages is not
+// gathered just to learn that one is left.
+bool clipboardHasLivePages()
+{
+    return std::any_of(pageClipboard().begin(), pageClipboard().end(), [](const auto& entry) {
+        const auto page = entry.lock();
+        return page && page->document();
+    });
+}
+
 // Makes the PDF of copied or pasted pages: one at a time, beside the main thread. It goes with
 // the application, which waits for a copy under way; what it finds then is dropped.
 QThreadPool& pageCopyWorker()
@@ -580,7 +590,7 @@ void PDFPagesEditor::offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPa
 bool PDFPagesEditor::canPaste() const
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!readFiles(data).isEmpty() || !livePagesOfClipboard().empty())
+    if (!readFiles(data).isEmpty() || clipboardHasLivePages())
         return true;
     return data && data->hasFormat(PagesEditor::kPDFMimeType);
 }
@@ -681,7 +691,12 @@ void PDFPagesEditor::continueInsertion()
         QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
         return;
     }
-    finishPaste();
+    // The end (the undo step, the pages selected and shown, the bars brought up to date) is a
+    // step of its own, not one more thing after the last step's pages.
+    QTimer::singleShot(0, this, [this] {
+        if (m_insertion)
+            finishPaste();
+    });
 }
 
 void PDFPagesEditor::finishPaste()
