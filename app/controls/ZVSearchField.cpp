@@ -6,14 +6,14 @@
 #include "theme/ZVThemeProvider.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-// The magnifier and the cancel cross, drawn in `color` (the field has no image files).
-QIcon drawnIcon(bool cross, const QColor& color)
+QIcon drawIcon(bool cross, const QColor& color)
 {
     QPixmap pixmap(32, 32);
     pixmap.setDevicePixelRatio(2.0);
@@ -36,6 +36,19 @@ QIcon drawnIcon(bool cross, const QColor& color)
     return QIcon(pixmap);
 }
 
+// The magnifier and the cancel cross, drawn in grey (the field has no image files). Drawn once for
+// the program: every document tab has a field, and a tab opened into a running window is made
+// in one turn of its event loop. Icons live on the main thread only, and so do these.
+QIcon drawnIcon(bool cross)
+{
+    static QIcon drawn[2];
+    [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] { drawn[0] = drawn[1] = QIcon(); }), true);
+    QIcon& icon = drawn[cross ? 1 : 0];
+    if (icon.isNull())
+        icon = drawIcon(cross, Qt::gray);
+    return icon;
+}
+
 } // namespace
 
 void ZVSearchFieldCell::drawInteriorWithFrame(QPainter& painter, const QRectF& frame)
@@ -56,8 +69,8 @@ ZVSearchField::ZVSearchField(QWidget* parent)
     setAccessibleName(tr("Search"));
     setToolTip(tr("Search the document"));
     setTextMargins(2, 0, 2, 0);
-    addAction(drawnIcon(false, Qt::gray), QLineEdit::LeadingPosition);
-    m_cancelAction = addAction(drawnIcon(true, Qt::gray), QLineEdit::TrailingPosition);
+    addAction(drawnIcon(false), QLineEdit::LeadingPosition);
+    m_cancelAction = addAction(drawnIcon(true), QLineEdit::TrailingPosition);
     m_cancelAction->setText(tr("Clear Search"));
     m_cancelAction->setToolTip(tr("Clear Search"));
     m_cancelAction->setVisible(false);

@@ -104,7 +104,7 @@ QWidget* PDFSidebarController::view()
             button->setToolTip(tr(info.name));
             button->setProperty("tag", info.tab);
             button->setFixedSize(24, 24);
-            button->setImage(PDFSidebarTabIcon(info.tab).pixmap(2.0));
+            button->setImage(PDFSidebarTabPixmap(info.tab));
             buttons->addWidget(button, 0, Qt::AlignHCenter);
         }
         buttons->addStretch(1);

@@ -1,5 +1,6 @@
 #include "sidebar/PDFSidebarTabIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,9 +53,7 @@ void drawBookmarks(QPainter& p)
     p.drawPath(ribbon);
 }
 
-} // namespace
-
-ZVDrawnImage PDFSidebarTabIcon(int tab)
+ZVDrawnImage drawIcon(int tab)
 {
     switch (tab) {
     case 0:
@@ -68,4 +67,39 @@ ZVDrawnImage PDFSidebarTabIcon(int tab)
     default:
         return {};
     }
+}
+
+} // namespace
+
+ZVDrawnImage PDFSidebarTabIcon(int tab)
+{
+    // Drawn once for the program (the comment bubble's outline is a union of paths, slow to
+    // work out): every document tab has the four buttons. Main thread only, as images drawn for
+    // widgets are.
+    static ZVDrawnImage drawn[4];
+    [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] {
+                                                            for (ZVDrawnImage& image : drawn)
+                                                                image = {};
+                                                        }),
+                                                        true);
+    if (tab < 0 || tab >= 4)
+        return {};
+    if (drawn[tab].isNull())
+        drawn[tab] = drawIcon(tab);
+    return drawn[tab];
+}
+
+QPixmap PDFSidebarTabPixmap(int tab)
+{
+    static QPixmap kept[4];
+    [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] {
+                                                            for (QPixmap& pixmap : kept)
+                                                                pixmap = {};
+                                                        }),
+                                                        true);
+    if (tab < 0 || tab >= 4)
+        return {};
+    if (kept[tab].isNull())
+        kept[tab] = PDFSidebarTabIcon(tab).pixmap(2.0);
+    return kept[tab];
 }
