@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 using namespace zvmu;
@@ -36,8 +37,9 @@ QByteArray dataOfPages(const std::vector<const PDFPage*>& pages)
         run.clear();
         size_t end = start;
         // A page that repeats starts a run of its own: one copy cannot hold it twice.
+        std::unordered_set<pdf_obj*> inRun;
         while (end < snapshots.size() && snapshots[end]->core == snapshots[start]->core
-               && std::find(run.begin(), run.end(), snapshots[end]->obj) == run.end())
+               && inRun.insert(snapshots[end]->obj).second)
             run.push_back(snapshots[end++]->obj);
         copies.assign(run.size(), nullptr);
         bool copied = false;
@@ -48,11 +50,9 @@ QByteArray dataOfPages(const std::vector<const PDFPage*>& pages)
         }
         if (!copied)
             return {};
-        bool inserted = true;
-        for (pdf_obj* copy : copies) {
-            inserted = inserted && insertPageObject(c, out->doc, countPages(c, out->doc, &e), copy, &e);
+        const bool inserted = appendPagesToRoot(c, out->doc, copies.data(), int(copies.size()), &e);
+        for (pdf_obj* copy : copies)
             pdf_drop_obj(c, copy);
-        }
         if (!inserted)
             return {};
         start = end;

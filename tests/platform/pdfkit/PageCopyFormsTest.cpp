@@ -110,6 +110,27 @@ TEST(PageCopy, PagesOfTwoDocumentsInOneNewFileKeepTheirFieldsApart)
     EXPECT_EQ(first->pageAtIndex(0)->annotations().size(), 5u);
 }
 
+// The new file's page tree is made in one go, each run of one document's pages after the one
+// before: the pages come in the order asked, a page asked for twice twice, and the file is sound.
+TEST(PageCopy, PagesOfSeveralRunsComeInTheOrderAsked)
+{
+    auto text = openFixture("text.pdf"); // four pages
+    auto forms = openFixture("forms.pdf");
+    ASSERT_TRUE(text && forms && text->pageCount() >= 4);
+    const std::vector<std::shared_ptr<PDFPage>> asked{text->pageAtIndex(2), text->pageAtIndex(0),
+                                                      forms->pageAtIndex(0), text->pageAtIndex(3),
+                                                      text->pageAtIndex(3), text->pageAtIndex(1)};
+    auto copy = PDFDocument::documentWithData(PDFPage::dataRepresentationOfPages(asked));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->pageCount(), int(asked.size()));
+    for (int i = 0; i < copy->pageCount(); ++i)
+        EXPECT_EQ(copy->pageAtIndex(i)->string(), asked[size_t(i)]->string()) << i;
+    auto dir = pdftest::tempDir();
+    const QString out = dir->filePath("pages.pdf");
+    ASSERT_TRUE(copy->writeToFile(out));
+    EXPECT_EQ(pdftest::qpdfProblems(out), QString());
+}
+
 // form-pages.pdf: a radio group "side" and a text field "total", each with a widget on both of
 // its two pages.
 TEST(PageCopy, FieldsSpreadOverPagesStayOneFieldWhenThePagesComeOneByOne)

@@ -76,6 +76,10 @@ int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
+// Puts `pages` after the last page of a document whose pages all hang from its root node (one
+// being made, as createEmptyDocument's), in one go: inserted one by one, each insertion looked
+// for the last page among every page before it.
+bool appendPagesToRoot(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count, MuError* e);
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed = nullptr);
 // Where the /Parent chain of page object `page` (an indirect reference, at `index`) leads round in
 // a circle (a damaged file names the page itself, or a node below the root, as a parent), hangs

@@ -100,6 +100,29 @@ bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page,
     return ok;
 }
 
+bool appendPagesToRoot(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count, MuError* e)
+{
+    const bool ok = tryMu(
+        ctx,
+        [&] {
+            pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+            pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+            if (!pdf_is_indirect(ctx, root) || !pdf_is_array(ctx, kids))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "the document has no page tree to add pages to");
+            for (int i = 0; i < count; ++i)
+                if (!pdf_is_indirect(ctx, pages[i]))
+                    fz_throw(ctx, FZ_ERROR_GENERIC, "a page to add is no object of its own");
+            for (int i = 0; i < count; ++i) {
+                pdf_array_push(ctx, kids, pages[i]);
+                pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), root);
+            }
+            pdf_dict_put_int(ctx, root, PDF_NAME(Count), pdf_dict_get_int(ctx, root, PDF_NAME(Count)) + count);
+        },
+        e);
+    dropPageMaps(ctx, doc);
+    return ok;
+}
+
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed)
 {
     int ok = 1;
