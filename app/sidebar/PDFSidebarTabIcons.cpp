@@ -53,7 +53,9 @@ void drawBookmarks(QPainter& p)
     p.drawPath(ribbon);
 }
 
-ZVDrawnImage drawIcon(int tab)
+} // namespace
+
+ZVDrawnImage PDFSidebarTabIcon(int tab)
 {
     switch (tab) {
     case 0:
@@ -69,28 +71,10 @@ ZVDrawnImage drawIcon(int tab)
     }
 }
 
-} // namespace
-
-ZVDrawnImage PDFSidebarTabIcon(int tab)
-{
-    // Drawn once for the program (the comment bubble's outline is a union of paths, slow to
-    // work out): every document tab has the four buttons. Main thread only, as images drawn for
-    // widgets are.
-    static ZVDrawnImage drawn[4];
-    [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] {
-                                                            for (ZVDrawnImage& image : drawn)
-                                                                image = {};
-                                                        }),
-                                                        true);
-    if (tab < 0 || tab >= 4)
-        return {};
-    if (drawn[tab].isNull())
-        drawn[tab] = drawIcon(tab);
-    return drawn[tab];
-}
-
 QPixmap PDFSidebarTabPixmap(int tab)
 {
+    // Drawn once for the program (the comment bubble's outline is a union of paths, slow to
+    // work out): every document tab has the four buttons.
     static QPixmap kept[4];
     [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] {
                                                             for (QPixmap& pixmap : kept)
