@@ -24,6 +24,11 @@ ZVDocumentReader::ZVDocumentReader(const QUrl& url, Done done)
     WorkerPool::named(QStringLiteral("ZV.DocumentReader"), 2)->start([url, state = m_state, done = std::move(done)] {
         auto document = std::make_shared<ZVDocument>();
         const bool read = document->readFile(url, state->stopReading);
+        // The first pages a view lays out (and a screenful more) are parsed here rather than in
+        // the step that shows the document.
+        constexpr int kPagesShownFirst = 32;
+        if (read)
+            document->parseFirstPages(kPagesShownFirst);
         state->read = true;
         const QString error = read ? QString() : document->lastError();
         // A document nobody waits for any more goes here, off the main thread, where it was made.

@@ -4,6 +4,7 @@
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/KnownGeometries.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
 
@@ -345,6 +346,12 @@ void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<Outlin
             }
             if (document && outline && document->isOutlineRead())
                 NotificationCenter::defaultCenter().post(PDFDocumentOutlineDidLoadNotification, document.get());
+            // What the read leaves (a long outline's titles and destinations) is let go on a
+            // worker: let go here, with the event once it was handled, it held the window 30-40 ms,
+            // each destination waiting for the document's lock that reading the pages' sizes holds.
+            if (outline)
+                WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start(
+                    [outline = std::move(outline)]() mutable { outline.reset(); });
             pending->oneDone();
         },
         Qt::QueuedConnection);
@@ -499,6 +506,16 @@ void PDFDocument::holdPageCopies()
 void PDFDocument::releasePageCopies()
 {
     d->grafts.release();
+}
+
+void PDFDocument::parseFirstPages(int count)
+{
+    if (!d->core || d->locked)
+        return;
+    std::lock_guard lock(d->core->mutex);
+    fz_context* c = ctx();
+    for (int i = 0; i < std::min(count, int(d->pageSlots.size())); ++i)
+        tryMu(c, [&] { pdf_drop_obj(c, lookupPageObject(c, d->core->doc, i)); });
 }
 
 void PDFDocument::parseEveryObject()

@@ -106,6 +106,9 @@ public:
     // worker only to give its pages to another, so that taking each page out and copying it
     // on the main thread parses nothing (and the parsed objects live in the worker's heap).
     void parseEveryObject();
+    // Parses the first `count` pages and the page tree above them now, on the calling thread: a
+    // document read on a worker has what its first layout reads ready for the main thread.
+    void parseFirstPages(int count);
 
     PDFDocumentDelegate* delegate() const;
     // Not owned; clear it before the delegate goes away.

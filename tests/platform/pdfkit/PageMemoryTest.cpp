@@ -161,6 +161,20 @@ TEST(PageMemory, PagesOfOneSizeChangeAlone)
 
 // Reading ahead parses every page dictionary to find the pages; a long document kept them all
 // (some 40 MB at 48,000 pages of a typical file) though only the pages shown are used again.
+// A document read on a worker parses the pages its first layout reads there, and only those:
+// the main thread then finds them parsed.
+TEST(PageMemory, TheFirstPagesAreParsedAheadAndNoMore)
+{
+    const auto document = PDFDocument::documentWithData(pagesFile(std::vector<PageSpec>(200)));
+    ASSERT_TRUE(document);
+    const int before = parsedPages(*document);
+    document->parseFirstPages(32);
+    EXPECT_EQ(parsedPages(*document) - before, 32 - std::min(before, 32));
+    EXPECT_LE(parsedPages(*document), 32 + before);
+    document->parseFirstPages(500); // more than there are
+    EXPECT_EQ(parsedPages(*document), 200);
+}
+
 TEST(PageMemory, ReadingAheadKeepsOnlyThePagesInUseParsed)
 {
     constexpr int kPages = 3000;
