@@ -11,6 +11,7 @@
 // back), held by nothing but the table (no page, annotation or store entry holds it), and only
 // with the document's lock held, where no other thread can be holding it borrowed.
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <malloc.h>
 
@@ -98,17 +99,10 @@ int parseEveryObject(fz_context* ctx, pdf_document* doc)
 {
     int parsed = 0;
     const int length = pdf_xref_len(ctx, doc);
-    for (int num = 1; num < length; ++num) {
-        pdf_obj* obj = nullptr;
-        fz_var(obj);
-        fz_try(ctx)
-        {
-            obj = pdf_load_object(ctx, doc, num);
+    // A damaged object is passed over here; it is parsed again, and refused, where it is used.
+    for (int num = 1; num < length; ++num)
+        if (tryMu(ctx, [&] { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); }))
             ++parsed;
-        }
-        fz_always(ctx) pdf_drop_obj(ctx, obj);
-        fz_catch(ctx) {} // a damaged object is parsed again, and refused, where it is used
-    }
     return parsed;
 }
 
