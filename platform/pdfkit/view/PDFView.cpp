@@ -263,15 +263,7 @@ void PDFView::relayout(bool keepPosition, int provisionalPages, int around)
     const int read =
         provisionalPages > 0 && count > kProvisionalLayoutAbove ? std::min(count, provisionalPages) : count;
     if (read == count) {
-        std::vector<QSizeF> sizes(count);
-        for (int i = 0; i < count; ++i) {
-            if (const auto page = m_document->pageAtIndex(i))
-                sizes[i] = takeIntoLayout(i, page);
-        }
-        m_provisionalPages = 0;
-        forgetSerialsOfPagesGone();
-        m_layout.setPageSizes(std::move(sizes));
-        finishLayoutChange(place, wasProvisional);
+        layOutPagesFrom(0, place, wasProvisional);
         return;
     }
 
@@ -324,17 +316,24 @@ void PDFView::relayoutFrom(int first)
         return;
     }
     const KeptPlace place = keptPlace(true);
-    m_layoutPages.resize(size_t(count), nullptr);
     m_linkCache.clear(); // keyed by address: a page that left may have been replaced at it
-    std::vector<QSizeF> sizes(size_t(count - first));
+    layOutPagesFrom(first, place, false);
+}
+
+void PDFView::layOutPagesFrom(int first, const KeptPlace& place, bool wasProvisional)
+{
+    const int count = m_document ? m_document->pageCount() : 0;
+    m_layoutPages.resize(size_t(count), nullptr);
+    std::vector<QSizeF> sizes(size_t(std::max(0, count - first)));
     for (int i = first; i < count; ++i) {
         m_layoutPages[size_t(i)] = nullptr;
         if (const auto page = m_document->pageAtIndex(i))
             sizes[size_t(i - first)] = takeIntoLayout(i, page);
     }
+    m_provisionalPages = 0;
     forgetSerialsOfPagesGone();
     m_layout.replacePagesFrom(first, sizes);
-    finishLayoutChange(place, false);
+    finishLayoutChange(place, wasProvisional);
 }
 
 QSizeF PDFView::takeIntoLayout(int index, const std::shared_ptr<PDFPage>& page)

@@ -315,6 +315,9 @@ private:
     using ShownPages = std::vector<std::pair<const PDFPage*, QRect>>;
     struct KeptPlace;
     void finishLayoutChange(const KeptPlace& place, bool wasProvisional, const ShownPages* shownBefore = nullptr);
+    // Reads every page from `first` on into the layout, those before it kept, and ends the change:
+    // the whole layout of relayout, and relayoutFrom's.
+    void layOutPagesFrom(int first, const KeptPlace& place, bool wasProvisional);
     // The pages on screen and where they show in view space (null for a page not read yet).
     ShownPages shownPages() const;
     // The queued call of the next step, which does nothing once the view shows another document.
