@@ -42,8 +42,8 @@ QString& documentPath()
     return path;
 }
 
-// Each iteration: open the document, add a bookmark, hand it to the service and wait until it is
-// written. The time reported is the longest the main thread's event loop could not turn from the
+// Each iteration: open the document, read its pages as the window does, add a bookmark, hand it
+// to the service and wait until it is written. The time reported is the longest the main thread's event loop could not turn from the
 // hand-over to the end of the save (a 1 ms heartbeat timer measures it); the hand-over alone, and
 // the time from it until the file is replaced, are reported as counters.
 void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
@@ -57,7 +57,18 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
             state.SkipWithError("cannot open the generated document");
             return;
         }
-        document->addBookmarkWith(document->pageAtIndex(document->pageCount() / 2), "middle");
+        // As the window does once a document opens: its page maps and page sizes read on a worker.
+        bool pagesRead = false;
+        document->readPagesInBackground(QCoreApplication::instance(), [&pagesRead] { pagesRead = true; });
+        while (!pagesRead)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // A bookmark on another page each time: the file holds those saved before, and a page
+        // takes one bookmark only.
+        const int page = document->pageCount() / 2 + int(saveMs.size());
+        if (!document->addBookmarkWith(document->pageAtIndex(page), QStringLiteral("Page %1").arg(page + 1))) {
+            state.SkipWithError("no bookmark could be added");
+            return;
+        }
 
         QElapsedTimer sinceTick;
         qint64 longestStallNs = 0;

@@ -236,24 +236,28 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
         ::fchmod(file.fd(), 0666 & ~processUmask());
     }
     const QString stopped = QStringLiteral("\"%1\" was not replaced: the write was stopped.").arg(target);
-    // In parts, so that a stop is heard within a part's time however large the file.
+    // In parts, so that a stop is heard within a part's time however large the file. Each part
+    // goes to the disk as soon as it is written, while the next is written and the new file is
+    // checked: the flush that must end before the rename then has little left to wait for.
     constexpr qsizetype kPart = qsizetype(8) << 20;
     for (qsizetype at = 0; at < bytes.size(); at += kPart) {
         if (checks.stop && checks.stop())
             return fail(error, stopped);
-        if (const int failure = ZVWriteAllBytes(file.fd(), QByteArray::fromRawData(bytes.constData() + at,
-                                                                             std::min(kPart, bytes.size() - at))))
+        const qsizetype length = std::min(kPart, bytes.size() - at);
+        if (const int failure = ZVWriteAllBytes(file.fd(), QByteArray::fromRawData(bytes.constData() + at, length)))
             return fail(error, ZVWriteErrorText(target, failure));
+        ::sync_file_range(file.fd(), at, length, SYNC_FILE_RANGE_WRITE);
     }
+    if (checks.stop && checks.stop())
+        return fail(error, stopped);
+    QString why;
+    if (checks.verify && !checks.verify(file.path(), &why))
+        return fail(error, QStringLiteral("\"%1\" was not replaced: %2").arg(target, why));
     if (checks.stop && checks.stop())
         return fail(error, stopped);
     if (::fsync(file.fd()) != 0)
         return fail(error, ZVWriteErrorText(target, errno));
     const auto identity = ZVFileIdentity::ofDescriptor(file.fd());
-
-    QString why;
-    if (checks.verify && !checks.verify(file.path(), &why))
-        return fail(error, QStringLiteral("\"%1\" was not replaced: %2").arg(target, why));
     if (checks.mayReplace && !checks.mayReplace()) {
         if (error)
             *error = QStringLiteral("\"%1\" was not replaced.").arg(target);

@@ -10,8 +10,8 @@
 
 // What a write must pass before its new file may replace the target.
 struct ZVAtomicWriteChecks {
-    // Runs on the complete, flushed new file (by its temporary path): false keeps the target,
-    // with the reason in *error.
+    // Runs on the complete new file (by its temporary path) while it is flushed to disk: false
+    // keeps the target, with the reason in *error.
     std::function<bool(const QString& temporaryPath, QString* error)> verify;
     // Runs last, right before the rename: false keeps the target, and the write answers
     // notReplaced.
@@ -27,7 +27,7 @@ enum class ZVAtomicWriteResult { written, failed, notReplaced };
 // Replaces the file at `path` with `bytes` so that, whatever happens meanwhile (a crash, a kill,
 // a full disk), the path holds either the old file or the new one, whole. The bytes go into a new
 // file beside the target, which takes over the target's owner, permissions and extended
-// attributes, is flushed to disk, passes the checks and is then renamed over the target; the
+// attributes, passes the checks, is flushed to disk and is then renamed over the target; the
 // folder is flushed after. Temporary files that earlier writes into the target abandoned go
 // first. A symbolic link is kept: the file it points to is replaced. On failure
 // the target is untouched and *error (when given) says why; on success *written (when given)

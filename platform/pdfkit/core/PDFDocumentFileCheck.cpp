@@ -4,6 +4,7 @@
 #include "foundation/FileNames.h"
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
@@ -16,26 +17,62 @@ using namespace zvmu;
 
 namespace {
 
+// A page of the document, by its index and its object's number there.
+struct PageRef {
+    int index = -1;
+    int num = 0;
+};
+
+// A node of the document's page tree changed since the file was read: what its written object
+// must list.
+struct ChangedNode {
+    int num = 0;
+    int count = 0;
+    std::vector<int> kids; // object numbers; 0 for a kid that is no reference
+};
+
+// The document's page tree as far as an update appended to its file can hold it: the node the
+// catalog names, the nodes and pages changed since the file was read. Known only where MuPDF's
+// page maps of the document are whole, which it builds only from a tree every page of which is a
+// page dictionary, and where the document's changes could be read through: the written file's
+// whole tree is checked otherwise.
+struct ChangedTree {
+    bool known = false;
+    int root = 0;
+    std::vector<ChangedNode> nodes;
+    std::vector<PageRef> pages;
+};
+
 struct ReadBack {
     int pages = -1;
     int repaired = 0;
     int notAPage = -1;   // the first page index whose object is no page dictionary
     int undecodable = 0; // the first written stream that does not decode
-    // In: how many annotations pages whose annotations were read list in the document (page
-    // index, count). Out: the first of those pages whose written object lists another number.
-    std::vector<std::pair<int, int>> annotCounts;
+    // In: how many annotations pages whose annotations were read list in the document. Out: the
+    // first of those pages whose written object lists another number.
+    std::vector<std::pair<PageRef, int>> annotCounts;
     int annotsDiffer = -1;
     // In: the pages whose text was read, and was not empty. Out: the first of them written with
     // no content stream.
-    std::vector<int> pagesWithText;
+    std::vector<PageRef> pagesWithText;
     int contentLost = -1;
     // In: the text of pages as first read. Out: the first of those pages written again (every page
     // of a whole file, those an appended update holds) whose written text reads otherwise.
-    std::vector<std::pair<int, TextDigest>> textsToMatch;
+    std::vector<std::pair<PageRef, TextDigest>> textsToMatch;
     int textDiffers = -1;
-    // Whether the file is the one read with an update appended, rather than written whole.
+    // In: the size of the opened file's bytes the serialiser appended an update to (0: it wrote
+    // the file whole), and the document's changed page tree. Out: whether the written file is
+    // that update appended to those bytes, and whether its page tree is the document's.
+    qint64 updateBase = 0;
+    ChangedTree changedTree;
     bool appended = false;
+    bool treeDiffers = false;
 };
+
+bool isInUse(const pdf_xref_entry& entry)
+{
+    return entry.type == 'n' || entry.type == 'o';
+}
 
 int annotCount(fz_context* c, pdf_obj* page)
 {
@@ -101,22 +138,37 @@ bool hasContentStream(fz_context* c, pdf_obj* contents)
     return false;
 }
 
-// The page's text as the document reads it, lines apart; empty where it cannot be read.
-// Throws: only inside fz_try.
-QString pageText(fz_context* c, pdf_document* doc, int index)
+// The text of `page`, standing at `index`, as the document reads it, lines apart; empty where it
+// cannot be read. Takes the page object over.
+QString textOfPage(fz_context* c, pdf_document* doc, pdf_obj* page, int index)
 {
-    pdf_obj* page = pageObjectAt(c, doc, index);
     if (!page)
         return {};
     const PageGeometry g = readPageGeometry(c, page);
-    pdf_drop_obj(c, page);
     MuError e;
-    fz_stext_page* stext = extractPageText(c, doc, index, &e);
+    fz_stext_page* stext = extractPageTextOf(c, doc, page, index, &e);
+    pdf_drop_obj(c, page);
     if (!stext)
         return {};
     const QString text = TextPage::fromStext(stext, g.muToPage).text();
     fz_drop_stext_page(c, stext);
     return text;
+}
+
+// The text of page `index`, found through the page tree.
+QString pageText(fz_context* c, pdf_document* doc, int index)
+{
+    return textOfPage(c, doc, pageObjectAt(c, doc, index), index);
+}
+
+// The text of the page object `num` standing at `index`, found without the page tree.
+QString pageTextOf(fz_context* c, pdf_document* doc, int num, int index)
+{
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(c) page = pdf_load_object(c, doc, num);
+    fz_catch(c) page = nullptr;
+    return textOfPage(c, doc, page, index);
 }
 
 // Whether the update appended to the file holds object `num` (in use there): a page of the file
@@ -153,7 +205,8 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
     }
     // An annotation the document lists on a page but the written page does not (the page object
     // that took it was not the one written) is an annotation lost by a save that looked whole.
-    for (const auto& [index, count] : out->annotCounts) {
+    for (const auto& [listed, count] : out->annotCounts) {
+        const int index = listed.index;
         if (out->notAPage >= 0 || out->annotsDiffer >= 0)
             break;
         if (index >= out->pages)
@@ -163,7 +216,8 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
             out->annotsDiffer = index;
         pdf_drop_obj(c, page);
     }
-    for (int index : out->pagesWithText) {
+    for (const PageRef& withText : out->pagesWithText) {
+        const int index = withText.index;
         if (out->notAPage >= 0 || out->contentLost >= 0)
             break;
         if (index >= out->pages)
@@ -177,7 +231,8 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
     // stream before it swallowed in a late repair, or one whose damaged dictionary the whole
     // file's writer and packer read otherwise than it was read for showing, and its words read
     // as other characters.
-    for (const auto& [index, text] : out->textsToMatch) {
+    for (const auto& [read, text] : out->textsToMatch) {
+        const int index = read.index;
         if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
             break;
         if (index < out->pages && isWrittenAgain(c, doc, index, out->appended)
@@ -187,9 +242,113 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
     pdf_drop_page_tree(c, doc);
 }
 
-bool isInUse(const pdf_xref_entry& entry)
+bool isPageDictionary(fz_context* c, pdf_obj* obj)
 {
-    return entry.type == 'n' || entry.type == 'o';
+    return pdf_is_dict(c, obj) && pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(Page));
+}
+
+bool isPagesNode(fz_context* c, pdf_obj* obj)
+{
+    return pdf_is_dict(c, obj) && pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(Pages));
+}
+
+// Node `num` of the written page tree counts the pages of its kids, each a page or another node.
+// Throws: only inside fz_try.
+bool nodeHoldsWhatItCounts(fz_context* c, pdf_obj* node, int num)
+{
+    pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+    if (!pdf_is_array(c, kids))
+        return false;
+    int64_t pages = 0;
+    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (isPageDictionary(c, kid))
+            ++pages;
+        else if (isPagesNode(c, kid) && pdf_to_num(c, kid) != num)
+            pages += pdf_dict_get_int(c, kid, PDF_NAME(Count));
+        else
+            return false;
+    }
+    return pages == pdf_dict_get_int(c, node, PDF_NAME(Count));
+}
+
+// The written node lists the kids and the count the document's node has.
+// Throws: only inside fz_try.
+bool nodeIsAsChanged(fz_context* c, pdf_obj* node, const ChangedNode& changed)
+{
+    pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+    if (pdf_dict_get_int(c, node, PDF_NAME(Count)) != changed.count
+        || pdf_array_len(c, kids) != int(changed.kids.size()))
+        return false;
+    for (size_t i = 0; i < changed.kids.size(); ++i)
+        if (pdf_to_num(c, pdf_array_get(c, kids, int(i))) != changed.kids[i])
+            return false;
+    return true;
+}
+
+// The page checks of an update appended to the opened file's bytes, which MuPDF read without
+// repair and which every object the update does not hold is read from as before: only what the
+// update changed is looked at, and pages are found by their object numbers, which an appended
+// update keeps. The written tree is the document's where the nodes the document changed are
+// written as it has them and the nodes the update holds count what they hold; the unchanged
+// nodes are the file's own. Loading the whole tree instead (every page object of the file)
+// would cost most of a save of a large manual and check nothing that was written.
+// Throws: only inside fz_try.
+void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
+{
+    const ChangedTree& tree = out->changedTree;
+    pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+    out->treeDiffers = pdf_to_num(c, root) != tree.root;
+    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub && !out->treeDiffers; sub = sub->next) {
+        for (int k = 0; k < sub->len && !out->treeDiffers; ++k) {
+            const pdf_xref_entry& entry = sub->table[k];
+            if (!isInUse(entry) || sub->start + k <= 0)
+                continue;
+            pdf_obj* obj = pdf_load_object(c, doc, sub->start + k);
+            out->treeDiffers = isPagesNode(c, obj) && !nodeHoldsWhatItCounts(c, obj, sub->start + k);
+            pdf_drop_obj(c, obj);
+        }
+    }
+    for (const ChangedNode& node : tree.nodes) {
+        if (out->treeDiffers)
+            return;
+        pdf_obj* obj = pdf_load_object(c, doc, node.num);
+        out->treeDiffers = !isPagesNode(c, obj) || !nodeIsAsChanged(c, obj, node);
+        pdf_drop_obj(c, obj);
+    }
+    if (out->treeDiffers)
+        return;
+    // The page at each index is the document's: now each page it changed, and each whose
+    // annotations, text or content it showed, as it showed them.
+    auto loadPage = [c, doc](const PageRef& page) { return pdf_load_object(c, doc, page.num); };
+    for (const PageRef& page : tree.pages) {
+        pdf_obj* obj = loadPage(page);
+        if (!isPageDictionary(c, obj) && (out->notAPage < 0 || page.index < out->notAPage))
+            out->notAPage = page.index;
+        pdf_drop_obj(c, obj);
+    }
+    for (const auto& [page, count] : out->annotCounts) {
+        if (out->notAPage >= 0 || out->annotsDiffer >= 0)
+            break;
+        pdf_obj* obj = loadPage(page);
+        if (annotCount(c, obj) != count)
+            out->annotsDiffer = page.index;
+        pdf_drop_obj(c, obj);
+    }
+    for (const PageRef& page : out->pagesWithText) {
+        if (out->notAPage >= 0 || out->contentLost >= 0)
+            break;
+        pdf_obj* obj = loadPage(page);
+        if (!hasContentStream(c, pdf_dict_get(c, obj, PDF_NAME(Contents))))
+            out->contentLost = page.index;
+        pdf_drop_obj(c, obj);
+    }
+    for (const auto& [page, text] : out->textsToMatch) {
+        if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
+            break;
+        if (isInUpdate(doc, page.num) && !(TextDigest::of(pageTextOf(c, doc, page.num, page.index)) == text))
+            out->textDiffers = page.index;
+    }
 }
 
 // Opens the file, unlocks it when it is encrypted, and parses what was written of it, stopping at
@@ -216,6 +375,9 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
             fz_throw(c, FZ_ERROR_GENERIC, "its password does not open it");
         out->pages = pdf_count_pages(c, doc);
         out->appended = doc->num_xref_sections > 1 && !pdf_was_repaired(c, doc);
+        // The update the serialiser appended, past the bytes it appended it to.
+        const bool updateOfOpenedBytes = out->appended && out->updateBase > 0 && out->changedTree.known
+                                         && doc->file_size > out->updateBase && doc->startxref >= out->updateBase;
         if (out->appended) {
             for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
                 for (int k = 0; k < sub->len && !pdf_was_repaired(c, doc); ++k) {
@@ -240,8 +402,12 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                 obj = nullptr;
             }
         }
-        if (!pdf_was_repaired(c, doc))
-            checkPageObjects(c, doc, out);
+        if (!pdf_was_repaired(c, doc)) {
+            if (updateOfOpenedBytes)
+                checkUpdatedPages(c, doc, out);
+            else
+                checkPageObjects(c, doc, out);
+        }
         out->repaired = pdf_was_repaired(c, doc);
     }
     fz_always(c)
@@ -261,31 +427,85 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
 // file long after opening it, and a repair can lose an object read before (a stream whose end is
 // missing swallows the object after it): a page shown with text that is written without any
 // content lost what was shown.
-std::vector<int> pagesWithText(DocCore* core)
+std::vector<PageRef> pagesWithText(DocCore* core)
 {
-    std::vector<int> pages;
+    std::vector<PageRef> pages;
     for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
         if (!it->hasText)
             continue;
         const int index = pageNumberOfObject(ctx(), core, it.key());
         if (index >= 0)
-            pages.push_back(index);
+            pages.push_back({index, it.key()});
     }
-    std::sort(pages.begin(), pages.end());
+    std::sort(pages.begin(), pages.end(), [](const PageRef& a, const PageRef& b) { return a.index < b.index; });
     return pages;
 }
 
 // Under the lock: by page index, the text pages showed when first read.
-std::vector<std::pair<int, TextDigest>> textsFirstRead(DocCore* core)
+std::vector<std::pair<PageRef, TextDigest>> textsFirstRead(DocCore* core)
 {
-    std::vector<std::pair<int, TextDigest>> texts;
+    std::vector<std::pair<PageRef, TextDigest>> texts;
     for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
         const int index = pageNumberOfObject(ctx(), core, it.key());
         if (index >= 0)
-            texts.emplace_back(index, it.value());
+            texts.emplace_back(PageRef{index, it.key()}, it.value());
     }
-    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
     return texts;
+}
+
+// Under the lock: the pages at these indexes, with their object numbers (0 where none is found).
+std::vector<std::pair<PageRef, int>> withObjectNumbers(DocCore* core, const std::vector<std::pair<int, int>>& counts)
+{
+    std::vector<std::pair<PageRef, int>> pages;
+    pages.reserve(counts.size());
+    for (const auto& [index, count] : counts) {
+        MuError e;
+        pdf_obj* page = pageObject(ctx(), core, index, &e);
+        pages.emplace_back(PageRef{index, pdf_to_num(ctx(), page)}, count);
+        pdf_drop_obj(ctx(), page);
+    }
+    return pages;
+}
+
+// Under the lock: the page-tree nodes and pages changed since the file was read, as the changes
+// MuPDF keeps apart from the file's own objects hold them (an update appended to the file holds
+// these). Empty where the document keeps no such changes.
+ChangedTree changedTree(DocCore* core)
+{
+    fz_context* c = ctx();
+    pdf_document* doc = core->doc;
+    ChangedTree tree;
+    MuError e;
+    const int pages = countPages(c, doc, &e);
+    if (!doc->fwd_page_map || doc->map_page_count != pages
+        || std::any_of(doc->fwd_page_map, doc->fwd_page_map + pages, [](int num) { return num <= 0; }))
+        return tree;
+    tree.known = tryMu(c, [&] {
+        tree.root = pdf_to_num(c, pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages"));
+        if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
+            return;
+        for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
+            for (int k = 0; k < sub->len; ++k) {
+                const pdf_xref_entry& entry = sub->table[k];
+                if (!isInUse(entry) || !entry.obj)
+                    continue;
+                const int num = sub->start + k;
+                if (isPagesNode(c, entry.obj)) {
+                    ChangedNode node{num, pdf_dict_get_int(c, entry.obj, PDF_NAME(Count)), {}};
+                    pdf_obj* kids = pdf_dict_get(c, entry.obj, PDF_NAME(Kids));
+                    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i)
+                        node.kids.push_back(pdf_to_num(c, pdf_array_get(c, kids, i)));
+                    tree.nodes.push_back(std::move(node));
+                } else if (isPageDictionary(c, entry.obj)) {
+                    const int index = pageNumberOfObject(c, core, num);
+                    if (index >= 0)
+                        tree.pages.push_back({index, num});
+                }
+            }
+        }
+    });
+    return tree;
 }
 
 } // namespace
@@ -347,9 +567,9 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
     // their objects list: filled in when the model is brought into the objects, right after this.
     auto annotCounts = std::make_shared<std::vector<std::pair<int, int>>>();
     d->annotCountsToWrite = annotCounts;
-    auto numbers = std::make_shared<WrittenNumbers>();
-    d->writtenNumbersToWrite = numbers;
-    return [core, user, owner, annotCounts, numbers](const QString& path, PDFError* error) {
+    auto facts = std::make_shared<WrittenFileFacts>();
+    d->writtenFactsToWrite = facts;
+    return [core, user, owner, annotCounts, facts](const QString& path, PDFError* error) {
         auto fail = [error](PDFErrorKind kind, const QString& why, int pageIndex = -1) {
             if (error)
                 *error = {kind, why, pageIndex};
@@ -365,8 +585,11 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             expectedPages = countPages(ctx(), core->doc, &countError);
             result.pagesWithText = pagesWithText(core.get());
             result.textsToMatch = textsFirstRead(core.get());
+            result.annotCounts = withObjectNumbers(core.get(), *annotCounts);
+            result.updateBase = facts->updateBase();
+            if (result.updateBase > 0)
+                result.changedTree = changedTree(core.get());
         }
-        result.annotCounts = *annotCounts;
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
         if (!readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e))
@@ -379,6 +602,9 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(
                 PDFErrorKind::WrittenPageCountDiffers,
                 QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
+        if (result.treeDiffers)
+            return fail(PDFErrorKind::WrittenPageTreeDiffers,
+                        QStringLiteral("The written file does not hold the document's pages in its order."));
         if (result.notAPage >= 0)
             return fail(PDFErrorKind::WrittenNotAPage,
                         QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1),
@@ -405,7 +631,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         // packed whole file does not keep.
         bool brokenBefore = false;
         if (result.undecodable) {
-            const int num = numbers->inDocument(result.undecodable);
+            const int num = facts->inDocument(result.undecodable);
             std::lock_guard lock(core->mutex);
             brokenBefore = num > 0 && num < pdf_xref_len(ctx(), core->doc)
                            && pdf_obj_num_is_stream(ctx(), core->doc, num) && !streamDecodes(ctx(), core->doc, num);

@@ -283,23 +283,25 @@ struct SerialiseJob {
     bool ownerKnown = false;
     QByteArray owner;
     // For the written-file check; none where no check was prepared.
-    std::shared_ptr<WrittenNumbers> numbers;
+    std::shared_ptr<WrittenFileFacts> facts;
 
     QByteArray run(PDFError* error, QString* notice) const
     {
         std::vector<int> renumbered;
+        qint64 appendedTo = 0;
         QString told;
-        QByteArray bytes = write(error, &told, &renumbered);
+        QByteArray bytes = write(error, &told, &renumbered, &appendedTo);
         if (notice)
             *notice = bytes.isEmpty() ? QString() : told;
-        if (numbers)
-            numbers->set(std::move(renumbered));
+        if (facts)
+            facts->set(std::move(renumbered), bytes.isEmpty() ? 0 : appendedTo);
         return bytes;
     }
 
     // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
-    // packing numbers them anew, into `renumbered`.
-    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered) const
+    // packing numbers them anew, into `renumbered`. `appendedTo` receives the size of the opened
+    // bytes where an update was appended to them.
+    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo) const
     {
         auto fail = [error](PDFErrorKind kind, const QString& why) {
             if (error)
@@ -325,10 +327,13 @@ struct SerialiseJob {
             update = serialiseUpdate(core.get(), original);
         }
         if (update && !(encrypted && freshEncryptionForTesting)) {
+            const qint64 base = original.size();
             QByteArray bytes = std::move(original);
             bytes.append(*update);
-            if (!encrypted || opensWith(bytes, check))
+            if (!encrypted || opensWith(bytes, check)) {
+                *appendedTo = base;
                 return bytes;
+            }
         }
         MuError e;
         QByteArray bytes;
@@ -455,7 +460,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     job->user = d->userPassword;
     job->ownerKnown = d->ownerPasswordKnown;
     job->owner = d->ownerPassword;
-    job->numbers = std::move(d->writtenNumbersToWrite);
+    job->facts = std::move(d->writtenFactsToWrite);
     return [job](PDFError* error, QString* notice) { return job->run(error, notice); };
 }
 

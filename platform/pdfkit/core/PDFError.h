@@ -27,6 +27,7 @@ enum class PDFErrorKind {
     WrittenUnreadable, // it does not read back as a PDF, or only after repair
     WrittenPageCountDiffers,
     WrittenNotAPage,
+    WrittenPageTreeDiffers, // its page tree does not list the document's pages in their order
     WrittenContentLost, // a page's content is gone: a damaged file lost it in its repair
     WrittenTextDiffers, // a page reads as other text than the document showed
     WrittenAnnotationsDiffer,

@@ -9,6 +9,7 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -367,6 +368,75 @@ TEST(PDFDocumentFile, WrittenFileCheckParsesAnAppendedUpdate)
         ASSERT_TRUE(writeFile(path, c.bytes));
         PDFError error;
         EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.message.toStdString();
+    }
+}
+
+bool readAhead(PDFDocument& document)
+{
+    QObject receiver;
+    bool read = false;
+    document.readPagesInBackground(&receiver, [&] { read = true; });
+    return QTest::qWaitFor([&] { return read; }, 30000);
+}
+
+// `bytes` with the first `from` after `at` put as `to` (as long), or empty where it is not there.
+QByteArray replacedAfter(QByteArray bytes, qsizetype at, const QByteArray& from, const QByteArray& to)
+{
+    const qsizetype found = bytes.indexOf(from, at);
+    if (found < 0 || from.size() != to.size())
+        return {};
+    return bytes.replace(found, from.size(), to);
+}
+
+// Where the document has mapped every page of its file, an update appended to the file is
+// checked for what it changed, not page by page of the whole file: the nodes of the page tree it
+// holds must list the document's pages in the document's order and count them, and the pages it
+// changed must be pages holding what the document shows on them.
+TEST(PDFDocumentFile, WrittenFileCheckOfAnAppendedUpdateLooksAtWhatItChanged)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("source.pdf"));
+    const QByteArray original =
+        zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                             pageObject(), pageObject(), pageObject()});
+    ASSERT_TRUE(writeFile(source, original));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(readAhead(*document));
+    ASSERT_TRUE(document->exchangePageAtIndex(0, 2));
+    document->pageAtIndex(1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QByteArray written = document->dataRepresentation();
+    ASSERT_TRUE(written.size() > original.size() && written.startsWith(original));
+    const qsizetype update = original.size();
+
+    const QByteArray otherOrder = replacedAfter(written, update, "5 0 R 4 0 R 3 0 R", "4 0 R 5 0 R 3 0 R");
+    const QByteArray catalogAsKid = replacedAfter(written, update, "5 0 R 4 0 R 3 0 R", "5 0 R 1 0 R 3 0 R");
+    const QByteArray countedShort = replacedAfter(written, update, "/Count 3", "/Count 2");
+    const qsizetype annots = written.indexOf("/Annots[", update);
+    ASSERT_GT(annots, 0);
+    const QByteArray list = written.mid(annots, written.indexOf(']', annots) - annots + 1);
+    const QByteArray squareLost =
+        replacedAfter(written, update, list, "/Annots[]" + QByteArray(list.size() - 9, ' '));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        PDFErrorKind refusal;
+    };
+    const Case cases[] = {
+        {"as written", written, PDFErrorKind::None},
+        {"pages in another order", otherOrder, PDFErrorKind::WrittenPageTreeDiffers},
+        {"the catalog among the pages", catalogAsKid, PDFErrorKind::WrittenPageTreeDiffers},
+        {"a page counted short", countedShort, PDFErrorKind::WrittenPageCountDiffers},
+        {"the changed page without its square", squareLost, PDFErrorKind::WrittenAnnotationsDiffer},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name << ": not found in " << written.mid(update).toStdString();
+        const QString path = dir->filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        PDFError error;
+        EXPECT_EQ(check(path, &error), c.refusal == PDFErrorKind::None) << c.name;
+        EXPECT_EQ(error.kind, c.refusal) << c.name << ": " << error.message.toStdString();
     }
 }
 

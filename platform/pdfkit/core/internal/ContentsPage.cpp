@@ -82,13 +82,34 @@ bool resourcesUseBlending(fz_context* ctx, pdf_document* doc, pdf_obj* resources
     return found;
 }
 
+// The bare page made ready to draw its contents: as MuPDF's loader decides it from the page's own
+// group and resources; a page whose resources cannot be read through gets the group, which is
+// drawn the same over opaque paper.
+pdf_page* withContents(fz_context* ctx, pdf_document* doc, pdf_page* page)
+{
+    pdf_obj* obj = page->obj;
+    page->super.run_page_contents = runContentsPage;
+    fz_try(ctx)
+    {
+        page->transparency = pdf_name_eq(ctx, pdf_dict_getp(ctx, obj, "Group/S"), PDF_NAME(Transparency))
+                             || resourcesUseBlending(ctx, doc, pdf_page_resources(ctx, page));
+    }
+    fz_catch(ctx) page->transparency = 1;
+    return page;
+}
+
 } // namespace
 
 pdf_page* newBarePage(fz_context* ctx, pdf_document* doc, int index, void (*drop)(fz_context*, fz_page*))
 {
     if (index < 0 || index >= pdf_count_pages(ctx, doc))
         fz_throw(ctx, FZ_ERROR_GENERIC, "invalid page number: %d", index + 1);
-    pdf_obj* obj = lookupPageObject(ctx, doc, index);
+    return newBarePageOf(ctx, doc, lookupPageObject(ctx, doc, index), index, drop);
+}
+
+pdf_page* newBarePageOf(fz_context* ctx, pdf_document* doc, pdf_obj* obj, int index,
+                        void (*drop)(fz_context*, fz_page*))
+{
     pdf_page* page = nullptr;
     fz_var(page);
     fz_try(ctx) page = fz_new_derived_page(ctx, pdf_page, &doc->super);
@@ -109,18 +130,12 @@ pdf_page* newBarePage(fz_context* ctx, pdf_document* doc, int index, void (*drop
 
 pdf_page* loadContentsPage(fz_context* ctx, pdf_document* doc, int index)
 {
-    pdf_page* page = newBarePage(ctx, doc, index, dropContentsPage);
-    pdf_obj* obj = page->obj;
-    page->super.run_page_contents = runContentsPage;
-    // As MuPDF's loader decides it from the page's own group and resources; a page whose
-    // resources cannot be read through gets the group, which is drawn the same over opaque paper.
-    fz_try(ctx)
-    {
-        page->transparency = pdf_name_eq(ctx, pdf_dict_getp(ctx, obj, "Group/S"), PDF_NAME(Transparency))
-                             || resourcesUseBlending(ctx, doc, pdf_page_resources(ctx, page));
-    }
-    fz_catch(ctx) page->transparency = 1;
-    return page;
+    return withContents(ctx, doc, newBarePage(ctx, doc, index, dropContentsPage));
+}
+
+pdf_page* loadContentsPageOf(fz_context* ctx, pdf_document* doc, pdf_obj* obj, int index)
+{
+    return withContents(ctx, doc, newBarePageOf(ctx, doc, pdf_keep_obj(ctx, obj), index, dropContentsPage));
 }
 
 } // namespace zvmu

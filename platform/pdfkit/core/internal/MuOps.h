@@ -117,6 +117,8 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int number, int 
 // the result is in MuPDF's page space like the lists. A cookie lets the reading be called off
 // (the text is then incomplete: see DocMutex::endYieldingWork).
 fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e, fz_cookie* cookie = nullptr);
+// The same for the page object `page` (borrowed) standing at `number`, found without the page tree.
+fz_stext_page* extractPageTextOf(fz_context* ctx, pdf_document* doc, pdf_obj* page, int number, MuError* e);
 // Draws a list with the matrix over w x h premultiplied B, G, R, A pixels (QImage's
 // ARGB32_Premultiplied, or RGB32 over an opaque fill, in little-endian memory) at `stride` bytes
 // per row, already filled with the page's background. MuPDF polls cookie->abort while drawing.

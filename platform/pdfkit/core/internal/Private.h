@@ -174,18 +174,22 @@ std::shared_ptr<PDFPage> pageAtIndexWithObject(PDFDocument* document, int index,
 
 struct FindState;
 
-// Set by a serialiser, read by the written-file check prepared with it: for each object number
-// of the file written, the object's number in the document. Empty where the file keeps the
-// document's numbers (an appended update, MuPDF's own whole file); a whole file packed anew
-// numbers its objects from one.
-struct WrittenNumbers {
+// Set by a serialiser, read by the written-file check prepared with it: how the file was written.
+struct WrittenFileFacts {
     std::mutex mutex;
+    // For each object number of the file written, the object's number in the document. Empty
+    // where the file keeps the document's numbers (an appended update, MuPDF's own whole file); a
+    // whole file packed anew numbers its objects from one.
     std::vector<int> documentNumber;
+    // The size of the opened file's bytes an update was appended to; 0 where the file was
+    // written whole.
+    qint64 appendedTo = 0;
 
-    void set(std::vector<int> numbers)
+    void set(std::vector<int> numbers, qint64 appendedToBytes)
     {
         std::lock_guard lock(mutex);
         documentNumber = std::move(numbers);
+        appendedTo = appendedToBytes;
     }
     // 0 where the written object has no number in the document.
     int inDocument(int written)
@@ -194,6 +198,11 @@ struct WrittenNumbers {
         if (documentNumber.empty())
             return written;
         return written > 0 && size_t(written) < documentNumber.size() ? documentNumber[size_t(written)] : 0;
+    }
+    qint64 updateBase()
+    {
+        std::lock_guard lock(mutex);
+        return appendedTo;
     }
 };
 
@@ -240,8 +249,8 @@ struct PDFDocumentPrivate {
     // it: how many annotations the page objects whose annotations were read list once the model
     // is in them (page index, count).
     std::shared_ptr<std::vector<std::pair<int, int>>> annotCountsToWrite;
-    // The same for the object numbers of the file the next serialiser writes.
-    std::shared_ptr<WrittenNumbers> writtenNumbersToWrite;
+    // The same for how the next serialiser writes the file.
+    std::shared_ptr<WrittenFileFacts> writtenFactsToWrite;
     bool hasLabels = false; // the file had /PageLabels, or a page with a label came in
     // The page list whose labels the file's /PageLabels hold (read or last written): labels
     // change only with the page list, so a save after other edits leaves them alone.
