@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // A PDF whose pages each carry a line of text in their own content stream.
@@ -112,6 +115,21 @@ void BM_CopyTheFileAsCpDoes(benchmark::State& state)
     std::filesystem::remove(to);
 }
 BENCHMARK(BM_CopyTheFileAsCpDoes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same copy flushed to disk, as a save must before the copy may take the file's place.
+void BM_CopyTheFileAndFlushIt(benchmark::State& state)
+{
+    const std::filesystem::path from = documentPath().toStdString();
+    const std::filesystem::path to = from.string() + ".copy";
+    for (auto _ : state) {
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+        const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    std::filesystem::remove(to);
+}
+BENCHMARK(BM_CopyTheFileAndFlushIt)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/CompactFile.h"
 #include "pdfkit/core/internal/EncryptionSource.h"
+#include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
@@ -193,8 +194,11 @@ QByteArray readOriginalFile(const DocCore* core)
     if (!file)
         return {};
     QByteArray bytes;
-    // Room for the update, so joining the two does not copy the file again.
+    // Room for the update, so joining the two does not copy the file again. Fresh memory, faulted
+    // in a 4 KiB page at a time, took a save's first read of a 10 MB file 30-40 ms under a
+    // hypervisor.
     bytes.reserve(qsizetype(file->size()) + (1 << 16));
+    zvmem::offerHugePages(bytes.data(), size_t(bytes.capacity()));
     bytes.resize(qsizetype(file->size()));
     if (!file->read(reinterpret_cast<unsigned char*>(bytes.data()), size_t(bytes.size())))
         return {};

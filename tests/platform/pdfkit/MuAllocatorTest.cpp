@@ -1,9 +1,12 @@
 // The allocator MuPDF runs on: blocks of 2 MiB and more live in memory of their own, and must
 // behave as the C library's do when grown, shrunk and freed, and refuse what no block can hold.
 // Sanitized builds keep the C library's blocks, so the memory of its own is also tested directly.
+#include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -209,3 +212,66 @@ TEST(MuPDFAllocator, SizesNoBlockCanHoldAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The flags /proc/self/smaps gives the mapping holding `address` ("hg": offered for huge pages),
+// and where that mapping starts and ends.
+struct Mapping {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    bool hugePages = false;
+};
+
+Mapping mappingHolding(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    Mapping found;
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return found;
+    char line[512];
+    bool inside = false;
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            inside = at >= start && at < end;
+            if (inside)
+                found = {start, end, false};
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            found.hugePages = std::strstr(line, " hg") != nullptr;
+        }
+    }
+    std::fclose(smaps);
+    return found;
+}
+
+} // namespace
+
+// A large buffer from the C library is offered for huge pages where it holds whole ones, and only
+// there: the memory before and after it (other blocks) keeps its own flags.
+TEST(HugePageOffer, OnlyTheWholeHugePagesInsideABufferAreOffered)
+{
+    constexpr size_t kSize = size_t(9) << 20;
+    constexpr std::uintptr_t kHuge = zvmem::kHugePageBytes;
+    void* buffer = std::malloc(kSize);
+    ASSERT_TRUE(buffer);
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (begin + kSize) & ~(kHuge - 1);
+    ASSERT_FALSE(mappingHolding(reinterpret_cast<void*>(first)).hugePages);
+
+    zvmem::offerHugePages(buffer, kSize);
+    const Mapping offered = mappingHolding(reinterpret_cast<void*>(first));
+    EXPECT_TRUE(offered.hugePages);
+    EXPECT_EQ(offered.start, first);
+    EXPECT_EQ(offered.end, end);
+    EXPECT_FALSE(mappingHolding(buffer).hugePages);
+    // Small buffers hold no whole huge page: nothing is asked of the kernel.
+    void* small = std::malloc(kHuge);
+    zvmem::offerHugePages(small, kHuge - 1);
+    EXPECT_FALSE(mappingHolding(small).hugePages);
+    std::free(small);
+    std::free(buffer);
+}

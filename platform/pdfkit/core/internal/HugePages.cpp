@@ -32,4 +32,15 @@ void* mapHugePageAligned(std::size_t length, Populate populate)
     return reinterpret_cast<void*>(aligned);
 }
 
+void offerHugePages(void* data, std::size_t length)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    if (length < kHugePageBytes || begin > std::uintptr_t(-1) - length)
+        return;
+    const std::uintptr_t first = (begin + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
+    const std::uintptr_t end = (begin + length) & ~std::uintptr_t(kHugePageBytes - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 } // namespace zvmem

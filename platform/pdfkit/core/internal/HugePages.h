@@ -19,6 +19,12 @@ void* mapHugePageAligned(std::size_t length, Populate populate = Populate::onFir
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
+// Offers the whole huge pages inside `length` bytes at `data` (memory from malloc, not touched
+// yet) to the kernel for transparent huge pages: a large buffer about to be filled whole then
+// costs a fault per 2 MiB instead of one per 4 KiB. Memory the kernel has no huge page for, or
+// that is touched already, stays as it is.
+void offerHugePages(void* data, std::size_t length);
+
 // `bytes` rounded up to whole 4 KiB pages, as mmap and munmap take lengths; 0 when the rounded
 // length does not fit in a size_t (rounding would wrap round to a few bytes).
 inline constexpr std::size_t wholePages(std::size_t bytes)
