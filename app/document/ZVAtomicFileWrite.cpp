@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +180,34 @@ private:
     bool m_renamed = false;
 };
 
+// The file a rename replaces, held open across the rename: a rename that takes a file's last
+// name frees its blocks and cached pages then and there (some 5 ms for a 10 MB file, the one an
+// earlier save wrote), which another thread does instead once the save is done.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const QByteArray& path)
+        : m_fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~ReplacedFile()
+    {
+        // A thread of its own: writes run on any thread, and a worker pool made off the main
+        // thread would have no owner.
+        if (m_fd < 0)
+            return;
+        try {
+            std::thread([fd = m_fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(m_fd);
+        }
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+private:
+    int m_fd;
+};
+
 ZVAtomicWriteResult fail(QString* error, const QString& message)
 {
     if (error)
@@ -263,6 +292,7 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
             *error = QStringLiteral("\"%1\" was not replaced.").arg(target);
         return ZVAtomicWriteResult::notReplaced;
     }
+    const ReplacedFile replaced(nativeTarget);
     if (const int failure = file.renameOver(nativeTarget))
         return fail(error, QStringLiteral("Cannot replace \"%1\": %2").arg(target, systemText(failure)));
     syncFolder(target);

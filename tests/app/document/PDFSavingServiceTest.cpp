@@ -674,6 +674,24 @@ TEST(AtomicFileWrite, ReplacesWholeFilesKeepsLinksModesAndAttributesAndFailsClea
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The file a write replaces is held open across the rename and let go of afterwards: nothing of
+// it stays open, however many writes replace one another.
+TEST(AtomicFileWrite, TheReplacedFilesAreLetGo)
+{
+    auto dir = makeTempDir();
+    const QString target = dir->path() + "/target.pdf";
+    ASSERT_TRUE(writePdfWithPages(target, 1));
+    auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size(); };
+    const qsizetype before = openFiles();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(ZVWriteFileAtomically(target, QByteArray(1 << 20, char('a' + i))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openFiles() == before; }, 5000)) << openFiles() << " open, " << before
+                                                                             << " before";
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray(1 << 20, 'e'));
+}
+
 // A quit that does not wait for its saves stops a large write between its parts and before its
 // flush: the target keeps its bytes and nothing is left beside it.
 TEST(AtomicFileWrite, AStoppedWriteKeepsTheTargetAndLeavesNothingBeside)
