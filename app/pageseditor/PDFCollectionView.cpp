@@ -65,6 +65,23 @@ std::vector<int> PDFCollectionView::selectedRows() const
     return rows;
 }
 
+bool PDFCollectionView::hasSelectedRows() const
+{
+    return selectionModel() && selectionModel()->hasSelection();
+}
+
+QRegion PDFCollectionView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    // The list's own region unites the rectangle of every selected page, which for the
+    // thousands of pages a paste selects took a step of its own: a range longer than a screenful
+    // of pages repaints the whole viewport instead.
+    constexpr int kLongRange = 256;
+    for (const QItemSelectionRange& range : selection)
+        if (range.height() > kLongRange)
+            return QRegion(viewport()->rect());
+    return ZVCollectionView::visualRegionForSelection(selection);
+}
+
 void PDFCollectionView::selectRows(const std::vector<int>& rows)
 {
     // One range for each run of neighbouring rows: a paste selects thousands of them, and a

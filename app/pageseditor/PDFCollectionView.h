@@ -54,6 +54,7 @@ public:
 
     // The selected rows, ascending.
     std::vector<int> selectedRows() const;
+    bool hasSelectedRows() const;
     void selectRows(const std::vector<int>& rows);
     int itemCount() const;
 
@@ -86,6 +87,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 
 private:
     void showDropLine(const QRect& line);

@@ -285,7 +285,7 @@ PDFCollectionView* PDFPagesEditor::selectedCollectionView() const
 bool PDFPagesEditor::isPageSelectionEmpty() const
 {
     PDFCollectionView* grid = selectedCollectionView();
-    return !grid || grid->selectedRows().empty();
+    return !grid || !grid->hasSelectedRows();
 }
 
 void PDFPagesEditor::announceSelection()

@@ -34,6 +34,8 @@ PastedPages PastedPages::read(const QByteArray& pdf)
     // its annotations and resources there, a step at a time, and leave their many small blocks
     // to the main thread's heap to tidy when they are freed.
     pasted.source->parseEveryObject();
+    // Taking its first page out is this document's first change.
+    pasted.source->prepareForChanges();
     pasted.source->setDelegate(&pastedPageClasses());
     const int count = pasted.source->pageCount();
     pasted.pages.reserve(size_t(count));

@@ -526,6 +526,24 @@ void PDFDocument::parseEveryObject()
     zvmu::parseEveryObject(ctx(), d->core->doc);
 }
 
+void PDFDocument::prepareForChanges()
+{
+    if (!d->core || d->locked)
+        return;
+    std::lock_guard lock(d->core->mutex);
+    fz_context* c = ctx();
+    pdf_document* doc = d->core->doc;
+    if (doc->num_incremental_sections > 0)
+        return;
+    // The root of the page tree, which every page inserted changes: MuPDF moves an object into
+    // the table of changes only once it is parsed, so it is read first.
+    tryMu(c, [&] {
+        pdf_obj* pages = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        if (pdf_is_indirect(c, pages) && pdf_is_dict(c, pages))
+            pdf_xref_ensure_incremental_object(c, doc, pdf_to_num(c, pages));
+    });
+}
+
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
 {
     if (!page || !d->core || d->locked)

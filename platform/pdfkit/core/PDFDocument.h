@@ -106,6 +106,11 @@ public:
     // worker only to give its pages to another, so that taking each page out and copying it
     // on the main thread parses nothing (and the parsed objects live in the worker's heap).
     void parseEveryObject();
+    // Has MuPDF set up, now and on the calling thread, the table the document's changes go into:
+    // at a document's first change it copies the whole table of objects there (some 50 MB at a
+    // million objects), which a worker does ahead of a batch of changes the main thread makes in
+    // steps (a paste).
+    void prepareForChanges();
     // Parses the first `count` pages and the page tree above them now, on the calling thread: a
     // document read on a worker has what its first layout reads ready for the main thread.
     void parseFirstPages(int count);

@@ -111,6 +111,7 @@ TEST_F(PasteInStepsTest, PagesOfAnotherDocumentGoInOverManyTurnsAsOneUndoStepAnd
     ASSERT_EQ(selected.size(), size_t(kLong));
     EXPECT_EQ(selected.front(), kShort);
     EXPECT_EQ(selected.back(), kShort + kLong - 1);
+    EXPECT_FALSE(editor()->isPageSelectionEmpty());
 
     ASSERT_TRUE(saveAndWait(target()));
     EXPECT_TRUE(qpdfChecks(path));

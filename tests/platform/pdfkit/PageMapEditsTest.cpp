@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,35 @@ TEST(PageMapEdits, AnEditFarDownAFlatTreeParsesOnlyItsPages)
     const auto reopened = PDFDocument::documentWithData(document->dataRepresentation());
     ASSERT_TRUE(reopened);
     EXPECT_EQ(order(*reopened), expected);
+}
+
+} // namespace
+
+namespace {
+
+// A document made ready for changes on a worker (its table of changes set up ahead of a paste)
+// is the same document: its pages, their order after edits and the file written of it.
+TEST(PageMapEdits, ADocumentPreparedForChangesEditsAndWritesAsBefore)
+{
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared" : "as read");
+        auto document = PDFDocument::documentWithData(flatFile(12));
+        ASSERT_TRUE(document);
+        if (prepared) {
+            std::thread worker([&] { document->prepareForChanges(); });
+            worker.join();
+            EXPECT_TRUE(underLock(*document, [](zvmu::DocCore* core) { return core->doc->num_incremental_sections > 0; }));
+            // Twice is once.
+            document->prepareForChanges();
+        }
+        ASSERT_TRUE(document->removePageAtIndex(0));
+        ASSERT_TRUE(document->exchangePageAtIndex(0, 10));
+        const std::vector<int> expected = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+        EXPECT_EQ(order(*document), expected);
+        auto reread = PDFDocument::documentWithData(document->dataRepresentation());
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(order(*reread), expected);
+    }
 }
 
 } // namespace
