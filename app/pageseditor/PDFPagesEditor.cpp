@@ -633,6 +633,12 @@ void PDFPagesEditor::paste()
     const QPointer<PDFPagesEditor> self(this);
     const QPointer<PDFCollectionView> target(grid);
     const quint64 serial = ++m_pasteSerial;
+    // A document's first change makes MuPDF copy its whole table of objects (some 10 ms at a
+    // million objects): here, in Paste's own step rather than in the first step that puts pages
+    // in, and not on a worker, which would hold the document's lock that long while the window
+    // paints it. Before the worker starts: the pages it copies may be this document's own.
+    if (const auto receiving = grid->pdfView() ? grid->pdfView()->document() : nullptr)
+        receiving->prepareForChanges();
     pageCopyWorker().start([pages = std::move(pages), offered, self, target, index, serial]() mutable {
         auto pasted = std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
         onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
@@ -667,9 +673,12 @@ void PDFPagesEditor::insertPastedPages(PastedPages pasted, int index, PDFCollect
     for (PDFCollectionView* each : {m_primary.data(), m_secondary.data()})
         if (each)
             each->pagesModel()->beginBatch();
+    if (const auto document = grid->pdfView()->document())
+        document->reservePages(int(m_pasteSource.pages.size()));
     m_insertion = std::make_unique<PDFPageOperations::PageInsertion>(grid->pdfView(), m_pasteSource.pages, index,
                                                                 tr("Paste Pages"));
-    continueInsertion();
+    // The first pages go in at the next turn: making room for them is this step's work.
+    QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
 }
 
 void PDFPagesEditor::continueInsertion()

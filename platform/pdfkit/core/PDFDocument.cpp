@@ -544,6 +544,12 @@ void PDFDocument::prepareForChanges()
     });
 }
 
+void PDFDocument::reservePages(int count)
+{
+    if (count > 0)
+        d->pageSlots.reserve(d->pageSlots.size() + size_t(count));
+}
+
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)
 {
     if (!page || !d->core || d->locked)

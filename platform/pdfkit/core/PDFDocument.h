@@ -111,6 +111,10 @@ public:
     // million objects), which a worker does ahead of a batch of changes the main thread makes in
     // steps (a paste).
     void prepareForChanges();
+    // Makes room in the page list for `count` pages more, so that many pages put in a few at a
+    // time never make it move on the way (at 48,000 pages, a move into fresh memory took some
+    // 10 ms of one step). Main thread.
+    void reservePages(int count);
     // Parses the first `count` pages and the page tree above them now, on the calling thread: a
     // document read on a worker has what its first layout reads ready for the main thread.
     void parseFirstPages(int count);

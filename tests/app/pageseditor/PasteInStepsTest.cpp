@@ -101,7 +101,9 @@ TEST_F(PasteInStepsTest, PagesOfAnotherDocumentGoInOverManyTurnsAsOneUndoStepAnd
     // The window went on between the steps, each of which left the document with whole pages.
     const std::set<int> between(std::find_if(counts.begin(), counts.end(), [](int c) { return c > kShort; }),
                                 std::find(counts.begin(), counts.end(), kShort + kLong));
-    EXPECT_GE(between.size(), 3u) << "pages went in over several turns of the event loop";
+    // At least three turns put pages in (two counts between): how many more depends on how fast
+    // the machine puts a page in, and a warm process puts 600 in three.
+    EXPECT_GE(between.size(), 2u) << "pages went in over several turns of the event loop";
     drainEvents();
 
     ASSERT_EQ(target()->document()->pageCount(), kShort + kLong);
