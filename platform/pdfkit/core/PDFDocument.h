@@ -108,8 +108,8 @@ public:
     void parseEveryObject();
     // Has MuPDF set up, now and on the calling thread, the table the document's changes go into:
     // at a document's first change it copies the whole table of objects there (some 50 MB at a
-    // million objects), which a worker does ahead of a batch of changes the main thread makes in
-    // steps (a paste).
+    // million objects), which is better done ahead of a batch of changes made in steps (a paste)
+    // than in one of them.
     void prepareForChanges();
     // Makes room in the page list for `count` pages more, so that many pages put in a few at a
     // time never make it move on the way (at 48,000 pages, a move into fresh memory took some

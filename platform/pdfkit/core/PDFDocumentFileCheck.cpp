@@ -199,7 +199,7 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
     pdf_load_page_tree(c, doc);
     for (int i = 0; i < out->pages && out->notAPage < 0; ++i) {
         pdf_obj* page = pageObjectAt(c, doc, i);
-        if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
+        if (!isPageDictionary(c, page))
             out->notAPage = i;
         pdf_drop_obj(c, page);
     }
@@ -240,11 +240,6 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
             out->textDiffers = index;
     }
     pdf_drop_page_tree(c, doc);
-}
-
-bool isPageDictionary(fz_context* c, pdf_obj* obj)
-{
-    return pdf_is_dict(c, obj) && pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(Page));
 }
 
 bool isPagesNode(fz_context* c, pdf_obj* obj)
@@ -290,25 +285,15 @@ bool nodeIsAsChanged(fz_context* c, pdf_obj* node, const ChangedNode& changed)
 // repair and which every object the update does not hold is read from as before: only what the
 // update changed is looked at, and pages are found by their object numbers, which an appended
 // update keeps. The written tree is the document's where the nodes the document changed are
-// written as it has them and the nodes the update holds count what they hold; the unchanged
-// nodes are the file's own. Loading the whole tree instead (every page object of the file)
+// written as it has them and the nodes the update holds count what they hold (readBack finds
+// that as it parses them); the unchanged nodes are the file's own. Loading the whole tree instead (every page object of the file)
 // would cost most of a save of a large manual and check nothing that was written.
 // Throws: only inside fz_try.
 void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
 {
     const ChangedTree& tree = out->changedTree;
     pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
-    out->treeDiffers = pdf_to_num(c, root) != tree.root;
-    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub && !out->treeDiffers; sub = sub->next) {
-        for (int k = 0; k < sub->len && !out->treeDiffers; ++k) {
-            const pdf_xref_entry& entry = sub->table[k];
-            if (!isInUse(entry) || sub->start + k <= 0)
-                continue;
-            pdf_obj* obj = pdf_load_object(c, doc, sub->start + k);
-            out->treeDiffers = isPagesNode(c, obj) && !nodeHoldsWhatItCounts(c, obj, sub->start + k);
-            pdf_drop_obj(c, obj);
-        }
-    }
+    out->treeDiffers = out->treeDiffers || pdf_to_num(c, root) != tree.root;
     for (const ChangedNode& node : tree.nodes) {
         if (out->treeDiffers)
             return;
@@ -386,6 +371,8 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                         continue;
                     obj = pdf_load_object(c, doc, num);
                     decodeWrittenStream(c, doc, obj, num, out);
+                    if (updateOfOpenedBytes && isPagesNode(c, obj) && !nodeHoldsWhatItCounts(c, obj, num))
+                        out->treeDiffers = true;
                     pdf_drop_obj(c, obj);
                     obj = nullptr;
                 }
@@ -423,21 +410,16 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
     return ok;
 }
 
-// Under the lock: the pages whose text was read and was not empty. MuPDF may repair a damaged
-// file long after opening it, and a repair can lose an object read before (a stream whose end is
+// Of the texts pages showed, the pages whose text was not empty. MuPDF may repair a damaged file
+// long after opening it, and a repair can lose an object read before (a stream whose end is
 // missing swallows the object after it): a page shown with text that is written without any
 // content lost what was shown.
-std::vector<PageRef> pagesWithText(DocCore* core)
+std::vector<PageRef> pagesWithText(const std::vector<std::pair<PageRef, TextDigest>>& texts)
 {
     std::vector<PageRef> pages;
-    for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
-        if (!it->hasText)
-            continue;
-        const int index = pageNumberOfObject(ctx(), core, it.key());
-        if (index >= 0)
-            pages.push_back({index, it.key()});
-    }
-    std::sort(pages.begin(), pages.end(), [](const PageRef& a, const PageRef& b) { return a.index < b.index; });
+    for (const auto& [page, text] : texts)
+        if (text.hasText)
+            pages.push_back(page);
     return pages;
 }
 
@@ -583,8 +565,8 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             std::lock_guard lock(core->mutex);
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
-            result.pagesWithText = pagesWithText(core.get());
             result.textsToMatch = textsFirstRead(core.get());
+            result.pagesWithText = pagesWithText(result.textsToMatch);
             result.annotCounts = withObjectNumbers(core.get(), *annotCounts);
             result.updateBase = facts->updateBase();
             if (result.updateBase > 0)

@@ -74,6 +74,10 @@ pdf_obj* pageObject(fz_context* ctx, DocCore* core, int index, MuError* e);
 int pageNumber(fz_context* ctx, DocCore* core, pdf_obj* page);
 int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 
+// Whether `obj` is a page dictionary (/Type /Page). Throws as MuPDF does where `obj` is a
+// reference whose object cannot be read: only inside fz_try.
+bool isPageDictionary(fz_context* ctx, pdf_obj* obj);
+
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);
 // Puts `pages` after the last page of a document whose pages all hang from its root node (one

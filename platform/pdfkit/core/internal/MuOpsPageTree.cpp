@@ -38,6 +38,11 @@ bool isTreeNode(fz_context* ctx, pdf_obj* kid)
 
 } // namespace
 
+bool isPageDictionary(fz_context* ctx, pdf_obj* obj)
+{
+    return pdf_is_dict(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
+}
+
 void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index)
 {
     fz_try(ctx)

@@ -40,7 +40,7 @@ pdf_obj* withObjectsGeneration(fz_context* c, pdf_obj* ref)
 // Throws as MuPDF does: only inside fz_try.
 bool keepStreamsOf(fz_context* c, pdf_obj* page)
 {
-    if (!pdf_is_dict(c, page) || !pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
+    if (!isPageDictionary(c, page))
         return false;
     pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
     if (!contents)
