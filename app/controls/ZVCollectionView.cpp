@@ -14,12 +14,20 @@ ZVCollectionView::ZVCollectionView(QWidget* parent)
     : QListView(parent)
     , m_tracker(std::make_unique<ZVWindowTracker>(this, [this](QWidget* window) { viewDidMoveToWindow(window); }))
 {
-    setViewMode(QListView::IconMode);
+    // List mode wrapping from left to right draws the same grid as icon mode, and lays it out in
+    // half the time: icon mode files every item in a spatial tree. What icon mode gave for free is
+    // asked for: the selection rectangle and scrolling by the pixel. Tens of thousands of pages
+    // are still a long step to lay out: they are laid out some thousands at a turn.
+    setViewMode(QListView::ListMode);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLayoutBatch);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionRectVisible(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(tr("Page grid"));

@@ -103,10 +103,29 @@ void PDFCollectionView::selectRows(const std::vector<int>& rows)
     if (!rows.empty()) {
         const QModelIndex first = m_model->index(rows.front(), 0);
         if (first.isValid()) {
+            // Scrolled to before it is made current: the current page's own scroll then has
+            // nothing to do (each scroll asks the X server where the pointer is).
+            m_pendingScroll = first;
+            scrollToPendingRow();
             selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-            scrollTo(first, QAbstractItemView::PositionAtCenter);
         }
     }
+}
+
+void PDFCollectionView::scrollToPendingRow()
+{
+    // A page not laid out yet has no place to scroll to: the turn that lays it out scrolls.
+    if (!m_pendingScroll.isValid() || visualRect(m_pendingScroll).isEmpty())
+        return;
+    const QModelIndex index = m_pendingScroll;
+    m_pendingScroll = QPersistentModelIndex();
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void PDFCollectionView::timerEvent(QTimerEvent* event)
+{
+    ZVCollectionView::timerEvent(event);
+    scrollToPendingRow();
 }
 
 int PDFCollectionView::itemCount() const

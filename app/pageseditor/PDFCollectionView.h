@@ -2,6 +2,7 @@
 
 #include "controls/ZVCollectionView.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <vector>
@@ -88,13 +89,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    // Turns of the list's batched layout: a row waiting to be scrolled to may have been laid out.
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void showDropLine(const QRect& line);
+    void scrollToPendingRow();
 
     bool m_isPrimary;
     QPointer<ZVPDFView> m_pdfView;
     PDFPagesModel* m_model;
     PDFCollectionViewDelegate* m_delegate = nullptr;
     QRect m_dropLine;
+    // The row selectRows scrolls to once the layout has reached it.
+    QPersistentModelIndex m_pendingScroll;
 };

@@ -186,12 +186,13 @@ PDFPagesEditor::PDFPagesEditor(QObject* parent)
     , m_toolbar(std::make_unique<PDFPagesEditorToolbar>())
 {
     m_toolbar->setEditor(this);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_clipboardOffersPages.reset(); });
 }
 
 PDFPagesEditor::~PDFPagesEditor()
 {
-    // The pages already pasted stay, as one undo step.
-    if (m_insertion)
+    // The pages already pasted stay, as one undo step, and the paste's progress goes.
+    if (m_pasting)
         finishPaste();
     VQNotificationCenter::removeObserver(this);
     if (m_primary)
@@ -589,10 +590,15 @@ void PDFPagesEditor::offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPa
 
 bool PDFPagesEditor::canPaste() const
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!readFiles(data).isEmpty() || clipboardHasLivePages())
+    if (clipboardHasLivePages())
         return true;
-    return data && data->hasFormat(PagesEditor::kPDFMimeType);
+    // What the clipboard holds is asked of the X server, and of the program that owns it, each
+    // time: asked once after each change of the clipboard, not on every change of the selection.
+    if (!m_clipboardOffersPages) {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        m_clipboardOffersPages = !readFiles(data).isEmpty() || (data && data->hasFormat(PagesEditor::kPDFMimeType));
+    }
+    return *m_clipboardOffersPages;
 }
 
 void PDFPagesEditor::paste()
@@ -700,15 +706,28 @@ void PDFPagesEditor::continueInsertion()
         QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
         return;
     }
-    // The end (the undo step, the pages selected and shown, the bars brought up to date) is a
-    // step of its own, not one more thing after the last step's pages.
-    QTimer::singleShot(0, this, [this] {
-        if (m_insertion)
-            finishPaste();
+    // The end comes in steps of its own, not as one more thing after the last step's pages: the
+    // undo step and the pages shown in the grids, then the pages selected (the grid scrolls to
+    // them once its layout, a few thousand pages a turn, reaches them).
+    const quint64 serial = m_pasteSerial;
+    auto stillThisPaste = [this, serial] { return m_pasting && m_pasteSerial == serial; };
+    QTimer::singleShot(0, this, [this, stillThisPaste] {
+        if (!m_insertion || !stillThisPaste())
+            return;
+        auto rows = std::make_shared<std::vector<int>>(endInsertion());
+        QTimer::singleShot(0, this, [this, stillThisPaste, rows] {
+            if (stillThisPaste())
+                endPaste(*rows);
+        });
     });
 }
 
 void PDFPagesEditor::finishPaste()
+{
+    endPaste(endInsertion());
+}
+
+std::vector<int> PDFPagesEditor::endInsertion()
 {
     std::vector<int> rows;
     if (m_insertion) {
@@ -718,6 +737,11 @@ void PDFPagesEditor::finishPaste()
             if (each)
                 each->pagesModel()->endBatch();
     }
+    return rows;
+}
+
+void PDFPagesEditor::endPaste(const std::vector<int>& rows)
+{
     m_pasteSource.letGoOn(pageCopyWorker());
     if (m_pasteProgress)
         m_pasteProgress->deleteLater();

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PDFDocument;
@@ -123,7 +124,12 @@ private:
     // loop.
     void insertPastedPages(PastedPages pasted, int index, PDFCollectionView* grid);
     void continueInsertion();
+    // Ends the paste at once: the pages in so far stay, as one undo step, selected.
     void finishPaste();
+    // The undo step of the pages put in and the grids shown them; the rows they went to.
+    std::vector<int> endInsertion();
+    // Lets the pasted pages' source go, takes the progress down and selects `rows`.
+    void endPaste(const std::vector<int>& rows);
     void offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPage>> pages, QMimeData* marker);
 
     QPointer<QObject> m_contents;
@@ -137,6 +143,8 @@ private:
     bool m_pasting = false;
     // Which paste the worker's pages are for: those of a paste stopped before they came are let go.
     quint64 m_pasteSerial = 0;
+    // Whether the system clipboard offers files or a PDF to paste; unknown after it changed.
+    mutable std::optional<bool> m_clipboardOffersPages;
     std::unique_ptr<PDFPageOperations::PageInsertion> m_insertion;
     QPointer<PDFCollectionView> m_pasteGrid;
     QPointer<QProgressDialog> m_pasteProgress;
