@@ -82,6 +82,58 @@ QRegion PDFCollectionView::visualRegionForSelection(const QItemSelection& select
     return ZVCollectionView::visualRegionForSelection(selection);
 }
 
+namespace {
+
+int floorDivide(int a, int b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+} // namespace
+
+void PDFCollectionView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    // The list's own answer counts the gap under a row of pages as part of that row, so a
+    // rectangle dragged from the gap took in the row above it: here only the pages it touches.
+    const QRect area = rect.normalized();
+    const int count = itemCount();
+    const QRect first = count > 0 ? visualRect(m_model->index(0, 0)) : QRect();
+    QItemSelection selection;
+    if (!first.isEmpty()) {
+        // Pages in a row: the first page below the first row, found by halving.
+        int low = 1;
+        int high = count;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (visualRect(m_model->index(middle, 0)).top() == first.top())
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        const int perRow = low;
+        const int lastRow = (count - 1) / perRow;
+        const int pitch = lastRow > 0 ? visualRect(m_model->index(perRow, 0)).top() - first.top() : first.height();
+        if (pitch > 0) {
+            const int fromRow = std::max(0, floorDivide(area.top() - first.bottom() - 1, pitch) + 1);
+            const int toRow = std::min(lastRow, floorDivide(area.bottom() - first.top(), pitch));
+            for (int row = fromRow; row <= toRow; ++row) {
+                int runStart = -1;
+                const int end = std::min(count, (row + 1) * perRow);
+                for (int item = row * perRow; item <= end; ++item) {
+                    const bool touched = item < end && visualRect(m_model->index(item, 0)).intersects(area);
+                    if (touched && runStart < 0)
+                        runStart = item;
+                    if (!touched && runStart >= 0) {
+                        selection.select(m_model->index(runStart, 0), m_model->index(item - 1, 0));
+                        runStart = -1;
+                    }
+                }
+            }
+        }
+    }
+    selectionModel()->select(selection, command);
+}
+
 void PDFCollectionView::selectRows(const std::vector<int>& rows)
 {
     // One range for each run of neighbouring rows: a paste selects thousands of them, and a

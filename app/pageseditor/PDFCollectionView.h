@@ -89,6 +89,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     // Turns of the list's batched layout: a row waiting to be scrolled to may have been laid out.
     void timerEvent(QTimerEvent* event) override;
 

@@ -12,6 +12,7 @@
 #include "pdfview/ZVPDFView.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "shell/PDFContents.h"
+#include "shell/PDFWindowController.h"
 #include "shell/bars/PDFContentsConainer.h"
 #include "shell/bars/PDFMainToolbar.h"
 #include "theme/ZVTheme.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
@@ -185,6 +187,64 @@ TEST_F(PageOperationsTest, TheGridHandsKeysClicksAndFocusToTheEditor)
     EXPECT_EQ(contents->selectedPDFView(), contents->secondaryPDFView());
     EXPECT_EQ(editor()->selectedCollectionView(), secondaryGrid());
     EXPECT_GE(log.count(QStringLiteral("PDFContents_SelectedPDFViewDidChange")), 1);
+}
+
+// A rectangle dragged over the grid selects the pages it touches: begun in the gap under a row
+// of pages, not that row too.
+TEST_F(PageOperationsTest, ARectangleDraggedOverTheGridSelectsThePagesItTouches)
+{
+    PDFCollectionView* grid = primaryGrid();
+    window->window()->resize(1200, 900);
+    drainEvents();
+    auto rectOf = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)); };
+    int perRow = 1;
+    while (perRow < grid->itemCount() && rectOf(perRow).top() == rectOf(0).top())
+        ++perRow;
+    ASSERT_GE(perRow, 2);
+    ASSERT_LT(perRow + 1, grid->itemCount());
+    const int gapMiddle = (rectOf(0).bottom() + rectOf(perRow).top()) / 2;
+    ASSERT_GT(rectOf(perRow).top(), rectOf(0).bottom() + 2) << "rows of pages with a gap between them";
+
+    QWidget* viewport = grid->viewport();
+    const QPoint start(rectOf(0).left() + 10, gapMiddle);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(viewport, (start + rectOf(perRow + 1).center()) / 2);
+    QTest::mouseMove(viewport, rectOf(perRow + 1).center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rectOf(perRow + 1).center());
+    EXPECT_EQ(grid->selectedRows(), (std::vector<int>{perRow, perRow + 1}));
+
+    // Upwards from the same gap: the row above only.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(viewport, (start + rectOf(1).center()) / 2);
+    QTest::mouseMove(viewport, rectOf(1).center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rectOf(1).center());
+    EXPECT_EQ(grid->selectedRows(), (std::vector<int>{0, 1}));
+}
+
+// A grid of more pages than one turn lays out (here some 8,400) is laid out over several turns,
+// and a page selected before the layout reached it is scrolled to once it does.
+TEST_F(PagesEditorTest, ALongGridIsLaidOutOverSeveralTurnsAndScrollsToTheSelectionOnceItsPlaceIsKnown)
+{
+    const QString big = QDir(testFolder()).filePath(QStringLiteral("Long.pdf"));
+    QStringList args{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    constexpr int kCopies = ZVCollectionView::kLayoutBatch / 4 + 50;
+    for (int i = 0; i < kCopies; ++i)
+        args << zvtest::fixturePath(QStringLiteral("text.pdf"));
+    args << QStringLiteral("--") << big;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("qpdf"), args), 0);
+    ASSERT_TRUE(openInEditor(big));
+    PDFCollectionView* grid = primaryGrid();
+    const int last = 4 * kCopies - 1;
+    ASSERT_EQ(grid->itemCount(), last + 1);
+
+    // A new layout, as after pages went in; the last page is not laid out in its first turn.
+    grid->doItemsLayout();
+    EXPECT_TRUE(grid->visualRect(grid->model()->index(last, 0)).isEmpty());
+    grid->selectRows({last});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return grid->viewport()->rect().intersects(grid->visualRect(grid->model()->index(last, 0))); }, 30000));
+    EXPECT_EQ(grid->selectedRows(), std::vector<int>{last});
+    EXPECT_EQ(grid->currentIndex().row(), last);
 }
 
 // Copying and pasting hundreds of pages: the pages' PDF is made on a worker and the pages go in
