@@ -23,6 +23,25 @@ PDFSearchSidebarContainer::~PDFSearchSidebarContainer()
 void PDFSearchSidebarContainer::onViewInit()
 {
     ZVView::onViewInit();
+    // Built when first shown: a tab opens with its search results hidden more often than not, and
+    // building it was a good part of the step that shows a newly opened tab.
+    if (isHidden())
+        m_buildWhenShown = true;
+    else
+        build();
+}
+
+void PDFSearchSidebarContainer::showEvent(QShowEvent* event)
+{
+    ZVView::showEvent(event);
+    if (m_buildWhenShown) {
+        m_buildWhenShown = false;
+        build();
+    }
+}
+
+void PDFSearchSidebarContainer::build()
+{
     m_controller->setContents(m_contents);
     vq_addSubview(this, m_controller->view());
 }

@@ -10,8 +10,8 @@ class PDFSidebarController;
 class ZVDocumentTab;
 
 // Where a document tab puts its sidebar: it owns the sidebar controller and fills itself with
-// the controller's view the first time it enters a window, so tabs that are never shown build
-// no sidebar. Showing and hiding it follows the document tab's sidebar setting, which the
+// the controller's view the first time it shows in a window, so tabs that are never shown, and
+// tabs whose sidebar stays hidden, build no sidebar. Showing and hiding it follows the document tab's sidebar setting, which the
 // document tab applies to this view in its split view.
 class PDFSidebarContainer : public ZVView {
     Q_OBJECT
@@ -23,8 +23,12 @@ public:
 
 protected:
     void onViewInit() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
+
     ZVDocumentTab* m_contents;
+    bool m_buildWhenShown = false;
     std::unique_ptr<PDFSidebarController> m_controller;
 };

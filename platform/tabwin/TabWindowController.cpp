@@ -239,8 +239,13 @@ void TabWindowController::makeKeyAndOrderFront()
     if (m_closed)
         return;
     m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    // Raising and activating wait for the X server to answer (activation syncs with it): an
+    // already active window, one that a file was opened into from its own menu, a drop or a
+    // launch while it had the focus, is left as it is.
+    if (!m_window->isActiveWindow()) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
     bringToFront();
 }
 
