@@ -7,7 +7,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -241,8 +243,27 @@ QString ZVWriteErrorText(const QString& path, int errorNumber)
     return QStringLiteral("Cannot write \"%1\": %2").arg(path, systemText(errorNumber));
 }
 
+namespace {
+
+// Gives the new file the blocks of `prefix` where the file system shares them: answers how many
+// of its first bytes it then holds (0 where it does not, with the file left empty).
+qsizetype sharePrefix(int fd, const ZVSharedPrefix& prefix, qsizetype size)
+{
+    if (prefix.fd < 0 || prefix.length <= 0 || prefix.length > size || ::ioctl(fd, FICLONE, prefix.fd) != 0)
+        return 0;
+    // The other file may go on past the bytes shared.
+    if (::ftruncate(fd, off_t(prefix.length)) == 0 && ::lseek(fd, off_t(prefix.length), SEEK_SET) == prefix.length)
+        return qsizetype(prefix.length);
+    ::ftruncate(fd, 0);
+    ::lseek(fd, 0, SEEK_SET);
+    return 0;
+}
+
+} // namespace
+
 ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                                          const ZVAtomicWriteChecks& checks, std::optional<ZVFileIdentity>* written)
+                                          const ZVAtomicWriteChecks& checks, std::optional<ZVFileIdentity>* written,
+                                          const ZVSharedPrefix& prefix)
 {
     // Renaming onto a link would replace the link by a plain file: write where it points.
     const QString target = resolvedTarget(path);
@@ -269,7 +290,7 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
     // goes to the disk as soon as it is written, while the next is written and the new file is
     // checked: the flush that must end before the rename then has little left to wait for.
     constexpr qsizetype kPart = qsizetype(8) << 20;
-    for (qsizetype at = 0; at < bytes.size(); at += kPart) {
+    for (qsizetype at = sharePrefix(file.fd(), prefix, bytes.size()); at < bytes.size(); at += kPart) {
         if (checks.stop && checks.stop())
             return fail(error, stopped);
         const qsizetype length = std::min(kPart, bytes.size() - at);

@@ -24,6 +24,14 @@ struct ZVAtomicWriteChecks {
 
 enum class ZVAtomicWriteResult { written, failed, notReplaced };
 
+// The first `length` bytes of a write as another file (`fd`, not changed meanwhile) holds them at
+// its start: where the file system shares blocks between files (Btrfs, XFS), the new file takes
+// them from there, and only the rest is written and flushed. Anywhere else every byte is written.
+struct ZVSharedPrefix {
+    int fd = -1;
+    qint64 length = 0;
+};
+
 // Replaces the file at `path` with `bytes` so that, whatever happens meanwhile (a crash, a kill,
 // a full disk), the path holds either the old file or the new one, whole. The bytes go into a new
 // file beside the target, which takes over the target's owner, permissions and extended
@@ -34,7 +42,8 @@ enum class ZVAtomicWriteResult { written, failed, notReplaced };
 // receives the identity of the new file. Any thread.
 ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                                           const ZVAtomicWriteChecks& checks,
-                                          std::optional<ZVFileIdentity>* written = nullptr);
+                                          std::optional<ZVFileIdentity>* written = nullptr,
+                                          const ZVSharedPrefix& prefix = {});
 inline bool ZVWriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr)
 {
     return ZVWriteFileAtomically(path, bytes, error, {}) == ZVAtomicWriteResult::written;

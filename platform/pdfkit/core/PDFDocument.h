@@ -171,7 +171,27 @@ public:
     // (when given) receives what the user should know of how the file was written (empty when
     // nothing), such as an owner password that could not be kept.
     using Serialiser = std::function<QByteArray(PDFError* error, QString* notice)>;
-    Serialiser prepareDataRepresentation();
+    // Where the bytes a serialiser answered begin with the bytes the document was opened from, a
+    // file that holds those bytes as the document keeps them (a copy no other program changes) and
+    // how many they are: a file system that shares blocks between files can take them from there
+    // rather than have them written and flushed again. The serialiser fills it in.
+    class OpenedBytesPrefix {
+    public:
+        OpenedBytesPrefix() = default;
+        ~OpenedBytesPrefix();
+        OpenedBytesPrefix(const OpenedBytesPrefix&) = delete;
+        OpenedBytesPrefix& operator=(const OpenedBytesPrefix&) = delete;
+        // -1 where the bytes do not begin with a file's (or none could be had).
+        int fd() const { return m_fd; }
+        qint64 length() const { return m_length; }
+        // Takes `fd` (closing the one held before).
+        void set(int fd, qint64 length);
+
+    private:
+        int m_fd = -1;
+        qint64 m_length = 0;
+    };
+    Serialiser prepareDataRepresentation(std::shared_ptr<OpenedBytesPrefix> prefix = nullptr);
     // For tests: a whole write of an encrypted document goes straight to its last resort, new
     // encryption under the user password, as when the file's own encryption cannot be kept.
     static void setFreshEncryptionForTesting(bool on);

@@ -288,6 +288,8 @@ struct SerialiseJob {
     QByteArray owner;
     // For the written-file check; none where no check was prepared.
     std::shared_ptr<WrittenFileFacts> facts;
+    // Where the caller asked for it: the file the bytes' opened part can be taken from.
+    std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix;
 
     QByteArray run(PDFError* error, QString* notice) const
     {
@@ -299,6 +301,13 @@ struct SerialiseJob {
             *notice = bytes.isEmpty() ? QString() : told;
         if (facts)
             facts->set(std::move(renumbered), bytes.isEmpty() ? 0 : appendedTo);
+        if (prefix) {
+            // Only the document's own copy: the file itself may be rewritten by another program
+            // between the read above and the moment its blocks are taken.
+            const BackingFile* file = core->backingFile.get();
+            const bool opened = !bytes.isEmpty() && appendedTo > 0 && file && appendedTo == qint64(file->size());
+            prefix->set(opened ? file->duplicateHeldCopy() : -1, opened ? appendedTo : 0);
+        }
         return bytes;
     }
 
@@ -434,7 +443,21 @@ void PDFDocument::setFreshEncryptionForTesting(bool on)
     freshEncryptionForTesting = on;
 }
 
-PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
+PDFDocument::OpenedBytesPrefix::~OpenedBytesPrefix()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void PDFDocument::OpenedBytesPrefix::set(int fd, qint64 length)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    m_length = fd >= 0 ? length : 0;
+}
+
+PDFDocument::Serialiser PDFDocument::prepareDataRepresentation(std::shared_ptr<OpenedBytesPrefix> prefix)
 {
     if (!d->core) {
         d->error = {PDFErrorKind::NoContent, QStringLiteral("The document has no content.")};
@@ -465,6 +488,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation()
     job->ownerKnown = d->ownerPasswordKnown;
     job->owner = d->ownerPassword;
     job->facts = std::move(d->writtenFactsToWrite);
+    job->prefix = std::move(prefix);
     return [job](PDFError* error, QString* notice) { return job->run(error, notice); };
 }
 

@@ -25,6 +25,10 @@
 #include <optional>
 #include <set>
 
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include "QtPrinters.h"
 
 using namespace doctest;
@@ -725,6 +729,84 @@ TEST(AtomicFileWrite, AStoppedWriteKeepsTheTargetAndLeavesNothingBeside)
     checks.stop = [] { return false; };
     EXPECT_EQ(ZVWriteFileAtomically(target, large, nullptr, checks), ZVAtomicWriteResult::written);
     EXPECT_EQ(QFileInfo(target).size(), large.size());
+}
+
+// Whether the file system of `folder` shares blocks between files (Btrfs, XFS).
+bool sharesBlocks(const QString& folder)
+{
+    QFile a(folder + "/share-a"), b(folder + "/share-b");
+    if (!a.open(QIODevice::ReadWrite) || !b.open(QIODevice::ReadWrite) || a.write(QByteArray(8192, 's')) != 8192
+        || !a.flush())
+        return false;
+    return ::ioctl(b.handle(), FICLONE, a.handle()) == 0;
+}
+
+// Whether the first block of the file at `path` is shared with another file.
+bool firstBlockShared(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The query and the one extent answered, in one block.
+    alignas(fiemap) char buffer[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+    auto* query = reinterpret_cast<fiemap*>(buffer);
+    query->fm_length = 4096;
+    query->fm_extent_count = 1;
+    query->fm_flags = FIEMAP_FLAG_SYNC;
+    return ::ioctl(file.handle(), FS_IOC_FIEMAP, query) == 0 && query->fm_mapped_extents == 1
+           && (query->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
+}
+
+// A write whose first bytes another file holds takes them from that file where the file system
+// shares blocks, and is whole and exact whatever that file holds past them or whether it can.
+TEST(AtomicFileWrite, AWriteTakesItsFirstBytesFromAFileThatHoldsThem)
+{
+    auto dir = makeTempDir();
+    const QString target = dir->path() + "/target.pdf";
+    ASSERT_TRUE(writePdfWithPages(target, 1));
+    QByteArray bytes(3 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 23);
+    const qint64 opened = 2 << 20;
+    QFile source(dir->path() + "/source");
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    // Past the shared bytes the other file holds something else, and more than the write has.
+    ASSERT_EQ(source.write(bytes.left(opened) + QByteArray(2 << 20, 'z')), opened + (2 << 20));
+    ASSERT_TRUE(source.flush());
+    QFile whole(dir->path() + "/whole");
+    ASSERT_TRUE(whole.open(QIODevice::ReadWrite));
+    ASSERT_EQ(whole.write(bytes), bytes.size());
+    ASSERT_TRUE(whole.flush());
+
+    const struct {
+        const char* name;
+        int fd;
+        qint64 length;
+    } cases[] = {
+        {"shared", source.handle(), opened},
+        {"all of it", whole.handle(), bytes.size()},
+        {"longer than the write", whole.handle(), bytes.size() + 1},
+        {"nothing", source.handle(), 0},
+        {"no file", -1, opened},
+        {"not a file", 12345, opened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        ASSERT_EQ(ZVWriteFileAtomically(target, bytes, &error, {}, nullptr, ZVSharedPrefix{c.fd, c.length}),
+                  ZVAtomicWriteResult::written)
+            << error.toStdString();
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == bytes);
+    }
+    EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"source", "target.pdf", "whole"}));
+
+    if (!sharesBlocks(dir->path()))
+        GTEST_SKIP() << "the temporary folder's file system shares no blocks";
+    ASSERT_TRUE(ZVWriteFileAtomically(target, bytes, nullptr, {}, nullptr, ZVSharedPrefix{source.handle(), opened}) ==
+                ZVAtomicWriteResult::written);
+    EXPECT_TRUE(firstBlockShared(target));
 }
 
 } // namespace

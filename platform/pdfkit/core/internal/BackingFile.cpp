@@ -270,6 +270,15 @@ bool BackingFile::holdsOpenedBytes() const
     return m_shared->copy == Shared::Copy::held;
 }
 
+int BackingFile::duplicateHeldCopy() const
+{
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->copySettled.wait(lock, [this] { return m_shared->copy != Shared::Copy::taking; });
+    if (m_shared->copy != Shared::Copy::held || m_shared->copyFd < 0)
+        return -1;
+    return ::fcntl(m_shared->copyFd, F_DUPFD_CLOEXEC, 0);
+}
+
 ssize_t BackingFile::readOpenedBytes(unsigned char* data, size_t size, off_t offset) const
 {
     if (offset < 0) {

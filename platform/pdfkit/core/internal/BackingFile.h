@@ -44,6 +44,10 @@ public:
     // Waits for the copy asked for by keepOpenedBytes and answers whether the document reads
     // from it now (false where it was never asked for or could not be vouched for). Any thread.
     bool holdsOpenedBytes() const;
+    // A descriptor of its own (closed by the caller) for the copy of the opened bytes, which begins
+    // with them and which no other program changes; -1 where no copy is held. Waits as
+    // holdsOpenedBytes does. Any thread.
+    int duplicateHeldCopy() const;
     // Reads up to `size` of the opened bytes at `offset`, from the copy once it is held, else from
     // the file; nothing past the opened size. The document's stream reads through this. Answers
     // the count read, 0 at the end, -1 on an error (errno set). Any thread.
