@@ -5,7 +5,7 @@
 #include "VQViewHelpers.h"
 
 PDFSearchSidebarContainer::PDFSearchSidebarContainer(ZVDocumentTab* contents, QWidget* parent)
-    : ZVView(parent)
+    : ZVLazyView(parent)
     , m_contents(contents)
     , m_controller(std::make_unique<PDFSearchSidebarController>())
 {
@@ -20,27 +20,7 @@ PDFSearchSidebarContainer::~PDFSearchSidebarContainer()
     m_controller.reset();
 }
 
-void PDFSearchSidebarContainer::onViewInit()
-{
-    ZVView::onViewInit();
-    // Built when first shown: a tab opens with its search results hidden more often than not, and
-    // building it was a good part of the step that shows a newly opened tab.
-    if (isHidden())
-        m_buildWhenShown = true;
-    else
-        build();
-}
-
-void PDFSearchSidebarContainer::showEvent(QShowEvent* event)
-{
-    ZVView::showEvent(event);
-    if (m_buildWhenShown) {
-        m_buildWhenShown = false;
-        build();
-    }
-}
-
-void PDFSearchSidebarContainer::build()
+void PDFSearchSidebarContainer::buildContent()
 {
     m_controller->setContents(m_contents);
     vq_addSubview(this, m_controller->view());

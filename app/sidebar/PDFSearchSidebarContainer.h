@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/ZVView.h"
+#include "controls/ZVLazyView.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ class ZVDocumentTab;
 // Where a document tab puts its search results: it owns the results' controller and fills
 // itself with the controller's view the first time it shows in a window. The document tab shows
 // it exactly while it has a query.
-class PDFSearchSidebarContainer : public ZVView {
+class PDFSearchSidebarContainer : public ZVLazyView {
     Q_OBJECT
 public:
     explicit PDFSearchSidebarContainer(ZVDocumentTab* contents, QWidget* parent = nullptr);
@@ -19,13 +19,9 @@ public:
     PDFSearchSidebarController* controller() const { return m_controller.get(); }
 
 protected:
-    void onViewInit() override;
-    void showEvent(QShowEvent* event) override;
+    void buildContent() override;
 
 private:
-    void build();
-
     ZVDocumentTab* m_contents;
-    bool m_buildWhenShown = false;
     std::unique_ptr<PDFSearchSidebarController> m_controller;
 };

@@ -5,7 +5,7 @@
 #include "VQViewHelpers.h"
 
 PDFSidebarContainer::PDFSidebarContainer(ZVDocumentTab* contents, QWidget* parent)
-    : ZVView(parent)
+    : ZVLazyView(parent)
     , m_contents(contents)
     , m_controller(std::make_unique<PDFSidebarController>())
 {
@@ -21,27 +21,7 @@ PDFSidebarContainer::~PDFSidebarContainer()
     m_controller.reset();
 }
 
-void PDFSidebarContainer::onViewInit()
-{
-    ZVView::onViewInit();
-    // Built when first shown: a tab opens with its sidebar hidden more often than not, and
-    // building it was a good part of the step that shows a newly opened tab.
-    if (isHidden())
-        m_buildWhenShown = true;
-    else
-        build();
-}
-
-void PDFSidebarContainer::showEvent(QShowEvent* event)
-{
-    ZVView::showEvent(event);
-    if (m_buildWhenShown) {
-        m_buildWhenShown = false;
-        build();
-    }
-}
-
-void PDFSidebarContainer::build()
+void PDFSidebarContainer::buildContent()
 {
     m_controller->setContents(m_contents);
     vq_addSubview(this, m_controller->view());

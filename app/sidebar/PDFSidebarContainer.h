@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/ZVView.h"
+#include "controls/ZVLazyView.h"
 
 #include <QPointer>
 
@@ -11,9 +11,9 @@ class ZVDocumentTab;
 
 // Where a document tab puts its sidebar: it owns the sidebar controller and fills itself with
 // the controller's view the first time it shows in a window, so tabs that are never shown, and
-// tabs whose sidebar stays hidden, build no sidebar. Showing and hiding it follows the document tab's sidebar setting, which the
-// document tab applies to this view in its split view.
-class PDFSidebarContainer : public ZVView {
+// tabs whose sidebar stays hidden, build no sidebar. Showing and hiding it follows the document
+// tab's sidebar setting, which the document tab applies to this view in its split view.
+class PDFSidebarContainer : public ZVLazyView {
     Q_OBJECT
 public:
     explicit PDFSidebarContainer(ZVDocumentTab* contents, QWidget* parent = nullptr);
@@ -22,13 +22,9 @@ public:
     PDFSidebarController* controller() const { return m_controller.get(); }
 
 protected:
-    void onViewInit() override;
-    void showEvent(QShowEvent* event) override;
+    void buildContent() override;
 
 private:
-    void build();
-
     ZVDocumentTab* m_contents;
-    bool m_buildWhenShown = false;
     std::unique_ptr<PDFSidebarController> m_controller;
 };

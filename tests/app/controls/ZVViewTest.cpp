@@ -1,5 +1,6 @@
 #include "controls/ZVBars.h"
 #include "controls/ZVButton.h"
+#include "controls/ZVLazyView.h"
 #include "controls/ZVTextField.h"
 #include "controls/ZVView.h"
 #include "controls/ZVWindowTracker.h"
@@ -53,6 +54,36 @@ TEST_F(ZVViewTest, FirstMoveIntoAWindowRunsInitShowAndThemeOnce)
     view->log.clear();
     ZVThemeProvider::setCurrent(ZVThemeProvider::night());
     EXPECT_EQ(view->log, (QStringList{"theme:Global_ThemeDidChange"}));
+}
+
+class CountingLazyView : public ZVLazyView {
+public:
+    using ZVLazyView::ZVLazyView;
+    int built = 0;
+
+protected:
+    void buildContent() override { ++built; }
+};
+
+// A lazy view hidden as its window shows makes its content only when it first shows itself, and
+// only once; one shown with its window makes it at once.
+TEST_F(ZVViewTest, ALazyViewMakesItsContentOnceWhenItFirstShows)
+{
+    auto* hidden = new CountingLazyView(&windowA);
+    hidden->hide();
+    auto* shown = new CountingLazyView(&windowA);
+    windowA.show();
+    EXPECT_EQ(hidden->built, 0);
+    EXPECT_EQ(shown->built, 1);
+
+    hidden->show();
+    EXPECT_EQ(hidden->built, 1);
+    hidden->hide();
+    windowA.hide();
+    windowA.show();
+    hidden->show();
+    EXPECT_EQ(hidden->built, 1);
+    EXPECT_EQ(shown->built, 1);
 }
 
 TEST_F(ZVViewTest, AChildAddedToAShownWindowIsReportedWhenShown)
