@@ -55,6 +55,7 @@ std::vector<std::weak_ptr<PDFPage>>& pageClipboard()
 std::vector<std::shared_ptr<PDFPage>> livePagesOfClipboard()
 {
     std::vector<std::shared_ptr<PDFPage>> pages;
+    pages.reserve(pageClipboard().size());
     for (const auto& entry : pageClipboard())
         if (auto page = entry.lock(); page && page->document())
             pages.push_back(page);
