@@ -641,18 +641,24 @@ void PDFPagesEditor::paste()
     const QPointer<PDFCollectionView> target(grid);
     const quint64 serial = ++m_pasteSerial;
     // A document's first change makes MuPDF copy its whole table of objects (some 10 ms at a
-    // million objects): here, in Paste's own step rather than in the first step that puts pages
-    // in, and not on a worker, which would hold the document's lock that long while the window
-    // paints it. Before the worker starts: the pages it copies may be this document's own.
-    if (const auto receiving = grid->pdfView() ? grid->pdfView()->document() : nullptr)
-        receiving->prepareForChanges();
-    pageCopyWorker().start([pages = std::move(pages), offered, self, target, index, serial]() mutable {
-        auto pasted = std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
-        onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
-            if (self && self->m_pasting && self->m_pasteSerial == serial)
-                self->insertPastedPages(std::move(*pasted), index, target);
-            else
-                pasted->letGoOn(pageCopyWorker());
+    // million objects): in a step of its own after Paste's (which gathered the pages), rather than
+    // in the first step that puts pages in, and not on a worker, which would hold the document's
+    // lock that long while the window paints it. Before the worker starts: the pages it copies may
+    // be this document's own.
+    QTimer::singleShot(0, this, [this, pages = std::move(pages), offered, self, target, index, serial]() mutable {
+        if (!m_pasting || m_pasteSerial != serial)
+            return;
+        if (const auto receiving = target && target->pdfView() ? target->pdfView()->document() : nullptr)
+            receiving->prepareForChanges();
+        pageCopyWorker().start([pages = std::move(pages), offered, self, target, index, serial]() mutable {
+            auto pasted =
+                std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
+            onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
+                if (self && self->m_pasting && self->m_pasteSerial == serial)
+                    self->insertPastedPages(std::move(*pasted), index, target);
+                else
+                    pasted->letGoOn(pageCopyWorker());
+            });
         });
     });
 }
