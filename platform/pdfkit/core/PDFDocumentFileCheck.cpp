@@ -286,8 +286,9 @@ bool nodeIsAsChanged(fz_context* c, pdf_obj* node, const ChangedNode& changed)
 // update changed is looked at, and pages are found by their object numbers, which an appended
 // update keeps. The written tree is the document's where the nodes the document changed are
 // written as it has them and the nodes the update holds count what they hold (readBack finds
-// that as it parses them); the unchanged nodes are the file's own. Loading the whole tree instead (every page object of the file)
-// would cost most of a save of a large manual and check nothing that was written.
+// that as it parses them); the unchanged nodes are the file's own. Loading the whole tree
+// instead (every page object of the file) would cost most of a save of a large manual and check
+// nothing that was written.
 // Throws: only inside fz_try.
 void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
 {
