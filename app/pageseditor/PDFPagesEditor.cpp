@@ -707,8 +707,12 @@ void PDFPagesEditor::continueInsertion()
         return;
     }
     const bool more = m_insertion->step(kPasteStepMs);
+    // The bar paints itself at once each time it moves by a pixel, and waits for the X server to
+    // take the picture: in a turn of its own, not in the step that inserted the pages.
     if (m_pasteBar)
-        m_pasteBar->setValue(m_insertion->attempted());
+        QTimer::singleShot(0, m_pasteBar, [bar = m_pasteBar.data(), value = m_insertion->attempted()] {
+            bar->setValue(value);
+        });
     if (more && !(m_pasteProgress && m_pasteProgress->wasCanceled())) {
         QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
         return;

@@ -42,6 +42,11 @@ PastedPages PastedPages::read(const QByteArray& pdf)
     for (int i = 0; i < count; ++i)
         if (auto page = pasted.source->pageAtIndex(i))
             pasted.pages.push_back(std::move(page));
+    // The pages are taken out here, last first, so that none moves up: inserting a page that is
+    // still in this document takes it out first, from the front, which moves and renumbers all
+    // the pages behind it, one step of the main thread's after another.
+    for (int i = count - 1; i >= 0; --i)
+        pasted.source->removePageAtIndex(i);
     if (QCoreApplication* application = QCoreApplication::instance())
         pasted.source->moveToThread(application->thread());
     return pasted;

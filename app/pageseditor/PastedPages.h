@@ -17,7 +17,8 @@ struct PastedPages {
     std::vector<std::shared_ptr<PDFPage>> pages;
 
     // On a worker: opens the PDF bytes and makes an object of the program's page class for each
-    // of its pages. Empty when the bytes are no PDF.
+    // of its pages, then takes the pages out of the document (which keeps what they are made of):
+    // they are in no document when they come. Empty when the bytes are no PDF.
     static PastedPages read(const QByteArray& pdf);
 
     // Hands what is left of the pages and their document to `worker` to let go: a document read
