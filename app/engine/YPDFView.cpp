@@ -1,4 +1,5 @@
 #include "engine/YPDFView.h"
+#include "desktop/ClipboardFormats.h"
 #include "engine/YPDFViewNotificationKeys.h"
 
 #include "annotations/ZVAnnotationKinds.h"
@@ -540,13 +541,8 @@ bool YPDFView::validateMenuAction(const QString& action) const
     if (action == "cut:")
         return selected && YExtensions::isMovable(*selected);
     if (action == "paste:") {
-        const QMimeData* clipboard = QApplication::clipboard()->mimeData();
-        if (!clipboard)
-            return false;
         const QStringList types = pasteboardAnnTypes();
-        if (std::any_of(types.begin(), types.end(), [&](const QString& t) { return clipboard->hasFormat(t); }))
-            return true;
-        return clipboard->hasText();
+        return std::any_of(types.begin(), types.end(), &ClipboardFormats::offers) || ClipboardFormats::offersText();
     }
     if (action == "delete:")
         return bool(selected);

@@ -58,10 +58,15 @@ void PDFCollectionView::setPdfView(ZVPDFView* view)
 
 std::vector<int> PDFCollectionView::selectedRows() const
 {
+    // From the selection's ranges: a list of model indexes of every page selected in a long
+    // document is megabytes of small blocks made and let go.
     std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
-        rows.push_back(index.row());
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.isValid())
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.push_back(row);
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

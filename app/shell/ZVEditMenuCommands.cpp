@@ -1,5 +1,6 @@
 #include "shell/ZVEditMenuCommands.h"
 
+#include "desktop/ClipboardFormats.h"
 #include "engine/YPDFView.h"
 #include "foundation/UndoManager.h"
 #include "pdfview/ZVPDFView.h"
@@ -7,9 +8,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -121,10 +120,8 @@ bool validateLineEdit(const QString& action, const QLineEdit* edit)
         return edit->hasSelectedText() && !edit->isReadOnly() && edit->echoMode() == QLineEdit::Normal;
     if (action == u"copy:")
         return edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal;
-    if (action == u"paste:") {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        return !edit->isReadOnly() && data && data->hasText();
-    }
+    if (action == u"paste:")
+        return !edit->isReadOnly() && ClipboardFormats::offersText();
     return !edit->text().isEmpty();
 }
 
