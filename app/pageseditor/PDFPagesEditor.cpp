@@ -555,15 +555,16 @@ void PDFPagesEditor::copy()
 {
     PDFCollectionView* grid = selectedCollectionView();
     std::vector<std::shared_ptr<PDFPage>> pages;
-    if (grid)
-        for (int row : grid->selectedRows())
+    if (grid) {
+        const std::vector<int> rows = grid->selectedRows();
+        pages.reserve(rows.size());
+        for (int row : rows)
             if (auto page = grid->pagesModel()->pageAt(row))
-                pages.push_back(page);
+                pages.push_back(std::move(page));
+    }
     auto* data = new QMimeData;
     data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
-    pageClipboard().clear();
-    for (const auto& page : pages)
-        pageClipboard().push_back(page);
+    pageClipboard().assign(pages.begin(), pages.end());
     QApplication::clipboard()->setMimeData(data);
     if (!pages.empty())
         offerPagesToOtherPrograms(std::move(pages), data);
