@@ -92,6 +92,16 @@ void onMainThread(F done)
         QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
 }
 
+// A progress bar paints itself there and then each time it moves by a pixel, and its paint waits
+// for the X server to take the window's last frame: moved this way, it is painted with the
+// window's next frame instead.
+void moveWithNextFrame(QProgressBar* bar, int value)
+{
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true); // asks for the paint
+}
+
 // How long one step of a paste may insert pages, in milliseconds: with the grid's and the view's
 // answer to the step and the progress drawn, and a loaded machine's waits for a CPU, the step
 // stays within a frame (16 ms).
@@ -708,12 +718,8 @@ void PDFPagesEditor::continueInsertion()
         return;
     }
     const bool more = m_insertion->step(kPasteStepMs);
-    // The bar paints itself at once each time it moves by a pixel, and waits for the X server to
-    // take the picture: in a turn of its own, not in the step that inserted the pages.
     if (m_pasteBar)
-        QTimer::singleShot(0, m_pasteBar, [bar = m_pasteBar.data(), value = m_insertion->attempted()] {
-            bar->setValue(value);
-        });
+        moveWithNextFrame(m_pasteBar, m_insertion->attempted());
     if (more && !(m_pasteProgress && m_pasteProgress->wasCanceled())) {
         QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
         return;
