@@ -1,14 +1,18 @@
 // The allocator MuPDF runs on: blocks of 2 MiB and more live in memory of their own, and must
 // behave as the C library's do when grown, shrunk and freed, and refuse what no block can hold.
 // Sanitized builds keep the C library's blocks, so the memory of its own is also tested directly.
+#include "pdfkit/core/internal/HugePageAllocator.h"
 #include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -274,4 +278,36 @@ TEST(HugePageOffer, OnlyTheWholeHugePagesInsideABufferAreOffered)
     EXPECT_FALSE(mappingHolding(small).hugePages);
     std::free(small);
     std::free(buffer);
+}
+
+// The page list's allocator: a list that grows past a huge page moves to a mapping of its own on
+// a huge page boundary, keeps every element (owning ones included) through each move, and goes
+// back to the heap when it shrinks to fit.
+TEST(HugePageAllocator, AGrowingListKeepsItsElementsAcrossHeapAndOwnMappings)
+{
+    struct Slot {
+        std::shared_ptr<int> page;
+        std::string label;
+    };
+    std::vector<Slot, zvmem::HugePageAllocator<Slot>> pages;
+    const size_t bigEnough = zvmem::kHugePageBytes / sizeof(Slot) * 2 + 17;
+    for (size_t i = 0; i < bigEnough; ++i)
+        pages.insert(i % 997 ? pages.end() : pages.begin() + ptrdiff_t(pages.size() / 2),
+                     Slot{std::make_shared<int>(int(i)), std::to_string(i)});
+    ASSERT_GE(pages.capacity() * sizeof(Slot), zvmem::kHugePageBytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pages.data()) % zvmem::kHugePageBytes, 0u);
+    std::vector<int> seen;
+    for (const Slot& slot : pages) {
+        ASSERT_EQ(slot.label, std::to_string(*slot.page));
+        seen.push_back(*slot.page);
+    }
+    std::sort(seen.begin(), seen.end());
+    for (size_t i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], int(i));
+
+    pages.erase(pages.begin() + 10, pages.end());
+    pages.shrink_to_fit();
+    ASSERT_EQ(pages.size(), 10u);
+    for (const Slot& slot : pages)
+        EXPECT_EQ(slot.label, std::to_string(*slot.page));
 }

@@ -2,6 +2,7 @@
 
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/HugePageAllocator.h"
 #include "pdfkit/core/internal/Mu.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/PageGeometry.h"
@@ -224,7 +225,7 @@ struct PDFDocumentPrivate {
         std::shared_ptr<PDFPage> page;
         LabelSpec label;
     };
-    std::vector<Slot> pageSlots;
+    std::vector<Slot, zvmem::HugePageAllocator<Slot>> pageSlots;
     // The pages whose annotations were read, the only ones a save brings annotations of into the
     // PDF objects: a save looks at these, not at every page of a long document. Pages that left
     // the document are dropped at the next save. A page's annotations may be read on any thread.
