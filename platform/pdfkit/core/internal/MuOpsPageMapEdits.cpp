@@ -101,9 +101,11 @@ void removeFromMaps(pdf_document* doc, int at)
     pdf_rev_page_map* end = doc->rev_page_map + count;
     std::memmove(gone, gone + 1, sizeof(pdf_rev_page_map) * size_t(end - gone - 1));
     doc->map_page_count = count - 1;
-    for (int i = 0; i < count - 1; ++i)
-        if (doc->rev_page_map[i].page > at)
-            --doc->rev_page_map[i].page;
+    // Every page's index is below the count: taking out the last page moves none.
+    if (at < count - 1)
+        for (int i = 0; i < count - 1; ++i)
+            if (doc->rev_page_map[i].page > at)
+                --doc->rev_page_map[i].page;
 }
 
 // Throws (before changing anything) when the maps cannot grow.
@@ -114,9 +116,11 @@ void insertIntoMaps(fz_context* ctx, pdf_document* doc, int at, int num)
     doc->rev_page_map = fz_realloc_array(ctx, doc->rev_page_map, count + 1, pdf_rev_page_map);
     std::memmove(doc->fwd_page_map + at + 1, doc->fwd_page_map + at, sizeof(int) * size_t(count - at));
     doc->fwd_page_map[at] = num;
-    for (int i = 0; i < count; ++i)
-        if (doc->rev_page_map[i].page >= at)
-            ++doc->rev_page_map[i].page;
+    // A page added after the last (a paste at the end, a page at a time) moves none.
+    if (at < count)
+        for (int i = 0; i < count; ++i)
+            if (doc->rev_page_map[i].page >= at)
+                ++doc->rev_page_map[i].page;
     pdf_rev_page_map* end = doc->rev_page_map + count;
     pdf_rev_page_map* place = std::upper_bound(doc->rev_page_map, end, num,
                                                [](int n, const pdf_rev_page_map& entry) { return n < entry.object; });
