@@ -1,6 +1,7 @@
 #include "pageseditor/PDFPagesEditor.h"
 
 #include "VQNotificationCenter.h"
+#include "desktop/ClipboardFormats.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVAtomicFileWrite.h"
 #include "document/ZVDocument.h"
@@ -197,7 +198,6 @@ PDFPagesEditor::PDFPagesEditor(QObject* parent)
     , m_toolbar(std::make_unique<PDFPagesEditorToolbar>())
 {
     m_toolbar->setEditor(this);
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_clipboardOffersPages.reset(); });
 }
 
 PDFPagesEditor::~PDFPagesEditor()
@@ -606,11 +606,13 @@ bool PDFPagesEditor::canPaste() const
         return true;
     // What the clipboard holds is asked of the X server, and of the program that owns it, each
     // time: asked once after each change of the clipboard, not on every change of the selection.
-    if (!m_clipboardOffersPages) {
+    const quint64 change = ClipboardFormats::changeCount();
+    if (!m_clipboardAnswer || m_clipboardAnswer->change != change) {
         const QMimeData* data = QApplication::clipboard()->mimeData();
-        m_clipboardOffersPages = !readFiles(data).isEmpty() || (data && data->hasFormat(PagesEditor::kPDFMimeType));
+        m_clipboardAnswer = ClipboardAnswer{
+            change, !readFiles(data).isEmpty() || (data && data->hasFormat(PagesEditor::kPDFMimeType))};
     }
-    return *m_clipboardOffersPages;
+    return m_clipboardAnswer->offersPages;
 }
 
 void PDFPagesEditor::paste()

@@ -143,8 +143,12 @@ private:
     bool m_pasting = false;
     // Which paste the worker's pages are for: those of a paste stopped before they came are let go.
     quint64 m_pasteSerial = 0;
-    // Whether the system clipboard offers files or a PDF to paste; unknown after it changed.
-    mutable std::optional<bool> m_clipboardOffersPages;
+    // Whether the system clipboard offers files or a PDF to paste, as of one of its changes.
+    struct ClipboardAnswer {
+        quint64 change;
+        bool offersPages;
+    };
+    mutable std::optional<ClipboardAnswer> m_clipboardAnswer;
     std::unique_ptr<PDFPageOperations::PageInsertion> m_insertion;
     QPointer<PDFCollectionView> m_pasteGrid;
     QPointer<QProgressDialog> m_pasteProgress;

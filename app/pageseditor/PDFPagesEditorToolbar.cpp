@@ -41,8 +41,10 @@ QToolButton* makeButton(QWidget* bar, const char* name, const QString& title, co
 PDFPagesEditorToolbar::PDFPagesEditorToolbar(QObject* parent)
     : QObject(parent)
 {
-    // Copying in this or another program changes what can be pasted.
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PDFPagesEditorToolbar::updateButtons);
+    // Copying in this or another program changes what can be pasted. Queued: what the editor
+    // knows of the clipboard is brought up to date by this same signal, perhaps after this.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PDFPagesEditorToolbar::updateButtons,
+            Qt::QueuedConnection);
 }
 
 PDFPagesEditorToolbar::~PDFPagesEditorToolbar()

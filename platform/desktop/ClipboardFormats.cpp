@@ -11,24 +11,35 @@ namespace ClipboardFormats {
 
 namespace {
 
-std::optional<QStringList>& cache()
+struct Seen {
+    quint64 changes = 0;
+    std::optional<QStringList> formats;
+};
+
+Seen& seen()
 {
-    static std::optional<QStringList> formats;
-    return formats;
+    static Seen state;
+    return state;
 }
 
-void forgetOnChange()
+void noteChange()
+{
+    ++seen().changes;
+    seen().formats.reset();
+}
+
+void watchForChanges()
 {
     static bool watching = false;
     if (watching || !qApp)
         return;
     watching = true;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [] { cache().reset(); });
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, &noteChange);
     // Without the X server's notice of a new owner a change would go unseen: coming to the front,
     // where a copy in another program is usually followed by a paste here, asks again.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            cache().reset();
+            noteChange();
     });
 }
 
@@ -38,12 +49,18 @@ QStringList offered()
 {
     if (!qApp)
         return {};
-    forgetOnChange();
-    if (!cache()) {
+    watchForChanges();
+    if (!seen().formats) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        cache() = data ? data->formats() : QStringList();
+        seen().formats = data ? data->formats() : QStringList();
     }
-    return *cache();
+    return *seen().formats;
+}
+
+quint64 changeCount()
+{
+    watchForChanges();
+    return seen().changes;
 }
 
 bool offers(const QString& mimeType)

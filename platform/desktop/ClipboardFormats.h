@@ -12,6 +12,9 @@ namespace ClipboardFormats {
 
 // The MIME types the clipboard offers now.
 QStringList offered();
+// Goes up at each change of the clipboard (and each time the program comes to the front): an
+// answer worked out from what the clipboard holds stays good while this stays the same.
+quint64 changeCount();
 bool offers(const QString& mimeType);
 // Plain text, in any of its encodings.
 bool offersText();

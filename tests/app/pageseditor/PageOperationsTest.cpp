@@ -139,10 +139,19 @@ TEST_F(PageOperationsTest, TheToolbarFollowsTheSelectionAndTheClipboard)
     primaryGrid()->selectRows({2});
     for (QAbstractButton* button : needSelection)
         EXPECT_TRUE(button->isEnabled()) << qPrintable(button->objectName());
-    // A copy makes pasting possible at once, with the selection unchanged.
     QApplication::clipboard()->clear();
     drainEvents();
     EXPECT_FALSE(bar->pasteButton()->isEnabled());
+    // Another program's copy: a PDF can be pasted, then text cannot.
+    auto* pdf = new QMimeData;
+    pdf->setData(PagesEditor::kPDFMimeType, QByteArrayLiteral("%PDF-1.4"));
+    QApplication::clipboard()->setMimeData(pdf);
+    drainEvents();
+    EXPECT_TRUE(bar->pasteButton()->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("words"));
+    drainEvents();
+    EXPECT_FALSE(bar->pasteButton()->isEnabled());
+    // A copy makes pasting possible at once, with the selection unchanged.
     QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
     drainEvents();
     EXPECT_TRUE(bar->pasteButton()->isEnabled());
