@@ -25,7 +25,7 @@ namespace {
 struct WritePayload {
     PDFDocument::Serialiser serialise;
     // Filled in by `serialise`: where the new file can take the opened bytes' blocks from.
-    std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix;
+    std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix = std::make_shared<PDFDocument::OpenedBytesPrefix>();
     // Run on the written file before it replaces the old one.
     PDFDocument::WrittenFileCheck check;
     // Why the document gave no serialiser.
@@ -62,7 +62,6 @@ WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& 
     payload.openedFileCheck = PDFFileDigest::openedFileRewrittenCheck(document);
     payload.check = document.writtenFileCheck();
     document.attachBookmarksToOutlineTree();
-    payload.prefix = std::make_shared<PDFDocument::OpenedBytesPrefix>();
     payload.serialise = document.prepareDataRepresentation(payload.prefix);
     if (!payload.serialise)
         payload.error = {PDFErrorKind::WriteFailed, document.lastError()};
@@ -134,8 +133,7 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
     };
     // "Quit Anyway" ends the program without the file: the write gives up between its parts.
     checks.stop = [&gate] { return gate.isClosed(); };
-    const ZVSharedPrefix shared{payload.prefix ? payload.prefix->fd() : -1,
-                                payload.prefix ? payload.prefix->length() : 0};
+    const ZVSharedPrefix shared{payload.prefix->fd(), payload.prefix->length()};
     const ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written, shared);
     if (result == ZVAtomicWriteResult::notReplaced) {
         // The attributes are this document's, not the other program's file's.
