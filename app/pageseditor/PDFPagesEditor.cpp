@@ -661,11 +661,17 @@ void PDFPagesEditor::paste()
     QTimer::singleShot(0, this, [this, pages = std::move(pages), offered, self, target, index, serial]() mutable {
         if (!m_pasting || m_pasteSerial != serial)
             return;
-        if (const auto receiving = target && target->pdfView() ? target->pdfView()->document() : nullptr)
+        std::function<void(int)> prepareRoom;
+        if (const auto receiving = target && target->pdfView() ? target->pdfView()->document() : nullptr) {
             receiving->prepareForChanges();
-        pageCopyWorker().start([pages = std::move(pages), offered, self, target, index, serial]() mutable {
+            prepareRoom = receiving->pageRoomPreparation();
+        }
+        pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index, serial]() mutable {
             auto pasted =
                 std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
+            // The receiving page list's growth for them, which the main thread makes next.
+            if (prepareRoom)
+                prepareRoom(int(pasted->pages.size()));
             onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
                 if (self && self->m_pasting && self->m_pasteSerial == serial)
                     self->insertPastedPages(std::move(*pasted), index, target);

@@ -548,6 +548,18 @@ void PDFDocument::reservePages(int count)
 {
     if (count > 0)
         d->pageSlots.reserve(d->pageSlots.size() + size_t(count));
+    // Memory made ready for a growth that did not come is not held on to.
+    d->readySlots->discard();
+}
+
+std::function<void(int)> PDFDocument::pageRoomPreparation() const
+{
+    using Allocator = decltype(d->pageSlots)::allocator_type;
+    return [ready = d->readySlots, pages = d->pageSlots.size()](int count) {
+        if (count > 0)
+            if (const size_t length = Allocator::mappingLength(pages + size_t(count)))
+                ready->prepare(length);
+    };
 }
 
 bool PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, int index)

@@ -115,6 +115,11 @@ public:
     // time never make it move on the way (at 48,000 pages, a move into fresh memory took some
     // 10 ms of one step). Main thread.
     void reservePages(int count);
+    // What readies, on a worker, the memory the page list moves to when reservePages(count)
+    // comes next, so that the move only copies the pages over: the kernel's clearing of fresh
+    // memory held a 48,300-page paste's step 12-18 ms. Harmless when never run or when the page
+    // list changed meanwhile. Main thread; what it returns may run on any thread.
+    std::function<void(int count)> pageRoomPreparation() const;
     // Parses the first `count` pages and the page tree above them now, on the calling thread: a
     // document read on a worker has what its first layout reads ready for the main thread.
     void parseFirstPages(int count);

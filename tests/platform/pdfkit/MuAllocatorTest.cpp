@@ -5,6 +5,8 @@
 #include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -310,4 +313,61 @@ TEST(HugePageAllocator, AGrowingListKeepsItsElementsAcrossHeapAndOwnMappings)
     ASSERT_EQ(pages.size(), 10u);
     for (const Slot& slot : pages)
         EXPECT_EQ(slot.label, std::to_string(*slot.page));
+}
+
+namespace {
+
+// How many of the 4 KiB pages of [memory, memory + length) are present.
+size_t presentPages(const void* memory, size_t length)
+{
+    std::vector<unsigned char> present(length / 4096);
+    if (::mincore(const_cast<void*>(memory), length, present.data()) != 0)
+        return 0;
+    return size_t(std::count_if(present.begin(), present.end(), [](unsigned char p) { return p & 1; }));
+}
+
+} // namespace
+
+// Memory made ready on another thread for the list's next growth is what the growth moves the list
+// to: all of it present before a byte past the moved elements is written. Made ready for another
+// length, it is left alone (a fresh mapping is used) until let go.
+TEST(HugePageAllocator, AGrowthTakesTheMemoryMadeReadyForItOnAnotherThread)
+{
+    struct Slot {
+        std::shared_ptr<int> page;
+        std::string label;
+    };
+    using Allocator = zvmem::HugePageAllocator<Slot>;
+    const size_t first = zvmem::kHugePageBytes / sizeof(Slot) + 5;
+    const size_t grown = first * 3;
+    ASSERT_EQ(Allocator::mappingLength(first / 4), 0u); // on the heap
+    ASSERT_GT(Allocator::mappingLength(grown), 0u);
+
+    for (const bool sameLength : {true, false}) {
+        SCOPED_TRACE(sameLength ? "made ready for this growth" : "made ready for another");
+        zvmem::ReadyMapping ready;
+        std::vector<Slot, Allocator> pages{Allocator(&ready)};
+        for (size_t i = 0; i < first; ++i)
+            pages.push_back(Slot{std::make_shared<int>(int(i)), std::to_string(i)});
+        std::thread worker([&] { ready.prepare(Allocator::mappingLength(sameLength ? grown : grown * 2)); });
+        worker.join();
+
+        pages.reserve(grown);
+        const size_t length = Allocator::mappingLength(grown);
+        const size_t presentAfterMove = presentPages(pages.data(), length);
+        if (sameLength) {
+            EXPECT_EQ(presentAfterMove, length / 4096);
+            EXPECT_EQ(ready.take(length), nullptr); // taken once
+        } else {
+            EXPECT_LT(presentAfterMove, length / 4096);
+            void* kept = ready.take(Allocator::mappingLength(grown * 2));
+            ASSERT_NE(kept, nullptr);
+            ::munmap(kept, Allocator::mappingLength(grown * 2));
+        }
+        for (size_t i = 0; i < first; ++i)
+            ASSERT_EQ(pages[i].label, std::to_string(*pages[i].page));
+        while (pages.size() < grown)
+            pages.push_back(Slot{std::make_shared<int>(int(pages.size())), std::to_string(pages.size())});
+        EXPECT_EQ(pages.back().label, std::to_string(grown - 1));
+    }
 }

@@ -15,15 +15,29 @@ namespace zvmem {
 // transparent huge pages, so the fresh memory a growth moves the container to is faulted in 2 MiB
 // at a time rather than 4 KiB (under a hypervisor some 3.5 ms a MiB: doubling the page list of a
 // 48,300-page document for a paste held the main thread 13-17 ms). Smaller storage comes from
-// the heap as usual.
+// the heap as usual. Given a ReadyMapping, a growth to the length made ready there (on a worker,
+// ahead of it) takes that mapping, whose pages are present already.
 template <class T>
 struct HugePageAllocator {
     using value_type = T;
 
     HugePageAllocator() noexcept = default;
-    template <class U>
-    HugePageAllocator(const HugePageAllocator<U>&) noexcept
+    explicit HugePageAllocator(ReadyMapping* ready) noexcept
+        : m_ready(ready)
     {
+    }
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U>& other) noexcept
+        : m_ready(other.readyMapping())
+    {
+    }
+
+    ReadyMapping* readyMapping() const noexcept { return m_ready; }
+
+    // The length of the mapping that holds `n` elements; 0 where they live on the heap.
+    static std::size_t mappingLength(std::size_t n)
+    {
+        return n <= std::size_t(-1) / sizeof(T) && isMapped(n) ? wholePages(n * sizeof(T)) : 0;
     }
 
     T* allocate(std::size_t n)
@@ -33,7 +47,9 @@ struct HugePageAllocator {
         if (!isMapped(n))
             return std::allocator<T>().allocate(n);
         const std::size_t length = wholePages(n * sizeof(T));
-        void* memory = length ? mapHugePageAligned(length) : nullptr;
+        void* memory = length && m_ready ? m_ready->take(length) : nullptr;
+        if (!memory && length)
+            memory = mapHugePageAligned(length);
         if (!memory)
             throw std::bad_alloc();
         return static_cast<T*>(memory);
@@ -49,12 +65,13 @@ struct HugePageAllocator {
     }
 
     template <class U>
-    bool operator==(const HugePageAllocator<U>&) const noexcept
+    bool operator==(const HugePageAllocator<U>& other) const noexcept
     {
-        return true;
+        return m_ready == other.readyMapping();
     }
 
 private:
+    ReadyMapping* m_ready = nullptr;
     static bool isMapped(std::size_t n) { return n * sizeof(T) >= kHugePageBytes; }
 };
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace zvmem {
 
@@ -30,6 +31,39 @@ void* mapHugePageAligned(std::size_t length, Populate populate)
         ::madvise(reinterpret_cast<void*>(aligned), length, MADV_POPULATE_WRITE);
 #endif
     return reinterpret_cast<void*>(aligned);
+}
+
+ReadyMapping::~ReadyMapping()
+{
+    if (m_memory)
+        ::munmap(m_memory, m_length);
+}
+
+void ReadyMapping::prepare(std::size_t length)
+{
+    void* memory = length && length == wholePages(length) ? mapHugePageAligned(length) : nullptr;
+    // Written page by page rather than populated by the kernel, which older kernels cannot do.
+    if (memory)
+        for (std::size_t at = 0; at < length; at += 4096)
+            static_cast<volatile unsigned char*>(memory)[at] = 0;
+    void* old = nullptr;
+    std::size_t oldLength = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        old = std::exchange(m_memory, memory);
+        oldLength = std::exchange(m_length, memory ? length : 0);
+    }
+    if (old)
+        ::munmap(old, oldLength);
+}
+
+void* ReadyMapping::take(std::size_t length)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_memory || m_length != length)
+        return nullptr;
+    m_length = 0;
+    return std::exchange(m_memory, nullptr);
 }
 
 void offerHugePages(void* data, std::size_t length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 
 namespace zvmem {
 
@@ -18,6 +19,31 @@ enum class Populate { onFirstTouch, now };
 void* mapHugePageAligned(std::size_t length, Populate populate = Populate::onFirstTouch);
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// One mapping made ready on a worker, every page of it present, for a container about to grow on
+// another thread: the growth then only moves the elements over, without waiting for the kernel to
+// find and clear fresh memory (under a hypervisor some 2.5 ms a MiB even in huge pages).
+class ReadyMapping {
+public:
+    ReadyMapping() = default;
+    ReadyMapping(const ReadyMapping&) = delete;
+    ReadyMapping& operator=(const ReadyMapping&) = delete;
+    ~ReadyMapping();
+
+    // Maps `length` bytes (whole 4 KiB pages) as mapHugePageAligned() does, with every page
+    // present, in place of any mapping kept before (0: none). Any thread.
+    void prepare(std::size_t length);
+    // The kept mapping, handed over to the caller (who munmaps it), if it is `length` bytes long;
+    // null otherwise, the mapping still kept. Any thread.
+    void* take(std::size_t length);
+    // Lets go of the kept mapping, if any.
+    void discard() { prepare(0); }
+
+private:
+    std::mutex m_mutex;
+    void* m_memory = nullptr;
+    std::size_t m_length = 0;
+};
 
 // Offers the whole huge pages inside `length` bytes at `data` (memory from malloc, not touched
 // yet) to the kernel for transparent huge pages: a large buffer about to be filled whole then

@@ -225,7 +225,9 @@ struct PDFDocumentPrivate {
         std::shared_ptr<PDFPage> page;
         LabelSpec label;
     };
-    std::vector<Slot, zvmem::HugePageAllocator<Slot>> pageSlots;
+    // Memory a worker made ready for the page list's next growth (see pageRoomPreparation()).
+    std::shared_ptr<zvmem::ReadyMapping> readySlots = std::make_shared<zvmem::ReadyMapping>();
+    std::vector<Slot, zvmem::HugePageAllocator<Slot>> pageSlots{zvmem::HugePageAllocator<Slot>(readySlots.get())};
     // The pages whose annotations were read, the only ones a save brings annotations of into the
     // PDF objects: a save looks at these, not at every page of a long document. Pages that left
     // the document are dropped at the next save. A page's annotations may be read on any thread.
