@@ -1,11 +1,16 @@
 #include "UserDefaults.h"
 
+#include "WorkerPool.h"
+
 #include <QDir>
+#include <QEvent>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -13,6 +18,37 @@ QString defaultStorageFolder()
 {
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return config + "/Zelvado";
+}
+
+// QSettings writes its changes by itself at the next turn of the event loop of the thread it was
+// made on: here they are written by writeChanges() alone, on a worker or in synchronize().
+class ExplicitlyWrittenSettings : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+QVariantMap everyValue(const QSettings& settings)
+{
+    QVariantMap values;
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+// The key as QSettings keeps it: no empty parts between, before or after slashes.
+QString settingsKey(const QString& key)
+{
+    if (!key.contains(QLatin1Char('/')))
+        return key;
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -32,17 +68,31 @@ UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::setStorageFolder(const QString& folder)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_settings)
+    std::lock_guard file(m_fileMutex);
+    // What is not written yet goes to the file it was set for.
+    if (m_settings) {
+        QVariantMap changes;
+        {
+            std::lock_guard lock(m_mutex);
+            changes.swap(m_changes);
+        }
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            it.value().isValid() ? m_settings->setValue(it.key(), it.value()) : m_settings->remove(it.key());
         m_settings->sync();
+    }
     QDir().mkpath(folder);
-    m_settings = std::make_unique<QSettings>(folder + "/Zelvado.conf", QSettings::IniFormat);
+    m_settings = std::make_unique<ExplicitlyWrittenSettings>(folder + "/Zelvado.conf", QSettings::IniFormat);
+    QVariantMap stored = everyValue(*m_settings);
+    std::lock_guard lock(m_mutex);
+    m_filePath = m_settings->fileName();
+    m_stored = std::move(stored);
+    m_changes.clear();
 }
 
 QString UserDefaults::storageFilePath() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings->fileName();
+    return m_filePath;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
@@ -60,32 +110,66 @@ QVariantMap UserDefaults::registeredDefaults() const
 
 QVariant UserDefaults::value(const QString& key) const
 {
+    const QString stored = settingsKey(key);
     std::lock_guard lock(m_mutex);
-    if (m_settings->contains(key))
-        return m_settings->value(key);
+    if (const auto it = m_stored.constFind(stored); it != m_stored.cend())
+        return it.value();
     return m_registered.value(key);
 }
 
 bool UserDefaults::hasStoredValue(const QString& key) const
 {
+    const QString stored = settingsKey(key);
     std::lock_guard lock(m_mutex);
-    return m_settings->contains(key);
+    return m_stored.contains(stored);
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    std::lock_guard lock(m_mutex);
-    if (!value.isValid()) {
-        m_settings->remove(key);
+    const QString stored = settingsKey(key);
+    if (stored.isEmpty())
         return;
-    }
-    m_settings->setValue(key, value);
+    std::lock_guard lock(m_mutex);
+    if (value.isValid())
+        m_stored.insert(stored, value);
+    else
+        m_stored.remove(stored);
+    m_changes.insert(stored, value);
+    scheduleWrite();
 }
 
 void UserDefaults::removeValue(const QString& key)
 {
+    setValue(key, QVariant());
+}
+
+void UserDefaults::scheduleWrite()
+{
+    if (std::exchange(m_writeScheduled, true))
+        return;
+    // Jobs the pool drops as the application ends leave their changes to the synchronize()
+    // made on the way out.
+    WorkerPool::named(QStringLiteral("settings"), 1)->start([this] { writeChanges(); });
+}
+
+void UserDefaults::writeChanges()
+{
+    std::lock_guard file(m_fileMutex);
+    QVariantMap changes;
+    {
+        std::lock_guard lock(m_mutex);
+        m_writeScheduled = false;
+        changes.swap(m_changes);
+    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        it.value().isValid() ? m_settings->setValue(it.key(), it.value()) : m_settings->remove(it.key());
+    // Also reads in what another program wrote to the file since it was last read.
+    m_settings->sync();
+    QVariantMap stored = everyValue(*m_settings);
     std::lock_guard lock(m_mutex);
-    m_settings->remove(key);
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
+        it.value().isValid() ? void(stored.insert(it.key(), it.value())) : void(stored.remove(it.key()));
+    m_stored = std::move(stored);
 }
 
 std::optional<qint64> UserDefaults::integerFrom(const QVariant& value)
@@ -201,6 +285,5 @@ QVariantMap UserDefaults::dictionary(const QString& key) const
 
 void UserDefaults::synchronize()
 {
-    std::lock_guard lock(m_mutex);
-    m_settings->sync();
+    writeChanges();
 }

@@ -14,6 +14,10 @@ class QSettings;
 // The user's settings: a persistent domain (an INI file in the XDG config folder, through
 // QSettings) over an in-memory registration domain of defaults that is never written.
 // A key missing from both reads as an invalid QVariant, so the typed readers give 0/empty.
+//
+// Values are read and set in memory; a change reaches the file from a worker soon after, as the
+// file is written beside the old one and flushed to the disk, which on a busy disk takes tens of
+// milliseconds or more: the window would stand still that long. synchronize() writes at once.
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -50,13 +54,27 @@ public:
     QVariantList array(const QString& key) const;
     QVariantMap dictionary(const QString& key) const;
 
+    // Writes every change not written yet and reads in what other programs wrote, now, on the
+    // calling thread (waiting for a write a worker is making).
     void synchronize();
 
 private:
     UserDefaults();
     ~UserDefaults();
 
+    // The changes set since the last write (an invalid value: removed) are written to the file,
+    // which is then read back into the persistent domain under any changes made meanwhile.
+    void writeChanges();
+    void scheduleWrite();
+
+    // Guards the domains and the changes; never held while the file is written.
     mutable std::recursive_mutex m_mutex;
     QVariantMap m_registered;
+    QVariantMap m_stored;
+    QVariantMap m_changes;
+    bool m_writeScheduled = false;
+    QString m_filePath;
+    // Guards the file and m_settings, which only writes use: one write at a time, in order.
+    std::mutex m_fileMutex;
     std::unique_ptr<QSettings> m_settings;
 };

@@ -32,6 +32,8 @@ protected:
     // Stores through the settings file, as a value the user set in an earlier run arrives.
     void storeAndReload(const QString& key, const QVariant& value)
     {
+        // This run's changes are on the disk before the earlier run's value is put there.
+        defaults().synchronize();
         {
             QSettings raw(defaults().storageFilePath(), QSettings::IniFormat);
             raw.setValue(key, value);

@@ -1,12 +1,16 @@
 #include "foundation/UserDefaults.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -133,4 +137,37 @@ TEST_F(UserDefaultsTest, IntegersReadFromTheSettingsFileFollowTheSameRule)
     EXPECT_EQ(d.integer("Junk"), 0);
     EXPECT_EQ(d.integerValue("Junk"), std::nullopt);
     EXPECT_EQ(d.integerValue("Missing"), std::nullopt);
+}
+
+// A change is read back at once and reaches the file from a worker: the thread that made it
+// neither writes nor turns an event loop for it. Many changes in a row end as the last one made.
+TEST_F(UserDefaultsTest, ChangesReachTheFileWithoutTheCallerWriting)
+{
+    auto& d = UserDefaults::standard();
+    // The file's lines as on the disk (a QSettings of the same file in this process would share
+    // the values not written yet).
+    const auto fileLines = [&] {
+        QFile file(d.storageFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n') : QStringList();
+    };
+    const auto eventually = [&](const std::function<bool(const QStringList&)>& holds) {
+        for (int i = 0; i < 500 && !holds(fileLines()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return holds(fileLines());
+    };
+    d.setValue("Gone", "soon");
+    for (int i = 0; i <= 200; ++i)
+        d.setValue("Page", i);
+    d.removeValue("Gone");
+    EXPECT_EQ(d.value("Page"), QVariant(200));
+    EXPECT_FALSE(d.hasStoredValue("Gone"));
+    EXPECT_TRUE(eventually([](const QStringList& lines) {
+        return lines.contains("Page=200") && !lines.filter(QRegularExpression("^Gone=")).size();
+    })) << fileLines().join('|').toStdString();
+    // Keys as the file keeps them.
+    d.setValue("/Group//Key/", 3);
+    EXPECT_EQ(d.integer("Group/Key"), 3);
+    d.synchronize();
+    EXPECT_TRUE(fileLines().contains("[Group]"));
+    EXPECT_TRUE(fileLines().contains("Key=3"));
 }
