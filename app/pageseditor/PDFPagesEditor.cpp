@@ -658,28 +658,31 @@ void PDFPagesEditor::paste()
     // in the first step that puts pages in, and not on a worker, which would hold the document's
     // lock that long while the window paints it. Before the worker starts: the pages it copies may
     // be this document's own.
-    QTimer::singleShot(0, this, [this, pages = std::move(pages), offered, self, target, index, serial]() mutable {
-        if (!m_pasting || m_pasteSerial != serial)
-            return;
-        std::function<void(int)> prepareRoom;
-        if (const auto receiving = target && target->pdfView() ? target->pdfView()->document() : nullptr) {
-            receiving->prepareForChanges();
-            prepareRoom = receiving->pageRoomPreparation();
-        }
-        pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index, serial]() mutable {
-            auto pasted =
-                std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
-            // The receiving page list's growth for them, which the main thread makes next.
-            if (prepareRoom)
-                prepareRoom(int(pasted->pages.size()));
-            onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
-                if (self && self->m_pasting && self->m_pasteSerial == serial)
-                    self->insertPastedPages(std::move(*pasted), index, target);
-                else
-                    pasted->letGoOn(pageCopyWorker());
+    MainQueue::afterInput(
+        [this, pages = std::move(pages), offered, self, target, index, serial]() mutable {
+            if (!m_pasting || m_pasteSerial != serial)
+                return;
+            std::function<void(int)> prepareRoom;
+            if (const auto receiving = target && target->pdfView() ? target->pdfView()->document() : nullptr) {
+                receiving->prepareForChanges();
+                prepareRoom = receiving->pageRoomPreparation();
+            }
+            pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index,
+                                    serial]() mutable {
+                auto pasted =
+                    std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
+                // The receiving page list's growth for them, which the main thread makes next.
+                if (prepareRoom)
+                    prepareRoom(int(pasted->pages.size()));
+                onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
+                    if (self && self->m_pasting && self->m_pasteSerial == serial)
+                        self->insertPastedPages(std::move(*pasted), index, target);
+                    else
+                        pasted->letGoOn(pageCopyWorker());
+                });
             });
-        });
-    });
+        },
+        this);
 }
 
 void PDFPagesEditor::stopPasting()
@@ -710,7 +713,7 @@ void PDFPagesEditor::insertPastedPages(PastedPages pasted, int index, PDFCollect
     m_insertion = std::make_unique<PDFPageOperations::PageInsertion>(grid->pdfView(), m_pasteSource.pages, index,
                                                                 tr("Paste Pages"));
     // The first pages go in at the next turn: making room for them is this step's work.
-    QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
+    MainQueue::afterInput([this] { continueInsertion(); }, this);
 }
 
 void PDFPagesEditor::continueInsertion()
@@ -729,7 +732,7 @@ void PDFPagesEditor::continueInsertion()
     if (m_pasteBar)
         moveWithNextFrame(m_pasteBar, m_insertion->attempted());
     if (more && !(m_pasteProgress && m_pasteProgress->wasCanceled())) {
-        QTimer::singleShot(0, this, &PDFPagesEditor::continueInsertion);
+        MainQueue::afterInput([this] { continueInsertion(); }, this);
         return;
     }
     // The end comes in steps of its own, not as one more thing after the last step's pages: the
@@ -737,15 +740,19 @@ void PDFPagesEditor::continueInsertion()
     // them once its layout, a few thousand pages a turn, reaches them).
     const quint64 serial = m_pasteSerial;
     auto stillThisPaste = [this, serial] { return m_pasting && m_pasteSerial == serial; };
-    QTimer::singleShot(0, this, [this, stillThisPaste] {
-        if (!m_insertion || !stillThisPaste())
-            return;
-        auto rows = std::make_shared<std::vector<int>>(endInsertion());
-        QTimer::singleShot(0, this, [this, stillThisPaste, rows] {
-            if (stillThisPaste())
-                endPaste(*rows);
-        });
-    });
+    MainQueue::afterInput(
+        [this, stillThisPaste] {
+            if (!m_insertion || !stillThisPaste())
+                return;
+            auto rows = std::make_shared<std::vector<int>>(endInsertion());
+            MainQueue::afterInput(
+                [this, stillThisPaste, rows] {
+                    if (stillThisPaste())
+                        endPaste(*rows);
+                },
+                this);
+        },
+        this);
 }
 
 void PDFPagesEditor::finishPaste()

@@ -12,6 +12,13 @@ namespace MainQueue {
 // With a `context`, the work is dropped if the context has been destroyed by then.
 void async(std::function<void()> work, QObject* context = nullptr);
 
+// Runs `work` on the main thread as the next step of long work done in steps (a layout, a paste):
+// after what reached the program meanwhile (a key press, a click, the window manager's ping) has
+// been handled. Work posted as an event would run first, the input a whole step later. In order
+// with other work queued this way; with a `context`, dropped if it is gone by then. From another
+// thread, the same as async().
+void afterInput(std::function<void()> work, QObject* context = nullptr);
+
 // Runs `work` on the main thread after `delay`. With a `context`, dropped if it is gone by then.
 void after(std::chrono::milliseconds delay, std::function<void()> work, QObject* context = nullptr);
 

@@ -1,5 +1,7 @@
 #include "pdfkit/view/PDFView.h"
 
+#include "foundation/MainQueue.h"
+
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -236,7 +238,7 @@ void PDFView::completeLayoutInSteps()
     if (m_provisionalPages <= 0 || m_layoutCompletionQueued)
         return;
     m_layoutCompletionQueued = true;
-    QTimer::singleShot(0, this, nextLayoutStep());
+    MainQueue::afterInput(nextLayoutStep(), this);
 }
 
 std::function<void()> PDFView::nextLayoutStep()
