@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 
 #include <glib.h>
@@ -17,6 +18,34 @@
 namespace MainQueue {
 
 namespace {
+
+// A step is handed to the application as an event, as every other piece of work on the main
+// thread is: what watches events (the step log of ZV_MAIN_THREAD_LOG) sees it.
+class StepEvent : public QEvent {
+public:
+    explicit StepEvent(std::function<void()> work)
+        : QEvent(type())
+        , work(std::move(work))
+    {
+    }
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    std::function<void()> work;
+};
+
+class StepRunner : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != StepEvent::type())
+            return QObject::event(event);
+        static_cast<StepEvent*>(event)->work();
+        return true;
+    }
+};
 
 struct Step {
     QPointer<QObject> context;
@@ -48,8 +77,11 @@ gboolean runStep(GSource*, GSourceFunc, gpointer)
         return G_SOURCE_CONTINUE;
     Step step = std::move(steps().front());
     steps().pop_front();
-    if (!step.hasContext || step.context)
-        step.work();
+    if (step.hasContext && !step.context)
+        return G_SOURCE_CONTINUE;
+    static StepRunner* runner = new StepRunner; // lives as long as the source
+    StepEvent event(std::move(step.work));
+    QCoreApplication::sendEvent(runner, &event);
     return G_SOURCE_CONTINUE;
 }
 
