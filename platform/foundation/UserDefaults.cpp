@@ -43,6 +43,33 @@ QVariantMap everyValue(const QSettings& settings)
     return values;
 }
 
+// Changes, an invalid value for a key removed, made to the settings file's values.
+void applyToSettings(const QVariantMap& changes, QSettings& settings)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value().isValid())
+            settings.setValue(it.key(), it.value());
+        else
+            settings.remove(it.key());
+    }
+}
+
+// The same made to values in memory: a removed key takes the keys under it along, as
+// QSettings::remove() does.
+void applyToValues(const QVariantMap& changes, QVariantMap& values)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value().isValid()) {
+            values.insert(it.key(), it.value());
+            continue;
+        }
+        values.remove(it.key());
+        const QString under = it.key() + QLatin1Char('/');
+        for (auto inner = values.lowerBound(under); inner != values.end() && inner.key().startsWith(under);)
+            inner = values.erase(inner);
+    }
+}
+
 // The key as QSettings keeps it: no empty parts between, before or after slashes.
 QString settingsKey(const QString& key)
 {
@@ -76,8 +103,7 @@ void UserDefaults::setStorageFolder(const QString& folder)
             std::lock_guard lock(m_mutex);
             changes.swap(m_changes);
         }
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            it.value().isValid() ? m_settings->setValue(it.key(), it.value()) : m_settings->remove(it.key());
+        applyToSettings(changes, *m_settings);
         m_settings->sync();
     }
     QDir().mkpath(folder);
@@ -130,10 +156,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     if (stored.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
-    if (value.isValid())
-        m_stored.insert(stored, value);
-    else
-        m_stored.remove(stored);
+    applyToValues({{stored, value}}, m_stored);
     m_changes.insert(stored, value);
     scheduleWrite();
 }
@@ -161,14 +184,12 @@ void UserDefaults::writeChanges()
         m_writeScheduled = false;
         changes.swap(m_changes);
     }
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        it.value().isValid() ? m_settings->setValue(it.key(), it.value()) : m_settings->remove(it.key());
+    applyToSettings(changes, *m_settings);
     // Also reads in what another program wrote to the file since it was last read.
     m_settings->sync();
     QVariantMap stored = everyValue(*m_settings);
     std::lock_guard lock(m_mutex);
-    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
-        it.value().isValid() ? void(stored.insert(it.key(), it.value())) : void(stored.remove(it.key()));
+    applyToValues(m_changes, stored);
     m_stored = std::move(stored);
 }
 

@@ -170,4 +170,9 @@ TEST_F(UserDefaultsTest, ChangesReachTheFileWithoutTheCallerWriting)
     d.synchronize();
     EXPECT_TRUE(fileLines().contains("[Group]"));
     EXPECT_TRUE(fileLines().contains("Key=3"));
+    // A group removed takes its keys along, in memory as in the file.
+    d.removeValue("Group");
+    EXPECT_FALSE(d.hasStoredValue("Group/Key"));
+    d.synchronize();
+    EXPECT_FALSE(fileLines().contains("Key=3"));
 }
