@@ -52,11 +52,6 @@ PDFView::PDFView(QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pageLayer = new QWidget(viewport());
-    m_pageLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pageLayer->setAttribute(Qt::WA_NoSystemBackground);
-    m_pageLayer->setFocusPolicy(Qt::NoFocus);
-    m_pageLayer->setGeometry(viewport()->rect());
     horizontalScrollBar()->setSingleStep(kLineStep);
     verticalScrollBar()->setSingleStep(kLineStep);
 
@@ -1170,21 +1165,10 @@ void PDFView::syncPageViews()
         m_visiblePages = std::move(visible);
         NotificationCenter::defaultCenter().post(PDFViewVisiblePagesChangedNotification, this);
     }
-    // A widget shown in a window the pointer is over asks the X server where the pointer is (Qt's
-    // synthetic enter and leave), and waits for the answer behind whatever the server has yet to
-    // do: page views shown together (an open, a jump, a zoom) are put on the layer while it is
-    // hidden, which then shows them all with one question. Not while something on it has the
-    // keyboard or the pointer, which hiding would take from it.
-    const auto holds = [this](QWidget* widget) { return widget && m_pageLayer->isAncestorOf(widget); };
-    const bool together = toAdd.size() > 1 && m_pageLayer->isVisible()
-                          && QGuiApplication::mouseButtons() == Qt::NoButton && !holds(QApplication::focusWidget())
-                          && !holds(QWidget::mouseGrabber());
-    if (together)
-        m_pageLayer->hide();
     for (auto& [index, page] : toAdd) {
         if (!page)
             continue;
-        auto* view = new PDFPageView(this, page, m_pageLayer);
+        auto* view = new PDFPageView(this, page, viewport());
         m_pageViews.insert(page.get(), view);
         const QRectF rect = pageRectInView(page.get());
         view->setGeometry(
@@ -1195,8 +1179,6 @@ void PDFView::syncPageViews()
             m_delegate->pdfViewDidAddView(this, view, page, index);
         emit pageViewAdded(view);
     }
-    if (together)
-        m_pageLayer->show();
 }
 
 // ---- Events that move things ----------------------------------------------------------------
@@ -1326,7 +1308,5 @@ bool PDFView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ScreenChangeInternal)
         scheduleRenderUpdate();
-    if (event->type() == QEvent::Resize)
-        m_pageLayer->setGeometry(viewport()->rect());
     return QAbstractScrollArea::viewportEvent(event);
 }

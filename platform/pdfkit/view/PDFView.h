@@ -449,9 +449,6 @@ private:
     QTimer m_renderTimer;
     qint64 m_previewBytesWanted = 0; // previews asked for by the last render update
     QHash<const PDFPage*, QPointer<PDFPageView>> m_pageViews;
-    // The page views' parent: a layer over the whole viewport that lets the pointer through, so
-    // that page views shown together are shown in one go (see syncPageViews).
-    QWidget* m_pageLayer = nullptr;
     // Last scale each page was drawn sharp at, so a zoom shows the old tiles until the new arrive.
     QHash<const PDFPage*, std::pair<quint64, quint32>> m_lastSharp;
     UndoManager* m_undoManager = nullptr;

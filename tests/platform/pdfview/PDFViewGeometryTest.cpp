@@ -4,9 +4,6 @@
 
 #include "pdfkit/view/PDFPageView.h"
 
-#include <QLineEdit>
-#include <QTest>
-
 namespace pdfviewtest {
 namespace {
 
@@ -237,39 +234,10 @@ TEST_F(PDFViewGeometry, ThousandsOfPagesCostOnlyTheVisibleOnes)
     view->goToPage(target);
     EXPECT_EQ(view->currentPage(), target);
     EXPECT_EQ(view->pageForPoint(QPointF(viewport()->width() / 2.0, 100), false), target);
-    EXPECT_LE(viewport()->findChildren<PDFPageView*>().size(), 4);
-}
-
-// Page views shown together (a jump, a taller view) are all on screen afterwards, and an editor on
-// a page that stays keeps the keyboard while others are added around it.
-TEST_F(PDFViewGeometry, PageViewsAddedTogetherShowAndLeaveTheKeyboardWhereItWas)
-{
-    show(letterPages(30));
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    const auto shownViews = [&] {
-        int shown = 0;
-        for (PDFPageView* each : viewport()->findChildren<PDFPageView*>())
-            shown += each->isVisible();
-        return shown;
-    };
-    view->goToPage(document->pageAtIndex(20));
-    EXPECT_GE(shownViews(), 2);
-    EXPECT_EQ(shownViews(), viewport()->findChildren<PDFPageView*>().size());
-
-    PDFPageView* current = view->pageViewForPage(document->pageAtIndex(20).get());
-    ASSERT_TRUE(current);
-    auto* editor = new QLineEdit(current);
-    editor->show();
-    editor->setFocus();
-    ASSERT_TRUE(editor->hasFocus());
-    const int before = shownViews();
-    view->resize(800, 3000);
-    QApplication::processEvents();
-    EXPECT_GT(shownViews(), before + 1) << "the taller view added several page views at once";
-    EXPECT_EQ(shownViews(), viewport()->findChildren<PDFPageView*>().size());
-    ASSERT_EQ(view->pageViewForPage(document->pageAtIndex(20).get()), current);
-    EXPECT_TRUE(editor->hasFocus());
+    int views = 0;
+    for (QObject* child : viewport()->children())
+        views += qobject_cast<PDFPageView*>(child) != nullptr;
+    EXPECT_LE(views, 4);
 }
 
 } // namespace
