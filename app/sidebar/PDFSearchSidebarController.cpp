@@ -5,6 +5,7 @@
 #include "pdfview/ZVDocumentTabNotifications.h"
 
 #include "VQNotificationCenter.h"
+#include "foundation/MainQueue.h"
 #include "controls/ZVCommonImageProvider.h"
 #include "controls/ZVTableView.h"
 #include "pdfkit/core/PDFDocument.h"
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The style reads its standard icons from image files each time it is asked; each new tab asked
@@ -40,7 +43,23 @@ QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap which)
     [[maybe_unused]] static const bool clearedAtExit = (qAddPostRoutine([] { icons.clear(); }), true);
     if (const auto found = icons.constFind(int(which)); found != icons.constEnd())
         return *found;
-    return *icons.insert(int(which), widget->style()->standardIcon(which));
+    return *icons.insert(int(which), (widget ? widget->style() : QApplication::style())->standardIcon(which));
+}
+
+constexpr QStyle::StandardPixmap kButtonIcons[] = {QStyle::SP_ArrowUp, QStyle::SP_ArrowDown,
+                                                   QStyle::SP_DialogCloseButton};
+
+// Reading them (some 5 ms) is done a second after the first tab is made, while the window is idle,
+// rather than in the step of the first search, which builds the results list.
+void readButtonIconsSoon()
+{
+    static bool scheduled = false;
+    if (std::exchange(scheduled, true))
+        return;
+    MainQueue::after(std::chrono::seconds(1), [] {
+        for (const QStyle::StandardPixmap which : kButtonIcons)
+            standardIcon(nullptr, which);
+    });
 }
 
 QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
@@ -61,6 +80,7 @@ constexpr int kGoToPageWhileReadingMs = 100;
 PDFSearchSidebarController::PDFSearchSidebarController(QObject* parent)
     : QObject(parent)
 {
+    readButtonIconsSoon();
 }
 
 PDFSearchSidebarController::~PDFSearchSidebarController()
