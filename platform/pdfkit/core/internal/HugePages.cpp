@@ -25,11 +25,16 @@ void* mapHugePageAligned(std::size_t length, Populate populate)
     if (tail)
         ::munmap(reinterpret_cast<void*>(aligned + length), tail);
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    if (populate == Populate::now) {
+        bool populated = false;
 #ifdef MADV_POPULATE_WRITE
-    // Kernels before 5.14 refuse it; the memory then comes page by page as it is touched.
-    if (populate == Populate::now)
-        ::madvise(reinterpret_cast<void*>(aligned), length, MADV_POPULATE_WRITE);
+        populated = ::madvise(reinterpret_cast<void*>(aligned), length, MADV_POPULATE_WRITE) == 0;
 #endif
+        // Kernels before 5.14 refuse it: each page is written once instead.
+        if (!populated)
+            for (std::size_t at = 0; at < length; at += 4096)
+                reinterpret_cast<volatile unsigned char*>(aligned)[at] = 0;
+    }
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -41,11 +46,7 @@ ReadyMapping::~ReadyMapping()
 
 void ReadyMapping::prepare(std::size_t length)
 {
-    void* memory = length && length == wholePages(length) ? mapHugePageAligned(length) : nullptr;
-    // Written page by page rather than populated by the kernel, which older kernels cannot do.
-    if (memory)
-        for (std::size_t at = 0; at < length; at += 4096)
-            static_cast<volatile unsigned char*>(memory)[at] = 0;
+    void* memory = length && length == wholePages(length) ? mapHugePageAligned(length, Populate::now) : nullptr;
     void* old = nullptr;
     std::size_t oldLength = 0;
     {

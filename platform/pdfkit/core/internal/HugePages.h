@@ -8,7 +8,8 @@ namespace zvmem {
 // Anonymous memory of `length` bytes (a multiple of the page size) starting on a 2 MiB boundary
 // and offered to the kernel for transparent huge pages, or null. Where the kernel has no huge
 // page to give, it is faulted in page by page as usual, unless `populate` asks for all of it to
-// be made present now, in one call. Free it with munmap(memory, length). A length that cannot be
+// be made present now (in one call, or by writing each page where the kernel has no such call).
+// Free it with munmap(memory, length). A length that cannot be
 // mapped with the alignment's slack added (near SIZE_MAX) gets null.
 //
 // Large blocks that are about to be written whole (page images, tables MuPDF clears) gain most:
