@@ -46,7 +46,7 @@ struct HugePageAllocator {
             throw std::bad_array_new_length();
         if (!isMapped(n))
             return std::allocator<T>().allocate(n);
-        const std::size_t length = wholePages(n * sizeof(T));
+        const std::size_t length = mappingLength(n);
         void* memory = length && m_ready ? m_ready->take(length) : nullptr;
         if (!memory && length)
             memory = mapHugePageAligned(length);
@@ -59,7 +59,7 @@ struct HugePageAllocator {
     void deallocate(T* p, std::size_t n) noexcept
     {
         if (isMapped(n))
-            ::munmap(p, wholePages(n * sizeof(T)));
+            ::munmap(p, mappingLength(n));
         else
             std::allocator<T>().deallocate(p, n);
     }
