@@ -95,17 +95,10 @@ UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::setStorageFolder(const QString& folder)
 {
-    std::lock_guard file(m_fileMutex);
     // What is not written yet goes to the file it was set for.
-    if (m_settings) {
-        QVariantMap changes;
-        {
-            std::lock_guard lock(m_mutex);
-            changes.swap(m_changes);
-        }
-        applyToSettings(changes, *m_settings);
-        m_settings->sync();
-    }
+    if (m_settings)
+        writeChanges();
+    std::lock_guard file(m_fileMutex);
     QDir().mkpath(folder);
     m_settings = std::make_unique<ExplicitlyWrittenSettings>(folder + "/Zelvado.conf", QSettings::IniFormat);
     QVariantMap stored = everyValue(*m_settings);
