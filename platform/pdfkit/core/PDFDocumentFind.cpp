@@ -43,6 +43,10 @@ constexpr int kTimesGivingWay = 3;
 // Giving memory back to the system holds the C library's heaps for a moment: worth it only after
 // a search that read enough pages to leave megabytes behind.
 constexpr int kPagesWorthGivingBack = 256;
+// How many pages the worker reads before it lets go of what MuPDF parsed for them. Let go only at
+// the end, a long document's objects grew the worker's heap by tens of megabytes, and giving those
+// back held that heap, and any thread freeing into it, for 30-50 ms.
+constexpr int kPagesBetweenReleases = 1024;
 
 // A kept reference to a page object; dropped without the document's lock (a reference to an
 // indirect object touches no document state).
@@ -199,9 +203,9 @@ struct FindState {
 
 namespace {
 
-// Once a search has been through the pages, the page dictionaries MuPDF parsed to read them, and
-// what it parsed with them, go again (a few thousand objects a hold of the lock, the main thread
-// first), as after the document's first reading.
+// Every so many pages and once a search has been through them all, the page dictionaries MuPDF
+// parsed to read them, and what it parsed with them, go again (a few thousand objects a hold of
+// the lock, the main thread first), as after the document's first reading.
 void letParsedPagesGo(DocCore* core, const std::atomic<bool>& cancelled)
 {
     constexpr int kObjectsReleasedAHold = 4096;
@@ -390,6 +394,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
         int retryObject = 0;
         int givenWay = 0;
         int pagesRead = 0; // not found among the texts kept
+        int pagesWalked = 0;
         while (core && !state->cancelled) {
             int i = -1;
             int num = 0;
@@ -434,6 +439,8 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 text = zvpage::completeSearchText(core.get(), num, &read);
                 ++pagesRead;
             }
+            if (++pagesWalked % kPagesBetweenReleases == 0)
+                letParsedPagesGo(core.get(), state->cancelled);
             if (!text || needle.isEmpty())
                 continue;
             auto ranges = text->find(needle);

@@ -2,6 +2,7 @@
 // pages without matches grows with the document (hundreds of megabytes at tens of thousands of
 // pages), so it keeps their text only packed, within a budget, and lets go of the rest.
 
+#include "AnnotationTestSupport.h"
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 
@@ -146,6 +148,45 @@ TEST(SearchMemory, ARepeatedSearchFindsTheSameFromThePackedTexts)
         EXPECT_EQ(shown(*doc, searchToTheEnd(*doc, "search page 3")), expected);
         EXPECT_EQ(searchToTheEnd(*doc, "QUICK BROWN").size(), expectedMatches("quick brown").size());
     }
+}
+
+// A search of a long document lets go of the page dictionaries it parsed as it goes, not only at
+// its end: they would otherwise grow the worker's heap with the whole document, and giving that
+// back at the end held the heap, and every thread freeing into it, for tens of milliseconds.
+TEST(SearchMemory, ALongSearchLetsGoOfWhatItParsedAsItGoes)
+{
+    constexpr int kLongDocument = 3000;
+    const auto dir = pdftest::tempDir();
+    const QString path = dir->filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(annottest::blankDocument(kLongDocument)->writeToFile(path));
+    auto doc = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(doc);
+    QObject receiver;
+    bool read = false;
+    doc->readPagesInBackground(&receiver, [&] { read = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
+    ASSERT_LT(parsedPages(*doc), 10);
+
+    bool ended = false;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        PDFDocumentDidEndFindNotification, doc.get(), [&](const Notification&) { ended = true; });
+    doc->beginFindString(QStringLiteral("nowhere"));
+    int most = 0;
+    int looks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 60000) {
+        // Looked at now and then: the worker gives way to every look.
+        most = std::max(most, parsedPages(*doc));
+        ++looks;
+        QTest::qWait(2);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_GT(looks, 1);
+    // A thousand pages or so between two lettings go (pages read again after giving way to a look
+    // come on top), never the whole document.
+    EXPECT_LE(most, kLongDocument / 2) << "page dictionaries parsed at once during the search";
+    EXPECT_LT(parsedPages(*doc), 10);
 }
 
 // A new search, or none, lets go of the text geometry the last one kept for its matches. (Each
