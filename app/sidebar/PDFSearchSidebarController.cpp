@@ -46,8 +46,9 @@ QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap which)
     return *icons.insert(int(which), (widget ? widget->style() : QApplication::style())->standardIcon(which));
 }
 
-constexpr QStyle::StandardPixmap kButtonIcons[] = {QStyle::SP_ArrowUp, QStyle::SP_ArrowDown,
-                                                   QStyle::SP_DialogCloseButton};
+constexpr QStyle::StandardPixmap kPreviousIcon = QStyle::SP_ArrowUp;
+constexpr QStyle::StandardPixmap kNextIcon = QStyle::SP_ArrowDown;
+constexpr QStyle::StandardPixmap kStopIcon = QStyle::SP_DialogCloseButton;
 
 // Reading them (some 5 ms) is done a second after the first tab is made, while the window is idle,
 // rather than in the step of the first search, which builds the results list.
@@ -57,7 +58,7 @@ void readButtonIconsSoon()
     if (std::exchange(scheduled, true))
         return;
     MainQueue::after(std::chrono::seconds(1), [] {
-        for (const QStyle::StandardPixmap which : kButtonIcons)
+        for (const QStyle::StandardPixmap which : {kPreviousIcon, kNextIcon, kStopIcon})
             standardIcon(nullptr, which);
     });
 }
@@ -123,9 +124,9 @@ QWidget* PDFSearchSidebarController::view()
     // technology; what the count is goes in its description.
     m_titleLabel->setAccessibleDescription(tr("Search status"));
     bar->addWidget(m_titleLabel, 1);
-    m_prevButton = makeButton(view, QStyle::SP_ArrowUp, tr("Previous match"));
-    m_nextButton = makeButton(view, QStyle::SP_ArrowDown, tr("Next match"));
-    m_stopButton = makeButton(view, QStyle::SP_DialogCloseButton, tr("Stop searching"));
+    m_prevButton = makeButton(view, kPreviousIcon, tr("Previous match"));
+    m_nextButton = makeButton(view, kNextIcon, tr("Next match"));
+    m_stopButton = makeButton(view, kStopIcon, tr("Stop searching"));
     for (QToolButton* button : {m_prevButton.data(), m_nextButton.data(), m_stopButton.data()})
         bar->addWidget(button);
     connect(m_prevButton, &QToolButton::clicked, this, &PDFSearchSidebarController::selectPreviousMatch);
