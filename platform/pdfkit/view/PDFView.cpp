@@ -1165,6 +1165,16 @@ void PDFView::syncPageViews()
         m_visiblePages = std::move(visible);
         NotificationCenter::defaultCenter().post(PDFViewVisiblePagesChangedNotification, this);
     }
+    // A page view shown into a shown viewport asks the X server where the pointer is, to send
+    // enter and leave events: a round trip each, a dozen when a document is first laid out. Put
+    // into a viewport hidden for the moment, they are shown with it and asked once. Only where
+    // hiding it cannot take anything from the user: no page views yet, no focus in it, no drag.
+    QWidget* focus = QApplication::focusWidget();
+    const bool showTogether = toAdd.size() > 1 && m_pageViews.isEmpty() && viewport()->isVisible()
+                              && !(focus && (focus == viewport() || viewport()->isAncestorOf(focus)))
+                              && QApplication::mouseButtons() == Qt::NoButton;
+    if (showTogether)
+        viewport()->hide();
     for (auto& [index, page] : toAdd) {
         if (!page)
             continue;
@@ -1179,6 +1189,8 @@ void PDFView::syncPageViews()
             m_delegate->pdfViewDidAddView(this, view, page, index);
         emit pageViewAdded(view);
     }
+    if (showTogether)
+        viewport()->show();
 }
 
 // ---- Events that move things ----------------------------------------------------------------
