@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kBubbleHeight = 22;
 constexpr qreal kSelectionBorder = 4.0;
 
 } // namespace
@@ -39,15 +38,18 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
     const bool isPrimary = !grid || grid->isPrimary();
     ZVTheme* theme = ZVThemeProvider::current();
     const QRect cell = option.rect;
-    const QRect thumbArea(cell.x() + (cell.width() - PagesEditor::kThumbnailSize.width()) / 2, cell.y() + 4,
-                          PagesEditor::kThumbnailSize.width(), PagesEditor::kThumbnailSize.height() - kBubbleHeight);
+    const QRect thumbArea(QPoint(cell.x() + (cell.width() - PagesEditor::kThumbnailPictureSize.width()) / 2, cell.y() + 4),
+                          PagesEditor::kThumbnailPictureSize);
 
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     QImage thumb = grid ? grid->pagesModel()->thumbnailAt(index.row()) : QImage();
     QRect pageRect;
     if (!thumb.isNull()) {
-        const QSize fitted = thumb.size().scaled(thumbArea.size(), Qt::KeepAspectRatio);
+        // A thumbnail is drawn to fit the area; one that fits is put there as it is (scaling it, even
+        // by a pixel, cost each paint a smooth resampling spread over Qt's threads).
+        const bool fits = thumb.width() <= thumbArea.width() && thumb.height() <= thumbArea.height();
+        const QSize fitted = fits ? thumb.size() : thumb.size().scaled(thumbArea.size(), Qt::KeepAspectRatio);
         pageRect = QRect(QPoint(thumbArea.x() + (thumbArea.width() - fitted.width()) / 2,
                                 thumbArea.y() + (thumbArea.height() - fitted.height()) / 2),
                          fitted);
@@ -75,7 +77,7 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setFont(m_labelView->font());
     const int width =
-        std::max(kBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
+        std::max(PagesEditor::kNumberBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
     const QPoint at(cell.x() + (cell.width() - width) / 2, thumbArea.bottom() + 6);
     ZVNumberBubble::draw(*painter, QRectF(at, QSizeF(width, width)), 0, isPrimary, index.row() + 1);
     painter->restore();

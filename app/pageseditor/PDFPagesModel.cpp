@@ -11,7 +11,7 @@
 
 PDFPagesModel::PDFPagesModel(QObject* parent)
     : QAbstractListModel(parent)
-    , m_thumbnails(new PDFPageThumbnails(PagesEditor::kThumbnailSize, this))
+    , m_thumbnails(new PDFPageThumbnails(PagesEditor::kThumbnailPictureSize, this))
 {
     connect(m_thumbnails, &PDFPageThumbnails::thumbnailReady, this, &PDFPagesModel::onThumbnailReady);
 }

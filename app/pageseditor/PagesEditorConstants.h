@@ -20,5 +20,9 @@ inline const QString kPasteDidEnd = QStringLiteral("PDFPagesEditor_PasteDidEnd")
 
 inline constexpr QSize kItemSize{218, 286};
 inline constexpr QSize kThumbnailSize{210, 270};
+// The page's number sits under its picture, in a bubble this high (and at least this wide).
+inline constexpr int kNumberBubbleHeight = 22;
+// The page's picture: drawn at this size, it is put on screen as it is, not scaled in each paint.
+inline constexpr QSize kThumbnailPictureSize{kThumbnailSize.width(), kThumbnailSize.height() - kNumberBubbleHeight};
 
 } // namespace PagesEditor
