@@ -161,7 +161,7 @@ std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pa
     // show them), which differs from a document without labels.
     const int firstStart = byStart.empty() ? pageCount : byStart.begin()->first;
     for (int p = 0; p < firstStart; ++p)
-        labels[size_t(p)] = LabelSpec{.number = 1, .present = true, .style = 0};
+        labels[size_t(p)] = LabelSpec{.prefix = {}, .number = 1, .present = true, .style = 0};
     *hadLabels = !byStart.empty();
     for (auto it = byStart.begin(); it != byStart.end(); ++it) {
         const auto next = std::next(it);
@@ -238,7 +238,7 @@ bool writePageLabels(fz_context* ctx, pdf_document* doc, const std::vector<Label
         if (i > 0) {
             LabelSpec prev = labels[i - 1];
             if (!prev.present) {
-                prev = LabelSpec{.number = int(i), .present = true, .style = 'D'};
+                prev = LabelSpec{.prefix = {}, .number = int(i), .present = true, .style = 'D'};
             }
             if (prev.continuedBy(l) || (prev.style == 0 && l.style == 0 && prev.prefix == l.prefix && prev.present))
                 continue;
