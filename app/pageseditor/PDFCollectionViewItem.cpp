@@ -38,8 +38,9 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
     const bool isPrimary = !grid || grid->isPrimary();
     ZVTheme* theme = ZVThemeProvider::current();
     const QRect cell = option.rect;
-    const QRect thumbArea(QPoint(cell.x() + (cell.width() - PagesEditor::kThumbnailPictureSize.width()) / 2, cell.y() + 4),
-                          PagesEditor::kThumbnailPictureSize);
+    const QRect thumbArea(
+        QPoint(cell.x() + (cell.width() - PagesEditor::kThumbnailPictureSize.width()) / 2, cell.y() + 4),
+        PagesEditor::kThumbnailPictureSize);
 
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -76,8 +77,8 @@ void PDFCollectionViewItem::paint(QPainter* painter, const QStyleOptionViewItem&
     // millisecond, and after pages come in every number on screen is new (20 ms of one paint).
     painter->save();
     painter->setFont(m_labelView->font());
-    const int width =
-        std::max(PagesEditor::kNumberBubbleHeight, painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
+    const int width = std::max(PagesEditor::kNumberBubbleHeight,
+                               painter->fontMetrics().horizontalAdvance(QString::number(index.row() + 1)) + 8);
     const QPoint at(cell.x() + (cell.width() - width) / 2, thumbArea.bottom() + 6);
     ZVNumberBubble::draw(*painter, QRectF(at, QSizeF(width, width)), 0, isPrimary, index.row() + 1);
     painter->restore();

@@ -168,8 +168,8 @@ TEST(SearchMemory, ALongSearchLetsGoOfWhatItParsedAsItGoes)
     ASSERT_LT(parsedPages(*doc), 10);
 
     bool ended = false;
-    const auto token = NotificationCenter::defaultCenter().addObserver(
-        PDFDocumentDidEndFindNotification, doc.get(), [&](const Notification&) { ended = true; });
+    const auto token = NotificationCenter::defaultCenter().addObserver(PDFDocumentDidEndFindNotification, doc.get(),
+                                                                       [&](const Notification&) { ended = true; });
     doc->beginFindString(QStringLiteral("nowhere"));
     int most = 0;
     int looks = 0;
