@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+using pdftest::readAhead;
+
 namespace {
 
 // Long enough that marking it takes several times the small stack the writes below are given,
@@ -369,14 +371,6 @@ TEST(PDFDocumentFile, WrittenFileCheckParsesAnAppendedUpdate)
         PDFError error;
         EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.message.toStdString();
     }
-}
-
-bool readAhead(PDFDocument& document)
-{
-    QObject receiver;
-    bool read = false;
-    document.readPagesInBackground(&receiver, [&] { read = true; });
-    return QTest::qWaitFor([&] { return read; }, 30000);
 }
 
 // `bytes` with the first `from` after `at` put as `to` (as long), or empty where it is not there.

@@ -219,10 +219,7 @@ TEST(PDFPageLinks, LinksReadAfterThePagesWereReadAheadLeadToTheirPagesAndHoldNot
 {
     auto doc = PDFDocument::documentWithFile(zvtest::corpusPath("pdfjs-bug1997343.pdf"));
     ASSERT_TRUE(doc);
-    QObject receiver;
-    bool read = false;
-    doc->readPagesInBackground(&receiver, [&] { read = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
+    ASSERT_TRUE(pdftest::readAhead(*doc));
 
     int internal = 0;
     for (int index = 0; index < doc->pageCount(); ++index) {

@@ -18,15 +18,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using pdftest::readAhead;
 
-bool readAhead(PDFDocument& document)
-{
-    QObject receiver;
-    bool read = false;
-    document.readPagesInBackground(&receiver, [&] { read = true; });
-    return QTest::qWaitFor([&] { return read; }, 30000);
-}
+namespace {
 
 template <class Work>
 auto underLock(const PDFDocument& document, Work work)

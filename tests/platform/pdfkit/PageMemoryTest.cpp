@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using pdftest::readAhead;
+
 namespace {
 
 struct PageSpec {
@@ -51,14 +53,6 @@ QByteArray pagesFile(const std::vector<PageSpec>& pages)
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox + " /Contents 3 0 R " + page.extra
                           + " >>");
     return zvtest::assemblePDF(objects);
-}
-
-bool readAhead(PDFDocument& document)
-{
-    QObject receiver;
-    bool read = false;
-    document.readPagesInBackground(&receiver, [&] { read = true; });
-    return QTest::qWaitFor([&] { return read; }, 30000);
 }
 
 // Opened with every page's place in the file read, as a view has it before laying pages out, so

@@ -4,13 +4,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 #include <QProcess>
+#include <QTest>
 
 namespace pdftest {
 
 std::shared_ptr<PDFDocument> openFixture(const QString& name)
 {
     return PDFDocument::documentWithFile(zvtest::fixturePath(name));
+}
+
+bool readAhead(PDFDocument& document)
+{
+    QObject receiver;
+    bool read = false;
+    document.readPagesInBackground(&receiver, [&] { read = true; });
+    return QTest::qWaitFor([&] { return read; }, 30000);
 }
 
 QString qpdfProblems(const QString& path, const QString& password)

@@ -18,6 +18,10 @@ namespace pdftest {
 
 std::shared_ptr<PDFDocument> openFixture(const QString& name);
 
+// Reads the document's pages ahead on a worker, as the program does once a document is open, and
+// waits for the end; false if it did not come.
+bool readAhead(PDFDocument& document);
+
 // Runs `qpdf --check` (with a password when given); answers the tool's output on failure and
 // an empty string when the file passes (warnings included).
 QString qpdfProblems(const QString& path, const QString& password = QString());

@@ -78,10 +78,7 @@ std::vector<Match> expectedMatches(const QString& word)
 std::shared_ptr<PDFDocument> openRead()
 {
     auto doc = openFixture("search.pdf");
-    QObject receiver;
-    bool read = false;
-    doc->readPagesInBackground(&receiver, [&] { read = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
+    EXPECT_TRUE(pdftest::readAhead(*doc));
     return doc;
 }
 
@@ -161,10 +158,7 @@ TEST(SearchMemory, ALongSearchLetsGoOfWhatItParsedAsItGoes)
     ASSERT_TRUE(annottest::blankDocument(kLongDocument)->writeToFile(path));
     auto doc = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(doc);
-    QObject receiver;
-    bool read = false;
-    doc->readPagesInBackground(&receiver, [&] { read = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 30000));
+    ASSERT_TRUE(pdftest::readAhead(*doc));
     ASSERT_LT(parsedPages(*doc), 10);
 
     bool ended = false;
