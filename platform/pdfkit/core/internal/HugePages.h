@@ -9,8 +9,8 @@ namespace zvmem {
 // and offered to the kernel for transparent huge pages, or null. Where the kernel has no huge
 // page to give, it is faulted in page by page as usual, unless `populate` asks for all of it to
 // be made present now (in one call, or by writing each page where the kernel has no such call).
-// Free it with munmap(memory, length). A length that cannot be
-// mapped with the alignment's slack added (near SIZE_MAX) gets null.
+// Free it with munmap(memory, length). A length that cannot be mapped with the alignment's slack
+// added (near SIZE_MAX) gets null.
 //
 // Large blocks that are about to be written whole (page images, tables MuPDF clears) gain most:
 // first touching fresh memory costs a page fault per 4 KiB, which under a hypervisor comes to
