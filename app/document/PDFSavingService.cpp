@@ -6,6 +6,7 @@
 #include "document/ZVDocumentNotifications.h"
 #include "document/ZVFileChangePrompt.h"
 #include "foundation/FileNames.h"
+#include "foundation/WorkerPool.h"
 
 #include "VQNotificationCenter.h"
 #include "pdfkit/core/PDFFileDigest.h"
@@ -544,6 +545,7 @@ void PDFSavingService::TaskExcutor::dispatch(const std::shared_ptr<Task>& task)
     TaskExcutor* excutor = this;
     const WriteHook hook = m_service.m_writeHook;
     m_queue.start([service, excutor, task, hook, payload = std::move(payload)] {
+        WorkerPool::runAsBatchWork();
         // The process is ending: nothing more is begun.
         if (service->m_gate.isClosed())
             return;

@@ -22,6 +22,7 @@ ZVDocumentReader::ZVDocumentReader(const QUrl& url, Done done)
     // Two at a time: files dropped or handed over together are read side by side, and more
     // would only share the same disk.
     WorkerPool::named(QStringLiteral("ZV.DocumentReader"), 2)->start([url, state = m_state, done = std::move(done)] {
+        WorkerPool::runAsBatchWork();
         auto document = std::make_shared<ZVDocument>();
         const bool read = document->readFile(url, state->stopReading);
         // The first pages a view lays out (and a screenful more) are parsed here rather than in

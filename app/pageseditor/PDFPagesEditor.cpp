@@ -10,6 +10,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "foundation/UndoManager.h"
+#include "foundation/WorkerPool.h"
 #include "pageseditor/PDFPageOperations.h"
 #include "pageseditor/PDFPagesEditorToolbar.h"
 #include "pageseditor/PDFPagesModel.h"
@@ -586,6 +587,7 @@ void PDFPagesEditor::offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPa
     // is gone and the pages' PDF is not wanted any more.
     const QPointer<QMimeData> copied(marker);
     pageCopyWorker().start([pages = std::move(pages), copied]() mutable {
+        WorkerPool::runAsBatchWork();
         const QByteArray bytes = pdfDataOfPages(pages);
         // The pages go back to the main thread with their bytes, to be let go there.
         onMainThread([pages = std::move(pages), bytes, copied] {
@@ -669,6 +671,7 @@ void PDFPagesEditor::paste()
             }
             pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index,
                                     serial]() mutable {
+                WorkerPool::runAsBatchWork();
                 auto pasted =
                     std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
                 // The receiving page list's growth for them, which the main thread makes next.

@@ -19,6 +19,7 @@
 #include "pdfkit/core/internal/Private.h"
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/WorkerPool.h"
 
 #include <QElapsedTimer>
 #include <QVariant>
@@ -375,6 +376,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
     // Written only here, on the main thread, under the lock; so readable here without it.
     const quint64 treeGeneration = core ? core->pageTreeGeneration : 0;
     state->worker = std::thread([this, state, receive, core, pages, treeGeneration, needle = string]() {
+        WorkerPool::runAsBatchWork();
         std::vector<PageHits> batch;
         QElapsedTimer clock;
         clock.start();

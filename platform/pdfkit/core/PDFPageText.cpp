@@ -223,6 +223,7 @@ void PDFPageTextReading::readInBackground(const PDFPage& page, QObject* receiver
         return;
     }
     WorkerPool::named(QStringLiteral("PDFPageTextReaders"), 1)->start([self, answer = std::move(answer)] {
+        WorkerPool::runAsBatchWork();
         const DocMutex::ForMainThread urgent;
         answer(zvpage::text(self.get()));
     });

@@ -7,6 +7,8 @@
 #include "pdfkit/view/PDFPrintSubmit.h"
 #include "pdfkit/view/PDFView.h"
 
+#include "foundation/WorkerPool.h"
+
 #include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
@@ -274,6 +276,7 @@ void PDFPrintJob::start()
     if (!m_maker || m_thread || m_finished)
         return;
     m_thread = QThread::create([this] {
+        WorkerPool::runAsBatchWork();
         const Progress progress = [this](int printed, int total) { emit progressed(printed, total); };
         QString error;
         const auto copy = m_maker(&error);
