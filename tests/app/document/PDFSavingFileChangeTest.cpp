@@ -79,8 +79,9 @@ void expectTheDocumentIn(const QString& file, const char* bookmark = nullptr)
     EXPECT_EQ(pagesIn(file), 3);
     QString check;
     EXPECT_TRUE(qpdfChecksClean(file, &check)) << check.toStdString();
-    if (bookmark)
+    if (bookmark) {
         EXPECT_TRUE(QJsonDocument(qpdfOutlines(file)).toJson().contains(bookmark));
+    }
 }
 
 class SavingFileChangeTest : public ::testing::Test {

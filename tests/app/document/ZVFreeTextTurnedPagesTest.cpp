@@ -104,7 +104,7 @@ void expectUprightOnEveryTurn(const std::function<QImage(int index)>& boxOnPage)
 TEST(ZVFreeTextOnTurnedPages, TheFileShowsTheWordsUprightInPopplerAndMuPDF)
 {
     QTemporaryDir dir;
-    for (const QString tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
+    for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
         SCOPED_TRACE(tool.toStdString());
         int run = 0;
         expectUprightOnEveryTurn([&](int index) {

@@ -43,7 +43,7 @@ struct ShownView {
         view->resize(800, 900);
         view->show();
         view->activateWindow();
-        QTest::qWaitForWindowActive(view.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         drain();
     }
     ~ShownView()

@@ -66,8 +66,9 @@ TEST_F(PickerLooksTest, EveryControlHasAnAccessibleNameAndImageButtonsATooltip)
             ++controls;
             EXPECT_FALSE(child->accessibleName().isEmpty())
                 << name.toStdString() << ": " << child->metaObject()->className();
-            if (auto* b = qobject_cast<QAbstractButton*>(child); b && (b->text().isEmpty() || !b->icon().isNull()))
+            if (auto* b = qobject_cast<QAbstractButton*>(child); b && (b->text().isEmpty() || !b->icon().isNull())) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << name.toStdString() << ": " << b->accessibleName().toStdString();
+            }
         }
         EXPECT_GT(controls, 3) << name.toStdString();
         picker->close();

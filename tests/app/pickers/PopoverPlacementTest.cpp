@@ -34,9 +34,10 @@ TEST_P(PopoverPlacementTest, OpensAsTheAnchorsDropDownOnScreen)
     EXPECT_EQ(placement.frame, c.expectedFrame);
     EXPECT_EQ(placement.edge, c.expectedEdge);
     EXPECT_TRUE(kScreen.contains(placement.frame));
-    if (c.expectedEdge == PopoverEdge::bottom || c.expectedEdge == PopoverEdge::top)
+    if (c.expectedEdge == PopoverEdge::bottom || c.expectedEdge == PopoverEdge::top) {
         EXPECT_TRUE(placement.frame.right() >= c.anchor.left() && placement.frame.left() <= c.anchor.right())
             << "it hangs from its anchor, not off to one side";
+    }
 }
 
 // A 30 x 30 button in the middle of the screen spans x 385…414, y 285…314.

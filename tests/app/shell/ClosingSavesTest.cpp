@@ -110,8 +110,9 @@ TEST_F(ClosingSavesTest, AFailedSaveKeepsTheTabAndTheAnswerDecides)
             service->terminate();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.empty(); }, 20000));
             EXPECT_FALSE(contents.isNull());
-            if (c.closes)
+            if (c.closes) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return quitCount == 1; }, 20000));
+            }
             closed = quitCount == 1;
         }
         drainEvents();

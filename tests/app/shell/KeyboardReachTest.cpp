@@ -117,8 +117,9 @@ TEST_F(KeyboardReachTest, TabGoesThroughTheBarsInTheOrderTheyAreShown)
         EXPECT_EQ(areas, expected) << visited.join(", ").toStdString();
         // Every tool of the bar is on the way.
         for (ZVButton* button : annBar()->findChildren<ZVButton*>())
-            if (button->isEnabled())
+            if (button->isEnabled()) {
                 EXPECT_TRUE(controls.contains(button)) << qPrintable(button->objectName());
+            }
         EXPECT_TRUE(controls.contains(contents->contentsContainer()->mainToolbar()->searchField()));
     }
 }

@@ -465,8 +465,9 @@ TEST_F(PDFContentsStateTest, TheViewShowsWhatTheStateSays)
         // The pane holding the secondary view while shown is the one in the split view of the
         // direction; hidden, it may stay in either.
         QWidget* container = secondaryPane->parentWidget()->parentWidget();
-        if (step.secondaryShown)
+        if (step.secondaryShown) {
             EXPECT_EQ(container->parentWidget(), ((*contents).*step.secondaryIn)());
+        }
         EXPECT_EQ(sidebar->isVisible(), step.sidebarShown);
         EXPECT_EQ(results->isVisible(), step.resultsShown);
         EXPECT_EQ(contents->pdfAreaView()->isVisible(), step.pdfAreaShown);

@@ -108,8 +108,9 @@ TEST_F(PreferencesTest, EveryControlWritesItsSettingAtOnce)
         // The editors inside spin and combo boxes are parts of those.
         const bool isPart =
             qobject_cast<QSpinBox*>(widget->parentWidget()) || qobject_cast<QComboBox*>(widget->parentWidget());
-        if (isControl && !isPart)
+        if (isControl && !isPart) {
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << qPrintable(widget->objectName());
+        }
     }
 }
 

@@ -152,7 +152,8 @@ TEST_F(PDFSidebarBookmarkContentsTest, EditInPlaceAndDeleteFromTheMenuReachTheSa
     editor->setText(QStringLiteral("Third page"));
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the typed text once the key event is done.
-    QTest::qWaitFor([&] { return document()->bookmarks()->at(1)->title() == QStringLiteral("Third page"); }, 5000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return document()->bookmarks()->at(1)->title() == QStringLiteral("Third page"); }, 5000));
     EXPECT_EQ(shownTitles(),
               (QStringList{QStringLiteral("One"), QStringLiteral("Third page"), QStringLiteral("Four")}));
 

@@ -63,8 +63,9 @@ TEST(FileNames, NamesReadAsTextWhereTheyAreUtf8AndAsBytesWhereNot)
         EXPECT_EQ(holdsRawBytes(name), c.raw) << c.what;
         EXPECT_EQ(displayedFileName(name), c.shown) << c.what;
         EXPECT_EQ(bytesFromFileName(name), c.bytes) << c.what;
-        if (!c.raw)
+        if (!c.raw) {
             EXPECT_EQ(name, QString::fromUtf8(c.bytes)) << c.what;
+        }
     }
 }
 

@@ -63,8 +63,9 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
     const QByteArray bytes = zvtest::fileBytes(written);
     ASSERT_TRUE(bytes.startsWith(original)) << "the change was not appended";
     const QByteArray appended = bytes.mid(original.size());
-    if (GetParam().written)
+    if (GetParam().written) {
         EXPECT_TRUE(appended.contains(QByteArray("\n") + GetParam().written)) << appended.constData();
+    }
     for (const char* untouched : {"5 0 obj", "6 0 obj"})
         EXPECT_FALSE(appended.contains(QByteArray("\n") + untouched)) << untouched << " was written again";
     EXPECT_EQ(pdftest::qpdfProblems(written), QString());

@@ -433,8 +433,9 @@ TEST(PDFDocumentPages, PageMovesWithinItsDocument)
         }
         EXPECT_EQ(order, QString::fromLatin1(c.order));
         EXPECT_EQ(doc->indexForPage(page), QString::fromLatin1(c.order).indexOf(QChar('1' + c.from)));
-        if (c.announced >= 0)
+        if (c.announced >= 0) {
             EXPECT_EQ(indexes, std::vector<int>{c.announced});
+        }
 
         auto dir = pdftest::tempDir();
         const QString out = dir->filePath("moved.pdf");
@@ -531,8 +532,9 @@ TEST(PDFDocumentPages, EveryPageIsFoundAtItsPlaceAfterEachEdit)
         for (const auto& page : pages)
             EXPECT_EQ(other->indexForPage(page), -1);
         for (const auto& page : otherPages)
-            if (page)
+            if (page) {
                 EXPECT_EQ(doc->indexForPage(page), -1);
+            }
     }
     for (int i = 0; i < int(otherPages.size()); ++i)
         if (!otherPages[size_t(i)])

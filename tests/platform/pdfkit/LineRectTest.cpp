@@ -122,7 +122,7 @@ TEST(LineRect, ARestyledLineIsDrawnToItsEndsByPopplerAndMuPDF)
         ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
 
         expectRectOfItsAppearance(path);
-        for (const QString tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
+        for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
             SCOPED_TRACE(tool.toStdString());
             const QRectF drawn = colouredArea(tool, path);
             ASSERT_FALSE(drawn.isEmpty());
@@ -153,7 +153,7 @@ TEST(LineRect, AnotherProgramsLineWithoutALookIsDrawnToItsEndsWhenRecoloured)
         ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
 
         expectRectOfItsAppearance(path);
-        for (const QString tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
+        for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
             SCOPED_TRACE(tool.toStdString());
             const QRectF drawn = colouredArea(tool, path);
             ASSERT_FALSE(drawn.isEmpty());

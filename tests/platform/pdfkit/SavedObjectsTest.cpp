@@ -514,8 +514,9 @@ TEST_P(DamagedEncryptionKept, TheAuthorsEncryptionIsKept)
     const QString after = tool(QStringLiteral("qpdf"), args << written);
     EXPECT_TRUE(after.contains(QString::fromUtf8(c.scheme))) << after.toStdString();
     EXPECT_TRUE(after.contains(QString::fromUtf8(c.permissions))) << after.toStdString();
-    if (*c.owner)
+    if (*c.owner) {
         EXPECT_TRUE(after.contains(QStringLiteral("Supplied password is owner password"))) << after.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
