@@ -169,10 +169,14 @@ void ZVDocument::adoptDelegate(PDFDocumentDelegate* delegate)
 namespace {
 
 // A document with changes must outlive another program rewriting its file in place: the user
-// then chooses where the changes go, and every answer needs the objects not read yet.
-void keepOpenedBytesOnceChanged(ZVDocument& document)
+// then chooses where the changes go, and every answer needs the objects not read yet. And a save
+// follows: what it needs first is set up on a worker now.
+void getReadyToSaveOnceChanged(ZVDocument& document)
 {
-    if (document.numberOfChanges() != 0 && document.fileURL().isLocalFile())
+    if (document.numberOfChanges() == 0)
+        return;
+    document.prepareForChangesInBackground();
+    if (document.fileURL().isLocalFile())
         PDFFileDigest::keepOpenedFileBytes(document);
 }
 
@@ -192,14 +196,14 @@ void ZVDocument::setNumberOfChanges(qint64 n)
         return;
     }
     m_numberOfOtherChanges = n - m_numberOfAnnotationChanges - m_numberOfPageChanges;
-    keepOpenedBytesOnceChanged(*this);
+    getReadyToSaveOnceChanged(*this);
 }
 
 void ZVDocument::setNumberOfAnnotationChanges(qint64 n)
 {
     m_numberOfAnnotationChanges = n;
     checkWritePermission();
-    keepOpenedBytesOnceChanged(*this);
+    getReadyToSaveOnceChanged(*this);
     postToViews(PDFView_DocumentAnnDidChange);
 }
 
@@ -207,7 +211,7 @@ void ZVDocument::setNumberOfPageChanges(qint64 n)
 {
     m_numberOfPageChanges = n;
     checkWritePermission();
-    keepOpenedBytesOnceChanged(*this);
+    getReadyToSaveOnceChanged(*this);
     // A step of a paste puts in many pages under one hold: its watchers (the outline's page
     // labels, read again) hear of them once, as the views do.
     if (arePageChangesHeld()) {
@@ -227,7 +231,7 @@ void ZVDocument::noteOutlineEdit(int delta)
 {
     m_numberOfOtherChanges += delta;
     checkWritePermission();
-    keepOpenedBytesOnceChanged(*this);
+    getReadyToSaveOnceChanged(*this);
     postToViews(PDFView_DocumentOutlineDidChange);
 }
 

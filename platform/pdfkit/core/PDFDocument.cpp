@@ -544,6 +544,23 @@ void PDFDocument::prepareForChanges()
     });
 }
 
+void PDFDocument::prepareForChangesInBackground()
+{
+    if (!d->core || d->locked || std::exchange(d->changeTableAskedFor, d->core.get()) == d->core.get())
+        return;
+    WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core = d->core] {
+        WorkerPool::runAsBatchWork();
+        std::lock_guard lock(core->mutex);
+        fz_context* c = ctx();
+        pdf_document* doc = core->doc;
+        if (doc->num_incremental_sections > 0 || pdf_xref_len(c, doc) <= 0)
+            return;
+        // Asking for object 0's entry in the table sets the table up and leaves the entry empty:
+        // reading passes over empty entries to the file's own, and a save writes none of them.
+        tryMu(c, [&] { pdf_get_incremental_xref_entry(c, doc, 0); });
+    });
+}
+
 void PDFDocument::reservePages(int count)
 {
     if (count > 0)

@@ -111,6 +111,10 @@ public:
     // million objects), which is better done ahead of a batch of changes made in steps (a paste)
     // than in one of them.
     void prepareForChanges();
+    // Sets that table up on a worker, once, with nothing in it: for a document's first change,
+    // so that the save after it does not set it up in its main-thread step (about 4 ms at 60,000
+    // objects). What a save writes is the same either way. Main thread.
+    void prepareForChangesInBackground();
     // Makes room in the page list for `count` pages more, so that many pages put in a few at a
     // time never make it move on the way (at 48,000 pages, a move into fresh memory took some
     // 10 ms of one step). Main thread.

@@ -9,8 +9,12 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include "foundation/WorkerPool.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,34 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
     auto reread = PDFDocument::documentWithFile(written);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->pageAtIndex(0)->annotations().size(), page->annotations().size());
+}
+
+// A document's first change has the table its changes go into set up on a worker: the save after
+// it writes the file it would have written without that, byte for byte.
+TEST_P(CrowdedPageEdit, WritesTheSameWhenItsTableOfChangesWasSetUpAhead)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("squares.pdf"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(threeSquares());
+    file.close();
+    QByteArray written[2];
+    for (const bool ahead : {false, true}) {
+        auto document = PDFDocument::documentWithFile(source);
+        ASSERT_TRUE(document);
+        if (ahead) {
+            document->prepareForChangesInBackground();
+            WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->waitForDone();
+            EXPECT_EQ(document->privateData()->core->doc->num_incremental_sections, 1);
+        }
+        GetParam().edit(*document->pageAtIndex(0));
+        const QString path = dir->filePath(ahead ? QStringLiteral("ahead.pdf") : QStringLiteral("plain.pdf"));
+        ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+        written[ahead] = zvtest::fileBytes(path);
+    }
+    EXPECT_EQ(written[true], written[false]);
+    EXPECT_EQ(pdftest::qpdfProblems(dir->filePath(QStringLiteral("ahead.pdf"))), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CrowdedPageEdit,

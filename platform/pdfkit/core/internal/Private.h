@@ -214,6 +214,8 @@ struct PDFDocumentPrivate {
     bool encrypted = false;
     bool locked = false;
     bool ownerUnlocked = false;
+    // The core whose table of changes was asked for on a worker (prepareForChangesInBackground).
+    const void* changeTableAskedFor = nullptr;
     // Passwords that are known to open the document (the user's is "" when none was needed);
     // writing needs them when the file must be encrypted anew.
     QByteArray userPassword;
