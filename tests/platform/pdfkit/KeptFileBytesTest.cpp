@@ -9,12 +9,18 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include "foundation/WorkerPool.h"
+
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -194,6 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// As the program ends its pools drop the jobs not begun; a digest dropped so answers none, for
+// a copy of the opened bytes under way waits for it (before, that wait never ended).
+TEST(PDFDocumentFile, ADigestDroppedUnrunAnswersNone)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath(QStringLiteral("doc.pdf"));
+    ASSERT_TRUE(zvtest::rewriteInPlace(path, ours()));
+    auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document);
+    QThreadPool* digests = WorkerPool::named(QStringLiteral("ZV.FileDigest"), 1);
+    std::promise<void> release;
+    digests->start([gate = release.get_future().share()] { gate.wait(); });
+    PDFFileDigest::startOpenedFileDigest(*document);
+    digests->clear();
+    // Asked on a thread of its own, left behind should it never answer.
+    auto answer = std::make_shared<std::promise<QByteArray>>();
+    std::future<QByteArray> digest = answer->get_future();
+    std::thread([source = PDFFileDigest::openedFileDigestSource(*document), answer] { answer->set_value(source()); })
+        .detach();
+    const bool answered = digest.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    digests->waitForDone();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(digest.get().isEmpty());
+}
 
 TEST(PDFDocumentFile, ADocumentFromDataHasNoBytesToKeep)
 {

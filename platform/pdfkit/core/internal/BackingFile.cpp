@@ -304,20 +304,31 @@ void BackingFile::startDigest()
             return;
         m_shared->started = true;
     }
-    WorkerPool::named(QStringLiteral("ZV.FileDigest"), 1)->start([shared = m_shared] {
-        WorkerPool::runAsBatchWork();
+    // Tells the digest (none) also where the pool drops the job unrun as the program ends: a copy
+    // of the opened bytes under way waits for it.
+    struct Finish {
+        std::shared_ptr<Shared> shared;
         QByteArray digest;
-        if (!shared->cancel) {
-            digest = PDFFileDigest::ofDescriptor(shared->fd, shared->opened.size, &shared->cancel);
-            // Bytes that moved before or while they were read are not the opened ones.
-            const auto now = shared->currentStamp();
-            if (!now || !now->hasSameContentTimes(shared->opened))
-                digest.clear();
+        ~Finish()
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->digest = digest;
+            shared->done = true;
+            shared->taken.notify_all();
         }
-        std::lock_guard lock(shared->mutex);
-        shared->digest = digest;
-        shared->done = true;
-        shared->taken.notify_all();
+    };
+    auto finish = std::make_shared<Finish>();
+    finish->shared = m_shared;
+    WorkerPool::named(QStringLiteral("ZV.FileDigest"), 1)->start([finish] {
+        WorkerPool::runAsBatchWork();
+        const auto& shared = finish->shared;
+        if (shared->cancel)
+            return;
+        QByteArray digest = PDFFileDigest::ofDescriptor(shared->fd, shared->opened.size, &shared->cancel);
+        // Bytes that moved before or while they were read are not the opened ones.
+        const auto now = shared->currentStamp();
+        if (now && now->hasSameContentTimes(shared->opened))
+            finish->digest = std::move(digest);
     });
 }
 
