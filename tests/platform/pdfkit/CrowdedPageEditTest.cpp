@@ -13,7 +13,6 @@
 
 #include "foundation/WorkerPool.h"
 
-#include <QFile>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -50,10 +49,7 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("squares.pdf"));
-    QFile file(source);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(threeSquares());
-    file.close();
+    ASSERT_TRUE(zvtest::rewriteInPlace(source, threeSquares()));
     const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -84,10 +80,7 @@ TEST_P(CrowdedPageEdit, WritesTheSameWhenItsTableOfChangesWasSetUpAhead)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("squares.pdf"));
-    QFile file(source);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(threeSquares());
-    file.close();
+    ASSERT_TRUE(zvtest::rewriteInPlace(source, threeSquares()));
     QByteArray written[2];
     for (const bool ahead : {false, true}) {
         auto document = PDFDocument::documentWithFile(source);
