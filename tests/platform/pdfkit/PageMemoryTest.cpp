@@ -79,6 +79,14 @@ int parsedObjects(const PDFDocument& document)
     return zvmu::parsedObjects(zvmu::ctx(), core->doc);
 }
 
+// How many nodes of the page tree MuPDF holds parsed for the document.
+int parsedPageTreeNodes(const PDFDocument& document)
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    return zvmu::parsedPageTreeNodes(zvmu::ctx(), core->doc);
+}
+
 size_t heapInUse()
 {
     return mallinfo2().uordblks;
@@ -181,6 +189,8 @@ TEST(PageMemory, ReadingAheadKeepsOnlyThePagesInUseParsed)
     const size_t before = heapInUse();
     ASSERT_TRUE(readAhead(*document));
     EXPECT_EQ(parsedPages(*document), 0);
+    // Let go, the one node listing all 3,000 pages would be parsed again at the next page read.
+    EXPECT_EQ(parsedPageTreeNodes(*document), 1);
 
     // Every page made and asked for its size, as a view's layout does: the sizes read ahead.
     std::vector<std::shared_ptr<PDFPage>> pages;
@@ -205,6 +215,7 @@ TEST(PageMemory, ReadingAheadKeepsOnlyThePagesInUseParsed)
     EXPECT_EQ(parsedPages(*document), 1);
     ASSERT_TRUE(readAhead(*document));
     EXPECT_EQ(parsedPages(*document), 0) << "showing the page left it held";
+    EXPECT_EQ(parsedPageTreeNodes(*document), 1);
     EXPECT_TRUE(pages[2900]->displayList());
 }
 
@@ -329,7 +340,8 @@ TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
     ASSERT_TRUE(kept && letGo);
     ASSERT_TRUE(readAhead(*letGo));
     EXPECT_EQ(parsedPages(*letGo), 0);
-    EXPECT_LT(parsedObjects(*letGo), 10) << "objects of the file kept parsed after reading ahead";
+    EXPECT_LT(parsedObjects(*letGo) - parsedPageTreeNodes(*letGo), 10)
+        << "objects of the file kept parsed after reading ahead, the page tree's nodes aside";
     ASSERT_TRUE(kept->outlineRoot() && letGo->outlineRoot());
     ASSERT_GT(kept->outlineRoot()->numberOfChildren(), 0);
     ASSERT_EQ(letGo->outlineRoot()->numberOfChildren(), kept->outlineRoot()->numberOfChildren());

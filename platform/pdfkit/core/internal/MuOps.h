@@ -27,8 +27,9 @@ bool pageMapsMatchTree(fz_context* ctx, DocCore* core);
 // leaves the maps for ever, or never builds them again).
 void dropPageMaps(fz_context* ctx, pdf_document* doc);
 // Drops the page dictionaries MuPDF parsed that only its table of objects holds and that are
-// as the file has them, so they are parsed again when next wanted; answers how many. Only at a
-// quiet moment: the caller holds the document's lock and no borrowed object of the document.
+// as the file has them, so they are parsed again when next wanted (the page tree's nodes stay);
+// answers how many. Only at a quiet moment: the caller holds the document's lock and no borrowed
+// object of the document.
 // Needs the page maps (it finds the pages through them). Only the pages at `from` and the
 // `count` after it when a count is given, so a long document can be let go in several holds.
 int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
@@ -44,6 +45,8 @@ int parseEveryObject(fz_context* ctx, pdf_document* doc);
 void returnFreedMemory();
 // How many page dictionaries MuPDF keeps parsed, in every section of its table (tests).
 int parsedPageObjects(fz_context* ctx, pdf_document* doc);
+// How many nodes of the page tree it keeps parsed (tests).
+int parsedPageTreeNodes(fz_context* ctx, pdf_document* doc);
 // How many objects of any kind it keeps parsed (tests).
 int parsedObjects(fz_context* ctx, pdf_document* doc);
 // pdf_lookup_page_obj, always as a kept reference (drop it): while the page maps are built,

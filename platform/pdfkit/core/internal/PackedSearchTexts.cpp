@@ -45,7 +45,7 @@ void PackedSearchTexts::insert(int objectNumber, const SearchText& text)
     if (bytesLocked() + grown > m_budget)
         return;
     if (!fits) {
-        m_blocks.push_back(std::make_unique<char[]>(grown));
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(grown));
         m_blockSizes.push_back(int(grown));
         m_used = 0;
     }
@@ -74,7 +74,7 @@ void PackedSearchTexts::compactLocked()
     for (Place& place : m_places) {
         if (blocks.empty() || used + place.length > sizes.back()) {
             const size_t size = std::max<size_t>(blockBytes(), size_t(place.length));
-            blocks.push_back(std::make_unique<char[]>(size));
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
             sizes.push_back(int(size));
             used = 0;
         }

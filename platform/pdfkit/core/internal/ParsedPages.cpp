@@ -8,8 +8,9 @@
 // (MuPDF keeps them all): in the R reference manual that is nearly all of its 56,000 objects,
 // some 40 MB, for a document of 2,415 pages. An object is let go only when nothing could lose by
 // it: read from the file as it stands there (never changed since, so parsing it again gives it
-// back), held by nothing but the table (no page, annotation or store entry holds it), and only
-// with the document's lock held, where no other thread can be holding it borrowed.
+// back), held by nothing but the table (no page, annotation or store entry holds it), not a node
+// of the page tree, and only with the document's lock held, where no other thread can be holding
+// it borrowed.
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
 
@@ -47,6 +48,20 @@ bool isPage(fz_context* ctx, pdf_obj* obj)
     return page;
 }
 
+// A node of the page tree. Every page looks its inherited entries up through the nodes above it,
+// so one let go is parsed again at the next page read; in a flat tree that node lists every page
+// (some 15 ms to parse at 48,000 pages, under the document's lock). The nodes are few and small
+// beside the pages: they stay.
+bool isPageTreeNode(fz_context* ctx, pdf_obj* obj)
+{
+    int node = 0;
+    fz_var(node);
+    fz_try(ctx) node = pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Pages))
+                       || pdf_is_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Kids)));
+    fz_catch(ctx) node = 0;
+    return node;
+}
+
 // A repaired document changes objects where they were read, a saving one is being written, and an
 // appearance being made holds objects of its own: none of them is a quiet moment.
 bool isQuiet(const pdf_document* doc)
@@ -61,7 +76,7 @@ bool releaseIfUnheld(fz_context* ctx, pdf_document* doc, int num)
     pdf_xref_entry* entry = fileEntry(doc, num);
     if (!entry || !entry->obj || entry->stm_buf || (entry->type != 'n' && entry->type != 'o'))
         return false;
-    if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj))
+    if (pdf_obj_refs(ctx, entry->obj) != 1 || pdf_obj_is_dirty(ctx, entry->obj) || isPageTreeNode(ctx, entry->obj))
         return false;
     pdf_drop_obj(ctx, entry->obj);
     entry->obj = nullptr;
@@ -124,6 +139,18 @@ int parsedPageObjects(fz_context* ctx, pdf_document* doc)
             for (int i = 0; i < sub->len; ++i) {
                 pdf_obj* obj = sub->table[i].obj;
                 parsed += obj && isPage(ctx, obj) ? 1 : 0;
+            }
+    return parsed;
+}
+
+int parsedPageTreeNodes(fz_context* ctx, pdf_document* doc)
+{
+    int parsed = 0;
+    for (int s = 0; doc && s < doc->num_xref_sections; ++s)
+        for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
+            for (int i = 0; i < sub->len; ++i) {
+                pdf_obj* obj = sub->table[i].obj;
+                parsed += obj && isPageTreeNode(ctx, obj) ? 1 : 0;
             }
     return parsed;
 }
