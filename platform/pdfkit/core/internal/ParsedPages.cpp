@@ -51,7 +51,8 @@ bool isPage(fz_context* ctx, pdf_obj* obj)
 // A node of the page tree. Every page looks its inherited entries up through the nodes above it,
 // so one let go is parsed again at the next page read; in a flat tree that node lists every page
 // (some 15 ms to parse at 48,000 pages, under the document's lock). The nodes are few and small
-// beside the pages: they stay.
+// beside the pages: they stay. A node may lack its /Type; anything with /Kids is taken for one,
+// so the nodes of a form's fields and of name trees stay too.
 bool isPageTreeNode(fz_context* ctx, pdf_obj* obj)
 {
     int node = 0;
