@@ -655,37 +655,55 @@ void PDFPagesEditor::paste()
     const QPointer<PDFPagesEditor> self(this);
     const QPointer<PDFCollectionView> target(grid);
     const quint64 serial = ++m_pasteSerial;
-    // A document's first change makes MuPDF copy its whole table of objects (some 10 ms at a
-    // million objects): in a step of its own after Paste's (which gathered the pages), rather than
-    // in the first step that puts pages in, and not on a worker, which would hold the document's
-    // lock that long while the window paints it. Before the worker starts: the pages it copies may
-    // be this document's own.
+    // A document's first change makes MuPDF set up its table of changes and copy the page tree's
+    // root there (some 6 ms each at a million objects): each in a step of its own after Paste's
+    // (which gathered the pages), rather than in the first step that puts pages in, and not on a
+    // worker, which would hold the document's lock that long while the window paints it. Before
+    // the worker starts: the pages it copies may be this document's own.
+    const auto receiving = [target]() -> std::shared_ptr<PDFDocument> {
+        return target && target->pdfView() ? target->pdfView()->document() : nullptr;
+    };
     MainQueue::afterInput(
-        [this, pages = std::move(pages), offered, self, target, index, serial]() mutable {
+        [this, pages = std::move(pages), offered, self, target, index, serial, receiving]() mutable {
             if (!m_pasting || m_pasteSerial != serial)
                 return;
-            std::function<void(int)> prepareRoom;
-            if (const auto receiving = target && target->pdfView() ? target->pdfView()->document() : nullptr) {
-                receiving->prepareForChanges();
-                prepareRoom = receiving->pageRoomPreparation();
-            }
-            pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index,
-                                    serial]() mutable {
-                WorkerPool::runAsBatchWork();
-                auto pasted =
-                    std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
-                // The receiving page list's growth for them, which the main thread makes next.
-                if (prepareRoom)
-                    prepareRoom(int(pasted->pages.size()));
-                onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
-                    if (self && self->m_pasting && self->m_pasteSerial == serial)
-                        self->insertPastedPages(std::move(*pasted), index, target);
-                    else
-                        pasted->letGoOn(pageCopyWorker());
-                });
-            });
+            if (const auto document = receiving())
+                document->prepareChangeTable();
+            MainQueue::afterInput(
+                [this, pages = std::move(pages), offered, self, target, index, serial, receiving]() mutable {
+                    if (!m_pasting || m_pasteSerial != serial)
+                        return;
+                    std::function<void(int)> prepareRoom;
+                    if (const auto document = receiving()) {
+                        document->prepareForChanges();
+                        prepareRoom = document->pageRoomPreparation();
+                    }
+                    readPastedPages(std::move(pages), offered, prepareRoom, target, index, serial);
+                },
+                this);
         },
         this);
+}
+
+void PDFPagesEditor::readPastedPages(std::vector<std::shared_ptr<PDFPage>> pages, const QByteArray& offered,
+                                     const std::function<void(int)>& prepareRoom, PDFCollectionView* grid, int index,
+                                     quint64 serial)
+{
+    const QPointer<PDFPagesEditor> self(this);
+    const QPointer<PDFCollectionView> target(grid);
+    pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index, serial]() mutable {
+        WorkerPool::runAsBatchWork();
+        auto pasted = std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
+        // The receiving page list's growth for them, which the main thread makes next.
+        if (prepareRoom)
+            prepareRoom(int(pasted->pages.size()));
+        onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
+            if (self && self->m_pasting && self->m_pasteSerial == serial)
+                self->insertPastedPages(std::move(*pasted), index, target);
+            else
+                pasted->letGoOn(pageCopyWorker());
+        });
+    });
 }
 
 void PDFPagesEditor::stopPasting()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -120,6 +121,12 @@ private:
     auto asOneStep(PDFCollectionView* grid, const QString& name, F change);
     void showInserted(PDFCollectionView* grid, const std::vector<int>& rows);
     void releaseSources();
+    // Reads the pages to paste (`pages`, or the PDF another program `offered`) into page objects
+    // on the worker, makes the receiving page list's room for them there (`prepareRoom`), and
+    // then puts them in at `index` of `grid`, unless paste `serial` has ended meanwhile.
+    void readPastedPages(std::vector<std::shared_ptr<PDFPage>> pages, const QByteArray& offered,
+                         const std::function<void(int)>& prepareRoom, PDFCollectionView* grid, int index,
+                         quint64 serial);
     // Puts the pages read on the worker in at `index` of the grid, a few each turn of the event
     // loop.
     void insertPastedPages(PastedPages pasted, int index, PDFCollectionView* grid);

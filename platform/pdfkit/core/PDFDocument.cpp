@@ -526,6 +526,20 @@ void PDFDocument::parseEveryObject()
     zvmu::parseEveryObject(ctx(), d->core->doc);
 }
 
+namespace {
+
+// Asking for object 0's entry in the table of changes sets the table up and leaves the entry
+// empty: reading passes over empty entries to the file's own, and a save writes none of them.
+// Under the document's lock.
+void setUpChangeTable(fz_context* c, pdf_document* doc)
+{
+    if (doc->num_incremental_sections > 0 || pdf_xref_len(c, doc) <= 0)
+        return;
+    tryMu(c, [&] { pdf_get_incremental_xref_entry(c, doc, 0); });
+}
+
+} // namespace
+
 void PDFDocument::prepareForChanges()
 {
     if (!d->core || d->locked)
@@ -533,15 +547,23 @@ void PDFDocument::prepareForChanges()
     std::lock_guard lock(d->core->mutex);
     fz_context* c = ctx();
     pdf_document* doc = d->core->doc;
-    if (doc->num_incremental_sections > 0)
-        return;
+    setUpChangeTable(c, doc);
     // The root of the page tree, which every page inserted changes: MuPDF moves an object into
-    // the table of changes only once it is parsed, so it is read first.
+    // the table of changes only once it is parsed, so it is read first. One there already (an
+    // earlier change or call put it there) is left as it is.
     tryMu(c, [&] {
         pdf_obj* pages = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
         if (pdf_is_indirect(c, pages) && pdf_is_dict(c, pages))
             pdf_xref_ensure_incremental_object(c, doc, pdf_to_num(c, pages));
     });
+}
+
+void PDFDocument::prepareChangeTable()
+{
+    if (!d->core || d->locked)
+        return;
+    std::lock_guard lock(d->core->mutex);
+    setUpChangeTable(ctx(), d->core->doc);
 }
 
 void PDFDocument::prepareForChangesInBackground()
@@ -551,13 +573,7 @@ void PDFDocument::prepareForChangesInBackground()
     WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([core = d->core] {
         WorkerPool::runAsBatchWork();
         std::lock_guard lock(core->mutex);
-        fz_context* c = ctx();
-        pdf_document* doc = core->doc;
-        if (doc->num_incremental_sections > 0 || pdf_xref_len(c, doc) <= 0)
-            return;
-        // Asking for object 0's entry in the table sets the table up and leaves the entry empty:
-        // reading passes over empty entries to the file's own, and a save writes none of them.
-        tryMu(c, [&] { pdf_get_incremental_xref_entry(c, doc, 0); });
+        setUpChangeTable(ctx(), core->doc);
     });
 }
 

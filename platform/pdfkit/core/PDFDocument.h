@@ -111,6 +111,10 @@ public:
     // million objects), which is better done ahead of a batch of changes made in steps (a paste)
     // than in one of them.
     void prepareForChanges();
+    // Its first half alone: the table set up, with nothing in it yet, so that a batch of changes
+    // made in steps can have the table made in one step and the rest in the next (at a million
+    // objects each half is some 5-7 ms). Main thread.
+    void prepareChangeTable();
     // Sets that table up on a worker, once, with nothing in it: for a document's first change,
     // so that the save after it does not set it up in its main-thread step (about 4 ms at 60,000
     // objects). What a save writes is the same either way. Main thread.

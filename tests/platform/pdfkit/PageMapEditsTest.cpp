@@ -194,19 +194,28 @@ TEST(PageMapEdits, AnEditFarDownAFlatTreeParsesOnlyItsPages)
 
 namespace {
 
-// A document made ready for changes on a worker (its table of changes set up ahead of a paste)
-// is the same document: its pages, their order after edits and the file written of it.
+// A document made ready for changes on a worker (its table of changes set up ahead of a paste),
+// or in two halves as a paste does, is the same document: its pages, their order after edits and
+// the file written of it.
 TEST(PageMapEdits, ADocumentPreparedForChangesEditsAndWritesAsBefore)
 {
-    for (const bool prepared : {false, true}) {
-        SCOPED_TRACE(prepared ? "prepared" : "as read");
+    enum class Prepared { no, onAWorker, inHalves };
+    for (const Prepared prepared : {Prepared::no, Prepared::onAWorker, Prepared::inHalves}) {
+        SCOPED_TRACE(int(prepared));
         auto document = PDFDocument::documentWithData(flatFile(12));
         ASSERT_TRUE(document);
-        if (prepared) {
+        const auto hasTable = [&] {
+            return underLock(*document, [](zvmu::DocCore* core) { return core->doc->num_incremental_sections > 0; });
+        };
+        if (prepared == Prepared::onAWorker) {
             std::thread worker([&] { document->prepareForChanges(); });
             worker.join();
-            EXPECT_TRUE(underLock(*document, [](zvmu::DocCore* core) { return core->doc->num_incremental_sections > 0; }));
+            EXPECT_TRUE(hasTable());
             // Twice is once.
+            document->prepareForChanges();
+        } else if (prepared == Prepared::inHalves) {
+            document->prepareChangeTable();
+            EXPECT_TRUE(hasTable());
             document->prepareForChanges();
         }
         ASSERT_TRUE(document->removePageAtIndex(0));
