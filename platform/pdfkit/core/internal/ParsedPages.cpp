@@ -132,38 +132,36 @@ void returnFreedMemory()
 #endif
 }
 
-int parsedPageObjects(fz_context* ctx, pdf_document* doc)
-{
-    int parsed = 0;
-    for (int s = 0; doc && s < doc->num_xref_sections; ++s)
-        for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
-            for (int i = 0; i < sub->len; ++i) {
-                pdf_obj* obj = sub->table[i].obj;
-                parsed += obj && isPage(ctx, obj) ? 1 : 0;
-            }
-    return parsed;
-}
+namespace {
 
-int parsedPageTreeNodes(fz_context* ctx, pdf_document* doc)
-{
-    int parsed = 0;
-    for (int s = 0; doc && s < doc->num_xref_sections; ++s)
-        for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
-            for (int i = 0; i < sub->len; ++i) {
-                pdf_obj* obj = sub->table[i].obj;
-                parsed += obj && isPageTreeNode(ctx, obj) ? 1 : 0;
-            }
-    return parsed;
-}
-
-int parsedObjects(fz_context*, pdf_document* doc)
+// How many objects parsed in any section of the document's table `counted` answers true for.
+template <class Counted>
+int countParsed(pdf_document* doc, Counted counted)
 {
     int parsed = 0;
     for (int s = 0; doc && s < doc->num_xref_sections; ++s)
         for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
             for (int i = 0; i < sub->len; ++i)
-                parsed += sub->table[i].obj ? 1 : 0;
+                if (pdf_obj* obj = sub->table[i].obj; obj && counted(obj))
+                    ++parsed;
     return parsed;
+}
+
+} // namespace
+
+int parsedPageObjects(fz_context* ctx, pdf_document* doc)
+{
+    return countParsed(doc, [ctx](pdf_obj* obj) { return isPage(ctx, obj); });
+}
+
+int parsedPageTreeNodes(fz_context* ctx, pdf_document* doc)
+{
+    return countParsed(doc, [ctx](pdf_obj* obj) { return isPageTreeNode(ctx, obj); });
+}
+
+int parsedObjects(fz_context*, pdf_document* doc)
+{
+    return countParsed(doc, [](pdf_obj*) { return true; });
 }
 
 } // namespace zvmu
