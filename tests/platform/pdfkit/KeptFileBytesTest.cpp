@@ -12,6 +12,7 @@
 #include "foundation/WorkerPool.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -56,6 +58,15 @@ QByteArray ours()
 {
     return twoPagePDF("Ours page one", "Ours page two");
 }
+
+// `ours()` written to doc.pdf in a fresh folder, and the document opened from there; no document
+// when either failed.
+struct OpenedOurs {
+    std::unique_ptr<QTemporaryDir> dir = pdftest::tempDir();
+    QString path = dir->filePath(QStringLiteral("doc.pdf"));
+    std::shared_ptr<PDFDocument> document =
+        zvtest::rewriteInPlace(path, ours()) ? PDFDocument::documentWithFile(path) : nullptr;
+};
 
 void shiftModificationTime(const QString& path, long long seconds)
 {
@@ -103,11 +114,10 @@ class KeptBytes : public ::testing::TestWithParam<Rewrite> {};
 
 TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
 {
-    auto dir = pdftest::tempDir();
-    const QString path = dir->filePath(QStringLiteral("doc.pdf"));
-    ASSERT_TRUE(zvtest::rewriteInPlace(path, ours()));
-    auto document = PDFDocument::documentWithFile(path);
-    ASSERT_TRUE(document);
+    const OpenedOurs opened;
+    ASSERT_TRUE(opened.document);
+    const QString& path = opened.path;
+    const auto& document = opened.document;
     PDFFileDigest::startOpenedFileDigest(*document);
     PDFFileDigest::keepOpenedFileBytes(*document);
     ASSERT_TRUE(PDFFileDigest::readsKeptFileBytes(*document));
@@ -124,7 +134,7 @@ TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
 
     // Into another file, and over the other program's: each holds this document with its change,
     // the change appended to the bytes it was opened from.
-    const QString elsewhere = dir->filePath(QStringLiteral("copy.pdf"));
+    const QString elsewhere = opened.dir->filePath(QStringLiteral("copy.pdf"));
     for (const QString& target : {elsewhere, path}) {
         SCOPED_TRACE(target.toStdString());
         ASSERT_TRUE(document->writeToFile(target)) << document->lastError().toStdString();
@@ -158,11 +168,10 @@ class ChangedBeforeTheCopy : public ::testing::TestWithParam<BeforeTheCopy> {};
 TEST_P(ChangedBeforeTheCopy, KeepsOnlyTheOpenedBytes)
 {
     const BeforeTheCopy& c = GetParam();
-    auto dir = pdftest::tempDir();
-    const QString path = dir->filePath(QStringLiteral("doc.pdf"));
-    ASSERT_TRUE(zvtest::rewriteInPlace(path, ours()));
-    auto document = PDFDocument::documentWithFile(path);
-    ASSERT_TRUE(document);
+    const OpenedOurs opened;
+    ASSERT_TRUE(opened.document);
+    const QString& path = opened.path;
+    const auto& document = opened.document;
     if (c.digested) {
         PDFFileDigest::startOpenedFileDigest(*document);
         ASSERT_FALSE(PDFFileDigest::openedFileDigestSource(*document)().isEmpty());
@@ -205,11 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
 // a copy of the opened bytes under way waits for it (before, that wait never ended).
 TEST(PDFDocumentFile, ADigestDroppedUnrunAnswersNone)
 {
-    auto dir = pdftest::tempDir();
-    const QString path = dir->filePath(QStringLiteral("doc.pdf"));
-    ASSERT_TRUE(zvtest::rewriteInPlace(path, ours()));
-    auto document = PDFDocument::documentWithFile(path);
-    ASSERT_TRUE(document);
+    const OpenedOurs opened;
+    ASSERT_TRUE(opened.document);
+    const auto& document = opened.document;
     QThreadPool* digests = WorkerPool::named(QStringLiteral("ZV.FileDigest"), 1);
     std::promise<void> release;
     digests->start([gate = release.get_future().share()] { gate.wait(); });
