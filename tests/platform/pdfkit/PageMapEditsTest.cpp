@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+using pdftest::parsedPages;
 using pdftest::readAhead;
 
 namespace {
@@ -28,11 +29,6 @@ auto underLock(const PDFDocument& document, Work work)
     const zvmu::DocCorePtr core = document.privateData()->core;
     std::lock_guard lock(core->mutex);
     return work(core.get());
-}
-
-int parsedPages(const PDFDocument& document)
-{
-    return underLock(document, [](zvmu::DocCore* core) { return zvmu::parsedPageObjects(zvmu::ctx(), core->doc); });
 }
 
 bool mapsMatchTree(const PDFDocument& document)

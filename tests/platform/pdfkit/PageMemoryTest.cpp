@@ -13,8 +13,6 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
-#include "pdfkit/core/internal/MuOps.h"
-#include "pdfkit/core/internal/Private.h"
 
 #include <QFile>
 #include <QImage>
@@ -28,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+using pdftest::parsedObjects;
+using pdftest::parsedPages;
+using pdftest::parsedPageTreeNodes;
 using pdftest::readAhead;
 
 namespace {
@@ -61,30 +62,6 @@ std::shared_ptr<PDFDocument> openRead(const QByteArray& data)
 {
     auto document = PDFDocument::documentWithData(data);
     return document && readAhead(*document) ? document : nullptr;
-}
-
-// How many page dictionaries MuPDF holds parsed for the document.
-int parsedPages(const PDFDocument& document)
-{
-    const zvmu::DocCorePtr core = document.privateData()->core;
-    std::lock_guard lock(core->mutex);
-    return zvmu::parsedPageObjects(zvmu::ctx(), core->doc);
-}
-
-// How many objects of any kind MuPDF holds parsed for the document.
-int parsedObjects(const PDFDocument& document)
-{
-    const zvmu::DocCorePtr core = document.privateData()->core;
-    std::lock_guard lock(core->mutex);
-    return zvmu::parsedObjects(zvmu::ctx(), core->doc);
-}
-
-// How many nodes of the page tree MuPDF holds parsed for the document.
-int parsedPageTreeNodes(const PDFDocument& document)
-{
-    const zvmu::DocCorePtr core = document.privateData()->core;
-    std::lock_guard lock(core->mutex);
-    return zvmu::parsedPageTreeNodes(zvmu::ctx(), core->doc);
 }
 
 size_t heapInUse()

@@ -2,6 +2,9 @@
 
 #include "TestSupport.h"
 
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/Private.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -61,6 +64,32 @@ std::unique_ptr<QTemporaryDir> tempDir()
 {
     auto dir = std::make_unique<QTemporaryDir>(zvtest::xattrCapableTempRoot() + QStringLiteral("/pdfkit-XXXXXX"));
     return dir;
+}
+
+namespace {
+
+int countUnderLock(const PDFDocument& document, int (*count)(fz_context*, pdf_document*))
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    return count(zvmu::ctx(), core->doc);
+}
+
+} // namespace
+
+int parsedPages(const PDFDocument& document)
+{
+    return countUnderLock(document, zvmu::parsedPageObjects);
+}
+
+int parsedPageTreeNodes(const PDFDocument& document)
+{
+    return countUnderLock(document, zvmu::parsedPageTreeNodes);
+}
+
+int parsedObjects(const PDFDocument& document)
+{
+    return countUnderLock(document, zvmu::parsedObjects);
 }
 
 } // namespace pdftest

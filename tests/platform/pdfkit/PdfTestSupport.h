@@ -34,4 +34,10 @@ QByteArray everyByteInflated(const QByteArray& pdf);
 // A temporary folder on a real file system, removed at the end of the test.
 std::unique_ptr<QTemporaryDir> tempDir();
 
+// What MuPDF holds parsed for the document, counted under the document's lock: its page
+// dictionaries, the nodes of its page tree, and objects of any kind.
+int parsedPages(const PDFDocument& document);
+int parsedPageTreeNodes(const PDFDocument& document);
+int parsedObjects(const PDFDocument& document);
+
 } // namespace pdftest

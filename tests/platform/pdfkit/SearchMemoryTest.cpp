@@ -24,6 +24,7 @@
 #include <set>
 
 using pdftest::openFixture;
+using pdftest::parsedPages;
 
 namespace {
 
@@ -89,12 +90,6 @@ int objectNumberOf(PDFDocument& doc, int index)
     return number;
 }
 
-int parsedPages(PDFDocument& doc)
-{
-    zvmu::DocCore* core = doc.privateData()->core.get();
-    std::lock_guard lock(core->mutex);
-    return zvmu::parsedPageObjects(zvmu::ctx(), core->doc);
-}
 
 } // namespace
 
