@@ -178,8 +178,9 @@ bool PageInsertion::step(int budgetMs)
     // Telling the change (a view lays the document out anew) costs about what it did last
     // time, whatever the pages inserted: the pages get the rest of the budget. Until it has been
     // told once, that cost is not known, and in a long document it can be most of a step: the
-    // first step puts in one page and learns it.
-    const qint64 forPages = m_tellingMs < 0 ? 0 : budgetMs - m_tellingMs;
+    // first step puts in one page and learns it. Timed in nanoseconds: a page takes a tenth of a
+    // millisecond or so, and whole milliseconds would let a step run most of one past its budget.
+    const qint64 forPagesNs = m_tellingNs < 0 ? 0 : qint64(budgetMs) * 1'000'000 - m_tellingNs;
     {
         const HeldPageChanges held{m_document.get()};
         while (m_next < m_pages.size()) {
@@ -187,12 +188,12 @@ bool PageInsertion::step(int budgetMs)
             const int at = std::clamp(m_index + int(m_placed.size()), 0, m_document->pageCount());
             if (page && m_document->insertPage(page, at))
                 m_placed.push_back(page);
-            if (clock.elapsed() >= forPages)
+            if (clock.nsecsElapsed() >= forPagesNs)
                 break;
         }
-        m_tellingMs = clock.elapsed();
+        m_tellingNs = clock.nsecsElapsed();
     }
-    m_tellingMs = clock.elapsed() - m_tellingMs;
+    m_tellingNs = clock.nsecsElapsed() - m_tellingNs;
     return m_next < m_pages.size();
 }
 

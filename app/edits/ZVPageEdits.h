@@ -57,7 +57,7 @@ private:
     size_t m_next = 0;
     std::vector<std::shared_ptr<PDFPage>> m_placed;
     QString m_actionName;
-    qint64 m_tellingMs = -1; // how long telling the last step's change took; -1 before the first
+    qint64 m_tellingNs = -1; // how long telling the last step's change took; -1 before the first
     // The document's page copies are held from the first step to the end, so the pages share
     // one copy of what they share in their source, whatever step inserts them.
     bool m_copiesHeld = false;

@@ -104,10 +104,10 @@ void moveWithNextFrame(QProgressBar* bar, int value)
     bar->setUpdatesEnabled(true); // asks for the paint
 }
 
-// How long one step of a paste may insert pages, in milliseconds: with the grid's and the view's
-// answer to the step and the progress drawn, and a loaded machine's waits for a CPU, the step
-// stays within a frame (16 ms).
-constexpr int kPasteStepMs = 6;
+// How long one step of a paste may insert pages and tell the views, in milliseconds. A window
+// that is asked something as a step begins answers after it, and on a loaded machine after the
+// waits for a CPU too: with steps this short, that stays within a frame (16 ms).
+constexpr int kPasteStepMs = 4;
 // How often a paste looks whether the save it waits for is over.
 constexpr int kWaitForSaveMs = 20;
 
