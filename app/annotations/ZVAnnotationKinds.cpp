@@ -6,6 +6,7 @@
 #include "annotations/ZVInkAnnotation.h"
 #include "annotations/ZVLineAnnotation.h"
 #include "graphics/ZVNamedImages.h"
+#include "graphics/ZVTypeIconImages.h"
 #include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"
@@ -325,6 +326,8 @@ QImage iconForType(const QString& type, qreal devicePixelRatio)
     const QString name = QStringLiteral("Ann_%1_18pt").arg(type);
     auto found = cache.constFind(name);
     if (found == cache.constEnd()) {
+        // Registered at launch; a list shown before (or without) the launch's images has them too.
+        ZVRegisterTypeIconImages();
         const ZVDrawnImage image = ZVNamedImages::imageNamed(name);
         if (image.isNull()) {
             qWarning().noquote() << QStringLiteral(">>> Not found image for: %1").arg(name);

@@ -234,8 +234,8 @@ void GlobalService::openAcceptedFile(const QUrl& url)
             m_fileArrivedDuringQuit = true;
         return;
     }
-    if (PDFWindowController* controller = PDFWindowController::main()) {
-        controller->openPDFDocumentWithURL(url, true, true);
+    if (PDFWindowController::main()) {
+        openInFrontWindow(url);
         return;
     }
     if (!m_finishedLaunching) {
@@ -250,6 +250,52 @@ void GlobalService::openAcceptedFile(const QUrl& url)
     auto* controller = TabWindowController::create<PDFWindowController>();
     controller->openPDFDocumentWithURL(url, true, true);
     controller->showWindow();
+}
+
+void GlobalService::openInFrontWindow(const QUrl& url)
+{
+    if (m_filesToOpen.contains(url))
+        return;
+    m_filesToOpen.append(url);
+    if (m_filesToOpen.size() == 1)
+        buildNextTab();
+}
+
+// The first file waiting gets its tab built, and its file starts being read, in this turn of the
+// event loop; the tab joins the front window in the next, and the next file's tab is built in
+// the turn after. The window, which may show other documents, then never stops for more than
+// one of these at once. Files come to the window in the order they came to the program.
+void GlobalService::buildNextTab()
+{
+    // A file that is open already has its tab selected in its turn.
+    while (!m_filesToOpen.isEmpty() && PDFWindowController::selectContentsBy(m_filesToOpen.constFirst()))
+        m_filesToOpen.removeFirst();
+    if (m_filesToOpen.isEmpty())
+        return;
+    // Held by the step to come: should that step never run, the tab goes with it.
+    auto built = std::make_shared<std::unique_ptr<PDFContents>>(std::make_unique<PDFContents>(m_filesToOpen.constFirst()));
+    MainQueue::afterInput([this, built] { addBuiltTab(std::move(*built)); }, this);
+}
+
+void GlobalService::addBuiltTab(std::unique_ptr<PDFContents> contents)
+{
+    const QUrl url = m_filesToOpen.takeFirst();
+    PDFWindowController* front = PDFWindowController::main();
+    if (!front || m_closingDepth > 0 || m_openingLaunchWindows) {
+        // A close began, or the window went, meanwhile: the files go the usual way, held for
+        // the close or in a window of their own.
+        contents.reset();
+        const QList<QUrl> rest = std::exchange(m_filesToOpen, {});
+        openAcceptedFile(url);
+        for (const QUrl& next : rest)
+            openAcceptedFile(next);
+        return;
+    }
+    // The same file may have come into a tab meanwhile by another way (the open panel).
+    if (!PDFWindowController::selectContentsBy(url))
+        front->addPDFContents(contents.release(), true, true);
+    if (!m_filesToOpen.isEmpty())
+        MainQueue::afterInput([this] { buildNextTab(); }, this);
 }
 
 void GlobalService::openHeldFiles()

@@ -17,6 +17,7 @@
 
 struct Notification;
 class OpenFileEvents;
+class PDFContents;
 
 // The application's delegate: the one object that lives for the whole run. It starts the
 // program's services in a fixed order and opens the first windows, opens the files the desktop
@@ -148,6 +149,9 @@ public:
 private:
     void openLaunchWindows();
     void openAcceptedFile(const QUrl& url);
+    void openInFrontWindow(const QUrl& url);
+    void buildNextTab();
+    void addBuiltTab(std::unique_ptr<PDFContents> contents);
     void openHeldFiles();
     void onLastWindowClosed();
     void cancelTermination();
@@ -187,6 +191,9 @@ private:
     int m_closingDepth = 0;
     bool m_fileArrivedDuringQuit = false;
     QList<QUrl> m_heldFiles;
+    // Files for the front window, each opened in two turns of its own: the first one's tab is
+    // built and waits for its turn to join the window.
+    QList<QUrl> m_filesToOpen;
     QElapsedTimer m_waitingForSaves;
     QPointer<ZVSavingWindow> m_savingWindow;
     // The window list as it was before the quit wrote it, put back when a window cancels.

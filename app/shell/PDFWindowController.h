@@ -42,6 +42,9 @@ public:
     // document tab for it (an empty URL: a new untitled document) that takes the place of a
     // selected start tab when `reuseNewTab`, or is appended.
     PDFContents* openPDFDocumentWithURL(const QUrl& url, bool reuseNewTab, bool foreground);
+    // Puts a document tab made elsewhere where openPDFDocumentWithURL puts a new one, and
+    // answers it; null when the strip took it nowhere (it is deleted then).
+    PDFContents* addPDFContents(PDFContents* contents, bool reuseNewTab, bool foreground);
     PDFContents* newPDFDocument();
     // Asks for one PDF file with the open panel and opens it.
     void openDocument();

@@ -80,7 +80,11 @@ PDFContents* PDFWindowController::openPDFDocumentWithURL(const QUrl& url, bool r
     if (!url.isEmpty() && selectContentsBy(url))
         return nullptr;
 
-    auto* contents = new PDFContents(url);
+    return addPDFContents(new PDFContents(url), reuseNewTab, foreground);
+}
+
+PDFContents* PDFWindowController::addPDFContents(PDFContents* contents, bool reuseNewTab, bool foreground)
+{
     if (!placeContents(tabStripModel(), contents, reuseNewTab, foreground))
         return nullptr;
     if (foreground)

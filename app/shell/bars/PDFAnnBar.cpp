@@ -116,6 +116,11 @@ void PDFAnnBar::viewDidLoad()
         connect(button, &QAbstractButton::clicked, this, [this, button] { onAnnButtonClickedWithButton(button); });
     }
     update();
+}
+
+void PDFAnnBar::observeContents()
+{
+    VQNotificationCenter::removeObserver(this);
     PDFContents* tab = contents();
     const QString selected = QString::fromLatin1(kPDFViewSelectedAnnotationDidChangeNotification);
     VQNotificationCenter::addObserver(this, &PDFAnnBar::onSelectedAnnotationChanged, selected,

@@ -27,6 +27,10 @@ public:
     ZVButton* colorBtn() const { return m_colorBtn; }
     ZVButton* aspectBtn() const { return m_aspectBtn; }
 
+    // Follows the tab's selected annotations (showing the bar for one) and its tool from now
+    // on, the bar built or not: it is built when first shown.
+    void observeContents();
+
     // Lights the shown mode's tool and enables the style buttons for it.
     void update();
     void updateAnnPickerButtonsWithToolMode(int mode);

@@ -34,7 +34,7 @@ void PDFSecondaryToolbar::onViewInit()
 {
     m_annController->setContents(m_contents);
     m_editController->setContents(m_contents);
-    m_annController->view();
+    m_annController->observeContents();
     update(false);
     VQNotificationCenter::addObserver(
         this, [this](const Notification&) { update(true); }, PDFContents_SecondaryTBVisibilityDidChange,
@@ -108,8 +108,13 @@ void PDFSecondaryToolbar::update(bool fromNotification)
         });
     }
 
+    // A bar is built when it is first shown.
     QWidget* wanted = !annBarHidden ? m_annController->view() : !editBarHidden ? m_editController->view() : nullptr;
-    for (QWidget* bar : {m_annController->view(), m_editController->view()}) {
+    for (PDFContentsBar* controller : {static_cast<PDFContentsBar*>(m_annController.get()),
+                                       static_cast<PDFContentsBar*>(m_editController.get())}) {
+        if (!controller->isViewLoaded())
+            continue;
+        QWidget* bar = controller->view();
         if (bar == wanted)
             continue;
         if (bar->parentWidget() == this) {

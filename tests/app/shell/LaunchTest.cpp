@@ -179,14 +179,39 @@ TEST_F(LaunchTest, FilesHandedOverWhileRunningOpenInTheFrontWindowReplacingItsSt
     ASSERT_TRUE(window);
 
     EXPECT_TRUE(service->openFile(pdfFile("a.pdf")));
+    // The tab is built at once and joins the window a turn later.
+    EXPECT_EQ(tabTitles(window), QStringList({"New Tab"}));
+    drainEvents();
     EXPECT_EQ(tabTitles(window), QStringList({"a"}));
+    // Files that come before the earlier ones are in take their turns in order: the file
+    // already open is selected after the new one joined.
+    EXPECT_TRUE(service->openFile(pdfFile("b.pdf")));
     EXPECT_TRUE(service->openFile(pdfFile("b.pdf")));
     EXPECT_TRUE(service->openFile(pdfFile("a.pdf")));
+    drainEvents();
     EXPECT_EQ(tabTitles(window), QStringList({"a", "b"}));
     EXPECT_EQ(window->tabStripModel()->selectedIndex(), 0);
     EXPECT_FALSE(service->openFile(folder()));
+    drainEvents();
     EXPECT_EQ(window->tabStripModel()->count(), 2);
     EXPECT_EQ(PDFWindowController::all().size(), 1);
+}
+
+TEST_F(LaunchTest, AFileWhoseTabIsBuiltAsACloseBeginsWaitsForTheClose)
+{
+    service->applicationDidFinishLaunching();
+    PDFWindowController* window = PDFWindowController::main();
+    ASSERT_TRUE(window);
+    {
+        EXPECT_TRUE(service->openFile(pdfFile("a.pdf")));
+        const GlobalService::ClosingScope closing;
+        drainEvents();
+        EXPECT_EQ(tabTitles(window), QStringList({"New Tab"}));
+        EXPECT_EQ(service->heldFiles(), QList<QUrl>({QUrl::fromLocalFile(pdfFile("a.pdf"))}));
+    }
+    drainEvents();
+    EXPECT_TRUE(service->heldFiles().isEmpty());
+    EXPECT_EQ(tabTitles(window), QStringList({"a"}));
 }
 
 TEST_F(LaunchTest, AFileHandedOverAfterLaunchWithNoWindowOpensANewWindowAndEndsAWaitingQuit)

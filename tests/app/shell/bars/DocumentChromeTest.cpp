@@ -317,6 +317,8 @@ TEST_F(DocumentChromeTest, SelectingAnAnnotationShowsTheBarAndLightsItsKind)
 {
     ZVPDFView* view = contents->primaryPDFView();
     const auto page = view->document()->pageAtIndex(0);
+    // A tab that has not shown the bar has not built it; the selection below still shows it.
+    EXPECT_FALSE(annBar()->isViewLoaded());
     struct Case {
         std::shared_ptr<PDFAnnotation> annotation;
         const char* lit; // null: no tool button
