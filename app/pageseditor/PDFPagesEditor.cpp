@@ -47,28 +47,42 @@
 namespace {
 
 // Pages copied last by any editor of the program, held weakly: a page whose document has gone
-// is no longer pasted.
-std::vector<std::weak_ptr<PDFPage>>& pageClipboard()
+// is no longer pasted. Replaced whole by each copy, so that a paste takes the list as it is
+// without copying it.
+using CopiedPages = std::shared_ptr<const std::vector<std::weak_ptr<PDFPage>>>;
+CopiedPages& pageClipboard()
 {
-    static std::vector<std::weak_ptr<PDFPage>> clipboard;
+    static CopiedPages clipboard = std::make_shared<const std::vector<std::weak_ptr<PDFPage>>>();
     return clipboard;
 }
 
-std::vector<std::shared_ptr<PDFPage>> livePagesOfClipboard()
+// The copied pages still there, and those still in a document among them. A copy of thousands of
+// pages is gathered on a worker; the pages themselves go back to the main thread to be let go.
+struct LivePages {
+    std::vector<std::shared_ptr<PDFPage>> held;
+    std::vector<std::shared_ptr<PDFPage>> inDocuments;
+};
+LivePages livePagesOf(const CopiedPages& copied)
 {
-    std::vector<std::shared_ptr<PDFPage>> pages;
-    pages.reserve(pageClipboard().size());
-    for (const auto& entry : pageClipboard())
-        if (auto page = entry.lock(); page && page->document())
-            pages.push_back(page);
-    return pages;
+    LivePages live;
+    live.held.reserve(copied->size());
+    live.inDocuments.reserve(copied->size());
+    for (const auto& entry : *copied) {
+        if (auto page = entry.lock()) {
+            if (page->document())
+                live.inDocuments.push_back(page);
+            live.held.push_back(std::move(page));
+        }
+    }
+    return live;
 }
 
 // Asked each time the bar's buttons are brought up to date: a copy of thousands of pages is not
 // gathered just to learn that one is left.
 bool clipboardHasLivePages()
 {
-    return std::any_of(pageClipboard().begin(), pageClipboard().end(), [](const auto& entry) {
+    const CopiedPages& copied = pageClipboard();
+    return std::any_of(copied->begin(), copied->end(), [](const auto& entry) {
         const auto page = entry.lock();
         return page && page->document();
     });
@@ -575,7 +589,7 @@ void PDFPagesEditor::copy()
     }
     auto* data = new QMimeData;
     data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
-    pageClipboard().assign(pages.begin(), pages.end());
+    pageClipboard() = std::make_shared<const std::vector<std::weak_ptr<PDFPage>>>(pages.begin(), pages.end());
     QApplication::clipboard()->setMimeData(data);
     if (!pages.empty())
         offerPagesToOtherPrograms(std::move(pages), data);
@@ -628,9 +642,11 @@ void PDFPagesEditor::paste()
         insertPagesFromURLs(files, index, grid);
         return;
     }
-    auto pages = livePagesOfClipboard();
-    if (pages.empty() && !(data && data->hasFormat(PagesEditor::kPDFMimeType)))
+    // The copied pages still there are gathered on the worker; here it is enough to know of one.
+    const bool pagesCopied = clipboardHasLivePages();
+    if (!pagesCopied && !(data && data->hasFormat(PagesEditor::kPDFMimeType)))
         return;
+    CopiedPages copied = pagesCopied ? pageClipboard() : CopiedPages();
 
     m_pasting = true;
     m_pasteGrid = grid;
@@ -651,7 +667,7 @@ void PDFPagesEditor::paste()
     m_pasteBar = bar;
     // Copies of the pages as they are now (or the PDF another program offered), read into page
     // objects on the worker: the main thread only inserts them.
-    const QByteArray offered = pages.empty() ? data->data(PagesEditor::kPDFMimeType) : QByteArray();
+    const QByteArray offered = pagesCopied ? QByteArray() : data->data(PagesEditor::kPDFMimeType);
     const QPointer<PDFPagesEditor> self(this);
     const QPointer<PDFCollectionView> target(grid);
     const quint64 serial = ++m_pasteSerial;
@@ -664,13 +680,13 @@ void PDFPagesEditor::paste()
         return target && target->pdfView() ? target->pdfView()->document() : nullptr;
     };
     MainQueue::afterInput(
-        [this, pages = std::move(pages), offered, self, target, index, serial, receiving]() mutable {
+        [this, copied = std::move(copied), offered, self, target, index, serial, receiving]() mutable {
             if (!m_pasting || m_pasteSerial != serial)
                 return;
             if (const auto document = receiving())
                 document->prepareChangeTable();
             MainQueue::afterInput(
-                [this, pages = std::move(pages), offered, self, target, index, serial, receiving]() mutable {
+                [this, copied = std::move(copied), offered, self, target, index, serial, receiving]() mutable {
                     if (!m_pasting || m_pasteSerial != serial)
                         return;
                     std::function<void(int)> prepareRoom;
@@ -678,26 +694,28 @@ void PDFPagesEditor::paste()
                         document->prepareForChanges();
                         prepareRoom = document->pageRoomPreparation();
                     }
-                    readPastedPages(std::move(pages), offered, prepareRoom, target, index, serial);
+                    readPastedPages(std::move(copied), offered, prepareRoom, target, index, serial);
                 },
                 this);
         },
         this);
 }
 
-void PDFPagesEditor::readPastedPages(std::vector<std::shared_ptr<PDFPage>> pages, const QByteArray& offered,
-                                     const std::function<void(int)>& prepareRoom, PDFCollectionView* grid, int index,
-                                     quint64 serial)
+void PDFPagesEditor::readPastedPages(std::shared_ptr<const std::vector<std::weak_ptr<PDFPage>>> copied,
+                                     const QByteArray& offered, const std::function<void(int)>& prepareRoom,
+                                     PDFCollectionView* grid, int index, quint64 serial)
 {
     const QPointer<PDFPagesEditor> self(this);
     const QPointer<PDFCollectionView> target(grid);
-    pageCopyWorker().start([pages = std::move(pages), offered, prepareRoom, self, target, index, serial]() mutable {
+    pageCopyWorker().start([copied = std::move(copied), offered, prepareRoom, self, target, index, serial]() mutable {
         WorkerPool::runAsBatchWork();
-        auto pasted = std::make_shared<PastedPages>(PastedPages::read(pages.empty() ? offered : pdfDataOfPages(pages)));
+        LivePages live = copied ? livePagesOf(copied) : LivePages();
+        auto pasted = std::make_shared<PastedPages>(
+            PastedPages::read(live.inDocuments.empty() ? offered : pdfDataOfPages(live.inDocuments)));
         // The receiving page list's growth for them, which the main thread makes next.
         if (prepareRoom)
             prepareRoom(int(pasted->pages.size()));
-        onMainThread([pages = std::move(pages), pasted, self, target, index, serial] {
+        onMainThread([held = std::move(live.held), pasted, self, target, index, serial] {
             if (self && self->m_pasting && self->m_pasteSerial == serial)
                 self->insertPastedPages(std::move(*pasted), index, target);
             else

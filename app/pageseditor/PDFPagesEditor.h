@@ -121,10 +121,11 @@ private:
     auto asOneStep(PDFCollectionView* grid, const QString& name, F change);
     void showInserted(PDFCollectionView* grid, const std::vector<int>& rows);
     void releaseSources();
-    // Reads the pages to paste (`pages`, or the PDF another program `offered`) into page objects
-    // on the worker, makes the receiving page list's room for them there (`prepareRoom`), and
-    // then puts them in at `index` of `grid`, unless paste `serial` has ended meanwhile.
-    void readPastedPages(std::vector<std::shared_ptr<PDFPage>> pages, const QByteArray& offered,
+    // Reads the pages to paste (those of the `copied` ones still in a document, or the PDF
+    // another program `offered`) into page objects on the worker, makes the receiving page
+    // list's room for them there (`prepareRoom`), and then puts them in at `index` of `grid`,
+    // unless paste `serial` has ended meanwhile.
+    void readPastedPages(std::shared_ptr<const std::vector<std::weak_ptr<PDFPage>>> copied, const QByteArray& offered,
                          const std::function<void(int)>& prepareRoom, PDFCollectionView* grid, int index,
                          quint64 serial);
     // Puts the pages read on the worker in at `index` of the grid, a few each turn of the event
