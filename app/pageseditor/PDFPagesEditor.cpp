@@ -710,8 +710,11 @@ void PDFPagesEditor::readPastedPages(std::shared_ptr<const std::vector<std::weak
     pageCopyWorker().start([copied = std::move(copied), offered, prepareRoom, self, target, index, serial]() mutable {
         WorkerPool::runAsBatchWork();
         LivePages live = copied ? livePagesOf(copied) : LivePages();
-        auto pasted = std::make_shared<PastedPages>(
-            PastedPages::read(live.inDocuments.empty() ? offered : pdfDataOfPages(live.inDocuments)));
+        const QByteArray data = live.inDocuments.empty() ? offered : pdfDataOfPages(live.inDocuments);
+        // Only `held` may hold a page past this point: it is let go on the main thread, which
+        // may run before this worker's own copies would go.
+        live.inDocuments.clear();
+        auto pasted = std::make_shared<PastedPages>(PastedPages::read(data));
         // The receiving page list's growth for them, which the main thread makes next.
         if (prepareRoom)
             prepareRoom(int(pasted->pages.size()));
