@@ -110,8 +110,8 @@ void PDFSecondaryToolbar::update(bool fromNotification)
 
     // A bar is built when it is first shown.
     QWidget* wanted = !annBarHidden ? m_annController->view() : !editBarHidden ? m_editController->view() : nullptr;
-    for (PDFContentsBar* controller : {static_cast<PDFContentsBar*>(m_annController.get()),
-                                       static_cast<PDFContentsBar*>(m_editController.get())}) {
+    for (PDFContentsBar* controller :
+         std::initializer_list<PDFContentsBar*>{m_annController.get(), m_editController.get()}) {
         if (!controller->isViewLoaded())
             continue;
         QWidget* bar = controller->view();

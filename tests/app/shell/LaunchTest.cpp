@@ -183,8 +183,8 @@ TEST_F(LaunchTest, FilesHandedOverWhileRunningOpenInTheFrontWindowReplacingItsSt
     EXPECT_EQ(tabTitles(window), QStringList({"New Tab"}));
     drainEvents();
     EXPECT_EQ(tabTitles(window), QStringList({"a"}));
-    // Files that come before the earlier ones are in take their turns in order: the file
-    // already open is selected after the new one joined.
+    // Files that arrive before the earlier ones have joined take their turns in order: b joins
+    // once, however often it came, and then a, open already, is selected.
     EXPECT_TRUE(service->openFile(pdfFile("b.pdf")));
     EXPECT_TRUE(service->openFile(pdfFile("b.pdf")));
     EXPECT_TRUE(service->openFile(pdfFile("a.pdf")));
