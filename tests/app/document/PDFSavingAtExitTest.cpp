@@ -53,7 +53,7 @@ TEST(SavingAtExitChild, ReturnsWhileAWorkerIsBusy)
 {
     const QString folder = qEnvironmentVariable(kExitFolder);
     if (folder.isEmpty())
-        GTEST_SKIP() << "runs only as the child of NoWorkerOutlivesTheProcesssStaticState";
+        GTEST_SKIP() << "runs only as the child of NoWorkerOutlivesTheProcessStaticState";
     static std::atomic<bool> working{false};
     PDFSavingService& service = PDFSavingService::shared();
     service.setWriteHookForTesting([](const QString&) {
@@ -75,7 +75,7 @@ TEST(SavingAtExitChild, ReturnsWhileAWorkerIsBusy)
     ASSERT_TRUE(QTest::qWaitFor([] { return working.load(); }, 20000));
 }
 
-TEST(SavingAtExit, NoWorkerOutlivesTheProcesssStaticState)
+TEST(SavingAtExit, NoWorkerOutlivesTheProcessStaticState)
 {
     if (!qEnvironmentVariableIsEmpty(kExitFolder))
         GTEST_SKIP();
