@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/PDFViewScaleMode.h"
+#include "theme/ZVThemeProvider.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -31,8 +32,8 @@ public:
     static constexpr char DisableHistoryKey[] = "DisableHistory";
     static constexpr char DefaultScaleModeKey[] = "DefaultScaleMode";
     static constexpr char LastOpenedWindowsKey[] = "LastOpenedWindows"; // written by the shell; no default
-    static constexpr char RememberCurrentThemeKey[] = "RememberCurrentTheme";
-    static constexpr char CurrentThemeKey[] = "CurrentTheme";
+    static constexpr auto& RememberCurrentThemeKey = ZVRememberCurrentThemeKey;
+    static constexpr auto& CurrentThemeKey = ZVCurrentThemeKey;
     static constexpr char RememberLastPositionKey[] = "RememberLastPosition";
     static constexpr char AlwaysShowSidebarKey[] = "AlwaysShowSidebar";
 

@@ -65,3 +65,11 @@ constexpr const char* PDFToolModeTitle(int mode)
         return nullptr;
     }
 }
+
+class QString;
+
+// The annotation subtype each annotation tool makes (one of the PDFAnnotationSubtype… names), or
+// an empty string for a mode that makes none. This and the next read the one table of it.
+QString PDFToolModeSubtype(int mode);
+// The tool that makes annotations of a subtype, or PDFToolModeAnnotationEnd where none does.
+PDFToolMode PDFToolModeForSubtype(const QString& subtype);

@@ -48,8 +48,8 @@ void registerViewDefaults()
         return;
     registered = true;
     UserDefaults::standard().registerDefaults({
-        {kAnnFreeTextDefaultContentsKey, QCoreApplication::translate("YPDFView", "Double-click to edit.")},
-        {kAnnTextDefaultContentsKey, QCoreApplication::translate("YPDFView", "New note")},
+        {ZVAnnFreeTextDefaultContentsKey, QCoreApplication::translate("YPDFView", "Double-click to edit.")},
+        {ZVAnnTextDefaultContentsKey, QCoreApplication::translate("YPDFView", "New note")},
     });
 }
 

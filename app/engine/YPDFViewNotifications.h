@@ -20,10 +20,6 @@ inline constexpr char kPDFViewContentSelectionDidChangeNotification[] = "kPDFVie
 // userInfo "Page": the page under the pointer.
 inline constexpr char kPDFViewPendingAnnInkDidChangeNotification[] = "kPDFViewPendingAnnInkDidChangeNotification";
 
-// Defaults the view registers: what a new free text and a new note say.
-inline constexpr char kAnnFreeTextDefaultContentsKey[] = "Ann_FreeTextDefaultContents";
-inline constexpr char kAnnTextDefaultContentsKey[] = "Ann_TextDefaultContents";
-
 // Posted through VQNotificationCenter when files are dropped on a PDF view and no window
 // controller takes them: the object is the view's top-level window, the first file's URL is
 // under Global_UserDidDropFile_URLKey. The document window opens it.

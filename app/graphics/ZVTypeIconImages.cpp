@@ -5,10 +5,14 @@
 
 #include "graphics/ZVDrawnImage.h"
 #include "graphics/ZVNamedImages.h"
+#include "pdfkit/core/PDFAnnotation.h"
 #include "support/ZVPathHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -124,21 +128,31 @@ void drawStamp(QPainter& p)
 }
 
 struct TypeIcon {
-    const char* type;
+    std::reference_wrapper<const QString> type;
     void (*draw)(QPainter&);
 };
 
-const TypeIcon kTypeIcons[] = {
-    {"Highlight", drawHighlight}, {"Underline", drawUnderline},
-    {"StrikeOut", drawStrikeOut}, {"Ink", drawInk},
-    {"Line", drawLine},           {"Circle", drawCircle},
-    {"Square", drawSquare},       {"FreeText", drawFreeText},
-    {"Text", drawText},           {"Stamp", drawStamp},
-};
-
-QString imageName(const char* type)
+// The icon of each annotation subtype a tool makes.
+const std::array<TypeIcon, 10>& typeIcons()
 {
-    return QStringLiteral("Ann_%1_18pt").arg(QString::fromLatin1(type));
+    static const std::array<TypeIcon, 10> icons = {{
+        {PDFAnnotationSubtypeHighlight, drawHighlight},
+        {PDFAnnotationSubtypeUnderline, drawUnderline},
+        {PDFAnnotationSubtypeStrikeOut, drawStrikeOut},
+        {PDFAnnotationSubtypeInk, drawInk},
+        {PDFAnnotationSubtypeLine, drawLine},
+        {PDFAnnotationSubtypeCircle, drawCircle},
+        {PDFAnnotationSubtypeSquare, drawSquare},
+        {PDFAnnotationSubtypeFreeText, drawFreeText},
+        {PDFAnnotationSubtypeText, drawText},
+        {PDFAnnotationSubtypeStamp, drawStamp},
+    }};
+    return icons;
+}
+
+QString imageName(const QString& type)
+{
+    return QStringLiteral("Ann_%1_18pt").arg(type);
 }
 
 } // namespace
@@ -147,7 +161,7 @@ const QStringList& ZVTypeIconImageNames()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (const TypeIcon& icon : kTypeIcons)
+        for (const TypeIcon& icon : typeIcons())
             list << imageName(icon.type);
         return list;
     }();
@@ -156,7 +170,7 @@ const QStringList& ZVTypeIconImageNames()
 
 void ZVRegisterTypeIconImages()
 {
-    for (const TypeIcon& icon : kTypeIcons) {
+    for (const TypeIcon& icon : typeIcons()) {
         const QString name = imageName(icon.type);
         if (!ZVNamedImages::contains(name))
             ZVNamedImages::registerImage(name, ZVDrawnImage::draw(kIconSize, icon.draw));

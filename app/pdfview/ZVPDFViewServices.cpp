@@ -9,6 +9,7 @@
 
 #include "desktop/ExternalURL.h"
 #include "pdfkit/core/PDFAction.h"
+#include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
@@ -27,32 +28,17 @@
 
 namespace {
 
-struct TypeRow {
-    const char* type;
-    PDFToolMode mode;
-};
-
-// One row per annotation tool; each mode occurs once, so the table reads both ways.
-constexpr TypeRow kTypeTable[] = {
-    {"Highlight", PDFToolModeHighlight}, {"Underline", PDFToolModeUnderline},
-    {"StrikeOut", PDFToolModeStrikeOut}, {"Ink", PDFToolModeInk},
-    {"Line", PDFToolModeLine},           {"Circle", PDFToolModeCircle},
-    {"Square", PDFToolModeSquare},       {"FreeText", PDFToolModeFreeText},
-    {"Text", PDFToolModeText},           {"Stamp", PDFToolModeStamp},
-};
-
 QHash<QString, ZVPDFView::AnnotationMaker>& annotationMakers()
 {
     static QHash<QString, ZVPDFView::AnnotationMaker> makers;
     return makers;
 }
 
-// Subtypes the program has classes of; markup covers the three text markup subtypes.
+// Subtypes the program has classes of: those of its tools but the stamp; markup covers the
+// three text markup subtypes.
 bool hasProgramClass(const QString& subtype)
 {
-    static const QStringList subtypes = {"Highlight", "Underline", "StrikeOut", "Ink", "Line",
-                                         "Circle",    "Square",    "FreeText",  "Text"};
-    return subtypes.contains(subtype);
+    return PDFToolModeForSubtype(subtype) != PDFToolModeAnnotationEnd && subtype != PDFAnnotationSubtypeStamp;
 }
 
 bool isPDFFile(const QString& path)
@@ -66,20 +52,12 @@ bool isPDFFile(const QString& path)
 
 PDFToolMode ZVPDFView::toolModeForType(const QString& type)
 {
-    for (const auto& row : kTypeTable) {
-        if (type == QLatin1String(row.type))
-            return row.mode;
-    }
-    return PDFToolModeAnnotationEnd;
+    return PDFToolModeForSubtype(type);
 }
 
 QString ZVPDFView::typeForToolMode(PDFToolMode mode)
 {
-    for (const auto& row : kTypeTable) {
-        if (row.mode == mode)
-            return QString::fromLatin1(row.type);
-    }
-    return {};
+    return PDFToolModeSubtype(mode);
 }
 
 QStringList ZVPDFView::pasteboardAnnClasses()

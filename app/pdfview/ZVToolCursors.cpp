@@ -6,8 +6,6 @@
 
 #include <QPainter>
 
-#include <map>
-
 namespace {
 
 ZVDrawnImage defaultIcon(int mode)
@@ -44,15 +42,13 @@ ZVToolCursors::Recipe ZVToolCursors::recipeForToolMode(int mode)
 {
     if (!isAnnToolMode(mode))
         return {Base::Arrow, 0};
-    switch (mode) {
-    case 101: // highlight
-    case 102: // underline
-    case 103: // strike-out
+    if (PDFToolModeIsMarkupTool(mode))
         return {Base::IBeam, 0};
-    case 110: // circle
-    case 111: // square
-    case 112: // line
-    case 120: // ink
+    switch (mode) {
+    case PDFToolModeCircle:
+    case PDFToolModeSquare:
+    case PDFToolModeLine:
+    case PDFToolModeInk:
         return {Base::Crosshair, 8};
     default:
         return {Base::IconAlone, 0};
@@ -61,13 +57,10 @@ ZVToolCursors::Recipe ZVToolCursors::recipeForToolMode(int mode)
 
 std::optional<QString> ZVToolCursors::annTypeForToolMode(int mode)
 {
-    static const std::map<int, QString> types = {
-        {101, "Highlight"}, {102, "Underline"}, {103, "StrikeOut"}, {120, "Ink"},  {112, "Line"},
-        {110, "Circle"},    {111, "Square"},    {104, "FreeText"},  {105, "Text"}, {121, "Stamp"},
-    };
-    if (const auto it = types.find(mode); it != types.end())
-        return it->second;
-    return std::nullopt;
+    QString type = PDFToolModeSubtype(mode);
+    if (type.isEmpty())
+        return std::nullopt;
+    return type;
 }
 
 void ZVToolCursors::setIconProvider(IconProvider provider)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PDFToolMode.h"
 #include "graphics/ZVCursorImage.h"
 #include "graphics/ZVDrawnImage.h"
 
@@ -23,8 +24,7 @@ public:
         qreal overlap = 0;
     };
     static Recipe recipeForToolMode(int mode);
-    // Modes strictly between 100 and 200 make annotations.
-    static bool isAnnToolMode(int mode) { return mode > 100 && mode < 200; }
+    static bool isAnnToolMode(int mode) { return PDFToolModeIsAnnotationTool(mode); }
 
     // The cursor for the mode; never null. Each annotation tool's cursor is composed on its first
     // request and the same object answered from then on. When the tool's icon cannot be had the

@@ -35,9 +35,9 @@ ZVTheme* pendingFirstTheme = nullptr;
 
 ZVTheme* rememberedTheme()
 {
-    if (UserDefaults::standard().integerValue(QStringLiteral("RememberCurrentTheme")) != 1)
+    if (UserDefaults::standard().integerValue(QString::fromLatin1(ZVRememberCurrentThemeKey)) != 1)
         return ZVThemeProvider::blue();
-    const std::optional<qint64> id = UserDefaults::standard().integerValue(QStringLiteral("CurrentTheme"));
+    const std::optional<qint64> id = UserDefaults::standard().integerValue(QString::fromLatin1(ZVCurrentThemeKey));
     ZVTheme* theme = id ? ZVThemeProvider::themeFor(*id) : nullptr;
     return theme ? theme : ZVThemeProvider::blue();
 }
@@ -51,7 +51,7 @@ void switchTo(ZVTheme* theme)
 {
     postThemeNotification(Global_ThemeWillChange);
     currentTheme.store(theme, std::memory_order_release);
-    UserDefaults::standard().setValue(QStringLiteral("CurrentTheme"), theme->id());
+    UserDefaults::standard().setValue(QString::fromLatin1(ZVCurrentThemeKey), theme->id());
     VQThemeProvider::sharedInstance()->setCurrent(theme->windowTheme());
     postThemeNotification(Global_ThemeDidChange);
 }

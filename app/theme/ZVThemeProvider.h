@@ -5,6 +5,10 @@
 inline constexpr char Global_ThemeWillChange[] = "Global_ThemeWillChange";
 inline constexpr char Global_ThemeDidChange[] = "Global_ThemeDidChange";
 
+// The settings the theme is remembered under (ZVDefaults registers their starting values).
+inline constexpr char ZVRememberCurrentThemeKey[] = "RememberCurrentTheme";
+inline constexpr char ZVCurrentThemeKey[] = "CurrentTheme";
+
 // The five themes and the current one. Every member is static.
 //
 // The current theme is chosen on its first read: the remembered one ("CurrentTheme") when

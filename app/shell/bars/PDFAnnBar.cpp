@@ -21,21 +21,16 @@ namespace {
 struct Tool {
     PDFToolMode mode;
     const char* objectName;
-    const char* imageType; // annotation-type icon; null: the select arrow
 };
 
-// In the order the bar shows them; their names are the tools' own (PDFToolModeTitle).
+// In the order the bar shows them; their names are the tools' own (PDFToolModeTitle), their
+// icons those of the annotation subtype each makes (PDFToolModeSubtype).
 const Tool kTools[] = {
-    {PDFToolModeSelect, "selectBtn", nullptr},
-    {PDFToolModeHighlight, "highlightBtn", "Highlight"},
-    {PDFToolModeUnderline, "underlineBtn", "Underline"},
-    {PDFToolModeStrikeOut, "strikeOutBtn", "StrikeOut"},
-    {PDFToolModeFreeText, "freeTextBtn", "FreeText"},
-    {PDFToolModeText, "textBtn", "Text"},
-    {PDFToolModeCircle, "circleBtn", "Circle"},
-    {PDFToolModeSquare, "squareBtn", "Square"},
-    {PDFToolModeLine, "lineBtn", "Line"},
-    {PDFToolModeInk, "inkBtn", "Ink"},
+    {PDFToolModeSelect, "selectBtn"},       {PDFToolModeHighlight, "highlightBtn"},
+    {PDFToolModeUnderline, "underlineBtn"}, {PDFToolModeStrikeOut, "strikeOutBtn"},
+    {PDFToolModeFreeText, "freeTextBtn"},   {PDFToolModeText, "textBtn"},
+    {PDFToolModeCircle, "circleBtn"},       {PDFToolModeSquare, "squareBtn"},
+    {PDFToolModeLine, "lineBtn"},           {PDFToolModeInk, "inkBtn"},
 };
 
 ZVButton* makeButton(QWidget* parent, const QString& objectName, const QString& title, const QString& tip,
@@ -82,8 +77,8 @@ QWidget* PDFAnnBar::loadView()
     row->setSpacing(4);
     for (const Tool& tool : kTools) {
         const QString title = QCoreApplication::translate("PDFToolMode", PDFToolModeTitle(tool.mode));
-        const QPixmap image =
-            tool.imageType ? annotationToolImage(QString::fromLatin1(tool.imageType)) : barImage(BarImage::select);
+        const QString subtype = PDFToolModeSubtype(tool.mode);
+        const QPixmap image = subtype.isEmpty() ? barImage(BarImage::select) : annotationToolImage(subtype);
         ZVButton* button =
             makeButton(bar, QString::fromLatin1(tool.objectName), title, tipFor(tool.mode, title), image);
         row->addWidget(button);
