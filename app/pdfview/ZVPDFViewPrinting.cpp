@@ -5,6 +5,7 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVAlertPresenter.h"
+#include "pdfview/ZVPrintOutputFile.h"
 #include "pdfview/ZVPrintPresenter.h"
 
 #include "foundation/FileNames.h"
@@ -29,9 +30,9 @@ void reportPrintFailure(const QString& title, const QString& reason)
     MainQueue::async([alert] { ZVAlertPresenter::current().runModal(alert); });
 }
 
-// Qt's print dialog offers "<title>.pdf" in the home or current folder as the file to print
-// to, which is the document itself when it lives there: a print written over it would leave
-// only pictures of its pages. The same file is found through any path or link to it.
+// A print written over the document would leave only pictures of its pages. The dialog offers
+// a file of its own, but the user can still type the document's path, or a link to it: the
+// same file is found through any path.
 bool printsOntoFile(const QPrinter& printer, const QUrl& document)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty() || !document.isLocalFile())
@@ -53,7 +54,8 @@ void ZVPDFView::printWithAnnotations(bool withAnnotations)
     ZVPrintPresenter& presenter = ZVPrintPresenter::current();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(title());
-    if (!presenter.runPrintPanel(*printer, this, document->pageCount(), currentPageIndex() + 1))
+    if (!presenter.runPrintPanel(*printer, this, document->pageCount(), currentPageIndex() + 1,
+                                 ZVProposedPrintOutputFile(document->documentURL(), title())))
         return;
     if (printsOntoFile(*printer, document->documentURL())) {
         reportPrintFailure(title(), tr("The file to print to is the document itself. Choose another output file."));

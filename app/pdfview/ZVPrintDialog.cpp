@@ -7,13 +7,18 @@
 
 #include <algorithm>
 
-ZVPrintDialog::ZVPrintDialog(QPrinter* printer, QWidget* parent, int pageCount, int currentPage)
+ZVPrintDialog::ZVPrintDialog(QPrinter* printer, QWidget* parent, int pageCount, int currentPage,
+                             const QString& outputFile)
     : QPrintDialog(printer, parent)
 {
     setWindowTitle(tr("Print"));
     setMinMax(1, std::max(1, pageCount));
     setOption(QAbstractPrintDialog::PrintCurrentPage, currentPage > 0);
     setOption(QAbstractPrintDialog::PrintSelection, false);
+    // Qt fills its "Output file" field once, when the dialog is made (a printer that already has
+    // a file name would also switch the dialog to Print to File, away from the user's printer).
+    if (auto* field = findChild<QLineEdit*>(QStringLiteral("filename")); field && !outputFile.isEmpty())
+        field->setText(outputFile);
 }
 
 void ZVPrintDialog::accept()

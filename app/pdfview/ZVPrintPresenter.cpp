@@ -12,9 +12,10 @@ namespace {
 
 class DialogPrintPresenter : public ZVPrintPresenter {
 public:
-    bool runPrintPanel(QPrinter& printer, QWidget* parent, int pageCount, int currentPage) override
+    bool runPrintPanel(QPrinter& printer, QWidget* parent, int pageCount, int currentPage,
+                       const QString& outputFile) override
     {
-        ZVPrintDialog dialog(&printer, parent, pageCount, currentPage);
+        ZVPrintDialog dialog(&printer, parent, pageCount, currentPage, outputFile);
         return dialog.exec() == QDialog::Accepted;
     }
 

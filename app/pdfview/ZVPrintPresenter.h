@@ -1,6 +1,7 @@
 #pragma once
 
 class PDFPrintJob;
+class QString;
 class QPrinter;
 class QWidget;
 
@@ -12,8 +13,10 @@ public:
     virtual ~ZVPrintPresenter() = default;
 
     // Lets the user choose the printer and its settings (pages 1 to pageCount, the current page
-    // being currentPage, 1-based). Answers whether to print.
-    virtual bool runPrintPanel(QPrinter& printer, QWidget* parent, int pageCount, int currentPage) = 0;
+    // being currentPage, 1-based), offering outputFile for a print to a file. Answers whether to
+    // print.
+    virtual bool runPrintPanel(QPrinter& printer, QWidget* parent, int pageCount, int currentPage,
+                               const QString& outputFile) = 0;
     // The job has started: show its progress until it finishes, with a way to cancel it. Need not
     // wait for it.
     virtual void showProgress(PDFPrintJob& job, QWidget* parent) = 0;

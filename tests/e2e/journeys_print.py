@@ -97,8 +97,8 @@ def journey_print_without_annotations(session):
     print_journey(session, "Print Without Annotations…", False)
 
 
-def journey_print_onto_the_document_itself_is_refused(session):
-    # The dialog offers "<title>.pdf" in the home folder, where the document is.
+def journey_print_to_file_offers_a_file_of_its_own_and_never_the_document(session):
+    # Qt's dialog would offer "<title>.pdf" in the home folder, which is where the document is.
     path = handmade_pdfs.write(os.path.join(session.home, "annotated.pdf"), TEXTS, red_square=True)
     original = open(path, "rb").read()
     session.start(path)
@@ -106,10 +106,29 @@ def journey_print_onto_the_document_itself_is_refused(session):
     dialog = session.wait_for("Print", "dialog")
     choose_file_printer(session, dialog)
     field = session.wait_for("Output file:", "text", root=dialog)
-    if session.text(field) != path:
-        zv.fail("the dialog offers '%s', not the document's own file" % session.text(field))
+    offered = os.path.join(session.home, "annotated (printed).pdf")
+    session.wait_until(lambda: session.text(field) == offered,
+                       lambda: "the dialog offers '%s', not '%s'" % (session.text(field), offered))
+    session.screenshot(session.journey + "-offered")
     session.click(session.wait_for("Print", "push button", root=dialog))
-    # Qt asks about replacing an existing file; the program still refuses to print onto it.
+    session.wait_gone("Print", "dialog")
+    session.wait_until(lambda: os.path.exists(offered) and subprocess.run(
+        ["qpdf", "--check", offered], capture_output=True).returncode == 0, "no whole printed file at %s" % offered)
+    if zv.pdfinfo(offered).get("Pages") != "3":
+        zv.fail("printed pages: %s" % zv.pdfinfo(offered).get("Pages"))
+    if open(path, "rb").read() != original:
+        zv.fail("printing changed the document's file")
+
+    # The document's own path typed in: Qt asks about replacing it, and the program still refuses.
+    session.menu("File", "Print Without Annotations…")
+    dialog = session.wait_for("Print", "dialog")
+    choose_file_printer(session, dialog)
+    field = session.wait_for("Output file:", "text", root=dialog)
+    # Put in as a dictation tool does: typed, the name of a file that is there opens the field's
+    # list of completions, which would take the click meant for Print.
+    field.queryEditableText().setTextContents(path)
+    session.wait_until(lambda: session.text(field) == path, lambda: "output file reads '%s'" % session.text(field))
+    session.click(session.wait_for("Print", "push button", root=dialog))
     session.click(session.wait_for("Yes", "push button"))
     alert = session.wait_for(role="alert")
     session.wait_for('"annotated" could not be printed.', root=alert)

@@ -41,14 +41,17 @@ public:
     bool lastSucceeded = false;
     int lastPageCount = 0;
     int lastCurrentPage = 0;
+    QString offeredOutputFile;
 
-    bool runPrintPanel(QPrinter& printer, QWidget*, int pageCount, int currentPage) override
+    // An empty output takes the file the panel offers, as pressing Print in it does.
+    bool runPrintPanel(QPrinter& printer, QWidget*, int pageCount, int currentPage, const QString& outputFile) override
     {
         ++panels;
         lastPageCount = pageCount;
         lastCurrentPage = currentPage;
+        offeredOutputFile = outputFile;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_output);
+        printer.setOutputFileName(m_output.isEmpty() ? outputFile : m_output);
         printer.setResolution(150);
         printer.setPageSize(QPageSize(QPageSize::Letter));
         if (choose)
@@ -358,8 +361,8 @@ TEST(ZVPDFViewPrinting, AJobCancelledBeforeItsFirstPageEndsWithoutSuccessOrAlert
 
 TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
 {
-    // The print dialog offers "<title>.pdf" in the home or current folder, which is the document
-    // itself when it lives there; a print written over it would leave pictures of its pages.
+    // A print written over the document would leave pictures of its pages; the user can still
+    // type its path into the dialog, or a path that leads to it.
     ShownCopy shown("text.pdf");
     ZVPDFView& view = *shown.view;
     addRedSquare(view, 0);
@@ -403,4 +406,27 @@ TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
     view.printWithAnnotations(true);
     EXPECT_TRUE(presenter.lastSucceeded);
     EXPECT_EQ(pagesOf(shown.dir.filePath("printed.pdf")), 4);
+}
+
+TEST(ZVPDFViewPrinting, PrintToFileOffersAFileOfItsOwnBesideTheDocument)
+{
+    ShownCopy shown("text.pdf");
+    ZVPDFView& view = *shown.view;
+    QFile original(shown.path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    ScriptedPrintPresenter presenter{QString()};
+    zvpdfviewtest::RecordingPresenter alerts;
+    view.printWithAnnotations(false);
+    zvpdfviewtest::drainEvents();
+    const QString offered = shown.dir.filePath(QFileInfo(shown.path).completeBaseName() + " (printed).pdf");
+    EXPECT_EQ(presenter.offeredOutputFile, offered);
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_TRUE(presenter.lastSucceeded);
+    EXPECT_EQ(pagesOf(offered), 4);
+    QFile after(shown.path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }

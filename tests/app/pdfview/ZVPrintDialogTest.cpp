@@ -1,9 +1,16 @@
 // The document's print dialog: a list typed into "Pages", which a CUPS queue offers beside
-// "from … to", reaches the printer as its page ranges.
+// "from … to", reaches the printer as its page ranges; Print to File offers a file of its own
+// beside the document.
 
 #include "pdfview/ZVPrintDialog.h"
+#include "pdfview/ZVPrintOutputFile.h"
+
+#include "foundation/FileNames.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageRanges>
@@ -12,6 +19,9 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -76,4 +86,60 @@ TEST(ZVPrintDialog, AListThatDoesNotReadIsStillRefused)
         EXPECT_EQ(printPages(dialog, QString::fromLatin1(typed)), QStringLiteral("Invalid Pages Definition")) << typed;
         EXPECT_NE(dialog.result(), QDialog::Accepted) << typed;
     }
+}
+
+TEST(ZVPrintDialog, TheFileOfferedIsBesideTheDocumentAndNeverTheDocument)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString rawFolder = folder + QLatin1Char('/') + FileNames::fileNameFromBytes("caf\xe9");
+    ASSERT_EQ(::mkdir(FileNames::bytesFromFileName(rawFolder).constData(), 0700), 0);
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    const struct {
+        const char* name;
+        QString document;
+        QString title;
+        QString offered;
+    } cases[] = {
+        {"a document", folder + "/R-exts.pdf", "R-exts", folder + "/R-exts (printed).pdf"},
+        {"an upper-case extension", folder + "/Scan.PDF", "Scan", folder + "/Scan (printed).pdf"},
+        {"no extension", folder + "/notes", "notes", folder + "/notes (printed).pdf"},
+        {"dots in the name", folder + "/v1.2 notes.pdf", "v1.2 notes", folder + "/v1.2 notes (printed).pdf"},
+        // A print of a print is not written over the first print's source.
+        {"a print itself", folder + "/R-exts (printed).pdf", "R-exts (printed)",
+         folder + "/R-exts (printed) (printed).pdf"},
+        {"a file in the root folder's place", "/x.pdf", "x", QString()},
+        {"an untitled document", QString(), "Untitled", home + "Untitled (printed).pdf"},
+        // The dialog's field is text: a folder whose bytes are not UTF-8 could not be written back.
+        {"a folder named in Latin-1", rawFolder + "/a.pdf", "a", home + "a (printed).pdf"},
+        {"a folder that is not there", folder + "/gone/a.pdf", "a", home + "a (printed).pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url = c.document.isEmpty() ? QUrl() : FileNames::fileURLFromPath(c.document);
+        const QString offered = ZVProposedPrintOutputFile(url, c.title);
+        EXPECT_NE(offered, c.document);
+        EXPECT_TRUE(offered.endsWith(QStringLiteral(" (printed).pdf"))) << offered.toStdString();
+        if (!c.offered.isEmpty()) {
+            EXPECT_EQ(offered, c.offered);
+        }
+    }
+    // Qt cannot remove a folder whose name is not UTF-8.
+    ::rmdir(FileNames::bytesFromFileName(rawFolder).constData());
+}
+
+TEST(ZVPrintDialog, PrintToFileOffersTheFileItIsGiven)
+{
+    QPrinter printer;
+    const QString offered = QDir::tempPath() + QStringLiteral("/report (printed).pdf");
+    ZVPrintDialog dialog(&printer, nullptr, 3, 1, offered);
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_TRUE(field && printers);
+    printers->setCurrentIndex(printers->count() - 1);
+    ASSERT_EQ(printers->currentText(), QStringLiteral("Print to File (PDF)"));
+    EXPECT_EQ(field->text(), offered);
+    EXPECT_EQ(titleOfMessageBoxDuring([&dialog] { dialog.accept(); }), QString());
+    EXPECT_EQ(printer.outputFileName(), offered);
 }

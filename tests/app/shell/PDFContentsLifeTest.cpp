@@ -392,7 +392,7 @@ public:
     }
     ~UnwatchedPrintPresenter() override { ZVPrintPresenter::setCurrent(m_previous); }
 
-    bool runPrintPanel(QPrinter& printer, QWidget*, int, int) override
+    bool runPrintPanel(QPrinter& printer, QWidget*, int, int, const QString&) override
     {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_output);
