@@ -191,6 +191,7 @@ private:
     void observeViews();
     void onPDFDocumentChanged(const Notification& notification);
     void onPDFDocumentContentChanged();
+    void onPDFDocumentURLChanged();
     void updateURL();
     void updateTitle();
     CloseAnswer askAboutClosing(ZVDocument& document, QUrl* chosenURL);

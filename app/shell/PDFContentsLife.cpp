@@ -49,9 +49,10 @@ void PDFContents::observeViews()
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentChanged,
                                           QString::fromLatin1(PDFViewDocumentChangedNotification), view);
-        for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange,
+        for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange,
                                     PDFView_DocumentOutlineDidChange})
             VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, name, view);
+        VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentURLChanged, PDFView_URLDidChange, view);
     }
 }
 
@@ -80,6 +81,16 @@ void PDFContents::onPDFDocumentChanged(const Notification& notification)
 
 void PDFContents::onPDFDocumentContentChanged()
 {
+    updateTitle();
+}
+
+void PDFContents::onPDFDocumentURLChanged()
+{
+    // A document saved into another file keeps its pages: no new document arrives, so the tab's
+    // file (its tooltip, and what a later open of that file finds) is taken here. A view without
+    // a document (its file unread, or unreadable) keeps the file the tab was made with.
+    if (documentOf(m_primaryPDFView))
+        updateURL();
     updateTitle();
 }
 

@@ -193,7 +193,10 @@ def journey_save_as_after_the_file_was_rewritten_in_place(session):
     session.wait_for(re.compile(r"^(\* )?copy$"), "page tab", timeout=60)
     if not os.path.exists(copy):
         zv.fail("the tab was renamed before copy.pdf was written")
-    session.wait_for("copy", "page tab")
+    tab = session.wait_for("copy", "page tab")
+    # Its tooltip, which says where its file is, follows at once, without a Reload.
+    session.wait_until(lambda: tab.description == "copy\n" + copy,
+                       lambda: "the tab's tooltip reads %r" % tab.description)
     assert_no_more_alerts(session)
     assert_four_pages_and_the_bookmark(copy, "copy.pdf")
     assert_text_is(copy, ours, "copy.pdf")

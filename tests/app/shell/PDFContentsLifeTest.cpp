@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 using namespace shelltest;
@@ -359,6 +360,39 @@ TEST_F(PDFContentsLifeTest, AClosedTabsChangedDocumentIsSavedIntoItsFile)
     for (const auto& annotation : reread->pageAtIndex(1)->annotations())
         squares += annotation->type() == QStringLiteral("Square");
     EXPECT_EQ(squares, 1);
+}
+
+TEST_F(PDFContentsLifeTest, ADocumentSavedIntoAnotherFileTakesTheTabsFileAndTooltipAtOnce)
+{
+    // saveInto is how Save As goes after another program rewrote the file: the other program's
+    // file stays, and the document becomes the new file's once that is written.
+    PDFSavingService& service = PDFSavingService::shared();
+    service.installAsSaveHandler();
+    const bool intoAnotherFile[] = {false, true};
+    for (const bool into : intoAnotherFile) {
+        SCOPED_TRACE(into ? "saveInto" : "saveAs");
+        PDFWindowController* window = newWindow();
+        const QString stem = into ? QStringLiteral("into") : QStringLiteral("as");
+        const QUrl url = fixtureCopy(QStringLiteral("text.pdf"), stem + QStringLiteral(".pdf"));
+        PDFContents* contents = window->openPDFDocumentWithURL(url, true, true);
+        ZVPDFView* view = contents->primaryPDFView();
+        const auto page = view->document()->pageAtIndex(0);
+        page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 144, 90)));
+        view->annotationsChangedOnPage(page);
+        auto* tabBar = window->window()->findChild<QTabBar*>();
+        ASSERT_TRUE(tabBar);
+
+        const QString copy = folder() + QLatin1Char('/') + stem + QStringLiteral(" copy.pdf");
+        const auto document = view->zvDocument();
+        ASSERT_TRUE(into ? document->saveInto(QUrl::fromLocalFile(copy)) : document->saveAs(QUrl::fromLocalFile(copy)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 20000));
+        ASSERT_TRUE(QFile::exists(copy));
+
+        EXPECT_EQ(contents->title(), stem + QStringLiteral(" copy"));
+        EXPECT_TRUE(tabURLMatches(contents->url(), QUrl::fromLocalFile(copy))) << qPrintable(contents->url());
+        EXPECT_EQ(tabBar->tabToolTip(0), stem + QStringLiteral(" copy\n") + copy);
+        closeAllWindows();
+    }
 }
 
 TEST_F(PDFContentsLifeTest, ASelectedTabGivesItsSelectedViewTheFocusOnTheNextTurn)
