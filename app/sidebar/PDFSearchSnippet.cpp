@@ -64,12 +64,52 @@ QString trailingWords(const QString& text, bool cut, int length)
     return text;
 }
 
+// A word broken at a line's end ("Con-\ngress") is made one again ("Congress"): left broken,
+// its second half would read as a word of its own and could begin a snippet, or its first half
+// end one. Before a capital or a digit the hyphen is likely the word's own ("Anglo-Saxon",
+// "1990-1995") and stays; a soft hyphen always goes. The match keeps its place in the text.
+void joinWordsBrokenAtLineEnds(QString& before, QString& keyword, QString& after)
+{
+    static const QRegularExpression broken(
+        QStringLiteral("(?<=[\\p{L}\\p{N}])([-\\x{00AD}\\x{2010}])[ \\t]*\\n[ \\t]*(?=[\\p{L}\\p{N}])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString text = before + keyword + after;
+    if (!text.contains(QLatin1Char('\n')))
+        return;
+    qsizetype keywordStart = before.size();
+    qsizetype keywordEnd = keywordStart + keyword.size();
+    auto removed = [](qsizetype& at, qsizetype from, qsizetype to) {
+        if (at >= to)
+            at -= to - from;
+        else if (at > from)
+            at = from;
+    };
+    QList<QRegularExpressionMatch> matches;
+    for (auto it = broken.globalMatch(text); it.hasNext();)
+        matches.append(it.next());
+    // From the last break to the first, so that the places of those before stay as found.
+    for (auto match = matches.crbegin(); match != matches.crend(); ++match) {
+        const QChar hyphen = match->captured(1).front();
+        const QChar next = text.at(match->capturedEnd(0));
+        const bool keepsHyphen = hyphen != QChar(0x00AD) && !next.isLower();
+        const qsizetype from = match->capturedStart(0) + (keepsHyphen ? 1 : 0);
+        const qsizetype to = match->capturedEnd(0);
+        text.remove(from, to - from);
+        removed(keywordStart, from, to);
+        removed(keywordEnd, from, to);
+    }
+    before = text.left(keywordStart);
+    keyword = text.mid(keywordStart, keywordEnd - keywordStart);
+    after = text.mid(keywordEnd);
+}
+
 } // namespace
 
-PDFSearchSnippet PDFSearchSnippet::fromParts(const QString& before, const QString& keyword, const QString& after,
-                                             bool beforeIsCut, bool afterIsCut)
+PDFSearchSnippet PDFSearchSnippet::fromParts(QString before, QString keyword, QString after, bool beforeIsCut,
+                                             bool afterIsCut)
 {
     PDFSearchSnippet snippet;
+    joinWordsBrokenAtLineEnds(before, keyword, after);
     const QString match = oneBlankForEachRun(keyword);
     if (match.trimmed().isEmpty())
         return snippet;

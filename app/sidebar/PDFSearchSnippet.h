@@ -27,7 +27,8 @@ struct PDFSearchSnippet {
     // The snippet of a match from the page's text just before it and just after it. A side that
     // was cut out of longer text (`beforeIsCut`, `afterIsCut`) may begin or end inside a word:
     // that part word is left out, as is context beyond about `contextLength` characters, so the
-    // snippet starts and ends between words. White space (line ends too) shows as one blank.
-    static PDFSearchSnippet fromParts(const QString& before, const QString& keyword, const QString& after,
-                                      bool beforeIsCut, bool afterIsCut);
+    // snippet starts and ends between words. White space (line ends too) shows as one blank; a
+    // word hyphenated across a line end shows whole.
+    static PDFSearchSnippet fromParts(QString before, QString keyword, QString after, bool beforeIsCut,
+                                      bool afterIsCut);
 };

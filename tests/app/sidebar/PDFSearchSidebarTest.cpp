@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSplitter>
 #include <QTest>
 
@@ -59,6 +61,15 @@ TEST(PDFSearchSnippetTest, SnippetsStartAndEndBetweenWordsWithTheMatchMarked)
          false, QStringLiteral("alpha\uFFFDTAM"), 6, 3},
         {"blanks at the ends go, also those of the match", "", " end ", "\n", false, false, "end", 0, 3},
         {"no keyword, no snippet", "abc ", "", " def", false, false, "", -1, 0},
+        {"a word hyphenated across a line end is one word", "law was written when Con-\ngress made an ", "exception",
+         " for pub-\nlishers", false, false, "law was written when Congress made an exception for publishers", 38, 9},
+        {"the match in such a word keeps its own letters marked", "when Con-\n", "gress", " made", false, false,
+         "when Congress made", 8, 5},
+        {"a hyphen before a capital or a digit is the word's own", "in Anglo-\n", "Saxon", " times, 1990-\n1995",
+         false, false, "in Anglo-Saxon times, 1990-1995", 9, 5},
+        {"a soft hyphen goes", QStringLiteral("the re\u00AD\nturn of the "), "law", "", false, false,
+         "the return of the law", 18, 3},
+        {"a paragraph's end is no word break", "end-\n\nNext ", "law", "", false, false, "end- Next law", 10, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,6 +285,39 @@ TEST_F(PDFSearchSidebarTest, ASnippetHoldsTheTextOfItsOwnPageOnly)
     }
     // The context before the match: the whole words of its last 50 characters.
     EXPECT_EQ(snippets[1].text, QStringLiteral("page 1 alpha beta gamma needle second line with NEEDLE inside"));
+}
+
+TEST_F(PDFSearchSidebarTest, SnippetsShowWordsHyphenatedAcrossLineEndsWhole)
+{
+    // Every line of the paragraph but the last ends in a hyphen, most of them inside a word.
+    const QString paragraph = QStringLiteral(
+        "The first copyright law was written when Congress made an exception for printers and publishers. "
+        "Copyright protected them, and the law granted fourteen years of protection. Afterwards works entered the "
+        "public domain and everybody could reprint them. The copyright owners complained; the law changed "
+        "repeatedly, extending protection beyond what the founders had imagined. Anglo-Saxon traditions shaped "
+        "these rules, and in 1990-1995 the copyright law changed again.");
+    static const QRegularExpression notInWords(QStringLiteral("[.,;]"));
+    QSet<QString> words;
+    for (const QString& word : paragraph.split(QLatin1Char(' ')))
+        words.insert(QString(word).remove(notInWords));
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("hyphenated.pdf")), QStringLiteral("hyphenated.pdf")));
+    int joined = 0;
+    for (const QString& query : {QStringLiteral("law"), QStringLiteral("copyright"), QStringLiteral("the")}) {
+        search(query);
+        const std::vector<PDFSearchSnippet> snippets = snippetsOfMatches();
+        ASSERT_GE(snippets.size(), 4u);
+        for (const PDFSearchSnippet& snippet : snippets) {
+            SCOPED_TRACE(snippet.text.toStdString());
+            ASSERT_TRUE(snippet.hasKeyword());
+            EXPECT_EQ(snippet.text.mid(snippet.keywordStart, snippet.keywordLength).compare(query, Qt::CaseInsensitive),
+                      0);
+            // No half word anywhere, least of all at either end.
+            for (const QString& word : snippet.text.split(QLatin1Char(' ')))
+                EXPECT_TRUE(words.contains(QString(word).remove(notInWords))) << word.toStdString();
+            joined += snippet.text.contains(QStringLiteral("Congress")) || snippet.text.contains(QStringLiteral("publishers"));
+        }
+    }
+    EXPECT_GT(joined, 0);
 }
 
 TEST_F(PDFSearchSidebarTest, RowsAndSnippetsReachTheListWithoutHoldingItUp)
