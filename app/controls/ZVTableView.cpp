@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <QTimerEvent>
 
@@ -318,6 +319,63 @@ QItemSelectionModel::SelectionFlags ZVTableView::selectionCommand(const QModelIn
     if (selects && index.isValid() && m_shouldSelectRow && !m_shouldSelectRow(index.siblingAtColumn(0)))
         return QItemSelectionModel::NoUpdate;
     return command;
+}
+
+namespace {
+
+bool isGroupRow(const QModelIndex& index)
+{
+    return index.siblingAtColumn(0).data(ZVTableView::GroupRowRole).toBool();
+}
+
+} // namespace
+
+QModelIndex ZVTableView::rowBelowHeadingsFrom(const QModelIndex& from, bool down) const
+{
+    QModelIndex index = from;
+    while (index.isValid() && isGroupRow(index))
+        index = down ? indexBelow(index) : indexAbove(index);
+    return index;
+}
+
+QModelIndex ZVTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex landing = QTreeView::moveCursor(cursorAction, modifiers);
+    if (!landing.isValid() || !isGroupRow(landing))
+        return landing;
+    // A heading (a page's row in the search results) cannot be selected: landing on it, the
+    // keyboard's place would move while the selection, and what it shows, stayed where it was.
+    bool down = false;
+    switch (cursorAction) {
+    case MoveHome:
+    case MoveDown:
+    case MoveNext:
+    case MovePageDown:
+        down = true;
+        break;
+    case MoveEnd:
+    case MoveUp:
+    case MovePrevious:
+    case MovePageUp:
+        break;
+    default:
+        return landing;
+    }
+    QModelIndex found = rowBelowHeadingsFrom(landing, down);
+    // Page Up onto the first heading goes to the first row below it, Page Down onto the last
+    // row's heading to the last row above it; the arrows stay where they are.
+    if (!found.isValid() && (cursorAction == MovePageUp || cursorAction == MovePageDown))
+        found = rowBelowHeadingsFrom(landing, !down);
+    return found.isValid() ? found.siblingAtColumn(landing.column()) : currentIndex();
+}
+
+void ZVTableView::keyPressEvent(QKeyEvent* event)
+{
+    QTreeView::keyPressEvent(event);
+    // Home shows the list's top, the heading above its first row included.
+    if (event->key() == Qt::Key_Home && currentIndex().isValid()
+        && !isGroupRow(currentIndex()) && !rowBelowHeadingsFrom(indexAbove(currentIndex()), false).isValid())
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 void ZVTableView::rowsInserted(const QModelIndex& parent, int start, int end)

@@ -25,7 +25,9 @@ inline const QString NSTableViewSelectionWillChange = QStringLiteral("NSTableVie
 // selection and scroll position.
 //
 // Rows: a row whose first item answers true for GroupRowRole is a group row (the group fill, a
-// full-width separator, its first cell across the whole row). Heights: setRowHeight for one
+// full-width separator, its first cell across the whole row). The keys step over group rows, which
+// head the rows below them: Home goes to the first other row, End to the last, the arrows and
+// Page Up and Down on to the next one their way. Heights: setRowHeight for one
 // height for all rows (the fastest: rows are never measured), else each row's delegate sizeHint,
 // which takes Qt::SizeHintRole from the model.
 //
@@ -116,6 +118,8 @@ protected:
 
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     // A right click only opens the list's menu, which acts on the row clicked: it neither selects
@@ -135,6 +139,8 @@ private:
     friend class ZVTableSelectionModel;
     void viewDidMoveToWindow(QWidget* window);
     void onSelectionWillChange(const Notification& notification);
+    // From `from` (itself included) on down, or up, the first row that is not a group row.
+    QModelIndex rowBelowHeadingsFrom(const QModelIndex& from, bool down) const;
     void postSelectionWillChange();
     void redrawAboveSelectedRow();
     void redrawAboveRanges(const QItemSelection& selection);

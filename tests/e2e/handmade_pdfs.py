@@ -11,8 +11,9 @@ LETTER = (612, 792)
 RED_SQUARE_RECT = (200, 300, 400, 450)
 
 
-def write(path, texts, red_square=False, ballast_mb=0):
-    """Writes a PDF with one page per text; answers path."""
+def write(path, texts, red_square=False, ballast_mb=0, square_pages=()):
+    """Writes a PDF with one page per text; answers path. red_square puts the red square on page 1,
+    square_pages one on each of those pages (1-based), its text "Square on page n"."""
     objects = []  # bodies; object number = index + 1
 
     def add(body):
@@ -29,6 +30,8 @@ def write(path, texts, red_square=False, ballast_mb=0):
         extra = b""
         if index == 0 and red_square:
             extra += b" /Annots [%d 0 R]" % _add_red_square(add)
+        elif index + 1 in square_pages:
+            extra += b" /Annots [%d 0 R]" % _add_red_square(add, b"Square on page %d" % (index + 1))
         if index == len(texts) - 1 and ballast:
             extra += b" /PieceInfo << /Ballast << /Private %d 0 R >> >>" % ballast
         page_numbers.append(add(None))
@@ -65,10 +68,10 @@ def _stream(dictionary_entries, data):
     return b"<< /Length %d%s >>\nstream\n" % (len(data), dictionary_entries) + data + b"\nendstream"
 
 
-def _add_red_square(add):
+def _add_red_square(add, contents=b"Red square"):
     x0, y0, x1, y1 = RED_SQUARE_RECT
     w, h = x1 - x0, y1 - y0
     appearance = add(_stream(b" /Type /XObject /Subtype /Form /BBox [0 0 %d %d]" % (w, h),
                              b"1 0 0 rg 1 0 0 RG 0 0 %d %d re B" % (w, h)))
     return add(b"<< /Type /Annot /Subtype /Square /Rect [%d %d %d %d] /C [1 0 0] /IC [1 0 0] "
-               b"/Contents (Red square) /F 4 /AP << /N %d 0 R >> >>" % (x0, y0, x1, y1, appearance))
+               b"/Contents (%s) /F 4 /AP << /N %d 0 R >> >>" % (x0, y0, x1, y1, contents, appearance))

@@ -9,6 +9,7 @@ go along a picker's columns."""
 import os
 import re
 
+import handmade_pdfs
 import zvharness as zv
 
 # A page's height in points: the journeys' files are US Letter.
@@ -317,6 +318,52 @@ def journey_home_and_end_move_in_a_focused_list(session):
     session.click(session.pdf_view())
     session.key("End")
     session.assert_page_shown(6)
+
+
+def is_selected(node):
+    return node is not None and node.getState().contains(zv.pyatspi.STATE_SELECTED)
+
+
+def assert_home_and_end_go_to_the_first_and_last_row(session, first, last, pages):
+    """In the focused list, on a row between `first` and `last` (accessibles of its first and
+    last row below the headings, on pages `pages`): End selects the last and shows its page, Home
+    the first, its page and the heading above it."""
+    session.key("End")
+    session.wait_until(lambda: is_selected(last), "End did not select '%s'" % last.name)
+    session.assert_page_shown(pages[1])
+    session.key("Home")
+    session.wait_until(lambda: is_selected(first), "Home did not select '%s'" % first.name)
+    session.assert_page_shown(pages[0])
+    if is_selected(last):
+        zv.fail("Home left '%s' selected" % last.name)
+
+
+def journey_home_and_end_in_the_search_results_and_the_annotation_list(session):
+    # The first row of either list heads a page ("Page 1"): Home goes to the row below it.
+    path = handmade_pdfs.write(os.path.join(session.home, "rows.pdf"),
+                               ["needle one", "nothing", "needle three", "nothing", "needle five"],
+                               square_pages=(2, 4, 5))
+    session.start(path)
+    session.wait_for("rows", "page tab")
+    session.menu("Edit", "Find")
+    session.wait_for_focus("Search", "text")
+    session.type_text("needle")
+    results = session.wait_for("Search results", "tree")
+    session.wait_for("Found: 3", "label")
+    matches = [session.wait_for(re.compile(r"^needle %s$" % word), root=results) for word in ("one", "three", "five")]
+    session.click(matches[1])
+    session.assert_page_shown(3)
+    assert_home_and_end_go_to_the_first_and_last_row(session, matches[0], matches[2], (1, 5))
+    session.screenshot(session.journey + "-search")
+    session.click(session.wait_for("Stop searching", "push button"))
+
+    session.menu("View", "Sidebar", "Annotations")
+    annotations = session.wait_for("Annotations", "tree")
+    squares = [session.wait_for(re.compile(r"Square on page %d" % n), root=annotations) for n in (2, 4, 5)]
+    session.click(squares[1])
+    session.assert_page_shown(4)
+    assert_home_and_end_go_to_the_first_and_last_row(session, squares[0], squares[2], (2, 5))
+    session.screenshot(session.journey + "-annotations")
 
 
 @zv.with_window_manager

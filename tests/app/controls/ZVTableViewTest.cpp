@@ -153,6 +153,39 @@ TEST_F(ZVTableViewTest, TheUserSelectsOnlyRowsTheListAllows)
     EXPECT_EQ(table->selectedRow(), 7);
 }
 
+// Rows 0, 4 and 8 head the three rows below them, as a page heads its matches in the search
+// results: the keys go to the rows and step over the headings.
+TEST_F(ZVTableViewTest, TheKeysStepOverGroupRows)
+{
+    for (const int group : {0, 4, 8})
+        model.item(group)->setData(true, ZVTableView::GroupRowRole);
+    table->setShouldSelectRow([](const QModelIndex& index) { return !index.data(ZVTableView::GroupRowRole).toBool(); });
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {
+        {6, Qt::Key_Home, 1}, {6, Qt::Key_End, 11}, {5, Qt::Key_Up, 3},      {3, Qt::Key_Down, 5},
+        {1, Qt::Key_Up, 1},   {11, Qt::Key_Down, 11}, {11, Qt::Key_PageUp, 1}, {1, Qt::Key_PageDown, 11},
+    };
+    table->setFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.from << ", key " << QKeySequence(c.key).toString().toStdString());
+        table->selectRowIndexes({c.from}, false);
+        QTest::keyClick(table, c.key);
+        EXPECT_EQ(table->selectedRow(), c.to);
+        EXPECT_EQ(table->currentIndex().row(), c.to);
+    }
+
+    // In a list longer than its window, Home shows the heading above the first row too.
+    table->setGeometry(0, 0, tableWidth, 4 * rowHeight);
+    table->selectRowIndexes({11}, false);
+    table->scrollToBottom();
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(table->selectedRow(), 1);
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+}
+
 // A right click is for the list's menu: it neither selects nor makes current the row under it,
 // and on the selected row it does not count as a second click that edits it.
 TEST_F(ZVTableViewTest, ARightClickChoosesNoRowAndEditsNone)
