@@ -2,6 +2,7 @@
 
 #include "tabwin/DroppedFiles.h"
 #include "tabwin/TabWindowController.h"
+#include "tabwin/WindowPlacement.h"
 #include "tabwin/WindowSurface.h"
 
 #include <QCloseEvent>
@@ -84,7 +85,7 @@ void TabWindow::fitWhenFramed()
     if (!m_fitWhenFramed || !isVisible() || !m_controller)
         return;
     m_fitWhenFramed = false;
-    if (frameGeometry() != geometry())
+    if (!ownFrameMargins(this).isNull())
         m_controller->fitWindowOnScreen();
 }
 

@@ -1,33 +1,75 @@
 #include "tabwin/WindowPlacement.h"
 
+#include "foundation/UserDefaults.h"
+
 #include <QApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+const QString kLastFrameKey = QStringLiteral("LastWindowFrameMargins");
+
+// Sane window frames only: a stored value could be anything.
+bool isPlausibleFrame(const QMargins& frame)
+{
+    const auto fits = [](int side) { return side >= 0 && side <= 200; };
+    return fits(frame.left()) && fits(frame.top()) && fits(frame.right()) && fits(frame.bottom());
+}
+
+QMargins& lastSeenFrame()
+{
+    static QMargins frame = [] {
+        const QVariantList sides = UserDefaults::standard().array(kLastFrameKey);
+        QMargins stored;
+        if (sides.size() == 4)
+            stored = QMargins(sides[0].toInt(), sides[1].toInt(), sides[2].toInt(), sides[3].toInt());
+        return isPlausibleFrame(stored) ? stored : QMargins();
+    }();
+    return frame;
+}
+
+void rememberFrame(const QMargins& frame)
+{
+    if (frame.isNull() || frame == lastSeenFrame() || !isPlausibleFrame(frame))
+        return;
+    lastSeenFrame() = frame;
+    UserDefaults::standard().setValue(kLastFrameKey,
+                                      QVariantList{frame.left(), frame.top(), frame.right(), frame.bottom()});
+}
+
+} // namespace
+
+QMargins ownFrameMargins(const QWidget* window)
+{
+    // The platform window's own answer: on X11 it reads the extents again whenever the window
+    // manager changes them. QWidget::frameGeometry keeps the frame it read when the window last
+    // moved or changed size, which for a window framed without moving is none.
+    const QWindow* handle = window && window->isVisible() ? window->windowHandle() : nullptr;
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    rememberFrame(frame);
+    return frame;
+}
+
 QMargins windowFrameMargins(const QWidget* window)
 {
-    const auto margins = [](const QWidget* widget) {
-        const QRect frame = widget->frameGeometry();
-        const QRect inside = widget->geometry();
-        return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-                        frame.bottom() - inside.bottom());
-    };
-    if (window && window->isVisible()) {
-        const QMargins own = margins(window);
-        if (!own.isNull())
-            return own;
-    }
+    const QMargins own = ownFrameMargins(window);
+    if (!own.isNull())
+        return own;
     for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == window || !other->isVisible() || other->windowType() != Qt::Window)
+        if (other == window || other->windowType() != Qt::Window)
             continue;
-        const QMargins theirs = margins(other);
+        const QMargins theirs = ownFrameMargins(other);
         if (!theirs.isNull())
             return theirs;
     }
-    return {};
+    // The first window of a run is placed before any window is framed.
+    return lastSeenFrame();
 }
 
 QRect availableScreenArea(const QRect& frame)

@@ -3,9 +3,11 @@
 screen, 800 × 500 points), under a window manager: the first window, a window torn off by a tab
 dropped near the screen's corner and windows restored from the last run (one of them stored at
 full size at scale 1) each lie wholly on the screen, frame included, with the search field
-inside them."""
+inside them; and a window left partly past the screen's corner comes back in the corner with
+its whole frame on the screen."""
 
 import os
+import time
 
 import handmade_pdfs
 import zvharness as zv
@@ -80,6 +82,36 @@ def journey_windows_fit_a_small_screen_at_double_scale(session):
 
     session.start(environment=DOUBLE)
     _assert_every_window_on_screen(session, ["first", "second"], "the windows restored at scale 2")
+    session.screenshot(session.journey + "-restored")
+    _quit(session)
+
+
+@zv.with_window_manager
+def journey_window_restored_at_the_screens_corner_keeps_its_frame_on_screen(session):
+    # Openbox frames a window with a title bar above it and thin borders on the other sides: a
+    # window put back by the size of its inside alone would hang its frame past the edges.
+    path = handmade_pdfs.write(os.path.join(session.home, "corner.pdf"), ["Corner file"])
+    width, height = session.screen_size()
+    session.start(path)
+    session.wait_for("corner", "page tab")
+    window = session.wait_until(lambda: session.windows_named("corner"), "the window did not show")[0]
+    session.xdotool("windowsize", "--sync", window, 900, 600)
+    # Partly past the bottom-right corner, as a window dragged there is.
+    session.xdotool("windowmove", "--sync", window, width - 880, height - 570)
+    session.wait_until(lambda: session.program_window_frames()["corner"][0] + 900 > width,
+                       lambda: "the window did not move past the edge: %s" % session.program_window_frames())
+    _quit(session)
+
+    session.start(environment={})
+    session.wait_for("corner", "page tab")
+    _assert_every_window_on_screen(session, ["corner"], "the window restored at the corner")
+    # Settled where it was put, in the corner, with all of its frame on the screen.
+    time.sleep(1.5)
+    x, y, w, h = session.program_window_frames()["corner"]
+    if _frames_outside(session):
+        zv.fail("the restored window's frame reaches past the screen: %s" % _frames_outside(session))
+    if x + w < width - 8 or y + h < height - 8:
+        zv.fail("the restored window left the corner: frame %s on a %d x %d screen" % ((x, y, w, h), width, height))
     session.screenshot(session.journey + "-restored")
     _quit(session)
 
