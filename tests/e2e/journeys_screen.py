@@ -7,6 +7,9 @@ inside them; and a window left partly past the screen's corner comes back in the
 its whole frame on the screen."""
 
 import os
+import re
+import subprocess
+import threading
 import time
 
 import handmade_pdfs
@@ -86,6 +89,41 @@ def journey_windows_fit_a_small_screen_at_double_scale(session):
     _quit(session)
 
 
+def _frame_of(session, window):
+    """Where the X window and the frame around it are, or None once it is gone."""
+    info = subprocess.run(["xwininfo", "-id", str(window)], env=session.env, capture_output=True, text=True).stdout
+    extents = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=session.env,
+                             capture_output=True, text=True).stdout
+    numbers = re.findall(r"(?:Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info)
+    found = re.findall(r"-?\d+", extents.split("=", 1)[1]) if "=" in extents else []
+    if len(numbers) != 4 or len(found) != 4:
+        return None
+    x, y, w, h = [int(n) for n in numbers]
+    left, right, top, bottom = [int(n) for n in found]
+    return (x - left, y - top, w + left + right, h + top + bottom)
+
+
+class _FrameWatch(threading.Thread):
+    """Every frame the window titled `title` shows with, from the moment it is framed, while the
+    journey goes on: a window put right only after it shows has been seen where it was first."""
+
+    def __init__(self, session, title):
+        super().__init__(daemon=True)
+        self.session, self.title, self.frames, self.done = session, title, [], False
+
+    def run(self):
+        while not self.done:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % self.title],
+                                   env=self.session.env, capture_output=True, text=True).stdout.split()
+            frame = _frame_of(self.session, found[0]) if found else None
+            if frame and (not self.frames or self.frames[-1] != frame):
+                self.frames.append(frame)
+
+    def stop(self):
+        self.done = True
+        self.join()
+
+
 @zv.with_window_manager
 def journey_window_restored_at_the_screens_corner_keeps_its_frame_on_screen(session):
     # Openbox frames a window with a title bar above it and thin borders on the other sides: a
@@ -102,14 +140,19 @@ def journey_window_restored_at_the_screens_corner_keeps_its_frame_on_screen(sess
                        lambda: "the window did not move past the edge: %s" % session.program_window_frames())
     _quit(session)
 
+    watch = _FrameWatch(session, "corner")
+    watch.start()
     session.start(environment={})
     session.wait_for("corner", "page tab")
     _assert_every_window_on_screen(session, ["corner"], "the window restored at the corner")
-    # Settled where it was put, in the corner, with all of its frame on the screen.
     time.sleep(1.5)
+    watch.stop()
+    # On the screen from the first moment it showed, and settled there, in the corner.
+    outside = [f for f in watch.frames if f[0] < 0 or f[1] < 0 or f[0] + f[2] > width or f[1] + f[3] > height]
+    if outside:
+        zv.fail("the restored window's frame reached past the %d x %d screen: %s (every frame seen: %s)"
+                % (width, height, outside, watch.frames))
     x, y, w, h = session.program_window_frames()["corner"]
-    if _frames_outside(session):
-        zv.fail("the restored window's frame reaches past the screen: %s" % _frames_outside(session))
     if x + w < width - 8 or y + h < height - 8:
         zv.fail("the restored window left the corner: frame %s on a %d x %d screen" % ((x, y, w, h), width, height))
     session.screenshot(session.journey + "-restored")
