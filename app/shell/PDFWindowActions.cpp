@@ -124,6 +124,9 @@ void PDFWindowController::newDocument(QObject*)
 
 void PDFWindowController::performFindPanelAction(QObject*)
 {
+    // The search field belongs to the views, which the pages editor hides.
+    if (PDFContents* contents = selectedPDFContents(); contents && contents->isPagesEditingMode())
+        return;
     VQNotificationCenter::post(Global_PerformFindPanelAction, window());
 }
 
@@ -373,7 +376,8 @@ bool PDFWindowController::performAction(const QString& action, QObject* sender)
     } else if (action == u"showAboutDialog:") {
         showAboutWindow();
     } else if (ZVEditMenuCommands::isEditCommand(action)) {
-        ZVEditMenuCommands::perform(action, ZVEditMenuCommands::target(action, window(), selectedView(*this)));
+        QWidget* fallback = ZVEditMenuCommands::fallback(selectedPDFContents());
+        ZVEditMenuCommands::perform(action, ZVEditMenuCommands::target(action, window(), fallback));
     } else {
         return false;
     }

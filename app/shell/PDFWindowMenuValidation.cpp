@@ -97,8 +97,7 @@ bool PDFWindowController::validateMenuItem(QAction* item)
         enabled = chooseUnlessCurrent(item, current && ZVSenderTag(item) == current->id());
     } else if (ZVEditMenuCommands::isEditCommand(action)) {
         QString title = item->text();
-        PDFContents* contents = selectedPDFContents();
-        QWidget* fallback = contents ? contents->selectedPDFView() : nullptr;
+        QWidget* fallback = ZVEditMenuCommands::fallback(selectedPDFContents());
         enabled = ZVEditMenuCommands::validate(action, ZVEditMenuCommands::target(action, window(), fallback), &title);
         // Undo and Redo are renamed after the step they take ("Undo Move"); their access letter
         // stays first, and an ampersand in the step's name is shown as one.
@@ -107,6 +106,9 @@ bool PDFWindowController::validateMenuItem(QAction* item)
         item->setText(title);
     } else if (action == u"performMoveTabToNewWindowAction:") {
         enabled = canMoveTabToNewWindow(tabStripModel()->selectedIndex());
+    } else if (action == u"performFindPanelAction:") {
+        const PDFContents* contents = selectedPDFContents();
+        enabled = !contents || !contents->isPagesEditingMode();
     } else if (action == u"onSendFeedback:") {
         enabled = !ZVFeedbackPage::url().isEmpty();
     } else {

@@ -3,7 +3,12 @@
 #include "desktop/ClipboardFormats.h"
 #include "engine/YPDFView.h"
 #include "foundation/UndoManager.h"
+#include "pageseditor/PDFCollectionView.h"
+#include "pageseditor/PDFPageOperations.h"
+#include "pageseditor/PDFPagesEditor.h"
 #include "pdfview/ZVPDFView.h"
+#include "shell/PDFContents.h"
+#include "shell/bars/PDFContentsConainer.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,6 +27,59 @@ YPDFView* enclosingView(QWidget* widget)
         if (auto* view = qobject_cast<YPDFView*>(w))
             return view;
     return nullptr;
+}
+
+// The pages editor that runs a page grid's commands.
+PDFPagesEditor* editorOfGrid(const PDFCollectionView* grid)
+{
+    return grid ? dynamic_cast<PDFPagesEditor*>(grid->gridDelegate()) : nullptr;
+}
+
+UndoManager* undoManagerOfGrid(const PDFCollectionView* grid)
+{
+    return grid ? PDFPageOperations::undoManagerOf(grid->pdfView()) : nullptr;
+}
+
+// A page grid's commands are its pages': Copy and Paste copy and paste pages, Delete deletes
+// them (asking first), Select All selects every page, Undo and Redo take the steps of the grid's
+// view. Cut has no meaning for pages.
+bool validateInGrid(const QString& action, const PDFCollectionView* grid, QString* title)
+{
+    const PDFPagesEditor* editor = editorOfGrid(grid);
+    if (!editor)
+        return false;
+    if (action == u"undo:" || action == u"redo:") {
+        const UndoManager* undo = undoManagerOfGrid(grid);
+        if (undo && title)
+            *title = action == u"undo:" ? undo->undoMenuItemTitle() : undo->redoMenuItemTitle();
+        return undo && !editor->isPasting() && (action == u"undo:" ? undo->canUndo() : undo->canRedo());
+    }
+    if (action == u"copy:")
+        return grid->hasSelectedRows();
+    if (action == u"delete:")
+        return grid->hasSelectedRows() && !editor->isPasting();
+    if (action == u"paste:")
+        return !editor->isPasting();
+    if (action == u"selectAll:")
+        return grid->itemCount() > 0;
+    return false;
+}
+
+void performInGrid(const QString& action, PDFCollectionView* grid)
+{
+    PDFPagesEditor* editor = editorOfGrid(grid);
+    if (action == u"undo:")
+        undoManagerOfGrid(grid)->undo();
+    else if (action == u"redo:")
+        undoManagerOfGrid(grid)->redo();
+    else if (action == u"copy:")
+        editor->copy();
+    else if (action == u"paste:")
+        editor->paste();
+    else if (action == u"delete:")
+        editor->deletePages();
+    else if (action == u"selectAll:")
+        grid->selectAll();
 }
 
 bool isTextEditor(const QWidget* widget)
@@ -137,17 +195,32 @@ bool isEditCommand(const QString& action)
     return commands.contains(action);
 }
 
+QWidget* fallback(PDFContents* tab)
+{
+    if (!tab)
+        return nullptr;
+    if (!tab->isPagesEditingMode())
+        return tab->selectedPDFView();
+    const PDFContentsConainer* container = tab->contentsContainer();
+    const PDFPagesEditor* editor = container ? container->pagesEditor() : nullptr;
+    return editor && editor->isViewLoaded() ? editor->selectedCollectionView() : nullptr;
+}
+
 QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && window && focus->window() == window) {
-        if (YPDFView* view = enclosingView(focus)) {
+        // A view the pages editor hides may keep the focus Qt gave it; a command sent there
+        // would change a page nobody sees.
+        if (YPDFView* view = enclosingView(focus); view && view->isVisible()) {
             if (QWidget* field = undoTargetOfOpenEditor(action, view))
                 return field;
             return view;
         }
         if (isTextEditor(focus))
             return focus;
+        if (auto* grid = qobject_cast<PDFCollectionView*>(focus))
+            return grid;
         // A list takes Select All, and Delete when it deletes its rows; its other commands are
         // the document's.
         if (action == u"selectAll:" && qobject_cast<QAbstractItemView*>(focus))
@@ -184,6 +257,8 @@ bool validate(const QString& action, QWidget* target, QString* title)
         }
         return view->document() && view->validateMenuAction(action);
     }
+    if (auto* grid = qobject_cast<PDFCollectionView*>(target))
+        return validateInGrid(action, grid, title);
     if (auto* edit = qobject_cast<QLineEdit*>(target))
         return validateLineEdit(action, edit);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(target); edit && (action == u"undo:" || action == u"redo:"))
@@ -205,6 +280,10 @@ void perform(const QString& action, QWidget* target)
         return;
     if (auto* view = qobject_cast<YPDFView*>(target)) {
         performInView(action, view);
+        return;
+    }
+    if (auto* grid = qobject_cast<PDFCollectionView*>(target)) {
+        performInGrid(action, grid);
         return;
     }
     if (action == u"delete:") {

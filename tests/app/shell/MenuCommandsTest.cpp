@@ -304,17 +304,19 @@ TEST_F(MenuCommandsTest, DocumentCommandsAreEnabledOnlyForADocumentTabOutOfPages
         const char* name;
         std::function<void()> arrange;
         bool documentCommands;
+        // Find goes to the search field of the views, which the pages editor hides.
+        bool find;
     };
     const std::vector<Case> cases = {
-        {"the start tab selected", [&] { window->tabStripModel()->selectTabContentsAt(0, true); }, false},
+        {"the start tab selected", [&] { window->tabStripModel()->selectTabContentsAt(0, true); }, false, true},
         {"a document tab",
          [&] {
              contents = openDocument("a.pdf");
              contents->setSplitMode(PDFSplitViewMode::horizontal); // swap has something to swap
          },
-         true},
-        {"the same tab in pages editing", [&] { contents->setIsPagesEditingMode(true); }, false},
-        {"out of pages editing again", [&] { contents->setIsPagesEditingMode(false); }, true},
+         true, true},
+        {"the same tab in pages editing", [&] { contents->setIsPagesEditingMode(true); }, false, false},
+        {"out of pages editing again", [&] { contents->setIsPagesEditingMode(false); }, true, true},
     };
     // The items whose state depends on more than the tab (changes, file, choices, edit targets).
     const QStringList judgedElsewhere = {"PDF_saveDocument:",
@@ -335,7 +337,9 @@ TEST_F(MenuCommandsTest, DocumentCommandsAreEnabledOnlyForADocumentTabOutOfPages
             if (judgedElsewhere.contains(action) || a->isCheckable())
                 continue;
             SCOPED_TRACE(action.toStdString());
-            const bool expected = action.startsWith(u"PDF_") ? c.documentCommands : true;
+            const bool expected = action.startsWith(u"PDF_")             ? c.documentCommands
+                                  : action == u"performFindPanelAction:" ? c.find
+                                                                         : true;
             EXPECT_EQ(window->validateMenuItem(a), expected);
             EXPECT_EQ(a->isEnabled(), expected);
         }
