@@ -2,6 +2,7 @@
 // redraws, selects and announces for each, and the annotations it makes to add.
 
 #include "engine/YPDFView.h"
+#include "engine/ZVAnnotationInView.h"
 #include "pdfkit/core/PDFAnnotationKeyPaths.h"
 #include "engine/YPDFViewNotificationKeys.h"
 
@@ -120,12 +121,20 @@ void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotati
     }
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
                                              annotationInfo(annotation, page));
+    const UndoManager* undo = undoManager();
+    // An undo or redo may bring back an annotation far from the page shown (deleted from the
+    // sidebar's list): the view goes to it, so the user sees what came back, and an editor that
+    // opens for it opens beside it.
+    if (ZVUndoSteps::isReplaying(undo)) {
+        if (YExtensions::shownRectOfAnnotation(*this, annotation)
+            != YExtensions::rectOfAnnotationInView(*this, annotation))
+            scrollAnnotationToVisible(annotation);
+    }
     if (!YExtensions::isEditable(*annotation))
         return;
     // A redo puts back what its undo took away, and the redo of its text follows: there is
     // nothing to type, and an editor would take the keyboard and, closed on a note not yet given
     // its text back, remove it as empty and end the redo chain.
-    const UndoManager* undo = undoManager();
     if (undo && undo->isRedoing())
         return;
     m_newlyMadeAnn = ZVUndoSteps::isReplaying(undo) ? std::weak_ptr<PDFAnnotation>() : annotation;

@@ -2,6 +2,7 @@
 
 #include "document/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKinds.h"
+#include "engine/ZVAnnotationInView.h"
 #include "pdfview/ZVPDFView.h"
 
 #include "pdfkit/core/PDFPage.h"
@@ -66,9 +67,10 @@ void ZVAnnTextEditor::beginEditing()
             [this, textView] { writeTypedText(textView->toPlainText()); });
     textView->installEventFilter(this);
 
-    // The note's bounds are in the same page space as the view's conversion; no offset of the
-    // displayed box applies to them.
-    const QRect rect = view->convertRectFromPage(annotation->bounds(), page.get()).toAlignedRect();
+    // The popover goes beside the part of the note that shows, never beside a part scrolled out
+    // of the window.
+    const QRect shown = YExtensions::shownRectOfAnnotation(*view, annotation);
+    const QRect rect = shown.isEmpty() ? YExtensions::rectOfAnnotationInView(*view, annotation) : shown;
     m_popover->showBesideRect(rect, view->viewport());
     m_shown = true;
     YExtensions::setIsEditing(*annotation, true);

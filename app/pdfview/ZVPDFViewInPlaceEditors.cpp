@@ -5,6 +5,7 @@
 
 #include "document/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKinds.h"
+#include "engine/ZVAnnotationInView.h"
 #include "pdfview/ZVAnnFreeTextEditor.h"
 #include "pdfview/ZVAnnTextEditor.h"
 
@@ -16,6 +17,13 @@ void ZVPDFView::editSelectedAnnotation()
     // Changes of selection end editing before this can run again; this is for callers that
     // ask twice for the same annotation.
     commitEditing();
+    // An editor opens beside what it edits, inside the window, and takes the keys: an annotation
+    // out of sight is brought into view first, and one that still cannot be seen (the view
+    // hidden or too small for it) gets no editor.
+    if (YExtensions::shownRectOfAnnotation(*this, selected).isEmpty())
+        scrollAnnotationToVisible(selected);
+    if (YExtensions::shownRectOfAnnotation(*this, selected).isEmpty())
+        return;
     std::shared_ptr<ZVAnnotationEditor> editor;
     if (auto freeText = std::dynamic_pointer_cast<ZVAnnotationFreeText>(selected))
         editor = std::make_shared<ZVAnnFreeTextEditor>(freeText, this, this);

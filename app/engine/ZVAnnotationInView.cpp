@@ -1,0 +1,26 @@
+#include "engine/ZVAnnotationInView.h"
+
+#include "engine/YPDFView.h"
+#include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFPage.h"
+
+namespace YExtensions {
+
+QRect rectOfAnnotationInView(const YPDFView& view, const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    const auto page = annotation ? annotation->page() : nullptr;
+    if (!page)
+        return {};
+    // Annotation bounds are in the page space the view converts; no offset of the displayed box
+    // applies to them.
+    return view.convertRectFromPage(annotation->bounds(), page.get()).toAlignedRect();
+}
+
+QRect shownRectOfAnnotation(const YPDFView& view, const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    if (!view.isVisible())
+        return {};
+    return rectOfAnnotationInView(view, annotation) & view.viewport()->rect();
+}
+
+} // namespace YExtensions
