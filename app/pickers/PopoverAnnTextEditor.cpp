@@ -1,11 +1,14 @@
 #include "pickers/PopoverAnnTextEditor.h"
 
 #include "pdfview/ZVAnnTextEditor.h"
+#include "pickers/PopoverPlacement.h"
+#include "pickers/ZVPopover.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,6 +83,20 @@ QAbstractButton* PopoverAnnTextEditor::removeButton()
 void PopoverAnnTextEditor::showBesideRect(const QRect& rect, QWidget* view)
 {
     showPopoverRelativeToRect(rect, view);
+    // A note's editor takes the keys: where it fits, it stays inside the note's window, above
+    // a note at the foot of the page view rather than below the window's bottom edge, out of
+    // the user's sight.
+    ZVPopover* shown = popover();
+    const QWidget* window = view ? view->window() : nullptr;
+    if (!shown || !shown->isShown() || !window || window == shown)
+        return;
+    const QRect frame = window->geometry();
+    const QScreen* screen = view->screen();
+    const QRect area = screen ? frame & screen->availableGeometry() : frame;
+    if (area.contains(shown->geometry()) || area.width() < shown->width() || area.height() < shown->height())
+        return;
+    const QRect anchor(view->mapToGlobal(rect.topLeft()), rect.size());
+    shown->move(placePopover(shown->size(), anchor, frame, area, ZVPopover::kGap).frame.topLeft());
 }
 
 void PopoverAnnTextEditor::onWillClose()

@@ -115,16 +115,8 @@ void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view)
     QScreen* screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
     const QWidget* window = view->window();
     const QRect windowFrame = window && window != this ? window->geometry() : QRect();
-    // Where it fits, the popover stays inside the anchor's window as well as on the screen: one
-    // that opened below the window's bottom edge (beside a note at the foot of the page view)
-    // would take the keys out of the user's sight.
-    QRect area = screen ? screen->availableGeometry() : QRect();
-    if (windowFrame.isValid()) {
-        const QRect inside = area.isValid() ? area & windowFrame : windowFrame;
-        if (inside.width() >= width() && inside.height() >= height())
-            area = inside;
-    }
-    const PopoverPlacement placement = placePopover(size(), anchor, windowFrame, area, kGap);
+    const PopoverPlacement placement =
+        placePopover(size(), anchor, windowFrame, screen ? screen->availableGeometry() : QRect(), kGap);
     m_shownEdge = placement.edge;
     move(placement.frame.topLeft());
     m_shown = true;
