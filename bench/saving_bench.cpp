@@ -2,6 +2,8 @@
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 
+#include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include "PdfAssembly.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -103,6 +106,79 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveThousandPagesThroughTheService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double loadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// A search of the whole document for a word it does not hold, on the worker as the window
+// searches: every page's text is read (and kept as first read, for the check of a written file).
+void searchEveryPage(PDFDocument& document)
+{
+    bool ended = false;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        PDFDocumentDidEndFindNotification, &document, [&](const Notification&) { ended = true; });
+    document.beginFindString(QStringLiteral("zzyzx"));
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// One square added and the document saved through the service, with and without a search before
+// it, in turns (a fresh document each time): the time from the hand-over to the file replaced.
+// Reported as medians and as the ratio of the saves after a search to those without, with the
+// load average beside them.
+void BM_SaveOneSquareAfterASearch(benchmark::State& state)
+{
+    PDFSavingService service;
+    std::vector<double> plain;
+    std::vector<double> searched;
+    for (auto _ : state) {
+        for (const bool search : {false, true}) {
+            auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(documentPath()), nullptr);
+            if (!document) {
+                state.SkipWithError("cannot open the document");
+                return;
+            }
+            bool pagesRead = false;
+            document->readPagesInBackground(QCoreApplication::instance(), [&pagesRead] { pagesRead = true; });
+            while (!pagesRead)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (search)
+                searchEveryPage(*document);
+            const int index = document->pageCount() / 2;
+            const QRectF bounds(100, 100 + 10 * double(plain.size() % 40), 50, 30);
+            document->pageAtIndex(index)->addAnnotation(std::make_shared<PDFAnnotationSquare>(bounds));
+            document->setNumberOfChanges(document->numberOfChanges() + 1);
+            QElapsedTimer save;
+            save.start();
+            service.addTask(document);
+            while (service.numberOfTasks() > 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            const double ms = save.nsecsElapsed() / 1e6;
+            (search ? searched : plain).push_back(ms);
+            state.SetIterationTime(ms / 1e3);
+        }
+    }
+    state.counters["save_ms_median"] = median(plain);
+    state.counters["after_search_ms_median"] = median(searched);
+    state.counters["ratio"] = median(plain) > 0 ? median(searched) / median(plain) : 0;
+    state.counters["load_average"] = loadAverage();
+}
+BENCHMARK(BM_SaveOneSquareAfterASearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What a save is measured against: copying the same file as `cp` does, by the kernel where it can
 // (its time is that of one iteration, beside save_ms_median above).

@@ -7,6 +7,7 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -34,6 +35,25 @@ void walkOutline(const std::shared_ptr<PDFOutline>& root)
             if (auto child = item->childAtIndex(i))
                 stack.push_back(child);
     }
+}
+
+// What a page's annotations are, one line each, in order: kind, place and whether an appearance
+// draws it. An object a save added must not stand in for one the file lacked (a reference to a
+// missing object is nothing, before and after).
+QStringList annotationsOf(PDFPage& page)
+{
+    QStringList lines;
+    for (const auto& annotation : page.annotations()) {
+        const QRect place = annotation->bounds().toRect();
+        lines << QStringLiteral("%1 %2,%3 %4x%5%6")
+                     .arg(annotation->type())
+                     .arg(place.x())
+                     .arg(place.y())
+                     .arg(place.width())
+                     .arg(place.height())
+                     .arg(annotation->hasAppearanceStream() ? QStringLiteral(" drawn") : QString());
+    }
+    return lines;
 }
 
 // Reads what a viewer reads of a page; answers its text.
@@ -105,15 +125,18 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
     outcome.pages = document->pageCount();
     const int walked = std::min(outcome.pages, options.maxPages);
     std::vector<QString> texts;
+    std::vector<QStringList> annotations;
     for (int i = 0; i < walked; ++i) {
         auto page = document->pageAtIndex(i);
         if (!page) {
             outcome.violations
                 << QStringLiteral("page-missing: page %1 of %2 has no object").arg(i + 1).arg(outcome.pages);
             texts.emplace_back();
+            annotations.emplace_back();
             continue;
         }
         texts.push_back(walkPage(*page));
+        annotations.push_back(annotationsOf(*page));
     }
     (void)document->hasOutline();
     (void)document->firstOutlineTitle();
@@ -164,6 +187,24 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
         if (!found)
             outcome.violations << QStringLiteral("annotation-lost: the new square is not on page 1");
         const int compared = std::min(walked, back->pageCount());
+        for (int i = 0; i < compared && found; ++i) {
+            auto page = back->pageAtIndex(i);
+            QStringList after = page ? annotationsOf(*page) : QStringList();
+            if (i == 0) {
+                const QRect place = kSquareBounds.toRect();
+                const qsizetype square = after.indexOf(QRegularExpression(
+                    QStringLiteral("^Square %1,%2 %3x%4.*").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+                if (square >= 0)
+                    after.removeAt(square);
+            }
+            if (after != annotations[size_t(i)]) {
+                outcome.violations << QStringLiteral("annotation-changed: page %1 showed [%2], after saving [%3]")
+                                          .arg(i + 1)
+                                          .arg(squeezed(annotations[size_t(i)].join(QStringLiteral("; ")), 80),
+                                               squeezed(after.join(QStringLiteral("; ")), 80));
+                break;
+            }
+        }
         for (int i = 0; i < compared; ++i) {
             auto page = back->pageAtIndex(i);
             const QString text = page ? page->string() : QString();

@@ -217,6 +217,23 @@ def contents_junk(data, rng):
     return data[:m.start()] + b"/Contents [" + b" ".join(entries) + b"]" + data[m.end():]
 
 
+def ref_past_end(data, rng):
+    """One reference that draws something (an annotation's appearance, a font's descriptor or
+    program, an entry of a page's /Annots) made to name the first number past the file's table,
+    an object the file lacks: the number a writer gives the next object it adds."""
+    sizes = [int(m.group(1)) for m in re.finditer(rb"/Size\s+(\d+)", data)]
+    if not sizes:
+        return None
+    refs = [m for m in re.finditer(rb"/(?:N|FontDescriptor|FontFile[23]?)\s*(\d+\s+\d+\s+R)", data)]
+    entry = re.compile(rb"(\d+\s+\d+\s+R)")
+    for annots in re.finditer(rb"/Annots\s*\[([^\]]*)\]", data):
+        refs += list(entry.finditer(data, annots.start(1), annots.end(1)))
+    if not refs:
+        return None
+    m = rng.choice(refs)
+    return data[:m.start(1)] + b"%d 0 R" % max(sizes) + data[m.end(1):]
+
+
 KINDS = {
     "flip": flip,
     "page-flip": page_flip,
@@ -231,6 +248,7 @@ KINDS = {
     "nest-deep": nest_deep,
     "font-blank": font_blank,
     "contents-junk": contents_junk,
+    "ref-past-end": ref_past_end,
 }
 
 

@@ -7,6 +7,7 @@
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/ReferenceCeiling.h"
 
 #include "foundation/FileNames.h"
 #include "foundation/NotificationCenter.h"
@@ -373,6 +374,25 @@ void readGeometriesInSteps(const DocCorePtr& core, quint64 tree)
     }
 }
 
+// Reads what the file's objects refer to, a batch at a time, so that the document's first change
+// finds its new objects' numbers settled (numberNewObjectsAboveReferences) and reads nothing.
+void readReferencesInSteps(const DocCorePtr& core)
+{
+    constexpr int kObjectsAStep = 2048;
+    for (;;) {
+        while (core->mutex.mainThreadWaiting())
+            std::this_thread::yield();
+        std::lock_guard lock(core->mutex);
+        if (!core->referenceScan)
+            core->referenceScan = std::make_unique<ReferenceScan>();
+        if (core->referenceScan->done) {
+            numberNewObjectsAboveReferences(ctx(), core.get());
+            return;
+        }
+        readReferences(ctx(), core->doc, core->referenceScan.get(), kObjectsAStep);
+    }
+}
+
 } // namespace
 
 void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()> done)
@@ -411,6 +431,7 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         adoptOutlineInTurns(self, std::move(outline), pending);
         // Let go in between: each hold is a wait for the main thread if it wants the document.
         readGeometriesInSteps(core, tree);
+        readReferencesInSteps(core);
         // Every page's size is known now: the pages parsed to find them, and whatever MuPDF parsed
         // with them (the whole object stream a page lies in), are parsed again only as they are
         // shown. The lock makes each hold a moment when nothing holds one borrowed; a few thousand
@@ -574,6 +595,7 @@ void PDFDocument::prepareForChangesInBackground()
         WorkerPool::runAsBatchWork();
         std::lock_guard lock(core->mutex);
         setUpChangeTable(ctx(), core->doc);
+        numberNewObjectsAboveReferences(ctx(), core.get());
     });
 }
 
@@ -652,6 +674,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
     fz_context* c = ctx();
     if (s.core == d->core) {
         std::lock_guard lock(d->core->mutex);
+        numberNewObjectsAboveReferences(c, d->core.get());
         ++d->core->pageTreeGeneration;
         if (!insertPageObject(c, d->core->doc, index, s.obj, &e)) {
             d->error = {PDFErrorKind::PageEditFailed,
@@ -661,6 +684,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         keepPageFieldsInForm(c, d->core->doc, s.obj);
     } else {
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
+        numberNewObjectsAboveReferences(c, d->core.get());
         ++d->core->pageTreeGeneration;
         pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core),
                                      d->grafts.mapFor(c, d->core, s.core));

@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageGeometry.h"
+#include "pdfkit/core/internal/PageLooks.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
 
@@ -60,6 +61,11 @@ struct ReadBack {
     // of a whole file, those an appended update holds) whose written text reads otherwise.
     std::vector<std::pair<PageRef, TextDigest>> textsToMatch;
     int textDiffers = -1;
+    // In: what the pages this save wrote again show besides their text (their annotations'
+    // appearances, their fonts), as the document showed them. Out: the first of those pages
+    // whose written object shows otherwise.
+    std::vector<std::pair<PageRef, PageLooks>> looksToMatch;
+    int looksDiffer = -1;
     // In: the size of the opened file's bytes the serialiser appended an update to (0: it wrote
     // the file whole), and the document's changed page tree. Out: whether the written file is
     // that update appended to those bytes, and whether its page tree is the document's.
@@ -192,6 +198,15 @@ bool isWrittenAgain(fz_context* c, pdf_document* doc, int index, bool appended)
     return written;
 }
 
+// Whether the written page object (taken over; null where there is none) shows what `looks` tell.
+bool writtenLooksAs(fz_context* c, pdf_obj* page, const PageLooks& looks)
+{
+    PageLooks written;
+    const bool read = page && readPageLooks(c, page, &written);
+    pdf_drop_obj(c, page);
+    return read && written == looks;
+}
+
 // Every page the tree counts is a page dictionary: a kid written as null, or a node that lost its
 // kids, is a page gone for every reader.
 void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
@@ -238,6 +253,12 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
         if (index < out->pages && isWrittenAgain(c, doc, index, out->appended)
             && !(TextDigest::of(pageText(c, doc, index)) == text))
             out->textDiffers = index;
+    }
+    for (const auto& [shown, looks] : out->looksToMatch) {
+        if (out->notAPage >= 0 || out->looksDiffer >= 0)
+            break;
+        if (shown.index < out->pages && !writtenLooksAs(c, pageObjectAt(c, doc, shown.index), looks))
+            out->looksDiffer = shown.index;
     }
     pdf_drop_page_tree(c, doc);
 }
@@ -321,9 +342,13 @@ void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
             out->annotsDiffer = page.index;
         pdf_drop_obj(c, obj);
     }
+    // A page the update does not hold reads from the bytes it was read from: only those it holds
+    // can have lost anything.
     for (const PageRef& page : out->pagesWithText) {
         if (out->notAPage >= 0 || out->contentLost >= 0)
             break;
+        if (!isInUpdate(doc, page.num))
+            continue;
         pdf_obj* obj = loadPage(page);
         if (!hasContentStream(c, pdf_dict_get(c, obj, PDF_NAME(Contents))))
             out->contentLost = page.index;
@@ -334,6 +359,12 @@ void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
             break;
         if (isInUpdate(doc, page.num) && !(TextDigest::of(pageTextOf(c, doc, page.num, page.index)) == text))
             out->textDiffers = page.index;
+    }
+    for (const auto& [page, looks] : out->looksToMatch) {
+        if (out->notAPage >= 0 || out->looksDiffer >= 0)
+            break;
+        if (isInUpdate(doc, page.num) && !writtenLooksAs(c, loadPage(page), looks))
+            out->looksDiffer = page.index;
     }
 }
 
@@ -390,6 +421,10 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                 obj = nullptr;
             }
         }
+        // The checks below were gathered for the pages the update holds only: a file that is not
+        // that update is not what was written.
+        if (out->updateBase > 0 && out->changedTree.known && !updateOfOpenedBytes)
+            out->treeDiffers = true;
         if (!pdf_was_repaired(c, doc)) {
             if (updateOfOpenedBytes)
                 checkUpdatedPages(c, doc, out);
@@ -424,17 +459,42 @@ std::vector<PageRef> pagesWithText(const std::vector<std::pair<PageRef, TextDige
     return pages;
 }
 
-// Under the lock: by page index, the text pages showed when first read.
-std::vector<std::pair<PageRef, TextDigest>> textsFirstRead(DocCore* core)
+// Under the lock: by page index, the text pages showed when first read; of `only` where given (an
+// update appended to the file holds these pages, and every other reads as it did).
+std::vector<std::pair<PageRef, TextDigest>> textsFirstRead(DocCore* core, const std::vector<PageRef>* only)
 {
     std::vector<std::pair<PageRef, TextDigest>> texts;
-    for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
-        const int index = pageNumberOfObject(ctx(), core, it.key());
-        if (index >= 0)
-            texts.emplace_back(PageRef{index, it.key()}, it.value());
+    if (only) {
+        for (const PageRef& page : *only)
+            if (const auto found = core->textsFirstRead.constFind(page.num); found != core->textsFirstRead.cend())
+                texts.emplace_back(page, found.value());
+    } else {
+        for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it) {
+            const int index = pageNumberOfObject(ctx(), core, it.key());
+            if (index >= 0)
+                texts.emplace_back(PageRef{index, it.key()}, it.value());
+        }
     }
     std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
     return texts;
+}
+
+// Under the lock: what these pages of the document show besides their text.
+std::vector<std::pair<PageRef, PageLooks>> looksShown(DocCore* core, const std::vector<PageRef>& pages)
+{
+    fz_context* c = ctx();
+    std::vector<std::pair<PageRef, PageLooks>> shown;
+    shown.reserve(pages.size());
+    for (const PageRef& page : pages) {
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        PageLooks looks;
+        if (page.num > 0 && tryMu(c, [&] { obj = pdf_load_object(c, core->doc, page.num); })
+            && readPageLooks(c, obj, &looks))
+            shown.emplace_back(page, std::move(looks));
+        pdf_drop_obj(c, obj);
+    }
+    return shown;
 }
 
 // Under the lock: the pages at these indexes, with their object numbers (0 where none is found).
@@ -566,12 +626,21 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             std::lock_guard lock(core->mutex);
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
-            result.textsToMatch = textsFirstRead(core.get());
-            result.pagesWithText = pagesWithText(result.textsToMatch);
-            result.annotCounts = withObjectNumbers(core.get(), *annotCounts);
             result.updateBase = facts->updateBase();
             if (result.updateBase > 0)
                 result.changedTree = changedTree(core.get());
+            // An update appended to the file holds the pages it wrote again, and every other page
+            // reads from the same bytes as before: only those it holds are checked. A whole file
+            // writes every page again; what pages show besides their text is compared on the
+            // pages whose annotations were read.
+            const bool onlyUpdated = result.updateBase > 0 && result.changedTree.known;
+            result.textsToMatch = textsFirstRead(core.get(), onlyUpdated ? &result.changedTree.pages : nullptr);
+            result.pagesWithText = pagesWithText(result.textsToMatch);
+            result.annotCounts = withObjectNumbers(core.get(), *annotCounts);
+            std::vector<PageRef> annotatedPages;
+            for (const auto& [page, count] : result.annotCounts)
+                annotatedPages.push_back(page);
+            result.looksToMatch = looksShown(core.get(), onlyUpdated ? result.changedTree.pages : annotatedPages);
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
@@ -609,6 +678,12 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
                         QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
                             .arg(result.annotsDiffer + 1),
                         result.annotsDiffer);
+        if (result.looksDiffer >= 0)
+            return fail(PDFErrorKind::WrittenLooksDiffer,
+                        QStringLiteral("Page %1 of the written file shows its annotations or fonts otherwise than the "
+                                       "document did: the damaged file no longer holds what they were drawn with.")
+                            .arg(result.looksDiffer + 1),
+                        result.looksDiffer);
         // A stream the document itself cannot decode was copied as it was read: the file did not
         // hold more of it before. It is looked up under its number in the document, which a
         // packed whole file does not keep.

@@ -11,6 +11,7 @@
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
+#include "pdfkit/core/internal/ReferenceCeiling.h"
 #include "pdfkit/core/internal/StreamOnlyContents.h"
 #include "pdfkit/core/internal/WriteFailure.h"
 
@@ -473,6 +474,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation(std::shared_ptr<O
     MuError e;
     {
         std::lock_guard lock(d->core->mutex);
+        numberNewObjectsAboveReferences(ctx(), d->core.get());
         if (!writeLabels(d.get(), &e) || !writeOutlineModel(this, d.get(), &e) || !writeAnnotations(d.get(), &e)) {
             d->error = {PDFErrorKind::WriteFailed,
                         QStringLiteral("The document cannot be prepared for writing (%1).").arg(e.text())};

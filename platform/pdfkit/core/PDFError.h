@@ -31,6 +31,7 @@ enum class PDFErrorKind {
     WrittenContentLost, // a page's content is gone: a damaged file lost it in its repair
     WrittenTextDiffers, // a page reads as other text than the document showed
     WrittenAnnotationsDiffer,
+    WrittenLooksDiffer, // a page's annotations or fonts read as other objects than the document showed
     WrittenStreamBroken, // a stream that decoded before does not decode now
 };
 

@@ -20,6 +20,7 @@
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/Reachable.h"
+#include "pdfkit/core/internal/ReferenceCeiling.h"
 
 #include <algorithm>
 #include <mutex>
@@ -323,6 +324,7 @@ bool withPage(const PDFPage* page, const std::function<bool(const PageSnapshot&,
     const int number = pageNumber(ctx(), s.core.get(), s.obj);
     if (number < 0)
         return false; // not in a page tree: the model keeps the change until it is
+    numberNewObjectsAboveReferences(ctx(), s.core.get());
     return work(s, number, g);
 }
 

@@ -3,6 +3,7 @@
 #include "pdfkit/core/internal/KnownGeometries.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/ReferenceCeiling.h"
 
 #include <QLoggingCategory>
 

@@ -29,6 +29,7 @@ namespace zvmu {
 
 struct SearchText;
 class KnownGeometries;
+struct ReferenceScan;
 
 // A MuPDF error message, kept in a fixed buffer so it can be filled inside fz_catch.
 struct MuError {
@@ -150,6 +151,9 @@ struct DocCore {
     std::vector<CopiedFields> copiedFields;
     // The geometry of the pages as read ahead by a worker (under the lock); null until then.
     std::unique_ptr<KnownGeometries> knownGeometries;
+    // How far the file's references were read, and whether new objects are numbered above them
+    // (ReferenceCeiling.h; under the lock); null until the reading starts.
+    std::unique_ptr<ReferenceScan> referenceScan;
 
     explicit DocCore(pdf_document* document);
     ~DocCore();
