@@ -159,6 +159,12 @@ void BM_SaveOneSquareAfterASearch(benchmark::State& state)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (search)
                 searchEveryPage(*document);
+            // As a user saves: not in the moment the search ends, while its worker still lets go
+            // of what it read.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             const int index = document->pageCount() / 2;
             const QRectF bounds(100, 100 + 10 * double(plain.size() % 40), 50, 30);
             document->pageAtIndex(index)->addAnnotation(std::make_shared<PDFAnnotationSquare>(bounds));

@@ -7,6 +7,8 @@
 #include "pdfkit/core/PDFPage.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -37,21 +39,37 @@ void walkOutline(const std::shared_ptr<PDFOutline>& root)
     }
 }
 
-// What a page's annotations are, one line each, in order: kind, place and whether an appearance
-// draws it. An object a save added must not stand in for one the file lacked (a reference to a
-// missing object is nothing, before and after).
+// What an annotation draws, alone, over a small copy of its page.
+size_t drawing(const PDFAnnotation& annotation, const PDFPage& page)
+{
+    constexpr qreal kScale = 0.25;
+    const QRectF box = page.boundsForBox(kPDFDisplayBoxMediaBox);
+    const QSize size = (box.size() * kScale).toSize().boundedTo(QSize(400, 400)).expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(kScale, kScale);
+    annotation.drawWithBox(kPDFDisplayBoxMediaBox, &painter);
+    painter.end();
+    return qHashBits(image.constBits(), size_t(image.sizeInBytes()));
+}
+
+// What a page's annotations are, one line each, in order: kind, place and what they draw. An
+// object a save added must not stand in for one the file lacked (a reference to a missing object
+// is nothing, before and after): a text box whose appearance named such an object would be drawn
+// as what the save added.
 QStringList annotationsOf(PDFPage& page)
 {
     QStringList lines;
     for (const auto& annotation : page.annotations()) {
         const QRect place = annotation->bounds().toRect();
-        lines << QStringLiteral("%1 %2,%3 %4x%5%6")
+        lines << QStringLiteral("%1 %2,%3 %4x%5 drawing %6")
                      .arg(annotation->type())
                      .arg(place.x())
                      .arg(place.y())
                      .arg(place.width())
                      .arg(place.height())
-                     .arg(annotation->hasAppearanceStream() ? QStringLiteral(" drawn") : QString());
+                     .arg(drawing(*annotation, page), 0, 16);
     }
     return lines;
 }

@@ -219,8 +219,9 @@ def contents_junk(data, rng):
 
 def ref_past_end(data, rng):
     """One reference that draws something (an annotation's appearance, a font's descriptor or
-    program, an entry of a page's /Annots) made to name the first number past the file's table,
-    an object the file lacks: the number a writer gives the next object it adds."""
+    program, an entry of a page's /Annots) made to name one of the first two numbers past the
+    file's table, an object the file lacks: the numbers a writer gives the next objects it adds
+    (an annotation and its appearance)."""
     sizes = [int(m.group(1)) for m in re.finditer(rb"/Size\s+(\d+)", data)]
     if not sizes:
         return None
@@ -231,7 +232,7 @@ def ref_past_end(data, rng):
     if not refs:
         return None
     m = rng.choice(refs)
-    return data[:m.start(1)] + b"%d 0 R" % max(sizes) + data[m.end(1):]
+    return data[:m.start(1)] + b"%d 0 R" % (max(sizes) + rng.randrange(2)) + data[m.end(1):]
 
 
 KINDS = {
