@@ -7,6 +7,7 @@
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/PageLooks.h"
+#include "pdfkit/core/internal/ReferenceCeiling.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
 
@@ -61,10 +62,10 @@ struct ReadBack {
     // of a whole file, those an appended update holds) whose written text reads otherwise.
     std::vector<std::pair<PageRef, TextDigest>> textsToMatch;
     int textDiffers = -1;
-    // In: what the pages this save wrote again show besides their text (their annotations'
-    // appearances, their fonts), as the document showed them. Out: the first of those pages
-    // whose written object shows otherwise.
-    std::vector<std::pair<PageRef, PageLooks>> looksToMatch;
+    // In: what the pages this save wrote again showed besides their text when their annotations
+    // were first read (the appearances of the annotations not changed since, the fonts). Out:
+    // the first of those pages whose written object shows otherwise.
+    std::vector<std::pair<PageRef, ExpectedLooks>> looksToMatch;
     int looksDiffer = -1;
     // In: the size of the opened file's bytes the serialiser appended an update to (0: it wrote
     // the file whole), and the document's changed page tree. Out: whether the written file is
@@ -198,13 +199,13 @@ bool isWrittenAgain(fz_context* c, pdf_document* doc, int index, bool appended)
     return written;
 }
 
-// Whether the written page object (taken over; null where there is none) shows what `looks` tell.
-bool writtenLooksAs(fz_context* c, pdf_obj* page, const PageLooks& looks)
+// Whether the written page object (taken over; null where there is none) shows what was expected.
+bool writtenLooksAs(fz_context* c, pdf_obj* page, const ExpectedLooks& looks)
 {
     PageLooks written;
     const bool read = page && readPageLooks(c, page, &written);
     pdf_drop_obj(c, page);
-    return read && written == looks;
+    return read && showsAsExpected(written, looks);
 }
 
 // Every page the tree counts is a page dictionary: a kid written as null, or a node that lost its
@@ -479,22 +480,52 @@ std::vector<std::pair<PageRef, TextDigest>> textsFirstRead(DocCore* core, const 
     return texts;
 }
 
-// Under the lock: what these pages of the document show besides their text.
-std::vector<std::pair<PageRef, PageLooks>> looksShown(DocCore* core, const std::vector<PageRef>& pages)
+// Whether object `num` was changed (or made) since the file was read.
+bool isChanged(pdf_document* doc, int num)
+{
+    if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
+        return false;
+    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+        if (num >= sub->start && num < sub->start + sub->len)
+            return sub->table[num - sub->start].type != 0;
+    return false;
+}
+
+// Under the lock: what these pages must show, as they showed it when their annotations were
+// first read: the fonts, and the appearance of each annotation they listed then that is still
+// listed and unchanged (an annotation the user changed, or added, is written as it is now).
+std::vector<std::pair<PageRef, ExpectedLooks>> looksFirstShown(DocCore* core, const std::vector<PageRef>& pages)
 {
     fz_context* c = ctx();
-    std::vector<std::pair<PageRef, PageLooks>> shown;
-    shown.reserve(pages.size());
+    std::vector<std::pair<PageRef, ExpectedLooks>> expected;
+    if (!core->referenceScan)
+        return expected;
+    const auto& firstRead = core->referenceScan->looksFirstRead;
     for (const PageRef& page : pages) {
+        const auto first = firstRead.find(page.num);
+        if (first == firstRead.end())
+            continue;
         pdf_obj* obj = nullptr;
         fz_var(obj);
-        PageLooks looks;
-        if (page.num > 0 && tryMu(c, [&] { obj = pdf_load_object(c, core->doc, page.num); })
-            && readPageLooks(c, obj, &looks))
-            shown.emplace_back(page, std::move(looks));
+        PageLooks now;
+        if (tryMu(c, [&] { obj = pdf_load_object(c, core->doc, page.num); }) && readPageLooks(c, obj, &now)) {
+            ExpectedLooks looks;
+            looks.fonts = first->second.fonts;
+            for (size_t place = 0; place < now.appearances.size(); ++place) {
+                const int num = now.appearances[place].first;
+                if (num <= 0 || isChanged(core->doc, num))
+                    continue;
+                for (const auto& [readNum, appearance] : first->second.appearances)
+                    if (readNum == num) {
+                        looks.appearances.emplace_back(int(place), appearance);
+                        break;
+                    }
+            }
+            expected.emplace_back(page, std::move(looks));
+        }
         pdf_drop_obj(c, obj);
     }
-    return shown;
+    return expected;
 }
 
 // Under the lock: the pages at these indexes, with their object numbers (0 where none is found).
@@ -640,7 +671,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             std::vector<PageRef> annotatedPages;
             for (const auto& [page, count] : result.annotCounts)
                 annotatedPages.push_back(page);
-            result.looksToMatch = looksShown(core.get(), onlyUpdated ? result.changedTree.pages : annotatedPages);
+            result.looksToMatch = looksFirstShown(core.get(), onlyUpdated ? result.changedTree.pages : annotatedPages);
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;

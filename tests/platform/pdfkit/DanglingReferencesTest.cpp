@@ -98,8 +98,9 @@ TEST_P(DanglingReferences, StayDanglingAfterASave)
     ASSERT_TRUE(writeFile(path, bytes));
     auto document = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(document);
-    if (c.pagesReadAhead)
+    if (c.pagesReadAhead) {
         ASSERT_TRUE(pdftest::readAhead(*document));
+    }
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QByteArray written = document->dataRepresentation();
@@ -153,8 +154,8 @@ QByteArray replacedAfter(QByteArray bytes, qsizetype from, const QByteArray& wha
     return bytes.replace(found, what.size(), with);
 }
 
-// A page the save wrote again must show the annotations' appearances and the fonts it showed
-// before: a reference that reads as another object is refused, whatever the object.
+// A page the save wrote again must show the annotations' appearances and the fonts it showed when
+// first read: a reference that reads as another object is refused, whatever the object.
 TEST(PDFDocumentFile, WrittenFileCheckComparesAppearancesAndFontsOfPagesWrittenAgain)
 {
     auto dir = pdftest::tempDir();
@@ -169,14 +170,10 @@ TEST(PDFDocumentFile, WrittenFileCheckComparesAppearancesAndFontsOfPagesWrittenA
     const QByteArray written = document->dataRepresentation();
     ASSERT_TRUE(written.size() > original.size() && written.startsWith(original));
     const qsizetype update = original.size();
-    // The page, written again in the update, with its font and the square's appearance named
-    // otherwise (object 6 is the page's content stream).
-    const QByteArray fontRenamed = replacedAfter(written, update, "/F1 4 0 R", "/F1 5 0 R");
-    const qsizetype normal = written.indexOf("/N ", update);
-    ASSERT_GT(normal, 0);
-    const QByteArray reference = written.mid(normal, written.indexOf(" R", normal) + 2 - normal);
-    const QByteArray otherAppearance =
-        replacedAfter(written, update, reference, "/N 6 0 R" + QByteArray(reference.size() - 8, ' '));
+    // The page, written again in the update, with its font and its text box named otherwise
+    // (object 6 is the page's content stream).
+    const QByteArray fontRenamed = replacedAfter(written, update, "/F1 4 0 R", "/F1 6 0 R");
+    const QByteArray textBoxRenamed = replacedAfter(written, update, "/Annots[5 0 R", "/Annots[6 0 R");
     struct Written {
         const char* name;
         QByteArray bytes;
@@ -185,7 +182,7 @@ TEST(PDFDocumentFile, WrittenFileCheckComparesAppearancesAndFontsOfPagesWrittenA
     const Written cases[] = {
         {"as written", written, PDFErrorKind::None},
         {"the font named another object", fontRenamed, PDFErrorKind::WrittenLooksDiffer},
-        {"the square's appearance named another object", otherAppearance, PDFErrorKind::WrittenLooksDiffer},
+        {"the text box named another object", textBoxRenamed, PDFErrorKind::WrittenLooksDiffer},
     };
     for (const Written& c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name << ": not found in " << written.mid(update).toStdString();

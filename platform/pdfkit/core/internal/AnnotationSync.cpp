@@ -394,6 +394,8 @@ void ensureLoaded(const PDFPage* page)
     // Settled before anything is read or added: MuPDF adds an annotation by appending it to the
     // list, which fails when /Annots is no list, and a repeated entry would be read again.
     settleAnnotList(c, s.core->doc, s.obj, &e);
+    // What the page shows before anything is changed on it, for the check of a written file.
+    noteLooksFirstRead(c, s.core.get(), s.obj);
     std::vector<pdf_obj*> objs(64);
     int n = pageAnnotObjects(c, s.obj, objs.data(), int(objs.size()), &e);
     if (n == int(objs.size())) {

@@ -11,10 +11,6 @@ namespace zvmu {
 
 namespace {
 
-// Appearances past this size are told by their length alone: an annotation's look is a few
-// kilobytes, and a save must not decode an image-sized stream twice to check it.
-constexpr size_t kLargestDigestedStream = 1 << 20;
-
 uint64_t mix(uint64_t digest, uint64_t value)
 {
     // FNV-1a over the value's bytes.
@@ -67,27 +63,7 @@ uint64_t mixNumbers(fz_context* ctx, uint64_t digest, pdf_obj* array)
     return digest;
 }
 
-// The decoded bytes of stream `obj`; their length alone past kLargestDigestedStream; 0 where
-// they do not decode.
-uint64_t contentDigest(fz_context* ctx, pdf_obj* obj)
-{
-    fz_buffer* buffer = nullptr;
-    uint64_t digest = 0;
-    fz_var(buffer);
-    fz_var(digest);
-    fz_try(ctx)
-    {
-        buffer = pdf_load_stream(ctx, obj);
-        unsigned char* data = nullptr;
-        const size_t length = fz_buffer_storage(ctx, buffer, &data);
-        digest = length > kLargestDigestedStream ? mix(kStart, length) : mixBytes(kStart, data, length);
-    }
-    fz_always(ctx) fz_drop_buffer(ctx, buffer);
-    fz_catch(ctx) digest = 0;
-    return digest;
-}
-
-// A form as drawn: its box, its matrix and its content.
+// A form as drawn: its kind, its box and its matrix.
 uint64_t formDigest(fz_context* ctx, pdf_obj* form)
 {
     uint64_t digest = mix(kStart, kindOf(ctx, form));
@@ -95,8 +71,7 @@ uint64_t formDigest(fz_context* ctx, pdf_obj* form)
         return digest;
     digest = mixText(digest, pdf_to_name(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype))));
     digest = mixNumbers(ctx, digest, pdf_dict_get(ctx, form, PDF_NAME(BBox)));
-    digest = mixNumbers(ctx, digest, pdf_dict_get(ctx, form, PDF_NAME(Matrix)));
-    return mix(digest, contentDigest(ctx, form));
+    return mixNumbers(ctx, digest, pdf_dict_get(ctx, form, PDF_NAME(Matrix)));
 }
 
 // An annotation's normal appearance: one form, or one a state (the states in any order, since a
@@ -157,11 +132,13 @@ bool readPageLooks(fz_context* ctx, pdf_obj* page, PageLooks* out)
     out->fonts.clear();
     if (!pdf_is_dict(ctx, page))
         return false;
-    // The getters below follow references without throwing (a reference that cannot be read
-    // reads as null); only decoding a stream throws, inside contentDigest.
+    // The getters below follow references without throwing: a reference that cannot be read
+    // reads as null.
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i)
-        out->appearances.push_back(appearanceDigest(ctx, pdf_array_get(ctx, annots, i)));
+    for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+        pdf_obj* annot = pdf_array_get(ctx, annots, i);
+        out->appearances.emplace_back(pdf_to_num(ctx, annot), appearanceDigest(ctx, annot));
+    }
     pdf_obj* fonts = nullptr;
     if (!tryMu(ctx, [&] {
             fonts = pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
@@ -173,6 +150,15 @@ bool readPageLooks(fz_context* ctx, pdf_obj* page, PageLooks* out)
     }
     std::sort(out->fonts.begin(), out->fonts.end());
     return true;
+}
+
+bool showsAsExpected(const PageLooks& written, const ExpectedLooks& expected)
+{
+    for (const auto& [place, appearance] : expected.appearances)
+        if (place < 0 || size_t(place) >= written.appearances.size()
+            || written.appearances[size_t(place)].second != appearance)
+            return false;
+    return written.fonts == expected.fonts;
 }
 
 } // namespace zvmu

@@ -128,11 +128,31 @@ void readReferences(fz_context* ctx, pdf_document* doc, ReferenceScan* scan, int
     }
 }
 
-void numberNewObjectsAboveReferences(fz_context* ctx, DocCore* core)
+namespace {
+
+ReferenceScan* scanOf(DocCore* core)
 {
     if (!core->referenceScan)
         core->referenceScan = std::make_unique<ReferenceScan>();
-    ReferenceScan* scan = core->referenceScan.get();
+    return core->referenceScan.get();
+}
+
+} // namespace
+
+void noteLooksFirstRead(fz_context* ctx, DocCore* core, pdf_obj* page)
+{
+    const int num = pdf_to_num(ctx, page);
+    auto& looks = scanOf(core)->looksFirstRead;
+    if (num <= 0 || looks.contains(num))
+        return;
+    PageLooks read;
+    if (readPageLooks(ctx, page, &read))
+        looks.emplace(num, std::move(read));
+}
+
+void numberNewObjectsAboveReferences(fz_context* ctx, DocCore* core)
+{
+    ReferenceScan* scan = scanOf(core);
     if (scan->numbered)
         return;
     pdf_document* doc = core->doc;

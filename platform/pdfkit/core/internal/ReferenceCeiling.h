@@ -1,7 +1,9 @@
 #pragma once
 
 #include "pdfkit/core/internal/Mu.h"
+#include "pdfkit/core/internal/PageLooks.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace zvmu {
@@ -12,7 +14,8 @@ namespace zvmu {
 // such a number, and the font or the appearance then reads as the annotation, for every reader of
 // the saved file. New objects are numbered above the highest number the file refers to instead.
 
-// How far the reading of the file's references has come. Under the document's lock.
+// How far the reading of the file's references has come, and what the file's pages showed when
+// first read. Under the document's lock.
 struct ReferenceScan {
     int next = 1;    // the next object number to read
     int end = -1;    // the length of the table read (set at the first step)
@@ -20,6 +23,9 @@ struct ReferenceScan {
     std::vector<char> objectStreamsRead; // by object number
     bool done = false;
     bool numbered = false; // new objects are numbered above `highest`
+    // By page object number, what each page whose annotations were read showed then: the check
+    // of a written file compares the pages a save wrote again with it.
+    std::unordered_map<int, PageLooks> looksFirstRead;
 };
 
 // Reads the references of up to `count` objects of the file, from where the scan stands, without
@@ -32,5 +38,8 @@ void readReferences(fz_context* ctx, pdf_document* doc, ReferenceScan* scan, int
 // (under the lock); it does its work once, and usually finds it done by the worker that reads a
 // document's pages after opening.
 void numberNewObjectsAboveReferences(fz_context* ctx, DocCore* core);
+
+// Notes what `page` shows, the first time its annotations are read (under the lock).
+void noteLooksFirstRead(fz_context* ctx, DocCore* core, pdf_obj* page);
 
 } // namespace zvmu
