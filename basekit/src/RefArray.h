@@ -141,13 +141,11 @@ public:
         return RefArray(std::move(joined));
     }
 
-    // Appends to this array (shared with every holder) and answers it.
-    RefArray& operator+=(const RefArray& rhs) { return *this += std::vector<T>(*rhs.m_list); }
-    RefArray& operator+=(const std::vector<T>& rhs)
-    {
-        m_list->insert(m_list->end(), rhs.begin(), rhs.end());
-        return *this;
-    }
+    // Also a new array, as `+` gives: the left operand and every holder of it keep their
+    // elements. Only the answer has both, so a statement that drops it does nothing, and the
+    // compiler says so.
+    [[nodiscard]] friend RefArray operator+=(const RefArray& lhs, const RefArray& rhs) { return lhs + rhs; }
+    [[nodiscard]] friend RefArray operator+=(const RefArray& lhs, const std::vector<T>& rhs) { return lhs + rhs; }
 
     static std::vector<T> as(const RefArray& lhs) { return *lhs.m_list; }
 

@@ -124,29 +124,34 @@ TEST(RefArray, HoldersShareOneListButCopiesOut)
     EXPECT_EQ(source, Ints{4});
 }
 
-TEST(RefArray, PlusMakesANewArrayAndPlusEqualsAppendsInPlace)
+TEST(RefArray, PlusAndPlusEqualsMakeANewArrayAndLeaveTheirOperands)
 {
     RefArray<int> a{1, 2};
     RefArray<int> b{3};
     RefArray<int> holderOfA = a;
 
-    const RefArray<int> sum = a + b;
-    const RefArray<int> sumWithList = a + Ints{4, 5};
-    EXPECT_EQ(sum.get(), (Ints{1, 2, 3}));
-    EXPECT_EQ(sumWithList.get(), (Ints{1, 2, 4, 5}));
-    EXPECT_FALSE(sum.isSameArray(a));
+    using Join = std::function<RefArray<int>()>;
+    const std::vector<std::pair<Join, Ints>> joins = {
+        {[&] { return a + b; }, Ints{1, 2, 3}},     {[&] { return a + Ints{4, 5}; }, Ints{1, 2, 4, 5}},
+        {[&] { return a += b; }, Ints{1, 2, 3}},    {[&] { return a += Ints{4, 5}; }, Ints{1, 2, 4, 5}},
+        {[&] { return a += a; }, Ints{1, 2, 1, 2}},
+    };
+    for (std::size_t i = 0; i < joins.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RefArray<int> joined = joins[i].first();
+        EXPECT_EQ(joined.get(), joins[i].second);
+        EXPECT_FALSE(joined.isSameArray(a));
+        EXPECT_FALSE(joined.isSameArray(b));
+        EXPECT_EQ(a.get(), (Ints{1, 2}));
+        EXPECT_EQ(holderOfA.get(), (Ints{1, 2}));
+        EXPECT_EQ(b.get(), Ints{3});
+    }
+
+    // The new array is a list of its own: changing it leaves the operands alone.
+    RefArray<int> joined = a += b;
+    joined.push(9);
     EXPECT_EQ(a.get(), (Ints{1, 2}));
     EXPECT_EQ(b.get(), Ints{3});
-
-    RefArray<int>& result = (a += b);
-    EXPECT_EQ(&result, &a);
-    a += Ints{4};
-    EXPECT_EQ(a.get(), (Ints{1, 2, 3, 4}));
-    EXPECT_EQ(holderOfA.get(), (Ints{1, 2, 3, 4})); // every holder sees it
-    EXPECT_EQ(b.get(), Ints{3});
-
-    a += a; // the right side is read before the left grows
-    EXPECT_EQ(a.get(), (Ints{1, 2, 3, 4, 1, 2, 3, 4}));
 }
 
 TEST(RefArray, IndexOutsideTheArrayIsRejected)
