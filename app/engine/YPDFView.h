@@ -214,6 +214,12 @@ public:
     static std::optional<QCursor> cursorForResizeHandle(ZVResizeHandle handle, int rotation);
     // Whether a press is being followed until its release.
     bool isTrackingGesture() const;
+    // Sets the cursor for where the pointer is now, as moving it there would.
+    void doUpdateCursor();
+    // Follows the selected annotation when it is a link: to its destination, else to its web
+    // address (as a click on the link does). The view never selects a link (PDFView follows
+    // links itself), so only a subclass that selects links reaches this.
+    void clickLinkAnnotationWithEvent(QMouseEvent* event);
 
     // ---- Observation of annotations ----------------------------------------------------------
     void startObservingAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
@@ -252,8 +258,7 @@ private:
     // Editing (YPDFViewEditing.cpp).
     ZVAnnotationEdits annotationEdits();
     bool watchesAnnotation(const PDFAnnotation& annotation) const override;
-    void annotationPropertyDidChange(const std::shared_ptr<PDFAnnotation>& annotation,
-                                     const QString& keyPath) override;
+    void annotationPropertyDidChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath) override;
     void annotationWillBeRemoved(const std::shared_ptr<PDFAnnotation>& annotation) override;
     void annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotation,
                             const std::shared_ptr<PDFPage>& page) override;

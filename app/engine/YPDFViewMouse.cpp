@@ -22,11 +22,15 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
+#include "pdfkit/core/PDFAnnotationLink.h"
+#include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -491,6 +495,27 @@ void YPDFView::popCursorAndUpdateLater(QPointF viewPoint, Qt::KeyboardModifiers 
                 self->viewport()->setCursor(*cursor);
         },
         this);
+}
+
+void YPDFView::doUpdateCursor()
+{
+    const QPointF point = mouseLocation();
+    QMouseEvent moved(QEvent::MouseMove, point, viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                      QGuiApplication::queryKeyboardModifiers());
+    mouseMoveEvent(&moved);
+}
+
+void YPDFView::clickLinkAnnotationWithEvent(QMouseEvent*)
+{
+    const auto link = std::dynamic_pointer_cast<PDFAnnotationLink>(selectedAnn());
+    if (!link)
+        return;
+    if (const auto destination = link->destination())
+        goToDestination(*destination);
+    else if (!link->url().isEmpty())
+        // The way a clicked link opens its address: the delegate may take it, and only web and
+        // mail addresses leave the program.
+        performAction(std::make_shared<PDFActionURL>(link->url()));
 }
 
 std::optional<QCursor> YPDFView::getCursorForEvent(QPointF viewPoint, Qt::KeyboardModifiers modifiers) const

@@ -3,6 +3,7 @@
 
 #include "PointerTestSupport.h"
 
+#include "pdfkit/core/PDFAnnotationLink.h"
 #include "pdfkit/core/PDFAnnotations.h"
 #include "pdfkit/core/PDFDocument.h"
 
@@ -61,6 +62,69 @@ TEST(PointerModes, HandToolFollowsLinksAndShowsThePointingHandOverThem)
     QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, link.toPoint());
     turnMainLoop();
     EXPECT_EQ(h.view->currentPageIndex(), 1);
+}
+
+TEST(PointerModes, UpdatingTheCursorTakesTheOneForWhereThePointerIs)
+{
+    Harness h("links.pdf");
+    h.delegate.mode = PDFToolModeHand;
+    const struct {
+        QPointF pagePoint;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {{100, 705}, Qt::PointingHandCursor}, // over the link to page two
+        {{400, 300}, Qt::OpenHandCursor},     // bare page
+        {{100, 605}, Qt::PointingHandCursor}, // over the web link
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        QCursor::setPos(h.view->viewport()->mapToGlobal(h.at(0, c.pagePoint).toPoint()));
+        h.view->viewport()->setCursor(Qt::ArrowCursor);
+        h.view->doUpdateCursor();
+        EXPECT_EQ(h.view->viewport()->cursor().shape(), c.shape);
+    }
+}
+
+TEST(PointerModes, ClickingASelectedLinkGoesToItsDestinationOrItsAddress)
+{
+    Harness h("links.pdf");
+    struct Delegate : PDFViewDelegate {
+        QList<QUrl> urls;
+        bool PDFViewWillClickOnLink(PDFView*, const QUrl& url) override
+        {
+            urls << url;
+            return true; // taken: no browser opens
+        }
+    } links;
+    h.view->setDelegate(&links);
+    std::shared_ptr<PDFAnnotation> goToLink, webLink;
+    for (const auto& annotation : h.page(0)->annotations()) {
+        if (const auto link = std::dynamic_pointer_cast<PDFAnnotationLink>(annotation))
+            (link->destination() ? goToLink : webLink) = link;
+    }
+    ASSERT_TRUE(goToLink && webLink);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+
+    // Nothing selected, or something that is not a link: nothing happens.
+    h.view->clickLinkAnnotationWithEvent(&click);
+    h.view->takenAsSelected = std::make_shared<ZVAnnotationSquare>(QRectF(70, 695, 130, 20));
+    h.view->clickLinkAnnotationWithEvent(&click);
+    EXPECT_EQ(h.view->currentPageIndex(), 0);
+    EXPECT_TRUE(links.urls.isEmpty());
+
+    h.view->takenAsSelected = webLink;
+    h.view->clickLinkAnnotationWithEvent(&click);
+    EXPECT_EQ(links.urls, QList<QUrl>{QUrl("https://example.org/")});
+    EXPECT_EQ(h.view->currentPageIndex(), 0);
+
+    h.view->takenAsSelected = goToLink;
+    h.view->clickLinkAnnotationWithEvent(&click);
+    turnMainLoop();
+    EXPECT_EQ(h.view->currentPageIndex(), 1);
+    EXPECT_EQ(links.urls.size(), 1);
+    h.view->takenAsSelected = nullptr;
+    h.view->setDelegate(nullptr);
 }
 
 TEST(PointerModes, ALockedDocumentTakesNoToolAction)

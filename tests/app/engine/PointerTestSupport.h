@@ -48,6 +48,13 @@ public:
 
     void editSelectedAnnotation() override { ++editorRequests; }
 
+    // An annotation to answer as the selected one: a link, which the view never selects itself.
+    std::shared_ptr<PDFAnnotation> takenAsSelected;
+    std::shared_ptr<PDFAnnotation> selectedAnn() const override
+    {
+        return takenAsSelected ? takenAsSelected : ZVPDFView::selectedAnn();
+    }
+
     std::shared_ptr<PDFAnnotation> makeAnnotationOfType(const QString& type) override
     {
         if (type == PDFAnnotationSubtypeInk)
