@@ -82,7 +82,7 @@ QAbstractButton* PopoverAnnTextEditor::removeButton()
 
 void PopoverAnnTextEditor::showBesideRect(const QRect& rect, QWidget* view)
 {
-    showPopoverRelativeToRect(rect, view);
+    showPopoverRelativeToRect(rect, view, PopoverEdge::left);
     // A note's editor takes the keys: where it fits, it stays inside the note's window, above
     // a note at the foot of the page view rather than below the window's bottom edge, out of
     // the user's sight.
@@ -96,7 +96,7 @@ void PopoverAnnTextEditor::showBesideRect(const QRect& rect, QWidget* view)
     if (area.contains(shown->geometry()) || area.width() < shown->width() || area.height() < shown->height())
         return;
     const QRect anchor(view->mapToGlobal(rect.topLeft()), rect.size());
-    shown->move(placePopover(shown->size(), anchor, frame, area, ZVPopover::kGap).frame.topLeft());
+    shown->move(placePopover(shown->size(), anchor, frame, area, ZVPopover::kGap, PopoverEdge::left).frame.topLeft());
 }
 
 void PopoverAnnTextEditor::onWillClose()

@@ -31,26 +31,48 @@ int keptInside(int start, int length, int low, int span)
     return std::max(low, std::min(start, low + span - length));
 }
 
-PopoverEdge chosenEdge(const QSize& size, const QRect& anchor, const QRect& screen, int gap)
+PopoverEdge across(PopoverEdge edge)
 {
-    for (const PopoverEdge edge : {PopoverEdge::bottom, PopoverEdge::top}) {
-        if (roomAt(edge, anchor, screen, gap) >= size.height())
+    switch (edge) {
+    case PopoverEdge::left:
+        return PopoverEdge::right;
+    case PopoverEdge::right:
+        return PopoverEdge::left;
+    case PopoverEdge::top:
+        return PopoverEdge::bottom;
+    case PopoverEdge::bottom:
+        return PopoverEdge::top;
+    }
+    return PopoverEdge::bottom;
+}
+
+bool fitsAt(PopoverEdge edge, const QSize& size, const QRect& anchor, const QRect& screen, int gap)
+{
+    return roomAt(edge, anchor, screen, gap) >= (isHorizontal(edge) ? size.width() : size.height());
+}
+
+PopoverEdge chosenEdge(const QSize& size, const QRect& anchor, const QRect& screen, int gap, PopoverEdge preferred)
+{
+    const PopoverEdge sides[] = {
+        preferred,
+        across(preferred),
+        isHorizontal(preferred) ? PopoverEdge::bottom : PopoverEdge::right,
+        isHorizontal(preferred) ? PopoverEdge::top : PopoverEdge::left,
+    };
+    for (const PopoverEdge edge : sides) {
+        if (fitsAt(edge, size, anchor, screen, gap))
             return edge;
     }
-    for (const PopoverEdge edge : {PopoverEdge::right, PopoverEdge::left}) {
-        if (roomAt(edge, anchor, screen, gap) >= size.width())
-            return edge;
-    }
-    return roomAt(PopoverEdge::bottom, anchor, screen, gap) >= roomAt(PopoverEdge::top, anchor, screen, gap)
-               ? PopoverEdge::bottom
-               : PopoverEdge::top;
+    return roomAt(preferred, anchor, screen, gap) >= roomAt(across(preferred), anchor, screen, gap) ? preferred
+                                                                                                    : across(preferred);
 }
 
 } // namespace
 
-PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRect& window, const QRect& screen, int gap)
+PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRect& window, const QRect& screen, int gap,
+                              PopoverEdge preferred)
 {
-    const PopoverEdge edge = chosenEdge(size, anchor, screen, gap);
+    const PopoverEdge edge = chosenEdge(size, anchor, screen, gap, preferred);
     QPoint origin;
     switch (edge) {
     case PopoverEdge::left:
@@ -66,8 +88,12 @@ PopoverPlacement placePopover(const QSize& size, const QRect& anchor, const QRec
         origin = QPoint(anchor.x() + (anchor.width() - size.width()) / 2, anchor.y() + anchor.height() + gap);
         break;
     }
-    if (!isHorizontal(edge) && window.isValid() && size.width() <= window.width())
-        origin.setX(keptInside(origin.x(), size.width(), window.x(), window.width()));
+    if (window.isValid()) {
+        if (!isHorizontal(edge) && size.width() <= window.width())
+            origin.setX(keptInside(origin.x(), size.width(), window.x(), window.width()));
+        if (isHorizontal(edge) && size.height() <= window.height())
+            origin.setY(keptInside(origin.y(), size.height(), window.y(), window.height()));
+    }
     origin.setX(keptInside(origin.x(), size.width(), screen.x(), screen.width()));
     origin.setY(keptInside(origin.y(), size.height(), screen.y(), screen.height()));
     return {QRect(origin, size), edge};

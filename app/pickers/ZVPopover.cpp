@@ -96,7 +96,7 @@ void ZVPopover::setAppearance(Appearance appearance)
     update();
 }
 
-void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view)
+void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge preferredEdge)
 {
     if (!view)
         return;
@@ -116,7 +116,7 @@ void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view)
     const QWidget* window = view->window();
     const QRect windowFrame = window && window != this ? window->geometry() : QRect();
     const PopoverPlacement placement =
-        placePopover(size(), anchor, windowFrame, screen ? screen->availableGeometry() : QRect(), kGap);
+        placePopover(size(), anchor, windowFrame, screen ? screen->availableGeometry() : QRect(), kGap, preferredEdge);
     m_shownEdge = placement.edge;
     move(placement.frame.topLeft());
     m_shown = true;
@@ -177,8 +177,8 @@ bool ZVPopover::handleKey(QKeyEvent* event)
 
 void ZVPopover::moveFocusWithArrow(int key)
 {
-    const PopoverArrow arrow = key == Qt::Key_Left ? PopoverArrow::left
-                               : key == Qt::Key_Up ? PopoverArrow::up
+    const PopoverArrow arrow = key == Qt::Key_Left    ? PopoverArrow::left
+                               : key == Qt::Key_Up    ? PopoverArrow::up
                                : key == Qt::Key_Right ? PopoverArrow::right
                                                       : PopoverArrow::down;
     QList<QWidget*> controls;

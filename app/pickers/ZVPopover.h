@@ -6,9 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
-// A frameless popup shown as the drop-down of a rectangle of a view (a button, or part of a
-// page): below it, or above it when the screen has no room below (`placePopover`), always wholly
-// on the view's screen and, where it fits, within the view's window. It takes the keyboard when
+// A frameless popup shown beside a rectangle of a view (a button, or a note on a page), on the
+// side its caller prefers where there is room (`placePopover`): a button's drop-down below it,
+// a note's editor on its left. It is always wholly on the view's screen and, where it fits,
+// within the view's window. It takes the keyboard when
 // it opens: the chosen entry (a checked button) or else its first control gets the focus, the
 // arrow keys move between its controls as they are laid out (up and down a column, across to
 // the next one; see PopoverArrowKeys.h), Return and Space press the focused button. It closes on a click outside it, on Escape, on close(), when the
@@ -36,8 +37,9 @@ public:
     Appearance appearance() const { return m_appearance; }
     void setAppearance(Appearance appearance);
 
-    // Shows the popover at `rect` (in `view`'s coordinates). A shown popover is moved there.
-    void showRelativeToRect(const QRect& rect, QWidget* view);
+    // Shows the popover beside `rect` (in `view`'s coordinates), on its `preferredEdge` side
+    // where it fits. A shown popover is moved there.
+    void showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge preferredEdge);
     bool isShown() const { return m_shown; }
     // The side of its anchor the popover opened on last.
     PopoverEdge shownEdge() const { return m_shownEdge; }

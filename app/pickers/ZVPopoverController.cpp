@@ -67,7 +67,8 @@ ZVPDFView* ZVPopoverController::selectedPDFView() const
     return contents ? contents->selectedPDFView() : nullptr;
 }
 
-void ZVPopoverController::showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view)
+void ZVPopoverController::showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view,
+                                                    PopoverEdge preferredEdge)
 {
     if (!view)
         return;
@@ -77,7 +78,7 @@ void ZVPopoverController::showPopoverRelativeToRect(const std::optional<QRect>& 
     m_popover->setContentView(this->view());
     onWillShow();
     viewWillAppear();
-    m_popover->showRelativeToRect(rect.value_or(view->rect()), view);
+    m_popover->showRelativeToRect(rect.value_or(view->rect()), view, preferredEdge);
 }
 
 void ZVPopoverController::close()

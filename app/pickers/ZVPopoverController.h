@@ -61,10 +61,11 @@ public:
     // That tab's selected PDF view, or null.
     ZVPDFView* selectedPDFView() const;
 
-    // Shows the popover as the drop-down of `rect` of `view` (its whole bounds without a rect):
-    // below it, else above it (see `placePopover`). A popover shown from another view closes
+    // Shows the popover beside `rect` of `view` (its whole bounds without a rect), on the
+    // `preferredEdge` side where there is room (see `placePopover`): the pickers open below their
+    // buttons, a note's editor to the left of the note. A popover shown from another view closes
     // first and opens again at the new one.
-    void showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view);
+    void showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view, PopoverEdge preferredEdge);
     // Closes the popover, for subclasses ending an interaction.
     void close();
 

@@ -311,7 +311,8 @@ void PDFWindowController::PDF_onZoomOut(QObject*)
 void PDFWindowController::onThemeButtonClickedWithButton(QWidget* button)
 {
     if (button)
-        ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button);
+        ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button,
+                                                                               PopoverEdge::bottom);
 }
 
 bool PDFWindowController::performAction(const QString& action, QObject* sender)

@@ -79,6 +79,35 @@ def journey_note_text(session):
         zv.fail("the note holds '%s', expected '%s'" % (contents, words))
 
 
+def popover_of(node):
+    """The popover (a dialog to assistive technology) that holds the accessible."""
+    while node is not None:
+        if node.getRoleName() == "dialog":
+            return node
+        node = node.parent
+    zv.fail("the focus is in no popover")
+
+
+def journey_note_editor_opens_beside_the_note(session):
+    open_fixture(session)
+    session.menu("Tools", "Note")
+    frame = session.settled_page_frame()
+    # The note goes where the click is, its corner at the pointer; its editor opens on its left,
+    # level with it, not hanging under it.
+    x, y = frame.to_screen(400, 500)
+    session.click_at(x, y)
+    field = session.wait_for_focus("Note text")
+    px, py, pw, ph = session.extents(popover_of(field))
+    if px + pw > x:
+        zv.fail("the note's editor %s is not on the note's left (the note at %d, %d)" % ((px, py, pw, ph), x, y))
+    if not py <= y <= py + ph:
+        zv.fail("the note's editor %s is not beside the note (at %d, %d)" % ((px, py, pw, ph), x, y))
+    session.screenshot("note-editor-beside-the-note")
+    session.type_text("Beside")
+    session.wait_until(lambda: session.text(field) == "Beside", lambda: "the note's field shows '%s'" % session.text(field))
+    session.key("Escape")
+
+
 def focused_name(session):
     try:
         return session.focused().name

@@ -210,17 +210,20 @@ void PDFAnnBar::onAnnButtonClickedWithButton(ZVButton* button)
     VQNotificationCenter::post(PDFContents_SecondaryTBVisibilityDidChange, tab);
 }
 
+// The bar's pickers drop down under their buttons, as the toolbar's do: the bar runs across the
+// window's top, where a popover to a button's left would cover its neighbours.
 void PDFAnnBar::onAnnFontButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnFontPicker>().showPopoverRelativeToRect(std::nullopt, button);
+    ZVPopoverController::shared<AnnFontPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
 }
 
 void PDFAnnBar::onAnnColorButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnColorPicker>().showPopoverRelativeToRect(std::nullopt, button);
+    ZVPopoverController::shared<AnnColorPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
 }
 
 void PDFAnnBar::onAnnLineAspectButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnLineAspectPicker>().showPopoverRelativeToRect(std::nullopt, button);
+    ZVPopoverController::shared<AnnLineAspectPicker>().showPopoverRelativeToRect(std::nullopt, button,
+                                                                                 PopoverEdge::bottom);
 }

@@ -78,7 +78,8 @@ void PDFContentsConainer::layOut()
         if (!m_pagesEditor) {
             // The editor's layout button shows the same picker as the main toolbar's.
             PDFPagesEditorToolbar::setLayoutPickerPresenter([](QWidget* button) {
-                ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button);
+                ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button,
+                                                                                         PopoverEdge::bottom);
             });
             m_pagesEditor = std::make_unique<PDFPagesEditor>();
             m_pagesEditor->setContents(m_contents);

@@ -190,17 +190,17 @@ void PDFMainToolbar::onAnnBarButtonClickedWithButton(ZVButton*)
 
 void PDFMainToolbar::onLayoutButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button);
+    ZVPopoverController::shared<PDFLayoutPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
 }
 
 void PDFMainToolbar::onZoomButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<PDFZoomPicker>().showPopoverRelativeToRect(std::nullopt, button);
+    ZVPopoverController::shared<PDFZoomPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
 }
 
 void PDFMainToolbar::onThemeButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button);
+    ZVPopoverController::shared<ZVThemePicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
 }
 
 void PDFMainToolbar::onSidebarButtonClickedWithButton(ZVButton*)

@@ -851,10 +851,9 @@ TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
         shown.view->convertRectFromPage(note->bounds(), shown.page().get()).toAlignedRect().size());
     const QRect editorFrame = popover->popover()->geometry();
     EXPECT_FALSE(editorFrame.intersects(noteOnScreen)) << "the editor leaves its note in sight";
-    if (popover->popover()->shownEdge() == PopoverEdge::bottom)
-        EXPECT_GT(editorFrame.top(), noteOnScreen.bottom()) << "under the note";
-    else
-        EXPECT_EQ(popover->popover()->shownEdge(), PopoverEdge::top) << "under the note, else over it";
+    EXPECT_EQ(popover->popover()->shownEdge(), PopoverEdge::left) << "beside the note, on its left";
+    EXPECT_LT(editorFrame.right(), noteOnScreen.left());
+    EXPECT_EQ(editorFrame.top(), noteOnScreen.top()) << "level with the note";
     const QImage look = popover->popover()->grab().toImage();
     EXPECT_EQ(QColor(look.pixel(2, 2)), QColor(252, 243, 188)) << "the popover takes the note colour";
     EXPECT_EQ(QColor(look.pixel(look.width() - 3, look.height() / 2)), QColor(252, 243, 188));

@@ -52,7 +52,7 @@ protected:
     T& show()
     {
         T& picker = ZVPopoverController::shared<T>();
-        picker.showPopoverRelativeToRect(std::nullopt, button);
+        picker.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
         drainEvents();
         changesWhenShown = contents->selectedPDFView()->zvDocument()->numberOfChanges();
         return picker;

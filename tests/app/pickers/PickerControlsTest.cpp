@@ -35,7 +35,7 @@ protected:
     T& show()
     {
         T& picker = ZVPopoverController::shared<T>();
-        picker.showPopoverRelativeToRect(std::nullopt, button);
+        picker.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
         drainEvents();
         return picker;
     }

@@ -55,7 +55,7 @@ TEST_F(PickerLooksTest, EveryControlHasAnAccessibleNameAndImageButtonsATooltip)
 {
     contents->setSplitMode(PDFSplitViewMode::horizontal);
     for (const auto& [name, picker] : named()) {
-        picker->showPopoverRelativeToRect(std::nullopt, button);
+        picker->showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
         drainEvents();
         int controls = 0;
         for (QWidget* child : picker->view()->findChildren<QWidget*>()) {
@@ -83,7 +83,7 @@ TEST_F(PickerLooksTest, PickersDrawInTheLightAndTheDarkTheme)
     for (ZVTheme* theme : {ZVThemeProvider::blue(), ZVThemeProvider::night()}) {
         ZVThemeProvider::setCurrent(theme);
         for (const auto& [name, picker] : named()) {
-            picker->showPopoverRelativeToRect(std::nullopt, button);
+            picker->showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
             drainEvents();
             ASSERT_TRUE(picker->isShown()) << name.toStdString();
             const QImage shot = picker->popover()->grab().toImage();

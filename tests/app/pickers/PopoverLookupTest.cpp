@@ -91,14 +91,14 @@ TEST_F(PopoverLookupTest, NeverShownFindsNothing)
 
 TEST_F(PopoverLookupTest, AStartTabGivesNoContents)
 {
-    popover.showPopoverRelativeToRect(std::nullopt, button);
+    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
     EXPECT_EQ(popover.selectedContents(), nullptr);
     EXPECT_EQ(popover.selectedPDFView(), nullptr);
 }
 
 TEST_F(PopoverLookupTest, FindsTheSelectedDocumentTabAfreshEachTime)
 {
-    popover.showPopoverRelativeToRect(std::nullopt, button);
+    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
     selectTab(1);
     EXPECT_EQ(popover.selectedContents(), static_cast<ZVDocumentTab*>(documentTab));
     // No view of the tab has had the focus yet.
@@ -117,18 +117,18 @@ TEST_F(PopoverLookupTest, FindsTheSelectedDocumentTabAfreshEachTime)
 TEST_F(PopoverLookupTest, ShownFromInsideTheTabFindsItsWindow)
 {
     selectTab(1);
-    popover.showPopoverRelativeToRect(std::nullopt, documentTab->pdfView);
+    popover.showPopoverRelativeToRect(std::nullopt, documentTab->pdfView, PopoverEdge::bottom);
     EXPECT_EQ(popover.selectedContents(), static_cast<ZVDocumentTab*>(documentTab));
 }
 
 TEST_F(PopoverLookupTest, AViewOutsideATabbedWindowOrGoneFindsNothing)
 {
     ButtonWindow plain(QRect(50, 50, 200, 100), {QRect(10, 10, 80, 20)});
-    popover.showPopoverRelativeToRect(std::nullopt, plain.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, plain.buttons[0], PopoverEdge::bottom);
     EXPECT_EQ(popover.selectedContents(), nullptr);
 
     selectTab(1);
-    popover.showPopoverRelativeToRect(std::nullopt, button);
+    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
     ASSERT_NE(popover.selectedContents(), nullptr);
     delete button;
     button = nullptr;
@@ -139,7 +139,7 @@ TEST_F(PopoverLookupTest, AViewOutsideATabbedWindowOrGoneFindsNothing)
 TEST_F(PopoverLookupTest, AClosedWindowFindsNothing)
 {
     selectTab(1);
-    popover.showPopoverRelativeToRect(std::nullopt, button);
+    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
     popover.close();
     ASSERT_TRUE(controller->close());
     EXPECT_EQ(popover.selectedContents(), nullptr);

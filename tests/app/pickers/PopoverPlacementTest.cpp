@@ -30,7 +30,7 @@ class PopoverPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(PopoverPlacementTest, OpensAsTheAnchorsDropDownOnScreen)
 {
     const PlacementCase& c = GetParam();
-    const PopoverPlacement placement = placePopover(kSize, c.anchor, c.window, kScreen, kGap);
+    const PopoverPlacement placement = placePopover(kSize, c.anchor, c.window, kScreen, kGap, PopoverEdge::bottom);
     EXPECT_EQ(placement.frame, c.expectedFrame);
     EXPECT_EQ(placement.edge, c.expectedEdge);
     EXPECT_TRUE(kScreen.contains(placement.frame));
@@ -75,18 +75,47 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"no room anywhere", QRect(0, 30, 800, 520), kWindow, QRect(300, 500, 200, 100),
                                     PopoverEdge::bottom}));
 
-TEST(PopoverPlacement, NeverCoversItsButtonWhereverTheButtonIs)
+// A note's editor prefers the note's left: beside it, level with its top, else on its right,
+// and below or above it only where neither side has room.
+TEST(PopoverPlacement, BesideTheNoteOnItsLeftWhereThereIsRoom)
 {
-    // Buttons all over the screen, of toolbar size and larger.
-    for (int x = 0; x + 30 <= kScreen.width(); x += 35) {
-        for (int y = 0; y + 30 <= kScreen.height(); y += 35) {
-            for (const QSize button : {QSize(30, 30), QSize(120, 24)}) {
-                const QRect anchor(QPoint(x, y), button);
-                if (!kScreen.contains(anchor))
-                    continue;
-                const PopoverPlacement placement = placePopover(kSize, anchor, kWindow, kScreen, kGap);
-                ASSERT_TRUE(kScreen.contains(placement.frame)) << x << "," << y;
-                ASSERT_FALSE(placement.frame.intersects(anchor)) << x << "," << y;
+    const QRect note(385, 285, 24, 24);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QRect expectedFrame;
+        PopoverEdge expectedEdge;
+    } cases[] = {
+        {"room on the left", note, QRect(181, 285, 200, 100), PopoverEdge::left},
+        {"near the screen's left edge", QRect(100, 285, 24, 24), QRect(128, 285, 200, 100), PopoverEdge::right},
+        // Neither side has room: below it, centred on it.
+        {"no room on either side", QRect(150, 285, 500, 24), QRect(300, 313, 200, 100), PopoverEdge::bottom},
+        // Level with the note's top would run out of the window: slid up, still beside it.
+        {"near the window's bottom", QRect(385, 550, 24, 16), QRect(181, 470, 200, 100), PopoverEdge::left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PopoverPlacement placement = placePopover(kSize, c.anchor, kWindow, kScreen, kGap, PopoverEdge::left);
+        EXPECT_EQ(placement.frame, c.expectedFrame);
+        EXPECT_EQ(placement.edge, c.expectedEdge);
+        EXPECT_FALSE(placement.frame.intersects(c.anchor));
+    }
+}
+
+TEST(PopoverPlacement, NeverCoversItsAnchorWhereverItIsAndWhicheverSideItPrefers)
+{
+    // Buttons and notes all over the screen, of toolbar size and larger.
+    for (const PopoverEdge preferred : {PopoverEdge::left, PopoverEdge::bottom, PopoverEdge::right, PopoverEdge::top}) {
+        for (int x = 0; x + 30 <= kScreen.width(); x += 35) {
+            for (int y = 0; y + 30 <= kScreen.height(); y += 35) {
+                for (const QSize button : {QSize(30, 30), QSize(120, 24)}) {
+                    const QRect anchor(QPoint(x, y), button);
+                    if (!kScreen.contains(anchor))
+                        continue;
+                    const PopoverPlacement placement = placePopover(kSize, anchor, kWindow, kScreen, kGap, preferred);
+                    ASSERT_TRUE(kScreen.contains(placement.frame)) << int(preferred) << ": " << x << "," << y;
+                    ASSERT_FALSE(placement.frame.intersects(anchor)) << int(preferred) << ": " << x << "," << y;
+                }
             }
         }
     }
@@ -95,7 +124,7 @@ TEST(PopoverPlacement, NeverCoversItsButtonWhereverTheButtonIs)
 TEST(PopoverPlacement, KeepsTheTopLeftOnAScreenTooSmallForIt)
 {
     const QRect smallScreen(0, 0, 150, 80);
-    const PopoverPlacement placement = placePopover(kSize, QRect(10, 10, 20, 20), QRect(), smallScreen, 4);
+    const PopoverPlacement placement = placePopover(kSize, QRect(10, 10, 20, 20), QRect(), smallScreen, 4, PopoverEdge::bottom);
     EXPECT_EQ(placement.frame.topLeft(), QPoint(0, 0));
 }
 

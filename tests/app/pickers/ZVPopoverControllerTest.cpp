@@ -92,7 +92,7 @@ TEST_F(PopoverControllerTest, OpensAsItsButtonsDropDown)
         SCOPED_TRACE(c.name);
         ButtonWindow window(c.windowFrame.translated(screen.topLeft()), {c.button});
         QPushButton* button = window.buttons[0];
-        popover.showPopoverRelativeToRect(std::nullopt, button);
+        popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
         ASSERT_TRUE(popover.isShown());
         EXPECT_EQ(popover.popover()->shownEdge(), c.shown);
         const QRect frame = globalFrame(popover.popover());
@@ -116,10 +116,10 @@ TEST_F(PopoverControllerTest, AnchorsToTheGivenRectElseToTheWholeView)
     QPushButton* button = window.buttons[0];
     const QRect anchor = globalFrame(button);
 
-    popover.showPopoverRelativeToRect(QRect(80, 0, 20, 10), button);
+    popover.showPopoverRelativeToRect(QRect(80, 0, 20, 10), button, PopoverEdge::bottom);
     EXPECT_EQ(globalFrame(popover.popover()).topLeft(), anchor.topLeft() + QPoint(90 - kW / 2, 10 + kGap));
 
-    popover.showPopoverRelativeToRect(std::nullopt, button);
+    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
     EXPECT_EQ(globalFrame(popover.popover()).topLeft(), anchor.topLeft() + QPoint(50 - kW / 2, 20 + kGap));
 }
 
@@ -127,7 +127,7 @@ TEST_F(PopoverControllerTest, ShowRunsTheHooksThenShowsTheView)
 {
     ButtonWindow window = middleWindow();
     EXPECT_EQ(popover.positioningView(), nullptr);
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     EXPECT_EQ(popover.hooks, QStringList({"willShow", "theme:shown"}));
     EXPECT_FALSE(popover.visibleDuringWillShow);
     EXPECT_TRUE(popover.isShown());
@@ -166,7 +166,7 @@ TEST_F(PopoverControllerTest, ClosesByCloseEscapeOrAClickOutside)
         QPushButton* toggle = window.buttons[0];
         toggle->setChecked(true);
         popover.hooks.clear();
-        popover.showPopoverRelativeToRect(std::nullopt, toggle);
+        popover.showPopoverRelativeToRect(std::nullopt, toggle, PopoverEdge::bottom);
         ASSERT_TRUE(popover.isShown());
 
         c.close(popover, window.buttons[1]);
@@ -188,13 +188,13 @@ TEST_F(PopoverControllerTest, ClosingLeavesOtherViewsAlone)
     other->setChecked(true);
     QSignalSpy plainToggled(plain, &QAbstractButton::toggled);
 
-    popover.showPopoverRelativeToRect(std::nullopt, plain);
+    popover.showPopoverRelativeToRect(std::nullopt, plain, PopoverEdge::bottom);
     popover.close();
     EXPECT_EQ(plainToggled.count(), 0);
     EXPECT_TRUE(other->isChecked());
 
     // A positioning view that is no button at all.
-    popover.showPopoverRelativeToRect(std::nullopt, window.window.get());
+    popover.showPopoverRelativeToRect(std::nullopt, window.window.get(), PopoverEdge::bottom);
     popover.close();
     EXPECT_TRUE(other->isChecked());
     expectHidden();
@@ -207,12 +207,12 @@ TEST_F(PopoverControllerTest, ShowingFromAnotherButtonClosesFirstAndMovesTheSame
     QPushButton* first = window.buttons[0];
     QPushButton* second = window.buttons[1];
     first->setChecked(true);
-    popover.showPopoverRelativeToRect(std::nullopt, first);
+    popover.showPopoverRelativeToRect(std::nullopt, first, PopoverEdge::bottom);
     ZVPopover* shownPopover = popover.popover();
     const qsizetype windowsWhileShown = QApplication::topLevelWidgets().size();
 
     second->setChecked(true);
-    popover.showPopoverRelativeToRect(std::nullopt, second);
+    popover.showPopoverRelativeToRect(std::nullopt, second, PopoverEdge::bottom);
     EXPECT_EQ(popover.hooks, QStringList({"willShow", "theme:shown", "willClose", "willShow", "theme:shown"}));
     EXPECT_FALSE(first->isChecked());
     EXPECT_TRUE(second->isChecked());
@@ -228,7 +228,7 @@ TEST_F(PopoverControllerTest, ShowingFromAnotherButtonClosesFirstAndMovesTheSame
 TEST_F(PopoverControllerTest, FollowsTheThemeOnlyWhileShown)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     EXPECT_EQ(popover.popover()->appearance(), ZVPopover::Appearance::vibrantLight);
     const QColor lightBackground = popover.popover()->palette().color(QPalette::Window);
 
@@ -244,14 +244,14 @@ TEST_F(PopoverControllerTest, FollowsTheThemeOnlyWhileShown)
     EXPECT_EQ(popover.hooks.count("theme:changed"), 1);
 
     // Shown again, it opens in the current theme.
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     EXPECT_EQ(popover.popover()->appearance(), ZVPopover::Appearance::vibrantLight);
 }
 
 TEST_F(PopoverControllerTest, ClosesWhenAnotherWindowTakesTheFocus)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     ASSERT_TRUE(popover.isShown());
 
     QWidget other(nullptr, Qt::FramelessWindowHint);
@@ -268,7 +268,7 @@ TEST_F(PopoverControllerTest, ClosesWhenAnotherWindowTakesTheFocus)
 TEST_F(PopoverControllerTest, ClosesWhenTheApplicationLosesFocus)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(popover.isShown());
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -280,7 +280,7 @@ TEST_F(PopoverControllerTest, ClosesWhenTheApplicationLosesFocus)
 TEST_F(PopoverControllerTest, ClosesWhenItsViewGoesAway)
 {
     auto window = std::make_unique<ButtonWindow>(middleWindow());
-    popover.showPopoverRelativeToRect(std::nullopt, window->buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window->buttons[0], PopoverEdge::bottom);
     window.reset();
     expectHidden();
     EXPECT_EQ(popover.positioningView(), nullptr);
@@ -290,7 +290,7 @@ TEST_F(PopoverControllerTest, ClosesWhenItsViewGoesAway)
 TEST_F(PopoverControllerTest, IsADialogNamedByItsTitle)
 {
     ButtonWindow window = middleWindow();
-    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    popover.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(popover.popover());
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Dialog);
@@ -346,7 +346,7 @@ TEST_F(PopoverControllerTest, TakesTheKeyboardWhenItOpens)
 {
     ButtonWindow window = middleWindow();
     ThreeChoicePopover picker;
-    picker.showPopoverRelativeToRect(std::nullopt, window.buttons[0]);
+    picker.showPopoverRelativeToRect(std::nullopt, window.buttons[0], PopoverEdge::bottom);
     ASSERT_TRUE(picker.isShown());
     EXPECT_EQ(QApplication::focusWidget(), picker.choices[1]) << "the entry in force has the focus";
 

@@ -38,7 +38,7 @@ TEST_F(PopoverLookupTest, FindsTheDocumentTabAndNothingInAStartTab)
     window->openNewTab();
     ASSERT_TRUE(qobject_cast<NewTabContents*>(window->tabStripModel()->getSelectedTabContents()));
 
-    popover.showPopoverRelativeToRect(std::nullopt, button);
+    popover.showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
     EXPECT_EQ(popover.selectedContents(), nullptr);
     EXPECT_EQ(popover.selectedPDFView(), nullptr);
 
@@ -50,7 +50,7 @@ TEST_F(PopoverLookupTest, FindsTheDocumentTabAndNothingInAStartTab)
     EXPECT_EQ(popover.selectedPDFView(), document->primaryPDFView());
 
     // Shown from the tab's own PDF view, it finds the same tab.
-    popover.showPopoverRelativeToRect(std::nullopt, document->primaryPDFView());
+    popover.showPopoverRelativeToRect(std::nullopt, document->primaryPDFView(), PopoverEdge::bottom);
     EXPECT_EQ(popover.selectedContents(), static_cast<ZVDocumentTab*>(document));
 }
 
