@@ -127,30 +127,36 @@ QWidget* PDFLayoutPicker::loadView()
     separator->setAccessibleName(tr("Separator"));
     m_separator = separator;
 
-    caption(view, tr("DOCUMENTS"), QRect(12, top + 8, 200, 16));
-    m_leftThumb = new ZVLayoutPreviewImageView(view);
-    m_leftThumb->setGeometry(16, top + 28, kThumbSize, kThumbSize);
+    // The document part's controls live in one widget that is hidden with the part: cutting the
+    // popover's height alone would leave them under its edge, unseen but reached by Tab.
+    auto* documentPart = new QWidget(view);
+    documentPart->setGeometry(0, top, kWidth, kDocumentPartHeight);
+    m_documentPart = documentPart;
+    caption(documentPart, tr("DOCUMENTS"), QRect(12, 8, 200, 16));
+    m_leftThumb = new ZVLayoutPreviewImageView(documentPart);
+    m_leftThumb->setGeometry(16, 28, kThumbSize, kThumbSize);
     m_leftThumb->setAccessibleName(tr("Left Document Preview"));
-    m_rightThumb = new ZVLayoutPreviewImageView(view);
-    m_rightThumb->setGeometry(kWidth - 16 - kThumbSize, top + 28, kThumbSize, kThumbSize);
+    m_rightThumb = new ZVLayoutPreviewImageView(documentPart);
+    m_rightThumb->setGeometry(kWidth - 16 - kThumbSize, 28, kThumbSize, kThumbSize);
     m_rightThumb->setAccessibleName(tr("Right Document Preview"));
 
-    auto textButton = [view](const QString& text, const QString& name, const QRect& frame) {
-        auto* button = new QToolButton(view);
+    auto textButton = [documentPart](const QString& text, const QString& name, const QRect& frame) {
+        auto* button = new QToolButton(documentPart);
         button->setText(text);
         button->setAccessibleName(name);
         button->setToolTip(name);
         button->setGeometry(frame);
         return button;
     };
-    m_swapButton = textButton(QStringLiteral("\u21c4"), tr("Swap Views"), QRect(kWidth / 2 - 12, top + 62, 24, 24));
+    m_swapButton = textButton(QStringLiteral("\u21c4"), tr("Swap Views"), QRect(kWidth / 2 - 12, 62, 24, 24));
     connect(m_swapButton, &QToolButton::clicked, this, &PDFLayoutPicker::onSplitSwapButtonClicked);
     m_leftChangeButton =
-        textButton(tr("Open\u2026"), tr("Open a Document in the Left View"), QRect(16, top + 128, kThumbSize, 24));
+        textButton(tr("Open\u2026"), tr("Open a Document in the Left View"), QRect(16, 128, kThumbSize, 24));
     m_rightChangeButton = textButton(tr("Open\u2026"), tr("Open a Document in the Right View"),
-                                     QRect(kWidth - 16 - kThumbSize, top + 128, kThumbSize, 24));
+                                     QRect(kWidth - 16 - kThumbSize, 128, kThumbSize, 24));
     connect(m_leftChangeButton, &QToolButton::clicked, this, [this] { onDocChangeButtonClicked(0); });
     connect(m_rightChangeButton, &QToolButton::clicked, this, [this] { onDocChangeButtonClicked(1); });
+    documentPart->hide();
     return view;
 }
 
@@ -182,6 +188,7 @@ void PDFLayoutPicker::markSplitMode(PDFSplitViewMode mode)
     }
     const bool split = mode != PDFSplitViewMode::none;
     m_separator->setVisible(split);
+    m_documentPart->setVisible(split);
     view()->setFixedSize(kWidth, split ? m_totalHeight : m_totalHeight - kDocumentPartHeight);
 }
 

@@ -47,6 +47,8 @@ public:
     ZVLayoutPreviewImageView* leftThumbImageView() const { return m_leftThumb; }
     ZVLayoutPreviewImageView* rightThumbImageView() const { return m_rightThumb; }
     QWidget* dashedLineSeparator() const { return m_separator; }
+    // The previews and the swap and open buttons; hidden while the tab is not split.
+    QWidget* documentPart() const { return m_documentPart; }
     int totalHeight() const { return m_totalHeight; }
 
     void onPageLayoutButtonClicked(int tag);
@@ -80,6 +82,7 @@ private:
     QPointer<QLabel> m_splitHoriMark;
     QPointer<QLabel> m_splitVertMark;
     QPointer<QWidget> m_separator;
+    QPointer<QWidget> m_documentPart;
     QPointer<ZVLayoutPreviewImageView> m_leftThumb;
     QPointer<ZVLayoutPreviewImageView> m_rightThumb;
     QPointer<QToolButton> m_swapButton;

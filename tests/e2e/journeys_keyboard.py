@@ -149,6 +149,52 @@ def journey_pickers_drop_down_from_their_buttons(session):
                            "the %s picker did not close on Escape" % picker)
 
 
+@zv.with_window_manager
+def journey_layout_picker_keeps_the_keyboard_on_what_it_shows(session):
+    path = write_pages(session, "layout.pdf", 1)
+    session.start(path)
+    session.wait_for("layout", "page tab")
+    hidden = {"Swap Views", "Open a Document in the Left View", "Open a Document in the Right View"}
+
+    def walk(popover, count):
+        """The names Tab reaches in the popover; each must lie inside it."""
+        px, py, pw, ph = popover
+        names = []
+        for _ in range(count):
+            node = session.press_for_focus("Tab")
+            if node is None:
+                continue
+            x, y, w, h = session.extents(node)
+            if x < px or y < py or x + w > px + pw or y + h > py + ph:
+                zv.fail("Tab reached %s at %s, outside the layout picker %s" % (focus_name(node), (x, y, w, h), popover))
+            names.append(node.name)
+        return names
+
+    # Not split: the picker leaves its document part out, and the keyboard stays off it.
+    session.click(session.wait_for("Layout"))
+    reached = walk(popover_frame(session, "Layout"), 8)
+    if hidden & set(reached):
+        zv.fail("Tab reached the controls the picker leaves out: %s" % sorted(hidden & set(reached)))
+    session.screenshot("layout-picker-not-split")
+    session.key("Escape")
+    session.wait_until(lambda: dialog_of_or_none(session.focused()) is None, "Escape did not close the layout picker")
+
+    # Split side by side: the document part shows and Tab reaches its controls.
+    session.click(session.wait_for("Layout"))
+    popover_frame(session, "Layout")
+    session.tab_to("Split Side by Side")
+    session.key("space")
+    session.wait_until(lambda: len(session.find_all("Document view")) == 2, "Space on Split Side by Side did not split the tab")
+    session.key("Escape")
+    session.wait_until(lambda: dialog_of_or_none(session.focused()) is None, "Escape did not close the layout picker")
+    session.click(session.wait_for("Layout"))
+    reached = walk(popover_frame(session, "Layout"), 12)
+    if not hidden <= set(reached):
+        zv.fail("split, Tab did not reach %s (it reached %s)" % (sorted(hidden - set(reached)), reached))
+    session.screenshot("layout-picker-split")
+    session.key("Escape")
+
+
 def dialog_of_or_none(node):
     try:
         while node is not None:

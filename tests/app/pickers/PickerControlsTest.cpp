@@ -15,6 +15,8 @@
 #include "tabwin/TabStripModel.h"
 #include "theme/ZVThemeProvider.h"
 
+#include <QApplication>
+#include <QSet>
 #include <QTest>
 
 using namespace pickertest;
@@ -118,6 +120,45 @@ TEST_F(PickerControlsTest, PickersShownFromAStartTabChangeNothing)
     layout.twoPagesButton()->click();
     EXPECT_EQ(contents->splitMode(), PDFSplitViewMode::none);
     EXPECT_EQ(view->displayMode(), kPDFDisplaySinglePageContinuous);
+}
+
+// Every control Tab reaches in the popover, going once round (and a little more).
+QSet<QWidget*> reachedByTab()
+{
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 16 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    return reached;
+}
+
+TEST_F(PickerControlsTest, LayoutPickerKeepsTheKeyboardOffTheDocumentPartItLeavesOut)
+{
+    PDFLayoutPicker& picker = show<PDFLayoutPicker>();
+    ASSERT_EQ(contents->splitMode(), PDFSplitViewMode::none);
+    QWidget* const documentControls[] = {picker.swapButton(), picker.docChangeButton(0), picker.docChangeButton(1)};
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QSet<QWidget*> reached = reachedByTab();
+    EXPECT_TRUE(reached.contains(picker.twoPagesButton())) << "Tab goes round the controls shown";
+    for (QWidget* control : documentControls) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        EXPECT_FALSE(control->isVisibleTo(picker.popover()));
+        EXPECT_FALSE(reached.contains(control)) << "Tab reaches a control under the popover's edge";
+    }
+
+    picker.splitButton(PDFSplitViewMode::horizontal)->click();
+    ASSERT_EQ(contents->splitMode(), PDFSplitViewMode::horizontal);
+    show<PDFLayoutPicker>();
+    reached = reachedByTab();
+    for (QWidget* control : documentControls) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        EXPECT_TRUE(control->isVisibleTo(picker.popover()));
+        EXPECT_TRUE(reached.contains(control)) << "split, the document part takes the keyboard";
+        const QRect onPopover(control->mapTo(picker.popover(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(picker.popover()->rect().contains(onPopover)) << "inside the popover";
+    }
+    picker.splitButton(PDFSplitViewMode::none)->click();
 }
 
 TEST_F(PickerControlsTest, LayoutPickerSplitsSwapsAndOpensAFileInTheRightView)
