@@ -1,7 +1,10 @@
 #include "ZVThemedMenus.h"
 
 #include "theme/ZVTheme.h"
+#include "theme/ZVThemeProvider.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -22,14 +25,50 @@ QPalette darkMenuPalette(const ZVTheme& theme)
     return colours;
 }
 
+// An empty palette sets no colour of its own: what has it inherits again.
+QPalette menuPalette(const ZVTheme& theme)
+{
+    return theme.isDark() ? darkMenuPalette(theme) : QPalette();
+}
+
+// Colours a menu the moment before it shows, so it opens in the theme of the moment, whenever
+// and by whomever it was made.
+class MenuThemeFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* menu = qobject_cast<QMenu*>(watched))
+                applyThemeToMenu(*menu, *ZVThemeProvider::current());
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void applyThemeToMenuBar(QMenuBar& bar, const ZVTheme& theme)
 {
-    // An empty palette sets no colour of its own: the bar and its menus inherit again.
-    const QPalette colours = theme.isDark() ? darkMenuPalette(theme) : QPalette();
+    const QPalette colours = menuPalette(theme);
     bar.setPalette(colours);
     // Menus open as windows of their own, which take no colours from the bar.
     for (QMenu* menu : bar.findChildren<QMenu*>())
         menu->setPalette(colours);
+}
+
+void applyThemeToMenu(QMenu& menu, const ZVTheme& theme)
+{
+    menu.setPalette(menuPalette(theme));
+}
+
+void followThemeInEveryMenu()
+{
+    static const bool installed = [] {
+        QCoreApplication::instance()->installEventFilter(new MenuThemeFollower(QCoreApplication::instance()));
+        return true;
+    }();
+    Q_UNUSED(installed);
 }

@@ -219,6 +219,7 @@ void PDFWindowController::buildMenus()
     // its menu would show disabled must not run from its key either.
     qApp->installEventFilter(this);
     applyThemeToMenuBar(*bar, *ZVThemeProvider::current());
+    followThemeInEveryMenu();
     VQNotificationCenter::addObserver(this, &PDFWindowController::onMenuBarThemeChanged,
                                       QString::fromLatin1(Global_ThemeDidChange), nullptr);
 }

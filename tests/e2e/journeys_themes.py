@@ -3,6 +3,9 @@
 editor's grid turn dark with the night theme and light again with a light one, read from the
 screen."""
 
+import re
+import subprocess
+
 import journeys_pages as pages
 import zvharness as zv
 
@@ -74,6 +77,70 @@ def journey_scroll_bars_follow_the_theme(session):
     _assert_bars(session, grid, "Night", dark=True)
     _switch(session, "Blue", grid, dark=False)
     _switch(session, "Night", grid, dark=True)
+
+
+def _shown_windows(session):
+    """The program's windows on the screen, by X id: menus are windows of their own, which
+    assistive technology does not reach."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "zelvado"],
+                           env=session.env, capture_output=True, text=True).stdout.split()
+    return set(found)
+
+
+def _geometry(session, window):
+    info = subprocess.run(["xwininfo", "-id", window], env=session.env, capture_output=True, text=True).stdout
+    return tuple(int(re.search(r"%s:\s+(-?\d+)" % key, info).group(1))
+                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def _assert_menu(session, opened_by, open_menu, dark):
+    """Opens a menu and reads it from the screen, away from its first item (which the pointer may
+    light): dark or light like the window."""
+    before = _shown_windows(session)
+    open_menu()
+    opened = session.wait_until(lambda: _shown_windows(session) - before, "%s opened no menu" % opened_by)
+    x, y, w, h = _geometry(session, opened.pop())
+    grey = _mean_grey(session, (x + w // 2, y + h // 3, w // 2 - 6, h // 2))
+    if (grey > DARK_AT_MOST) if dark else (grey < LIGHT_AT_LEAST):
+        zv.fail("the menu of %s reads as grey %d in the %s theme" % (opened_by, grey, "night" if dark else "light"))
+    session.screenshot("%s-%s-%s" % (session.journey, opened_by.replace(" ", "-"), "night" if dark else "light"))
+    session.key("Escape")
+    session.wait_until(lambda: _shown_windows(session) <= before, "Escape did not close the menu of %s" % opened_by)
+
+
+def journey_every_menu_of_the_window_follows_the_theme(session):
+    # The manual has a table of contents; an annotation and a bookmark are added for the lists.
+    path = session.copy_in(zv.repository_corpus_path("R-exts.pdf"))
+    session.start(path)
+    session.wait_for("R-exts", "page tab")
+    session.menu("Go", "Add Bookmark")
+    session.menu("Tools", "Square")
+    session.drag(300, 300, 400, 380, session.settled_page_frame())
+    session.menu("Tools", "Select")
+
+    for theme, dark in (("Night", True), ("Blue", False)):
+        session.menu("View", "Theme", theme)
+        page_point = session.settled_page_frame().to_screen(300, 500)
+        _assert_menu(session, "the page", lambda: session.click_at(*page_point, button=3), dark)
+
+        # A right click on a list's rows, near its top: the page's group row or the square's, the
+        # bookmark's.
+        session.menu("View", "Sidebar", "Annotations")
+        rows = session.wait_for("Annotations", "tree")
+        _assert_menu(session, "the annotation list", lambda: session.click(rows, button=3, dy=40), dark)
+
+        session.menu("View", "Sidebar", "Bookmarks")
+        session.wait_for("Bookmarks ( 1 )", "label")
+        rows = session.wait_for("Bookmarks", "tree")
+        _assert_menu(session, "the bookmark list", lambda: session.click(rows, button=3, dy=40), dark)
+
+        # The manual opens with its table of contents, so that list comes last.
+        session.menu("View", "Sidebar", "Table of Contents")
+        row = session.wait_for("Acknowledgements", root=session.wait_for("Table of contents"))
+        _assert_menu(session, "the table of contents", lambda: session.click(row, button=3), dark)
+
+        share = session.wait_for("Share")
+        _assert_menu(session, "the Share button", lambda: session.click(share), dark)
 
 
 if __name__ == "__main__":

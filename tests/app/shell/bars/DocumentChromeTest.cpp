@@ -46,6 +46,10 @@
 #include <QSplitter>
 #include <QTest>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 using namespace shelltest;
 
 namespace {
@@ -309,6 +313,44 @@ TEST_F(DocumentChromeTest, TheMenuBarAndTheSidebarTitleFollowTheTheme)
             EXPECT_EQ(menu->palette().color(QPalette::WindowText), bar->palette().color(QPalette::WindowText));
         }
         EXPECT_EQ(title->palette().color(QPalette::WindowText), theme->labelColor());
+    }
+    ZVThemeProvider::setCurrent(before);
+}
+
+// The menus that open over the window, not from its menu bar, turn dark and light with it too.
+TEST_F(DocumentChromeTest, ThePagesMenuAndTheShareMenuFollowTheTheme)
+{
+    ZVTheme* before = ZVThemeProvider::current();
+    QMenuBar* bar = window->window()->menuBar();
+    QWidget* page = contents->primaryPDFView()->viewport();
+    auto openPageMenu = [page] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 100), page->mapToGlobal(QPoint(100, 100)));
+        QApplication::sendEvent(page, &event);
+        drainEvents();
+    };
+    auto openShareMenu = [this] {
+        toolbar()->onShareWithButton(toolbar()->shareButton());
+        drainEvents();
+    };
+    for (ZVTheme* theme : {ZVThemeProvider::night(), ZVThemeProvider::red(), ZVThemeProvider::night()}) {
+        ZVThemeProvider::setCurrent(theme);
+        drainEvents();
+        for (const auto& [name, open] :
+             {std::pair<const char*, std::function<void()>>{"page", openPageMenu}, {"share", openShareMenu}}) {
+            SCOPED_TRACE(std::string(name) + " in theme " + std::to_string(theme->id()));
+            open();
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu && menu->isVisible());
+            EXPECT_EQ(menu->palette().color(QPalette::Window), bar->palette().color(QPalette::Window));
+            EXPECT_EQ(menu->palette().color(QPalette::WindowText), bar->palette().color(QPalette::WindowText));
+            // The same background as the menu bar's menus.
+            const QImage look = menu->grab().toImage();
+            const QImage barMenu = bar->findChild<QMenu*>()->grab().toImage();
+            EXPECT_EQ(look.pixel(look.width() - 3, look.height() / 2),
+                      barMenu.pixel(barMenu.width() - 3, barMenu.height() / 2));
+            menu->close();
+            drainEvents();
+        }
     }
     ZVThemeProvider::setCurrent(before);
 }
