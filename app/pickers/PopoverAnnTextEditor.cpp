@@ -83,9 +83,9 @@ QAbstractButton* PopoverAnnTextEditor::removeButton()
 void PopoverAnnTextEditor::showBesideRect(const QRect& rect, QWidget* view)
 {
     showPopoverRelativeToRect(rect, view, PopoverEdge::left);
-    // A note's editor takes the keys: where it fits, it stays inside the note's window, above
-    // a note at the foot of the page view rather than below the window's bottom edge, out of
-    // the user's sight.
+    // A note's editor takes the keys: where it fits, it stays inside the note's window rather
+    // than past the window's edge, out of the user's sight (beside a note at the foot of the
+    // page view, say, where the screen ends below the window).
     ZVPopover* shown = popover();
     const QWidget* window = view ? view->window() : nullptr;
     if (!shown || !shown->isShown() || !window || window == shown)
