@@ -51,5 +51,5 @@ std::optional<PDFAnnotationAppearance> ZVDrawnAppearance(const QRectF& rect, con
     }
     if (bytes.isEmpty())
         return std::nullopt;
-    return PDFAnnotationAppearance{bytes, placed};
+    return PDFAnnotationAppearance{bytes, rect};
 }

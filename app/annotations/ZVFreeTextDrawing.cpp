@@ -6,7 +6,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +19,11 @@ constexpr qreal kClickWidth = 100.0;
 constexpr qreal kClickInset = 5.0;
 constexpr qreal kLineExtra = 6.0;
 constexpr qreal kDefaultPointSize = 12.0;
+// Where readers that draw a box from its properties put its first baseline, below the top of its
+// text: 0.8 of the font's size (MuPDF; Poppler within a point of it).
+constexpr qreal kFirstBaseline = 0.8;
+// Room kept past a width the layout measured, for its rounding.
+constexpr qreal kWidthSlack = 0.5;
 // Tab stops every 28 points, as text fields place them by default.
 constexpr qreal kTabStopDistance = 28.0;
 
@@ -46,6 +54,11 @@ QFont fontForPageSpace(const QFont& font, const QPaintDevice* device)
 }
 
 } // namespace
+
+qreal ZVFreeTextFirstLineLift(qreal ascent, qreal fontSize, qreal padding)
+{
+    return std::clamp(ascent - kFirstBaseline * fontSize, 0.0, std::max(0.0, padding));
+}
 
 QRectF ZVFreeTextTextRect(const QRectF& bounds, qreal borderWidth)
 {
@@ -80,12 +93,15 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
         ZVEnterUprightFrame(painter, bounds, turn);
         const QSizeF shown = ZVShownSize(textRect.size(), turn);
         const qreal inset = ZVFreeTextPadding + borderWidth;
-        const QRectF local(inset, inset, shown.width(), shown.height());
+        const QFont font = fontForPageSpace(style.font, painter.device());
+        const qreal lift = ZVFreeTextFirstLineLift(QFontMetricsF(font, painter.device()).ascent(),
+                                                   pagePointSize(style.font), ZVFreeTextPadding);
+        const QRectF local(inset, inset - lift, shown.width(), shown.height() + lift);
         QTextOption option(style.alignment | Qt::AlignTop);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setUseDesignMetrics(true);
         option.setTabStopDistance(kTabStopDistance);
-        painter.setFont(fontForPageSpace(style.font, painter.device()));
+        painter.setFont(font);
         painter.setPen(style.fontColor.isValid() ? style.fontColor : QColor(Qt::black));
         painter.drawText(local, text, option);
     }
@@ -112,21 +128,146 @@ qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextS
     // An empty box (or one ending in a line end) still holds a line for the caret.
     QString shown = text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? text + QLatin1Char(' ') : text;
     const QRectF used = painter.boundingRect(QRectF(0, 0, textWidth, 1e6), shown, option);
-    return std::ceil(used.height() + 2 * inset);
+    const qreal lift = ZVFreeTextFirstLineLift(QFontMetricsF(painter.font(), &device).ascent(),
+                                               pagePointSize(style.font), ZVFreeTextPadding);
+    return std::ceil(used.height() + 2 * inset - lift);
 }
+
+namespace {
+
+// Lays text out as the drawing does, on a device of one pixel per point (the drawing's page
+// space).
+class PageSpaceLayout {
+public:
+    explicit PageSpaceLayout(const ZVFreeTextStyle& style)
+        : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
+    {
+        m_device.setDotsPerMeterX(qRound(72 / 0.0254));
+        m_device.setDotsPerMeterY(qRound(72 / 0.0254));
+        m_painter.begin(&m_device);
+        m_painter.setFont(fontForPageSpace(style.font, &m_device));
+        m_option = QTextOption(style.alignment | Qt::AlignTop);
+        m_option.setUseDesignMetrics(true);
+        m_option.setTabStopDistance(kTabStopDistance);
+    }
+
+    QSizeF size(const QString& text, qreal width, QTextOption::WrapMode wrap)
+    {
+        m_option.setWrapMode(wrap);
+        return m_painter.boundingRect(QRectF(0, 0, width, 1e6), text, m_option).size();
+    }
+
+private:
+    QImage m_device;
+    QPainter m_painter;
+    QTextOption m_option;
+};
+
+qreal textInset(const ZVFreeTextStyle& style)
+{
+    const qreal borderWidth = paints(style.border.color) && style.border.lineWidth > 0 ? style.border.lineWidth : 0.0;
+    return borderWidth + ZVFreeTextPadding;
+}
+
+// The width the box needs so that no word of `text` is broken: its widest word, border and
+// padding included.
+qreal widestWordWidth(const QString& text, const ZVFreeTextStyle& style, PageSpaceLayout& layout)
+{
+    qreal widest = 0;
+    QString longest;
+    const QFontMetricsF metrics(fontForPageSpace(style.font, nullptr));
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const qreal advance = metrics.horizontalAdvance(word);
+        if (advance > widest) {
+            widest = advance;
+            longest = word;
+        }
+    }
+    if (longest.isEmpty())
+        return 0;
+    // Measured again as the drawing lays it out, which may differ from the font's own advances.
+    return layout.size(longest, 1e6, QTextOption::NoWrap).width() + 2 * textInset(style);
+}
+
+// The width `text` takes with none of its lines wrapped.
+qreal unwrappedWidth(const QString& text, const ZVFreeTextStyle& style, PageSpaceLayout& layout)
+{
+    return layout.size(text, 1e6, QTextOption::NoWrap).width() + 2 * textInset(style);
+}
+
+// [start, end] made `length` long, where `room` (from roomStart to roomEnd) allows: towards its
+// end first, then towards its start. Never shorter than it was, and never moved past `room`
+// where it was not already.
+void lengthen(qreal& start, qreal& end, qreal length, qreal roomStart, qreal roomEnd)
+{
+    if (!(length > end - start))
+        return;
+    end = std::max(end, std::min(roomEnd, start + length));
+    start = std::min(start, std::max(roomStart, end - length));
+}
+
+// `rect` with the edges that lie on `limit`'s but for the rounding of turning it exactly on
+// them, so a box grown to its page's edge ends there and not a hair past it.
+QRectF snappedTo(const QRectF& rect, const QRectF& limit)
+{
+    const auto snap = [](qreal v, qreal edge) { return std::abs(v - edge) < 1e-6 ? edge : v; };
+    return QRectF(QPointF(snap(rect.left(), limit.left()), snap(rect.top(), limit.top())),
+                  QPointF(snap(rect.right(), limit.right()), snap(rect.bottom(), limit.bottom())));
+}
+
+} // namespace
 
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
                              const QRectF& limit)
 {
     const int rotation = style.textRotation;
+    const QTransform frame = ZVUprightFrame(bounds, rotation);
     const QSizeF shown = ZVShownSize(bounds.size(), rotation);
-    const qreal needed = ZVFreeTextNeededHeight(shown.width(), text, style);
-    if (!(needed > shown.height()))
+    // The box's own frame: its text reads to the right and its lines go down.
+    const QRectF room = frame.inverted().mapRect(limit);
+    qreal left = 0;
+    qreal right = shown.width();
+    qreal top = 0;
+    qreal bottom = shown.height();
+    PageSpaceLayout layout(style);
+
+    // A box too narrow for a word of its text (another program's box sized tightly around its
+    // first letters) would break every word into letters, and a box of one line narrower than a
+    // new one is a label: either grows along its lines first, to hold the whole text on one line
+    // up to the width of a new box, and at least its widest word.
+    const qreal word = widestWordWidth(text, style, layout);
+    const bool oneLineHigh = shown.height() < ZVFreeTextNeededHeight(1e6, QStringLiteral("X\nX"), style);
+    if (word > shown.width() || (oneLineHigh && shown.width() < kClickWidth)) {
+        const qreal wanted =
+            std::max(word, std::min(unwrappedWidth(text, style, layout), std::max(shown.width(), kClickWidth)));
+        // Whole points, with room for the rounding of the layout's widths.
+        lengthen(left, right, std::ceil(wanted + kWidthSlack), room.left(), room.right());
+    }
+
+    // Then downwards as its text reads, upwards where the page ends there.
+    qreal needed = ZVFreeTextNeededHeight(right - left, text, style);
+    lengthen(top, bottom, needed, room.top(), room.bottom());
+
+    // The page's whole height is not enough: as much wider as it takes, as far as the page goes.
+    if (needed > bottom - top && room.width() > right - left) {
+        qreal narrow = right - left;
+        qreal wide = room.width();
+        if (ZVFreeTextNeededHeight(wide, text, style) <= room.height()) {
+            while (wide - narrow > 1) {
+                const qreal middle = (narrow + wide) / 2;
+                (ZVFreeTextNeededHeight(middle, text, style) <= room.height() ? wide : narrow) = middle;
+            }
+        }
+        lengthen(left, right, std::ceil(wide), room.left(), room.right());
+        needed = ZVFreeTextNeededHeight(right - left, text, style);
+        lengthen(top, bottom, needed, room.top(), room.bottom());
+    }
+
+    if (left == 0 && top == 0 && right == shown.width() && bottom == shown.height())
         return bounds;
-    const QRectF localLimit = ZVUprightFrame(bounds, rotation).inverted().mapRect(limit);
-    const qreal height = std::min(needed, std::max(localLimit.bottom(), shown.height()));
-    const QPointF shownTopLeft = ZVUprightFrame(bounds, rotation).map(QPointF(0, 0));
-    return ZVPageRectForShownRect(QRectF(0, 0, shown.width(), height), shownTopLeft, rotation);
+    return snappedTo(
+        ZVPageRectForShownRect(QRectF(left, top, right - left, bottom - top), frame.map(QPointF(0, 0)), rotation),
+        limit);
 }
 
 QRectF ZVFreeTextAdjustedBounds(const QRectF& bounds, qreal pointSize, qreal pixelsPerInch, int pageRotation)

@@ -32,13 +32,19 @@ struct ZVFreeTextStyle {
 // Room kept between the box's edge (or the inside of its border) and the text.
 inline constexpr qreal ZVFreeTextPadding = 2.0;
 
+// How far a box's lines are drawn above the top of its text rectangle: the font's ascent less 0.8
+// of its size, so the first baseline lies where other readers put it when they draw the box from
+// its properties (a box from another program without a look of its own keeps its words where
+// they showed); never below 0, nor more than the padding (`padding`, in the same units).
+qreal ZVFreeTextFirstLineLift(qreal ascent, qreal fontSize, qreal padding);
+
 // Where the text goes: the bounds inset by the border width and the padding.
 QRectF ZVFreeTextTextRect(const QRectF& bounds, qreal borderWidth);
 
 // The box: background, border (inside the bounds) and the text, wrapped to the box's width at word
 // boundaries (inside a word when the word alone is too wide), lines broken at line ends, tabs
-// expanded, starting at the top, aligned as asked and cut off at the box's edge. Nothing at all
-// when the bounds have no area.
+// expanded, starting at the top (lifted by ZVFreeTextFirstLineLift), aligned as asked and cut off
+// at the box's edge. Nothing at all when the bounds have no area.
 void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style);
 
 // The height the box needs to show all of `text` at its width, laid out as ZVDrawFreeText lays it
@@ -46,9 +52,12 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
 // leaves no room for text.
 qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextStyle& style);
 
-// The bounds grown downwards as their text reads (style.textRotation), their shown top edge
-// kept, to the height the text needs at their shown width, but not past `limit`'s shown bottom (in
-// page space, y up). Bounds high enough already are answered unchanged: a box never shrinks here.
+// The bounds grown to show all of `text`, in the frame its text reads in (style.textRotation),
+// inside `limit` (page space, y up) as far as it allows: first along the lines, where a word
+// of the text is wider than the box, or where the box is one line high and narrower than a box
+// made by a click (to hold the whole text on one line, up to the width of such a box); then downwards as the text reads, their shown top edge kept; upwards
+// where `limit` ends below; and, where all of `limit`'s height is not enough, wider. Bounds big
+// enough already are answered unchanged: a box never shrinks here.
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
                              const QRectF& limit);
 

@@ -13,16 +13,26 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFViewTypes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// The field, with room of its own around its text.
+class FreeTextField : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::setViewportMargins;
+};
 
 // What restyles or moves the field.
 const QStringList& observedKeyPaths()
@@ -102,8 +112,10 @@ bool hasVisibleBackground(const PDFAnnotation& annotation)
 ZVAnnFreeTextEditor::ZVAnnFreeTextEditor(const std::shared_ptr<ZVAnnotationFreeText>& ann, ZVPDFView* pdfView,
                                          ZVAnnotationEditorDelegate* delegate)
     : ZVAnnotationEditor(ann, pdfView, delegate)
-    , m_textField(new QPlainTextEdit())
+    , m_textField(new FreeTextField())
 {
+    // Its margins show its own background, as the box's does.
+    m_textField->setAutoFillBackground(true);
     m_textField->setAccessibleName(tr("Text box"));
     m_textField->setFrameShape(QFrame::NoFrame);
     m_textField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -160,6 +172,7 @@ void ZVAnnFreeTextEditor::beginEditing()
             writeTypedText(m_textField->toPlainText());
             if (const auto annotation = freeText())
                 alignField(*m_textField, annotation->alignment());
+            fitFieldToText();
         });
         m_textField->show();
         m_textField->raise();
@@ -189,23 +202,59 @@ void ZVAnnFreeTextEditor::syncField()
     QFont font = annotation->font();
     const qreal pagePoints = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() : 12.0;
     font.setPointSizeF(std::max(1.0, pagePoints * scale * 72.0 / std::max(1, m_textField->logicalDpiY())));
+    // Laid out as the box is (unhinted, in design metrics), so its lines take the room the box
+    // grows by for them, no more: a line more would scroll the first ones out of sight.
+    font.setHintingPreference(QFont::PreferNoHinting);
     m_textField->setFont(font);
+    QTextOption option = m_textField->document()->defaultTextOption();
+    if (!option.useDesignMetrics()) {
+        option.setUseDesignMetrics(true);
+        m_textField->document()->setDefaultTextOption(option);
+    }
 
     QPalette palette = m_textField->palette();
     palette.setColor(QPalette::Base, fieldBackground(annotation->color()));
+    palette.setColor(QPalette::Window, fieldBackground(annotation->color()));
     const QColor fontColor = annotation->fontColor().isValid() ? annotation->fontColor() : QColor(Qt::black);
     palette.setColor(QPalette::Text, fontColor);
     m_textField->setPalette(palette);
 
+    // Its lines start where the box draws them, lifted above the padding as the box lifts them;
+    // the sides and the bottom keep the padding. The field's margin is one for all sides, so the
+    // others are made up around its viewport.
+    const qreal padding = ZVFreeTextPadding * scale;
+    const qreal lift = ZVFreeTextFirstLineLift(QFontMetricsF(font, m_textField).ascent(), pagePoints * scale, padding);
+    const qreal top = padding - lift;
+    const int side = qRound(padding - top);
     QTextDocument* document = m_textField->document();
-    document->setDocumentMargin(ZVFreeTextPadding * scale);
+    document->setDocumentMargin(top);
+    static_cast<FreeTextField*>(m_textField.data())->setViewportMargins(side, 0, side, int(std::floor(padding - top)));
 
     // Only a change from elsewhere replaces the text: rewriting it would move the caret.
     const QString text = annotation->contents();
     if (m_textField->toPlainText() != text)
         m_textField->setPlainText(text);
     alignField(*m_textField, annotation->alignment());
+    fitFieldToText();
     m_textField->raise();
+}
+
+void ZVAnnFreeTextEditor::fitFieldToText()
+{
+    if (!m_textField)
+        return;
+    // The screen's font may need a pixel or two more for the lines than the box grew by; the
+    // field then reaches that much past the box rather than scroll its first lines out of sight.
+    // A plain text field shows all of its lines when they fit in its height less one margin and
+    // a pixel.
+    QTextDocument* document = m_textField->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    qreal lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines += layout->blockBoundingRect(block).height();
+    const int missing = int(std::ceil(lines + document->documentMargin() + 1)) - m_textField->viewport()->height();
+    if (missing > 0)
+        m_textField->resize(m_textField->width(), m_textField->height() + missing);
 }
 
 bool ZVAnnFreeTextEditor::eventFilter(QObject* watched, QEvent* event)
@@ -291,8 +340,8 @@ void ZVAnnFreeTextEditor::endEditing()
     // stays as it is.
     const QString text = annotation->contents();
     const bool emptied = !textBeforeEditing().trimmed().isEmpty() && text.trimmed().isEmpty();
-    const bool madeBlank = editsNewAnnotation() && text.trimmed().isEmpty()
-                           && (!text.isNull() || !hasVisibleBackground(*annotation));
+    const bool madeBlank =
+        editsNewAnnotation() && text.trimmed().isEmpty() && (!text.isNull() || !hasVisibleBackground(*annotation));
     if ((emptied || madeBlank) && !removing && view)
         view->removeAnnotation(annotation);
 

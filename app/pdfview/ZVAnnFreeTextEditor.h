@@ -38,6 +38,7 @@ protected:
 private:
     std::shared_ptr<ZVAnnotationFreeText> freeText() const;
     void syncField();
+    void fitFieldToText();
     void endEditing();
     void stopWatching();
 

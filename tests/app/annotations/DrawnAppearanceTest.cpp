@@ -12,21 +12,21 @@
 
 namespace {
 
-// The colour the appearance's page shows at a point of the annotation's page.
-QColor colourAt(const PDFAnnotationAppearance& look, QPointF pagePoint)
+// The colour the appearance's page, placed at `placed`, shows at a point of the annotation's page.
+QColor colourAt(const PDFAnnotationAppearance& look, const QRectF& placed, QPointF pagePoint)
 {
     const auto doc = PDFDocument::documentWithData(look.pdf);
     if (!doc || !doc->pageAtIndex(0))
         return {};
     const auto page = doc->pageAtIndex(0);
     const QImage image = page->imageForBox(kPDFDisplayBoxMediaBox, 4.0);
-    const QPointF device = page->transformForBox(kPDFDisplayBoxMediaBox).map(pagePoint - look.rect.topLeft()) * 4.0;
+    const QPointF device = page->transformForBox(kPDFDisplayBoxMediaBox).map(pagePoint - placed.topLeft()) * 4.0;
     return image.pixelColor(device.toPoint());
 }
 
 } // namespace
 
-TEST(DrawnAppearance, ThePageCoversTheRectangleInWholePointsFromItsTopLeftCorner)
+TEST(DrawnAppearance, ThePageCoversTheRectangleInWholePointsFromItsTopLeftCornerAndTheLookStaysOnIt)
 {
     const struct {
         QRectF rect;
@@ -44,7 +44,7 @@ TEST(DrawnAppearance, ThePageCoversTheRectangleInWholePointsFromItsTopLeftCorner
             painter.fillRect(QRectF(c.rect.bottomRight() - QPointF(2, 2), QSizeF(2, 2)), Qt::blue);
         });
         ASSERT_TRUE(look);
-        EXPECT_EQ(look->rect, c.placed);
+        EXPECT_EQ(look->rect, c.rect) << "the look's place is the rectangle, not the page's rounding";
         const auto doc = PDFDocument::documentWithData(look->pdf);
         ASSERT_TRUE(doc);
         ASSERT_EQ(doc->pageCount(), 1);
@@ -52,9 +52,9 @@ TEST(DrawnAppearance, ThePageCoversTheRectangleInWholePointsFromItsTopLeftCorner
         // Page space reaches the PDF page the right way up: y grows upwards on both.
         if (c.rect.width() < 4)
             continue;
-        EXPECT_EQ(colourAt(*look, c.rect.topLeft() + QPointF(1, 1)), QColor(Qt::red));
-        EXPECT_EQ(colourAt(*look, c.rect.bottomRight() - QPointF(1, 1)), QColor(Qt::blue));
-        EXPECT_EQ(colourAt(*look, c.rect.center()), QColor(Qt::white));
+        EXPECT_EQ(colourAt(*look, c.placed, c.rect.topLeft() + QPointF(1, 1)), QColor(Qt::red));
+        EXPECT_EQ(colourAt(*look, c.placed, c.rect.bottomRight() - QPointF(1, 1)), QColor(Qt::blue));
+        EXPECT_EQ(colourAt(*look, c.placed, c.rect.center()), QColor(Qt::white));
     }
 }
 

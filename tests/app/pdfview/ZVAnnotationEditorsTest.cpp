@@ -2,6 +2,7 @@
 // and the tools, write what is typed into the annotation at once, end as one undo step, remove
 // annotations left without text, and what they leave is what the saved file holds.
 #include "OverlayTestSupport.h"
+#include "MutoolText.h"
 #include "QpdfObjects.h"
 
 #include "document/PDFSavingService.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 
@@ -228,6 +230,89 @@ bool isDarkGrey(QRgb c)
     return qGray(c) < 110 && std::abs(qBlue(c) - qRed(c)) < 30;
 }
 
+// The highest point (page space of a 792-point-high page) of what Poppler (pdftoppm) or MuPDF
+// (mutool) draws in a colour kind inside `area` of page 1, at 144 dpi; below the area where it
+// draws nothing there.
+qreal topOfInk(const QString& pdf, const QRectF& area, const std::function<bool(QRgb)>& kind, bool mupdf)
+{
+    const QString png = pdf + (mupdf ? QStringLiteral(".mupdf.png") : QStringLiteral(".poppler.png"));
+    const int status = mupdf ? zvtest::runTool(QStringLiteral("mutool"),
+                                               {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                                QStringLiteral("144"), QStringLiteral("-o"), png, pdf, QStringLiteral("1")})
+                             : zvtest::runTool(QStringLiteral("pdftoppm"),
+                                               {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
+                                                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+                                                png.chopped(4)});
+    if (status != 0)
+        return area.top() - 1;
+    const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
+    for (int y = int((792 - area.bottom()) * 2); y < int((792 - area.top()) * 2); ++y)
+        for (int x = int(area.left() * 2); x < int(area.right() * 2); ++x)
+            if (image.valid(x, y) && kind(image.pixel(x, y)))
+                return 792 - y / 2.0;
+    return area.top() - 1;
+}
+
+// notes.pdf's "Hello box" has neither a border nor a look of its own, so readers draw it with the
+// default border (solid, 1 point, in its text's blue). Edited and saved, it keeps that frame in
+// other readers, and its words stay where they drew them. (Its frame used to go with the first
+// edit, and its words sank.)
+TEST_F(AnnotationEditorsTest, AnEditedBoxWithoutBorderOrLookKeepsTheFrameReadersDrewAroundIt)
+{
+    ShownCopy shown(QStringLiteral("notes.pdf"));
+    const auto box = firstOf<ZVAnnotationFreeText>(*shown.page());
+    ASSERT_TRUE(box);
+    const QRectF bounds(100, 500, 200, 60);
+    ASSERT_EQ(box->bounds(), bounds);
+    // Where the tops of its words lie as Poppler and MuPDF draw them (they differ by a few points).
+    const QRectF inside = bounds.adjusted(2, 2, -2, -2);
+    const qreal popplerTop = topOfInk(shown.path, inside, isBlue, false);
+    const qreal mupdfTop = topOfInk(shown.path, inside, isBlue, true);
+    ASSERT_LT(popplerTop, inside.bottom()) << "Poppler draws its words";
+    ASSERT_LT(mupdfTop, inside.bottom()) << "MuPDF draws its words";
+    const qreal highest = std::max(popplerTop, mupdfTop) + 1;
+    const qreal lowest = std::min(popplerTop, mupdfTop) - 1;
+    const struct {
+        const char* name;
+        QRectF strip;
+    } frame[] = {
+        {"top", {bounds.x() + 5, bounds.bottom() - 1, bounds.width() - 10, 1}},
+        {"bottom", {bounds.x() + 5, bounds.y(), bounds.width() - 10, 1}},
+        {"left", {bounds.x(), bounds.y() + 5, 1, bounds.height() - 10}},
+        {"right", {bounds.right() - 1, bounds.y() + 5, 1, bounds.height() - 10}},
+    };
+    for (const auto& edge : frame)
+        ASSERT_GT(pixelsIn(shown.path, edge.strip, isBlue), edge.strip.width() * edge.strip.height() * 4 * 0.8)
+            << "Poppler frames it at its " << edge.name;
+
+    doubleClick(shown, box);
+    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+    ASSERT_TRUE(editor);
+    editor->textField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->textField(), QStringLiteral(" more"));
+    // A click elsewhere on the page ends the editing.
+    const QPoint elsewhere = shown.view->convertPointFromPage(QPointF(400, 300), shown.page().get()).toPoint();
+    QTest::mouseClick(shown.view->viewport(), Qt::LeftButton, Qt::NoModifier, elsewhere);
+    drainEvents();
+    ASSERT_EQ(shown.view->annEditor(), nullptr);
+    ASSERT_EQ(box->contents(), QStringLiteral("Hello box more"));
+
+    ASSERT_TRUE(saveThroughService(shown));
+    const QpdfObjects pdf(shown.path);
+    const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("/AP")));
+    for (const auto& edge : frame)
+        EXPECT_GT(pixelsIn(shown.path, edge.strip, isBlue), edge.strip.width() * edge.strip.height() * 4 * 0.8)
+            << "its frame stays at its " << edge.name;
+    for (const bool mupdf : {false, true}) {
+        const qreal top = topOfInk(shown.path, inside, isBlue, mupdf);
+        EXPECT_LE(top, highest) << (mupdf ? "MuPDF" : "Poppler") << ": its words stay where readers drew them";
+        EXPECT_GE(top, lowest) << (mupdf ? "MuPDF" : "Poppler") << ": its words stay where readers drew them";
+    }
+}
+
 // The field aligns the text as the box is drawn, so nothing moves when the editing ends. Natural
 // alignment follows the direction of the whole text, also as it is typed (the field once left
 // it to each paragraph's own direction, unlike the drawing).
@@ -367,26 +452,6 @@ TEST_F(AnnotationEditorsTest, AFreeTextGrowsDownwardsToShowAllItsTextWhileTyping
     // The last wrapped line shows in another reader, near the bottom of the grown box.
     const QRectF lastLine(grown.x(), grown.y(), grown.width(), 16);
     EXPECT_GT(pixelsIn(shown.path, lastLine, [](QRgb c) { return qGray(c) < 128; }), 20);
-}
-
-TEST_F(AnnotationEditorsTest, AFreeTextGrowsNoFurtherThanItsPage)
-{
-    ShownCopy shown(QStringLiteral("text.pdf"));
-    auto box = std::make_shared<ZVAnnotationFreeText>(QRectF(100, 10, 140, 20));
-    box->setFont(QFont(QStringLiteral("Helvetica"), 12));
-    shown.add(box);
-    shown.view->setSelectedAnn(box);
-    shown.view->editSelectedAnnotation();
-    ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
-    ASSERT_TRUE(editor);
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClicks(editor->textField(), QStringLiteral("line"));
-        QTest::keyClick(editor->textField(), Qt::Key_Return);
-    }
-    shown.view->commitEditing();
-    drainEvents();
-    EXPECT_DOUBLE_EQ(box->bounds().y(), 0) << "down to the page's bottom edge";
-    EXPECT_DOUBLE_EQ(box->bounds().y() + box->bounds().height(), 30);
 }
 
 // A box the user empties goes, and so does one the user has just made and left without text (and
@@ -576,12 +641,12 @@ QWidget* openEditorField(const ShownCopy& shown)
 
 // A press, moves and a release with the tool, the main loop turning between them as it does
 // between the events of a real gesture.
-void dragWithTool(ShownCopy& shown, PDFToolMode mode, const std::vector<QPointF>& pagePoints)
+void dragWithTool(ShownCopy& shown, PDFToolMode mode, const std::vector<QPointF>& pagePoints, int pageIndex = 0)
 {
     zvpdfviewtest::TestDelegate delegate;
     delegate.mode = mode;
     shown.view->setToolModeDelegate(&delegate);
-    const auto at = [&](QPointF p) { return shown.view->convertPointFromPage(p, shown.page().get()); };
+    const auto at = [&](QPointF p) { return shown.view->convertPointFromPage(p, shown.page(pageIndex).get()); };
     QWidget* target = shown.view->viewport();
     sendMouse(target, QEvent::MouseButtonPress, at(pagePoints.front()));
     drainEvents();
@@ -622,6 +687,78 @@ TEST_F(AnnotationEditorsTest, ATextBoxDraggedOutWithTheToolIsEditedWhereItWasDra
     const auto boxes = QpdfObjects(shown.path).annotations(0, QStringLiteral("/FreeText"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(pdfString(boxes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Drawn box"));
+}
+
+// Tools › Text, a click near the bottom-right corner of a page's crop box and seventeen words: the
+// box grows upwards where the page ends, stays inside the crop box, and every word shows while
+// typing (the field never scrolls) and after, in the saved file as MuPDF reads it. (It used to
+// stop at the page's bottom edge, where only its first words showed and the field scrolled to
+// the last ones, and its saved /Rect reached a point past the page.)
+TEST_F(AnnotationEditorsTest, ATextBoxNearThePagesEndGrowsUpwardsAndShowsEveryWord)
+{
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen "
+                                         "fourteen fifteen sixteen seventeen");
+    const struct {
+        int page;
+        QPointF click;
+        QRectF crop;
+    } cases[] = {
+        {0, {520, 12}, {0, 0, 612, 792}},
+        {1, {520, 212}, {60, 200, 500, 560}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ShownCopy shown(QStringLiteral("page-ends.pdf"));
+        shown.view->goToPage(shown.page(c.page));
+        shown.settle();
+        ASSERT_EQ(shown.page(c.page)->boundsForBox(kPDFDisplayBoxCropBox), c.crop);
+        dragWithTool(shown, PDFToolModeFreeText, {c.click}, c.page);
+        const auto box = firstOf<ZVAnnotationFreeText>(*shown.page(c.page));
+        ZVAnnFreeTextEditor* editor = freeTextEditor(shown);
+        ASSERT_TRUE(box && editor);
+        QPlainTextEdit* field = editor->textField();
+        for (const QString& word : words.split(QLatin1Char(' '))) {
+            QTest::keyClicks(field, word + QLatin1Char(' '));
+            ASSERT_EQ(field->verticalScrollBar()->maximum(), 0) << "every line shows in the field, typing "
+                                                                  << word.toStdString();
+        }
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Escape);
+        drainEvents();
+        ASSERT_EQ(box->contents(), words);
+        const QRectF grown = box->bounds();
+        EXPECT_TRUE(c.crop.contains(grown)) << "inside the crop box: " << grown.x() << " " << grown.y() << " " << grown.right() << " " << grown.bottom();
+        EXPECT_GT(grown.height(), 40) << "grown for its lines";
+        EXPECT_LT(grown.y(), c.click.y()) << "over the place clicked";
+
+        ASSERT_TRUE(saveThroughService(shown));
+        const QpdfObjects pdf(shown.path);
+        const auto boxes = pdf.annotations(c.page, QStringLiteral("/FreeText"));
+        ASSERT_EQ(boxes.size(), 1u);
+        const QJsonArray rect = pdf.resolve(boxes[0].value(QStringLiteral("/Rect"))).toArray();
+        ASSERT_EQ(rect.size(), 4);
+        const QRectF written(QPointF(rect[0].toDouble(), rect[1].toDouble()),
+                             QPointF(rect[2].toDouble(), rect[3].toDouble()));
+        EXPECT_TRUE(c.crop.adjusted(-0.01, -0.01, 0.01, 0.01).contains(written))
+            << "the saved box ends inside the crop box: " << written.y() << " " << written.bottom();
+
+        // MuPDF reads every word, each letter's baseline inside the box it draws (its device
+        // space starts at the crop box's top-left corner, y down).
+        const QRectF shownBox(written.x() - c.crop.x(), c.crop.bottom() - written.bottom(), written.width(),
+                              written.height());
+        QString read;
+        for (const zvtest::MutoolLine& line : zvtest::mutoolLines(shown.path, c.page + 1)) {
+            for (qsizetype i = 0; i < line.text.size(); ++i) {
+                if (!shownBox.adjusted(-1, -1, 1, 1).contains(line.charBounds[size_t(i)].center()))
+                    continue;
+                read += line.text[i];
+                EXPECT_TRUE(shownBox.contains(line.charOrigins[size_t(i)]))
+                    << "cut off by the box's edge: " << line.text.toStdString();
+            }
+            read += QLatin1Char(' ');
+        }
+        EXPECT_EQ(read.simplified(), words);
+    }
 }
 
 // A note or text box made with its tool and given text, then undone (its text, then itself) and

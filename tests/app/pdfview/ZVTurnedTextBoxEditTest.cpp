@@ -3,6 +3,7 @@
 // its border. Its turn used to be dropped on the first edit: the box became a narrow column of
 // level words broken mid-word, in the program and in every other reader.
 #include "OverlayTestSupport.h"
+#include "MutoolText.h"
 #include "QpdfObjects.h"
 
 #include "document/PDFSavingService.h"
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -68,46 +68,6 @@ bool saveThroughService(ShownCopy& shown)
     if (!service.addTask(shown.view->zvDocument()))
         return false;
     return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
-}
-
-struct ReadLine {
-    QString text;
-    // As mutool gives it: "x y" in y-down device space.
-    QString direction;
-    // Its x extent, which is the page's.
-    qreal left = 0;
-    qreal right = 0;
-};
-
-// Each line of text MuPDF finds on the first page.
-std::vector<ReadLine> mutoolLines(const QString& pdf)
-{
-    const QString out = pdf + QStringLiteral(".xml");
-    if (zvtest::runTool(QStringLiteral("mutool"), {"draw", "-q", "-F", "stext", "-o", out, pdf, "1"}) != 0)
-        return {};
-    QFile file(out);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    std::vector<ReadLine> lines;
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
-        if (reader.name() == QLatin1String("line")) {
-            const QStringList box = reader.attributes().value(QLatin1String("bbox")).toString().split(QLatin1Char(' '));
-            ReadLine line;
-            line.direction = reader.attributes().value(QLatin1String("dir")).toString();
-            if (box.size() == 4) {
-                line.left = box[0].toDouble();
-                line.right = box[2].toDouble();
-            }
-            lines.push_back(line);
-        } else if (reader.name() == QLatin1String("char") && !lines.empty()) {
-            lines.back().text += reader.attributes().value(QLatin1String("c")).toString();
-        }
-    }
-    return lines;
 }
 
 // Dark pixels Poppler draws inside `area` (user space of a 792-point-high page).
@@ -178,8 +138,8 @@ TEST(ZVTurnedTextBoxEdit, AnotherProgramsTurnedBoxKeepsItsTurnAndBorderAndGrowsA
 
         // MuPDF reads every word of the box turned as the box is, each word whole.
         QString read;
-        for (const ReadLine& line : mutoolLines(shown.path)) {
-            if (line.left < grown.left() - 1 || line.right > grown.right() + 1)
+        for (const zvtest::MutoolLine& line : zvtest::mutoolLines(shown.path)) {
+            if (line.bounds.left() < grown.left() - 1 || line.bounds.right() > grown.right() + 1)
                 continue;
             EXPECT_EQ(line.direction.toStdString(), turned.direction.toStdString()) << line.text.toStdString();
             read += line.text + QLatin1Char(' ');
@@ -295,5 +255,92 @@ TEST(ZVTurnedTextBoxEdit, APastedCopyOfATurnedBoxKeepsItsTurn)
         EXPECT_NEAR(copy.height(), original.height(), 2);
         const QRect common(QPoint(), original.size().boundedTo(copy.size()));
         EXPECT_LT(unmatchedPixels(copy.copy(common), original.copy(common)), common.width() * common.height() / 50);
+    }
+}
+
+namespace {
+
+struct LetterBox {
+    int rotate;
+    // Its /Rect in narrow-turned-boxes.pdf.
+    QRectF rect;
+    // MuPDF's direction of its lines (y down).
+    QString direction;
+};
+
+} // namespace
+
+// Boxes another program sized tightly around one letter ("K", a line 10.7 points long), level and
+// turned every way: words typed into one grow it along its own lines, so they read whole, on the
+// page and clear of the other boxes, in the program and as MuPDF reads the saved file. (Each used
+// to keep its line 10.7 points long and grow across it, a letter a line, and the one turned
+// half-way grew off the page's top edge over the box above it.)
+TEST(ZVTurnedTextBoxEdit, ABoxAroundOneLetterGrowsAlongItsOwnLines)
+{
+    const std::vector<LetterBox> boxes{
+        {0, QRectF(100, 600, 10.7, 17.5), QStringLiteral("1 0")},
+        {90, QRectF(200, 600, 17.5, 10.7), QStringLiteral("0 -1")},
+        {180, QRectF(300, 650, 10.7, 17.5), QStringLiteral("-1 0")},
+        {270, QRectF(300, 760, 17.5, 10.7), QStringLiteral("0 1")},
+    };
+    const QRectF pageBox(0, 0, 612, 792);
+    for (const LetterBox& letter : boxes) {
+        SCOPED_TRACE(letter.rotate);
+        ShownCopy shown(QStringLiteral("narrow-turned-boxes.pdf"));
+        std::shared_ptr<ZVAnnotationFreeText> box;
+        for (const auto& annotation : shown.page()->annotations())
+            if (auto found = std::dynamic_pointer_cast<ZVAnnotationFreeText>(annotation);
+                found && found->bounds().toAlignedRect() == letter.rect.toAlignedRect())
+                box = found;
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->textRotation().value_or(0), letter.rotate);
+        const QRectF before = box->bounds();
+
+        doubleClick(shown, box);
+        auto* editor = dynamic_cast<ZVAnnFreeTextEditor*>(shown.view->annEditor().get());
+        ASSERT_TRUE(editor);
+        QPlainTextEdit* field = editor->textField();
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, QStringLiteral(" more words"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        drainEvents();
+        ASSERT_EQ(box->contents(), QStringLiteral("K more words"));
+
+        // Longer along its lines, no wider across them than it was for its one line, on the page
+        // and clear of the others.
+        const QRectF grown = box->bounds();
+        const bool level = letter.rotate % 180 == 0;
+        const qreal along = level ? grown.width() : grown.height();
+        const qreal across = level ? grown.height() : grown.width();
+        EXPECT_GT(along, 50) << "the words fit on its line";
+        EXPECT_NEAR(across, level ? before.height() : before.width(), 0.01);
+        EXPECT_TRUE(pageBox.contains(grown));
+        for (const LetterBox& other : boxes)
+            if (other.rotate != letter.rotate)
+                EXPECT_FALSE(grown.intersects(other.rect)) << "over the box turned " << other.rotate;
+
+        ASSERT_TRUE(saveThroughService(shown));
+        const QpdfObjects pdf(shown.path);
+        const auto written = pdf.annotations(0, QStringLiteral("/FreeText"));
+        ASSERT_EQ(written.size(), 4u);
+        const QJsonObject saved = written[size_t(&letter - boxes.data())];
+        EXPECT_EQ(saved.value(QStringLiteral("/Rotate")).toInt(), letter.rotate);
+        const QJsonArray rect = pdf.resolve(saved.value(QStringLiteral("/Rect"))).toArray();
+        ASSERT_EQ(rect.size(), 4);
+        const QRectF savedRect(QPointF(rect[0].toDouble(), rect[1].toDouble()),
+                               QPointF(rect[2].toDouble(), rect[3].toDouble()));
+        EXPECT_TRUE(pageBox.adjusted(-0.01, -0.01, 0.01, 0.01).contains(savedRect));
+
+        // MuPDF reads the box's words whole, on lines turned as the box is.
+        const QRectF shownBox(savedRect.x(), 792 - savedRect.bottom(), savedRect.width(), savedRect.height());
+        QString read;
+        for (const zvtest::MutoolLine& line : zvtest::mutoolLines(shown.path)) {
+            if (!shownBox.adjusted(-1, -1, 1, 1).contains(line.bounds.center()))
+                continue;
+            EXPECT_EQ(line.direction.toStdString(), letter.direction.toStdString()) << line.text.toStdString();
+            read += line.text + QLatin1Char('|');
+        }
+        EXPECT_TRUE(read.contains(QLatin1String("more words")) || read.contains(QLatin1String("more|words")))
+            << read.toStdString();
     }
 }

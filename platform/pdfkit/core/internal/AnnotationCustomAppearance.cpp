@@ -47,6 +47,20 @@ bool usable(fz_rect r)
            && r.y1 > r.y0;
 }
 
+// The part of a page of whole points that stands for `rect`: the page's top-left corner, of
+// `rect`'s size where the page is less than a point larger. Stretched over /Rect, the rest
+// would squeeze the look; left out, /Rect need not reach past where the look was meant to go.
+fz_rect wholePointsCut(fz_rect box, fz_rect rect)
+{
+    const float width = rect.x1 - rect.x0;
+    const float height = rect.y1 - rect.y0;
+    if (box.x1 - box.x0 > width && box.x1 - box.x0 < width + 1)
+        box.x1 = box.x0 + width;
+    if (box.y1 - box.y0 > height && box.y1 - box.y0 < height + 1)
+        box.y0 = box.y1 - height;
+    return box;
+}
+
 } // namespace
 
 fz_rect boundsInsideAppearance(fz_context* ctx, pdf_obj* annot, fz_rect rect)
@@ -98,6 +112,7 @@ bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const
             box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
         if (!usable(box))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the appearance page has no area");
+        box = wholePointsCut(box, rect);
         contents = pageContents(ctx, page);
         graft = pdf_new_graft_map(ctx, doc);
         pdf_obj* sourceResources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));

@@ -270,8 +270,10 @@ void fillModel(PDFAnnotation* a, const RawAnnot& r, const zvmu::PageGeometry& g)
         for (int i = 0; i < r.dashCount; ++i)
             dash.push_back(r.dash[i]);
         a->setBorder(PDFBorder(r.borderWidth, PDFBorderStyle(std::clamp(r.borderStyle, 0, 4)), dash));
-    } else if (r.kind == KindInk || r.kind == KindLine || r.kind == KindSquare || r.kind == KindCircle) {
-        // A missing border is the default one: solid, one point wide.
+    } else if (r.kind == KindInk || r.kind == KindLine || r.kind == KindSquare || r.kind == KindCircle
+               || (r.kind == KindFreeText && !r.hasAppearance)) {
+        // A missing border is the default one: solid, one point wide. Readers frame a text box
+        // that has no look of its own with it; one that has a look shows that look instead.
         a->setBorder(PDFBorder(1, kPDFBorderStyleSolid));
     }
     // A zero width means "no border" in this model for the kinds that draw one.

@@ -154,7 +154,9 @@ fz_display_list* recordScratchAnnot(fz_context* ctx, pdf_document* doc, int numb
 // user space), which becomes its /Rect; `bounds` (inside `rect`) is what readAnnot answers as the
 // rectangle afterwards. MuPDF is told the appearance is current, so it keeps it until the
 // dictionary is written again. `addFlags` go into its /F with it. False (the annotation untouched)
-// when the bytes are no PDF with a page or either rectangle is empty.
+// when the bytes are no PDF with a page or either rectangle is empty. A page less than a point
+// wider or higher than `rect` (a writer of whole-point pages made it) stands for `rect` from its
+// top-left corner, its strip past `rect` at the right and bottom left out.
 bool installAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const unsigned char* data, size_t size,
                        fz_rect rect, fz_rect bounds, zvmu::MuError* e, int addFlags = 0);
 
