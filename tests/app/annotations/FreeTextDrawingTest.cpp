@@ -84,9 +84,10 @@ TEST(FreeTextDrawing, AlignmentPlacesTheTextInTheBox)
     EXPECT_NEAR(right.x() + right.width(), 318, 2);
     EXPECT_NEAR(centre.x() + centre.width() / 2, 170, 2);
     EXPECT_NEAR(left.width(), right.width(), 1);
-    // The first line starts at the top of the box (y grows upwards: near maxY = 60).
+    // The first line starts at the top of the box (y grows upwards: near maxY = 60), its capitals
+    // reaching about as near it as the padding, as other readers draw them.
     for (const QRectF& r : {left, right, centre}) {
-        EXPECT_LT(r.y() + r.height(), 60 - 2);
+        EXPECT_LT(r.y() + r.height(), 60 - 1);
         EXPECT_GT(r.y() + r.height(), 60 - 2 - 12);
     }
 }

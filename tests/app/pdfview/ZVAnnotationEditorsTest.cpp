@@ -375,13 +375,15 @@ TEST_F(AnnotationEditorsTest, AnEditedBoxFromAnotherProgramKeepsItsStyleAndShows
     QPlainTextEdit* field = editor->textField();
     field->moveCursor(QTextCursor::End);
     QTest::keyClicks(field, QStringLiteral(" EDITED"));
-    EXPECT_GT(box->bounds().height(), before.height() + 5) << "the box grows for its second line while typing";
     QTest::keyClick(field, Qt::Key_Escape);
     drainEvents();
     ASSERT_EQ(box->contents(), QStringLiteral("FreeText EDITED"));
     const QRectF after = box->bounds();
     EXPECT_DOUBLE_EQ(after.y() + after.height(), before.y() + before.height()) << "its top edge stays";
-    EXPECT_DOUBLE_EQ(after.width(), before.width());
+    EXPECT_DOUBLE_EQ(after.x(), before.x()) << "its left edge stays";
+    // A box of one line narrower than a new one grows along its line, not by a line more.
+    EXPECT_GE(after.width(), before.width());
+    EXPECT_LT(after.height(), before.height() + 8) << "one line still";
     EXPECT_EQ(box->fontColor(), QColor(0, 0, 255));
 
     ASSERT_TRUE(saveThroughService(shown));
@@ -398,11 +400,11 @@ TEST_F(AnnotationEditorsTest, AnEditedBoxFromAnotherProgramKeepsItsStyleAndShows
     ASSERT_EQ(rect.size(), 4);
     EXPECT_GE(rect[3].toDouble() - rect[1].toDouble(), after.height() - 0.01);
 
-    // Poppler shows both lines in blue: the first where the box was, the second below it.
-    const QRectF firstLine(before.x(), before.y(), before.width(), before.height());
-    const QRectF secondLine(after.x(), after.y(), after.width(), before.y() - after.y());
-    EXPECT_GT(pixelsIn(shown.path, firstLine, isBlue), 10);
-    EXPECT_GT(pixelsIn(shown.path, secondLine, isBlue), 10) << "the added words show";
+    // Poppler shows the line in blue, the added word in the right half of the box.
+    const QRectF first(after.x(), after.y(), after.width() / 2, after.height());
+    const QRectF added(after.center().x(), after.y(), after.width() / 2, after.height());
+    EXPECT_GT(pixelsIn(shown.path, first, isBlue), 10);
+    EXPECT_GT(pixelsIn(shown.path, added, isBlue), 10) << "the added word shows";
     EXPECT_EQ(pixelsIn(shown.path, after, isDarkGrey), 0) << "no word turned black";
 }
 
@@ -429,8 +431,13 @@ TEST_F(AnnotationEditorsTest, AFreeTextGrowsDownwardsToShowAllItsTextWhileTyping
         QTest::keyClicks(field, line);
         EXPECT_GT(box->bounds().height(), height + 8) << "a line more, a line higher";
         EXPECT_DOUBLE_EQ(box->bounds().y() + box->bounds().height(), top);
-        EXPECT_EQ(field->geometry(), shown.view->convertRectFromPage(box->bounds(), shown.page().get()).toAlignedRect())
-            << "the field grows with the box, so every line shows";
+        // The field grows with the box (its screen font may take a pixel or two more for the
+        // lines), so every line shows.
+        const QRect shownBox = shown.view->convertRectFromPage(box->bounds(), shown.page().get()).toAlignedRect();
+        EXPECT_EQ(field->geometry().topLeft(), shownBox.topLeft());
+        EXPECT_EQ(field->width(), shownBox.width());
+        EXPECT_GE(field->height(), shownBox.height());
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "every line shows";
         height = box->bounds().height();
     }
     // A line too long for the width wraps, and the box grows for it too.
