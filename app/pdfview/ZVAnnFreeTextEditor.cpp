@@ -120,6 +120,14 @@ ZVAnnFreeTextEditor::ZVAnnFreeTextEditor(const std::shared_ptr<ZVAnnotationFreeT
     m_textField->setFrameShape(QFrame::NoFrame);
     m_textField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its lines wrap at its width, so there is nothing beside them to scroll to; a line's
+    // fractional width a hair past the field would otherwise slide every line's first letter out
+    // of sight as the caret reaches its end.
+    QScrollBar* sideways = m_textField->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, sideways, [sideways](int value) {
+        if (value != 0)
+            sideways->setValue(0);
+    });
     m_textField->setTabChangesFocus(false);
     m_textField->hide();
 }
