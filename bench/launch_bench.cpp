@@ -3,7 +3,7 @@
 // by watching the screen; then pages both through the document with keys and reads their peak
 // resident memory.
 //
-//   launch_bench [file.pdf] [--runs N] [--pages N] [--zelvado PATH] [--no-memory]
+//   launch_bench [file.pdf] [--runs N] [--pages N] [--still MS] [--zelvado PATH] [--no-memory]
 //
 // The program starts as on a user's first run: a new, empty HOME and XDG folders per launch
 // (so no settings, recent files, caches or running instance). Each run polls the whole screen
@@ -31,6 +31,7 @@
 #include "BenchTiming.h"
 #include "LaunchScreen.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ namespace {
 struct Launch {
     double windowMs = -1;    // the first change on the screen
     double firstPageMs = -1; // -1: never painted
+    double settledMs = -1;   // the last change: the whole window as it then stays (page, bars, lists)
     size_t inkBlocks = 0;
     qint64 pid = 0;
     Frame painted; // the screen once still
@@ -88,6 +90,8 @@ public:
         process.setStandardErrorFile(qEnvironmentVariable("ZV_LAUNCH_STDERR", QProcess::nullDevice()),
                                      QIODevice::Append);
         std::vector<Frame> frames;
+        // Started before the fork, so the time to exec, the libraries' loading and everything
+        // up to the program's main count as they do for the user.
         QElapsedTimer clock;
         clock.start();
         process.start(program, args);
@@ -103,7 +107,7 @@ public:
             Frame frame = m_screen.grab(now);
             QThread::usleep(2000);
             if (!frames.empty() && sameBlocks(frame, frames.back())) {
-                if (frame.ms - stillSince > 1000 && hasInk(frame))
+                if (frame.ms - stillSince > stillMs && hasInk(frame))
                     break;
                 continue; // a repeat: only the first time a picture showed counts
             }
@@ -118,6 +122,7 @@ public:
             return result;
         const Frame& final = frames.back();
         result.painted = final;
+        result.settledMs = final.ms;
         const auto ink = inkBlocks(final);
         result.inkBlocks = ink.size();
         if (frames.size() > 1)
@@ -136,6 +141,8 @@ public:
     }
 
     std::vector<double> pollGapsMs;
+    // How long the screen must stay as it is for the launch to count as over.
+    double stillMs = 1000;
 
     void end(QProcess& process)
     {
@@ -276,7 +283,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString file = QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
     QString zelvado = QCoreApplication::applicationDirPath() + "/zelvado";
-    int runs = 5, pages = 300;
+    int runs = 5, pages = 300, stillMs = 1000;
     bool memory = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -286,6 +293,8 @@ int main(int argc, char** argv)
             pages = args[++i].toInt();
         else if (args[i] == "--zelvado" && i + 1 < args.size())
             zelvado = args[++i];
+        else if (args[i] == "--still" && i + 1 < args.size())
+            stillMs = std::max(100, args[++i].toInt());
         else if (args[i] == "--no-memory")
             memory = false;
         else
@@ -316,10 +325,11 @@ int main(int argc, char** argv)
     }
     QTemporaryDir folder;
     auto bench = std::make_unique<Bench>(display, displayName, folder.path());
+    bench->stillMs = stillMs;
     std::printf("file: %s; screen %dx%d on Xvfb %s; %d launches each, alternating\n", qPrintable(file), kScreenWidth,
                 kScreenHeight, qPrintable(displayName), runs);
 
-    std::vector<double> ours, peer, oursWindow, peerWindow;
+    std::vector<double> ours, peer, oursWindow, peerWindow, oursSettled, peerSettled, loads;
     size_t oursInk = 0, peerInk = 0;
     for (int run = 0; run < runs; ++run) {
         QProcess z;
@@ -334,16 +344,33 @@ int main(int argc, char** argv)
             peer.push_back(b.firstPageMs);
         oursWindow.push_back(a.windowMs);
         peerWindow.push_back(b.windowMs);
+        if (a.settledMs >= 0)
+            oursSettled.push_back(a.settledMs);
+        if (b.settledMs >= 0)
+            peerSettled.push_back(b.settledMs);
         oursInk = a.inkBlocks;
         peerInk = b.inkBlocks;
-        std::printf("  run %d: zelvado %7.1f ms (window at %6.1f)   mupdf-gl %7.1f ms (window at %6.1f)\n", run + 1,
-                    a.firstPageMs, a.windowMs, b.firstPageMs, b.windowMs);
+        double load[1] = {0};
+        getloadavg(load, 1);
+        loads.push_back(load[0]);
+        std::printf("  run %d: zelvado page %7.1f ms, settled %7.1f (window at %6.1f)   mupdf-gl page %7.1f ms, "
+                    "settled %7.1f (window at %6.1f)   load %.1f\n",
+                    run + 1, a.firstPageMs, a.settledMs, a.windowMs, b.firstPageMs, b.settledMs, b.windowMs, load[0]);
         std::fflush(stdout);
     }
     std::printf("launch -> first painted page, median of %d: zelvado %.1f ms, mupdf-gl %.1f ms (ours/mupdf-gl %.2fx)\n",
                 runs, median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
     std::printf("| launch -> first painted page, %d pages, fresh process | %.0f ms | mupdf-gl %.0f ms | %.2fx |\n",
                 pageCount, median(ours), median(peer), median(peer) > 0 ? median(ours) / median(peer) : 0.0);
+    std::printf("launch -> whole window settled (page, bars, sidebar), median of %d: zelvado %.1f ms (%.0f-%.0f), "
+                "mupdf-gl's first page %.1f ms (%.0f-%.0f): %.2fx; mupdf-gl settled %.1f ms; load %.1f-%.1f\n",
+                runs, median(oursSettled), percentile(oursSettled, 0), percentile(oursSettled, 1), median(peer),
+                percentile(peer, 0), percentile(peer, 1), median(peer) > 0 ? median(oursSettled) / median(peer) : 0.0,
+                median(peerSettled), percentile(loads, 0), percentile(loads, 1));
+    std::printf("| launch -> whole window settled, %d pages, fresh process | %.0f ms | mupdf-gl's first page %.0f ms | "
+                "%.2fx |\n",
+                pageCount, median(oursSettled), median(peer),
+                median(peer) > 0 ? median(oursSettled) / median(peer) : 0.0);
     std::printf("  first change on the screen (the window), median: zelvado %.1f ms, mupdf-gl %.1f ms\n",
                 median(oursWindow), median(peerWindow));
     std::printf("  (ink blocks in the final picture: zelvado %zu, mupdf-gl %zu; runs that never painted: %zu, %zu; "

@@ -2,6 +2,7 @@
 
 #include "desktop/FramePacer.h"
 #include "desktop/HeapTuning.h"
+#include "desktop/ImageFormatsWarmUp.h"
 #include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
@@ -54,6 +55,8 @@ int zelvadoMain(int argc, char** argv)
     case OpenFileEvents::Launch::Alone:
         break;
     }
+    // Meanwhile the first window is made: its menu bar reads the first image.
+    const ImageFormatsWarmUp imageFormats;
 
     // Before the first window: its second frame would otherwise wait on the X server's copy of
     // its first.

@@ -1,0 +1,41 @@
+// The image plugins loaded on the warm-up's thread serve the main thread's reads afterwards.
+#include "desktop/ImageFormatsWarmUp.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool mappedInThisProcess(const QByteArray& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+} // namespace
+
+TEST(ImageFormatsWarmUp, LoadsThePluginsAndTheMainThreadReadsWithThem)
+{
+    if (!QImageReader::supportedImageFormats().contains("jpeg"))
+        GTEST_SKIP() << "no JPEG plugin installed";
+    {
+        ImageFormatsWarmUp warmUp;
+        warmUp.wait();
+        EXPECT_TRUE(mappedInThisProcess("imageformats/libqjpeg")) << "the plugin was not loaded";
+    }
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&out, "JPG"));
+    // Read by content, as the program reads a dropped image: every plugin is asked again.
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(bytes));
+    EXPECT_EQ(read.size(), QSize(8, 8));
+    EXPECT_GT(qRed(read.pixel(4, 4)), 200);
+}
