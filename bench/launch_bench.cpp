@@ -7,10 +7,12 @@
 //
 // The program starts as on a user's first run: a new, empty HOME and XDG folders per launch
 // (so no settings, recent files, caches or running instance). Each run polls the whole screen
-// with XGetImage as fast as it can until the picture has not changed for a second; the
-// last picture is the painted page. "First painted page" is the first picture in which 95 % of
-// the page's ink (dark details on a white ground: the text) matches that last picture, which
-// needs no knowledge of either program's layout. Launches alternate between the two programs
+// with XGetImage as fast as it can until the picture has not changed for three seconds (--still:
+// a document's outline may come more than a second after its page on a loaded machine); the
+// last picture is the painted page, and when it first showed is when the whole window settled.
+// "First painted page" is the first picture in which 95 % of the page's ink (dark details on a
+// white ground: the text) matches that last picture, which needs no knowledge of either
+// program's layout. Launches alternate between the two programs
 // so that load hits both alike; the medians are compared.
 //
 // Memory: each program is launched once more, shown page 1, then sent N page-forward keys with
@@ -31,6 +33,7 @@
 #include "BenchTiming.h"
 #include "LaunchScreen.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -142,7 +145,7 @@ public:
 
     std::vector<double> pollGapsMs;
     // How long the screen must stay as it is for the launch to count as over.
-    double stillMs = 1000;
+    double stillMs = 3000;
 
     void end(QProcess& process)
     {
@@ -268,12 +271,22 @@ QString startXvfb(QProcess& xvfb)
         ::close(fds[0]);
         return {};
     }
-    char buffer[32] = {};
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    // The number ends with a newline and may come in pieces; a child's end (QProcess's signal
+    // handler) may break into the wait.
+    QByteArray number;
+    char buffer[32];
+    while (!number.endsWith('\n')) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        number.append(buffer, n);
+    }
     ::close(fds[0]);
-    if (n <= 0)
+    if (!number.endsWith('\n'))
         return {};
-    return ":" + QString::fromLatin1(buffer, int(n)).trimmed();
+    return ":" + QString::fromLatin1(number).trimmed();
 }
 
 } // namespace
@@ -283,7 +296,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString file = QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
     QString zelvado = QCoreApplication::applicationDirPath() + "/zelvado";
-    int runs = 5, pages = 300, stillMs = 1000;
+    int runs = 5, pages = 300, stillMs = 3000;
     bool memory = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -317,10 +330,19 @@ int main(int argc, char** argv)
     const int pageCount = npages.readAllStandardOutput().trimmed().toInt();
 
     QProcess xvfb;
-    const QString displayName = startXvfb(xvfb);
+    // Other X servers starting at the same moment may take the display it picked: it then ends,
+    // and another try picks the next free one.
+    QString displayName;
+    for (int attempt = 0; attempt < 5 && displayName.isEmpty(); ++attempt) {
+        if (attempt > 0) {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+        displayName = startXvfb(xvfb);
+    }
     Display* display = displayName.isEmpty() ? nullptr : XOpenDisplay(displayName.toLatin1().constData());
     if (!display) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
+        std::fprintf(stderr, "cannot start Xvfb (display \"%s\")\n", qPrintable(displayName));
         return 1;
     }
     QTemporaryDir folder;
