@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLibraryInfo>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,11 @@ bool mappedInThisProcess(const QByteArray& name)
 
 TEST(ImageFormatsWarmUp, LoadsThePluginsAndTheMainThreadReadsWithThem)
 {
-    if (!QImageReader::supportedImageFormats().contains("jpeg"))
+    // Asking Qt which formats it reads would load the plugins itself: the file is looked for.
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqjpeg.so")))
         GTEST_SKIP() << "no JPEG plugin installed";
+    if (mappedInThisProcess("imageformats/libqjpeg"))
+        GTEST_SKIP() << "an earlier test loaded the plugins";
     {
         ImageFormatsWarmUp warmUp;
         warmUp.wait();
