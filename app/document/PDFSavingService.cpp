@@ -10,6 +10,7 @@
 
 #include "VQNotificationCenter.h"
 #include "pdfkit/core/PDFFileDigest.h"
+#include "pdfkit/core/PDFSaveSerialisers.h"
 #include "support/ZVXAttr.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ namespace {
 // What a worker needs to write one task: copies only, and a serialiser that works on the PDF
 // objects under the document's lock, never on the document's model.
 struct WritePayload {
-    PDFDocument::Serialiser serialise;
+    PDFSaveSerialisers serialise;
     // Filled in by `serialise`: where the new file can take the opened bytes' blocks from.
     std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix = std::make_shared<PDFDocument::OpenedBytesPrefix>();
     // Run on the written file before it replaces the old one.
@@ -63,8 +64,8 @@ WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& 
     payload.openedFileCheck = PDFFileDigest::openedFileRewrittenCheck(document);
     payload.check = document.writtenFileCheck();
     document.attachBookmarksToOutlineTree();
-    payload.serialise = document.prepareDataRepresentation(payload.prefix);
-    if (!payload.serialise)
+    payload.serialise = PDFPrepareSaveSerialisers(document, payload.prefix);
+    if (!payload.serialise.bytes)
         payload.error = {PDFErrorKind::WriteFailed, document.lastError()};
     document.detachBookmarksFromOutlineTree();
     return payload;
@@ -84,7 +85,7 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
     }
     PDFError serialised = payload.error;
     QString notice;
-    const QByteArray bytes = payload.serialise ? payload.serialise(&serialised, &notice) : QByteArray();
+    QByteArray bytes = payload.serialise.bytes ? payload.serialise.bytes(&serialised, &notice) : QByteArray();
     if (bytes.isEmpty()) {
         outcome.failure.error = serialised;
         if (!serialised.isError())
@@ -134,8 +135,24 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
     };
     // "Quit Anyway" ends the program without the file: the write gives up between its parts.
     checks.stop = [&gate] { return gate.isClosed(); };
-    const ZVSharedPrefix shared{payload.prefix->fd(), payload.prefix->length()};
-    const ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written, shared);
+    ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written,
+                                                       {payload.prefix->fd(), payload.prefix->length()});
+    // A damaged file can read one way as opened and another once written (through an update
+    // appended to it, or where a page is not named a page): the document is then written whole,
+    // as it was read and shown, and the same check decides.
+    if (result == ZVAtomicWriteResult::failed && ZVSaveFailure::isWrittenFileRefusal(refusedAs)
+        && payload.serialise.wholeFile && !gate.isClosed()) {
+        PDFError whole;
+        QString wholeNotice;
+        QByteArray rewritten = payload.serialise.wholeFile(&whole, &wholeNotice);
+        if (!rewritten.isEmpty()) {
+            bytes = std::move(rewritten);
+            notice = wholeNotice;
+            refusedAs = PDFErrorKind::FileSystem;
+            error.clear();
+            result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written, {});
+        }
+    }
     if (result == ZVAtomicWriteResult::notReplaced) {
         // The attributes are this document's, not the other program's file's.
         outcome.failure.change = ZVFileChange::replaced;
@@ -431,7 +448,7 @@ void PDFSavingService::finishTask(TaskExcutor& excutor, const std::shared_ptr<Ta
     if (givesUp) {
         ZVAlert alert;
         alert.style = ZVAlert::Style::critical;
-        alert.messageText = QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(fileTitle(url));
+        alert.messageText = failure.headline(fileTitle(url));
         alert.informativeText = failure.text();
         ZVAlertPresenter::current().runModal(alert);
     }

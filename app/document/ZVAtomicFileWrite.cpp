@@ -285,7 +285,10 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
         // A new file gets the modes any new file of this user gets.
         ::fchmod(file.fd(), 0666 & ~processUmask());
     }
-    const QString stopped = QStringLiteral("\"%1\" was not replaced: the write was stopped.").arg(target);
+    // A file that was not there before is not "replaced": it was never written.
+    const QString notDone =
+        replacing ? QStringLiteral("\"%1\" was not replaced: %2") : QStringLiteral("\"%1\" was not written: %2");
+    const QString stopped = notDone.arg(target, QStringLiteral("the write was stopped."));
     // In parts, so that a stop is heard within a part's time however large the file. Each part
     // goes to the disk as soon as it is written, while the next is written and the new file is
     // checked: the flush that must end before the rename then has little left to wait for.
@@ -302,7 +305,7 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
         return fail(error, stopped);
     QString why;
     if (checks.verify && !checks.verify(file.path(), &why))
-        return fail(error, QStringLiteral("\"%1\" was not replaced: %2").arg(target, why));
+        return fail(error, notDone.arg(target, why));
     if (checks.stop && checks.stop())
         return fail(error, stopped);
     if (::fsync(file.fd()) != 0)

@@ -21,6 +21,17 @@ struct ZVSaveFailure {
 
     // What the alert about the failed save says of it.
     QString text() const;
+    // The alert's first line about the document titled `title`: a document that cannot be
+    // written with its changes is said to be so, plainly, instead of that one save failed.
+    QString headline(const QString& title) const;
+
+    // Whether the check of the written file refused it: what was written does not read back as
+    // the document.
+    static bool isWrittenFileRefusal(PDFErrorKind kind);
+    // Whether the document itself cannot be written with its changes, into whatever file: the
+    // written file did not read back as the document (a damaged file, even written whole), or the
+    // document could not be turned into a file at all. Another file would fail the same way.
+    bool isDocumentUnwritable() const;
 };
 
 // Carried by PDFSavingService::taskDidFinish, also across threads and into signal spies.

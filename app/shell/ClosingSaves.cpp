@@ -127,8 +127,20 @@ ClosingSaves::FailureAnswer ClosingSaves::answerFailedSave(const std::shared_ptr
 {
     ZVAlert alert;
     alert.style = ZVAlert::Style::critical;
-    alert.messageText =
-        QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(fileName(document->fileURL()));
+    alert.messageText = failure.headline(fileName(document->fileURL()));
+    // Another file would be refused the same way: only keeping the changes open or dropping them
+    // is left.
+    if (failure.isDocumentUnwritable()) {
+        alert.informativeText = failure.text()
+                                + QStringLiteral("\n\nCancel keeps it open with the changes; Don't Save closes it "
+                                                 "without the changes made here.");
+        alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+        alert.escapeButton = 0;
+        if (ZVAlertPresenter::current().runModal(alert) != 1)
+            return FailureAnswer::cancelled;
+        document->setNumberOfChanges(0);
+        return FailureAnswer::dropped;
+    }
     alert.informativeText =
         failure.text() + QStringLiteral("\n\nSave As\u2026 writes it into another file; Cancel keeps it open; Don't Save "
                                "closes it without the changes made here.");

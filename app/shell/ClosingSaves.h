@@ -32,7 +32,9 @@ enum class FailureAnswer {
     // The document keeps its changes, and what was closing stays.
     cancelled,
 };
-// Asks "Save As…", "Cancel" or "Don't Save" and does what the answer says. Main thread.
+// Asks "Save As…", "Cancel" or "Don't Save" and does what the answer says; where the document
+// cannot be written with its changes into any file (ZVSaveFailure::isDocumentUnwritable), says so
+// and asks only "Cancel" or "Don't Save". Main thread.
 FailureAnswer answerFailedSave(const std::shared_ptr<ZVDocument>& document, const ZVSaveFailure& failure);
 
 } // namespace ClosingSaves

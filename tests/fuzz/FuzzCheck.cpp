@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFSaveSerialisers.h"
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 
@@ -105,32 +106,44 @@ QString squeezed(QString s, int length = 40)
     return s.size() > length ? s.left(length) + "…" : s;
 }
 
-// The program's save path in one go: serialise, write beside, check the written file.
+bool writeBytes(const QByteArray& bytes, const QString& path, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        *reason = QStringLiteral("not written: ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The program's save path in one go: serialise, write beside, check the written file, and where
+// the check refuses it, write the document whole, as it was read, and check again.
 bool save(PDFDocument& document, const QString& path, QString* reason)
 {
     const PDFDocument::WrittenFileCheck check = document.writtenFileCheck();
-    const PDFDocument::Serialiser serialise = document.prepareDataRepresentation();
-    if (!serialise) {
+    const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(document);
+    if (!serialise.bytes) {
         *reason = QStringLiteral("not prepared: ") + document.lastError();
         return false;
     }
     PDFError error;
-    const QByteArray bytes = serialise(&error, nullptr);
+    const QByteArray bytes = serialise.bytes(&error, nullptr);
     if (bytes.isEmpty()) {
         *reason = QStringLiteral("not serialised: ") + error.message;
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        *reason = QStringLiteral("not written: ") + file.errorString();
+    if (!writeBytes(bytes, path, reason))
         return false;
-    }
-    file.close();
-    if (check && !check(path, &error)) {
-        *reason = QStringLiteral("written file refused: ") + error.message;
+    if (!check || check(path, &error))
+        return true;
+    *reason = QStringLiteral("written file refused: ") + error.message;
+    const QByteArray whole = serialise.wholeFile(&error, nullptr);
+    if (whole.isEmpty() || !writeBytes(whole, path, reason))
         return false;
-    }
-    return true;
+    if (check(path, &error))
+        return true;
+    *reason = QStringLiteral("written file refused, also whole: ") + error.message;
+    return false;
 }
 
 FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOptions& options)

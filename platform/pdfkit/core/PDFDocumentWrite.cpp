@@ -2,12 +2,14 @@
 // serialises, and files are replaced atomically.
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSaveSerialisers.h"
 #include "pdfkit/core/internal/AnnotationModelHooks.h"
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/CompactFile.h"
 #include "pdfkit/core/internal/EncryptionSource.h"
 #include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
@@ -279,6 +281,23 @@ bool opensWith(const QByteArray& bytes, const QByteArray& password)
                                       size_t(bytes.size()), password.constData());
 }
 
+// Under the document's lock: every page the document shows is written as a page. A damaged file
+// may name a page's type wrongly (a flipped bit makes /Type /Page read /Qage); MuPDF shows the page
+// all the same, with a warning, but a reader of the written file (MuPDF's own page tree among
+// them) refuses it.
+void markShownPagesAsPages(DocCore* core)
+{
+    fz_context* c = ctx();
+    MuError e;
+    const int pages = countPages(c, core->doc, &e);
+    for (int i = 0; i < pages; ++i) {
+        pdf_obj* page = pageObject(c, core, i, &e);
+        if (pdf_is_dict(c, page) && !pdf_is_stream(c, page) && !isPageDictionary(c, page))
+            tryMu(c, [&] { pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page)); });
+        pdf_drop_obj(c, page);
+    }
+}
+
 // What the serialiser needs, copied out of the document so it can outlive it.
 struct SerialiseJob {
     DocCorePtr core;
@@ -292,12 +311,16 @@ struct SerialiseJob {
     // Where the caller asked for it: the file the bytes' opened part can be taken from.
     std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix;
 
-    QByteArray run(PDFError* error, QString* notice) const
+    // Whether the last bytes answered were an update appended to the opened bytes.
+    mutable std::atomic<bool> appended{false};
+
+    QByteArray run(PDFError* error, QString* notice, bool whole) const
     {
         std::vector<int> renumbered;
         qint64 appendedTo = 0;
         QString told;
-        QByteArray bytes = write(error, &told, &renumbered, &appendedTo);
+        QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole);
+        appended = !bytes.isEmpty() && appendedTo > 0;
         if (notice)
             *notice = bytes.isEmpty() ? QString() : told;
         if (facts)
@@ -314,8 +337,9 @@ struct SerialiseJob {
 
     // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
     // packing numbers them anew, into `renumbered`. `appendedTo` receives the size of the opened
-    // bytes where an update was appended to them.
-    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo) const
+    // bytes where an update was appended to them; `whole` asks for the whole file in any case.
+    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo,
+                     bool whole) const
     {
         auto fail = [error](PDFErrorKind kind, const QString& why) {
             if (error)
@@ -334,11 +358,14 @@ struct SerialiseJob {
         if (core->backingFile && core->backingFile->isRewritten())
             return fail(PDFErrorKind::FileRewritten, rewritten);
         std::optional<QByteArray> update;
-        {
+        if (!whole) {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(PDFErrorKind::FileRewritten, rewritten);
             update = serialiseUpdate(core.get(), original);
+        } else {
+            std::lock_guard lock(core->mutex);
+            markShownPagesAsPages(core.get());
         }
         if (update && !(encrypted && freshEncryptionForTesting)) {
             const qint64 base = original.size();
@@ -437,6 +464,14 @@ struct SerialiseJob {
     }
 };
 
+// The serialiser a document answers: the bytes it would write, or the whole file in any case.
+struct SerialiseCall {
+    std::shared_ptr<SerialiseJob> job;
+    bool whole = false;
+
+    QByteArray operator()(PDFError* error, QString* notice) const { return job->run(error, notice, whole); }
+};
+
 } // namespace
 
 void PDFDocument::setFreshEncryptionForTesting(bool on)
@@ -491,7 +526,20 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation(std::shared_ptr<O
     job->owner = d->ownerPassword;
     job->facts = std::move(d->writtenFactsToWrite);
     job->prefix = std::move(prefix);
-    return [job](PDFError* error, QString* notice) { return job->run(error, notice); };
+    return SerialiseCall{job, false};
+}
+
+PDFSaveSerialisers PDFPrepareSaveSerialisers(PDFDocument& document,
+                                             std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix)
+{
+    PDFSaveSerialisers serialisers;
+    serialisers.bytes = document.prepareDataRepresentation(std::move(prefix));
+    const auto* call = serialisers.bytes.target<SerialiseCall>();
+    if (!call)
+        return serialisers;
+    serialisers.wholeFile = SerialiseCall{call->job, true};
+    serialisers.appendedUpdate = [job = call->job] { return job->appended.load(); };
+    return serialisers;
 }
 
 QByteArray PDFDocument::dataRepresentation()

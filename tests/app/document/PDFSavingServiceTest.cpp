@@ -210,6 +210,43 @@ TEST_F(SavingServiceTest, ADamagedPageTreeIsSavedWithTheSquareOrKeptAsItWas)
     }
 }
 
+// A page whose /Type a flipped bit made /Type0 /Page: MuPDF shows it, but no file written from the
+// document read back while the page was not named a page, so every save was refused and the
+// changes could go nowhere. The document is written whole, as it was shown, and a second reader
+// finds every page, its text and the new square.
+TEST_F(SavingServiceTest, ADamagedFileIsWrittenWholeAsItWasShown)
+{
+    const QString path = dir->filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(
+        QFile::copy(zvtest::fixturePath("../fuzz/regressions/page-flip.684213370.qpdf-leading-junk.pdf"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto document = open(path);
+    ASSERT_TRUE(document);
+    const int pages = document->pageCount();
+    ASSERT_EQ(pages, 30);
+    QStringList shown;
+    for (int i = 0; i < pages; ++i)
+        shown << document->pageAtIndex(i)->string().trimmed();
+    document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 80, 50)));
+    document->setNumberOfAnnotationChanges(1);
+    ASSERT_TRUE(document->save());
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(finishedFor(path), 1) << (finished.empty() ? std::string() : finished.back().second.toStdString());
+    EXPECT_EQ(document->numberOfChanges(), 0);
+
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(path, &check)) << check.toStdString();
+    QString json;
+    zvtest::runTool("qpdf", {"--json", path}, &json);
+    EXPECT_EQ(json.count(QStringLiteral("\"/Square\"")), 1);
+    for (int i = 0; i < pages; ++i) {
+        QString text;
+        const QString page = QString::number(i + 1);
+        EXPECT_EQ(zvtest::runTool("pdftotext", {"-q", "-f", page, "-l", page, path, "-"}, &text), 0);
+        EXPECT_EQ(text.trimmed(), shown[i]) << "page " << i + 1;
+    }
+}
+
 TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
 {
     const struct {

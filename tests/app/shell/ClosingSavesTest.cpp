@@ -147,6 +147,54 @@ TEST_F(ClosingSavesTest, AFailedSaveKeepsTheTabAndTheAnswerDecides)
     }
 }
 
+// A damaged file that cannot be written with the change, even whole (its page tree leads round
+// in a circle): the alert says so plainly and offers no Save As…, which would be refused the same
+// way (it used to bring back the same alert about a file it never wrote). Cancel keeps the tab and
+// its changes; Don't Save closes it. The file is left as it was.
+TEST_F(ClosingSavesTest, ADocumentThatCannotBeWrittenIsSaidToBeDamagedWithNoSaveAs)
+{
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "Cancel" : "Don't Save");
+        PDFWindowController* window = newWindow();
+        const QString path = folder() + QStringLiteral("/damaged-%1.pdf").arg(answer);
+        ASSERT_TRUE(
+            QFile::copy(zvtest::fixturePath("../fuzz/regressions/annots-dict.155555737.qpdf-pages-loop.pdf"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = zvtest::fileBytes(path);
+        QPointer<PDFContents> contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
+        ZVPDFView* view = contents->primaryPDFView();
+        const auto document = view->zvDocument();
+        const auto page = view->document()->pageAtIndex(0);
+        ASSERT_TRUE(page);
+        page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 60, 40)));
+        view->annotationsChangedOnPage(page);
+        const qint64 changes = document->numberOfChanges();
+        ASSERT_GT(changes, 0);
+        ScriptedAlerts alerts;
+        alerts.answers = {answer};
+        ScriptedPanels panels;
+
+        const bool closed = window->tabStripModel()->closeTabContentsAtIndex(0);
+        drainEvents();
+
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("is damaged and can't be saved")))
+            << alerts.shown[0].messageText.toStdString();
+        EXPECT_EQ(alerts.shown[0].buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Don't Save")}));
+        EXPECT_FALSE(alerts.shown[0].informativeText.contains(QStringLiteral("Save As")));
+        EXPECT_TRUE(panels.saveRequests.empty());
+        EXPECT_EQ(closed, answer == 1);
+        EXPECT_EQ(contents.isNull(), answer == 1);
+        if (answer == 0) {
+            EXPECT_EQ(document->numberOfChanges(), changes);
+            EXPECT_TRUE(contents->title().startsWith(QStringLiteral("* ")));
+        }
+        EXPECT_EQ(zvtest::fileBytes(path), before);
+        EXPECT_EQ(PDFSavingService::shared().numberOfTasks(), 0);
+        closeAllWindows();
+    }
+}
+
 // A save queued before the tab closes (File › Save) is waited for too: the tab goes only once
 // it is written.
 TEST_F(ClosingSavesTest, ASaveAlreadyRunningIsWaitedForBeforeTheTabCloses)
