@@ -1,0 +1,197 @@
+// The save after one page is deleted: the whole file is written again (the deleted page's
+// content must leave the file), beside `mutool clean` and `qpdf` rewriting the same file, in
+// turns so the machine's load hits all three alike. For each: the wall time from the start of the
+// write to the file checked and in place, and the peak memory (ours: what the save adds to the
+// open document, VmHWM reset after the open and read after the save; the tools: their whole
+// process's peak, from /usr/bin/time). Ours is also split into its parts: making the bytes, writing and flushing them, and
+// the check of the written file.
+//
+//     build/bin/page_delete_save_bench [file.pdf] [rounds]
+//
+// Not a test: run it by hand (see bench/README.md).
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSaveSerialisers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// VmHWM or VmRSS of this process, in MB.
+double statusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// Makes the next VmHWM read the peak from now on.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct Run {
+    double ms = -1;
+    double peakMb = -1; // the tools: the process's peak; ours: what the save added to the open document
+    double bytesMs = 0, writeMs = 0, checkMs = 0;
+    qint64 size = 0;
+};
+
+// The tool's peak is read by /usr/bin/time: a child spawned straight from this process would
+// report this process's own high-water mark (the spawn shares its memory until the exec).
+Run tool(const std::vector<const char*>& command, const QString& out, const QString& peakFile)
+{
+    Run run;
+    const QByteArray peakPath = QFile::encodeName(peakFile);
+    std::vector<const char*> argv{"/usr/bin/time", "-f", "%M", "-o", peakPath.constData()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.push_back(nullptr);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)
+        return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 3)
+        return run;
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly))
+        run.peakMb = peak.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
+    run.size = QFileInfo(out).size();
+    return run;
+}
+
+Run ours(const QString& source, const QString& out, double* idleMb)
+{
+    Run run;
+    auto document = PDFDocument::documentWithFile(source);
+    if (!document || document->pageCount() < 2)
+        return run;
+    // As the window has it: the first page read and shown.
+    (void)document->pageAtIndex(0)->string();
+    *idleMb = statusMb("VmRSS:");
+    resetPeak();
+    const double before = statusMb("VmHWM:");
+    QElapsedTimer t;
+    t.start();
+    document->removePageAtIndex(document->pageCount() / 2);
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(*document);
+    PDFError error;
+    const QByteArray bytes = serialise.bytes(&error, nullptr);
+    run.bytesMs = double(t.nsecsElapsed()) / 1e6;
+    if (bytes.isEmpty()) {
+        std::fprintf(stderr, "not written: %s\n", qPrintable(error.message));
+        return run;
+    }
+    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written =
+        fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    run.writeMs = double(t.nsecsElapsed()) / 1e6 - run.bytesMs;
+    if (!written || !check(out, &error)) {
+        std::fprintf(stderr, "refused: %s\n", qPrintable(error.message));
+        return run;
+    }
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    run.checkMs = run.ms - run.bytesMs - run.writeMs;
+    run.peakMb = statusMb("VmHWM:") - before;
+    run.size = bytes.size();
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double loadAverage()
+{
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString source =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const QString peakFile = dir.filePath(QStringLiteral("peak.txt"));
+    const QByteArray src = QFile::encodeName(source), dst = QFile::encodeName(out);
+    std::vector<double> oursMs, oursPeak, bytesMs, writeMs, checkMs, mutoolMs, mutoolPeak, qpdfMs, qpdfPeak;
+    double idle = -1;
+    qint64 oursSize = 0, mutoolSize = 0, qpdfSize = 0;
+    const double loadBefore = loadAverage();
+    for (int round = 0; round < rounds; ++round) {
+        const Run o = ours(source, out, &idle);
+        if (o.ms < 0)
+            return 1;
+        oursMs.push_back(o.ms);
+        oursPeak.push_back(o.peakMb);
+        bytesMs.push_back(o.bytesMs);
+        writeMs.push_back(o.writeMs);
+        checkMs.push_back(o.checkMs);
+        oursSize = o.size;
+        const Run m = tool({"mutool", "clean", src.constData(), dst.constData()}, out, peakFile);
+        mutoolMs.push_back(m.ms);
+        mutoolPeak.push_back(m.peakMb);
+        mutoolSize = m.size;
+        const Run q = tool({"qpdf", "--object-streams=generate", src.constData(), dst.constData()}, out, peakFile);
+        qpdfMs.push_back(q.ms);
+        qpdfPeak.push_back(q.peakMb);
+        qpdfSize = q.size;
+    }
+    const double fileMb = double(QFileInfo(source).size()) / (1 << 20);
+    std::printf("%s: %.1f MB, %d rounds, load average %.1f -> %.1f\n", qPrintable(QFileInfo(source).fileName()), fileMb,
+                rounds, loadBefore, loadAverage());
+    std::printf("ours: %.0f ms (bytes %.0f, write and flush %.0f, check %.0f), peak +%.0f MB over %.0f MB idle, "
+                "file %.2f MB\n",
+                median(oursMs), median(bytesMs), median(writeMs), median(checkMs), median(oursPeak), idle,
+                double(oursSize) / (1 << 20));
+    std::printf("mutool clean: %.0f ms, peak %.0f MB, file %.2f MB\n", median(mutoolMs), median(mutoolPeak),
+                double(mutoolSize) / (1 << 20));
+    std::printf("qpdf: %.0f ms, peak %.0f MB, file %.2f MB\n", median(qpdfMs), median(qpdfPeak),
+                double(qpdfSize) / (1 << 20));
+    std::printf("| save after deleting a page, %s | %.0f ms, +%.0f MB | mutool clean %.0f ms, qpdf %.0f ms | "
+                "%.2fx mutool clean | <= 1.5x; memory <= 3x the file (%.0f MB) |\n",
+                qPrintable(QFileInfo(source).fileName()), median(oursMs), median(oursPeak), median(mutoolMs),
+                median(qpdfMs), median(oursMs) / median(mutoolMs), 3 * fileMb);
+    return 0;
+}
