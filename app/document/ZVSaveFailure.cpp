@@ -32,6 +32,7 @@ bool ZVSaveFailure::isWrittenFileRefusal(PDFErrorKind kind)
     case PDFErrorKind::WrittenContentLost:
     case PDFErrorKind::WrittenTextDiffers:
     case PDFErrorKind::WrittenAnnotationsDiffer:
+    case PDFErrorKind::WrittenLooksDiffer:
     case PDFErrorKind::WrittenStreamBroken:
         return true;
     default:
