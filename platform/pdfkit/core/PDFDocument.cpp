@@ -7,6 +7,7 @@
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageCopy.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/RecentPageParts.h"
 #include "pdfkit/core/internal/ReferenceCeiling.h"
 
 #include "foundation/FileNames.h"
@@ -44,6 +45,12 @@ PDFDocument::~PDFDocument()
             std::lock_guard lock(slot.page->d->mutex);
             slot.page->d->document.reset();
         }
+    // What the process keeps of the pages used last would otherwise keep this document's for as
+    // long as no other pages take their place.
+    if (d->core) {
+        zvpage::forgetRecentTextOf(d->core.get());
+        zvpage::forgetRecentListsOf(d->core.get());
+    }
 }
 
 namespace {

@@ -17,11 +17,14 @@
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/RecentPageParts.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/WorkerPool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVariant>
 
 #include <deque>
@@ -48,6 +51,10 @@ constexpr int kPagesWorthGivingBack = 256;
 // the end, a long document's objects grew the worker's heap by tens of megabytes, and giving those
 // back held that heap, and any thread freeing into it, for 30-50 ms.
 constexpr int kPagesBetweenReleases = 1024;
+// The text of the pages with matches that is worth giving back to the system once the matches
+// are gone: the search worker read it, so it lies in that thread's heap, which the C library keeps
+// whole for later use by that thread, and the worker has ended.
+constexpr size_t kTextWorthGivingBack = 4u << 20;
 
 // A kept reference to a page object; dropped without the document's lock (a reference to an
 // indirect object touches no document state).
@@ -218,6 +225,16 @@ void letParsedPagesGo(DocCore* core, const std::atomic<bool>& cancelled)
             break;
         releaseParsedObjects(ctx(), core->doc, from, kObjectsReleasedAHold);
     }
+}
+
+// Once what held the matches (the rows listed, their snippets) has gone too, on the next turns of
+// the main thread, what was freed goes back to the system, off the main thread: giving back holds
+// the C library's heaps for a moment.
+void giveBackFreedMemorySoon()
+{
+    constexpr int kAfterMs = 500;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QTimer::singleShot(kAfterMs, application, [] { std::thread([] { returnFreedMemory(); }).detach(); });
 }
 
 void stopWorker(const std::shared_ptr<FindState>& state)
@@ -473,9 +490,16 @@ void PDFDocument::cancelFindString()
     auto state = std::move(d->find);
     d->find.reset();
     stopWorker(state);
-    // The matches that needed them are gone.
-    if (d->core)
-        d->core->texts.letSearchResultsGo();
+    // The matches that needed them are gone, and so are the rows whose snippets were made from
+    // them: the pages' text kept among the process's most recent goes too. A page still shown
+    // with a selection keeps its text through the document (read outside a search) or reads it
+    // again.
+    if (d->core) {
+        const size_t letGo = d->core->texts.letSearchResultsGo();
+        zvpage::forgetRecentTextOf(d->core.get());
+        if (letGo >= kTextWorthGivingBack)
+            giveBackFreedMemorySoon();
+    }
     // Results already handed over are dropped with the state by the turns still queued.
 }
 

@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageParts.h"
+#include "pdfkit/core/internal/RecentPageParts.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include <algorithm>
@@ -20,22 +21,39 @@ namespace zvpage {
 
 namespace {
 
-// Display lists of the most recently recorded pages. Paging through a long document records
-// every page it passes; keeping them all would grow without bound (a text page's list holds
-// tens to hundreds of kilobytes, with its fonts and images).
+// Display lists of the most recently recorded pages, with the document core each came from, so a
+// document that closes takes its pages' lists with it. Paging through a long document records
+// every page it passes; keeping them all would grow without bound (a text page's list holds tens
+// to hundreds of kilobytes, with its fonts and images).
 constexpr size_t kDisplayListsKept = 48;
 
-void keepRecent(std::shared_ptr<const PDFDisplayList> list)
+struct KeptList {
+    const DocCore* core = nullptr;
+    std::shared_ptr<const PDFDisplayList> list;
+};
+
+std::mutex& keptListsMutex()
 {
     static std::mutex mutex;
+    return mutex;
+}
+
+std::deque<KeptList>& keptLists()
+{
     // Never destroyed: dropping lists needs MuPDF contexts that exit may already have ended.
-    static auto* kept = new std::deque<std::shared_ptr<const PDFDisplayList>>();
+    static auto* kept = new std::deque<KeptList>();
+    return *kept;
+}
+
+void keepRecent(const DocCore* core, std::shared_ptr<const PDFDisplayList> list)
+{
     std::shared_ptr<const PDFDisplayList> dropped;
-    std::lock_guard lock(mutex);
-    kept->push_back(std::move(list));
-    if (kept->size() > kDisplayListsKept) {
-        dropped = std::move(kept->front());
-        kept->pop_front();
+    std::lock_guard lock(keptListsMutex());
+    auto& kept = keptLists();
+    kept.push_back({core, std::move(list)});
+    if (kept.size() > kDisplayListsKept) {
+        dropped = std::move(kept.front().list);
+        kept.pop_front();
     }
 }
 
@@ -84,6 +102,7 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
     data->annotations = annotations != RecordedAnnotations::None;
     data->contents = contents;
     bool same = false, recorded = false;
+    const DocCore* recordedFrom = nullptr;
     // Recording the contents gives way to the main thread (see DocMutex) a few times at most, so
     // a page still gets drawn while the main thread keeps coming back for the lock.
     constexpr int kTimesGivingWay = 3;
@@ -94,6 +113,7 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
             MuError e;
             fz_context* c = ctx();
             core = s.core;
+            recordedFrom = s.core.get();
             data->geometry = readPageGeometry(c, s.obj);
             if (annotations == RecordedAnnotations::None) {
                 fz_cookie* cookie = attempt < kTimesGivingWay ? s.core->mutex.beginYieldingWork() : nullptr;
@@ -126,7 +146,7 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
         return nullptr;
     auto list = std::make_shared<const PDFDisplayList>(data);
     if (keep)
-        keepRecent(list);
+        keepRecent(recordedFrom, list);
     std::lock_guard lock(d->mutex);
     if (same && generation == d->generation)
         d->cachesMade().lists[slot] = list;
@@ -134,6 +154,21 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
 }
 
 } // namespace
+
+void forgetRecentListsOf(const DocCore* core)
+{
+    std::deque<KeptList> dropped;
+    std::lock_guard lock(keptListsMutex());
+    auto& kept = keptLists();
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->core == core) {
+            dropped.push_back(std::move(*it));
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)
 {

@@ -5,6 +5,7 @@
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageParts.h"
+#include "pdfkit/core/internal/RecentPageParts.h"
 #include "pdfkit/core/internal/Private.h"
 
 #include "foundation/MainQueue.h"
@@ -25,23 +26,43 @@ namespace zvpage {
 
 namespace {
 
-// The text geometry of the most recently used pages. Searching a long document touches every
+// The text geometry of the most recently used pages, with the document core each came from, so
+// a document that closes takes its pages' text with it. Searching a long document touches every
 // page; keeping all their geometry would cost hundreds of megabytes.
 constexpr size_t kTextPagesKept = 64;
 
-void remember(std::shared_ptr<const TextPage> text)
+struct RememberedText {
+    const DocCore* core = nullptr;
+    std::shared_ptr<const TextPage> text;
+};
+
+std::mutex& rememberedMutex()
 {
     static std::mutex mutex;
-    static std::deque<std::shared_ptr<const TextPage>> kept;
-    std::lock_guard lock(mutex);
-    kept.push_back(std::move(text));
-    while (kept.size() > kTextPagesKept)
+    return mutex;
+}
+
+std::deque<RememberedText>& remembered()
+{
+    static std::deque<RememberedText> kept;
+    return kept;
+}
+
+void remember(const DocCore* core, std::shared_ptr<const TextPage> text)
+{
+    std::shared_ptr<const TextPage> dropped;
+    std::lock_guard lock(rememberedMutex());
+    auto& kept = remembered();
+    kept.push_back({core, std::move(text)});
+    if (kept.size() > kTextPagesKept) {
+        dropped = std::move(kept.front().text);
         kept.pop_front();
+    }
 }
 
 // The page's text geometry where its document read it lately (a search leaves there the pages it
 // found matches on), looked up without the document's lock.
-std::shared_ptr<const TextPage> knownText(const PDFPage* page)
+std::shared_ptr<const TextPage> knownText(const PDFPage* page, DocCorePtr* coreOut)
 {
     PDFPagePrivate* d = page->privateData();
     DocCorePtr core;
@@ -53,7 +74,9 @@ std::shared_ptr<const TextPage> knownText(const PDFPage* page)
         core = d->core;
         num = pdf_to_num(ctx(), d->obj);
     }
-    return core->texts.find(num);
+    auto found = core->texts.find(num);
+    *coreOut = std::move(core);
+    return found;
 }
 
 std::atomic<quint64> mainThreadReads{0};
@@ -70,10 +93,11 @@ std::shared_ptr<const TextPage> textAtHand(const PDFPage* page)
                 return cached;
     }
     const quint64 generation = d->generation;
-    auto known = knownText(page);
+    DocCorePtr core;
+    auto known = knownText(page, &core);
     if (!known)
         return nullptr;
-    remember(known);
+    remember(core.get(), known);
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)
         d->cachesMade().text = known;
@@ -181,7 +205,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     });
     auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, g.muToPage));
     fz_drop_stext_page(ctx(), stext);
-    remember(result);
+    remember(core.get(), result);
     if (core) {
         core->texts.insert(num, result);
         core->searchTexts.insert(num, *result->searchText());
@@ -194,6 +218,21 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     if (generation == d->generation)
         d->cachesMade().text = result;
     return result;
+}
+
+void forgetRecentTextOf(const DocCore* core)
+{
+    std::deque<RememberedText> dropped;
+    std::lock_guard lock(rememberedMutex());
+    auto& kept = remembered();
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->core == core) {
+            dropped.push_back(std::move(*it));
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace zvpage

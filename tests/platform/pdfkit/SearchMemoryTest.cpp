@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "foundation/NotificationCenter.h"
+#include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
@@ -195,6 +196,44 @@ TEST(SearchMemory, TheMatchesTextGoesWithTheMatches)
     EXPECT_EQ(core->texts.count(), 1u);
     doc->cancelFindString();
     EXPECT_EQ(core->texts.count(), 0u);
+}
+
+// The text of a match's page that was used to show the match (its words in a row of the list,
+// its highlight) goes with the matches, and so does everything kept of a page once its document
+// has closed: the process keeps the pages it used last whatever their document, and kept these
+// for as long as no other pages took their place.
+TEST(SearchMemory, TheTextShownForAMatchGoesWithTheMatches)
+{
+    auto doc = openRead();
+    doc->privateData()->core->searchTexts.setBudget(0);
+    const auto found = searchToTheEnd(*doc, "search page 27");
+    ASSERT_EQ(found.size(), 1u);
+    std::weak_ptr<const zvmu::TextPage> text;
+    {
+        const auto page = found.front().pages().front();
+        EXPECT_EQ(found.front().string(), QStringLiteral("Search page 27"));
+        text = zvpage::text(page.get());
+        ASSERT_FALSE(text.expired());
+    }
+    doc->cancelFindString();
+    EXPECT_TRUE(text.expired()) << "the text of a match's page is kept once the matches are gone";
+}
+
+TEST(SearchMemory, AClosedDocumentKeepsNothingOfItsPages)
+{
+    std::weak_ptr<const zvmu::TextPage> text;
+    std::weak_ptr<const PDFDisplayList> list;
+    {
+        auto doc = openRead();
+        const auto page = doc->pageAtIndex(3);
+        ASSERT_TRUE(page->string().contains(QStringLiteral("Search page 4")));
+        text = zvpage::text(page.get());
+        list = zvpage::record(page.get(), zvpage::RecordedAnnotations::All);
+        ASSERT_FALSE(text.expired());
+        ASSERT_FALSE(list.expired());
+    }
+    EXPECT_TRUE(text.expired()) << "a closed document's page text is kept";
+    EXPECT_TRUE(list.expired()) << "a closed document's display list is kept";
 }
 
 // A page searched, with or without matches, still gives its text to a selection, a copy and a

@@ -205,9 +205,20 @@ DocCore::DocCore(pdf_document* document)
 DocCore::~DocCore()
 {
     std::lock_guard lock(mutex);
+    // A long document's objects, parsed on the workers that read it, lie in those threads' heaps,
+    // which the C library keeps whole for later use: what this one leaves free there goes back to
+    // the system a moment later, once what its document held besides (its pages, their images)
+    // has gone too, and off the thread that closes it (giving back holds the heaps for a while).
+    constexpr int kObjectsWorthGivingBack = 8192;
+    const bool large = doc && pdf_xref_len(ctx(), doc) >= kObjectsWorthGivingBack;
     // The maps ensurePageMaps built are MuPDF's to free only when their load is matched.
     dropPageMaps(ctx(), doc);
     pdf_drop_document(ctx(), doc);
+    if (large)
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            returnFreedMemory();
+        }).detach();
 }
 
 ObjHandle::ObjHandle(DocCorePtr c, pdf_obj* o)

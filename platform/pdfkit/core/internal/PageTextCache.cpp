@@ -49,18 +49,21 @@ void PageTextCache::eraseLocked(int objectNumber)
     }
 }
 
-void PageTextCache::letSearchResultsGo()
+size_t PageTextCache::letSearchResultsGo()
 {
     std::lock_guard lock(m_mutex);
+    size_t letGo = 0;
     for (auto it = m_recent.begin(); it != m_recent.end();) {
         if (!it->ofSearchResult) {
             ++it;
             continue;
         }
+        letGo += it->bytes;
         m_bytes -= it->bytes;
         m_byNumber.erase(it->objectNumber);
         it = m_recent.erase(it);
     }
+    return letGo;
 }
 
 size_t PageTextCache::count() const

@@ -32,7 +32,8 @@ public:
     void erase(int objectNumber);
     // A search's matches are gone (a new search, or none): the pages kept for them are let go.
     // Those in use (shown with a selection, a snippet being made) hold their text themselves.
-    void letSearchResultsGo();
+    // Answers what the pages let go took.
+    size_t letSearchResultsGo();
     size_t bytes() const;
     size_t count() const;
     bool contains(int objectNumber) const;
