@@ -321,6 +321,12 @@ struct SerialiseJob {
         QString told;
         QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole);
         appended = !bytes.isEmpty() && appendedTo > 0;
+        // A whole write holds the file several times over while MuPDF writes it and it is packed
+        // (hundreds of megabytes for a long document), all freed by now but kept by the C library
+        // in this thread's heap, which it keeps whole for later use: given back here, on the
+        // saving thread.
+        if (appendedTo == 0)
+            returnFreedMemory();
         if (notice)
             *notice = bytes.isEmpty() ? QString() : told;
         if (facts)

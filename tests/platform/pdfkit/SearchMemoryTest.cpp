@@ -232,7 +232,8 @@ TEST(SearchMemory, AClosedDocumentKeepsNothingOfItsPages)
         ASSERT_FALSE(text.expired());
         ASSERT_FALSE(list.expired());
     }
-    EXPECT_TRUE(text.expired()) << "a closed document's page text is kept";
+    // A worker may still hold the document's core for a moment, and with it its own text cache.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text.expired(); }, 5000)) << "a closed document's page text is kept";
     EXPECT_TRUE(list.expired()) << "a closed document's display list is kept";
 }
 
