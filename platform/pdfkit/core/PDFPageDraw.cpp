@@ -6,8 +6,8 @@
 #include "pdfkit/core/internal/AnnotationPrivate.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageParts.h"
-#include "pdfkit/core/internal/RecentPageParts.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/RecentPageParts.h"
 
 #include <algorithm>
 #include <chrono>

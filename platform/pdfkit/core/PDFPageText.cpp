@@ -5,8 +5,8 @@
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PageParts.h"
-#include "pdfkit/core/internal/RecentPageParts.h"
 #include "pdfkit/core/internal/Private.h"
+#include "pdfkit/core/internal/RecentPageParts.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/WorkerPool.h"
