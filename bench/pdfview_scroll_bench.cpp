@@ -101,10 +101,10 @@ void saveWhileEditing(PDFView& view, const QString& path, const QString& folder)
         std::printf("save while editing: cannot copy the file\n");
         return;
     }
-    QString error;
+    PDFError error;
     auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(copy), nullptr, &error);
     if (!document) {
-        std::printf("save while editing: cannot open the copy: %s\n", qPrintable(error));
+        std::printf("save while editing: cannot open the copy: %s\n", qPrintable(error.message));
         return;
     }
     view.setDocument(document);

@@ -86,10 +86,10 @@ int main(int argc, char** argv)
     }
 
     PlainDelegate delegate;
-    QString error;
+    PDFError error;
     auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(file), &delegate, &error);
     if (!document) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(file), qPrintable(error));
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(file), qPrintable(error.message));
         return 1;
     }
     PDFView view;

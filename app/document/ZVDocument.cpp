@@ -79,13 +79,13 @@ void ZVDocument::finishOpening(PDFDocumentDelegate* delegate)
         PDFDocumentDidUnlockNotification, this, [this](const Notification&) { loadBookmarks(); });
 }
 
-std::shared_ptr<ZVDocument> ZVDocument::documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate, QString* error)
+std::shared_ptr<ZVDocument> ZVDocument::documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate, PDFError* error)
 {
     auto document = std::make_shared<ZVDocument>();
     if (document->initWithURL(url, delegate))
         return document;
     if (error)
-        *error = document->lastError();
+        *error = document->error();
     return nullptr;
 }
 

@@ -70,14 +70,14 @@ public:
     static constexpr const char* kTemporaryFileSweeper = "ZV.TemporaryFileSweeper";
     // make_shared + initWithURL; null on failure, with the reason in *error when given.
     static std::shared_ptr<ZVDocument> documentWithURL(const QUrl& url, PDFDocumentDelegate* delegate,
-                                                       QString* error = nullptr);
+                                                       PDFError* error = nullptr);
 
     // A document of this class is always made with a delegate.
     bool initWithURL(const QUrl& url) = delete;
     bool initWithFile(const QString& path) = delete;
     bool initWithData(const QByteArray& data) = delete;
-    static std::shared_ptr<PDFDocument> documentWithFile(const QString&, QString* = nullptr) = delete;
-    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray&, QString* = nullptr) = delete;
+    static std::shared_ptr<PDFDocument> documentWithFile(const QString&, PDFError* = nullptr) = delete;
+    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray&, PDFError* = nullptr) = delete;
 
     // For a view taking over a document that is still being saved: the delegate becomes
     // `delegate` and, when that is a view, the view link too (otherwise the link is kept). The

@@ -90,14 +90,23 @@ TEST(DocumentCreation, FilesThatAreNoReadablePdfGiveNoDocument)
     QFile(empty).open(QIODevice::WriteOnly);
 
     FakeView view;
-    for (const QString& path : {text, empty, dir->filePath("missing.pdf"), dir->path()}) {
-        QString error;
-        EXPECT_FALSE(ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view, &error)) << path.toStdString();
-        EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+    const struct {
+        QUrl url;
+        PDFErrorKind kind;
+    } cases[] = {
+        {QUrl::fromLocalFile(text), PDFErrorKind::NotPDF},
+        {QUrl::fromLocalFile(empty), PDFErrorKind::NotPDF},
+        {QUrl::fromLocalFile(dir->filePath("missing.pdf")), PDFErrorKind::FileMissing},
+        {QUrl::fromLocalFile(dir->path()), PDFErrorKind::FileUnreadable},
+        {QUrl("https://example.com/a.pdf"), PDFErrorKind::NotLocalFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        PDFError error;
+        EXPECT_FALSE(ZVDocument::documentWithURL(c.url, &view, &error));
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_FALSE(error.message.isEmpty());
     }
-    QString error;
-    EXPECT_FALSE(ZVDocument::documentWithURL(QUrl("https://example.com/a.pdf"), &view, &error));
-    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(DocumentCreation, ResetWithTakesTheNewViewAndKeepsTheBookmarks)
