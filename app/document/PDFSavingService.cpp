@@ -181,7 +181,8 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
         outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);
         outcome.notice = notice;
     }
-    if (result == ZVAtomicWriteResult::failed)
+    // A stopped write failed as much as any other: the file is not saved.
+    if (result == ZVAtomicWriteResult::failed || result == ZVAtomicWriteResult::stopped)
         outcome.failure.error = {refusedAs, error};
     return outcome;
 }

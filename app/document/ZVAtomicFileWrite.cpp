@@ -210,11 +210,12 @@ private:
     int m_fd;
 };
 
-ZVAtomicWriteResult fail(QString* error, const QString& message)
+ZVAtomicWriteResult fail(QString* error, const QString& message,
+                         ZVAtomicWriteResult result = ZVAtomicWriteResult::failed)
 {
     if (error)
         *error = message;
-    return ZVAtomicWriteResult::failed;
+    return result;
 }
 
 } // namespace
@@ -295,19 +296,19 @@ ZVAtomicWriteResult ZVWriteFileAtomically(const QString& path, const QByteArray&
     constexpr qsizetype kPart = qsizetype(8) << 20;
     for (qsizetype at = sharePrefix(file.fd(), prefix, bytes.size()); at < bytes.size(); at += kPart) {
         if (checks.stop && checks.stop())
-            return fail(error, stopped);
+            return fail(error, stopped, ZVAtomicWriteResult::stopped);
         const qsizetype length = std::min(kPart, bytes.size() - at);
         if (const int failure = ZVWriteAllBytes(file.fd(), QByteArray::fromRawData(bytes.constData() + at, length)))
             return fail(error, ZVWriteErrorText(target, failure));
         ::sync_file_range(file.fd(), at, length, SYNC_FILE_RANGE_WRITE);
     }
     if (checks.stop && checks.stop())
-        return fail(error, stopped);
+        return fail(error, stopped, ZVAtomicWriteResult::stopped);
     QString why;
     if (checks.verify && !checks.verify(file.path(), &why))
         return fail(error, notDone.arg(target, why));
     if (checks.stop && checks.stop())
-        return fail(error, stopped);
+        return fail(error, stopped, ZVAtomicWriteResult::stopped);
     if (::fsync(file.fd()) != 0)
         return fail(error, ZVWriteErrorText(target, errno));
     const auto identity = ZVFileIdentity::ofDescriptor(file.fd());

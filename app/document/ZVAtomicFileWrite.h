@@ -17,12 +17,15 @@ struct ZVAtomicWriteChecks {
     // notReplaced.
     std::function<bool()> mayReplace;
     // Asked between parts of the bytes and before the flush: true gives the write up at once,
-    // the target kept and the new file removed (the write fails). A program quitting without
-    // waiting for its saves would otherwise wait for a large file to be written and flushed.
+    // the target kept and the new file removed (the write answers stopped). A program quitting
+    // without waiting for its saves would otherwise wait for a large file to be written and
+    // flushed.
     std::function<bool()> stop;
 };
 
-enum class ZVAtomicWriteResult { written, failed, notReplaced };
+// notReplaced: refused by ZVAtomicWriteChecks::mayReplace; stopped: given up at
+// ZVAtomicWriteChecks::stop. The target is untouched in every case but written.
+enum class ZVAtomicWriteResult { written, failed, stopped, notReplaced };
 
 // The first `length` bytes of a write as another file (`fd`, not changed meanwhile) holds them at
 // its start: where the file system shares blocks between files (Btrfs, XFS), the new file takes

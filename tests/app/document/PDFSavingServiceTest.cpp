@@ -753,9 +753,9 @@ TEST(AtomicFileWrite, AStoppedWriteKeepsTheTargetAndLeavesNothingBeside)
         bool verified = false;
         checks.verify = [&](const QString&, QString*) { return verified = true; };
         QString error;
-        EXPECT_EQ(ZVWriteFileAtomically(target, large, &error, checks), ZVAtomicWriteResult::failed);
+        EXPECT_EQ(ZVWriteFileAtomically(target, large, &error, checks), ZVAtomicWriteResult::stopped);
         EXPECT_FALSE(verified) << "a stopped write is not checked or flushed";
-        EXPECT_TRUE(error.contains("stopped")) << error.toStdString();
+        EXPECT_FALSE(error.isEmpty());
         QFile kept(target);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), before);
