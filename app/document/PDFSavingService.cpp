@@ -30,7 +30,7 @@ struct WritePayload {
     std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix = std::make_shared<PDFDocument::OpenedBytesPrefix>();
     // Run on the written file before it replaces the old one.
     PDFDocument::WrittenFileCheck check;
-    // Why the document gave no serialiser.
+    // Why the document gave no serialiser, in the document's own kind (locked, no content...).
     PDFError error;
     QUrl target;
     std::vector<ZVXAttrItem> xattrItems;
@@ -66,7 +66,7 @@ WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& 
     document.attachBookmarksToOutlineTree();
     payload.serialise = PDFPrepareSaveSerialisers(document, payload.prefix);
     if (!payload.serialise.bytes)
-        payload.error = {PDFErrorKind::WriteFailed, document.lastError()};
+        payload.error = document.error();
     document.detachBookmarksFromOutlineTree();
     return payload;
 }

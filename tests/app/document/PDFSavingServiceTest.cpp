@@ -673,6 +673,40 @@ TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIs
     EXPECT_TRUE(QFileInfo(blocker).isFile());
 }
 
+// A document that cannot give its data keeps the reason it gave to the alert: a locked file is
+// not called damaged, and it is left as it was.
+TEST_F(SavingServiceTest, ADocumentStillLockedFailsAsLockedNotAsDamaged)
+{
+    const QString path = copyFixture("encrypted.pdf", dir->path(), "locked.pdf");
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    auto document = open(path);
+    ASSERT_TRUE(document->isLocked());
+    document->setNumberOfOtherChanges(1);
+    RecordingAlerts alerts;
+    std::vector<PDFErrorKind> kinds;
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
+                     [&](const QUrl&, const ZVSaveFailure& failure) {
+                         if (failure)
+                             kinds.push_back(failure.error.kind);
+                     });
+
+    ASSERT_TRUE(service->addTask(document));
+    ASSERT_TRUE(waitUntilIdle(*service));
+
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds, std::vector<PDFErrorKind>(kinds.size(), PDFErrorKind::Locked));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("can't be saved with the changes made here")))
+        << alerts.shown[0].messageText.toStdString();
+    EXPECT_FALSE(alerts.shown[0].messageText.contains(QStringLiteral("damaged")))
+        << alerts.shown[0].messageText.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+}
+
 TEST(AtomicFileWrite, ReplacesWholeFilesKeepsLinksModesAndAttributesAndFailsCleanly)
 {
     auto dir = makeTempDir();
