@@ -129,8 +129,7 @@ pdf_obj* pageObjectAt(fz_context* c, pdf_document* doc, int index)
 {
     pdf_obj* page = nullptr;
     fz_var(page);
-    fz_try(c) page = lookupPageObject(c, doc, index);
-    fz_catch(c) page = nullptr;
+    tryMu(c, [&] { page = lookupPageObject(c, doc, index); });
     return page;
 }
 
@@ -173,8 +172,7 @@ QString pageTextOf(fz_context* c, pdf_document* doc, int num, int index)
 {
     pdf_obj* page = nullptr;
     fz_var(page);
-    fz_try(c) page = pdf_load_object(c, doc, num);
-    fz_catch(c) page = nullptr;
+    tryMu(c, [&] { page = pdf_load_object(c, doc, num); });
     return textOfPage(c, doc, page, index);
 }
 

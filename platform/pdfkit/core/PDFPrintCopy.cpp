@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/PrintSheets.h"
 #include "pdfkit/core/internal/Private.h"
@@ -21,8 +22,7 @@ bool authenticate(fz_context* ctx, pdf_document* doc, const char* password)
 {
     int ok = 0;
     fz_var(ok);
-    fz_try(ctx) ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password);
-    fz_catch(ctx) ok = 0;
+    tryMu(ctx, [&] { ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, password); });
     return ok;
 }
 

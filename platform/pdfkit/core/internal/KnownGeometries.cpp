@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/KnownGeometries.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <algorithm>
 
@@ -10,8 +11,7 @@ pdf_obj* newReference(fz_context* ctx, pdf_document* doc, int num)
 {
     pdf_obj* ref = nullptr;
     fz_var(ref);
-    fz_try(ctx) ref = pdf_new_indirect(ctx, doc, num, 0);
-    fz_catch(ctx) ref = nullptr;
+    tryMu(ctx, [&] { ref = pdf_new_indirect(ctx, doc, num, 0); });
     return ref;
 }
 

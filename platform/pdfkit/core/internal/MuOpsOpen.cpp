@@ -147,8 +147,7 @@ int documentPermissions(fz_context* ctx, pdf_document* doc)
 {
     int p = -4;
     fz_var(p);
-    fz_try(ctx) p = doc->crypt ? pdf_crypt_permissions(ctx, doc->crypt) : -4;
-    fz_catch(ctx) p = -4;
+    tryMu(ctx, [&] { p = doc->crypt ? pdf_crypt_permissions(ctx, doc->crypt) : -4; });
     return p;
 }
 

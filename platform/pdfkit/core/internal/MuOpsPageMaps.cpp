@@ -1,6 +1,7 @@
 // Finding pages: page objects by index and indexes by page object, through MuPDF's page maps
 // once walking the tree has cost about what building them costs.
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +24,7 @@ void ensurePageMaps(fz_context* ctx, DocCore* core)
         return;
     int pages = 0;
     fz_var(pages);
-    fz_try(ctx) pages = pdf_count_pages(ctx, core->doc);
-    fz_catch(ctx) pages = 0;
+    tryMu(ctx, [&] { pages = pdf_count_pages(ctx, core->doc); });
     if (core->unmappedWalks >= std::max<std::chrono::nanoseconds>(kMinimumWalkBudget, kMapCostPerPage * pages))
         loadPageMaps(ctx, core);
 }
@@ -199,8 +199,7 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     fz_var(n);
     // A page taken out of the tree has no /Parent (see deletePage); asking MuPDF would log
     // an error for it.
-    fz_try(ctx) n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1;
-    fz_catch(ctx) n = -1;
+    tryMu(ctx, [&] { n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1; });
     if (n >= 0 || doc->rev_page_map || !pdf_dict_get(ctx, page, PDF_NAME(Parent)))
         return n;
     // Without the maps MuPDF climbs /Parent, which a damaged file points at the catalog or at the

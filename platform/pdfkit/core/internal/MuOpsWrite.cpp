@@ -1,5 +1,6 @@
 // Writing documents: a whole file, or an update to append to the file a document was read from.
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include "pdfkit/core/internal/CollectionDepth.h"
 
@@ -50,8 +51,7 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc)
 {
     int can = 0;
     fz_var(can);
-    fz_try(ctx) can = pdf_can_be_saved_incrementally(ctx, doc) && !pdf_was_repaired(ctx, doc);
-    fz_catch(ctx) can = 0;
+    tryMu(ctx, [&] { can = pdf_can_be_saved_incrementally(ctx, doc) && !pdf_was_repaired(ctx, doc); });
     return can;
 }
 

@@ -10,6 +10,7 @@
 #include "pdfkit/core/PDFOutline.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <QFileInfo>
 
@@ -42,8 +43,7 @@ pdf_obj* outlinesFirst(fz_context* ctx, pdf_document* doc)
 {
     pdf_obj* first = nullptr;
     fz_var(first);
-    fz_try(ctx) first = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First");
-    fz_catch(ctx) first = nullptr;
+    tryMu(ctx, [&] { first = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First"); });
     return first;
 }
 

@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/PageGeometry.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <algorithm>
 #include <array>
@@ -97,8 +98,7 @@ int readRotate(fz_context* ctx, pdf_obj* page)
 {
     int r = 0;
     fz_var(r);
-    fz_try(ctx) r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
-    fz_catch(ctx) r = 0;
+    tryMu(ctx, [&] { r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate))); });
     return r;
 }
 

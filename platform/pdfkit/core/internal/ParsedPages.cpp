@@ -43,8 +43,7 @@ bool isPage(fz_context* ctx, pdf_obj* obj)
 {
     int page = 0;
     fz_var(page);
-    fz_try(ctx) page = pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
-    fz_catch(ctx) page = 0;
+    tryMu(ctx, [&] { page = pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page)); });
     return page;
 }
 
@@ -57,9 +56,10 @@ bool isPageTreeNode(fz_context* ctx, pdf_obj* obj)
 {
     int node = 0;
     fz_var(node);
-    fz_try(ctx) node = pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Pages))
-                       || pdf_is_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Kids)));
-    fz_catch(ctx) node = 0;
+    tryMu(ctx, [&] {
+        node = pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Pages))
+               || pdf_is_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Kids)));
+    });
     return node;
 }
 

@@ -1,4 +1,5 @@
 #include "pdfkit/core/internal/Reachable.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <algorithm>
 
@@ -10,8 +11,7 @@ pdf_obj* loadObject(fz_context* ctx, pdf_document* doc, int num)
 {
     pdf_obj* obj = nullptr;
     fz_var(obj);
-    fz_try(ctx) obj = pdf_load_object(ctx, doc, num);
-    fz_catch(ctx) obj = nullptr;
+    tryMu(ctx, [&] { obj = pdf_load_object(ctx, doc, num); });
     return obj;
 }
 
