@@ -57,12 +57,8 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
 {
     pdf_document* doc = nullptr;
     fz_var(doc);
-    fz_try(ctx) doc = pdf_open_document(ctx, path);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        doc = nullptr;
-    }
+    tryMu(
+        ctx, [&] { doc = pdf_open_document(ctx, path); }, e);
     return doc;
 }
 

@@ -150,19 +150,14 @@ pdf_page* holdPage(fz_context* ctx, pdf_document* doc, int index, MuError* e)
 {
     pdf_page* page = nullptr;
     fz_var(page);
-    fz_try(ctx) page = loadPage(ctx, doc, index);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        page = nullptr;
-    }
+    tryMu(
+        ctx, [&] { page = loadPage(ctx, doc, index); }, e);
     return page;
 }
 
 void releasePage(fz_context* ctx, pdf_page* page)
 {
-    fz_try(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
-    fz_catch(ctx) {}
+    tryMu(ctx, [&] { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); });
 }
 
 pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
@@ -217,12 +212,9 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 int pageNumberOfObject(fz_context* ctx, pdf_document* doc, int num)
 {
     pdf_obj* ref = nullptr;
-    fz_var(ref);
-    int n = -1;
-    fz_var(n);
-    fz_try(ctx) ref = pdf_new_indirect(ctx, doc, num, 0);
-    fz_catch(ctx) return -1;
-    n = pageNumber(ctx, doc, ref);
+    if (!tryMu(ctx, [&] { ref = pdf_new_indirect(ctx, doc, num, 0); }))
+        return -1;
+    const int n = pageNumber(ctx, doc, ref);
     pdf_drop_obj(ctx, ref);
     return n;
 }

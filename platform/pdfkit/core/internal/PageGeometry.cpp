@@ -104,11 +104,8 @@ int readRotate(fz_context* ctx, pdf_obj* page)
 
 bool objTransform(fz_context* ctx, pdf_obj* page, fz_matrix* ctm)
 {
-    int ok = 1;
     fz_rect bounds;
-    fz_try(ctx) pdf_page_obj_transform(ctx, page, &bounds, ctm);
-    fz_catch(ctx) ok = 0;
-    return ok;
+    return tryMu(ctx, [&] { pdf_page_obj_transform(ctx, page, &bounds, ctm); });
 }
 
 QRectF toQ(const fz_rect& r)

@@ -1,5 +1,6 @@
 #include "pdfkit/core/internal/PageTreeCount.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <climits>
 
@@ -62,15 +63,7 @@ long long countAndSettle(fz_context* ctx, pdf_obj* node, int depth)
 // it holds makes the last page unreachable.
 bool findsPage(fz_context* ctx, pdf_document* doc, int index)
 {
-    int found = 0;
-    fz_var(found);
-    fz_try(ctx)
-    {
-        pdf_drop_obj(ctx, lookupPageObject(ctx, doc, index));
-        found = 1;
-    }
-    fz_catch(ctx) found = 0;
-    return found != 0;
+    return tryMu(ctx, [&] { pdf_drop_obj(ctx, lookupPageObject(ctx, doc, index)); });
 }
 
 } // namespace
