@@ -243,11 +243,11 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         return false;
     fz_context* c = ctx();
     int result = 0;
+    fz_var(result);
     {
         std::lock_guard lock(d->core->mutex);
         const QByteArray pw = password.toUtf8();
-        fz_try(c) result = pdf_authenticate_password(c, d->core->doc, pw.constData());
-        fz_catch(c) result = 0;
+        tryMu(c, [&] { result = pdf_authenticate_password(c, d->core->doc, pw.constData()); });
     }
     if (result == 0)
         return false;
@@ -276,9 +276,9 @@ bool permits(PDFDocumentPrivate* d, fz_permission p)
         return true;
     fz_context* c = ctx();
     std::lock_guard lock(d->core->mutex);
-    int ok = 1;
-    fz_try(c) ok = pdf_has_permission(c, d->core->doc, p);
-    fz_catch(c) ok = 0;
+    int ok = 0;
+    fz_var(ok);
+    tryMu(c, [&] { ok = pdf_has_permission(c, d->core->doc, p); });
     return ok;
 }
 } // namespace
