@@ -24,9 +24,6 @@ public:
     // The thumbnail when it is ready; otherwise a null image, and the drawing is started.
     QImage thumbnailFor(const std::shared_ptr<PDFPage>& page);
 
-    // Whether drawings are still under way.
-    bool isBusy() const { return !m_pending.isEmpty(); }
-
 signals:
     // A thumbnail asked for is ready.
     void thumbnailReady(PDFPage* page);
