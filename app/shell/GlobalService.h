@@ -130,8 +130,6 @@ public:
     // Ends the run now, with documents still being written; their files keep what was last
     // saved in them.
     void quitAnyway();
-    // Since quitAnyway(): a window that refuses to close now does not call the quit off.
-    bool isQuittingAnyway() const { return m_quittingAnyway; }
 
     // ---- The list of last opened windows --------------------------------------------------
     bool openedWindowsChanged() const { return m_openedWindowsChanged; }
@@ -177,6 +175,7 @@ private:
     bool m_isClosingWindowByUser = true;
     bool m_terminateRetryPlanned = false;
     bool m_answeringTerminate = false;
+    // Since quitAnyway(): a window that refuses to close now does not call the quit off.
     bool m_quittingAnyway = false;
     // The documents this quit writes before closing windows, awaited at the saving service.
     struct QuitSave {
