@@ -44,8 +44,6 @@ public:
     void appendRows(int first, int end);
     // Puts the rows waiting into the list now.
     void flushRows();
-    // Rows the searcher has that are not in the list yet.
-    int pendingRowCount() const { return m_pendingEnd - m_rowCount; }
 
     const PDFViewSearchRow* rowAt(int row) const;
     bool isGroupRow(int row) const;
