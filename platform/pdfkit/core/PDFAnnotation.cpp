@@ -172,11 +172,6 @@ void PDFAnnotation::setDisplaysBorder(bool display)
         zvannot::lookChanged(this);
 }
 
-bool PDFAnnotation::wasReadFromFile() const
-{
-    return d->readFromFile;
-}
-
 bool PDFAnnotation::showsFileAppearance() const
 {
     return d->fileLook && !d->regenerate;

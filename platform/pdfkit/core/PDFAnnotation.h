@@ -102,9 +102,6 @@ public:
     bool isHiddenInFile() const;
 
     std::shared_ptr<PDFPage> page() const { return m_page.lock(); }
-    // Whether the annotation was read from a file (rather than made by the program); it stays so
-    // when it is removed and added again.
-    bool wasReadFromFile() const;
     // The pop-up window of this annotation read from the file, or null. It is on the same page
     // and follows the annotation when that is removed, added again or moved.
     std::shared_ptr<PDFAnnotation> popup() const;

@@ -27,8 +27,6 @@ struct PDFAnnotationPrivate {
     int fileFlags = 0;
     // The object's appearance is the one read from the file: no appearance of ours replaced it.
     bool fileLook = false;
-    // The annotation was read from a page of a file, not made by the program.
-    bool readFromFile = false;
     // The file gave rich text (/RC); the text as read, which the rich text shows. Once the text
     // differs, /RC is dropped from the object.
     bool hasRichText = false;

@@ -418,7 +418,6 @@ void ensureLoaded(const PDFPage* page)
             p->dirty = false;
             p->regenerate = false;
             p->fileLook = raw.hasAppearance;
-            p->readFromFile = true;
             PDFAnnotationReader::setPage(a.get(), page);
             if (raw.popupNum)
                 popups.emplace_back(a.get(), raw.popupNum);
