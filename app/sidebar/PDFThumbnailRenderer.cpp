@@ -117,7 +117,7 @@ void PDFThumbnailRenderer::setWantedPages(const std::vector<std::shared_ptr<PDFP
                                 const auto page = weak.lock();
                                 if (!page)
                                     return {};
-                                const auto list = page->displayList(page->displaysAnnotations());
+                                const auto list = page->displayList();
                                 if (!list)
                                     return {QImage(), page};
                                 PDFRenderRequest request;

@@ -105,9 +105,6 @@ public:
     const std::vector<std::shared_ptr<PDFAnnotation>>& annotations() const;
     void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
     void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
-    // Whether annotations are drawn by renders and thumbnails.
-    bool displaysAnnotations() const;
-    void setDisplaysAnnotations(bool displays);
 
     // ---- Drawing ---------------------------------------------------------------------------
     // The recorded page. Safe from any thread (takes the document's lock while recording);
@@ -139,7 +136,7 @@ public:
     QImage imageForBox(PDFDisplayBox box, qreal scale, bool withAnnotations = true) const;
     // Draws the box into `painter`, whose coordinates are taken as the box's display space
     // (see PDFKitTypes.h; one unit per point). The page is rendered at the painter's scale and
-    // device pixel ratio, so it stays sharp. Annotations follow displaysAnnotations().
+    // device pixel ratio, so it stays sharp; annotations are drawn too.
     void drawWithBox(PDFDisplayBox box, QPainter* painter) const;
     // A thumbnail fitting in `size` (aspect kept). Null on failure.
     QImage thumbnailOfSize(QSize size, PDFDisplayBox box) const;

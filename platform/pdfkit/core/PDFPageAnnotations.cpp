@@ -52,13 +52,3 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& removed)
     if (auto popup = annotation->popup(); popup && popup->page().get() == this)
         removeAnnotation(popup);
 }
-
-bool PDFPage::displaysAnnotations() const
-{
-    return d->displaysAnnotations;
-}
-
-void PDFPage::setDisplaysAnnotations(bool displays)
-{
-    d->displaysAnnotations = displays;
-}

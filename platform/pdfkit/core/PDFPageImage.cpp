@@ -110,7 +110,7 @@ void PDFPage::drawWithBox(PDFDisplayBox box, QPainter* painter) const
     const qreal scale = std::min(std::sqrt(std::abs(t.determinant())) * dpr, 8.0);
     if (!(scale > 0))
         return;
-    const QImage image = imageForBox(box, scale, displaysAnnotations());
+    const QImage image = imageForBox(box, scale);
     if (image.isNull())
         return;
     painter->save();
@@ -127,5 +127,5 @@ QImage PDFPage::thumbnailOfSize(QSize size, PDFDisplayBox box) const
     if (page.width() <= 0 || page.height() <= 0)
         return {};
     const qreal scale = std::min(size.width() / page.width(), size.height() / page.height());
-    return imageForBox(box, scale, displaysAnnotations());
+    return imageForBox(box, scale);
 }

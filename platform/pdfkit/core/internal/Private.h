@@ -87,7 +87,6 @@ struct PDFPagePrivate {
     LabelSpec label;
     bool blank = true;              // made by the default constructor and not yet given content
     bool annotationsLoaded = false; // read from the page object on first use
-    bool displaysAnnotations = true;
     // Its size, box or turn was changed since the page was made: what was read of its document's
     // pages ahead (KnownGeometries) no longer tells its geometry.
     bool geometryEdited = false;
