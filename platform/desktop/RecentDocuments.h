@@ -39,18 +39,13 @@ public:
     void noteNewRecentDocumentURLInBackground(const QUrl& url);
     void waitForBackgroundNotes();
 
-    // The PDF files this program recorded that still exist, most recent first, at most
-    // maximumRecentDocumentCount() of them.
+    // The PDF files this program recorded that still exist, most recent first, at most as many
+    // as setMaximumRecentDocumentCount() allows (10 unless told).
     QList<QUrl> recentDocumentURLs();
 
     // Takes this program off every entry; entries that no other program shares go away.
     bool clearRecentDocuments();
 
-    int maximumRecentDocumentCount() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_maximumCount;
-    }
     void setMaximumRecentDocumentCount(int count)
     {
         std::lock_guard lock(m_mutex);
