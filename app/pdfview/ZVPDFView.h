@@ -100,7 +100,6 @@ public:
     void setScaleMode(PDFViewScaleMode mode);
     // The factor the last fit computed and asked for.
     double scaleFactorByMode() const;
-    ZVScaleModeController* scaleModeController() const { return m_scaling; }
     virtual void zoomToFitWidth();
     virtual void zoomToFitPage();
     // These end the fit mode first.
