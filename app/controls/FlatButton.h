@@ -95,7 +95,6 @@ public:
     void setImage(const QPixmap& image);
     QPixmap alternateImage() const { return m_alternateImage; }
     void setAlternateImage(const QPixmap& image);
-    ImagePosition imagePosition() const { return m_imagePosition; }
     void setImagePosition(ImagePosition position);
 
     QColor shownButtonColor() const { return m_shown[Background]; }
