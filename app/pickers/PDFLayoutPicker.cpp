@@ -53,11 +53,6 @@ ZVButton* PDFLayoutPicker::splitButton(PDFSplitViewMode mode) const
     return nullptr;
 }
 
-QLabel* PDFLayoutPicker::layoutMark(PDFPageLayoutMode layout) const
-{
-    return layout == PDFPageLayoutMode::single ? m_singlePageMark : m_twoPagesMark;
-}
-
 QLabel* PDFLayoutPicker::splitMark(PDFSplitViewMode mode) const
 {
     switch (mode) {

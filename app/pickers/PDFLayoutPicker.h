@@ -40,7 +40,6 @@ public:
     ZVButton* singlePageButton() const { return m_singlePageButton; }
     ZVButton* twoPagesButton() const { return m_twoPagesButton; }
     ZVButton* splitButton(PDFSplitViewMode mode) const;
-    QLabel* layoutMark(PDFPageLayoutMode layout) const;
     QLabel* splitMark(PDFSplitViewMode mode) const;
     QToolButton* swapButton() const { return m_swapButton; }
     QToolButton* docChangeButton(int tag) const { return tag == 0 ? m_leftChangeButton : m_rightChangeButton; }
