@@ -132,9 +132,6 @@ public:
     // the last to the first and refuses at the first tab that stays.
     virtual bool windowShouldClose(QObject* sender);
 
-protected:
-    TabWindow* tabWindow() const { return m_window; }
-
 private:
     friend class TabWindow;
 
