@@ -103,7 +103,6 @@ void ZVColorWell::pickColor(const QColor& color)
     m_color = color;
     YExtensions::setColor(UserDefaults::standard(), color, m_key);
     update();
-    emit colorPicked(color);
 }
 
 void ZVColorWell::paintEvent(QPaintEvent*)

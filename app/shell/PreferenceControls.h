@@ -45,9 +45,6 @@ public:
 
     QSize sizeHint() const override { return {44, 22}; }
 
-signals:
-    void colorPicked(const QColor& color);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
