@@ -278,7 +278,6 @@ void NewTabContents::onThumbnailFinished(const QUrl& url, const QImage& image)
         item.thumb = image;
         item.thumbFinished = true;
         updateCell(i);
-        emit thumbnailFinished(i);
         return;
     }
 }

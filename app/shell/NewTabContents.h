@@ -67,10 +67,6 @@ public:
 
     static constexpr int kClearAnimationDuration = 700; // ms
 
-signals:
-    // A recent file's thumbnail arrived (or its drawing ended without one).
-    void thumbnailFinished(int index);
-
 protected:
     QWidget* loadView() override;
 
