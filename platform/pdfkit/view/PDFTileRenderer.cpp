@@ -51,8 +51,6 @@ void PDFTileRenderer::setWanted(std::vector<Request> requests)
     // Front of the list is taken first; keep it as a stack in reverse for cheap pops.
     std::reverse(m_pending.begin(), m_pending.end());
     startMore();
-    if (isIdle())
-        emit becameIdle();
 }
 
 void PDFTileRenderer::cancelAll()
@@ -107,8 +105,6 @@ void PDFTileRenderer::finished(const PDFTileKey& key, const Result& result)
     }
     emit tileReady(key.page, key);
     startMore();
-    if (isIdle())
-        emit becameIdle();
 }
 
 void PDFTileRenderer::waitForIdle()

@@ -48,7 +48,6 @@ public:
 signals:
     // A tile arrived in the cache; `page` is the key's page serial.
     void tileReady(quint64 page, const PDFTileKey& key);
-    void becameIdle();
 
 private:
     void startMore();
