@@ -1191,7 +1191,6 @@ void PDFView::syncPageViews()
         didAddPageView(view, page, index);
         if (m_delegate)
             m_delegate->pdfViewDidAddView(this, view, page, index);
-        emit pageViewAdded(view);
     }
     if (showTogether)
         viewport()->show();

@@ -246,9 +246,6 @@ public:
     // Drawn after drawPage: the text selection.
     virtual void drawPagePost(const std::shared_ptr<PDFPage>& page, QPainter* painter);
 
-signals:
-    void pageViewAdded(PDFPageView* pageView);
-
 protected:
     // A context menu for a right click; the default offers Copy when text is selected.
     // Return null for no menu.
