@@ -3,7 +3,7 @@
 #include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVCharacterSets.h"
 #include "support/ZVColorDefaults.h"
-#include "engine/ZVPageHelpers.h"
+#include "annotations/ZVSelectionHelpers.h"
 #include "annotations/ZVSettingsKeys.h"
 
 #include "foundation/UserDefaults.h"

@@ -16,7 +16,7 @@
 #include "annotations/ZVAnnotationPasteboard.h"
 #include "annotations/ZVInkAnnotation.h"
 #include "annotations/ZVInkGeometry.h"
-#include "engine/ZVPageHelpers.h"
+#include "annotations/ZVSelectionHelpers.h"
 #include "annotations/ZVSettingsKeys.h"
 #include "support/ZVGeometry.h"
 #include "support/ZVViewLayout.h"

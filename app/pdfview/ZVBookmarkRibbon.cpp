@@ -6,7 +6,7 @@
 
 #include "document/ZVBookmark.h"
 #include "document/ZVPage.h"
-#include "engine/ZVPageHelpers.h"
+#include "annotations/ZVSelectionHelpers.h"
 
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"

@@ -3,11 +3,8 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
-#include "pdfkit/core/PDFSelection.h"
 
 #include <gtest/gtest.h>
-
-#include "TestSupport.h"
 
 using namespace YExtensions;
 
@@ -45,27 +42,6 @@ TEST(PageHelpers, ThumbnailShowsWhatTheOverlayDraws)
     page->setRotation(90);
     const QImage turned = thumbnailWithMaxLength(*page, 100, kPDFDisplayBoxMediaBox);
     EXPECT_EQ(turned.size(), thumbnailSize(box.size().transposed(), 100));
-}
-
-TEST(PageHelpers, SelectionProbes)
-{
-    auto doc = PDFDocument::documentWithFile(zvtest::fixturePath("text.pdf"));
-    ASSERT_TRUE(doc);
-    auto page = doc->pageAtIndex(0);
-    EXPECT_FALSE(hasCharacters(PDFSelection()));
-    EXPECT_FALSE(safeFirstPage(PDFSelection()));
-
-    const PDFSelection empty(page, 3, 0);
-    EXPECT_FALSE(hasCharacters(empty));
-    EXPECT_EQ(safeIndexOfFirstCharacterOnPage(PDFSelection(), page.get()), -1);
-
-    const PDFSelection some(page, 2, 5);
-    ASSERT_TRUE(hasCharacters(some));
-    EXPECT_EQ(safeFirstPage(some), page);
-    EXPECT_EQ(safeLastPage(some), page);
-    EXPECT_EQ(safeIndexOfFirstCharacterOnPage(some, page.get()), 2);
-    EXPECT_EQ(safeIndexOfLastCharacterOnPage(some, page.get()), 7);
-    EXPECT_EQ(firstPageLabel(some), page->label());
 }
 
 } // namespace
