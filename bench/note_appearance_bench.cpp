@@ -2,7 +2,7 @@
 // change of a note draws the look into a small PDF and puts it into the document as the note's
 // appearance. Not a test: run it by hand (see bench/README.md).
 #include "BenchTiming.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "graphics/ZVStartupImages.h"
 
 #include "pdfkit/core/PDFDocument.h"

@@ -2,7 +2,7 @@
 // happens on every scroll step and every edit. Squares are painted from their properties; lines
 // and free text are shown from their rendered appearance, kept between repaints. The "changed"
 // runs change one annotation before each repaint, so its appearance is rendered again.
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "pdfview/VQOverlayView.h"
 #include "pdfview/ZVPDFView.h"
 

@@ -2,7 +2,7 @@
 #include "document/ZVBookmarkNotificationKeys.h"
 #include "engine/YPDFViewNotificationKeys.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVBookmark.h"
 #include "document/ZVPage.h"
 #include "engine/YPDFViewNotifications.h"

@@ -1,7 +1,7 @@
 #include "pdfview/ZVAnnFreeTextEditor.h"
 #include "pdfkit/core/PDFAnnotationKeyPaths.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "annotations/ZVFreeTextDrawing.h"

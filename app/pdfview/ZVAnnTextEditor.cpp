@@ -1,6 +1,6 @@
 #include "pdfview/ZVAnnTextEditor.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "engine/ZVAnnotationInView.h"
 #include "pdfview/ZVPDFView.h"

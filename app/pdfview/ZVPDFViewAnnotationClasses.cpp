@@ -2,7 +2,7 @@
 // its own registration beside the markup command.
 #include "pdfview/ZVPDFView.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "pdfview/ZVPDFView.h"
 
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationMarkup.h"
 #include "annotations/ZVAnnotationDrawing.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "engine/ZVSelectionHandles.h"

@@ -3,7 +3,7 @@
 
 #include "pdfview/ZVPDFView.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "engine/ZVAnnotationInView.h"
 #include "pdfview/ZVAnnFreeTextEditor.h"

@@ -2,7 +2,7 @@
 // class for the markup a document reads from its file.
 #include "pdfview/ZVPDFView.h"
 
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationMarkup.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 // file, where its look is the program's own drawing, and on the screen, where the overlay draws
 // a box whose border it hides. Its words used to run along the unturned page, sideways or upside
 // down for the user.
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
 
 #include "pdfkit/core/PDFDocument.h"

@@ -1,6 +1,6 @@
 // Highlights, underlines and strike-outs made over words on turned pages, read back from the
 // saved file by qpdf (the quadrilaterals) and drawn by Poppler (where the marks land).
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationMarkup.h"
 #include "document/ZVDefaults.h"
 #include "annotations/ZVSettingsKeys.h"
 #include "support/ZVColorDefaults.h"

@@ -1,6 +1,6 @@
 // Notes are written into the file as the page overlay draws them: other readers show the
 // program's boxed, tinted icon where the screen shows it.
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
 #include "graphics/ZVStartupImages.h"
 

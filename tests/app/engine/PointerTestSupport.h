@@ -4,7 +4,7 @@
 // that drive it by mouse and key events in page coordinates and record the view's
 // notifications.
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDocument.h"
 #include "engine/YPDFView.h"
 #include "pdfview/ZVPDFView.h"

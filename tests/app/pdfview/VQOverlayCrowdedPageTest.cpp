@@ -6,7 +6,7 @@
 
 #include "CrowdedPage.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "graphics/ZVStartupImages.h"
 #include "theme/ZVThemeProvider.h"
 

@@ -1,7 +1,7 @@
 #include "OverlayTestSupport.h"
 
-#include "document/ZVAnnotationClasses.h"
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationMarkup.h"
 #include "document/ZVBookmark.h"
 #include "support/ZVColorDefaults.h"
 #include "annotations/ZVSettingsKeys.h"

@@ -6,7 +6,7 @@
 #include "QpdfObjects.h"
 
 #include "document/PDFSavingService.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "engine/PDFToolMode.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
 #include "annotations/ZVAnnotationKinds.h"

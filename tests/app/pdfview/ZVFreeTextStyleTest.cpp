@@ -4,7 +4,7 @@
 #include "QpdfObjects.h"
 
 #include "document/PDFSavingService.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "graphics/ZVStartupImages.h"
 #include "theme/ZVThemeProvider.h"
 

@@ -1,6 +1,6 @@
 #include "OverlayTestSupport.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVPage.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "annotations/ZVAnnotationPasteboard.h"

@@ -5,7 +5,7 @@
 #include "QpdfObjects.h"
 
 #include "document/PDFSavingService.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDocument.h"
 #include "engine/PDFToolMode.h"
 #include "annotations/ZVAnnotationKinds.h"

@@ -3,7 +3,7 @@
 #include "PDFViewTestFiles.h"
 #include "ZVPDFViewTestSupport.h"
 
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationMarkup.h"
 #include "document/ZVDefaults.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVColorDefaults.h"

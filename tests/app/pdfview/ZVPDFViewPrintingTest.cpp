@@ -1,6 +1,6 @@
 #include "OverlayTestSupport.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "pdfview/ZVPrintPresenter.h"
 
 #include "foundation/UndoManager.h"

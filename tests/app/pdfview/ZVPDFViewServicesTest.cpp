@@ -2,7 +2,7 @@
 
 #include "ZVPDFViewTestSupport.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDocumentNotifications.h"
 #include "document/ZVPage.h"
 #include "pdfview/ZVDocumentOpener.h"

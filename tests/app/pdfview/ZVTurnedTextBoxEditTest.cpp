@@ -7,7 +7,7 @@
 #include "QpdfObjects.h"
 
 #include "document/PDFSavingService.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "pdfview/ZVAnnFreeTextEditor.h"
 
 #include "pdfkit/core/PDFAnnotationFreeText.h"

@@ -6,7 +6,7 @@
 #include "document/ZVDocument.h"
 #include "document/ZVPage.h"
 #include "engine/PDFToolMode.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "pdfkit/core/PDFDocument.h"

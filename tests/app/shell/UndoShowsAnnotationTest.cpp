@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDocument.h"
 #include "engine/ZVAnnotationInView.h"
 #include "pdfkit/core/PDFDocument.h"

@@ -5,7 +5,7 @@
 #include "../ShellTestSupport.h"
 
 #include "TestSupport.h"
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"

@@ -1,5 +1,5 @@
-#include "document/ZVAnnotationClasses.h"
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationMarkup.h"
 
 #include "annotations/ZVAnnotationCreation.h"
 #include "annotations/ZVAnnotationKindDrawing.h"

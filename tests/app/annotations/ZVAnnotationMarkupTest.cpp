@@ -1,6 +1,6 @@
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationMarkup.h"
 
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDefaults.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "annotations/ZVAnnotationPasteboard.h"

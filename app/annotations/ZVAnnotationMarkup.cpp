@@ -1,4 +1,4 @@
-#include "document/ZVAnnotationMarkup.h"
+#include "annotations/ZVAnnotationMarkup.h"
 
 #include "annotations/ZVAnnotationKinds.h"
 #include "support/ZVCharacterSets.h"

@@ -1,4 +1,4 @@
-#include "document/ZVAnnotationClasses.h"
+#include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDefaults.h"
 #include "annotations/ZVAnnotationKinds.h"
 #include "annotations/ZVAnnotationPasteboard.h"
