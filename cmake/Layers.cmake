@@ -11,8 +11,7 @@ set(zv_layers
   "theme graphics"
   "annotations controls"
   "edits"
-  "engine"
-  "document"
+  "engine document"
   "pdfview"
   "sidebar pickers pageseditor"
   "shell")
