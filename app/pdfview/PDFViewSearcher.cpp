@@ -3,6 +3,7 @@
 #include "VQNotificationCenter.h"
 #include "document/ZVDocument.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDocumentNotificationInfo.h"
 #include "pdfkit/core/PDFKitTypes.h"
 #include "pdfkit/view/PDFView.h"
 #include "pdfkit/view/PDFViewTypes.h"
@@ -113,10 +114,10 @@ void PDFViewSearcher::match(const Notification& notification)
         return;
     if (!m_matchedItems)
         m_matchedItems.emplace();
-    const QVariant found = notification.userInfo.value(PDFDocumentFoundSelectionKey);
-    if (!found.canConvert<PDFSelection>())
+    const auto found = PDFDocumentFoundSelectionInfo::fromUserInfo(notification.userInfo).selection;
+    if (!found)
         return;
-    const PDFSelection selection = found.value<PDFSelection>();
+    const PDFSelection& selection = *found;
     ++m_realMatchedCount;
     const auto pages = selection.pages();
     if (!pages.empty()) {

@@ -12,6 +12,7 @@
 #include "document/ZVPage.h"
 #include "engine/YPDFViewNotifications.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDocumentNotificationInfo.h"
 #include "pdfkit/core/PDFKitTypes.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFViewTypes.h"
@@ -360,7 +361,7 @@ void PDFSidebarThumbContents::onPageChanged(const Notification&)
 // told once for a step that changes many pages, after every change of it.
 void PDFSidebarThumbContents::onPagesChanged(const Notification& notification)
 {
-    syncRows(notification.userInfo.value(PDFDocumentPageIndexKey, 0).toInt());
+    syncRows(PDFDocumentPageIndexInfo::fromUserInfo(notification.userInfo).pageIndex.value_or(0));
 }
 
 // The document's count of page changes moved: told for each page of a step that inserts or

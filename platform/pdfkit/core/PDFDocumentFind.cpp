@@ -13,6 +13,7 @@
 // each turn re-posting itself for the rest, so the event loop keeps turning however many
 // matches arrive at once (a repeated search hands over every match of the document at once).
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDocumentNotificationInfo.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/MuOps.h"
@@ -330,7 +331,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
                     continue;
                 }
                 state->nextRange = 0;
-                center.post(PDFDocumentDidBeginPageFindNotification, this, {{PDFDocumentPageIndexKey, index}});
+                center.post(PDFDocumentDidBeginPageFindNotification, this, PDFDocumentPageIndexInfo{index}.toUserInfo());
                 if (!live())
                     return; // an observer cancelled the search
             } else if (d->pageListGeneration != state->pageListGeneration && indexForPage(state->currentPage) < 0) {
@@ -341,7 +342,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
                 const auto [first, end] = hits.ranges[state->nextRange++];
                 PDFSelection selection(state->currentPage, first, end - first);
                 center.post(PDFDocumentDidFindMatchNotification, this,
-                            {{PDFDocumentFoundSelectionKey, QVariant::fromValue(selection)}});
+                            PDFDocumentFoundSelectionInfo{selection}.toUserInfo());
                 ++posted;
                 if (!live())
                     return;
@@ -354,7 +355,7 @@ void PDFDocument::beginFindString(const QString& string, int options)
             state->currentPage.reset();
             state->leaveToWorker(hits.object);
             state->pending.pop_front();
-            center.post(PDFDocumentDidEndPageFindNotification, this, {{PDFDocumentPageIndexKey, index}});
+            center.post(PDFDocumentDidEndPageFindNotification, this, PDFDocumentPageIndexInfo{index}.toUserInfo());
             if (!live())
                 return;
         }

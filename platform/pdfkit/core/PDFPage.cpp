@@ -2,6 +2,7 @@
 // the notifications its changes post.
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDocumentNotificationInfo.h"
 #include "pdfkit/core/internal/AnnotationModelHooks.h"
 #include "pdfkit/core/internal/KnownGeometries.h"
 #include "pdfkit/core/internal/MuOps.h"
@@ -308,7 +309,7 @@ void postPagesChanged(PDFDocument* document, int firstIndex)
         return;
     }
     NotificationCenter::defaultCenter().post(PDFDocumentPagesDidChangeNotification, document,
-                                             {{PDFDocumentPageIndexKey, firstIndex}});
+                                             PDFDocumentPageIndexInfo{firstIndex}.toUserInfo());
 }
 
 void postContentChanged(const PDFPage* page)
@@ -317,7 +318,7 @@ void postContentChanged(const PDFPage* page)
     if (!doc || !MainQueue::isMainThread())
         return;
     NotificationCenter::defaultCenter().post(PDFDocumentPageContentDidChangeNotification, doc.get(),
-                                             {{PDFDocumentPageIndexKey, doc->indexForPage(page)}});
+                                             PDFDocumentPageIndexInfo{doc->indexForPage(page)}.toUserInfo());
 }
 
 } // namespace zvpage

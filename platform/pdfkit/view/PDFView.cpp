@@ -5,6 +5,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDocumentNotificationInfo.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFPageView.h"
 #include "pdfkit/view/PDFTileCache.h"
@@ -109,15 +110,14 @@ void PDFView::setDocument(const std::shared_ptr<PDFDocument>& document)
         m_documentObservations.push_back(
             center.addObserver(PDFDocumentPagesDidChangeNotification, document.get(), [this](const Notification& n) {
                 const auto before = currentPage();
-                relayoutFrom(n.userInfo.value(PDFDocumentPageIndexKey, 0).toInt());
+                relayoutFrom(PDFDocumentPageIndexInfo::fromUserInfo(n.userInfo).pageIndex.value_or(0));
                 if (currentPage() != before)
                     NotificationCenter::defaultCenter().post(PDFViewPageChangedNotification, this);
             }));
         m_documentObservations.push_back(center.addObserver(
             PDFDocumentPageContentDidChangeNotification, document.get(), [this](const Notification& n) {
-                const auto page = m_document
-                                      ? m_document->pageAtIndex(n.userInfo.value(PDFDocumentPageIndexKey, -1).toInt())
-                                      : nullptr;
+                const auto index = PDFDocumentPageIndexInfo::fromUserInfo(n.userInfo).pageIndex;
+                const auto page = m_document && index ? m_document->pageAtIndex(*index) : nullptr;
                 if (page)
                     redrawChangedPart(page.get());
             }));
