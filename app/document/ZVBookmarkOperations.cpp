@@ -14,7 +14,7 @@ namespace {
 void postBookmarkNotification(ZVDocument& document, const QString& name, qsizetype index,
                               const std::shared_ptr<ZVBookmark>& bookmark)
 {
-    document.postToViews(name, {{ZVBookmarkIndexKey, int(index)}, {ZVBookmarkKey, QVariant::fromValue(bookmark)}});
+    document.postToViews(name, ZVBookmarkChangeInfo{int(index), bookmark}.toUserInfo());
 }
 
 std::optional<qsizetype> positionOf(const ZVBookmarkList& list, const std::shared_ptr<ZVBookmark>& bookmark)

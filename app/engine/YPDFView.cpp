@@ -36,11 +36,6 @@ namespace {
 // The most pixels the area selection's picture may have (16 million: 64 MB).
 constexpr qreal kAreaImageMaxPixels = 16'000'000;
 
-QVariant pageValue(const std::shared_ptr<PDFPage>& page)
-{
-    return page ? QVariant::fromValue(page) : QVariant();
-}
-
 void registerViewDefaults()
 {
     static bool registered = false;
@@ -168,8 +163,9 @@ void YPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
     }
     clearSelection();
     NotificationCenter::defaultCenter().post(kPDFViewSelectedAnnotationDidChangeNotification, this,
-                                             {{kPDFViewOldPageKey, pageValue(old ? old->page() : nullptr)},
-                                              {kPDFViewPageKey, pageValue(annotation ? annotation->page() : nullptr)}});
+                                             PDFViewSelectedAnnotationInfo{old ? old->page() : nullptr,
+                                                                           annotation ? annotation->page() : nullptr}
+                                                 .toUserInfo());
 }
 
 void YPDFView::scrollAnnotationToVisible(const std::shared_ptr<PDFAnnotation>& annotation)
@@ -524,7 +520,7 @@ bool YPDFView::performDragOperation(const QMimeData* data)
     const QList<QUrl> files = droppedFileURLs(data);
     if (files.size() != 1)
         return false;
-    VQNotificationCenter::post(Global_UserDidDropFile, window(), {{Global_UserDidDropFile_URLKey, files.first()}});
+    VQNotificationCenter::post(Global_UserDidDropFile, window(), UserDidDropFileInfo{files.first()}.toUserInfo());
     return true;
 }
 

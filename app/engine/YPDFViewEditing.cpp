@@ -46,12 +46,6 @@ QString localized(const char* text)
     return QCoreApplication::translate("YPDFView", text);
 }
 
-QVariantMap annotationInfo(const std::shared_ptr<PDFAnnotation>& annotation, const std::shared_ptr<PDFPage>& page)
-{
-    return {{kPDFViewAnnotationKey, QVariant::fromValue(annotation)},
-            {kPDFViewPageKey, page ? QVariant::fromValue(page) : QVariant()}};
-}
-
 // The height of a pasted text box: its text wrapped at the box's width the way an editor wraps
 // it, with the editor's margins. Plain font metrics, so it runs on any thread.
 qreal pastedTextHeight(const QString& contents, const QFont& font, qreal width)
@@ -120,7 +114,7 @@ void YPDFView::annotationWasAdded(const std::shared_ptr<PDFAnnotation>& annotati
         setSelectedAnn(annotation);
     }
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
-                                             annotationInfo(annotation, page));
+                                             PDFViewAnnotationInfo{annotation, page}.toUserInfo());
     const UndoManager* undo = undoManager();
     // An undo or redo may bring back an annotation far from the page shown (deleted from the
     // sidebar's list): the view goes to it, so the user sees what came back, and an editor that
@@ -185,7 +179,7 @@ void YPDFView::annotationWasRemoved(const std::shared_ptr<PDFAnnotation>& annota
     setNeedsDisplayForAnnotation(annotation, page.get());
     annotationsChangedOnPage(page);
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidRemoveNotification, this,
-                                             annotationInfo(annotation, page));
+                                             PDFViewAnnotationInfo{annotation, page}.toUserInfo());
 }
 
 void YPDFView::annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotation,
@@ -196,9 +190,9 @@ void YPDFView::annotationWasMoved(const std::shared_ptr<PDFAnnotation>& annotati
     annotationsChangedOnPage(from);
     annotationsChangedOnPage(to);
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidRemoveNotification, this,
-                                             annotationInfo(annotation, from));
+                                             PDFViewAnnotationInfo{annotation, from}.toUserInfo());
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidAddNotification, this,
-                                             annotationInfo(annotation, to));
+                                             PDFViewAnnotationInfo{annotation, to}.toUserInfo());
 }
 
 // ---- Creating by type -------------------------------------------------------------------------
@@ -355,7 +349,7 @@ void YPDFView::annotationPropertyDidChange(const std::shared_ptr<PDFAnnotation>&
     if (page)
         annotationsChangedOnPage(page);
     NotificationCenter::defaultCenter().post(kPDFViewAnnotationDidChangeNotification, this,
-                                             annotationInfo(annotation, page));
+                                             PDFViewAnnotationInfo{annotation, page}.toUserInfo());
 }
 
 void YPDFView::setAnnotationProperties(const std::shared_ptr<YPDFViewOldProperties>& values)

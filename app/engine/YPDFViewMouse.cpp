@@ -350,7 +350,7 @@ void YPDFView::mouseMoveEvent(QMouseEvent* event)
         if (const auto inkPage = pendingInkPage())
             setNeedsDisplayForPage(inkPage.get());
         NotificationCenter::defaultCenter().post(kPDFViewPendingAnnInkDidChangeNotification, this,
-                                                 {{kPDFViewPageKey, QVariant::fromValue(page)}});
+                                                 PDFViewPendingInkInfo{page}.toUserInfo());
         break;
     }
     case YPDFViewGesture::Kind::None:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 
 // Posted by the PDF view on NotificationCenter::defaultCenter(), synchronously, object the view.
 // Annotations and pages travel in userInfo as std::shared_ptr<PDFAnnotation> and
@@ -25,3 +27,11 @@ inline constexpr char kPDFViewPendingAnnInkDidChangeNotification[] = "kPDFViewPe
 // under Global_UserDidDropFile_URLKey. The document window opens it.
 inline const QString Global_UserDidDropFile = QStringLiteral("Global_UserDidDropFile");
 inline const QString Global_UserDidDropFile_URLKey = QStringLiteral("URL");
+
+// The payload of Global_UserDidDropFile: the dropped file's URL, empty when the payload has none
+// (or something other than a URL under the key).
+struct UserDidDropFileInfo {
+    QUrl url;
+    static UserDidDropFileInfo fromUserInfo(const QVariantMap& userInfo);
+    QVariantMap toUserInfo() const;
+};

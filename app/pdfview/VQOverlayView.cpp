@@ -241,22 +241,15 @@ void VQOverlayView::setMouseInHotArea(bool inside)
 
 // ---- Notifications ------------------------------------------------------------------------------
 
-bool VQOverlayView::isItsPage(const QVariant& value) const
+bool VQOverlayView::isItsPage(const std::shared_ptr<PDFPage>& page) const
 {
-    if (!value.canConvert<std::shared_ptr<PDFPage>>())
-        return false;
-    const auto page = value.value<std::shared_ptr<PDFPage>>();
     return page && page == m_page.lock();
 }
 
 void VQOverlayView::onAnnotationCUD(const Notification& notification)
 {
-    const QVariant annotationValue = notification.userInfo.value(kPDFViewAnnotationKey);
-    const QVariant pageValue = notification.userInfo.value(kPDFViewPageKey);
-    if (!annotationValue.canConvert<std::shared_ptr<PDFAnnotation>>() || !isItsPage(pageValue))
-        return;
-    const auto annotation = annotationValue.value<std::shared_ptr<PDFAnnotation>>();
-    if (!annotation)
+    const auto [annotation, page] = PDFViewAnnotationInfo::fromUserInfo(notification.userInfo);
+    if (!annotation || !isItsPage(page))
         return;
     // An edit makes the program draw an annotation from another file: it leaves the page render.
     if (notification.name != QLatin1String(kPDFViewAnnotationDidRemoveNotification) && hasLookOfItsOwn(*annotation))
@@ -301,8 +294,8 @@ void VQOverlayView::refreshIndex(const PDFPage& page)
 
 void VQOverlayView::onSelectedAnnotationChanged(const Notification& notification)
 {
-    if (!isItsPage(notification.userInfo.value(kPDFViewOldPageKey))
-        && !isItsPage(notification.userInfo.value(kPDFViewPageKey)))
+    const auto pages = PDFViewSelectedAnnotationInfo::fromUserInfo(notification.userInfo);
+    if (!isItsPage(pages.oldPage) && !isItsPage(pages.page))
         return;
     // The frames of the annotation selected before and of the one selected now.
     QRect changed;
@@ -336,16 +329,13 @@ QRect VQOverlayView::areaOf(const PDFAnnotation& annotation, const QTransform& p
 
 void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
 {
-    if (isItsPage(notification.userInfo.value(kPDFViewPageKey)))
+    if (isItsPage(PDFViewPendingInkInfo::fromUserInfo(notification.userInfo).page))
         update();
 }
 
 void VQOverlayView::onBookmarkChanged(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(ZVBookmarkKey);
-    if (!value.canConvert<std::shared_ptr<ZVBookmark>>())
-        return;
-    const auto bookmark = value.value<std::shared_ptr<ZVBookmark>>();
+    const auto bookmark = ZVBookmarkChangeInfo::fromUserInfo(notification.userInfo).bookmark;
     if (bookmark && bookmark->page() && bookmark->page() == m_page.lock())
         update();
 }

@@ -62,7 +62,7 @@ private:
     void handOverAnnotations();
     void setMouseInHotArea(bool inside);
     void updateHover(QPointF viewportPoint);
-    bool isItsPage(const QVariant& value) const;
+    bool isItsPage(const std::shared_ptr<PDFPage>& page) const;
     void drawFromAppearance(QPainter& painter, const std::shared_ptr<PDFAnnotation>& annotation, PDFDisplayBox box,
                             const QTransform& pageToWidget);
 

@@ -170,7 +170,7 @@ bool ZVPDFView::performDragOperation(const QMimeData* data)
     const QList<QUrl> files = droppedFileURLs(data);
     if (files.isEmpty())
         return false;
-    VQNotificationCenter::post(Global_UserDidDropFile, window(), {{Global_UserDidDropFile_URLKey, files.first()}});
+    VQNotificationCenter::post(Global_UserDidDropFile, window(), UserDidDropFileInfo{files.first()}.toUserInfo());
     return true;
 }
 

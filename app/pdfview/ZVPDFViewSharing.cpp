@@ -105,7 +105,7 @@ void ZVPDFView::onSharedAnnotationNotification(const Notification& notification)
     if (!origin || origin == this || !document() || origin->document() != document()
         || notification.userInfo.contains(kSharedFromViewKey))
         return;
-    const auto annotation = notification.userInfo.value(kPDFViewAnnotationKey).value<std::shared_ptr<PDFAnnotation>>();
+    const auto annotation = PDFViewAnnotationInfo::fromUserInfo(notification.userInfo).annotation;
     // What the other view took off the page cannot stay selected (or edited) here.
     if (notification.name == QLatin1String(kPDFViewAnnotationDidRemoveNotification) && annotation
         && selectedAnn() == annotation && !annotation->page())

@@ -133,10 +133,7 @@ void PDFWindowController::userDropFileWithURL(const QUrl& url)
 
 void PDFWindowController::onUserDropFile(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(Global_UserDidDropFile_URLKey);
-    if (value.typeId() != QMetaType::QUrl)
-        return;
-    const QUrl url = value.toUrl();
+    const QUrl url = UserDidDropFileInfo::fromUserInfo(notification.userInfo).url;
     if (!url.isEmpty())
         userDropFileWithURL(url);
 }

@@ -22,10 +22,7 @@ namespace {
 
 std::shared_ptr<PDFAnnotation> annotationOf(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(kPDFViewAnnotationKey);
-    if (!value.canConvert<std::shared_ptr<PDFAnnotation>>())
-        return nullptr;
-    return value.value<std::shared_ptr<PDFAnnotation>>();
+    return PDFViewAnnotationInfo::fromUserInfo(notification.userInfo).annotation;
 }
 
 } // namespace

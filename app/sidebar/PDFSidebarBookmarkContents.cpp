@@ -25,16 +25,6 @@ constexpr int kPageColumn = 1;
 // Above and below the wrapped title.
 constexpr int kVerticalPadding = 6;
 
-std::optional<int> indexOf(const Notification& notification)
-{
-    bool ok = false;
-    const QVariant value = notification.userInfo.value(ZVBookmarkIndexKey);
-    const int index = value.toInt(&ok);
-    if (!value.isValid() || !ok)
-        return std::nullopt;
-    return index;
-}
-
 } // namespace
 
 // The two columns of the shown bookmarks. The row count changes only through the tab's
@@ -332,7 +322,7 @@ void PDFSidebarBookmarkContents::showContextMenu(const QPoint& position)
 void PDFSidebarBookmarkContents::onBookmarkAdded(const Notification& notification)
 {
     updateTitle();
-    const auto row = indexOf(notification);
+    const auto row = ZVBookmarkChangeInfo::fromUserInfo(notification.userInfo).index;
     if (!row || !m_model->insertShownRow(*row)) {
         m_model->reload();
     } else {
@@ -344,7 +334,7 @@ void PDFSidebarBookmarkContents::onBookmarkAdded(const Notification& notificatio
 void PDFSidebarBookmarkContents::onBookmarkRemoved(const Notification& notification)
 {
     updateTitle();
-    const auto row = indexOf(notification);
+    const auto row = ZVBookmarkChangeInfo::fromUserInfo(notification.userInfo).index;
     if (!row || !m_model->removeShownRow(*row))
         m_model->reload();
     updatePageColumnWidth();
@@ -352,7 +342,7 @@ void PDFSidebarBookmarkContents::onBookmarkRemoved(const Notification& notificat
 
 void PDFSidebarBookmarkContents::onBookmarkChanged(const Notification& notification)
 {
-    if (const auto row = indexOf(notification)) {
+    if (const auto row = ZVBookmarkChangeInfo::fromUserInfo(notification.userInfo).index) {
         m_model->reloadTitle(*row);
         // The new title may take another number of lines.
         m_tableView->reloadData();

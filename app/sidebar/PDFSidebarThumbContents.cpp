@@ -423,10 +423,7 @@ void PDFSidebarThumbContents::reloadRowOfPage(const PDFPage* page)
 
 void PDFSidebarThumbContents::onAnnotationCUD(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(kPDFViewPageKey);
-    if (!value.canConvert<std::shared_ptr<PDFPage>>())
-        return;
-    const auto page = value.value<std::shared_ptr<PDFPage>>();
+    const auto page = PDFViewAnnotationInfo::fromUserInfo(notification.userInfo).page;
     if (!page)
         return;
     m_editedPages.insert(page.get());
@@ -436,10 +433,7 @@ void PDFSidebarThumbContents::onAnnotationCUD(const Notification& notification)
 
 void PDFSidebarThumbContents::onBookmarkChanged(const Notification& notification)
 {
-    const QVariant value = notification.userInfo.value(ZVBookmarkKey);
-    if (!value.canConvert<std::shared_ptr<ZVBookmark>>())
-        return;
-    if (const auto bookmark = value.value<std::shared_ptr<ZVBookmark>>())
+    if (const auto bookmark = ZVBookmarkChangeInfo::fromUserInfo(notification.userInfo).bookmark)
         reloadRowOfPage(bookmark->page().get());
 }
 
