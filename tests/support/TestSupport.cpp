@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include "QtPrinters.h"
+
 #include <cctype>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +129,23 @@ AsOrdinaryUser::~AsOrdinaryUser()
         return;
     ::setfsuid(0);
     ::setfsgid(0);
+}
+
+void drainEvents()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void expectRect(const QRectF& actual, const QRectF& expected, qreal tolerance)
+{
+    SCOPED_TRACE(::testing::PrintToString(actual));
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
+    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
 }
 
 } // namespace zvtest

@@ -3,6 +3,7 @@
 #include "PdfAssembly.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -49,6 +50,14 @@ public:
 private:
     bool m_switched = false;
 };
+
+// Lets the events that are already due settle: runs the work queued on the main thread, then the
+// deletions it deferred (deleteLater from a test's own code waits for an event loop that never
+// comes otherwise), a few times over, since each pass may queue more.
+void drainEvents();
+
+// Expects each edge of `actual` within `tolerance` of `expected`'s.
+void expectRect(const QRectF& actual, const QRectF& expected, qreal tolerance = 1e-9);
 
 // A parameterised test's name for a file name: letters and digits kept, anything else '_'.
 std::string testNameForFile(const char* fileName);

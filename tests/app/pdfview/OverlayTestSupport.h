@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -63,7 +64,7 @@ struct ShownCopy {
     {
         for (int i = 0; i < 3; ++i) {
             view->waitForRendering();
-            zvpdfviewtest::drainEvents();
+            zvtest::drainEvents();
         }
     }
 
@@ -87,6 +88,18 @@ struct ShownCopy {
         return shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
+
+// A double click on the annotation as the platform delivers it: a click, then a double-click
+// press and its release.
+inline void doubleClick(ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    const QPoint p = shown.view->convertPointFromPage(annotation->bounds().center(), shown.page().get()).toPoint();
+    QWidget* target = shown.view->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
+    zvtest::drainEvents();
+}
 
 inline int colourDistance(QRgb a, QRgb b)
 {

@@ -592,18 +592,18 @@ TEST_F(VQOverlayViewTest, AChangeRedrawsOnlyTheOverlayOfItsPage)
     const int second = shown.overlay(1)->paintCount();
     VQNotificationCenter::post(QString::fromLatin1(kPDFViewPendingAnnInkDidChangeNotification), shown.view.get(),
                                {{QStringLiteral("Page"), QVariant::fromValue(shown.page(0))}});
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     EXPECT_GT(shown.overlay(0)->paintCount(), first);
     EXPECT_EQ(shown.overlay(1)->paintCount(), second);
 
     // Selecting on page 1 redraws page 1 only; a theme change redraws every page.
     const int firstAgain = shown.overlay(0)->paintCount();
     shown.view->setSelectedAnn(annotation);
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     EXPECT_GT(shown.overlay(0)->paintCount(), firstAgain);
     EXPECT_EQ(shown.overlay(1)->paintCount(), second);
     ZVThemeProvider::setCurrent(ZVThemeProvider::green());
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     EXPECT_GT(shown.overlay(1)->paintCount(), second);
 
     // Notifications about another view, or without what they need, change nothing.
@@ -617,7 +617,7 @@ TEST_F(VQOverlayViewTest, AChangeRedrawsOnlyTheOverlayOfItsPage)
                                {{QStringLiteral("Annotation"), QStringLiteral("not an annotation")},
                                 {QStringLiteral("Page"), QVariant::fromValue(shown.page(0))}});
     VQNotificationCenter::post(PDFDocument_BookmarkDidAdd, shown.view.get(), {});
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     EXPECT_EQ(shown.overlay(0)->paintCount(), before);
 }
 
@@ -783,7 +783,7 @@ TEST_F(VQOverlayViewTest, AFreehandStrokeShowsWhileItIsDrawn)
     sendMouse(view, QEvent::MouseButtonPress, at(100, 300), Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= 20; ++i)
         sendMouse(view, QEvent::MouseMove, at(100 + 10 * i, 300 + 3 * i), Qt::NoButton, Qt::LeftButton);
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     EXPECT_GT(shown.overlay()->paintCount(), painted);
     const QImage drawing = shown.shownPage();
     const QRect stroke = differingPixels(before, drawing, 30);

@@ -3,9 +3,9 @@
 // annotations left without text, and what they leave is what the saved file holds.
 #include "OverlayTestSupport.h"
 #include "MutoolText.h"
+#include "app/SaveThroughService.h"
 #include "QpdfObjects.h"
 
-#include "document/PDFSavingService.h"
 #include "annotations/ZVAnnotationClasses.h"
 #include "engine/PDFToolMode.h"
 #include "annotations/ZVAnnotationKindDrawing.h"
@@ -36,7 +36,7 @@
 
 using namespace overlaytest;
 using annottest::QpdfObjects;
-using zvpdfviewtest::drainEvents;
+using zvtest::drainEvents;
 
 namespace {
 
@@ -70,18 +70,6 @@ bool isOnPage(const PDFPage& page, const std::shared_ptr<PDFAnnotation>& annotat
     return std::find(all.begin(), all.end(), annotation) != all.end();
 }
 
-// A double click on the annotation as the platform delivers it: a click, then a double-click
-// press and its release.
-void doubleClick(ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    const QPoint p = shown.view->convertPointFromPage(annotation->bounds().center(), shown.page().get()).toPoint();
-    QWidget* target = shown.view->viewport();
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
-    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
-    drainEvents();
-}
-
 void sendMouse(QWidget* target, QEvent::Type type, QPointF point)
 {
     const bool press = type == QEvent::MouseButtonPress;
@@ -104,15 +92,6 @@ PopoverAnnTextEditor* notePopover(const ShownCopy& shown)
 {
     ZVAnnTextEditor* editor = noteEditor(shown);
     return editor ? dynamic_cast<PopoverAnnTextEditor*>(editor->popover()) : nullptr;
-}
-
-// Saves the shown document through the saving service, as closing its tab does.
-bool saveThroughService(ShownCopy& shown)
-{
-    PDFSavingService service;
-    if (!service.addTask(shown.view->zvDocument()))
-        return false;
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
 }
 
 QString pdfString(const QJsonValue& value)
@@ -183,7 +162,7 @@ TEST_F(AnnotationEditorsTest, DoubleClickedFreeTextIsEditedInPlaceAndSavedAsOneS
     undo->redo();
     EXPECT_EQ(freeText->contents(), QStringLiteral("Hello box world\ntwo\tend"));
 
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const QpdfObjects pdf(shown.path);
     ASSERT_TRUE(pdf.valid());
     const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
@@ -298,7 +277,7 @@ TEST_F(AnnotationEditorsTest, AnEditedBoxWithoutBorderOrLookKeepsTheFrameReaders
     ASSERT_EQ(shown.view->annEditor(), nullptr);
     ASSERT_EQ(box->contents(), QStringLiteral("Hello box more"));
 
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const QpdfObjects pdf(shown.path);
     const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
     ASSERT_EQ(boxes.size(), 1u);
@@ -386,7 +365,7 @@ TEST_F(AnnotationEditorsTest, AnEditedBoxFromAnotherProgramKeepsItsStyleAndShows
     EXPECT_LT(after.height(), before.height() + 8) << "one line still";
     EXPECT_EQ(box->fontColor(), QColor(0, 0, 255));
 
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const QpdfObjects pdf(shown.path);
     const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
     ASSERT_EQ(boxes.size(), 1u);
@@ -455,7 +434,7 @@ TEST_F(AnnotationEditorsTest, AFreeTextGrowsDownwardsToShowAllItsTextWhileTyping
     undo->redo();
     EXPECT_EQ(box->bounds(), grown);
 
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     // The last wrapped line shows in another reader, near the bottom of the grown box.
     const QRectF lastLine(grown.x(), grown.y(), grown.width(), 16);
     EXPECT_GT(pixelsIn(shown.path, lastLine, [](QRgb c) { return qGray(c) < 128; }), 20);
@@ -690,7 +669,7 @@ TEST_F(AnnotationEditorsTest, ATextBoxDraggedOutWithTheToolIsEditedWhereItWasDra
     drainEvents();
     EXPECT_TRUE(isOnPage(*shown.page(), box));
     EXPECT_EQ(box->contents(), QStringLiteral("Drawn box"));
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const auto boxes = QpdfObjects(shown.path).annotations(0, QStringLiteral("/FreeText"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(pdfString(boxes[0].value(QStringLiteral("/Contents"))), QStringLiteral("Drawn box"));
@@ -738,7 +717,7 @@ TEST_F(AnnotationEditorsTest, ATextBoxNearThePagesEndGrowsUpwardsAndShowsEveryWo
         EXPECT_GT(grown.height(), 40) << "grown for its lines";
         EXPECT_LT(grown.y(), c.click.y()) << "over the place clicked";
 
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects pdf(shown.path);
         const auto boxes = pdf.annotations(c.page, QStringLiteral("/FreeText"));
         ASSERT_EQ(boxes.size(), 1u);
@@ -823,7 +802,7 @@ TEST_F(AnnotationEditorsTest, RedoPutsBackANoteOrTextBoxWithoutAnEditorAndKeepsT
         undo->redo();
         drainEvents();
 
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const auto saved = QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(pdfString(saved[0].value(QStringLiteral("/Contents"))), QStringLiteral("remember me"));
@@ -923,7 +902,7 @@ TEST_F(AnnotationEditorsTest, AnEditorOpenedByAnUndoneDeletionHandsTheUndoKeysTo
         drainEvents();
         EXPECT_EQ(made->contents(), QStringLiteral("first words"));
         EXPECT_EQ(undo->redoActionName(), QStringLiteral("Delete Annotation"));
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const auto saved = QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(pdfString(saved[0].value(QStringLiteral("/Contents"))), QStringLiteral("first words"));
@@ -1020,7 +999,7 @@ TEST_F(AnnotationEditorsTest, DoubleClickedNoteOpensItsPopoverAndKeepsTheText)
     EXPECT_EQ(note->contents(), QStringLiteral("Remember the milk"));
     undo->redo();
 
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const QpdfObjects pdf(shown.path);
     const auto notes = pdf.annotations(0, QStringLiteral("/Text"));
     ASSERT_EQ(notes.size(), 1u);
@@ -1140,7 +1119,7 @@ TEST_F(AnnotationEditorsTest, NotesFromAnotherProgramSurviveOpeningAndClosing)
         }
 
         shown.view->zvDocument()->setNumberOfChanges(1);
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects pdf(shown.path);
         QJsonObject saved;
         for (const QJsonObject& a : pdf.annotations(0, QStringLiteral("/Text")))
@@ -1196,7 +1175,7 @@ TEST_F(AnnotationEditorsTest, RichTextNoteIsCopiedAndEditedWithItsTextAndANewNot
     EXPECT_FALSE(isOnPage(*shown.page(), made));
 
     shown.view->zvDocument()->setNumberOfChanges(1);
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const QpdfObjects pdf(shown.path);
     QJsonObject saved;
     for (const QJsonObject& a : pdf.annotations(0, QStringLiteral("/Text")))

@@ -3,9 +3,9 @@
 // whichever command removed it. Undo and redo of a new annotation keep the author and date it got
 // when it was made.
 #include "OverlayTestSupport.h"
+#include "app/SaveThroughService.h"
 #include "QpdfObjects.h"
 
-#include "document/PDFSavingService.h"
 #include "engine/PDFToolMode.h"
 #include "annotations/ZVSettingsKeys.h"
 
@@ -21,7 +21,7 @@
 
 using namespace overlaytest;
 using annottest::QpdfObjects;
-using zvpdfviewtest::drainEvents;
+using zvtest::drainEvents;
 
 namespace {
 
@@ -37,14 +37,6 @@ bool isOnPage(const PDFPage& page, const std::shared_ptr<PDFAnnotation>& annotat
 {
     const auto all = page.annotations();
     return std::find(all.begin(), all.end(), annotation) != all.end();
-}
-
-bool saveThroughService(ShownCopy& shown)
-{
-    PDFSavingService service;
-    if (!service.addTask(shown.view->zvDocument()))
-        return false;
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
 }
 
 void sendMouse(QWidget* target, QEvent::Type type, QPointF point)
@@ -146,7 +138,7 @@ TEST(AnnotationRemovalUndo, AnotherProgramsHighlightComesBackExactlyWhicheverCom
 
         // Saved as the document closing its tab would save it.
         shown.view->zvDocument()->setNumberOfChanges(1);
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects after(shown.path);
         ASSERT_TRUE(after.valid());
         EXPECT_EQ(canonicalAnnotations(after), canonicalAnnotations(before))

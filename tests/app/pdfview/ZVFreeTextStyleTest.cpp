@@ -1,9 +1,9 @@
 // A text box set in bold, italic or bold italic shows that face on screen and in the saved file,
 // where other readers draw it in that face and the default style names it.
 #include "OverlayTestSupport.h"
+#include "app/SaveThroughService.h"
 #include "QpdfObjects.h"
 
-#include "document/PDFSavingService.h"
 #include "annotations/ZVAnnotationClasses.h"
 #include "graphics/ZVStartupImages.h"
 #include "theme/ZVThemeProvider.h"
@@ -25,14 +25,6 @@ protected:
         ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
     }
 };
-
-bool saveThroughService(ShownCopy& shown)
-{
-    PDFSavingService service;
-    if (!service.addTask(shown.view->zvDocument()))
-        return false;
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
-}
 
 int darkPixels(const QImage& image, const QRect& area)
 {
@@ -71,7 +63,7 @@ Drawn drawnBox(bool bold, bool italic)
                shown.overlay()->pageTransform().mapRect(bounds).size() * screen.devicePixelRatio())
             .toAlignedRect();
     drawn.screenInk = darkPixels(screen, onScreen);
-    if (!saveThroughService(shown))
+    if (!zvtest::saveThroughService(shown.view->zvDocument()))
         return drawn;
 
     const QString stem = shown.dir.filePath(QStringLiteral("render"));

@@ -64,7 +64,7 @@ std::shared_ptr<PDFAnnotation> addSquare(ZVPDFView& view, const std::shared_ptr<
     auto square = ZVAnnotationSquare::create(bounds);
     view.addAnnotation(square, page);
     view.setSelectedAnn(nullptr);
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     return square;
 }
 
@@ -197,7 +197,7 @@ TEST(ZVPDFViewContextMenu, TheAddCommandsPutThingsAtTheClick)
 
     std::unique_ptr<QMenu> menu(view.menuForLocation(at));
     itemFor(*menu, "onAddFreeText:")->trigger();
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     auto freeText = view.selectedAnn();
     ASSERT_TRUE(freeText);
     EXPECT_EQ(freeText->type(), PDFAnnotationSubtypeFreeText);
@@ -210,7 +210,7 @@ TEST(ZVPDFViewContextMenu, TheAddCommandsPutThingsAtTheClick)
 
     menu.reset(view.menuForLocation(viewPointOf(view, page, QPointF(450, 100))));
     itemFor(*menu, "onAddText:")->trigger();
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     const auto note = view.selectedAnn();
     ASSERT_TRUE(note);
     EXPECT_EQ(note->type(), PDFAnnotationSubtypeText);
@@ -265,7 +265,7 @@ TEST(ZVPDFViewContextMenu, ARightClickOpensARealMenu)
     EXPECT_FALSE(shownMenu->accessibleName().isEmpty());
     itemFor(*shownMenu, "onAddText:")->trigger();
     shownMenu->close();
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     ASSERT_TRUE(view.selectedAnn());
     EXPECT_EQ(view.selectedAnn()->type(), PDFAnnotationSubtypeText);
 }
@@ -288,7 +288,7 @@ TEST(ZVPDFViewMenuCommands, PastesLandAtTheInsertionPointOneStepFurtherEachTime)
     std::vector<QRectF> placed;
     for (int i = 0; i < 3; ++i) {
         view.paste(nullptr);
-        zvpdfviewtest::drainEvents();
+        zvtest::drainEvents();
         ASSERT_TRUE(view.selectedAnn());
         placed.push_back(view.selectedAnn()->bounds());
     }
@@ -363,7 +363,7 @@ TEST(ZVPDFViewMenuCommands, PastesStayOnThePage)
             view.paste(&item);
             // Text is laid out off the window's thread: its box comes a moment later.
             ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedAnn() != nullptr; }, 10000));
-            zvpdfviewtest::drainEvents();
+            zvtest::drainEvents();
             const auto pasted = view.selectedAnn();
             ASSERT_TRUE(pasted);
             EXPECT_EQ(pasted->page(), page);
@@ -440,14 +440,14 @@ TEST(ZVPDFViewMenuCommands, CutDeleteAndTheirKeysWorkOnTheSelectedAnnotationWith
     stroke.lineTo(80, 80);
     ink->addBezierPath(stroke);
     view.addAnnotation(ink, page);
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     view.setSelectedAnn(ink);
 
     view.cut(nullptr);
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(YExtensions::ZVPasteboardTypeInk));
     EXPECT_FALSE(ink->page());
     EXPECT_FALSE(view.selectedAnn());
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     view.undoManager()->undo();
     EXPECT_EQ(ink->page(), page);
 

@@ -25,7 +25,7 @@ TEST(ZVPDFViewDisplay, ACorpusDocumentIsDrawnOnTheThemeBackground)
     ASSERT_TRUE(view->document());
     EXPECT_EQ(view->title(), "pdfjs-tracemonkey");
     view->waitForRendering();
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     const QImage shot = view->grab().toImage();
     if (const QString dir = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !dir.isEmpty())
         shot.save(QDir(dir).filePath("zvpdfview-tracemonkey.png"));

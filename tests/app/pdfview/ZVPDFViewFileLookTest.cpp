@@ -2,9 +2,9 @@
 // their dictionaries and looks until they are edited, looks shown on screen only never reach the
 // file, and renders for printing, copying and thumbnails show every annotation the user sees.
 #include "OverlayTestSupport.h"
+#include "app/SaveThroughService.h"
 #include "QpdfObjects.h"
 
-#include "document/PDFSavingService.h"
 #include "annotations/ZVAnnotationClasses.h"
 #include "document/ZVDocument.h"
 #include "engine/PDFToolMode.h"
@@ -23,7 +23,6 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QPrinter>
-#include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,32 +42,6 @@ protected:
         ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
     }
 };
-
-// Saves the shown document through the saving service. With `late`, the worker waits before it
-// serialises until every job queued on the main thread has run.
-bool saveThroughService(ShownCopy& shown, bool late = false)
-{
-    PDFSavingService service;
-    QSemaphore arrived, release;
-    if (late) {
-        service.setWriteHookForTesting([&](const QString&) {
-            arrived.release();
-            release.acquire();
-        });
-    }
-    if (!service.addTask(shown.view->zvDocument()))
-        return false;
-    if (late) {
-        if (!QTest::qWaitFor([&] { return arrived.tryAcquire(); }, 10000))
-            return false;
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-        release.release();
-    }
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
-}
 
 // The first annotation the program edits and moves (an ink stroke when there is one).
 std::shared_ptr<PDFAnnotation> annotationToMove(PDFDocument& document, int* pageIndex)
@@ -173,7 +146,7 @@ void expectOnlyTheEditedAnnotationChanges(const QString& source)
         shown.add(square);
     }
     shown.settle();
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
 
     expectNoFlawTheSourceLacks(shown.path, source);
     const QpdfObjects after(shown.path);
@@ -225,7 +198,7 @@ TEST_F(FileLookTest, ANewTextForAForeignFreeTextReachesItsLookInTheFile)
     ASSERT_TRUE(freeText);
     freeText->setContents("Quokka words");
     shown.settle();
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
 
     QString text;
     ASSERT_EQ(zvtest::runTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", shown.path, "1"}, &text), 0);
@@ -288,7 +261,7 @@ TEST_F(FileLookTest, AFreeTextShownWithoutItsBorderIsSavedWithItWhenTheWorkerSta
         const QPoint edge =
             shown.overlay(0)->pageTransform().map(QPointF(101, 340)).toPoint() * shown.view->devicePixelRatioF();
         EXPECT_TRUE(near(screen.pixel(edge), qRgb(255, 255, 200), 40)) << std::hex << screen.pixel(edge);
-        ASSERT_TRUE(saveThroughService(shown, late));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument(), late));
 
         const QpdfObjects pdf(shown.path);
         const auto texts = pdf.annotations(0, QStringLiteral("/FreeText"));
@@ -545,7 +518,7 @@ TEST_F(FileLookTest, AHighlightShowsOnceThroughThemeSwitches)
                            ZVThemeProvider::night(), ZVThemeProvider::blue()}) {
         SCOPED_TRACE(theme->id());
         ZVThemeProvider::setCurrent(theme);
-        zvpdfviewtest::drainEvents();
+        zvtest::drainEvents();
         const QImage page = shown.shownPage(0);
         ASSERT_FALSE(page.isNull());
         const QRgb shownPaper =
@@ -572,7 +545,7 @@ TEST_F(FileLookTest, AnEditedTranslucentSquareKeepsItsOpacityOnScreenAndInTheFil
     square->setBounds(square->bounds().translated(10, 0));
     EXPECT_FALSE(square->showsFileAppearance()) << "drawn by the program from now on";
     const QImage screen = shown.shownPage(0);
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
     const QImage file = mupdfRender(shown.path, 1.5 * shown.view->devicePixelRatioF());
     // Inside the square, over the black band: red at 30 % over black, not opaque red.
     const qreal s = 1.5 * shown.view->devicePixelRatioF();
@@ -722,7 +695,7 @@ TEST_F(FileLookTest, RealWindowEditOfOneForeignAnnotationChangesOnlyIt)
     shown.view->setToolModeDelegate(nullptr);
     shown.settle();
     ASSERT_NE(ink->bounds(), oldBounds) << "the drag moved the stroke";
-    ASSERT_TRUE(saveThroughService(shown));
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
 
     expectNoFlawTheSourceLacks(shown.path, source);
     const QpdfObjects after(shown.path);

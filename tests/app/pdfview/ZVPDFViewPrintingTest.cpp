@@ -131,7 +131,7 @@ std::shared_ptr<PDFAnnotation> addRedSquare(ZVPDFView& view, int pageIndex)
     square->setInteriorColor(QColor(230, 0, 0));
     view.addAnnotation(square, view.document()->pageAtIndex(pageIndex));
     view.setSelectedAnn(nullptr);
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     return square;
 }
 
@@ -268,7 +268,7 @@ TEST(ZVPDFViewPrinting, ThePanelsChoicesOfPagesOrderAndCopiesAreFollowed)
         presenter.choose = c.choose;
         zvpdfviewtest::RecordingPresenter alerts;
         view.printWithAnnotations(true);
-        zvpdfviewtest::drainEvents();
+        zvtest::drainEvents();
         EXPECT_EQ(pagesOf(out), c.pages);
         EXPECT_EQ(presenter.lastSucceeded, c.pages > 0);
         EXPECT_EQ(alerts.alerts.size(), c.pages > 0 ? 0u : 1u);
@@ -310,7 +310,7 @@ TEST(ZVPDFViewPrinting, ACancelledPanelPrintsNothingAndAFailureIsReported)
         ScriptedPrintPresenter presenter(out);
         zvpdfviewtest::RecordingPresenter alerts;
         locked.view->printWithAnnotations(true);
-        zvpdfviewtest::drainEvents();
+        zvtest::drainEvents();
         EXPECT_EQ(presenter.jobs, 0);
         ASSERT_EQ(alerts.alerts.size(), 1u);
         EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed"))
@@ -388,7 +388,7 @@ TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
             ScriptedPrintPresenter presenter(c.output);
             zvpdfviewtest::RecordingPresenter alerts;
             view.printWithAnnotations(withAnnotations);
-            zvpdfviewtest::drainEvents();
+            zvtest::drainEvents();
             EXPECT_EQ(presenter.panels, 1);
             EXPECT_EQ(presenter.jobs, 0);
             ASSERT_EQ(alerts.alerts.size(), 1u);
@@ -420,7 +420,7 @@ TEST(ZVPDFViewPrinting, PrintToFileOffersAFileOfItsOwnBesideTheDocument)
     ScriptedPrintPresenter presenter{QString()};
     zvpdfviewtest::RecordingPresenter alerts;
     view.printWithAnnotations(false);
-    zvpdfviewtest::drainEvents();
+    zvtest::drainEvents();
     const QString offered = shown.dir.filePath(QFileInfo(shown.path).completeBaseName() + " (printed).pdf");
     EXPECT_EQ(presenter.offeredOutputFile, offered);
     EXPECT_TRUE(alerts.alerts.empty());

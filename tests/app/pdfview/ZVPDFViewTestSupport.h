@@ -8,6 +8,8 @@
 
 #include "VQNotificationCenter.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace zvpdfviewtest {
+
+using zvtest::drainEvents;
 
 // The tab's side of the view: the tool mode, and what the view told it.
 class TestDelegate : public QObject, public PDFViewToolModeDelegate {
@@ -59,13 +63,6 @@ public:
     ~VQRecorder() override { VQNotificationCenter::removeObserver(this, false); }
     std::vector<Notification> posts;
 };
-
-// Lets queued main-queue work run.
-inline void drainEvents()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 // Sets a user default for the life of the object.
 class ScopedDefault {

@@ -4,9 +4,9 @@
 // level words broken mid-word, in the program and in every other reader.
 #include "OverlayTestSupport.h"
 #include "MutoolText.h"
+#include "app/SaveThroughService.h"
 #include "QpdfObjects.h"
 
-#include "document/PDFSavingService.h"
 #include "annotations/ZVAnnotationClasses.h"
 #include "pdfview/ZVAnnFreeTextEditor.h"
 
@@ -23,7 +23,7 @@
 
 using namespace overlaytest;
 using annottest::QpdfObjects;
-using zvpdfviewtest::drainEvents;
+using zvtest::drainEvents;
 
 namespace {
 
@@ -50,24 +50,6 @@ std::shared_ptr<ZVAnnotationFreeText> boxAt(const PDFPage& page, const QRectF& r
         if (auto box = std::dynamic_pointer_cast<ZVAnnotationFreeText>(annotation); box && box->bounds() == rect)
             return box;
     return nullptr;
-}
-
-void doubleClick(ShownCopy& shown, const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    const QPoint p = shown.view->convertPointFromPage(annotation->bounds().center(), shown.page().get()).toPoint();
-    QWidget* target = shown.view->viewport();
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
-    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
-    drainEvents();
-}
-
-bool saveThroughService(ShownCopy& shown)
-{
-    PDFSavingService service;
-    if (!service.addTask(shown.view->zvDocument()))
-        return false;
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
 }
 
 // Dark pixels Poppler draws inside `area` (user space of a 792-point-high page).
@@ -119,7 +101,7 @@ TEST(ZVTurnedTextBoxEdit, AnotherProgramsTurnedBoxKeepsItsTurnAndBorderAndGrowsA
         else
             EXPECT_DOUBLE_EQ(grown.right(), turned.rect.right());
 
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects pdf(shown.path);
         ASSERT_TRUE(pdf.valid());
         const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
@@ -234,7 +216,7 @@ TEST(ZVTurnedTextBoxEdit, APastedCopyOfATurnedBoxKeepsItsTurn)
         const QRectF place(250, 500, turned.rect.width(), turned.rect.height());
         pasted->setBounds(place);
 
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects pdf(shown.path);
         ASSERT_TRUE(pdf.valid());
         const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));
@@ -319,7 +301,7 @@ TEST(ZVTurnedTextBoxEdit, ABoxAroundOneLetterGrowsAlongItsOwnLines)
             if (other.rotate != letter.rotate)
                 EXPECT_FALSE(grown.intersects(other.rect)) << "over the box turned " << other.rotate;
 
-        ASSERT_TRUE(saveThroughService(shown));
+        ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects pdf(shown.path);
         const auto written = pdf.annotations(0, QStringLiteral("/FreeText"));
         ASSERT_EQ(written.size(), 4u);

@@ -3,7 +3,7 @@
 #include "QpdfObjects.h"
 #include "TestSupport.h"
 
-#include "document/PDFSavingService.h"
+#include "app/SaveThroughService.h"
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
 #include "foundation/UserDefaults.h"
@@ -14,7 +14,6 @@
 #include "shell/PDFWindowController.h"
 #include "theme/ZVThemeProvider.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QTest>
@@ -58,14 +57,6 @@ QUrl ScriptedOpenPanels::runOpenPanel(const ZVFilePanel&)
     const QUrl answer = answers.front();
     answers.pop_front();
     return answer;
-}
-
-void PickerWindowTest::drainEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 void PickerWindowTest::SetUp()
@@ -131,10 +122,7 @@ std::shared_ptr<PDFAnnotation> PickerWindowTest::addSelected(const QString& type
 
 bool PickerWindowTest::save()
 {
-    PDFSavingService service;
-    if (!service.addTask(contents->selectedPDFView()->zvDocument()))
-        return false;
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
+    return zvtest::saveThroughService(contents->selectedPDFView()->zvDocument());
 }
 
 QJsonObject PickerWindowTest::savedAnnotation(const QString& subtype)

@@ -3,6 +3,8 @@
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 
+#include "TestSupport.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@ class PDFWindowController;
 class ZVPDFView;
 
 namespace pickertest {
+
+using zvtest::drainEvents;
 
 // Answers open panels with scripted URLs (empty: cancelled).
 class ScriptedOpenPanels : public ZVPanelPresenter {
@@ -44,8 +48,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs what is queued on the main thread.
-    static void drainEvents();
     // A copy of the fixture `fixture` in the test's folder, under `name`.
     QString copyFixture(const QString& fixture, const QString& name);
     QString folder() const { return m_dir->path(); }

@@ -8,20 +8,11 @@
 #include "tabwin/TabContents.h"
 #include "tabwin/TabStripModel.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
 
 namespace shelltest {
-
-void drainEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 ScriptedAlerts::ScriptedAlerts()
     : m_previous(ZVAlertPresenter::setCurrent(this))

@@ -5,6 +5,8 @@
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 
+#include "TestSupport.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -22,8 +24,7 @@ class PDFWindowController;
 
 namespace shelltest {
 
-// Runs everything queued on the main thread: posted work, then deferred deletions.
-void drainEvents();
+using zvtest::drainEvents;
 
 // Answers alerts from a script (button indexes, first to last; -1 once the script runs out)
 // and records what was asked.
@@ -83,6 +84,11 @@ protected:
     // A readable PDF copied into the test's folder under `name`.
     QString pdfFile(const QString& name);
     QUrl pdfURL(const QString& name) { return QUrl::fromLocalFile(pdfFile(name)); }
+    // The fixture `fixture` copied into the test's folder under `name`.
+    QUrl fixtureCopy(const QString& fixture, const QString& name)
+    {
+        return QUrl::fromLocalFile(zvtest::copyFixture(fixture, folder(), name));
+    }
     QString folder() const { return m_dir->path(); }
     // A new document window, shown.
     static PDFWindowController* newWindow();

@@ -5,6 +5,8 @@
 #include "tabwin/TabStripModel.h"
 #include "tabwin/TabWindowController.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QUrl>
@@ -135,13 +137,6 @@ private:
     Log m_log;
 };
 
-// Runs queued work (deferred closes, deleteLater) that is already due.
-inline void drainEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using zvtest::drainEvents;
 
 } // namespace tabwintest

@@ -1,0 +1,35 @@
+#include "SaveThroughService.h"
+
+#include "TestSupport.h"
+
+#include "document/PDFSavingService.h"
+
+#include <QSemaphore>
+#include <QTest>
+
+namespace zvtest {
+
+bool saveThroughService(const std::shared_ptr<ZVDocument>& document, bool workerStartsLate)
+{
+    PDFSavingService service;
+    QSemaphore arrived, release;
+    if (workerStartsLate) {
+        service.setWriteHookForTesting([&](const QString&) {
+            arrived.release();
+            release.acquire();
+        });
+    }
+    if (!service.addTask(document))
+        return false;
+    if (workerStartsLate) {
+        if (!QTest::qWaitFor([&] { return arrived.tryAcquire(); }, 10000)) {
+            release.release();
+            return false;
+        }
+        drainEvents();
+        release.release();
+    }
+    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
+}
+
+} // namespace zvtest
