@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QSet>
 
+#include <gtest/gtest.h>
+
 namespace formtest {
 
 namespace {
@@ -145,6 +147,15 @@ FormReport readForm(const QString& path)
     reader.readFields(reader.resolveArray(form.value(QStringLiteral("/Fields"))));
     report.topLevelFields.sort();
     return report;
+}
+
+void expectWholeForm(const QString& path, const QStringList& fields)
+{
+    const FormReport report = readForm(path);
+    EXPECT_TRUE(report.checks) << "qpdf --check fails on " << path.toStdString();
+    EXPECT_TRUE(report.readsAsJson) << "qpdf --json fails on " << path.toStdString();
+    EXPECT_EQ(report.problems, QStringList());
+    EXPECT_EQ(report.topLevelFields, fields);
 }
 
 } // namespace formtest

@@ -21,4 +21,8 @@ struct FormReport {
 
 FormReport readForm(const QString& path);
 
+// Expects the file at `path` to pass qpdf's checks with no broken link and `fields` as its
+// top-level fields (as FormReport::topLevelFields spells them).
+void expectWholeForm(const QString& path, const QStringList& fields);
+
 } // namespace formtest

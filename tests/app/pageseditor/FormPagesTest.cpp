@@ -31,15 +31,6 @@ namespace {
 const QStringList kFormOnce{"choice 2", "name 0"};
 const QStringList kFormTwice{"choice 2", "choice_2 2", "name 0", "name_2 0"};
 
-void expectWholeForm(const QString& path, const QStringList& fields)
-{
-    const formtest::FormReport report = formtest::readForm(path);
-    EXPECT_TRUE(report.checks) << "qpdf --check fails on " << path.toStdString();
-    EXPECT_TRUE(report.readsAsJson) << "qpdf --json fails on " << path.toStdString();
-    EXPECT_EQ(report.problems, QStringList());
-    EXPECT_EQ(report.topLevelFields, fields);
-}
-
 class FormPagesTest : public PagesEditorTest {
 public:
     using PagesEditorTest::editor;
@@ -97,7 +88,7 @@ TEST_P(FormPagesBroughtIn, JoinTheTargetsFormAndKeepTheirLinks)
     }
     ASSERT_EQ(target()->document()->pageCount(), 4 + c.times);
     ASSERT_TRUE(saveAndWait(target()));
-    expectWholeForm(path, c.fields);
+    formtest::expectWholeForm(path, c.fields);
 
     // Extracting the form pages again writes them with their form.
     std::vector<int> formRows;
@@ -108,7 +99,7 @@ TEST_P(FormPagesBroughtIn, JoinTheTargetsFormAndKeepTheirLinks)
     saveURL = QUrl::fromLocalFile(QDir(testFolder()).filePath(QStringLiteral("extract.pdf")));
     editor()->onExtract();
     ASSERT_EQ(revealed, QList<QUrl>{saveURL});
-    expectWholeForm(saveURL.toLocalFile(), c.fields);
+    formtest::expectWholeForm(saveURL.toLocalFile(), c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(PagesEditor, FormPagesBroughtIn,

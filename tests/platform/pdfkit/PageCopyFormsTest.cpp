@@ -21,15 +21,6 @@ namespace {
 // forms.pdf holds a text field "name" and a radio group "choice" of two buttons.
 const QStringList kFormTwice{"choice 2", "choice_2 2", "name 0", "name_2 0"};
 
-void expectWholeForm(const QString& path, const QStringList& fields)
-{
-    const formtest::FormReport report = formtest::readForm(path);
-    EXPECT_TRUE(report.checks) << "qpdf --check fails on " << path.toStdString();
-    EXPECT_TRUE(report.readsAsJson) << "qpdf --json fails on " << path.toStdString();
-    EXPECT_EQ(report.problems, QStringList());
-    EXPECT_EQ(report.topLevelFields, fields);
-}
-
 // The documents a case opens, kept open until the test ends.
 using Sources = std::vector<std::shared_ptr<PDFDocument>>;
 
@@ -60,13 +51,13 @@ TEST_P(FormPagesArriving, TwiceKeepOneFormWithRenamedFieldsAndLinkedAnnotations)
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("target.pdf");
     ASSERT_TRUE(target->writeToFile(out));
-    expectWholeForm(out, kFormTwice);
+    formtest::expectWholeForm(out, kFormTwice);
     // Written again after reading back, the form is the same.
     auto back = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(back);
     const QString again = dir->filePath("again.pdf");
     ASSERT_TRUE(back->writeToFile(again));
-    expectWholeForm(again, kFormTwice);
+    formtest::expectWholeForm(again, kFormTwice);
 }
 
 std::shared_ptr<PDFPage> freshFormPage(Sources& sources)
@@ -104,7 +95,7 @@ TEST(PageCopy, PagesOfTwoDocumentsInOneNewFileKeepTheirFieldsApart)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
     file.close();
-    expectWholeForm(out, kFormTwice);
+    formtest::expectWholeForm(out, kFormTwice);
     // The sources are left as they were.
     EXPECT_EQ(first->pageCount(), 1);
     EXPECT_EQ(first->pageAtIndex(0)->annotations().size(), 5u);
@@ -151,7 +142,7 @@ TEST(PageCopy, FieldsSpreadOverPagesStayOneFieldWhenThePagesComeOneByOne)
     const QString out = dir->filePath("target.pdf");
     ASSERT_TRUE(target->writeToFile(out));
     const QStringList twice{"side 2", "side_2 2", "total 2", "total_2 2"};
-    expectWholeForm(out, twice);
+    formtest::expectWholeForm(out, twice);
 
     // The same pages in one new file, all at once.
     const QString extracted = dir->filePath("extract.pdf");
@@ -160,7 +151,7 @@ TEST(PageCopy, FieldsSpreadOverPagesStayOneFieldWhenThePagesComeOneByOne)
     file.write(PDFPage::dataRepresentationOfPages(
         {target->pageAtIndex(4), target->pageAtIndex(5), target->pageAtIndex(6), target->pageAtIndex(7)}));
     file.close();
-    expectWholeForm(extracted, twice);
+    formtest::expectWholeForm(extracted, twice);
 }
 
 } // namespace
@@ -181,7 +172,7 @@ TEST(PageCopy, APageMovedAwayAndBackKeepsItsFieldNames)
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("other.pdf");
     ASSERT_TRUE(other->writeToFile(out));
-    expectWholeForm(out, {"choice 2", "name 0"});
+    formtest::expectWholeForm(out, {"choice 2", "name 0"});
 
     // Deleted, then brought back after another page took the names: it keeps its fields in
     // the form under new names.
@@ -194,7 +185,7 @@ TEST(PageCopy, APageMovedAwayAndBackKeepsItsFieldNames)
     ASSERT_TRUE(target->insertPage(first, 0));
     const QString back = dir->filePath("back.pdf");
     ASSERT_TRUE(target->writeToFile(back));
-    expectWholeForm(back, kFormTwice);
+    formtest::expectWholeForm(back, kFormTwice);
 }
 
 } // namespace
@@ -235,14 +226,14 @@ TEST_P(FormPagesDeleted, LeaveNoFieldOrWidgetBehindAndComeBackWhole)
     auto dir = pdftest::tempDir();
     const QString deleted = dir->filePath("deleted.pdf");
     ASSERT_TRUE(document->writeToFile(deleted)) << document->lastError().toStdString();
-    expectWholeForm(deleted, c.fieldsAfter);
+    formtest::expectWholeForm(deleted, c.fieldsAfter);
 
     // Undone, from the first deleted back up, as the undo manager puts pages back.
     for (auto it = taken.rbegin(); it != taken.rend(); ++it)
         ASSERT_TRUE(document->insertPage(it->second, it->first));
     const QString restored = dir->filePath("restored.pdf");
     ASSERT_TRUE(document->writeToFile(restored)) << document->lastError().toStdString();
-    expectWholeForm(restored, c.fieldsBefore);
+    formtest::expectWholeForm(restored, c.fieldsBefore);
 }
 
 // form-pages.pdf: "side" and "total", each with a widget on both pages; forms.pdf: "name" (field
