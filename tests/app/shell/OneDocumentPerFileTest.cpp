@@ -32,11 +32,6 @@ using zvtest::RecordingSaver;
 
 class OneDocumentPerFileTest : public ShellTest {
 protected:
-    QUrl fixtureCopy(const QString& fixture, const QString& name)
-    {
-        return QUrl::fromLocalFile(zvtest::copyFixture(fixture, folder(), name));
-    }
-
     // A square drawn through the view, as the square tool adds it (undoable in that view).
     static std::shared_ptr<PDFAnnotation> drawSquare(ZVPDFView* view, int pageIndex, QRectF rect)
     {

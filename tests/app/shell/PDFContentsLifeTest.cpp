@@ -34,11 +34,6 @@ using zvtest::RecordingSaver;
 
 class PDFContentsLifeTest : public ShellTest {
 protected:
-    QUrl fixtureCopy(const QString& fixture, const QString& name)
-    {
-        return QUrl::fromLocalFile(zvtest::copyFixture(fixture, folder(), name));
-    }
-
     static void setSetting(const char* key, int value)
     {
         UserDefaults::standard().setValue(QString::fromLatin1(key), value);
