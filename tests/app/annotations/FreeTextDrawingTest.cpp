@@ -2,21 +2,13 @@
 
 #include "PageCanvas.h"
 #include "QtPrinters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 
 namespace {
-
-void expectRect(const QRectF& actual, const QRectF& expected, qreal tolerance = 1e-4)
-{
-    SCOPED_TRACE(::testing::PrintToString(actual));
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
 
 ZVFreeTextStyle style(Qt::Alignment alignment, qreal pointSize = 12)
 {
@@ -61,15 +53,15 @@ TEST(FreeTextDrawing, AdjustedBoundsForClicksAndSmallDrags)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectRect(ZVFreeTextAdjustedBounds(c.bounds, c.pointSize, c.ppi), c.expected);
+        zvtest::expectRect(ZVFreeTextAdjustedBounds(c.bounds, c.pointSize, c.ppi), c.expected, 1e-4);
     }
 }
 
 TEST(FreeTextDrawing, TextRectKeepsPaddingAndBorder)
 {
-    expectRect(ZVFreeTextTextRect({10, 20, 100, 50}, 0), {12, 22, 96, 46});
-    expectRect(ZVFreeTextTextRect({10, 20, 100, 50}, 3), {15, 25, 90, 40});
-    expectRect(ZVFreeTextTextRect({10, 20, 100, 50}, -1), {12, 22, 96, 46});
+    zvtest::expectRect(ZVFreeTextTextRect({10, 20, 100, 50}, 0), {12, 22, 96, 46}, 1e-4);
+    zvtest::expectRect(ZVFreeTextTextRect({10, 20, 100, 50}, 3), {15, 25, 90, 40}, 1e-4);
+    zvtest::expectRect(ZVFreeTextTextRect({10, 20, 100, 50}, -1), {12, 22, 96, 46}, 1e-4);
 }
 
 TEST(FreeTextDrawing, AlignmentPlacesTheTextInTheBox)

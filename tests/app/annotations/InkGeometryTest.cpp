@@ -2,6 +2,7 @@
 #include "annotations/ZVInkSmoothing.h"
 
 #include "QtPrinters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@ QPainterPath polyline(const QList<QPointF>& points)
     for (qsizetype i = 1; i < points.size(); ++i)
         path.lineTo(points.at(i));
     return path;
-}
-
-void expectRect(const QRectF& actual, const QRectF& expected, qreal tolerance = 1e-9)
-{
-    SCOPED_TRACE(::testing::PrintToString(actual));
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
 }
 
 } // namespace
@@ -49,17 +41,17 @@ TEST(InkGeometry, BoundsForPagePaths)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectRect(ZVInkBoundsForPaths(c.paths), c.expected);
+        zvtest::expectRect(ZVInkBoundsForPaths(c.paths), c.expected);
     }
 }
 
 TEST(InkGeometry, EnclosedBoundsFallBackToTheStrokes)
 {
     const QList<QPainterPath> paths = {polyline({{3.5, 4.5}, {20, 9}})};
-    expectRect(ZVInkEnclosedBounds(QRectF(100, 100, 40, 30), paths), QRectF(100, 100, 40, 30));
+    zvtest::expectRect(ZVInkEnclosedBounds(QRectF(100, 100, 40, 30), paths), QRectF(100, 100, 40, 30));
     // (3.5, 4.5, 16.5, 4.5) -> (3, 4, 17, 5) -> grown by 8.
-    expectRect(ZVInkEnclosedBounds(QRectF(100, 100, 0, 30), paths), QRectF(-5, -4, 33, 21));
-    expectRect(ZVInkEnclosedBounds(QRectF(100, 100, 40, 0), {}), QRectF(-8, -8, 16, 16));
+    zvtest::expectRect(ZVInkEnclosedBounds(QRectF(100, 100, 0, 30), paths), QRectF(-5, -4, 33, 21));
+    zvtest::expectRect(ZVInkEnclosedBounds(QRectF(100, 100, 40, 0), {}), QRectF(-8, -8, 16, 16));
 }
 
 TEST(InkGeometry, HitTestTolerance)
@@ -137,12 +129,12 @@ TEST(InkGeometry, DisplayRectCoversStrokesBeyondTheBounds)
     const QList<QPainterPath> paths = {polyline({{-5, 5}, {20, 5}})};
     // Strokes (-5.1, 4.9, 25.2, 0.2) grown by 2 -> (-7.1, 2.9, 29.2, 4.2); moved by (100, 200);
     // whole points (92, 202, 31, 6); with the bounds (100, 200, 10, 10).
-    expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, paths), QRectF(92, 200, 31, 10));
+    zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, paths), QRectF(92, 200, 31, 10));
     // Thin lines count as 1 wide: (-6.1, 3.9, 27.2, 2.2) -> (93, 203, 29, 4).
-    expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 0.25, paths), QRectF(93, 200, 29, 10));
+    zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 0.25, paths), QRectF(93, 200, 29, 10));
     // Strokes reaching below and above the bounds.
-    expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {polyline({{2, -6}, {8, 14}})}), QRectF(100, 192, 10, 24));
-    expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {}), QRectF(100, 200, 10, 10));
+    zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {polyline({{2, -6}, {8, 14}})}), QRectF(100, 192, 10, 24));
+    zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {}), QRectF(100, 200, 10, 10));
 }
 
 TEST(InkGeometry, PointListsAndTranslation)
@@ -164,9 +156,9 @@ TEST(InkGeometry, PointListsAndTranslation)
 
 TEST(InkGeometry, IntegralAndUnionRects)
 {
-    expectRect(ZVIntegralRect(QRectF(0.5, -0.5, 1, 1)), QRectF(0, -1, 2, 2));
-    expectRect(ZVIntegralRect(QRectF(3, 4, 5, 6)), QRectF(3, 4, 5, 6));
-    expectRect(ZVIntegralRect(QRectF(3.5, 4, 0, 6)), QRectF(0, 0, 0, 0));
-    expectRect(ZVUnionRect(QRectF(0, 0, 0, 10), QRectF(5, 5, 1, 1)), QRectF(5, 5, 1, 1));
-    expectRect(ZVUnionRect(QRectF(0, 0, 2, 2), QRectF(5, 5, 1, 1)), QRectF(0, 0, 6, 6));
+    zvtest::expectRect(ZVIntegralRect(QRectF(0.5, -0.5, 1, 1)), QRectF(0, -1, 2, 2));
+    zvtest::expectRect(ZVIntegralRect(QRectF(3, 4, 5, 6)), QRectF(3, 4, 5, 6));
+    zvtest::expectRect(ZVIntegralRect(QRectF(3.5, 4, 0, 6)), QRectF(0, 0, 0, 0));
+    zvtest::expectRect(ZVUnionRect(QRectF(0, 0, 0, 10), QRectF(5, 5, 1, 1)), QRectF(5, 5, 1, 1));
+    zvtest::expectRect(ZVUnionRect(QRectF(0, 0, 2, 2), QRectF(5, 5, 1, 1)), QRectF(0, 0, 6, 6));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
+#include "TestSupport.h"
 
 #include <QtTest/QTest>
 
@@ -18,13 +19,6 @@ std::string text(char* owned)
     return held ? std::string(held.get()) : std::string();
 }
 
-void expectRect(const QRectF& actual, const QRectF& expected)
-{
-    EXPECT_DOUBLE_EQ(actual.x(), expected.x());
-    EXPECT_DOUBLE_EQ(actual.y(), expected.y());
-    EXPECT_DOUBLE_EQ(actual.width(), expected.width());
-    EXPECT_DOUBLE_EQ(actual.height(), expected.height());
-}
 
 } // namespace
 
@@ -61,22 +55,22 @@ TEST(Geometry, ConstrainAndClampRectToRect)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(text(QTest::toString(c.r)));
-        expectRect(ZVConstrainRectToRect(c.r, page), c.constrained);
-        expectRect(ZVClampRectToRect(c.r, page), c.clamped);
+        zvtest::expectRect(ZVConstrainRectToRect(c.r, page), c.constrained);
+        zvtest::expectRect(ZVClampRectToRect(c.r, page), c.clamped);
     }
 }
 
 TEST(Geometry, CentringRoundsAsDocumented)
 {
-    expectRect(ZVCenterRectInRect(QRectF(0, 0, 10, 10), QRectF(0, 0, 15, 15)), QRectF(2, 2, 10, 10));
-    expectRect(ZVCenterRectInRect(QRectF(0, 0, 10, 10), QRectF(0, 0, 5, 5)), QRectF(-3, -3, 10, 10));
-    expectRect(ZVCenterRectInRect(QRectF(7, 7, 10, 10), QRectF(100, 50, 20, 30)), QRectF(105, 60, 10, 10));
+    zvtest::expectRect(ZVCenterRectInRect(QRectF(0, 0, 10, 10), QRectF(0, 0, 15, 15)), QRectF(2, 2, 10, 10));
+    zvtest::expectRect(ZVCenterRectInRect(QRectF(0, 0, 10, 10), QRectF(0, 0, 5, 5)), QRectF(-3, -3, 10, 10));
+    zvtest::expectRect(ZVCenterRectInRect(QRectF(7, 7, 10, 10), QRectF(100, 50, 20, 30)), QRectF(105, 60, 10, 10));
 
-    expectRect(ZVCenterSizeInRect(QSizeF(10, 10), true, QRectF(0, 0, 15, 15)), QRectF(2.5, 3, 10, 10));
-    expectRect(ZVCenterSizeInRect(QSizeF(10, 10), false, QRectF(0, 0, 15, 15)), QRectF(2.5, 2, 10, 10));
-    expectRect(ZVCenterRectVertically(QRectF(5, 0, 40, 15), 10, true), QRectF(5, 3, 40, 10));
-    expectRect(ZVCenterRectVertically(QRectF(5, 0, 40, 15), 10, false), QRectF(5, 2, 40, 10));
-    expectRect(ZVCenterRectHorizontally(QRectF(0, 5, 15, 40), 10), QRectF(2, 5, 10, 40));
+    zvtest::expectRect(ZVCenterSizeInRect(QSizeF(10, 10), true, QRectF(0, 0, 15, 15)), QRectF(2.5, 3, 10, 10));
+    zvtest::expectRect(ZVCenterSizeInRect(QSizeF(10, 10), false, QRectF(0, 0, 15, 15)), QRectF(2.5, 2, 10, 10));
+    zvtest::expectRect(ZVCenterRectVertically(QRectF(5, 0, 40, 15), 10, true), QRectF(5, 3, 40, 10));
+    zvtest::expectRect(ZVCenterRectVertically(QRectF(5, 0, 40, 15), 10, false), QRectF(5, 2, 40, 10));
+    zvtest::expectRect(ZVCenterRectHorizontally(QRectF(0, 5, 15, 40), 10), QRectF(2, 5, 10, 40));
 }
 
 TEST(Geometry, PointNearSegment)
