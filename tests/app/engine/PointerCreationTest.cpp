@@ -43,14 +43,14 @@ std::vector<CreationCase> creationCases()
          "Circle",
          true,
          0,
-         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
+         [](const PDFAnnotation& a) { zvtest::expectRect(a.bounds(), QRectF(300, 250, 60, 50), 1.0); }},
         {"square by drag up-left",
          PDFToolModeSquare,
          {kPress, {270, 320}, {240, 350}},
          "Square",
          true,
          0,
-         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(240, 300, 60, 50)); }},
+         [](const PDFAnnotation& a) { zvtest::expectRect(a.bounds(), QRectF(240, 300, 60, 50), 1.0); }},
         {"line: end at the press, start at the release",
          PDFToolModeLine,
          {kPress, {350, 310}, {400, 320}},
@@ -71,7 +71,7 @@ std::vector<CreationCase> creationCases()
          "FreeText",
          true,
          1,
-         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 250, 60, 50)); }},
+         [](const PDFAnnotation& a) { zvtest::expectRect(a.bounds(), QRectF(300, 250, 60, 50), 1.0); }},
         {"free text by click: one line, 100 wide",
          PDFToolModeFreeText,
          {kPress},
@@ -89,14 +89,14 @@ std::vector<CreationCase> creationCases()
          "Text",
          true,
          1,
-         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(300, 300, 24, 24)); }},
+         [](const PDFAnnotation& a) { zvtest::expectRect(a.bounds(), QRectF(300, 300, 24, 24), 1.0); }},
         {"note by drag follows the pointer",
          PDFToolModeText,
          {kPress, {320, 310}, {350, 260}},
          "Text",
          true,
          1,
-         [](const PDFAnnotation& a) { expectRectNear(a.bounds(), QRectF(350, 260, 24, 24)); }},
+         [](const PDFAnnotation& a) { zvtest::expectRect(a.bounds(), QRectF(350, 260, 24, 24), 1.0); }},
         {"ink stroke",
          PDFToolModeInk,
          {kPress, {310, 305}, {320, 315}, {335, 320}, {350, 330}, {365, 335}},
@@ -183,7 +183,7 @@ TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
         turnMainLoop();
         ASSERT_EQ(annotationsOf(*page).size(), before + 1);
         EXPECT_EQ(made->page(), page);
-        expectRectNear(made->bounds(), finalBounds, 0.01);
+        zvtest::expectRect(made->bounds(), finalBounds, 0.01);
         EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 1);
         EXPECT_TRUE(h.undo()->canUndo());
         EXPECT_FALSE(h.undo()->canRedo());
@@ -225,7 +225,7 @@ TEST(PointerCreation, ANoteOrTextBoxDrawnByADragIsEditedOnceReleased)
         ASSERT_EQ(h.page(0)->annotations().size(), 1u);
         const auto made = h.page(0)->annotations().front();
         EXPECT_EQ(h.view->selectedAnn(), made);
-        expectRectNear(made->bounds(), c.bounds);
+        zvtest::expectRect(made->bounds(), c.bounds, 1.0);
         EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note"));
         EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 0);
     }
@@ -269,11 +269,11 @@ TEST(PointerCreation, InkDragFromAnUnselectedCircleDrawsButFromTheSelectedOneMov
 
     h.gesture(0, {{310, 310}, {320, 320}, {330, 330}, {340, 345}, {350, 355}, {360, 360}});
     EXPECT_EQ(page->annotations().size(), 2u) << "a stroke was drawn";
-    expectRectNear(circle->bounds(), QRectF(280, 280, 60, 60), 0.01);
+    zvtest::expectRect(circle->bounds(), QRectF(280, 280, 60, 60), 0.01);
 
     h.view->setSelectedAnn(circle);
     h.gesture(0, {{310, 310}, {330, 320}});
-    expectRectNear(circle->bounds(), QRectF(300, 290, 60, 60));
+    zvtest::expectRect(circle->bounds(), QRectF(300, 290, 60, 60), 1.0);
     EXPECT_EQ(page->annotations().size(), 2u);
 }
 
@@ -288,7 +288,7 @@ TEST(PointerCreation, NoteOnAnOffsetCropBoxLandsUnderThePointerAndInTheFile)
     h.gesture(0, {click});
     ASSERT_EQ(page->annotations().size(), 1u);
     const auto note = page->annotations().front();
-    expectRectNear(note->bounds(), QRectF(click, QSizeF(24, 24)));
+    zvtest::expectRect(note->bounds(), QRectF(click, QSizeF(24, 24)), 1.0);
 
     h.view->setSelectedAnn(nullptr);
     h.delegate.mode = PDFToolModeSelect;
@@ -305,7 +305,7 @@ TEST(PointerCreation, NoteOnAnOffsetCropBoxLandsUnderThePointerAndInTheFile)
         << json.toStdString();
     const auto reread = PDFDocument::documentWithFile(saved);
     ASSERT_TRUE(reread && reread->pageAtIndex(0) && reread->pageAtIndex(0)->annotations().size() == 1u);
-    expectRectNear(reread->pageAtIndex(0)->annotations().front()->bounds(), note->bounds());
+    zvtest::expectRect(reread->pageAtIndex(0)->annotations().front()->bounds(), note->bounds(), 1.0);
 }
 
 // With an arrow at the end point only, a line dragged from left to right is written with its end,

@@ -61,7 +61,7 @@ TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
         qint64 changes = h.changes();
 
         h.gesture(0, {c.handle, c.handle + c.delta * 0.5, c.handle + c.delta});
-        expectRectNear(square->bounds(), c.expected, 0.01);
+        zvtest::expectRect(square->bounds(), c.expected, 0.01);
         const auto changed = h.posts->named(kPDFViewAnnotationDidChangeNotification);
         ASSERT_GE(changed.size(), 1u);
         EXPECT_EQ(annotationIn(changed.back()), square);
@@ -73,14 +73,14 @@ TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
         h.posts->clear();
         h.undo()->undo();
         turnMainLoop();
-        expectRectNear(square->bounds(), start, 0.01);
+        zvtest::expectRect(square->bounds(), start, 0.01);
         EXPECT_FALSE(h.undo()->canUndo()) << "one gesture, one step";
         EXPECT_GE(h.posts->count(kPDFViewAnnotationDidChangeNotification), 1);
         EXPECT_GT(h.changes(), changes);
         changes = h.changes();
         h.undo()->redo();
         turnMainLoop();
-        expectRectNear(square->bounds(), c.expected, 0.01);
+        zvtest::expectRect(square->bounds(), c.expected, 0.01);
         EXPECT_GT(h.changes(), changes);
     }
 }
@@ -110,7 +110,7 @@ TEST(PointerDragging, LineEndHandles)
         const auto line = selectedLine(h);
 
         h.gesture(0, {c.handle, c.to});
-        expectRectNear(line->bounds(), c.bounds, 0.01);
+        zvtest::expectRect(line->bounds(), c.bounds, 0.01);
         const QPointF origin = line->bounds().topLeft();
         EXPECT_NEAR((line->startPoint() + origin).x(), c.start.x(), 0.01);
         EXPECT_NEAR((line->startPoint() + origin).y(), c.start.y(), 0.01);
@@ -119,7 +119,7 @@ TEST(PointerDragging, LineEndHandles)
 
         h.undo()->undo();
         turnMainLoop();
-        expectRectNear(line->bounds(), QRectF(100, 100, 100, 50), 0.01);
+        zvtest::expectRect(line->bounds(), QRectF(100, 100, 100, 50), 0.01);
         EXPECT_EQ(line->endPoint(), QPointF(100, 50));
     }
 }
@@ -140,7 +140,7 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
     turnMainLoop();
 
     EXPECT_EQ(square->page(), second);
-    expectRectNear(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
     EXPECT_EQ(h.view->selectedAnn(), square) << "a moved annotation stays selected";
     const auto removes = h.posts->named(kPDFViewAnnotationDidRemoveNotification);
     const auto adds = h.posts->named(kPDFViewAnnotationDidAddNotification);
@@ -154,7 +154,7 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
     h.undo()->undo();
     turnMainLoop();
     EXPECT_EQ(square->page(), first);
-    expectRectNear(square->bounds(), QRectF(100, 60, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(100, 60, 80, 60), 0.01);
     ASSERT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 1);
     EXPECT_EQ(pageIn(h.posts->named(kPDFViewAnnotationDidRemoveNotification)[0]), second);
     EXPECT_EQ(pageIn(h.posts->named(kPDFViewAnnotationDidAddNotification)[0]), first);
@@ -163,7 +163,7 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
     h.undo()->redo();
     turnMainLoop();
     EXPECT_EQ(square->page(), second);
-    expectRectNear(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
 }
 
 // The Edit menu's undo item says what the drag did, whichever kind was dragged.
@@ -218,7 +218,7 @@ TEST(PointerDragging, UndoItemNamesWhatTheDragDid)
         EXPECT_EQ(h.undo()->undoMenuItemTitle(), QStringLiteral("Undo ") + c.step);
         h.undo()->undo();
         turnMainLoop();
-        expectRectNear(annotation->bounds(), before, 0.01);
+        zvtest::expectRect(annotation->bounds(), before, 0.01);
     }
 
     // A shape the press makes and the drag draws out is still its addition.
@@ -235,7 +235,7 @@ TEST(PointerDragging, MovingPastThePageEdgeStopsAtTheEdgeWithFullSize)
     auto square = std::make_shared<ZVAnnotationSquare>(QRectF(100, 300, 80, 60));
     h.page(0)->addAnnotation(square);
     h.gesture(0, {{140, 330}, {60, 330}, {-50, 330}});
-    expectRectNear(square->bounds(), QRectF(0, 300, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(0, 300, 80, 60), 0.01);
     EXPECT_EQ(square->page(), h.page(0));
 }
 
@@ -312,36 +312,36 @@ TEST(PointerDragging, AreaSelectionGestures)
 
     // A new selection grows from the press in any direction.
     h.gesture(0, {{100, 300}, {150, 280}, {200, 250}});
-    expectRectNear(h.view->currentSelectionRect(), QRectF(100, 250, 100, 50), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(100, 250, 100, 50), 0.01);
     EXPECT_EQ(h.view->currentSelectionPage(), h.page(0));
     EXPECT_EQ(selectionPosts(), 2);
 
     // Pressing inside and dragging moves it.
     h.posts->clear();
     h.gesture(0, {{150, 275}, {170, 255}});
-    expectRectNear(h.view->currentSelectionRect(), QRectF(120, 230, 100, 50), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(120, 230, 100, 50), 0.01);
 
     // A click inside leaves it unchanged and says nothing.
     h.posts->clear();
     h.gesture(0, {{150, 260}});
-    expectRectNear(h.view->currentSelectionRect(), QRectF(120, 230, 100, 50), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(120, 230, 100, 50), 0.01);
     EXPECT_EQ(selectionPosts(), 0);
 
     // The top-right handle resizes it.
     h.gesture(0, {{220, 280}, {240, 300}});
-    expectRectNear(h.view->currentSelectionRect(), QRectF(120, 230, 120, 70), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(120, 230, 120, 70), 0.01);
 
     // Moved against the page's edge it is cut, and regains its size when moved back.
     h.press(h.at(0, {150, 260}));
     h.drag(h.at(0, {-20, 260}));
-    expectRectNear(h.view->currentSelectionRect(), QRectF(0, 230, 70, 70), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(0, 230, 70, 70), 0.01);
     h.drag(h.at(0, {160, 260}));
     h.release(h.at(0, {160, 260}));
-    expectRectNear(h.view->currentSelectionRect(), QRectF(130, 230, 120, 70), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(130, 230, 120, 70), 0.01);
 
     // With Shift a new selection is a square.
     h.gesture(0, {{300, 300}, {400, 280}}, Qt::ShiftModifier);
-    expectRectNear(h.view->currentSelectionRect(), QRectF(300, 200, 100, 100), 0.01);
+    zvtest::expectRect(h.view->currentSelectionRect(), QRectF(300, 200, 100, 100), 0.01);
 
     // A click outside without dragging clears it, announced once.
     h.posts->clear();
@@ -417,12 +417,12 @@ TEST(PointerDragging, AGestureWhoseReleaseIsTakenByAnotherWindowEndsWithItsUndoS
     QApplication::sendEvent(h.view, &focusOut);
     EXPECT_FALSE(h.view->isTrackingGesture());
     h.drag(h.at(0, {300, 500}));
-    expectRectNear(square->bounds(), QRectF(120, 310, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(120, 310, 80, 60), 0.01);
 
     turnMainLoop();
     ASSERT_TRUE(h.undo()->canUndo());
     h.undo()->undo();
-    expectRectNear(square->bounds(), QRectF(100, 300, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(100, 300, 80, 60), 0.01);
 }
 
 TEST(PointerDragging, ALineGrabbedAwayFromItsEndsMovesWhole)
@@ -430,7 +430,7 @@ TEST(PointerDragging, ALineGrabbedAwayFromItsEndsMovesWhole)
     Harness h;
     const auto line = selectedLine(h);
     h.gesture(0, {{150, 125}, {170, 105}});
-    expectRectNear(line->bounds(), QRectF(120, 80, 100, 50), 0.01);
+    zvtest::expectRect(line->bounds(), QRectF(120, 80, 100, 50), 0.01);
     EXPECT_EQ(line->startPoint(), QPointF(0, 0));
     EXPECT_EQ(line->endPoint(), QPointF(100, 50));
 }

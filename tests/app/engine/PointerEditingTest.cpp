@@ -275,10 +275,10 @@ TEST(PointerEditing, ReturnEditsAndArrowsNudgeTheSelectedAnnotation)
         h.delegate.mode = c.mode;
         h.key(c.key, c.modifiers);
         EXPECT_EQ(h.view->editorRequests, c.editorRequests);
-        expectRectNear(note->bounds(), QRectF(QPointF(100, 100) + c.moved, QSizeF(24, 24)), 0.01);
+        zvtest::expectRect(note->bounds(), QRectF(QPointF(100, 100) + c.moved, QSizeF(24, 24)), 0.01);
         if (!c.moved.isNull()) {
             h.undo()->undo();
-            expectRectNear(note->bounds(), QRectF(100, 100, 24, 24), 0.01);
+            zvtest::expectRect(note->bounds(), QRectF(100, 100, 24, 24), 0.01);
         }
     }
 }
@@ -295,9 +295,9 @@ TEST(PointerEditing, ArrowsFollowTheTurnedPageAndStayOnIt)
     // Turned a quarter clockwise, the page's left edge is at the top of the screen: "up" runs
     // towards smaller x, and the square already touches that edge.
     h.view->moveSelectedAnnotationForKey(0xF700, 5);
-    expectRectNear(square->bounds(), QRectF(0, 100, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(0, 100, 80, 60), 0.01);
     h.view->moveSelectedAnnotationForKey(0xF701, 5);
-    expectRectNear(square->bounds(), QRectF(5, 100, 80, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(5, 100, 80, 60), 0.01);
 }
 
 TEST(PointerEditing, DoubleClickEditsNotesAndFreeTextsOnly)
@@ -438,7 +438,7 @@ TEST(PointerEditing, WhatTheGesturesMadeIsSavedAndReadBack)
         const auto* madeLine = dynamic_cast<const PDFAnnotationLine*>(&made);
         const auto* backLine = dynamic_cast<const PDFAnnotationLine*>(&back);
         if (!madeLine) {
-            expectRectNear(back.bounds(), made.bounds(), 1.0);
+            zvtest::expectRect(back.bounds(), made.bounds(), 1.0);
             return;
         }
         ASSERT_TRUE(backLine);

@@ -22,7 +22,7 @@ TEST(PointerModes, ClickingSelectsAndClickingBesideDeselects)
     ASSERT_EQ(selections.size(), 1u);
     EXPECT_EQ(pageIn(selections[0]), page);
     EXPECT_FALSE(selections[0].userInfo.value("OldPage").isValid());
-    expectRectNear(square->bounds(), QRectF(200, 200, 100, 60), 0);
+    zvtest::expectRect(square->bounds(), QRectF(200, 200, 100, 60), 0);
     EXPECT_FALSE(h.undo()->canUndo()) << "selecting is not an edit";
 
     h.posts->clear();
@@ -42,7 +42,7 @@ TEST(PointerModes, MarkupIsSelectedByAClickButADragOverItSelectsText)
 
     h.gesture(0, {{100, 652}});
     EXPECT_EQ(h.view->selectedAnn(), highlight);
-    expectRectNear(highlight->bounds(), QRectF(70, 645, 150, 16), 0); // markup does not move
+    zvtest::expectRect(highlight->bounds(), QRectF(70, 645, 150, 16), 0); // markup does not move
 
     h.delegate.mode = PDFToolModeUnderline;
     h.gesture(0, {{74, 654}, {120, 654}, {200, 654}});
@@ -155,9 +155,9 @@ TEST(PointerModes, GesturesOnATurnedPageWorkInPageSpace)
     page->addAnnotation(square);
 
     h.gesture(1, {{250, 230}, {270, 250}});
-    expectRectNear(square->bounds(), QRectF(220, 220, 100, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(220, 220, 100, 60), 0.01);
     h.gesture(1, {{320, 250}, {350, 250}});
-    expectRectNear(square->bounds(), QRectF(220, 220, 130, 60), 0.01);
+    zvtest::expectRect(square->bounds(), QRectF(220, 220, 130, 60), 0.01);
     const auto cursor = h.view->getCursorForEvent(h.at(1, {350, 250}), Qt::NoModifier);
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->shape(), Qt::SizeVerCursor) << "the right edge runs across a turned page";

@@ -136,14 +136,6 @@ inline void turnMainLoop()
         QCoreApplication::processEvents();
 }
 
-inline void expectRectNear(const QRectF& actual, const QRectF& expected, qreal tolerance = 1.0)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << "x";
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << "y";
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance) << "width";
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance) << "height";
-}
-
 // One window with one view showing a copy of a fixture at half size, so two pages show at once.
 class Harness {
 public:

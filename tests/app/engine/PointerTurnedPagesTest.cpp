@@ -71,8 +71,8 @@ TEST(PointerOnTurnedPages, AClickMadeTextBoxLooksTheSameOnEveryTurn)
             upright = box->bounds().size();
         EXPECT_NEAR(upright.width(), 100, 0.01);
         const QPointF clickOnScreen = h.at(index, click);
-        expectRectNear(onScreen, QRectF(clickOnScreen.x() - 5 * scale, clickOnScreen.y() - upright.height() * scale / 2,
-                                        upright.width() * scale, upright.height() * scale));
+        zvtest::expectRect(onScreen, QRectF(clickOnScreen.x() - 5 * scale, clickOnScreen.y() - upright.height() * scale / 2,
+                                        upright.width() * scale, upright.height() * scale), 1.0);
         h.view->setSelectedAnn(nullptr);
     }
 }
@@ -100,7 +100,7 @@ TEST(PointerOnTurnedPages, PastedTextHangsFromThePointAsShown)
             if (index == 0 && n == 0)
                 upright = onScreen.size();
             const QPointF from = h.at(index, point) + QPointF(10, 10) * n * scale;
-            expectRectNear(onScreen, QRectF(from, QSizeF(shownPage.width() / 3 * scale, upright.height())));
+            zvtest::expectRect(onScreen, QRectF(from, QSizeF(shownPage.width() / 3 * scale, upright.height())), 1.0);
         }
         h.view->setSelectedAnn(nullptr);
     }
@@ -253,14 +253,14 @@ TEST(PointerOnTurnedPages, AStampIsHitWhereReadersDrawIt)
         h.gesture(s.index, {c});
         ASSERT_EQ(h.view->selectedAnn(), stamp);
         const QRectF before = stamp->shownBounds();
-        expectRectNear(before.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), drawn);
+        zvtest::expectRect(before.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), drawn, 1.0);
         const QPointF grip(before.right(), before.bottom()); // the corner of largest x and y
         h.gesture(s.index, {grip, grip + QPointF(6, 6), grip + QPointF(12, 12)});
         const QRectF after = stamp->shownBounds();
-        expectRectNear(after, before.adjusted(0, 0, 12, 12));
+        zvtest::expectRect(after, before.adjusted(0, 0, 12, 12), 1.0);
         const QString saved = h.dir.filePath(QStringLiteral("resized-%1-%2.pdf").arg(s.index).arg(s.rect.y()));
         ASSERT_TRUE(h.view->document()->writeToFile(saved));
-        expectRectNear(blackInPopplersDrawing(saved, *page, s.index, saved, reach.adjusted(0, 0, 12, 12)),
+        zvtest::expectRect(blackInPopplersDrawing(saved, *page, s.index, saved, reach.adjusted(0, 0, 12, 12)),
                        after.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), 1.5);
     }
     h.view->setSelectedAnn(nullptr);

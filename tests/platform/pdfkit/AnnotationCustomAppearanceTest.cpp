@@ -70,14 +70,6 @@ std::vector<double> numbers(const QJsonValue& v)
     return out;
 }
 
-void expectRectNear(const QRectF& a, const QRectF& b)
-{
-    EXPECT_NEAR(a.x(), b.x(), 1e-3);
-    EXPECT_NEAR(a.y(), b.y(), 1e-3);
-    EXPECT_NEAR(a.width(), b.width(), 1e-3);
-    EXPECT_NEAR(a.height(), b.height(), 1e-3);
-}
-
 class AnnotationCustomAppearance : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,7 +102,7 @@ TEST_F(AnnotationCustomAppearance, TheLookIsWrittenOverItsRectangleAndTheBoundsC
     ASSERT_TRUE(reread);
     const auto page = reread->pageAtIndex(0);
     ASSERT_EQ(page->annotations().size(), 1u);
-    expectRectNear(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24));
+    zvtest::expectRect(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24), 1e-3);
     // Loading the page lets MuPDF bring appearances up to date: the look must still be there.
     for (const QPointF p : {QPointF(98.5, 198.5), QPointF(112, 212), QPointF(125.5, 225.5)})
         EXPECT_TRUE(isBlue(pixelAt(page, p))) << p.x() << ", " << p.y();
@@ -148,12 +140,12 @@ TEST_F(AnnotationCustomAppearance, TheLookFollowsEditsAndSurvivesSavingAgain)
         ASSERT_TRUE(reread);
         const auto page = reread->pageAtIndex(0);
         ASSERT_EQ(page->annotations().size(), 2u);
-        expectRectNear(page->annotations().front()->bounds(), QRectF(300, 400, 30, 20));
+        zvtest::expectRect(page->annotations().front()->bounds(), QRectF(300, 400, 30, 20), 1e-3);
         EXPECT_EQ(page->annotations().front()->contents(), QStringLiteral("changed text only"));
         EXPECT_TRUE(isBlue(pixelAt(page, {298, 398})));
         EXPECT_FALSE(isBlue(pixelAt(page, {112, 212}))) << "nothing left at the old place";
         // A note without a look of its own keeps the one MuPDF makes, over its bounds.
-        expectRectNear(page->annotations().back()->bounds(), QRectF(50, 50, 20, 20));
+        zvtest::expectRect(page->annotations().back()->bounds(), QRectF(50, 50, 20, 20), 1e-3);
         EXPECT_TRUE(page->annotations().back()->hasAppearanceStream());
         EXPECT_FALSE(isBlue(pixelAt(page, {60, 60})));
     }
@@ -193,7 +185,7 @@ TEST_F(AnnotationCustomAppearance, ALookThatCannotBeUsedLeavesTheGeneratedOne)
         ASSERT_TRUE(reread);
         const auto page = reread->pageAtIndex(0);
         ASSERT_EQ(page->annotations().size(), 1u);
-        expectRectNear(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24));
+        zvtest::expectRect(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24), 1e-3);
         EXPECT_TRUE(page->annotations().front()->hasAppearanceStream());
         EXPECT_FALSE(isBlue(pixelAt(page, {112, 212})));
     }
@@ -230,7 +222,7 @@ TEST_F(AnnotationCustomAppearance, OddInsetsInAFileLeaveTheRectangleAsTheBounds)
         const auto doc = PDFDocument::documentWithData(file);
         ASSERT_TRUE(doc);
         ASSERT_EQ(doc->pageAtIndex(0)->annotations().size(), 1u);
-        expectRectNear(doc->pageAtIndex(0)->annotations().front()->bounds(), c.bounds);
+        zvtest::expectRect(doc->pageAtIndex(0)->annotations().front()->bounds(), c.bounds, 1e-3);
     }
 }
 
@@ -249,6 +241,6 @@ TEST_F(AnnotationCustomAppearance, TheLookIsKeptInAnEncryptedFile)
     ASSERT_TRUE(reread->unlockWithPassword(QStringLiteral("user")));
     const auto page = reread->pageAtIndex(0);
     ASSERT_EQ(page->annotations().size(), 1u);
-    expectRectNear(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24));
+    zvtest::expectRect(page->annotations().front()->bounds(), QRectF(100, 200, 24, 24), 1e-3);
     EXPECT_TRUE(isBlue(pixelAt(page, {98.5, 198.5})));
 }
