@@ -145,7 +145,7 @@ TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
             h.drag(h.at(0, c.path[i]));
         h.release(h.at(0, c.path.back()));
         EXPECT_EQ(h.view->editorRequests, 0) << "the editor waits for the event to finish";
-        turnMainLoop();
+        drainEvents();
 
         const auto after = annotationsOf(*page);
         if (c.type.isEmpty()) {
@@ -171,7 +171,7 @@ TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
         h.posts->clear();
         const qint64 changesBeforeUndo = h.changes();
         h.undo()->undo();
-        turnMainLoop();
+        drainEvents();
         EXPECT_EQ(annotationsOf(*page).size(), before);
         EXPECT_EQ(made->page(), nullptr);
         EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 1);
@@ -180,7 +180,7 @@ TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
 
         h.posts->clear();
         h.undo()->redo();
-        turnMainLoop();
+        drainEvents();
         ASSERT_EQ(annotationsOf(*page).size(), before + 1);
         EXPECT_EQ(made->page(), page);
         zvtest::expectRect(made->bounds(), finalBounds, 0.01);
@@ -212,15 +212,15 @@ TEST(PointerCreation, ANoteOrTextBoxDrawnByADragIsEditedOnceReleased)
         Harness h;
         h.delegate.mode = c.mode;
         h.press(h.at(0, kPress));
-        turnMainLoop();
+        drainEvents();
         for (const QPointF p : {QPointF(330, 280), QPointF(360, 250), QPointF(390, 230)}) {
             h.drag(h.at(0, p));
-            turnMainLoop();
+            drainEvents();
         }
         EXPECT_EQ(h.view->editorRequests, 0) << "not while the button is down";
         h.release(h.at(0, {390, 230}));
         EXPECT_EQ(h.view->editorRequests, 0) << "not inside the release either";
-        turnMainLoop();
+        drainEvents();
         EXPECT_EQ(h.view->editorRequests, 1);
         ASSERT_EQ(h.page(0)->annotations().size(), 1u);
         const auto made = h.page(0)->annotations().front();

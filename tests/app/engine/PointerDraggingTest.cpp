@@ -72,14 +72,14 @@ TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
 
         h.posts->clear();
         h.undo()->undo();
-        turnMainLoop();
+        drainEvents();
         zvtest::expectRect(square->bounds(), start, 0.01);
         EXPECT_FALSE(h.undo()->canUndo()) << "one gesture, one step";
         EXPECT_GE(h.posts->count(kPDFViewAnnotationDidChangeNotification), 1);
         EXPECT_GT(h.changes(), changes);
         changes = h.changes();
         h.undo()->redo();
-        turnMainLoop();
+        drainEvents();
         zvtest::expectRect(square->bounds(), c.expected, 0.01);
         EXPECT_GT(h.changes(), changes);
     }
@@ -118,7 +118,7 @@ TEST(PointerDragging, LineEndHandles)
         EXPECT_NEAR((line->endPoint() + origin).y(), c.end.y(), 0.01);
 
         h.undo()->undo();
-        turnMainLoop();
+        drainEvents();
         zvtest::expectRect(line->bounds(), QRectF(100, 100, 100, 50), 0.01);
         EXPECT_EQ(line->endPoint(), QPointF(100, 50));
     }
@@ -137,7 +137,7 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
     h.drag(h.at(0, {140, 70}));
     h.drag(h.at(1, {140, 700}));
     h.release(h.at(1, {140, 700}));
-    turnMainLoop();
+    drainEvents();
 
     EXPECT_EQ(square->page(), second);
     zvtest::expectRect(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
@@ -152,7 +152,7 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
 
     h.posts->clear();
     h.undo()->undo();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(square->page(), first);
     zvtest::expectRect(square->bounds(), QRectF(100, 60, 80, 60), 0.01);
     ASSERT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 1);
@@ -161,7 +161,7 @@ TEST(PointerDragging, MovingOntoTheNextPageKeepsTheGripAndUndoesAsOneStep)
     EXPECT_FALSE(h.undo()->canUndo());
 
     h.undo()->redo();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(square->page(), second);
     zvtest::expectRect(square->bounds(), QRectF(100, 670, 80, 60), 0.01);
 }
@@ -217,7 +217,7 @@ TEST(PointerDragging, UndoItemNamesWhatTheDragDid)
         EXPECT_EQ(h.undo()->undoActionName(), QString::fromLatin1(c.step));
         EXPECT_EQ(h.undo()->undoMenuItemTitle(), QStringLiteral("Undo ") + c.step);
         h.undo()->undo();
-        turnMainLoop();
+        drainEvents();
         zvtest::expectRect(annotation->bounds(), before, 0.01);
     }
 
@@ -253,7 +253,7 @@ TEST(PointerDragging, MovingKeepsScrollingWhileThePointerRestsBelowTheView)
     QTest::qWait(350); // periodic steps while the pointer rests
     EXPECT_GT(h.view->verticalScrollBar()->value(), afterDrag);
     h.release(below);
-    turnMainLoop();
+    drainEvents();
 }
 
 TEST(PointerDragging, EraserRemovesTheTopmostHitPerDragAndUndoesAsOneStep)
@@ -277,7 +277,7 @@ TEST(PointerDragging, EraserRemovesTheTopmostHitPerDragAndUndoesAsOneStep)
     h.drag(h.at(0, {280, 280}));
     EXPECT_EQ(lower->page(), nullptr);
     h.release(h.at(0, {280, 280}));
-    turnMainLoop();
+    drainEvents();
 
     const auto removes = h.posts->named(kPDFViewAnnotationDidRemoveNotification);
     ASSERT_EQ(removes.size(), 2u);
@@ -290,7 +290,7 @@ TEST(PointerDragging, EraserRemovesTheTopmostHitPerDragAndUndoesAsOneStep)
 
     h.posts->clear();
     h.undo()->undo();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(page->annotations(), (std::vector<std::shared_ptr<PDFAnnotation>>{lower, upper}));
     EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 2);
     EXPECT_FALSE(h.undo()->canUndo());
@@ -298,7 +298,7 @@ TEST(PointerDragging, EraserRemovesTheTopmostHitPerDragAndUndoesAsOneStep)
     changes = h.changes();
     h.posts->clear();
     h.undo()->redo();
-    turnMainLoop();
+    drainEvents();
     EXPECT_TRUE(page->annotations().empty());
     EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 2);
     EXPECT_GT(h.changes(), changes);
@@ -398,7 +398,7 @@ TEST(PointerDragging, PressesFarFromTextDragTheDocument)
             EXPECT_EQ(h.view->viewport()->cursor().shape(), Qt::ClosedHandCursor);
         }
         h.release(press - QPointF(0, 100), c.modifiers);
-        turnMainLoop();
+        drainEvents();
         EXPECT_EQ(h.view->verticalScrollBar()->value() - before, c.scrolls ? 100 : 0);
         EXPECT_TRUE(h.view->document()->pageAtIndex(0)->annotations().empty());
     }
@@ -419,7 +419,7 @@ TEST(PointerDragging, AGestureWhoseReleaseIsTakenByAnotherWindowEndsWithItsUndoS
     h.drag(h.at(0, {300, 500}));
     zvtest::expectRect(square->bounds(), QRectF(120, 310, 80, 60), 0.01);
 
-    turnMainLoop();
+    drainEvents();
     ASSERT_TRUE(h.undo()->canUndo());
     h.undo()->undo();
     zvtest::expectRect(square->bounds(), QRectF(100, 300, 80, 60), 0.01);

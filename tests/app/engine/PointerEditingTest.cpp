@@ -30,11 +30,11 @@ TEST(PointerEditing, ChangesWithinOneEventAreOneStepKeepingTheFirstOldValue)
     EXPECT_NE(square->modificationDate(), stamped) << "the first change of a group stamps the date";
     EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidChangeNotification), 3) << "two colours and the date";
     EXPECT_GT(h.changes(), changesBefore);
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Edit Note"));
 
     square->setColor(Qt::yellow); // a later event: a step of its own
-    turnMainLoop();
+    drainEvents();
 
     h.undo()->undo();
     EXPECT_EQ(square->color(), QColor(Qt::blue));
@@ -64,7 +64,7 @@ TEST(PointerEditing, UnchangedValuesAndDateOnlyChangesRecordNoStamp)
     const QDateTime date = QDateTime::fromSecsSinceEpoch(1200000000);
     square->setModificationDate(date);
     EXPECT_EQ(square->modificationDate(), date);
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.view->undoGroupOldPropertiesPerAnn(), nullptr) << "forgotten when the group closed";
 }
 
@@ -76,7 +76,7 @@ TEST(PointerEditing, UndoingAChangeOfADeselectedAnnotationKeepsTheRedo)
     h.page(0)->addAnnotation(square);
     h.view->setSelectedAnn(square);
     square->setColor(Qt::blue);
-    turnMainLoop();
+    drainEvents();
     h.view->setSelectedAnn(nullptr);
     h.posts->clear();
     const qint64 changesBefore = h.changes();
@@ -105,7 +105,7 @@ TEST(PointerEditing, ChangesOfUnselectedAnnotationsAreNotWatched)
     h.posts->clear();
     a->setColor(Qt::green);
     EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidChangeNotification), 0);
-    turnMainLoop();
+    drainEvents();
     EXPECT_FALSE(h.undo()->canUndo());
 }
 
@@ -116,14 +116,14 @@ TEST(PointerEditing, ChangesWithUndoRegistrationOffMakeNoStep)
     auto square = std::make_shared<ZVAnnotationSquare>(QRectF(100, 100, 50, 50));
     square->setColor(Qt::red);
     h.view->addAnnotation(square, h.page(0));
-    turnMainLoop();
+    drainEvents();
     ASSERT_EQ(h.view->selectedAnn(), square);
     ASSERT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note"));
 
     h.undo()->disableUndoRegistration();
     square->setColor(Qt::yellow);
     h.undo()->enableUndoRegistration();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Add Note")) << "the step below keeps its name";
 
     // In one group, a recorded change after an unrecorded one is still undone.
@@ -133,7 +133,7 @@ TEST(PointerEditing, ChangesWithUndoRegistrationOffMakeNoStep)
     h.undo()->enableUndoRegistration();
     square->setColor(Qt::blue);
     h.undo()->endUndoGrouping();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Edit Note"));
     h.undo()->undo();
     EXPECT_EQ(square->color(), QColor(Qt::green));
@@ -146,21 +146,21 @@ TEST(PointerEditing, UndoingTheDeletionOfAFreeTextOpensItsEditor)
     auto freeText = std::make_shared<ZVAnnotationFreeText>(QRectF(100, 100, 120, 40));
     h.page(0)->addAnnotation(freeText);
     h.view->removeAnnotation(freeText);
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(freeText->page(), nullptr);
     EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Delete Annotation"));
     h.view->editorRequests = 0;
     h.undo()->undo();
     EXPECT_EQ(freeText->page(), h.page(0));
     EXPECT_EQ(h.view->selectedAnn(), freeText);
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.view->editorRequests, 1);
     // Redoing the deletion and undoing it again: the redo asks for nothing, the undo as before.
     h.undo()->redo();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(freeText->page(), nullptr);
     h.undo()->undo();
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.view->editorRequests, 2);
     EXPECT_FALSE(h.view->takeNewlyMadeAnn(freeText)) << "put back by an undo, not made by the user";
 
@@ -236,7 +236,7 @@ TEST(PointerEditing, RotatingAPageUndoesAndRedoes)
     const auto page = h.page(1);
     h.view->rotatePageAtIndex(1, 90);
     EXPECT_EQ(page->rotation(), 90);
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.undo()->undoActionName(), QStringLiteral("Rotate Page"));
     h.undo()->undo();
     EXPECT_EQ(page->rotation(), 0);
@@ -322,7 +322,7 @@ TEST(PointerEditing, DoubleClickEditsNotesAndFreeTextsOnly)
         QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
         QTest::mouseDClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
         QTest::mouseRelease(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-        turnMainLoop();
+        drainEvents();
         EXPECT_EQ(h.view->editorRequests, c.editorRequests);
         EXPECT_EQ(h.view->selectedAnn(), c.annotation);
         EXPECT_EQ(c.annotation->bounds(), before) << "clicks without a drag move nothing";
@@ -413,7 +413,7 @@ TEST(PointerEditing, WhatTheGesturesMadeIsSavedAndReadBack)
     h.press(h.at(0, {430, 110}));
     h.drag(h.at(1, {430, 600}));
     h.release(h.at(1, {430, 600}));
-    turnMainLoop();
+    drainEvents();
 
     const auto first = h.page(0)->annotations();
     const auto second = h.page(1)->annotations();

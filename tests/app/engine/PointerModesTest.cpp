@@ -60,7 +60,7 @@ TEST(PointerModes, HandToolFollowsLinksAndShowsThePointingHandOverThem)
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->shape(), Qt::PointingHandCursor);
     QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, link.toPoint());
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.view->currentPageIndex(), 1);
 }
 
@@ -120,7 +120,7 @@ TEST(PointerModes, ClickingASelectedLinkGoesToItsDestinationOrItsAddress)
 
     h.view->takenAsSelected = goToLink;
     h.view->clickLinkAnnotationWithEvent(&click);
-    turnMainLoop();
+    drainEvents();
     EXPECT_EQ(h.view->currentPageIndex(), 1);
     EXPECT_EQ(links.urls.size(), 1);
     h.view->takenAsSelected = nullptr;
@@ -139,7 +139,7 @@ TEST(PointerModes, ALockedDocumentTakesNoToolAction)
     h.press(p);
     h.drag(p + QPointF(40, 40));
     h.release(p + QPointF(40, 40));
-    turnMainLoop();
+    drainEvents();
     EXPECT_TRUE(h.posts->all.empty());
     EXPECT_FALSE(h.undo()->canUndo());
 }
@@ -150,7 +150,7 @@ TEST(PointerModes, GesturesOnATurnedPageWorkInPageSpace)
     const auto page = h.page(1);
     ASSERT_EQ(page->rotation(), 90);
     h.view->goToPage(page);
-    turnMainLoop();
+    drainEvents();
     auto square = std::make_shared<ZVAnnotationSquare>(QRectF(200, 200, 100, 60));
     page->addAnnotation(square);
 

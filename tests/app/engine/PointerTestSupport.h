@@ -130,11 +130,7 @@ inline std::shared_ptr<PDFAnnotation> annotationIn(const Notification& n)
 }
 
 // Lets the main loop turn: queued work runs and the undo group of the last event closes.
-inline void turnMainLoop()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using zvtest::drainEvents;
 
 // One window with one view showing a copy of a fixture at half size, so two pages show at once.
 class Harness {
@@ -175,7 +171,7 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         view->setScaleFactor(0.5);
         view->goToPage(page(0));
-        turnMainLoop();
+        drainEvents();
         posts = std::make_unique<Posts>(view);
     }
 
@@ -221,13 +217,13 @@ public:
         for (size_t i = 1; i < pagePoints.size(); ++i)
             drag(at(pageIndex, pagePoints[i]), m);
         release(at(pageIndex, pagePoints.back()), m);
-        turnMainLoop();
+        drainEvents();
     }
     void key(int key, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = QString())
     {
         QKeyEvent event(QEvent::KeyPress, key, m, text);
         QApplication::sendEvent(view, &event);
-        turnMainLoop();
+        drainEvents();
     }
 
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/pointer-XXXXXX"};

@@ -60,7 +60,7 @@ TEST(PointerOnTurnedPages, AClickMadeTextBoxLooksTheSameOnEveryTurn)
         SCOPED_TRACE(kTurns[index]);
         ASSERT_EQ(h.page(index)->rotation(), kTurns[index]);
         h.view->goToPage(h.page(index));
-        turnMainLoop();
+        drainEvents();
         const QPointF click(300, 400);
         h.gesture(index, {click});
         ASSERT_EQ(h.page(index)->annotations().size(), 1u);
@@ -88,7 +88,7 @@ TEST(PointerOnTurnedPages, PastedTextHangsFromThePointAsShown)
     for (int index = 0; index < 4; ++index) {
         SCOPED_TRACE(kTurns[index]);
         h.view->goToPage(h.page(index));
-        turnMainLoop();
+        drainEvents();
         const auto page = h.page(index);
         const QSizeF shownPage = page->displaySize(h.view->displayBox());
         const QPointF point(300, 400);
@@ -117,7 +117,7 @@ TEST(PointerOnTurnedPages, ANoteIsHitWhereItsIconIsDrawn)
     for (int index = 0; index < 4; ++index) {
         SCOPED_TRACE(kTurns[index]);
         h.view->goToPage(h.page(index));
-        turnMainLoop();
+        drainEvents();
         auto note = std::make_shared<ZVAnnotationText>(QRectF(250, 300, 60, 24));
         h.page(index)->addAnnotation(note);
         const QRectF drawn = drawnArea(*note);
@@ -224,7 +224,7 @@ TEST(PointerOnTurnedPages, AStampIsHitWhereReadersDrawIt)
                                                     h.dir.filePath(QStringLiteral("page-%1").arg(s.index)), reach);
         ASSERT_FALSE(drawn.isEmpty());
         h.view->goToPage(page);
-        turnMainLoop();
+        drainEvents();
         const QPointF c = drawn.center();
         std::vector<std::pair<QPointF, bool>> clicks = {
             {c, true},

@@ -23,12 +23,6 @@
 
 namespace {
 
-void drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 // A shown view of a copy of the four-page text fixture.
 struct ShownView {
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + QStringLiteral("/navXXXXXX")};
@@ -44,7 +38,7 @@ struct ShownView {
         view->show();
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        drain();
+        zvtest::drainEvents();
     }
     ~ShownView()
     {
@@ -82,7 +76,7 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     // At the bottom middle of the visible area, also after the view was resized.
     for (QSize size : {QSize(800, 900), QSize(500, 600)}) {
         shown.view->resize(size);
-        drain();
+        zvtest::drainEvents();
         const QRect area = shown.view->viewport()->geometry();
         EXPECT_TRUE(area.contains(indicator->geometry()));
         EXPECT_NEAR(indicator->geometry().center().x(), area.center().x(), 1);
@@ -182,7 +176,7 @@ TEST_F(PageIndicatorTest, ReadsItsPageFromTheStartAsAButtonAndFollowsThePages)
     view->resize(800, 900);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    drain();
+    zvtest::drainEvents();
     ASSERT_TRUE(view->document());
     EXPECT_EQ(indicator->accessibleName(), QStringLiteral("1 / 4"));
 
@@ -248,13 +242,13 @@ TEST_F(PageNavigatorTest, ReturnGoesToTheTypedPageOfTheDocumentAndCloses)
         ASSERT_TRUE(navigator->view()->isVisible());
         EXPECT_EQ(navigator->pageField()->text(), QString::number(before + 1));
         EXPECT_EQ(navigator->totalLabel()->text(), QStringLiteral("4"));
-        drain();
+        zvtest::drainEvents();
         EXPECT_TRUE(navigator->pageField()->hasFocus()) << "the field takes the focus";
         navigator->pageField()->setText(QString::fromLatin1(c.typed));
         QTest::keyClick(navigator->pageField(), Qt::Key_Return);
         EXPECT_TRUE(view.isPageNavigatorHidden());
         EXPECT_FALSE(host.controller());
-        drain();
+        zvtest::drainEvents();
         EXPECT_EQ(view.currentPageIndex(), c.expectedPage);
     }
 }
@@ -267,7 +261,7 @@ TEST_F(PageNavigatorTest, TheFieldTakesIntegersOnlyAndTabStaysInIt)
     view.setIsPageNavigatorHidden(false);
     PageNavigatorController* navigator = host.controller();
     ASSERT_TRUE(navigator);
-    drain();
+    zvtest::drainEvents();
     QLineEdit* field = navigator->pageField();
     EXPECT_EQ(field->accessibleName(), QStringLiteral("Page number"));
     // The count is read as it shows, what it counts beside it.
@@ -312,7 +306,7 @@ TEST_F(PageNavigatorTest, EscapeFocusLossAndAClickBesideTheBoxCloseWithoutMoving
         view.setIsPageNavigatorHidden(false);
         PageNavigatorController* navigator = host.controller();
         ASSERT_TRUE(navigator);
-        drain();
+        zvtest::drainEvents();
         ASSERT_TRUE(navigator->pageField()->hasFocus());
         navigator->pageField()->setText(QStringLiteral("1"));
         switch (how) {
@@ -330,7 +324,7 @@ TEST_F(PageNavigatorTest, EscapeFocusLossAndAClickBesideTheBoxCloseWithoutMoving
         EXPECT_FALSE(host.controller());
         // Opened once, closed once.
         EXPECT_EQ(posts.hidden, (std::vector<bool>{false, true}));
-        drain();
+        zvtest::drainEvents();
         EXPECT_EQ(view.currentPageIndex(), 2);
     }
 }
