@@ -76,6 +76,28 @@ struct ReadBack {
     bool treeDiffers = false;
 };
 
+// What the written file says of a page that reads back otherwise than the document showed it, in
+// the order the pages' faults are looked for.
+struct PageRefusal {
+    int ReadBack::*firstPage;
+    PDFErrorKind kind;
+    const char* why;
+};
+
+constexpr PageRefusal kPageRefusals[] = {
+    {&ReadBack::notAPage, PDFErrorKind::WrittenNotAPage, "Page %1 of the written file is no page."},
+    {&ReadBack::contentLost, PDFErrorKind::WrittenContentLost,
+     "Page %1 of the written file has lost its content: the damaged file no longer holds what was shown of it."},
+    {&ReadBack::textDiffers, PDFErrorKind::WrittenTextDiffers,
+     "Page %1 of the written file reads as other text than the document showed: the damaged file no longer "
+     "holds what its text was drawn with."},
+    {&ReadBack::annotsDiffer, PDFErrorKind::WrittenAnnotationsDiffer,
+     "Page %1 of the written file does not hold the annotations the document has."},
+    {&ReadBack::looksDiffer, PDFErrorKind::WrittenLooksDiffer,
+     "Page %1 of the written file shows its annotations or fonts otherwise than the document did: the damaged "
+     "file no longer holds what they were drawn with."},
+};
+
 bool isInUse(const pdf_xref_entry& entry)
 {
     return entry.type == 'n' || entry.type == 'o';
@@ -686,33 +708,11 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         if (result.treeDiffers)
             return fail(PDFErrorKind::WrittenPageTreeDiffers,
                         QStringLiteral("The written file does not hold the document's pages in its order."));
-        if (result.notAPage >= 0)
-            return fail(PDFErrorKind::WrittenNotAPage,
-                        QStringLiteral("Page %1 of the written file is no page.").arg(result.notAPage + 1),
-                        result.notAPage);
-        if (result.contentLost >= 0)
-            return fail(PDFErrorKind::WrittenContentLost,
-                        QStringLiteral("Page %1 of the written file has lost its content: the damaged file no longer "
-                                       "holds what was shown of it.")
-                            .arg(result.contentLost + 1),
-                        result.contentLost);
-        if (result.textDiffers >= 0)
-            return fail(PDFErrorKind::WrittenTextDiffers,
-                        QStringLiteral("Page %1 of the written file reads as other text than the document showed: the "
-                                       "damaged file no longer holds what its text was drawn with.")
-                            .arg(result.textDiffers + 1),
-                        result.textDiffers);
-        if (result.annotsDiffer >= 0)
-            return fail(PDFErrorKind::WrittenAnnotationsDiffer,
-                        QStringLiteral("Page %1 of the written file does not hold the annotations the document has.")
-                            .arg(result.annotsDiffer + 1),
-                        result.annotsDiffer);
-        if (result.looksDiffer >= 0)
-            return fail(PDFErrorKind::WrittenLooksDiffer,
-                        QStringLiteral("Page %1 of the written file shows its annotations or fonts otherwise than the "
-                                       "document did: the damaged file no longer holds what they were drawn with.")
-                            .arg(result.looksDiffer + 1),
-                        result.looksDiffer);
+        for (const PageRefusal& refusal : kPageRefusals) {
+            const int pageIndex = result.*refusal.firstPage;
+            if (pageIndex >= 0)
+                return fail(refusal.kind, QString::fromUtf8(refusal.why).arg(pageIndex + 1), pageIndex);
+        }
         // A stream the document itself cannot decode was copied as it was read: the file did not
         // hold more of it before. It is looked up under its number in the document, which a
         // packed whole file does not keep.

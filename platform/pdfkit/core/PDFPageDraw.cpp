@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <thread>
 
 using namespace zvmu;
@@ -27,34 +26,11 @@ namespace {
 // to hundreds of kilobytes, with its fonts and images).
 constexpr size_t kDisplayListsKept = 48;
 
-struct KeptList {
-    const DocCore* core = nullptr;
-    std::shared_ptr<const PDFDisplayList> list;
-};
-
-std::mutex& keptListsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::deque<KeptList>& keptLists()
+RecentPageParts<PDFDisplayList>& keptLists()
 {
     // Never destroyed: dropping lists needs MuPDF contexts that exit may already have ended.
-    static auto* kept = new std::deque<KeptList>();
+    static auto* kept = new RecentPageParts<PDFDisplayList>(kDisplayListsKept);
     return *kept;
-}
-
-void keepRecent(const DocCore* core, std::shared_ptr<const PDFDisplayList> list)
-{
-    std::shared_ptr<const PDFDisplayList> dropped;
-    std::lock_guard lock(keptListsMutex());
-    auto& kept = keptLists();
-    kept.push_back({core, std::move(list)});
-    if (kept.size() > kDisplayListsKept) {
-        dropped = std::move(kept.front().list);
-        kept.pop_front();
-    }
 }
 
 // Whether the page has annotations MuPDF may draw. Links draw nothing (MuPDF keeps them apart
@@ -146,7 +122,7 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
         return nullptr;
     auto list = std::make_shared<const PDFDisplayList>(data);
     if (keep)
-        keepRecent(recordedFrom, list);
+        keptLists().keep(recordedFrom, list);
     std::lock_guard lock(d->mutex);
     if (same && generation == d->generation)
         d->cachesMade().lists[slot] = list;
@@ -157,17 +133,7 @@ std::shared_ptr<const PDFDisplayList> recordList(const PDFPage* page, RecordedAn
 
 void forgetRecentListsOf(const DocCore* core)
 {
-    std::deque<KeptList> dropped;
-    std::lock_guard lock(keptListsMutex());
-    auto& kept = keptLists();
-    for (auto it = kept.begin(); it != kept.end();) {
-        if (it->core == core) {
-            dropped.push_back(std::move(*it));
-            it = kept.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    keptLists().forget(core);
 }
 
 std::shared_ptr<const PDFDisplayList> record(const PDFPage* page, RecordedAnnotations annotations)

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 
 using namespace zvmu;
 using zvpage::mutableSelf;
@@ -31,33 +30,10 @@ namespace {
 // page; keeping all their geometry would cost hundreds of megabytes.
 constexpr size_t kTextPagesKept = 64;
 
-struct RememberedText {
-    const DocCore* core = nullptr;
-    std::shared_ptr<const TextPage> text;
-};
-
-std::mutex& rememberedMutex()
+RecentPageParts<TextPage>& remembered()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::deque<RememberedText>& remembered()
-{
-    static std::deque<RememberedText> kept;
+    static RecentPageParts<TextPage> kept(kTextPagesKept);
     return kept;
-}
-
-void remember(const DocCore* core, std::shared_ptr<const TextPage> text)
-{
-    std::shared_ptr<const TextPage> dropped;
-    std::lock_guard lock(rememberedMutex());
-    auto& kept = remembered();
-    kept.push_back({core, std::move(text)});
-    if (kept.size() > kTextPagesKept) {
-        dropped = std::move(kept.front().text);
-        kept.pop_front();
-    }
 }
 
 // The page's text geometry where its document read it lately (a search leaves there the pages it
@@ -97,7 +73,7 @@ std::shared_ptr<const TextPage> textAtHand(const PDFPage* page)
     auto known = knownText(page, &core);
     if (!known)
         return nullptr;
-    remember(core.get(), known);
+    remembered().keep(core.get(), known);
     std::lock_guard lock(d->mutex);
     if (generation == d->generation)
         d->cachesMade().text = known;
@@ -205,7 +181,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
     });
     auto result = std::make_shared<const TextPage>(TextPage::fromStext(stext, g.muToPage));
     fz_drop_stext_page(ctx(), stext);
-    remember(core.get(), result);
+    remembered().keep(core.get(), result);
     if (core) {
         core->texts.insert(num, result);
         core->searchTexts.insert(num, *result->searchText());
@@ -222,17 +198,7 @@ std::shared_ptr<const TextPage> text(const PDFPage* page)
 
 void forgetRecentTextOf(const DocCore* core)
 {
-    std::deque<RememberedText> dropped;
-    std::lock_guard lock(rememberedMutex());
-    auto& kept = remembered();
-    for (auto it = kept.begin(); it != kept.end();) {
-        if (it->core == core) {
-            dropped.push_back(std::move(*it));
-            it = kept.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    remembered().forget(core);
 }
 
 } // namespace zvpage
