@@ -2,6 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFKitTypes.h"
+#include "pdfkit/core/PDFOutlinePreview.h"
 #include "pageseditor/PagesEditorConstants.h"
 #include "pdfkit/view/PDFViewTypes.h"
 
@@ -34,6 +35,9 @@ StepLoggingApplication::StepLoggingApplication(int& argc, char** argv, std::FILE
         this, [this](const Notification&) { mark("search-ended"); }, PDFDocumentDidEndFindNotification, nullptr);
     center.addObserver(
         this, [this](const Notification&) { mark("outline-read"); }, PDFDocumentOutlineDidLoadNotification, nullptr);
+    center.addObserver(
+        this, [this](const Notification&) { mark("outline-preview"); }, PDFDocumentOutlinePreviewDidLoadNotification,
+        nullptr);
     center.addObserver(
         this, [this](const Notification&) { mark("paste-ended"); }, PagesEditor::kPasteDidEnd, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFOutlinePreview.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/view/PDFView.h"
@@ -80,8 +81,8 @@ QWidget* PDFSidebarOutlineContents::loadView()
     // Not Qt's "selected clicked": the list selects the section being read by itself, and a first
     // click on that row would rename it. A second click renames (see onItemClicked).
     m_outlineView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_model = new PDFSidebarOutlineModel(
-        [this] { return m_waitingForOutline ? std::shared_ptr<PDFOutline>() : outlineRoot(); }, this);
+    m_model = new PDFSidebarOutlineModel([this] { return m_waitingForOutline ? m_shownPreview : outlineRoot(); },
+                                         this);
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
         editItem(item, label, pageIndex);
     });
@@ -155,6 +156,7 @@ void PDFSidebarOutlineContents::viewDidLoad()
     renameKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     renameKey->setShortcutContext(Qt::WidgetShortcut);
     connect(renameKey, &QAction::triggered, this, [this] {
+        stopWaitingForOutline();
         const QModelIndex current = m_outlineView->currentIndex();
         if (current.isValid() && m_outlineView->selectionModel()->isSelected(current))
             m_outlineView->edit(current.siblingAtColumn(PDFSidebarOutlineModel::labelColumn));
@@ -185,6 +187,14 @@ void PDFSidebarOutlineContents::onResetObservers()
                 stopWaitingForOutline();
         },
         PDFDocumentOutlineDidLoadNotification, nullptr);
+    VQNotificationCenter::addObserver(
+        this,
+        [this](const Notification& notification) {
+            ZVPDFView* shown = selectedPDFView();
+            if (m_waitingForOutline && shown && shown->document() && notification.object == shown->document().get())
+                showPreview();
+        },
+        PDFDocumentOutlinePreviewDidLoadNotification, nullptr);
     // An outline edit, or its undo, made through any view of the document.
     VQNotificationCenter::addObserver(
         this, [this](const Notification&) { m_places.reset(); }, PDFView_DocumentOutlineDidChange, view);
@@ -196,12 +206,54 @@ void PDFSidebarOutlineContents::onPDFViewChanged()
     // The outline is read ahead with the pages, and in well before the layout ends; read here,
     // it would hold the window as long as reading every page.
     m_waitingForOutline = view && view->document() && view->isLayoutProvisional() && !view->document()->isOutlineRead();
+    // The rows shown so far stay alive until the view has read the new ones.
+    const auto previous = std::exchange(m_shownPreview, m_waitingForOutline ? outlinePreview() : nullptr);
     m_places.reset();
     updatePageColumnWidth();
-    if (m_model)
+    if (m_model) {
+        m_model->setReadOnly(m_waitingForOutline);
         m_model->reload();
+    }
     schedulePageFollowing();
 }
+
+void PDFSidebarOutlineContents::showPreview()
+{
+    const auto previous = std::exchange(m_shownPreview, outlinePreview());
+    if (m_model)
+        m_model->reload();
+}
+
+std::shared_ptr<PDFOutline> PDFSidebarOutlineContents::outlinePreview() const
+{
+    ZVPDFView* view = selectedPDFView();
+    const auto document = view ? view->document() : nullptr;
+    return document ? PDFDocumentOutlinePreview(*document) : nullptr;
+}
+
+namespace {
+
+// Where an item is among the shown rows: its row, its parent's, and so on up to the top.
+std::vector<int> pathOf(QModelIndex index)
+{
+    std::vector<int> path;
+    for (; index.isValid(); index = index.parent())
+        path.insert(path.begin(), index.row());
+    return path;
+}
+
+QModelIndex indexAtPath(const QAbstractItemModel& model, const std::vector<int>& path)
+{
+    QModelIndex index;
+    for (const int row : path) {
+        index = model.index(row, PDFSidebarOutlineModel::labelColumn, index);
+        if (!index.isValid())
+            return {};
+    }
+    return index;
+}
+
+} // namespace
 
 void PDFSidebarOutlineContents::onPagesLaidOut(const Notification&)
 {
@@ -212,10 +264,63 @@ void PDFSidebarOutlineContents::stopWaitingForOutline()
 {
     if (!m_waitingForOutline)
         return;
+    // The preview's rows become the outline's, which has the same items in the same places: the
+    // reader's open branches, selection and chosen row stay where they were.
+    std::vector<std::vector<int>> open;
+    std::vector<std::vector<int>> selected;
+    std::vector<int> current, chosen;
+    bool chosenWithoutPage = false;
+    if (m_outlineView && m_model && m_shownPreview) {
+        std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+            for (int row = 0; row < m_model->rowCount(parent); ++row) {
+                const QModelIndex index = m_model->index(row, PDFSidebarOutlineModel::labelColumn, parent);
+                if (m_outlineView->isExpanded(index)) {
+                    open.push_back(pathOf(index));
+                    collect(index);
+                }
+            }
+        };
+        collect(QModelIndex());
+        for (const QModelIndex& index : m_outlineView->selectionModel()->selectedRows())
+            selected.push_back(pathOf(index));
+        current = pathOf(m_outlineView->currentIndex().siblingAtColumn(PDFSidebarOutlineModel::labelColumn));
+        if (const auto item = m_chosenItem.lock()) {
+            chosen = pathOf(m_model->indexFor(item.get()));
+            chosenWithoutPage = !PDFSidebarOutlineModel::pageOf(*item);
+        }
+    }
     m_waitingForOutline = false;
     m_places.reset();
-    if (m_model)
-        m_model->reload();
+    // Held until the rows are read again: the view's indexes point at its items till then.
+    const auto preview = std::exchange(m_shownPreview, nullptr);
+    if (!m_model) {
+        schedulePageFollowing();
+        return;
+    }
+    m_model->setReadOnly(false);
+    m_model->reload();
+    if (m_outlineView) {
+        const QScopedValueRollback guard(m_selectingInCode, true);
+        for (const auto& path : open)
+            if (const QModelIndex index = indexAtPath(*m_model, path); index.isValid())
+                m_outlineView->expand(index);
+        QItemSelection selection;
+        for (const auto& path : selected)
+            if (const QModelIndex index = indexAtPath(*m_model, path); index.isValid())
+                selection.select(index, index);
+        if (const QModelIndex index = indexAtPath(*m_model, current); index.isValid())
+            m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (!selection.isEmpty())
+            m_outlineView->selectionModel()->select(selection,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (const QModelIndex index = chosen.empty() ? QModelIndex() : indexAtPath(*m_model, chosen); index.isValid()) {
+        // A row chosen before its page was known leads there now.
+        if (chosenWithoutPage)
+            userDidChoose(index);
+        else
+            m_chosenItem = itemAtIndex(index);
+    }
     schedulePageFollowing();
 }
 
@@ -348,7 +453,12 @@ void PDFSidebarOutlineContents::onItemClicked(const QModelIndex& index)
     const QModelIndex row = index.siblingAtColumn(PDFSidebarOutlineModel::labelColumn);
     if (row.isValid() && row == m_lastClickedRow) {
         m_lastClickedRow = QPersistentModelIndex();
-        m_outlineView->edit(index);
+        // Renamed among the document's items; the preview's rows give way to them first.
+        const std::vector<int> path = pathOf(row);
+        const int column = index.column();
+        stopWaitingForOutline();
+        if (const QModelIndex same = indexAtPath(*m_model, path); same.isValid())
+            m_outlineView->edit(same.siblingAtColumn(column));
         return;
     }
     m_lastClickedRow = row;
@@ -483,6 +593,8 @@ void PDFSidebarOutlineContents::onEditItem(bool fromMenu)
 {
     if (!m_outlineView)
         return;
+    // The menu left the preview as it opened.
+    stopWaitingForOutline();
     QModelIndex index = m_outlineView->currentIndex();
     if (fromMenu) {
         if (!m_clickedIndex.isValid())
@@ -546,6 +658,8 @@ void PDFSidebarOutlineContents::editItem(const std::shared_ptr<PDFOutline>& item
 void PDFSidebarOutlineContents::deleteItems(bool fromMenu)
 {
     ZVPDFView* view = selectedPDFView();
+    // Only the document's own items can go: the preview's rows give way to them first.
+    stopWaitingForOutline();
     if (!m_outlineView || !view || !outlineRoot())
         return;
     QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
@@ -578,6 +692,8 @@ void PDFSidebarOutlineContents::deleteItems(bool fromMenu)
 
 void PDFSidebarOutlineContents::showContextMenu(const QPoint& position)
 {
+    // The menu's commands edit the document's items, not the preview's.
+    stopWaitingForOutline();
     m_clickedIndex = m_outlineView->indexAt(position);
     const auto actions = m_menu->actions();
     actions[0]->setEnabled(m_clickedIndex.isValid() && (m_model->flags(m_clickedIndex) & Qt::ItemIsEditable));
@@ -617,6 +733,19 @@ bool PDFSidebarOutlineContents::moveItems(const std::vector<std::shared_ptr<PDFO
 {
     ZVPDFView* view = selectedPDFView();
     if (!view || !parent || items.empty())
+        return false;
+    // Items of a preview since replaced (a drag begun on it) are not the document's.
+    if (m_waitingForOutline)
+        return false;
+    const auto root = outlineRoot();
+    const auto inOutline = [&](const std::shared_ptr<PDFOutline>& item) {
+        for (auto up = item; up; up = up->parent())
+            if (up == root)
+                return true;
+        return false;
+    };
+    if (!root || !inOutline(parent)
+        || !std::all_of(items.begin(), items.end(), [&](const auto& item) { return item && inOutline(item); }))
         return false;
     // A drop into a dragged item or below one is refused as a whole.
     for (auto up = parent; up; up = up->parent())

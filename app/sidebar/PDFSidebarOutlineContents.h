@@ -51,6 +51,8 @@ public:
 
     // The shown outline: the selected view's document's, read afresh at every request.
     std::shared_ptr<PDFOutline> outlineRoot() const;
+    // What shows while the outline is read ahead: its preview, when the document has one yet.
+    std::shared_ptr<PDFOutline> outlinePreview() const;
     std::shared_ptr<PDFOutline> itemAtIndex(const QModelIndex& index) const;
 
     // Makes the item the only selected row, opening the branches above it and the item itself,
@@ -106,9 +108,12 @@ private:
     // were selected, where their items are still shown.
     void reloadKeepingOpenAndSelectedRows();
     // Reading the outline resolves the page of every item: while the document reads it ahead
-    // (with its pages, on a worker) the tab shows no items yet, and shows them once it is in,
-    // or once every page is laid out where it was not read ahead.
+    // (with its pages, on a worker) the tab shows its preview (every title, the top-level
+    // items' pages) once that is in, read-only, and the outline once it is in, or once every
+    // page is laid out where it was not read ahead. Whatever edits an item first takes the
+    // outline in (reading it then, if need be), keeping the open branches and the selection.
     void onPagesLaidOut(const Notification& notification);
+    void showPreview();
     void stopWaitingForOutline();
 
     // The outline edits of the view's document with the view's undo manager, made through the
@@ -123,6 +128,9 @@ private:
     QPointer<QMenu> m_menu;
     int m_pageColumnWidth = 0;
     bool m_waitingForOutline = false;
+    // The preview's items while they are the rows (the document drops its preview once the
+    // outline is in, before the tab hears of it).
+    std::shared_ptr<PDFOutline> m_shownPreview;
     // The row the context menu was opened on; invalid for empty space.
     QPersistentModelIndex m_clickedIndex;
     // The row of the last single click that did not rename, while it is the only selected row.

@@ -152,7 +152,7 @@ QMimeData* PDFSidebarOutlineModel::mimeData(const QModelIndexList&) const
 bool PDFSidebarOutlineModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
                                           const QModelIndex& parent)
 {
-    if (!data || !data->hasFormat(dragType) || action != Qt::MoveAction || !m_dropHandler)
+    if (m_readOnly || !data || !data->hasFormat(dragType) || action != Qt::MoveAction || !m_dropHandler)
         return false;
     const auto target = parent.isValid() ? itemAt(parent) : (m_root ? m_root() : nullptr);
     // The rows were moved here; the view has nothing left to remove at the source.
@@ -236,7 +236,7 @@ QVariant PDFSidebarOutlineModel::headerData(int section, Qt::Orientation orienta
 bool PDFSidebarOutlineModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     const auto item = itemAt(index);
-    if (role != Qt::EditRole || !item || !m_editHandler)
+    if (m_readOnly || role != Qt::EditRole || !item || !m_editHandler)
         return false;
     if (index.column() == labelColumn) {
         m_editHandler(item, value.toString(), pageIndexOf(*item));
@@ -254,6 +254,8 @@ bool PDFSidebarOutlineModel::setData(const QModelIndex& index, const QVariant& v
 
 Qt::ItemFlags PDFSidebarOutlineModel::flags(const QModelIndex& index) const
 {
+    if (m_readOnly)
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;

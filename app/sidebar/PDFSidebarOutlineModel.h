@@ -39,6 +39,9 @@ public:
     void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
 
     void setEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
+    // Rows shown for reading only (an outline's preview): not edited, dragged or dropped on.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
 
     // The page an item leads to (its destination's, else its go-to action's) when that is a page
     // of ours; an item that leads into another file or to a web address, or whose page has gone,
@@ -85,4 +88,5 @@ private:
     RootProvider m_root;
     EditHandler m_editHandler;
     DropHandler m_dropHandler;
+    bool m_readOnly = false;
 };

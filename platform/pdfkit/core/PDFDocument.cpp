@@ -1,5 +1,6 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFOutlinePreview.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 #include "pdfkit/core/internal/KnownGeometries.h"
@@ -365,6 +366,34 @@ void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<Outlin
         Qt::QueuedConnection);
 }
 
+// A preview of the outline, when one is still wanted and the page maps (which make reading the
+// whole outline quick) are not there yet.
+std::shared_ptr<OutlineRead> readPreviewUnlessMapped(const DocCorePtr& core)
+{
+    // One hold for the walk, as for the whole outline below.
+    std::lock_guard lock(core->mutex);
+    if (core->outlineTaken || core->doc->fwd_page_map)
+        return nullptr;
+    return readOutlinePreview(core);
+}
+
+void adoptOutlinePreviewLater(std::weak_ptr<PDFDocument> self, std::shared_ptr<OutlineRead> preview)
+{
+    if (!preview)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = std::move(self), preview = std::move(preview)]() mutable {
+            const auto document = self.lock();
+            if (document && adoptOutlinePreview(document.get(), document->privateData(), *preview))
+                NotificationCenter::defaultCenter().post(PDFDocumentOutlinePreviewDidLoadNotification, document.get());
+            // As for the outline: what the read holds is let go off the main thread.
+            WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start(
+                [preview = std::move(preview)]() mutable { preview.reset(); });
+        },
+        Qt::QueuedConnection);
+}
+
 // Reads the geometry of every page in the page maps into the core's table, a step at a time, so
 // that the page objects a layout makes read none. Stops where the page tree changes meanwhile.
 void readGeometriesInSteps(const DocCorePtr& core, quint64 tree)
@@ -422,6 +451,9 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         WorkerPool::runAsBatchWork();
         std::shared_ptr<OutlineRead> outline;
         quint64 tree = 0;
+        // The outline's rows show before the page maps are made (most of the time this takes):
+        // the top-level items' pages are found without them, and the rest read below.
+        adoptOutlinePreviewLater(self, readPreviewUnlessMapped(core));
         {
             std::lock_guard lock(core->mutex);
             loadPageMaps(ctx(), core.get());

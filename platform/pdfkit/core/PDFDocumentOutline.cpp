@@ -4,6 +4,7 @@
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFOutlinePreview.h"
 #include "pdfkit/core/internal/OutlineDigest.h"
 #include "pdfkit/core/internal/OutlineRead.h"
 #include "pdfkit/core/internal/Private.h"
@@ -15,6 +16,12 @@ using namespace zvmu;
 bool PDFDocument::isOutlineRead() const
 {
     return d->outlineLoaded;
+}
+
+std::shared_ptr<PDFOutline> PDFDocumentOutlinePreview(const PDFDocument& document)
+{
+    const PDFDocumentPrivate* d = document.privateData();
+    return d->outlineLoaded ? nullptr : d->outlinePreview;
 }
 
 bool PDFDocument::hasOutline()
@@ -92,6 +99,7 @@ bool isEmpty(const OutlineRead& read)
 void installOutline(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read)
 {
     d->outlineLoaded = true;
+    d->outlinePreview.reset();
     d->core->outlineTaken = true;
     if (isEmpty(read)) {
         noteOutlineInFile(d, OutlineDigest().of(nullptr, d), {});
@@ -127,9 +135,21 @@ std::shared_ptr<PDFOutline> PDFDocument::outlineRoot()
     return d->outline;
 }
 
+bool adoptOutlinePreview(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read)
+{
+    // A second read ahead (another view of the document) leaves the rows shown as they are.
+    if (d->outlinePreview || !stillFits(d, &read) || isEmpty(read))
+        return false;
+    makePagesFrom(document, read);
+    UnreadItems unread;
+    d->outlinePreview = buildOutline(document, read, &unread);
+    return true;
+}
+
 void PDFDocument::setOutlineRoot(const std::shared_ptr<PDFOutline>& root)
 {
     d->outlineLoaded = true;
+    d->outlinePreview.reset();
     if (d->core)
         d->core->outlineTaken = true;
     if (d->outline)

@@ -9,8 +9,11 @@
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFOutlinePreview.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/Private.h"
 #include "pdfview/ZVPDFView.h"
 #include "sidebar/PDFDestinationEditor.h"
 #include "sidebar/PDFSidebarOutlineContents.h"
@@ -96,7 +99,9 @@ public:
     {
         const QString path = copyOf(zvtest::corpusPath(name), name);
         openTab(path, PDFSidebarController::toc);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown() && model()->rowCount() > 0; }, 20000));
+        // The outline's own rows, not its preview's.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return toc() && toc()->isShown() && model()->rowCount() > 0 && !model()->isReadOnly(); }, 20000));
     }
 
     std::shared_ptr<PDFOutline> item(const char* title) const
@@ -758,8 +763,9 @@ TEST_F(PDFSidebarOutlineContentsTest, AnOutlineOfThousandsOfItemsIsShownAtOnce)
 namespace {
 
 // A document long enough to be laid out in two steps, with two outline items: the first with its
-// own destination, the last through a go-to action and a named destination.
-QByteArray longDocumentWithOutline(int pages)
+// own destination, the last through a go-to action and a named destination. With a section, the
+// first has a child (closed) leading to the middle page.
+QByteArray longDocumentWithOutline(int pages, bool withSection = false)
 {
     // 1 catalog, 2 page tree, 3 outlines, 4 and 5 items, 6 font, then a page and its content each.
     const auto pageRef = [](int index) { return QByteArray::number(7 + 2 * index) + " 0 R"; };
@@ -771,7 +777,10 @@ QByteArray longDocumentWithOutline(int pages)
         kids += pageRef(i) + " ";
     objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
     objects.push_back("<< /Type /Outlines /First 4 0 R /Last 5 0 R /Count 2 >>");
-    objects.push_back("<< /Title (First chapter) /Parent 3 0 R /Next 5 0 R /Dest [" + pageRef(0) + " /Fit] >>");
+    const QByteArray section = QByteArray::number(7 + 2 * pages) + " 0 R";
+    objects.push_back("<< /Title (First chapter) /Parent 3 0 R /Next 5 0 R /Dest [" + pageRef(0) + " /Fit]"
+                      + (withSection ? " /First " + section + " /Last " + section + " /Count -1" : QByteArray())
+                      + " >>");
     objects.push_back("<< /Title (Last chapter) /Parent 3 0 R /Prev 4 0 R /A << /S /GoTo /D (last) >> >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
@@ -781,6 +790,8 @@ QByteArray longDocumentWithOutline(int pages)
         const QByteArray text = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(i + 1) + ") Tj ET";
         objects.push_back("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
     }
+    if (withSection)
+        objects.push_back("<< /Title (A section) /Parent 4 0 R /Dest [" + pageRef(pages / 2 - 1) + " /Fit] >>");
     return zvtest::assemblePDF(objects);
 }
 
@@ -814,6 +825,88 @@ TEST_F(PDFSidebarOutlineContentsTest, ALongDocumentsOutlineShowsOnceReadAheadBef
     EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 Last chapter@1000"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view()->isLayoutProvisional(); }, 20000));
     EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 Last chapter@1000"));
+}
+
+// Until the outline is in, its preview shows: every title, and the pages of the top-level rows,
+// found without the page maps. The rows are the outline's once it is in, with the branches the
+// reader opened and the row chosen; a row chosen before its page was known leads there then.
+// An edit takes the outline in first, and is made on the document's items.
+class PDFSidebarOutlinePreviewTest : public PDFSidebarOutlineContentsTest {
+public:
+    // The long document shown afresh, without the events turning (as at a launch), with the
+    // document's lock held so that no worker reads ahead; its preview made and announced here,
+    // as the worker would.
+    void showPreview()
+    {
+        const QString path = m_dir->path() + QStringLiteral("/long.pdf");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(longDocumentWithOutline(1000, true));
+        }
+        openTab(path, PDFSidebarController::toc);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toc() && toc()->isShown(); }, 10000));
+        view()->loadDocument(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(view()->isLayoutProvisional());
+        PDFDocumentPrivate* d = document()->privateData();
+        m_workersHeld = std::unique_lock(d->core->mutex);
+        EXPECT_EQ(model()->rowCount(), 0);
+        ASSERT_TRUE(adoptOutlinePreview(document(), d, *readOutlinePreview(d->core)));
+        NotificationCenter::defaultCenter().post(PDFDocumentOutlinePreviewDidLoadNotification, document());
+    }
+    void letWorkersRead() { m_workersHeld = {}; }
+    void TearDown() override
+    {
+        letWorkersRead();
+        PDFSidebarOutlineContentsTest::TearDown();
+    }
+    int currentPageIndex() const { return view()->currentPage() ? view()->currentPage()->pageIndex() : -1; }
+
+private:
+    std::unique_lock<zvmu::DocMutex> m_workersHeld;
+};
+
+TEST_F(PDFSidebarOutlinePreviewTest, RowsShowBeforeTheirPagesAreKnownAndAChosenOneLeadsThereOnceKnown)
+{
+    showPreview();
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@ } Last chapter@1000"));
+    EXPECT_FALSE(document()->isOutlineRead()) << "showing the preview read the outline";
+    const Qt::ItemFlags flags = model()->flags(find("First chapter"));
+    EXPECT_FALSE(flags & (Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
+    click(find("Last chapter"));
+    EXPECT_EQ(currentPageIndex(), 999) << "a top-level row leads to its page at once";
+    tree()->expand(find("First chapter"));
+    click(find("A section"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("A section"));
+    EXPECT_EQ(currentPageIndex(), 999) << "its page is not known yet";
+
+    letWorkersRead();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model()->isReadOnly(); }, 20000));
+    EXPECT_TRUE(document()->isOutlineRead());
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@500 } Last chapter@1000"));
+    EXPECT_EQ(toc()->itemAtIndex(find("A section")), document()->outlineRoot()->childAtIndex(0)->childAtIndex(0))
+        << "the rows are the document's items";
+    EXPECT_TRUE(tree()->isExpanded(find("First chapter")));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("A section"));
+    EXPECT_EQ(currentPageIndex(), 499);
+    EXPECT_TRUE(model()->flags(find("A section")) & Qt::ItemIsEditable);
+}
+
+TEST_F(PDFSidebarOutlinePreviewTest, AnEditOnThePreviewIsMadeOnTheDocumentsItems)
+{
+    showPreview();
+    click(find("Last chapter"));
+    toc()->deleteItems();
+    EXPECT_TRUE(document()->isOutlineRead());
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@500 }"));
+    ASSERT_EQ(document()->outlineRoot()->numberOfChildren(), 1);
+    EXPECT_EQ(document()->outlineRoot()->childAtIndex(0)->label(), QStringLiteral("First chapter"));
+    view()->undoManager()->undo();
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@500 } Last chapter@1000"));
+    letWorkersRead();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view()->isLayoutProvisional(); }, 20000));
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@500 } Last chapter@1000"))
+        << "the outline read ahead meanwhile is not taken over the one edited";
 }
 
 TEST_F(PDFSidebarOutlineContentsTest, PageChangesOfTheDocumentShowInThePageLabelsAtOnce)

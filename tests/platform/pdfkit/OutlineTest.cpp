@@ -1,10 +1,13 @@
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
+#include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFAction.h"
 #include "pdfkit/core/PDFDestination.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFKitTypes.h"
 #include "pdfkit/core/PDFOutline.h"
+#include "pdfkit/core/PDFOutlinePreview.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/Private.h"
 
@@ -391,6 +394,79 @@ TEST(PDFOutlineTest, AnOutlineTakenInStepsIsTheDocumentsOnlyAtTheLastStep)
     auto saved = writeAndReopen(*edited);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->outlineRoot()->childAtIndex(0)->label(), QStringLiteral("Renamed"));
+}
+
+// Before the page maps are made, a preview of the outline shows every title, and the pages of
+// the top-level items only (those below would need the maps to be found quickly). It is for
+// showing alone: the document's outline stays unread until it is read whole, and then the
+// preview goes.
+TEST(PDFOutlineTest, APreviewHasEveryTitleAndTheTopLevelPagesAndGivesWayToTheOutline)
+{
+    const QStringList preview = {
+        "Chapter 1 dest=p0@72,720z- action=none",
+        "Chapter 2 [open] dest=p1@0,792z2 action=none",
+        "  Section 2.1 dest=none action=none",
+        "  Section 2.2 dest=none action=none",
+        "    Deep (nested) dest=none action=none",
+        "Website dest=none action=URL https://example.org/zelvado",
+        "Other file dest=none action=GoToR other.pdf 4 10,20",
+        "Action only dest=none action=GoTo p3@50,60z-",
+    };
+    auto doc = openFixture("outline.pdf");
+    PDFDocumentPrivate* d = doc->privateData();
+    const auto read = readOutlinePreview(d->core);
+    EXPECT_FALSE(d->core->doc->fwd_page_map) << "read without the page maps";
+    ASSERT_TRUE(adoptOutlinePreview(doc.get(), d, *read));
+    ASSERT_TRUE(PDFDocumentOutlinePreview(*doc));
+    QStringList lines;
+    dump(*PDFDocumentOutlinePreview(*doc), 0, &lines);
+    EXPECT_EQ(lines, preview);
+    EXPECT_FALSE(doc->isOutlineRead());
+    const auto shown = PDFDocumentOutlinePreview(*doc);
+    EXPECT_FALSE(adoptOutlinePreview(doc.get(), d, *readOutlinePreview(d->core)));
+    EXPECT_EQ(PDFDocumentOutlinePreview(*doc), shown) << "a second read ahead leaves the rows shown alone";
+
+    EXPECT_EQ(dump(*doc), kFixtureOutline);
+    EXPECT_FALSE(PDFDocumentOutlinePreview(*doc));
+    EXPECT_FALSE(adoptOutlinePreview(doc.get(), d, *readOutlinePreview(d->core))) << "too late once read";
+    auto back = writeAndReopen(*doc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dump(*back), kFixtureOutline);
+
+    // Read ahead on a worker, the preview comes first and goes with the outline.
+    auto ahead = openFixture("outline.pdf");
+    QStringList heard;
+    QObject observer;
+    for (const QString& name : {PDFDocumentOutlinePreviewDidLoadNotification, PDFDocumentOutlineDidLoadNotification})
+        NotificationCenter::defaultCenter().addObserver(
+            &observer,
+            [&, name](const Notification&) {
+                heard << name;
+                if (name == PDFDocumentOutlinePreviewDidLoadNotification) {
+                    QStringList items;
+                    dump(*PDFDocumentOutlinePreview(*ahead), 0, &items);
+                    EXPECT_EQ(items, preview);
+                }
+            },
+            name, ahead.get());
+    QObject receiver;
+    bool done = false;
+    ahead->readPagesInBackground(&receiver, [&] { done = true; });
+    const QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(done);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(heard, QStringList({PDFDocumentOutlinePreviewDidLoadNotification, PDFDocumentOutlineDidLoadNotification}));
+    EXPECT_FALSE(PDFDocumentOutlinePreview(*ahead));
+    EXPECT_EQ(dump(*ahead), kFixtureOutline);
+
+    // An outline set before the preview is in stands; no preview shows over it.
+    auto set = openFixture("outline.pdf");
+    const auto late = readOutlinePreview(set->privateData()->core);
+    set->setOutlineRoot(PDFOutline::create());
+    EXPECT_FALSE(adoptOutlinePreview(set.get(), set->privateData(), *late));
+    EXPECT_FALSE(PDFDocumentOutlinePreview(*set));
 }
 
 namespace {

@@ -49,7 +49,9 @@ pdf_obj* outlinesFirst(fz_context* ctx, pdf_document* doc)
 
 namespace {
 
-bool readItem(fz_context* ctx, pdf_document* doc, pdf_obj* item, RawItem* out)
+// Without `targets` only the title and the item's place are read: resolving a destination's page
+// without the page maps parses the pages around it.
+bool readItem(fz_context* ctx, pdf_document* doc, pdf_obj* item, RawItem* out, bool targets)
 {
     int ok = 1;
     fz_var(ok);
@@ -70,12 +72,15 @@ bool readItem(fz_context* ctx, pdf_document* doc, pdf_obj* item, RawItem* out)
             out->count = pdf_to_int(ctx, pdf_dict_get(ctx, item, PDF_NAME(Count)));
             out->first = pdf_dict_get(ctx, item, PDF_NAME(First));
             out->next = pdf_dict_get(ctx, item, PDF_NAME(Next));
-            pdf_obj* dest = pdf_dict_get(ctx, item, PDF_NAME(Dest));
+            pdf_obj* dest = targets ? pdf_dict_get(ctx, item, PDF_NAME(Dest)) : nullptr;
             if (dest) {
                 parseDest(ctx, doc, dest, &out->dest);
                 out->hasDest = 1;
             }
-            parseAction(ctx, doc, pdf_dict_get(ctx, item, PDF_NAME(A)), &out->action);
+            out->action.kind = ActionNone;
+            out->action.obj = nullptr;
+            if (targets)
+                parseAction(ctx, doc, pdf_dict_get(ctx, item, PDF_NAME(A)), &out->action);
             pdf_obj* c = pdf_dict_get(ctx, item, PDF_NAME(C));
             if (pdf_array_len(ctx, c) == 3) {
                 for (int i = 0; i < 3; ++i)
@@ -121,6 +126,8 @@ struct Walker {
     int budget = kMaxItems;
     std::unique_ptr<RawItem> raw = std::make_unique<RawItem>();
     std::unordered_map<int, QPointF> origins; // by page index
+    // Items deeper than this are read without their targets (a preview's rows below the top).
+    int targetDepth = kMaxDepth;
 
     // Read here rather than where items are made: on a worker, this is most of the work.
     QPointF originOf(const RawDest& d)
@@ -150,7 +157,7 @@ struct Walker {
         pdf_obj* obj = first;
         while (obj && budget > 0) {
             std::lock_guard lock(core->mutex);
-            if (!readItem(ctx(), core->doc, obj, raw.get()))
+            if (!readItem(ctx(), core->doc, obj, raw.get(), depth <= targetDepth))
                 break;
             if (raw->num > 0 && !visited.insert(raw->num).second)
                 break; // a loop in the /Next or /First chain
@@ -281,5 +288,23 @@ std::shared_ptr<OutlineRead> readOutline(const DocCorePtr& core)
     }
     if (first)
         Walker{core, *read, {}, kMaxItems, std::make_unique<RawItem>(), {}}.walk(-1, first, 0);
+    return read;
+}
+
+std::shared_ptr<OutlineRead> readOutlinePreview(const DocCorePtr& core)
+{
+    auto read = std::make_shared<OutlineRead>();
+    read->core = core;
+    pdf_obj* first;
+    {
+        std::lock_guard lock(core->mutex);
+        read->pageTreeGeneration = core->pageTreeGeneration;
+        first = outlinesFirst(ctx(), core->doc);
+    }
+    if (first) {
+        Walker walker{core, *read, {}, kMaxItems, std::make_unique<RawItem>(), {}};
+        walker.targetDepth = 0;
+        walker.walk(-1, first, 0);
+    }
     return read;
 }

@@ -262,6 +262,8 @@ struct PDFDocumentPrivate {
 
     bool outlineLoaded = false;
     std::shared_ptr<PDFOutline> outline;
+    // Items to show until the outline is read (PDFDocument::outlinePreview); none once it is.
+    std::shared_ptr<PDFOutline> outlinePreview;
     // Where reading the outline stopped early (too many items, too deep): per item of the model,
     // the first of the file's items below it that were never read. The writer hangs that rest
     // of the file's chain after the item's written children, so a save loses none of it.
@@ -289,12 +291,19 @@ struct PDFDocumentPrivate {
 // thread) unless the outline was read or set since, or the pages moved.
 struct OutlineRead;
 std::shared_ptr<OutlineRead> readOutline(const zvmu::DocCorePtr& core);
+// The same with the targets of the top-level items only: without the page maps, quick where
+// resolving every item's page parses most of the file.
+std::shared_ptr<OutlineRead> readOutlinePreview(const zvmu::DocCorePtr& core);
 // Adopts it in steps, one per call, each a few milliseconds for an outline of thousands of items
 // (the pages its items point at, the items, the digests of what the file holds): call again in
 // a later turn of the event loop while it answers true. The outline becomes the document's only
 // at the last step, so nothing can change it in between; a step that finds the outline read or
 // set meanwhile, or the pages moved, ends it.
 bool adoptOutlineStep(PDFDocument* document, PDFDocumentPrivate* d, const std::shared_ptr<OutlineRead>& read);
+// Makes a preview read the document's outline preview (main thread), unless the outline was read
+// or set meanwhile, the pages moved or it has a preview already; false then, or when it has no
+// items.
+bool adoptOutlinePreview(PDFDocument* document, PDFDocumentPrivate* d, OutlineRead& read);
 
 // Page labels of the file, one entry per page (pages outside any range have present = false).
 std::vector<LabelSpec> readPageLabels(fz_context* ctx, pdf_document* doc, int pageCount, bool* hadLabels);
