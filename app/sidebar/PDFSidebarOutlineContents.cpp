@@ -81,8 +81,7 @@ QWidget* PDFSidebarOutlineContents::loadView()
     // Not Qt's "selected clicked": the list selects the section being read by itself, and a first
     // click on that row would rename it. A second click renames (see onItemClicked).
     m_outlineView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_model = new PDFSidebarOutlineModel([this] { return m_waitingForOutline ? m_shownPreview : outlineRoot(); },
-                                         this);
+    m_model = new PDFSidebarOutlineModel([this] { return m_waitingForOutline ? m_shownPreview : outlineRoot(); }, this);
     m_model->setEditHandler([this](const std::shared_ptr<PDFOutline>& item, const QString& label, int pageIndex) {
         editItem(item, label, pageIndex);
     });
@@ -293,6 +292,7 @@ void PDFSidebarOutlineContents::stopWaitingForOutline()
     m_places.reset();
     // Held until the rows are read again: the view's indexes point at its items till then.
     const auto preview = std::exchange(m_shownPreview, nullptr);
+    m_itemsBeingDragged.clear();
     if (!m_model) {
         schedulePageFollowing();
         return;

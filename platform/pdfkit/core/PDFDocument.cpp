@@ -388,8 +388,9 @@ void adoptOutlinePreviewLater(std::weak_ptr<PDFDocument> self, std::shared_ptr<O
             if (document && adoptOutlinePreview(document.get(), document->privateData(), *preview))
                 NotificationCenter::defaultCenter().post(PDFDocumentOutlinePreviewDidLoadNotification, document.get());
             // As for the outline: what the read holds is let go off the main thread.
-            WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start(
-                [preview = std::move(preview)]() mutable { preview.reset(); });
+            WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start([preview = std::move(preview)]() mutable {
+                preview.reset();
+            });
         },
         Qt::QueuedConnection);
 }

@@ -457,7 +457,8 @@ TEST(PDFOutlineTest, APreviewHasEveryTitleAndTheTopLevelPagesAndGivesWayToTheOut
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(done);
     NotificationCenter::defaultCenter().removeObserver(&observer);
-    EXPECT_EQ(heard, QStringList({PDFDocumentOutlinePreviewDidLoadNotification, PDFDocumentOutlineDidLoadNotification}));
+    EXPECT_EQ(heard,
+              QStringList({PDFDocumentOutlinePreviewDidLoadNotification, PDFDocumentOutlineDidLoadNotification}));
     EXPECT_FALSE(PDFDocumentOutlinePreview(*ahead));
     EXPECT_EQ(dump(*ahead), kFixtureOutline);
 
