@@ -189,20 +189,28 @@ QByteArray serialise(DocCore* core, const EncryptionChoice* encryption, MuError*
 constexpr qint64 kLargestUpdateShare = 4; // an update may be a quarter of the original file
 constexpr qint64 kSmallUpdate = 8 * 1024; // or this much, whatever the file's size
 
-// The file's own bytes, read without the document's lock: an update is only appended to them.
-// Empty where there is no such file.
+// An update of at least this much is taken into the bytes the document reads, so the objects it
+// holds are let go (adoptAppendedUpdate); a smaller one holds too little to be worth a file of
+// its own, and leaves later updates holding all changes made since opening, as before.
+constexpr size_t kAdoptedUpdate = 64 * 1024;
+// Giving memory back holds the C library's heaps for some milliseconds: only after many objects.
+constexpr int kObjectsWorthGivingBack = 8192;
+
+// The file's own bytes, with the updates the document took after them, read without the
+// document's lock: an update is only appended to them. Empty where there is no such file.
 QByteArray readOriginalFile(const DocCore* core)
 {
     const BackingFile* file = core->backingFile.get();
     if (!file)
         return {};
     QByteArray bytes;
+    const auto size = qsizetype(file->readableSize());
     // Room for the update, so joining the two does not copy the file again. Fresh memory, faulted
     // in a 4 KiB page at a time, took a save's first read of a 10 MB file 30-40 ms under a
     // hypervisor.
-    bytes.reserve(qsizetype(file->size()) + (1 << 16));
+    bytes.reserve(size + (1 << 16));
     zvmem::offerHugePages(bytes.data(), size_t(bytes.capacity()));
-    bytes.resize(qsizetype(file->size()));
+    bytes.resize(size);
     if (!file->read(reinterpret_cast<unsigned char*>(bytes.data()), size_t(bytes.size())))
         return {};
     return bytes;
@@ -222,13 +230,29 @@ bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
     return false;
 }
 
+// Under the document's lock: takes `update`, made for `original` just now, as following those
+// bytes (adoptAppendedUpdate); answers how many objects were let go, -1 where it was not taken.
+// What the write parsed of the file's own objects is let go too: nothing holds it borrowed now.
+int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size)
+{
+    if (!core->backingFile || size < kAdoptedUpdate)
+        return -1;
+    BackingFile* file = core->backingFile.get();
+    const int released =
+        adoptAppendedUpdate(ctx(), core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
+                            size_t(original.size()), update, size,
+                            [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); });
+    return released < 0 ? -1 : released + releaseParsedObjects(ctx(), core->doc);
+}
+
 // Under the document's lock: the update alone (empty when nothing changed), or none where the
 // whole file must be written. Objects made since opening that the document no longer reaches (an
-// annotation's earlier appearances, text typed and erased) stay out of it.
-std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original)
+// annotation's earlier appearances, text typed and erased) stay out of it. A large update is taken
+// into the bytes the document reads (`released`: how many objects that let go), where `adopt`.
+std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original, bool adopt, int* released)
 {
     fz_context* c = ctx();
-    if (original.isEmpty() || !canAppendUpdate(c, core->doc))
+    if (original.isEmpty() || core->readsOwnUpdate || !canAppendUpdate(c, core->doc))
         return std::nullopt;
     keepOnlyStreamsInContents(c, core->doc, false);
     std::vector<char> reached;
@@ -243,10 +267,37 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
     std::optional<QByteArray> bytes;
-    if (qint64(len) <= std::max(kSmallUpdate, qint64(original.size()) / kLargestUpdateShare))
+    if (qint64(len) <= std::max(kSmallUpdate, qint64(original.size()) / kLargestUpdateShare)) {
         bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+        if (adopt)
+            *released = std::max(adoptUpdate(core, original, data, len), 0);
+    }
     fz_drop_buffer(c, buf);
     return bytes;
+}
+
+// Under the document's lock, after the whole file was written: where the objects made since
+// opening take much memory, an update holding them is written for the document alone and taken
+// into the bytes it reads, so they are let go (the file itself is whole, and stays so: later
+// saves write it whole too). Answers how many objects were let go.
+int adoptOwnUpdate(DocCore* core, const QByteArray& original)
+{
+    fz_context* c = ctx();
+    if (original.isEmpty() || !core->backingFile || newObjectsHeld(core->doc) < kAdoptedUpdate
+        || !canAppendUpdate(c, core->doc))
+        return 0;
+    MuError e;
+    fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
+                                         size_t(original.size()), {}, &e);
+    if (!buf)
+        return 0;
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, buf, &data);
+    const int released = adoptUpdate(core, original, data, len);
+    if (released >= 0)
+        core->readsOwnUpdate = true;
+    fz_drop_buffer(c, buf);
+    return std::max(released, 0);
 }
 
 // MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
@@ -319,13 +370,14 @@ struct SerialiseJob {
         std::vector<int> renumbered;
         qint64 appendedTo = 0;
         QString told;
-        QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole);
+        int released = 0;
+        QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole, &released);
         appended = !bytes.isEmpty() && appendedTo > 0;
         // A whole write holds the file several times over while MuPDF writes it and it is packed
         // (hundreds of megabytes for a long document), all freed by now but kept by the C library
         // in this thread's heap, which it keeps whole for later use: given back here, on the
-        // saving thread.
-        if (appendedTo == 0)
+        // saving thread. So is what the objects let go held, in whichever heap made them.
+        if (appendedTo == 0 || released >= kObjectsWorthGivingBack)
             returnFreedMemory();
         if (notice)
             *notice = bytes.isEmpty() ? QString() : told;
@@ -335,8 +387,8 @@ struct SerialiseJob {
             // Only the document's own copy: the file itself may be rewritten by another program
             // between the read above and the moment its blocks are taken.
             const BackingFile* file = core->backingFile.get();
-            const bool opened = !bytes.isEmpty() && appendedTo > 0 && file && appendedTo == qint64(file->size());
-            prefix->set(opened ? file->duplicateHeldCopy() : -1, opened ? appendedTo : 0);
+            const bool opened = !bytes.isEmpty() && appendedTo > 0 && file && appendedTo >= qint64(file->size());
+            prefix->set(opened ? file->duplicateHeldCopy() : -1, opened ? qint64(file->size()) : 0);
         }
         return bytes;
     }
@@ -344,8 +396,9 @@ struct SerialiseJob {
     // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
     // packing numbers them anew, into `renumbered`. `appendedTo` receives the size of the opened
     // bytes where an update was appended to them; `whole` asks for the whole file in any case.
+    // `released` receives how many objects an update taken into the document's bytes let go.
     QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo,
-                     bool whole) const
+                     bool whole, int* released) const
     {
         auto fail = [error](PDFErrorKind kind, const QString& why) {
             if (error)
@@ -368,7 +421,7 @@ struct SerialiseJob {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(PDFErrorKind::FileRewritten, rewritten);
-            update = serialiseUpdate(core.get(), original);
+            update = serialiseUpdate(core.get(), original, !encrypted, released);
         } else {
             std::lock_guard lock(core->mutex);
             markShownPagesAsPages(core.get());
@@ -421,7 +474,8 @@ struct SerialiseJob {
                     return packed;
             }
         }
-        original = QByteArray();
+        if (encrypted)
+            original = QByteArray();
         {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
@@ -432,6 +486,13 @@ struct SerialiseJob {
         if (bytes.isEmpty())
             return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
         bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
+        if (!encrypted) {
+            // Once the file is written, not while its bytes are made: in between the freed
+            // memory of both would be held at once.
+            std::lock_guard lock(core->mutex);
+            if (core->backingFile && !core->backingFile->isRewritten())
+                *released = adoptOwnUpdate(core.get(), original);
+        }
         if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so

@@ -47,6 +47,14 @@ struct BackingFile::Shared {
     mutable std::mutex readMutex;
     int readFd = -1;
     int copyFd = -1;
+    // The updates taken after the opened bytes, in order (under `readMutex`).
+    struct Update {
+        int fd = -1;
+        off_t start = 0;
+        off_t size = 0;
+    };
+    std::vector<Update> updates;
+    off_t readable = 0;
 
     ~Shared()
     {
@@ -54,6 +62,8 @@ struct BackingFile::Shared {
             ::close(fd);
         if (copyFd >= 0)
             ::close(copyFd);
+        for (const Update& update : updates)
+            ::close(update.fd);
     }
 
     QByteArray waitForDigest()
@@ -229,6 +239,7 @@ std::unique_ptr<BackingFile> BackingFile::open(const char* path)
     file->m_shared = std::make_shared<Shared>();
     file->m_shared->fd = file->m_shared->readFd = fd;
     file->m_shared->opened = file->m_opened = stampOf(st);
+    file->m_shared->readable = st.st_size;
     const QByteArray name(path);
     const qsizetype slash = name.lastIndexOf('/');
     file->m_shared->folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
@@ -285,15 +296,59 @@ ssize_t BackingFile::readOpenedBytes(unsigned char* data, size_t size, off_t off
         errno = EINVAL;
         return -1;
     }
-    if (offset >= m_opened.size)
-        return 0;
-    size = size_t(std::min<off_t>(off_t(size), m_opened.size - offset));
     std::lock_guard lock(m_shared->readMutex);
+    int fd = m_shared->readFd;
+    off_t end = m_opened.size;
+    off_t at = offset;
+    if (offset >= m_opened.size) {
+        const auto& updates = m_shared->updates;
+        const auto update = std::find_if(updates.begin(), updates.end(), [offset](const Shared::Update& u) {
+            return offset >= u.start && offset < u.start + u.size;
+        });
+        if (update == updates.end())
+            return 0;
+        fd = update->fd;
+        end = update->start + update->size;
+        at = offset - update->start;
+    }
+    size = size_t(std::min<off_t>(off_t(size), end - offset));
     ssize_t n;
     do
-        n = ::pread(m_shared->readFd, data, size, offset);
+        n = ::pread(fd, data, size, at);
     while (n < 0 && errno == EINTR);
     return n;
+}
+
+bool BackingFile::adoptUpdate(const char* data, size_t size)
+{
+    int fd = -1;
+    for (const QByteArray& folder : {cacheFolder(), m_shared->folder}) {
+        if (folder.isEmpty() || fd >= 0)
+            continue;
+        fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return false;
+    for (size_t written = 0; written < size;) {
+        const ssize_t n = ::pwrite(fd, data + written, size - written, off_t(written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        written += size_t(n);
+    }
+    std::lock_guard lock(m_shared->readMutex);
+    m_shared->updates.push_back({fd, m_shared->readable, off_t(size)});
+    m_shared->readable += off_t(size);
+    return true;
+}
+
+off_t BackingFile::readableSize() const
+{
+    std::lock_guard lock(m_shared->readMutex);
+    return m_shared->readable;
 }
 
 void BackingFile::startDigest()
@@ -416,8 +471,8 @@ bool BackingFile::read(unsigned char* data, size_t size) const
     }
     // The opened file whole, as a base for an update: where the file moved since it was opened,
     // what was read must still be the opened bytes (without the digest: judged as isRewritten
-    // judges them).
-    if (off_t(size) != m_opened.size)
+    // judges them). The updates taken after them are the document's own.
+    if (off_t(size) < m_opened.size)
         return true;
     const auto now = m_shared->currentStamp();
     if (!now)
@@ -429,7 +484,8 @@ bool BackingFile::read(unsigned char* data, size_t size) const
         return now->hasSameContentTimes(m_opened);
     if (m_shared->knowsSameBytes(*now))
         return true;
-    if (PDFFileDigest::ofBytes(reinterpret_cast<const char*>(data), size) != opened || m_shared->currentStamp() != now)
+    if (PDFFileDigest::ofBytes(reinterpret_cast<const char*>(data), size_t(m_opened.size)) != opened
+        || m_shared->currentStamp() != now)
         return false;
     // Once found, not digested again at every save: the file the document was opened from is
     // usually one a save has renamed another over, and never moves again.

@@ -51,7 +51,15 @@ public:
     // Reads up to `size` of the opened bytes at `offset`, from the copy once it is held, else from
     // the file; nothing past the opened size. The document's stream reads through this. Answers
     // the count read, 0 at the end, -1 on an error (errno set). Any thread.
+    // Past them, the updates the document took as part of its bytes (adoptUpdate).
     ssize_t readOpenedBytes(unsigned char* data, size_t size, off_t offset) const;
+    // Takes `size` bytes as following the bytes read so far (an update written for them, whose
+    // objects the document reads from here from now on), into an unlinked file of its own that no
+    // other program changes: false, and nothing taken, where no such file can be written. Under
+    // the document's lock.
+    bool adoptUpdate(const char* data, size_t size);
+    // The opened bytes and the updates taken after them. Any thread.
+    off_t readableSize() const;
     BackingFile(const BackingFile&) = delete;
     BackingFile& operator=(const BackingFile&) = delete;
 
@@ -67,8 +75,8 @@ public:
     bool isRewrittenByStatus() const;
     // The size the file had when it was opened.
     off_t size() const { return m_opened.size; }
-    // Reads the file's first `size` bytes (at most size()) into `data`, through readOpenedBytes:
-    // false on a short read or an error, and when they are the whole opened file read from the
+    // Reads the first `size` bytes (at most readableSize()) into `data`, through readOpenedBytes:
+    // false on a short read or an error, and when they hold the whole opened file read from the
     // file but no longer its bytes. Any thread.
     bool read(unsigned char* data, size_t size) const;
     // The digest (PDFFileDigest) of the bytes as the file was opened; empty when it cannot be

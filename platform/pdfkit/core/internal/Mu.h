@@ -128,6 +128,10 @@ struct DocCore {
     // through: tells whether it was rewritten in place since, and keeps the opened bytes for a
     // document with changes.
     std::shared_ptr<BackingFile> backingFile;
+    // Set once the document reads objects from an update it wrote for itself alone (under the
+    // lock): the bytes it reads are then not the file's, and every later save writes the whole
+    // file rather than append to bytes the file does not hold.
+    bool readsOwnUpdate = false;
     // The pages and annotations that left the document (under the lock). One of the file's own
     // that is still out when saving would leave its bytes in an update appended to the file, so
     // that save rewrites it whole; one that came back (a page moved, an undone removal) does not.

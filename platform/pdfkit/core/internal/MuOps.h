@@ -2,6 +2,7 @@
 
 #include "pdfkit/core/internal/Mu.h"
 
+#include <functional>
 #include <vector>
 
 // Small MuPDF operations with fz_try inside and plain C values around it. The caller holds the
@@ -164,6 +165,17 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
 // listed in the update as free and none of their bytes written; the document itself keeps them.
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                                const std::vector<int>& leftOut, MuError* e);
+// Takes the update at `update` (written by writeAppendedUpdate for the `baseSize` bytes at `base`,
+// which the document reads) as following those bytes: `keepBytes` puts it after them in the
+// document's own keeping, and from then on every object the update holds is read from it, and
+// those nothing else holds are let go now; later updates are written for the bytes with this one.
+// Answers how many objects were let go, or -1 where nothing changed (the update does not read
+// back as written, an encrypted document, `keepBytes` failed). Under the document's lock, right
+// after the update was made.
+int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
+                        const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes);
+// About how many bytes the objects made since opening take in the table of changes.
+size_t newObjectsHeld(pdf_document* doc);
 // Whether `data` opens as an encrypted PDF and `password` unlocks it (or none is needed): a
 // repaired encrypted file can come out of MuPDF's writer with its streams' encrypted bytes copied
 // as they were and no encryption to read them with.

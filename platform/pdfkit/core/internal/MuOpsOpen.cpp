@@ -11,8 +11,9 @@ namespace zvmu {
 
 namespace {
 
-// The opened bytes of a file, read one buffer at a time through its BackingFile (which may have
-// moved them into a copy of their own meanwhile), ending as soon as its owner says stop.
+// The opened bytes of a file and the updates the document took after them, read one buffer at a
+// time through its BackingFile (which may have moved them into a copy of their own meanwhile),
+// ending as soon as its owner says stop.
 struct StoppableFile {
     std::shared_ptr<const BackingFile> file;
     std::shared_ptr<const std::atomic<bool>> stop;
@@ -39,7 +40,7 @@ int nextFromFile(fz_context* ctx, fz_stream* stm, size_t)
 void seekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
 {
     auto* file = static_cast<StoppableFile*>(stm->state);
-    const int64_t at = whence == SEEK_END ? int64_t(file->file->size()) + offset : offset;
+    const int64_t at = whence == SEEK_END ? int64_t(file->file->readableSize()) + offset : offset;
     if (at < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
     stm->pos = at;
