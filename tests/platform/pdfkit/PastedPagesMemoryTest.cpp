@@ -78,7 +78,8 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     const int heldPasted = parsedObjects(*target);
 
     ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
-    EXPECT_EQ(bytesOf(path).startsWith(original), c.appendsToFile);
+    const QByteArray savedOnce = bytesOf(path);
+    EXPECT_EQ(savedOnce.startsWith(original), c.appendsToFile);
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     // The dictionaries of the pasted pages, which the document's pages hold, stay, and little else.
     const int heldSaved = parsedObjects(*target) - pdftest::parsedPageTreeNodes(*target);
@@ -89,8 +90,12 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     EXPECT_EQ(target->pageAtIndex(last)->imageForBox(kPDFDisplayBoxCropBox, 0.5), lastDrawn);
     EXPECT_EQ(target->pageAtIndex(last)->string(), lastText);
 
-    // Edited and saved again (appended or whole), the file holds the edits and the pages.
+    // Edited and saved again, the file holds the edits and the pages: an annotation appended to
+    // the file as saved, where that was appended to; a page removed, written whole.
     target->pageAtIndex(last)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 50, 50)));
+    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    EXPECT_EQ(bytesOf(path).startsWith(savedOnce), c.appendsToFile);
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     ASSERT_TRUE(target->removePageAtIndex(had));
     ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());

@@ -30,6 +30,11 @@ namespace zvmu {
 // longer touches it. The copy is taken on a worker and used only once the file is found to hold
 // the opened bytes still; one that cannot be vouched for is dropped, and the document is as
 // rewritten as it would be without it.
+//
+// An update the document wrote for those bytes can be taken after them (adoptUpdate), in an
+// unlinked file of its own: the document then reads the objects the update holds from there, and
+// no longer keeps them parsed (see AdoptedUpdate.cpp). Whether the file was rewritten is still
+// told by the opened bytes alone.
 class BackingFile {
 public:
     // Null when the file cannot be opened or inspected.

@@ -159,9 +159,9 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, MuError* e, const E
 bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
 // The document's changes since opening as an update to append to the file it was opened from,
 // whose `baseSize` bytes are at `base` (the caller reads them beforehand, so the write itself only
-// makes the update): the update's bytes alone, or null. The document keeps reading from its own
-// file afterwards, so every later update is appended to the same bytes again and holds all
-// changes made since opening. The objects in `leftOut` (ones nothing refers to any more) are
+// makes the update): the update's bytes alone, or null. The document keeps reading the same bytes
+// afterwards (unless it takes the update into them, adoptAppendedUpdate), so every later update is
+// appended to them again and holds all changes made since. The objects in `leftOut` (ones nothing refers to any more) are
 // listed in the update as free and none of their bytes written; the document itself keeps them.
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                                const std::vector<int>& leftOut, MuError* e);
