@@ -695,7 +695,13 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
-        if (!readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e))
+        const bool readThrough = readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e);
+        // A file written whole was parsed object by object (hundreds of megabytes for a long
+        // document), all freed by now but kept by the C library in this thread's heap: given back,
+        // as the write gave back what it held.
+        if (!result.appended)
+            returnFreedMemory();
+        if (!readThrough)
             return fail(PDFErrorKind::WrittenUnreadable,
                         QStringLiteral("The written file does not read back as a PDF document (%1).").arg(e.text()));
         if (result.repaired)
