@@ -39,7 +39,20 @@ void PDFTileCache::removeClient(PDFTileCacheClient* client)
     if (it == m_clients.end())
         return;
     m_clients.erase(it);
+    dropUnclaimed();
     trim();
+}
+
+void PDFTileCache::dropUnclaimed()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (distanceOf(it.key()) == kNotMine) {
+            m_usedBytes -= it->cost;
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 qint64 PDFTileCache::budgetBytes() const

@@ -60,7 +60,9 @@ public:
     static quint32 scaleKeyFor(double deviceScale);
     static double scaleForKey(quint32 key) { return key / 1024.0; }
 
-    // Clients stay registered until removed; a client removes itself before it goes.
+    // Clients stay registered until removed; a client removes itself before it goes. The tiles
+    // of a client that goes go with it: their page serials are its own and never come back, so
+    // nobody could show them again, and under the minimum budget they would stay for good.
     void addClient(PDFTileCacheClient* client);
     void removeClient(PDFTileCacheClient* client);
     // A client's wants or screen changed: the budget follows, and far tiles go when it shrank.
@@ -90,6 +92,8 @@ private:
         quint64 lastUse = 0;
     };
     void trim();
+    // Lets go of every tile no client claims.
+    void dropUnclaimed();
 
     QHash<PDFTileKey, Entry> m_entries;
     std::vector<PDFTileCacheClient*> m_clients;

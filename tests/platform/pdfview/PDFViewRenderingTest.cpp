@@ -343,8 +343,36 @@ TEST(PDFTileCache, DropsTheTilesFarthestFromAScreenFirstAndNeverOneOnScreen)
     // Without clients the minimum holds, least recently used first out.
     cache.removeClient(&client);
     cache.setMinimumBudgetBytes(2 * kTile);
+    for (int row : {0, 1, 2})
+        cache.insert({stranger, 1, 1024, 0, row}, tileImage(kTile));
     EXPECT_EQ(cache.budgetBytes(), 2 * kTile);
     EXPECT_LE(cache.usedBytes(), 2 * kTile);
+    EXPECT_FALSE(cache.contains({stranger, 1, 1024, 0, 0}));
+    EXPECT_TRUE(cache.contains({stranger, 1, 1024, 0, 2}));
+}
+
+// A closed view's tiles could never be shown again (their page serials were its own): they go
+// with it, though the budget has room for them, and another client's stay.
+TEST(PDFTileCache, TheTilesOfAClientThatGoesGoWithIt)
+{
+    constexpr int kTile = 3000; // bytes
+    PDFTileCache cache(100 * kTile);
+    RowsClient closing, staying;
+    closing.page = PDFTileCache::newPageSerial();
+    staying.page = PDFTileCache::newPageSerial();
+    cache.addClient(&closing);
+    cache.addClient(&staying);
+    for (int row : {0, 1, 5}) {
+        cache.insert({closing.page, 1, 1024, 0, row}, tileImage(kTile));
+        cache.insert({staying.page, 1, 1024, 0, row}, tileImage(kTile));
+    }
+    cache.removeClient(&closing);
+    for (int row : {0, 1, 5}) {
+        EXPECT_FALSE(cache.contains({closing.page, 1, 1024, 0, row})) << "row " << row;
+        EXPECT_TRUE(cache.contains({staying.page, 1, 1024, 0, row})) << "row " << row;
+    }
+    EXPECT_EQ(cache.usedBytes(), 3 * kTile);
+    EXPECT_EQ(cache.count(), 3);
 }
 
 TEST(PDFTileRenderer, FilesResultsAndSkipsWhatIsCachedOrStale)
