@@ -6,7 +6,9 @@
 // process's peak, from /usr/bin/time). Ours is also split into its parts: making the bytes, writing and flushing them, and
 // the check of the written file.
 //
-//     build/bin/page_delete_save_bench [file.pdf] [rounds]
+//     build/bin/page_delete_save_bench [file.pdf] [rounds] [ours.pdf]
+//
+// Given `ours.pdf`, the file ours wrote in the last round is kept there, to be read by hand.
 //
 // Not a test: run it by hand (see bench/README.md).
 #include "pdfkit/core/PDFDocument.h"
@@ -169,6 +171,10 @@ int main(int argc, char** argv)
         writeMs.push_back(o.writeMs);
         checkMs.push_back(o.checkMs);
         oursSize = o.size;
+        if (argc > 3) {
+            QFile::remove(QString::fromLocal8Bit(argv[3]));
+            QFile::copy(out, QString::fromLocal8Bit(argv[3]));
+        }
         const Run m = tool({"mutool", "clean", src.constData(), dst.constData()}, out, peakFile);
         mutoolMs.push_back(m.ms);
         mutoolPeak.push_back(m.peakMb);

@@ -146,8 +146,9 @@ bool isLoaded(const char* library)
                                [library](const std::string& name) { return name.find(library) != std::string::npos; });
 }
 
-// Packing a file into object streams loads qpdf on the first write that packs, not at start.
-TEST(PDFCoreAlone, LoadsQpdfOnlyToPackAFile)
+// An unencrypted file is packed into object streams without qpdf, which is loaded only by the
+// first write that packs an encrypted file, never at start.
+TEST(PDFCoreAlone, PacksAnUnencryptedFileWithoutQpdf)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -158,7 +159,7 @@ TEST(PDFCoreAlone, LoadsQpdfOnlyToPackAFile)
     EXPECT_FALSE(isLoaded("libqpdf"));
     ASSERT_TRUE(document->removePageAtIndex(0));
     ASSERT_TRUE(document->writeToFile(copy));
-    EXPECT_TRUE(isLoaded("libqpdf"));
+    EXPECT_FALSE(isLoaded("libqpdf"));
 
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

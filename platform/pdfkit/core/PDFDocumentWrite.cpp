@@ -10,6 +10,7 @@
 #include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/ObjectStreamPacking.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
@@ -302,8 +303,16 @@ int adoptOwnUpdate(DocCore* core, const QByteArray& original)
 
 // MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
 // `numbers` receives the packed file's object numbers in MuPDF's (none: MuPDF's own numbers).
-QByteArray compacted(QByteArray bytes, const QByteArray& password, bool pagesRemoved, std::vector<int>* numbers)
+// An unencrypted file is packed here; qpdf packs an encrypted one (and one the packing here
+// cannot read).
+QByteArray compacted(QByteArray bytes, const QByteArray& password, bool encrypted, bool pagesRemoved,
+                     std::vector<int>* numbers)
 {
+    if (!encrypted) {
+        QByteArray packed = packObjectStreams(bytes, pagesRemoved, numbers);
+        if (!packed.isEmpty())
+            return packed;
+    }
     QByteArray packed = compactFile(bytes, {}, password, pagesRemoved, numbers);
     if (packed.isEmpty())
         numbers->clear();
@@ -485,7 +494,7 @@ struct SerialiseJob {
         }
         if (bytes.isEmpty())
             return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
-        bytes = compacted(std::move(bytes), check, pagesRemoved, renumbered);
+        bytes = compacted(std::move(bytes), check, encrypted, pagesRemoved, renumbered);
         if (!encrypted) {
             // Once the file is written, not while its bytes are made: in between the freed
             // memory of both would be held at once.
@@ -516,7 +525,7 @@ struct SerialiseJob {
             bytes = serialiseWhole(core.get(), &choice, &e);
         }
         if (!bytes.isEmpty())
-            bytes = compacted(std::move(bytes), user, pagesRemoved, renumbered);
+            bytes = compacted(std::move(bytes), user, true, pagesRemoved, renumbered);
         if (bytes.isEmpty() || !opensWith(bytes, user))
             return fail(
                 PDFErrorKind::EncryptionLost,

@@ -288,7 +288,7 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
     const QByteArray written = document->dataRepresentation();
 
     QByteArray shifted = written;
-    shifted.insert(shifted.indexOf("1 0 obj"), "          "); // offsets no longer hold: repair
+    shifted.insert(shifted.indexOf('\n') + 1, "          "); // offsets no longer hold: repair
     const QByteArray onePage = zvtest::assemblePDF(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", pageObject()});
     struct Case {
