@@ -1,6 +1,7 @@
 #include "pdfkit/core/internal/StreamOnlyContents.h"
 
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
 
 #include <vector>
 
@@ -108,8 +109,16 @@ int keepOnlyStreamsInContents(fz_context* ctx, pdf_document* doc, bool everyPage
         const int pages = countPages(ctx, doc, &e);
         if (pages < 0)
             return -1;
+        // A lookup by index walks the tree from its root: a joined file's tree of thousands of
+        // pages side by side was walked once per page (minutes for 48,000 pages). Mapped once for
+        // the walk, each lookup is direct; a tree that cannot be mapped is walked as before.
+        const bool mapped = doc->fwd_page_map != nullptr;
+        if (!mapped && !tryMu(ctx, [&] { pdf_load_page_tree(ctx, doc); }))
+            dropPageMaps(ctx, doc);
         for (int i = 0; i < pages; ++i)
             changed += keepStreamsOfPage(ctx, doc, i);
+        if (!mapped)
+            dropPageMaps(ctx, doc);
         return changed;
     }
     if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
