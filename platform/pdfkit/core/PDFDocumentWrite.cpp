@@ -303,12 +303,13 @@ int adoptOwnUpdate(DocCore* core, const QByteArray& original)
 
 // MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
 // `numbers` receives the packed file's object numbers in MuPDF's (none: MuPDF's own numbers).
-// An unencrypted file is packed here; qpdf packs an encrypted one (and one the packing here
-// cannot read).
-QByteArray compacted(QByteArray bytes, const QByteArray& password, bool encrypted, bool pagesRemoved,
+// The file of a sound unencrypted document is packed here (`packHere`); qpdf packs an encrypted
+// one, one MuPDF had to repair (qpdf reads what the repair left as every other reader does), and
+// one the packing here cannot read.
+QByteArray compacted(QByteArray bytes, const QByteArray& password, bool packHere, bool pagesRemoved,
                      std::vector<int>* numbers)
 {
-    if (!encrypted) {
+    if (packHere) {
         QByteArray packed = packObjectStreams(bytes, pagesRemoved, numbers);
         if (!packed.isEmpty())
             return packed;
@@ -382,6 +383,10 @@ struct SerialiseJob {
         int released = 0;
         QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole, &released);
         appended = !bytes.isEmpty() && appendedTo > 0;
+        // MuPDF's whole write parses every object of the file and keeps them all: let go, they are
+        // parsed again only where shown, as after the document's first read.
+        if (appendedTo == 0 && !bytes.isEmpty())
+            released += releaseParsedObjectsInHolds(core.get());
         // A whole write holds the file several times over while MuPDF writes it and it is packed
         // (hundreds of megabytes for a long document), all freed by now but kept by the C library
         // in this thread's heap, which it keeps whole for later use: given back here, on the
@@ -447,6 +452,7 @@ struct SerialiseJob {
         MuError e;
         QByteArray bytes;
         bool pagesRemoved = false;
+        bool repaired = false;
         // Every whole write below copies the streams' stored bytes, which in a damaged encrypted
         // file may not decrypt although they decode far enough to show.
         if (encrypted) {
@@ -491,10 +497,11 @@ struct SerialiseJob {
                 return fail(PDFErrorKind::FileRewritten, rewritten);
             bytes = serialiseWhole(core.get(), nullptr, &e);
             pagesRemoved = !core->removedPages.empty();
+            repaired = pdf_was_repaired(ctx(), core->doc);
         }
         if (bytes.isEmpty())
             return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
-        bytes = compacted(std::move(bytes), check, encrypted, pagesRemoved, renumbered);
+        bytes = compacted(std::move(bytes), check, !encrypted && !repaired, pagesRemoved, renumbered);
         if (!encrypted) {
             // Once the file is written, not while its bytes are made: in between the freed
             // memory of both would be held at once.
@@ -525,7 +532,7 @@ struct SerialiseJob {
             bytes = serialiseWhole(core.get(), &choice, &e);
         }
         if (!bytes.isEmpty())
-            bytes = compacted(std::move(bytes), user, true, pagesRemoved, renumbered);
+            bytes = compacted(std::move(bytes), user, false, pagesRemoved, renumbered);
         if (bytes.isEmpty() || !opensWith(bytes, user))
             return fail(
                 PDFErrorKind::EncryptionLost,
