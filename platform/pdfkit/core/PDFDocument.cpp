@@ -474,18 +474,9 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         readReferencesInSteps(core);
         // Every page's size is known now: the pages parsed to find them, and whatever MuPDF parsed
         // with them (the whole object stream a page lies in), are parsed again only as they are
-        // shown. The lock makes each hold a moment when nothing holds one borrowed; a few thousand
-        // objects a hold, so the main thread never waits long for the document.
-        constexpr int kObjectsReleasedAHold = 4096;
-        int released = 0;
-        for (int from = 0;; from += kObjectsReleasedAHold) {
-            while (core->mutex.mainThreadWaiting())
-                std::this_thread::yield();
-            std::lock_guard lock(core->mutex);
-            if (core->pageTreeGeneration != tree || from >= pdf_xref_len(ctx(), core->doc))
-                break;
-            released += releaseParsedObjects(ctx(), core->doc, from, kObjectsReleasedAHold);
-        }
+        // shown.
+        const int released =
+            releaseParsedObjectsInHolds(core.get(), [&] { return core->pageTreeGeneration == tree; });
         // Giving memory back holds the C library's heaps, the main thread's among them, for
         // 20-80 ms at 48,000 pages: worth it only where many megabytes went, never for a few.
         constexpr int kObjectsWorthGivingBack = 8192;

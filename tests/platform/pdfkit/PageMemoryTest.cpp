@@ -363,6 +363,35 @@ TEST(PageMemory, PagesInObjectStreamsComeBackWhole)
     EXPECT_LT(parsedObjects(*letGo), parsedObjects(*kept));
 }
 
+// A save that writes the file whole parses every object of it; none of that stays parsed that
+// nothing uses, and the pages read and draw after it as the written file has them.
+TEST(PageMemory, AWholeWriteKeepsNothingParsedOfWhatItRead)
+{
+    const auto dir = pdftest::tempDir();
+    const QString path = dir->filePath(QStringLiteral("R-intro.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path));
+    const auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document && readAhead(*document));
+    const int last = document->pageCount() - 1;
+    const QString lastText = document->pageAtIndex(last)->string();
+    // A page out of the file: its content must go, so the file is written whole.
+    ASSERT_TRUE(document->removePageAtIndex(1));
+    ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+    // The write parses every object of the file (some 1,900 here); what it changed (the pages it
+    // wrote again) stays parsed, the rest goes.
+    EXPECT_LT(parsedObjects(*document) - parsedPageTreeNodes(*document), 2 * document->pageCount())
+        << "objects kept parsed after the whole write, the page tree's nodes aside";
+    EXPECT_EQ(document->pageAtIndex(last - 1)->string(), lastText);
+    document->pageAtIndex(last - 1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(50, 50, 40, 40)));
+    ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+    const auto reopened = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->pageCount(), last);
+    EXPECT_EQ(reopened->pageAtIndex(last - 1)->string(), lastText);
+    EXPECT_EQ(reopened->pageAtIndex(last - 1)->annotations().size(), 1u);
+}
+
 // Pages made before their document was read ahead (an outline's targets, made as the outline is
 // taken in) take their size from what reading ahead found, as the pages made after it do: reading
 // their dictionaries would parse again what reading ahead let go. A page turned since keeps its

@@ -38,6 +38,9 @@ int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int cou
 // with them from the same object streams), by object number: those at `from` and the `count`
 // after it when a count is given. Needs no page maps.
 int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
+// releaseParsedObjects over the whole document, a few thousand objects a hold of its lock so the
+// main thread never waits long for it, while `goOn` (asked under the lock) holds. For workers.
+int releaseParsedObjectsInHolds(DocCore* core, const std::function<bool()>& goOn = {});
 // Parses every object of the file that is not parsed yet (a stream's dictionary, not its data);
 // objects that do not parse are passed over. Answers how many it parsed.
 int parseEveryObject(fz_context* ctx, pdf_document* doc);

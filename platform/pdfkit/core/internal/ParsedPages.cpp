@@ -17,6 +17,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace zvmu {
 
@@ -108,6 +110,23 @@ int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from, int count
     for (int num = std::max(1, from); num < end; ++num)
         if (releaseIfUnheld(ctx, doc, num))
             ++released;
+    return released;
+}
+
+int releaseParsedObjectsInHolds(DocCore* core, const std::function<bool()>& goOn)
+{
+    // Each hold is a moment when nothing holds an object borrowed, and a wait for the main thread
+    // if it wants the document.
+    constexpr int kObjectsReleasedAHold = 4096;
+    int released = 0;
+    for (int from = 0;; from += kObjectsReleasedAHold) {
+        while (core->mutex.mainThreadWaiting())
+            std::this_thread::yield();
+        std::lock_guard lock(core->mutex);
+        if ((goOn && !goOn()) || from >= pdf_xref_len(ctx(), core->doc))
+            break;
+        released += releaseParsedObjects(ctx(), core->doc, from, kObjectsReleasedAHold);
+    }
     return released;
 }
 
