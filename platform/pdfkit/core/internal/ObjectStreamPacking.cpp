@@ -4,6 +4,7 @@
 // has to parse each object once; the objects' text goes into object streams as it is printed,
 // the streams' stored bytes are copied as they are.
 #include "pdfkit/core/internal/ObjectStreamPacking.h"
+#include "pdfkit/core/internal/Reachable.h"
 
 #include "pdfkit/core/internal/MuTry.h"
 
@@ -79,33 +80,16 @@ void forgetObject(fz_context* ctx, pdf_document* doc, int num)
     }
 }
 
-// Pushes the object numbers `obj` refers to through its direct arrays and dictionaries (nothing
-// is resolved). A stream's own /Length is left out: it is written as a number.
-void pushReferences(fz_context* ctx, pdf_obj* obj, bool isStream, std::vector<int>* numbers)
+// pushReferences, leaving out a stream's own /Length: it is written as a number.
+void pushReferencesButLength(fz_context* ctx, pdf_obj* obj, bool isStream, std::vector<int>* numbers)
 {
-    std::vector<pdf_obj*> pending;
-    if (pdf_is_dict(ctx, obj) && !pdf_is_indirect(ctx, obj)) {
-        for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i)
-            if (!isStream || !pdf_name_eq(ctx, pdf_dict_get_key(ctx, obj, i), PDF_NAME(Length)))
-                pending.push_back(pdf_dict_get_val(ctx, obj, i));
-    } else {
-        pending.push_back(obj);
+    if (!isStream || !pdf_is_dict(ctx, obj) || pdf_is_indirect(ctx, obj)) {
+        pushReferences(ctx, obj, numbers);
+        return;
     }
-    while (!pending.empty()) {
-        pdf_obj* o = pending.back();
-        pending.pop_back();
-        if (!o)
-            continue;
-        if (pdf_is_indirect(ctx, o)) {
-            numbers->push_back(pdf_to_num(ctx, o));
-        } else if (pdf_is_array(ctx, o)) {
-            for (int i = 0, n = pdf_array_len(ctx, o); i < n; ++i)
-                pending.push_back(pdf_array_get(ctx, o, i));
-        } else if (pdf_is_dict(ctx, o)) {
-            for (int i = 0, n = pdf_dict_len(ctx, o); i < n; ++i)
-                pending.push_back(pdf_dict_get_val(ctx, o, i));
-        }
-    }
+    for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i)
+        if (!pdf_name_eq(ctx, pdf_dict_get_key(ctx, obj, i), PDF_NAME(Length)))
+            pushReferences(ctx, pdf_dict_get_val(ctx, obj, i), numbers);
 }
 
 // Marks in `inTree` the pages the page tree lists. False where the tree cannot be read.
@@ -254,7 +238,8 @@ public:
     QByteArray pack(bool pagesRemoved, std::vector<int>* numbers)
     {
         const int length = pdf_xref_len(m_ctx, m_doc);
-        if (length <= 1 || pdf_was_repaired(m_ctx, m_doc) || pdf_dict_get(m_ctx, pdf_trailer(m_ctx, m_doc), PDF_NAME(Encrypt)))
+        if (length <= 1 || pdf_was_repaired(m_ctx, m_doc)
+            || pdf_dict_get(m_ctx, pdf_trailer(m_ctx, m_doc), PDF_NAME(Encrypt)))
             return {};
         std::vector<char> inTree(size_t(length), 0);
         if (pagesRemoved && !markPagesInTree(m_ctx, m_doc, &inTree))
@@ -304,13 +289,13 @@ public:
 private:
     // What the trailer reaches, into `kept`. With `pagesRemoved`, a page outside the tree is
     // marked in `outside` and not followed: what only it refers to stays out of the file.
-    bool reach(bool pagesRemoved, const std::vector<char>& inTree, std::vector<char>* kept,
-               std::vector<char>* outside, bool* anyOutside)
+    bool reach(bool pagesRemoved, const std::vector<char>& inTree, std::vector<char>* kept, std::vector<char>* outside,
+               bool* anyOutside)
     {
         const int length = int(kept->size());
         std::vector<int> numbers;
         pdf_obj* trailer = pdf_trailer(m_ctx, m_doc);
-        pushReferences(m_ctx, trailer, false, &numbers);
+        pushReferences(m_ctx, trailer, &numbers);
         while (!numbers.empty()) {
             const int num = numbers.back();
             numbers.pop_back();
@@ -331,7 +316,7 @@ private:
                 *anyOutside = true;
             } else {
                 (*kept)[size_t(num)] = 1;
-                pushReferences(m_ctx, obj, pdf_obj_num_is_stream(m_ctx, m_doc, num), &numbers);
+                pushReferencesButLength(m_ctx, obj, pdf_obj_num_is_stream(m_ctx, m_doc, num), &numbers);
             }
             pdf_drop_obj(m_ctx, obj);
         }
@@ -347,8 +332,7 @@ private:
             return false;
         const int64_t start = entry->stm_ofs;
         const bool isStream = pdf_obj_num_is_stream(m_ctx, m_doc, num);
-        const int64_t length =
-            isStream ? pdf_to_int64(m_ctx, pdf_dict_get(m_ctx, obj, PDF_NAME(Length))) : 0;
+        const int64_t length = isStream ? pdf_to_int64(m_ctx, pdf_dict_get(m_ctx, obj, PDF_NAME(Length))) : 0;
         if (!renumberReferences(m_ctx, m_doc, obj, renumber))
             return false;
         num = renumber[size_t(num)];

@@ -40,8 +40,8 @@ bool isChangedSinceOpening(pdf_document* doc, int num)
     return entry && inUse(*entry);
 }
 
-// Pushes the object numbers `obj` refers to, through its direct arrays and dictionaries. Only
-// direct objects are looked into, so nothing here resolves a reference (or throws).
+} // namespace
+
 void pushReferences(fz_context* ctx, pdf_obj* obj, std::vector<int>* numbers)
 {
     std::vector<pdf_obj*> pending{obj};
@@ -61,8 +61,6 @@ void pushReferences(fz_context* ctx, pdf_obj* obj, std::vector<int>* numbers)
         }
     }
 }
-
-} // namespace
 
 bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* reached)
 {

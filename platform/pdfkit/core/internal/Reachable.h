@@ -23,6 +23,10 @@ bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* rea
 // own objects are left alone: an update that frees them upsets other readers.)
 std::vector<int> unreachedNewObjects(pdf_document* doc, const std::vector<char>& reached);
 
+// Pushes the object numbers `obj` refers to, through its direct arrays and dictionaries. Only
+// direct objects are looked into, so nothing here resolves a reference (or throws).
+void pushReferences(fz_context* ctx, pdf_obj* obj, std::vector<int>* numbers);
+
 // Whether the file the document was read from holds object `num` (in use there).
 bool isInReadFile(pdf_document* doc, int num);
 
