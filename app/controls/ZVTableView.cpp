@@ -373,8 +373,8 @@ void ZVTableView::keyPressEvent(QKeyEvent* event)
 {
     QTreeView::keyPressEvent(event);
     // Home shows the list's top, the heading above its first row included.
-    if (event->key() == Qt::Key_Home && currentIndex().isValid()
-        && !isGroupRow(currentIndex()) && !rowBelowHeadingsFrom(indexAbove(currentIndex()), false).isValid())
+    if (event->key() == Qt::Key_Home && currentIndex().isValid() && !isGroupRow(currentIndex())
+        && !rowBelowHeadingsFrom(indexAbove(currentIndex()), false).isValid())
         verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 

@@ -72,7 +72,8 @@ WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& 
 }
 
 // None when the process began to end before the write made any file: then nothing was written.
-std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& payload, PDFSavingService::WriteGate& gate)
+std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& payload,
+                                                           PDFSavingService::WriteGate& gate)
 {
     PDFSavingService::WriteOutcome outcome;
     if (payload.change != ZVFileChange::none) {

@@ -124,9 +124,8 @@ void ZVAnnotationPropertyEdits::change(const std::shared_ptr<PDFAnnotation>& ann
         recordChange(annotation, keys[i], before[size_t(i)], annotation->valueForKeyPath(keys[i]));
 }
 
-void ZVAnnotationPropertyEdits::recordChange(const std::shared_ptr<PDFAnnotation>& annotation,
-                                             const QString& keyPath, const QVariant& oldValue,
-                                             const QVariant& newValue) const
+void ZVAnnotationPropertyEdits::recordChange(const std::shared_ptr<PDFAnnotation>& annotation, const QString& keyPath,
+                                             const QVariant& oldValue, const QVariant& newValue) const
 {
     if (!annotation || oldValue == newValue)
         return;

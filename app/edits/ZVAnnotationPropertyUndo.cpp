@@ -49,8 +49,7 @@ void ZVAnnotationPropertyUndo::watch(UndoManager* undo)
         NSUndoManagerDidCloseUndoGroupNotification, undo);
 }
 
-void ZVAnnotationPropertyUndo::registerStep(UndoManager* undo,
-                                            const std::shared_ptr<ZVAnnotationOldProperties>& values)
+void ZVAnnotationPropertyUndo::registerStep(UndoManager* undo, const std::shared_ptr<ZVAnnotationOldProperties>& values)
 {
     if (!undo || !values)
         return;

@@ -162,10 +162,10 @@ void YPDFView::setSelectedAnn(const std::shared_ptr<PDFAnnotation>& annotation)
         setNeedsDisplayForAnnotation(annotation);
     }
     clearSelection();
-    NotificationCenter::defaultCenter().post(kPDFViewSelectedAnnotationDidChangeNotification, this,
-                                             PDFViewSelectedAnnotationInfo{old ? old->page() : nullptr,
-                                                                           annotation ? annotation->page() : nullptr}
-                                                 .toUserInfo());
+    NotificationCenter::defaultCenter().post(
+        kPDFViewSelectedAnnotationDidChangeNotification, this,
+        PDFViewSelectedAnnotationInfo{old ? old->page() : nullptr, annotation ? annotation->page() : nullptr}
+            .toUserInfo());
 }
 
 void YPDFView::scrollAnnotationToVisible(const std::shared_ptr<PDFAnnotation>& annotation)

@@ -8,7 +8,7 @@
 namespace {
 
 // What `key` holds when it is a T; a default T otherwise (missing, or another type).
-template<typename T>
+template <typename T>
 T valueOf(const QVariantMap& userInfo, const QString& key)
 {
     const QVariant value = userInfo.value(key);

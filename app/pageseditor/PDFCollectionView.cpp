@@ -146,8 +146,9 @@ void PDFCollectionView::selectRows(const std::vector<int>& rows)
     std::vector<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [this](int row) { return row < 0 || row >= itemCount(); }),
-                 sorted.end());
+    sorted.erase(
+        std::remove_if(sorted.begin(), sorted.end(), [this](int row) { return row < 0 || row >= itemCount(); }),
+        sorted.end());
     QItemSelection selection;
     for (size_t first = 0; first < sorted.size();) {
         size_t last = first;

@@ -441,8 +441,9 @@ std::vector<int> PDFPagesEditor::insertPDFData(const QByteArray& data, int index
     if (!grid || !grid->pdfView() || index < 0 || index > grid->itemCount())
         return {};
     const auto pages = pagesFromData(data, grid);
-    auto rows = asOneStep(grid, tr("Paste Pages"),
-                          [&] { return PDFPageOperations::insertPages(grid->pdfView(), pages, index, tr("Paste Pages")); });
+    auto rows = asOneStep(grid, tr("Paste Pages"), [&] {
+        return PDFPageOperations::insertPages(grid->pdfView(), pages, index, tr("Paste Pages"));
+    });
     releaseSources();
     return rows;
 }

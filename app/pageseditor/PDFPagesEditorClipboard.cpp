@@ -159,8 +159,8 @@ bool PDFPagesEditor::canPaste() const
     const quint64 change = ClipboardFormats::changeCount();
     if (!m_clipboardAnswer || m_clipboardAnswer->change != change) {
         const QMimeData* data = QApplication::clipboard()->mimeData();
-        m_clipboardAnswer = ClipboardAnswer{
-            change, !readFiles(data).isEmpty() || (data && data->hasFormat(PagesEditor::kPDFMimeType))};
+        m_clipboardAnswer =
+            ClipboardAnswer{change, !readFiles(data).isEmpty() || (data && data->hasFormat(PagesEditor::kPDFMimeType))};
     }
     return m_clipboardAnswer->offersPages;
 }
@@ -287,7 +287,7 @@ void PDFPagesEditor::insertPastedPages(PastedPages pasted, int index, PDFCollect
     if (const auto document = grid->pdfView()->document())
         document->reservePages(int(m_pasteSource.pages.size()));
     m_insertion = std::make_unique<PDFPageOperations::PageInsertion>(grid->pdfView(), m_pasteSource.pages, index,
-                                                                tr("Paste Pages"));
+                                                                     tr("Paste Pages"));
     // The first pages go in at the next turn: making room for them is this step's work.
     MainQueue::afterInput([this] { continueInsertion(); }, this);
 }

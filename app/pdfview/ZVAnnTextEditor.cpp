@@ -125,8 +125,7 @@ void ZVAnnTextEditor::willClose()
     // Only an edit that leaves the note without text removes it: one the user emptied here, or a
     // note just made that the user gave no text. A note that came empty from a file, or that an
     // undo or redo put back on its way to its text, stays as it was.
-    const bool leftEmpty =
-        annotation->contents().isEmpty() && (!m_textBefore.isEmpty() || editsNewAnnotation());
+    const bool leftEmpty = annotation->contents().isEmpty() && (!m_textBefore.isEmpty() || editsNewAnnotation());
     if (leftEmpty && !removing && view)
         view->removeAnnotation(annotation);
     clearReferences();

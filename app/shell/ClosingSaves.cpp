@@ -142,8 +142,9 @@ ClosingSaves::FailureAnswer ClosingSaves::answerFailedSave(const std::shared_ptr
         return FailureAnswer::dropped;
     }
     alert.informativeText =
-        failure.text() + QStringLiteral("\n\nSave As\u2026 writes it into another file; Cancel keeps it open; Don't Save "
-                               "closes it without the changes made here.");
+        failure.text()
+        + QStringLiteral("\n\nSave As\u2026 writes it into another file; Cancel keeps it open; Don't Save "
+                         "closes it without the changes made here.");
     // In the order of the question asked before closing a changed document.
     alert.buttons = {QStringLiteral("Save As\u2026"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
     alert.escapeButton = 1;

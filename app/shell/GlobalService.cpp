@@ -265,7 +265,8 @@ void GlobalService::buildNextTab()
     if (m_filesToOpen.isEmpty())
         return;
     // Held by the step to come: should that step never run, the tab goes with it.
-    auto built = std::make_shared<std::unique_ptr<PDFContents>>(std::make_unique<PDFContents>(m_filesToOpen.constFirst()));
+    auto built =
+        std::make_shared<std::unique_ptr<PDFContents>>(std::make_unique<PDFContents>(m_filesToOpen.constFirst()));
     MainQueue::afterInput([this, built] { addBuiltTab(std::move(*built)); }, this);
 }
 

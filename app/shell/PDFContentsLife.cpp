@@ -49,8 +49,8 @@ void PDFContents::observeViews()
     for (ZVPDFView* view : {m_primaryPDFView.data(), m_secondaryPDFView.data()}) {
         VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentChanged,
                                           QString::fromLatin1(PDFViewDocumentChangedNotification), view);
-        for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange,
-                                    PDFView_DocumentOutlineDidChange})
+        for (const QString& name :
+             {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_DocumentOutlineDidChange})
             VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentContentChanged, name, view);
         VQNotificationCenter::addObserver(this, &PDFContents::onPDFDocumentURLChanged, PDFView_URLDidChange, view);
     }
@@ -290,7 +290,8 @@ std::vector<std::shared_ptr<ZVDocument>> PDFContents::documentsLeaving()
             continue;
         // A view of another tab still shows it: that one saves it when it lets it go.
         const QList<ZVPDFView*> sharing = view->viewsSharingDocument();
-        if (std::ranges::any_of(sharing, [&](ZVPDFView* other) { return std::ranges::find(panes, other) == panes.end(); }))
+        if (std::ranges::any_of(sharing,
+                                [&](ZVPDFView* other) { return std::ranges::find(panes, other) == panes.end(); }))
             continue;
         // What an open editor holds is part of the changes; the reading position goes with them.
         view->commitEditing();

@@ -75,8 +75,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         static_assert(kTitleColumn == 0 && kPageColumn == 1, "the titles are in column order");
-        return ZVTableView::columnTitle(section, orientation, role,
-                                        {PDFSidebarBookmarkContents::tr("Title"), PDFSidebarBookmarkContents::tr("Page")});
+        return ZVTableView::columnTitle(
+            section, orientation, role,
+            {PDFSidebarBookmarkContents::tr("Title"), PDFSidebarBookmarkContents::tr("Page")});
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override

@@ -359,8 +359,8 @@ void adoptOutlineInTurns(std::weak_ptr<PDFDocument> self, std::shared_ptr<Outlin
             // worker: let go here, with the event once it was handled, it held the window 30-40 ms,
             // each destination waiting for the document's lock that reading the pages' sizes holds.
             if (outline)
-                WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)->start(
-                    [outline = std::move(outline)]() mutable { outline.reset(); });
+                WorkerPool::named(QStringLiteral("PDFDocumentReaders"), 2)
+                    ->start([outline = std::move(outline)]() mutable { outline.reset(); });
             pending->oneDone();
         },
         Qt::QueuedConnection);
@@ -475,8 +475,7 @@ void PDFDocument::readPagesInBackground(QObject* receiver, std::function<void()>
         // Every page's size is known now: the pages parsed to find them, and whatever MuPDF parsed
         // with them (the whole object stream a page lies in), are parsed again only as they are
         // shown.
-        const int released =
-            releaseParsedObjectsInHolds(core.get(), [&] { return core->pageTreeGeneration == tree; });
+        const int released = releaseParsedObjectsInHolds(core.get(), [&] { return core->pageTreeGeneration == tree; });
         // Giving memory back holds the C library's heaps, the main thread's among them, for
         // 20-80 ms at 48,000 pages: worth it only where many megabytes went, never for a few.
         constexpr int kObjectsWorthGivingBack = 8192;

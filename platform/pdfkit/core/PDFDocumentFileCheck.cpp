@@ -695,7 +695,8 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
-        const bool readThrough = readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e);
+        const bool readThrough =
+            readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e);
         // A file written whole was parsed object by object (hundreds of megabytes for a long
         // document), all freed by now but kept by the C library in this thread's heap: given back,
         // as the write gave back what it held.

@@ -331,7 +331,8 @@ void PDFDocument::beginFindString(const QString& string, int options)
                     continue;
                 }
                 state->nextRange = 0;
-                center.post(PDFDocumentDidBeginPageFindNotification, this, PDFDocumentPageIndexInfo{index}.toUserInfo());
+                center.post(PDFDocumentDidBeginPageFindNotification, this,
+                            PDFDocumentPageIndexInfo{index}.toUserInfo());
                 if (!live())
                     return; // an observer cancelled the search
             } else if (d->pageListGeneration != state->pageListGeneration && indexForPage(state->currentPage) < 0) {

@@ -239,10 +239,9 @@ int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* 
     if (!core->backingFile || size < kAdoptedUpdate)
         return -1;
     BackingFile* file = core->backingFile.get();
-    const int released =
-        adoptAppendedUpdate(ctx(), core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
-                            size_t(original.size()), update, size,
-                            [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); });
+    const int released = adoptAppendedUpdate(
+        ctx(), core->doc, reinterpret_cast<const unsigned char*>(original.constData()), size_t(original.size()), update,
+        size, [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); });
     return released < 0 ? -1 : released + releaseParsedObjects(ctx(), core->doc);
 }
 
@@ -411,8 +410,8 @@ struct SerialiseJob {
     // packing numbers them anew, into `renumbered`. `appendedTo` receives the size of the opened
     // bytes where an update was appended to them; `whole` asks for the whole file in any case.
     // `released` receives how many objects an update taken into the document's bytes let go.
-    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo,
-                     bool whole, int* released) const
+    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo, bool whole,
+                     int* released) const
     {
         auto fail = [error](PDFErrorKind kind, const QString& why) {
             if (error)

@@ -28,10 +28,10 @@ enum class PDFErrorKind {
     WrittenPageCountDiffers,
     WrittenNotAPage,
     WrittenPageTreeDiffers, // its page tree does not list the document's pages in their order
-    WrittenContentLost, // a page's content is gone: a damaged file lost it in its repair
-    WrittenTextDiffers, // a page reads as other text than the document showed
+    WrittenContentLost,     // a page's content is gone: a damaged file lost it in its repair
+    WrittenTextDiffers,     // a page reads as other text than the document showed
     WrittenAnnotationsDiffer,
-    WrittenLooksDiffer, // a page's annotations or fonts read as other objects than the document showed
+    WrittenLooksDiffer,  // a page's annotations or fonts read as other objects than the document showed
     WrittenStreamBroken, // a stream that decoded before does not decode now
 };
 

@@ -50,8 +50,7 @@ inline const QString PDFDocumentDidBeginWriteNotification = QStringLiteral("PDFD
 inline const QString PDFDocumentDidEndWriteNotification = QStringLiteral("PDFDocumentDidEndWriteNotification");
 // Posted when the outline read ahead on a worker (readPagesInBackground) has become the
 // document's: outlineRoot answers it from then on without reading.
-inline const QString PDFDocumentOutlineDidLoadNotification =
-    QStringLiteral("PDFDocumentOutlineDidLoadNotification");
+inline const QString PDFDocumentOutlineDidLoadNotification = QStringLiteral("PDFDocumentOutlineDidLoadNotification");
 
 // Posted by the document when its page list or a page's geometry changed (insert, remove,
 // exchange, rotation, boxes); userInfo PDFDocumentPageIndexKey is the first index affected.

@@ -1314,7 +1314,8 @@ void PDFView::paintScrollBarCorner()
         return;
     QStyleOption option;
     option.initFrom(v);
-    option.rect = QRect(QPoint(v->mapTo(this, QPoint()).x(), h->mapTo(this, QPoint()).y()), QSize(v->width(), h->height()));
+    option.rect =
+        QRect(QPoint(v->mapTo(this, QPoint()).x(), h->mapTo(this, QPoint()).y()), QSize(v->width(), h->height()));
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_PanelScrollAreaCorner, &option, &painter, this);
 }

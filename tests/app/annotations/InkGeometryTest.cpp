@@ -133,7 +133,8 @@ TEST(InkGeometry, DisplayRectCoversStrokesBeyondTheBounds)
     // Thin lines count as 1 wide: (-6.1, 3.9, 27.2, 2.2) -> (93, 203, 29, 4).
     zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 0.25, paths), QRectF(93, 200, 29, 10));
     // Strokes reaching below and above the bounds.
-    zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {polyline({{2, -6}, {8, 14}})}), QRectF(100, 192, 10, 24));
+    zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {polyline({{2, -6}, {8, 14}})}),
+                       QRectF(100, 192, 10, 24));
     zvtest::expectRect(ZVInkDisplayRect(QRectF(100, 200, 10, 10), 2, {}), QRectF(100, 200, 10, 10));
 }
 

@@ -642,14 +642,13 @@ TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIs
     std::vector<qint64> countsAfterFailures;
     QString lastFailure;
     std::vector<PDFErrorKind> kinds;
-    QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                     [&](const QUrl&, const ZVSaveFailure& failure) {
-                         if (failure) {
-                             countsAfterFailures.push_back(document->numberOfChanges());
-                             kinds.push_back(failure.error.kind);
-                             lastFailure = failure.text();
-                         }
-                     });
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const ZVSaveFailure& failure) {
+        if (failure) {
+            countsAfterFailures.push_back(document->numberOfChanges());
+            kinds.push_back(failure.error.kind);
+            lastFailure = failure.text();
+        }
+    });
 
     ASSERT_TRUE(service->addTask(document));
     // A change made while the first attempt runs.
@@ -686,11 +685,10 @@ TEST_F(SavingServiceTest, ADocumentStillLockedFailsAsLockedNotAsDamaged)
     document->setNumberOfOtherChanges(1);
     RecordingAlerts alerts;
     std::vector<PDFErrorKind> kinds;
-    QObject::connect(service.get(), &PDFSavingService::taskDidFinish,
-                     [&](const QUrl&, const ZVSaveFailure& failure) {
-                         if (failure)
-                             kinds.push_back(failure.error.kind);
-                     });
+    QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const ZVSaveFailure& failure) {
+        if (failure)
+            kinds.push_back(failure.error.kind);
+    });
 
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service));
@@ -760,8 +758,8 @@ TEST(AtomicFileWrite, TheReplacedFilesAreLetGo)
     const qsizetype before = openFiles();
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(ZVWriteFileAtomically(target, QByteArray(1 << 20, char('a' + i))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openFiles() == before; }, 5000)) << openFiles() << " open, " << before
-                                                                             << " before";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openFiles() == before; }, 5000))
+        << openFiles() << " open, " << before << " before";
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray(1 << 20, 'e'));
@@ -875,8 +873,8 @@ TEST(AtomicFileWrite, AWriteTakesItsFirstBytesFromAFileThatHoldsThem)
 
     if (!sharesBlocks(dir->path()))
         GTEST_SKIP() << "the temporary folder's file system shares no blocks";
-    ASSERT_TRUE(ZVWriteFileAtomically(target, bytes, nullptr, {}, nullptr, ZVSharedPrefix{source.handle(), opened}) ==
-                ZVAtomicWriteResult::written);
+    ASSERT_TRUE(ZVWriteFileAtomically(target, bytes, nullptr, {}, nullptr, ZVSharedPrefix{source.handle(), opened})
+                == ZVAtomicWriteResult::written);
     EXPECT_TRUE(firstBlockShared(target));
 }
 

@@ -35,7 +35,9 @@ TEST_F(NotificationInfo, AnnotationPayloadReadsWhatItHolds)
         {"full", PDFViewAnnotationInfo{annotation, page}.toUserInfo(), annotation, page},
         {"no page", PDFViewAnnotationInfo{annotation, nullptr}.toUserInfo(), annotation, nullptr},
         {"missing annotation", {{kPDFViewPageKey, QVariant::fromValue(page)}}, nullptr, page},
-        {"wrong types", {{kPDFViewAnnotationKey, QVariant::fromValue(page)}, {kPDFViewPageKey, wrongType}}, nullptr,
+        {"wrong types",
+         {{kPDFViewAnnotationKey, QVariant::fromValue(page)}, {kPDFViewPageKey, wrongType}},
+         nullptr,
          nullptr},
     };
     for (const Case& c : cases) {
@@ -57,7 +59,9 @@ TEST_F(NotificationInfo, SelectedAnnotationPayloadReadsWhatItHolds)
         {"full", PDFViewSelectedAnnotationInfo{oldPage, page}.toUserInfo(), oldPage, page},
         {"nothing selected before", PDFViewSelectedAnnotationInfo{nullptr, page}.toUserInfo(), nullptr, page},
         {"missing page", {{kPDFViewOldPageKey, QVariant::fromValue(oldPage)}}, oldPage, nullptr},
-        {"wrong type", {{kPDFViewOldPageKey, wrongType}, {kPDFViewPageKey, QVariant::fromValue(annotation)}}, nullptr,
+        {"wrong type",
+         {{kPDFViewOldPageKey, wrongType}, {kPDFViewPageKey, QVariant::fromValue(annotation)}},
+         nullptr,
          nullptr},
     };
     for (const Case& c : cases) {

@@ -71,8 +71,10 @@ TEST(PointerOnTurnedPages, AClickMadeTextBoxLooksTheSameOnEveryTurn)
             upright = box->bounds().size();
         EXPECT_NEAR(upright.width(), 100, 0.01);
         const QPointF clickOnScreen = h.at(index, click);
-        zvtest::expectRect(onScreen, QRectF(clickOnScreen.x() - 5 * scale, clickOnScreen.y() - upright.height() * scale / 2,
-                                        upright.width() * scale, upright.height() * scale), 1.0);
+        zvtest::expectRect(onScreen,
+                           QRectF(clickOnScreen.x() - 5 * scale, clickOnScreen.y() - upright.height() * scale / 2,
+                                  upright.width() * scale, upright.height() * scale),
+                           1.0);
         h.view->setSelectedAnn(nullptr);
     }
 }
@@ -261,7 +263,7 @@ TEST(PointerOnTurnedPages, AStampIsHitWhereReadersDrawIt)
         const QString saved = h.dir.filePath(QStringLiteral("resized-%1-%2.pdf").arg(s.index).arg(s.rect.y()));
         ASSERT_TRUE(h.view->document()->writeToFile(saved));
         zvtest::expectRect(blackInPopplersDrawing(saved, *page, s.index, saved, reach.adjusted(0, 0, 12, 12)),
-                       after.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), 1.5);
+                           after.intersected(page->boundsForBox(kPDFDisplayBoxCropBox)), 1.5);
     }
     h.view->setSelectedAnn(nullptr);
 }

@@ -215,14 +215,14 @@ bool isDarkGrey(QRgb c)
 qreal topOfInk(const QString& pdf, const QRectF& area, const std::function<bool(QRgb)>& kind, bool mupdf)
 {
     const QString png = pdf + (mupdf ? QStringLiteral(".mupdf.png") : QStringLiteral(".poppler.png"));
-    const int status = mupdf ? zvtest::runTool(QStringLiteral("mutool"),
-                                               {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                                QStringLiteral("144"), QStringLiteral("-o"), png, pdf, QStringLiteral("1")})
-                             : zvtest::runTool(QStringLiteral("pdftoppm"),
-                                               {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
-                                                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
-                                                png.chopped(4)});
+    const int status =
+        mupdf ? zvtest::runTool(QStringLiteral("mutool"),
+                                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                 QStringLiteral("144"), QStringLiteral("-o"), png, pdf, QStringLiteral("1")})
+              : zvtest::runTool(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"), QStringLiteral("1"),
+                                 QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                 QStringLiteral("-png"), pdf, png.chopped(4)});
     if (status != 0)
         return area.top() - 1;
     const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
@@ -705,15 +705,16 @@ TEST_F(AnnotationEditorsTest, ATextBoxNearThePagesEndGrowsUpwardsAndShowsEveryWo
         QPlainTextEdit* field = editor->textField();
         for (const QString& word : words.split(QLatin1Char(' '))) {
             QTest::keyClicks(field, word + QLatin1Char(' '));
-            ASSERT_EQ(field->verticalScrollBar()->maximum(), 0) << "every line shows in the field, typing "
-                                                                  << word.toStdString();
+            ASSERT_EQ(field->verticalScrollBar()->maximum(), 0)
+                << "every line shows in the field, typing " << word.toStdString();
         }
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClick(field, Qt::Key_Escape);
         drainEvents();
         ASSERT_EQ(box->contents(), words);
         const QRectF grown = box->bounds();
-        EXPECT_TRUE(c.crop.contains(grown)) << "inside the crop box: " << grown.x() << " " << grown.y() << " " << grown.right() << " " << grown.bottom();
+        EXPECT_TRUE(c.crop.contains(grown)) << "inside the crop box: " << grown.x() << " " << grown.y() << " "
+                                            << grown.right() << " " << grown.bottom();
         EXPECT_GT(grown.height(), 40) << "grown for its lines";
         EXPECT_LT(grown.y(), c.click.y()) << "over the place clicked";
 
@@ -803,7 +804,8 @@ TEST_F(AnnotationEditorsTest, RedoPutsBackANoteOrTextBoxWithoutAnEditorAndKeepsT
         drainEvents();
 
         ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
-        const auto saved = QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
+        const auto saved =
+            QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(pdfString(saved[0].value(QStringLiteral("/Contents"))), QStringLiteral("remember me"));
     }
@@ -903,7 +905,8 @@ TEST_F(AnnotationEditorsTest, AnEditorOpenedByAnUndoneDeletionHandsTheUndoKeysTo
         EXPECT_EQ(made->contents(), QStringLiteral("first words"));
         EXPECT_EQ(undo->redoActionName(), QStringLiteral("Delete Annotation"));
         ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
-        const auto saved = QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
+        const auto saved =
+            QpdfObjects(shown.path).annotations(0, note ? QStringLiteral("/Text") : QStringLiteral("/FreeText"));
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(pdfString(saved[0].value(QStringLiteral("/Contents"))), QStringLiteral("first words"));
     }

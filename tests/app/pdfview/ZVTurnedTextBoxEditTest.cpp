@@ -157,7 +157,8 @@ QRect darkBox(const QImage& image, const QRect& area)
 QImage popplerInk(const QString& pdf, const QRectF& area)
 {
     const QString stem = pdf + QStringLiteral(".shown");
-    if (zvtest::runTool(QStringLiteral("pdftoppm"), {"-r", "144", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, stem})
+    if (zvtest::runTool(QStringLiteral("pdftoppm"),
+                        {"-r", "144", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, stem})
         != 0)
         return {};
     const QImage image = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);

@@ -19,7 +19,6 @@ std::string text(char* owned)
     return held ? std::string(held.get()) : std::string();
 }
 
-
 } // namespace
 
 TEST(Geometry, ClampPointToRect)

@@ -390,9 +390,9 @@ TEST(PDFDocumentFile, WrittenFileCheckOfAnAppendedUpdateLooksAtWhatItChanged)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("source.pdf"));
-    const QByteArray original =
-        zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-                             pageObject(), pageObject(), pageObject()});
+    const QByteArray original = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                                     pageObject(), pageObject(), pageObject()});
     ASSERT_TRUE(writeFile(source, original));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -410,8 +410,7 @@ TEST(PDFDocumentFile, WrittenFileCheckOfAnAppendedUpdateLooksAtWhatItChanged)
     const qsizetype annots = written.indexOf("/Annots[", update);
     ASSERT_GT(annots, 0);
     const QByteArray list = written.mid(annots, written.indexOf(']', annots) - annots + 1);
-    const QByteArray squareLost =
-        replacedAfter(written, update, list, "/Annots[]" + QByteArray(list.size() - 9, ' '));
+    const QByteArray squareLost = replacedAfter(written, update, list, "/Annots[]" + QByteArray(list.size() - 9, ' '));
     struct Case {
         const char* name;
         QByteArray bytes;

@@ -108,9 +108,8 @@ TEST(PageCopy, PagesOfSeveralRunsComeInTheOrderAsked)
     auto text = openFixture("text.pdf"); // four pages
     auto forms = openFixture("forms.pdf");
     ASSERT_TRUE(text && forms && text->pageCount() >= 4);
-    const std::vector<std::shared_ptr<PDFPage>> asked{text->pageAtIndex(2), text->pageAtIndex(0),
-                                                      forms->pageAtIndex(0), text->pageAtIndex(3),
-                                                      text->pageAtIndex(3), text->pageAtIndex(1)};
+    const std::vector<std::shared_ptr<PDFPage>> asked{text->pageAtIndex(2), text->pageAtIndex(0), forms->pageAtIndex(0),
+                                                      text->pageAtIndex(3), text->pageAtIndex(3), text->pageAtIndex(1)};
     auto copy = PDFDocument::documentWithData(PDFPage::dataRepresentationOfPages(asked));
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->pageCount(), int(asked.size()));

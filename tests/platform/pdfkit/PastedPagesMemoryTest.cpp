@@ -22,8 +22,8 @@ struct PasteCase {
     const char* name;
     const char* target;
     const char* source;
-    int pages;           // how many of the source's first pages are pasted
-    bool appendsToFile;  // the save appends an update to the file (else it writes it whole)
+    int pages;          // how many of the source's first pages are pasted
+    bool appendsToFile; // the save appends an update to the file (else it writes it whole)
 };
 
 void PrintTo(const PasteCase& c, std::ostream* os)

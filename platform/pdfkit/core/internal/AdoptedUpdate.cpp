@@ -196,8 +196,7 @@ int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
     }
 
     // The update's section goes between the table of changes and the file's own sections.
-    std::memmove(&doc->xref_sections[2], &doc->xref_sections[1],
-                 size_t(doc->num_xref_sections - 1) * sizeof(pdf_xref));
+    std::memmove(&doc->xref_sections[2], &doc->xref_sections[1], size_t(doc->num_xref_sections - 1) * sizeof(pdf_xref));
     pdf_xref& section = doc->xref_sections[1];
     section = pdf_xref{};
     section.num_objects = highest + 1;

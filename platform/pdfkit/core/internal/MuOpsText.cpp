@@ -28,12 +28,14 @@ fz_stext_page* extractText(fz_context* ctx, Load load, fz_cookie* cookie, MuErro
 
 fz_stext_page* extractPageText(fz_context* ctx, pdf_document* doc, int number, MuError* e, fz_cookie* cookie)
 {
-    return extractText(ctx, [&] { return loadContentsPage(ctx, doc, number); }, cookie, e);
+    return extractText(
+        ctx, [&] { return loadContentsPage(ctx, doc, number); }, cookie, e);
 }
 
 fz_stext_page* extractPageTextOf(fz_context* ctx, pdf_document* doc, pdf_obj* page, int number, MuError* e)
 {
-    return extractText(ctx, [&] { return loadContentsPageOf(ctx, doc, page, number); }, nullptr, e);
+    return extractText(
+        ctx, [&] { return loadContentsPageOf(ctx, doc, page, number); }, nullptr, e);
 }
 
 } // namespace zvmu

@@ -16,7 +16,7 @@ namespace zvmu {
 // Told by the objects' kinds and dictionaries, without decoding a stream, so reading them costs
 // little where a page's annotations are first read.
 struct PageLooks {
-    std::vector<std::pair<int, uint64_t>> appearances; // object number (0: none), appearance
+    std::vector<std::pair<int, uint64_t>> appearances;   // object number (0: none), appearance
     std::vector<std::pair<std::string, uint64_t>> fonts; // by resource name, sorted
 };
 

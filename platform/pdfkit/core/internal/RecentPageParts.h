@@ -22,7 +22,10 @@ void forgetRecentListsOf(const zvmu::DocCore* core);
 template <typename Part>
 class RecentPageParts {
 public:
-    explicit RecentPageParts(std::size_t capacity) : m_capacity(capacity) {}
+    explicit RecentPageParts(std::size_t capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     void keep(const zvmu::DocCore* core, std::shared_ptr<const Part> part)
     {

@@ -17,9 +17,9 @@ namespace zvmu {
 // How far the reading of the file's references has come, and what the file's pages showed when
 // first read. Under the document's lock.
 struct ReferenceScan {
-    int next = 1;    // the next object number to read
-    int end = -1;    // the length of the table read (set at the first step)
-    int highest = 0; // the highest object number referred to so far
+    int next = 1;                        // the next object number to read
+    int end = -1;                        // the length of the table read (set at the first step)
+    int highest = 0;                     // the highest object number referred to so far
     std::vector<char> objectStreamsRead; // by object number
     bool done = false;
     bool numbered = false; // new objects are numbered above `highest`

@@ -72,8 +72,7 @@ bool keepStreamsOf(fz_context* c, pdf_obj* page)
 
 // The object `load` gives for `key` (a page index or an object number), its streams kept. One
 // that cannot be loaded is not written either.
-bool keepStreamsOfLoaded(fz_context* c, pdf_document* doc, int key,
-                         pdf_obj* (*load)(fz_context*, pdf_document*, int))
+bool keepStreamsOfLoaded(fz_context* c, pdf_document* doc, int key, pdf_obj* (*load)(fz_context*, pdf_document*, int))
 {
     pdf_obj* obj = nullptr;
     int changed = 0;

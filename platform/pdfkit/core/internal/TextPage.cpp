@@ -134,7 +134,6 @@ SearchText SearchText::fromText(QString text)
     return search;
 }
 
-
 int TextPage::indexAt(QPointF p) const
 {
     for (size_t i = 0; i < m_chars.size(); ++i) {
