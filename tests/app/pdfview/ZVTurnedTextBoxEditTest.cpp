@@ -298,10 +298,9 @@ TEST(ZVTurnedTextBoxEdit, ABoxAroundOneLetterGrowsAlongItsOwnLines)
         EXPECT_GT(along, 50) << "the words fit on its line";
         EXPECT_NEAR(across, level ? before.height() : before.width(), 0.01);
         EXPECT_TRUE(pageBox.contains(grown));
-        for (const LetterBox& other : boxes) {
-            if (other.rotate != letter.rotate)
-                EXPECT_FALSE(grown.intersects(other.rect)) << "over the box turned " << other.rotate;
-        }
+        for (const LetterBox& other : boxes)
+            EXPECT_TRUE(other.rotate == letter.rotate || !grown.intersects(other.rect))
+                << "over the box turned " << other.rotate;
 
         ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
         const QpdfObjects pdf(shown.path);

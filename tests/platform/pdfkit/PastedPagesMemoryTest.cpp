@@ -108,8 +108,7 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     ASSERT_EQ(back->pageCount(), had + c.pages - 1);
     EXPECT_EQ(back->pageAtIndex(last - 1)->string(), lastText);
     EXPECT_EQ(back->pageAtIndex(last - 1)->annotations().size(), lastAnnotations + 1);
-    if (c.pages > 2)
-        EXPECT_NE(back->pageAtIndex(had)->string(), firstText) << "the removed page is still there";
+    EXPECT_TRUE(c.pages <= 2 || back->pageAtIndex(had)->string() != firstText) << "the removed page is still there";
 }
 
 INSTANTIATE_TEST_SUITE_P(
