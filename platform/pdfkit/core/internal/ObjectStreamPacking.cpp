@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zvmu {
@@ -125,39 +126,56 @@ bool isPageDictionary(fz_context* ctx, pdf_obj* obj)
     return pdf_is_dict(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
 }
 
-// Cuts every reference to a page in `outside` from `obj`'s direct arrays and dictionaries:
-// references in arrays (destinations) become null, dictionary entries go.
-bool cutReferences(fz_context* ctx, pdf_obj* obj, const std::vector<char>& outside)
+// Puts `replace(reference)` in place of every reference in `obj`'s direct arrays and dictionaries
+// for which it answers an object (owned), and leaves those it answers none for; with
+// `takeNullEntriesOut`, a dictionary entry whose replacement is null goes instead. (An optional:
+// MuPDF's null object is the null pointer.)
+template <typename Replace>
+bool replaceReferences(fz_context* ctx, pdf_obj* obj, bool takeNullEntriesOut, Replace replace)
 {
-    auto isOutside = [&](pdf_obj* o) {
-        const int num = pdf_to_num(ctx, o);
-        return pdf_is_indirect(ctx, o) && num > 0 && size_t(num) < outside.size() && outside[size_t(num)];
-    };
     std::vector<pdf_obj*> pending{obj};
     return tryMu(ctx, [&] {
         while (!pending.empty()) {
             pdf_obj* o = pending.back();
             pending.pop_back();
-            if (pdf_is_indirect(ctx, o))
-                continue;
-            if (pdf_is_array(ctx, o)) {
+            if (pdf_is_array(ctx, o) && !pdf_is_indirect(ctx, o)) {
                 for (int i = 0, n = pdf_array_len(ctx, o); i < n; ++i) {
                     pdf_obj* item = pdf_array_get(ctx, o, i);
-                    if (isOutside(item))
-                        pdf_array_put(ctx, o, i, PDF_NULL);
+                    const std::optional<pdf_obj*> other =
+                        pdf_is_indirect(ctx, item) ? replace(item) : std::optional<pdf_obj*>();
+                    if (other)
+                        pdf_array_put_drop(ctx, o, i, *other);
                     else
                         pending.push_back(item);
                 }
-            } else if (pdf_is_dict(ctx, o)) {
+            } else if (pdf_is_dict(ctx, o) && !pdf_is_indirect(ctx, o)) {
                 for (int i = pdf_dict_len(ctx, o) - 1; i >= 0; --i) {
                     pdf_obj* value = pdf_dict_get_val(ctx, o, i);
-                    if (isOutside(value))
+                    const std::optional<pdf_obj*> other =
+                        pdf_is_indirect(ctx, value) ? replace(value) : std::optional<pdf_obj*>();
+                    if (other && takeNullEntriesOut && pdf_is_null(ctx, *other)) {
+                        pdf_drop_obj(ctx, *other);
                         pdf_dict_del(ctx, o, pdf_dict_get_key(ctx, o, i));
-                    else
+                    } else if (other) {
+                        pdf_dict_put_drop(ctx, o, pdf_dict_get_key(ctx, o, i), *other);
+                    } else {
                         pending.push_back(value);
+                    }
                 }
             }
         }
+    });
+}
+
+// Cuts every reference to a page in `outside` from `obj`'s direct arrays and dictionaries:
+// references in arrays (destinations) become null, dictionary entries go.
+bool cutReferences(fz_context* ctx, pdf_obj* obj, const std::vector<char>& outside)
+{
+    return replaceReferences(ctx, obj, true, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
+        const int num = pdf_to_num(ctx, o);
+        if (num > 0 && size_t(num) < outside.size() && outside[size_t(num)])
+            return PDF_NULL;
+        return std::nullopt;
     });
 }
 
@@ -166,36 +184,10 @@ bool cutReferences(fz_context* ctx, pdf_obj* obj, const std::vector<char>& outsi
 // object the file does not hold always did).
 bool renumberReferences(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::vector<int>& renumber)
 {
-    auto newReference = [&](pdf_obj* o) {
+    return replaceReferences(ctx, obj, false, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
         const int num = pdf_to_num(ctx, o);
         const int now = num > 0 && size_t(num) < renumber.size() ? renumber[size_t(num)] : 0;
         return now > 0 ? pdf_new_indirect(ctx, doc, now, 0) : PDF_NULL;
-    };
-    std::vector<pdf_obj*> pending{obj};
-    return tryMu(ctx, [&] {
-        while (!pending.empty()) {
-            pdf_obj* o = pending.back();
-            pending.pop_back();
-            if (pdf_is_indirect(ctx, o))
-                continue;
-            if (pdf_is_array(ctx, o)) {
-                for (int i = 0, n = pdf_array_len(ctx, o); i < n; ++i) {
-                    pdf_obj* item = pdf_array_get(ctx, o, i);
-                    if (pdf_is_indirect(ctx, item))
-                        pdf_array_put_drop(ctx, o, i, newReference(item));
-                    else
-                        pending.push_back(item);
-                }
-            } else if (pdf_is_dict(ctx, o)) {
-                for (int i = 0, n = pdf_dict_len(ctx, o); i < n; ++i) {
-                    pdf_obj* value = pdf_dict_get_val(ctx, o, i);
-                    if (pdf_is_indirect(ctx, value))
-                        pdf_dict_put_drop(ctx, o, pdf_dict_get_key(ctx, o, i), newReference(value));
-                    else
-                        pending.push_back(value);
-                }
-            }
-        }
     });
 }
 
