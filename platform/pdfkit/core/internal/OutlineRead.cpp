@@ -276,22 +276,10 @@ bool readFirstTitle(fz_context* ctx, pdf_obj* first, char* title, size_t size)
 
 using namespace zvmu;
 
-std::shared_ptr<OutlineRead> readOutline(const DocCorePtr& core)
-{
-    auto read = std::make_shared<OutlineRead>();
-    read->core = core;
-    pdf_obj* first;
-    {
-        std::lock_guard lock(core->mutex);
-        read->pageTreeGeneration = core->pageTreeGeneration;
-        first = outlinesFirst(ctx(), core->doc);
-    }
-    if (first)
-        Walker{core, *read, {}, kMaxItems, std::make_unique<RawItem>(), {}}.walk(-1, first, 0);
-    return read;
-}
+namespace {
 
-std::shared_ptr<OutlineRead> readOutlinePreview(const DocCorePtr& core)
+// The outline's items, with the pages of those down to `targetDepth` (0: the top level's).
+std::shared_ptr<OutlineRead> readOutlineWithTargetsTo(const DocCorePtr& core, int targetDepth)
 {
     auto read = std::make_shared<OutlineRead>();
     read->core = core;
@@ -303,8 +291,20 @@ std::shared_ptr<OutlineRead> readOutlinePreview(const DocCorePtr& core)
     }
     if (first) {
         Walker walker{core, *read, {}, kMaxItems, std::make_unique<RawItem>(), {}};
-        walker.targetDepth = 0;
+        walker.targetDepth = targetDepth;
         walker.walk(-1, first, 0);
     }
     return read;
+}
+
+} // namespace
+
+std::shared_ptr<OutlineRead> readOutline(const DocCorePtr& core)
+{
+    return readOutlineWithTargetsTo(core, kMaxDepth);
+}
+
+std::shared_ptr<OutlineRead> readOutlinePreview(const DocCorePtr& core)
+{
+    return readOutlineWithTargetsTo(core, 0);
 }
