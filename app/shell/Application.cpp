@@ -23,6 +23,7 @@
 int zelvadoMain(int argc, char** argv)
 {
     HeapTuning::mergeFreedBlocksAsTheyGo();
+    HeapTuning::giveBackFreeHeapEnds();
     // The desktop's token for this launch; the platform plugin consumes it when the
     // application object is made, and a launch that hands its files over passes it on.
     const QStringList launchEnvironment = OpenFileMessage::currentLaunchEnvironment();

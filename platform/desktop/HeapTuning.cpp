@@ -17,4 +17,14 @@ void mergeFreedBlocksAsTheyGo()
 #endif
 }
 
+void giveBackFreeHeapEnds()
+{
+#ifdef __GLIBC__
+    // Setting either fixes both: the C library stops adjusting them itself. The mapping limit
+    // matches the one MuPDF's own allocator and page images already use.
+    mallopt(M_MMAP_THRESHOLD, int(kOwnMappingFrom));
+    mallopt(M_TRIM_THRESHOLD, int(kFreeHeapEndKept));
+#endif
+}
+
 } // namespace HeapTuning
