@@ -37,13 +37,15 @@ std::size_t residentBytes(std::uintptr_t low, std::uintptr_t high)
 TEST(HeapTuning, FreedSmallBlocksAreMergedAsTheyGo)
 {
     HeapTuning::mergeFreedBlocksAsTheyGo();
+    // Threads of tests run before this one may have left blocks in their heaps' fast bins.
+    const std::size_t before = mallinfo2().fsmblks;
     // More than the per-thread cache keeps of a size: the rest would wait in the fast bins.
     std::vector<void*> blocks;
     for (int i = 0; i < 2000; ++i)
         blocks.push_back(std::malloc(40));
     for (void* block : blocks)
         std::free(block);
-    EXPECT_EQ(mallinfo2().fsmblks, 0u) << "bytes kept in fast bins";
+    EXPECT_LE(mallinfo2().fsmblks, before) << "bytes kept in fast bins";
 }
 
 TEST(HeapTuning, AWorkersFreedMemoryDoesNotStayResident)
