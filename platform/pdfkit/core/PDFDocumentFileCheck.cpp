@@ -444,7 +444,11 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
         }
         // The checks below were gathered for the pages the update holds only: a file that is not
         // that update is not what was written.
-        if (out->updateBase > 0 && out->changedTree.known && !updateOfOpenedBytes)
+        // Nothing after those bytes is a whole file too, where the document changed nothing the
+        // update would have held (a save or Save As of an unchanged document).
+        const bool openedBytesAlone = doc->file_size == out->updateBase && out->changedTree.nodes.empty()
+                                      && out->changedTree.pages.empty();
+        if (out->updateBase > 0 && out->changedTree.known && !updateOfOpenedBytes && !openedBytesAlone)
             out->treeDiffers = true;
         if (!pdf_was_repaired(c, doc)) {
             if (updateOfOpenedBytes)

@@ -433,4 +433,33 @@ TEST(PDFDocumentFile, WrittenFileCheckOfAnAppendedUpdateLooksAtWhatItChanged)
     }
 }
 
+// A document with nothing changed writes the bytes it was opened from, with no update after them:
+// once it has mapped every page (a search, the read-ahead), that is still its file whole, as Save
+// As of an unread document is. A document that did change is not its opened bytes alone.
+TEST(PDFDocumentFile, WrittenFileCheckAcceptsTheOpenedBytesOnlyWhereNothingChanged)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("source.pdf"));
+    const QByteArray original = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                                     pageObject(), pageObject()});
+    ASSERT_TRUE(writeFile(source, original));
+    const QString copy = dir->filePath(QStringLiteral("copy.pdf"));
+    for (const bool changed : {false, true}) {
+        auto document = PDFDocument::documentWithFile(source);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(readAhead(*document));
+        if (changed)
+            document->pageAtIndex(1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
+        const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+        const QByteArray written = document->dataRepresentation();
+        EXPECT_EQ(written == original, !changed);
+        ASSERT_TRUE(writeFile(copy, written));
+        PDFError error;
+        EXPECT_TRUE(check(copy, &error)) << "changed " << changed << ": " << error.message.toStdString();
+        ASSERT_TRUE(writeFile(copy, original));
+        EXPECT_EQ(check(copy, &error), !changed) << "changed " << changed;
+    }
+}
+
 } // namespace
