@@ -10,10 +10,12 @@
 #include "pdfkit/core/internal/ReferenceCeiling.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
+#include "pdfkit/core/internal/WrittenObjects.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 using namespace zvmu;
 
@@ -106,44 +108,6 @@ bool isInUse(const pdf_xref_entry& entry)
 int annotCount(fz_context* c, pdf_obj* page)
 {
     return pdf_array_len(c, pdf_dict_get(c, page, PDF_NAME(Annots)));
-}
-
-// MuPDF reads a broken stream as far as it decodes and only warns; the stream says it stopped.
-bool streamDecodes(fz_context* c, pdf_document* doc, int num)
-{
-    fz_stream* stream = nullptr;
-    fz_buffer* buffer = nullptr;
-    int truncated = 0;
-    fz_var(stream);
-    fz_var(buffer);
-    fz_var(truncated);
-    fz_try(c)
-    {
-        stream = pdf_open_stream_number(c, doc, num);
-        buffer = fz_read_best(c, stream, 0, &truncated, 0);
-        truncated = truncated || stream->error;
-    }
-    fz_always(c)
-    {
-        fz_drop_buffer(c, buffer);
-        fz_drop_stream(c, stream);
-    }
-    fz_catch(c) truncated = 1;
-    return !truncated;
-}
-
-// A stream of the written file is decoded through its filters, so a stream written with a
-// filter its bytes do not follow shows here and not when a reader draws the page. Image streams
-// are left out: their filters decode pixels, which costs what drawing them costs, and the
-// serialiser copies them without re-encoding.
-void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num, ReadBack* out)
-{
-    if (out->undecodable || !pdf_obj_num_is_stream(c, doc, num))
-        return;
-    if (pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Image)))
-        return;
-    if (!streamDecodes(c, doc, num))
-        out->undecodable = num;
 }
 
 // A kept reference (drop it), or null.
@@ -389,9 +353,131 @@ void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
     }
 }
 
+// What the pages of a file written whole must be, by page index.
+struct ExpectedOfPages {
+    std::vector<int> annots; // -1: not known
+    std::vector<char> withText;
+    std::vector<const TextDigest*> texts;
+    std::vector<const ExpectedLooks*> looks;
+
+    explicit ExpectedOfPages(const ReadBack& out)
+        : annots(size_t(std::max(out.pages, 0)), -1)
+        , withText(annots.size(), 0)
+        , texts(annots.size(), nullptr)
+        , looks(annots.size(), nullptr)
+    {
+        auto at = [this](const PageRef& page) { return page.index >= 0 && size_t(page.index) < annots.size(); };
+        for (const auto& [page, count] : out.annotCounts)
+            if (at(page) && annots[size_t(page.index)] < 0)
+                annots[size_t(page.index)] = count;
+        for (const PageRef& page : out.pagesWithText)
+            if (at(page))
+                withText[size_t(page.index)] = 1;
+        for (const auto& [page, text] : out.textsToMatch)
+            if (at(page) && !texts[size_t(page.index)])
+                texts[size_t(page.index)] = &text;
+        for (const auto& [page, shown] : out.looksToMatch)
+            if (at(page) && !looks[size_t(page.index)])
+                looks[size_t(page.index)] = &shown;
+    }
+};
+
+// Written page `index` (`page`, borrowed) against what the document showed of it; the first page
+// of each fault is kept.
+void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page, const ExpectedOfPages& expected,
+                      ReadBack* out)
+{
+    const auto at = size_t(index);
+    if (!isPageDictionary(c, page)) {
+        if (out->notAPage < 0)
+            out->notAPage = index;
+        return;
+    }
+    if (out->annotsDiffer < 0 && expected.annots[at] >= 0 && annotCount(c, page) != expected.annots[at])
+        out->annotsDiffer = index;
+    if (out->contentLost < 0 && expected.withText[at]
+        && !hasContentStream(c, pdf_dict_get(c, page, PDF_NAME(Contents))))
+        out->contentLost = index;
+    // A page written again can lose what its content is drawn with: a font whose object a broken
+    // stream before it swallowed in a late repair, or one whose damaged dictionary the whole
+    // file's writer and packer read otherwise than it was read for showing, and its words read
+    // as other characters.
+    if (expected.texts[at] && out->notAPage < 0 && out->contentLost < 0 && out->textDiffers < 0
+        && !(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, page), index)) == *expected.texts[at]))
+        out->textDiffers = index;
+    if (expected.looks[at] && out->looksDiffer < 0 && !writtenLooksAs(c, pdf_keep_obj(c, page), *expected.looks[at]))
+        out->looksDiffer = index;
+}
+
+// The pages of a file written whole, walked from the root of its page tree in their order: each
+// kid that is no node of the tree stands where a page is read, and must be one, holding what the
+// document showed on it. The pages' objects are let go every so many pages (the nodes on the way
+// down are held), so the walk holds about that many pages' object streams, not the whole file.
+// A node reached twice, or more pages than the root counts, is a tree other than the document's.
+// Throws: only inside fz_try.
+void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out)
+{
+    const ExpectedOfPages expected(*out);
+    const int objects = pdf_xref_len(c, doc);
+    const int forgetEvery = std::max(64, out->pages / 32);
+    std::vector<char> reached(size_t(objects), 0);
+    std::vector<std::pair<pdf_obj*, int>> path; // kept nodes, and the next kid of each
+    path.reserve(64);                           // a tree is shallow: no growth inside the fz_try
+    int index = 0;
+    fz_var(index);
+    fz_try(c)
+    {
+        pdf_obj* rootRef = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        pdf_obj* root = pdf_resolve_indirect(c, rootRef);
+        if (isPagesNode(c, root)) {
+            const int num = pdf_to_num(c, rootRef);
+            if (num > 0 && num < objects)
+                reached[size_t(num)] = 1;
+            path.emplace_back(pdf_keep_obj(c, root), 0);
+        }
+        while (!path.empty() && !out->treeDiffers && !pdf_was_repaired(c, doc)) {
+            pdf_obj* kids = pdf_dict_get(c, path.back().first, PDF_NAME(Kids));
+            const int at = path.back().second++;
+            if (at >= pdf_array_len(c, kids)) {
+                pdf_drop_obj(c, path.back().first);
+                path.pop_back();
+                continue;
+            }
+            pdf_obj* kid = pdf_array_get(c, kids, at);
+            pdf_obj* resolved = pdf_resolve_indirect(c, kid);
+            if (isPagesNode(c, resolved)) {
+                const int num = pdf_to_num(c, kid);
+                if (num > 0 && num < objects && reached[size_t(num)])
+                    out->treeDiffers = true;
+                else {
+                    if (num > 0 && num < objects)
+                        reached[size_t(num)] = 1;
+                    path.emplace_back(pdf_keep_obj(c, resolved), 0);
+                }
+                continue;
+            }
+            if (index < out->pages)
+                checkWrittenPage(c, doc, index, resolved, expected, out);
+            if (++index % forgetEvery == 0)
+                forgetParsed(c, doc, 0, objects);
+        }
+    }
+    fz_always(c)
+    {
+        for (const auto& level : path)
+            pdf_drop_obj(c, level.first);
+    }
+    fz_catch(c) fz_rethrow(c);
+    if (index > out->pages)
+        out->treeDiffers = true;
+    else if (index < out->pages && out->notAPage < 0)
+        out->notAPage = index;
+}
+
 // Opens the file, unlocks it when it is encrypted, and parses what was written of it, stopping at
 // the first sign of repair: a file that needs repairing is not the file that was written. A file
-// written whole is parsed object by object. Where an update was appended, only the update's
+// written whole is parsed object by object (a large one on threads of their own, while its pages
+// are walked here) and let go as it is read. Where an update was appended, only the update's
 // objects are: the bytes before it are the file the document was read from, which MuPDF read
 // without repairing it (else the whole file is written), and parsing its every object on each save
 // (a second per save for a large manual, in contention with the window for MuPDF's allocator)
@@ -402,9 +488,13 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
     pdf_document* doc = nullptr;
     pdf_obj* obj = nullptr;
     int ok = 1;
+    int wholeRepaired = 0;
+    // Made before the fz_try, whose jumps would skip its destructor, which joins its threads.
+    std::optional<WrittenObjectsOnThreads> objectsOnThreads;
     fz_var(doc);
     fz_var(obj);
     fz_var(ok);
+    fz_var(wholeRepaired);
     fz_try(c)
     {
         doc = pdf_open_document(c, path);
@@ -423,24 +513,29 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                     if (num <= 0 || !isInUse(sub->table[k]))
                         continue;
                     obj = pdf_load_object(c, doc, num);
-                    decodeWrittenStream(c, doc, obj, num, out);
+                    decodeWrittenStream(c, doc, obj, num, &out->undecodable);
                     if (updateOfOpenedBytes && isPagesNode(c, obj) && !nodeHoldsWhatItCounts(c, obj, num))
                         out->treeDiffers = true;
                     pdf_drop_obj(c, obj);
                     obj = nullptr;
                 }
             }
-        } else {
-            const int n = pdf_xref_len(c, doc);
-            for (int i = 1; i < n && !pdf_was_repaired(c, doc); ++i) {
-                const pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, i);
-                if (!entry || !isInUse(*entry))
-                    continue;
-                obj = pdf_load_object(c, doc, i);
-                decodeWrittenStream(c, doc, obj, i, out);
-                pdf_drop_obj(c, obj);
-                obj = nullptr;
-            }
+        } else if (!pdf_was_repaired(c, doc)) {
+            // A file written whole: its objects are read on other threads while its pages are
+            // walked here.
+            const int threads = WrittenObjectsOnThreads::threadsFor(pdf_xref_len(c, doc));
+            if (threads > 0)
+                objectsOnThreads.emplace(path, user, owner, threads);
+            checkWholeFilePages(c, doc, out);
+            WrittenObjectsFound found;
+            if (objectsOnThreads)
+                objectsOnThreads->finish(c, doc, &found);
+            else
+                findInWrittenObjects(c, doc, 0, 1, &found);
+            if (!found.read)
+                fz_throw(c, FZ_ERROR_GENERIC, "%s", found.error.message);
+            wholeRepaired = found.repaired;
+            out->undecodable = found.undecodable;
         }
         // The checks below were gathered for the pages the update holds only: a file that is not
         // that update is not what was written.
@@ -450,16 +545,17 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                                       && out->changedTree.pages.empty();
         if (out->updateBase > 0 && out->changedTree.known && !updateOfOpenedBytes && !openedBytesAlone)
             out->treeDiffers = true;
-        if (!pdf_was_repaired(c, doc)) {
+        if (!pdf_was_repaired(c, doc) && out->appended) {
             if (updateOfOpenedBytes)
                 checkUpdatedPages(c, doc, out);
             else
                 checkPageObjects(c, doc, out);
         }
-        out->repaired = pdf_was_repaired(c, doc);
+        out->repaired = pdf_was_repaired(c, doc) || wholeRepaired;
     }
     fz_always(c)
     {
+        objectsOnThreads.reset();
         pdf_drop_obj(c, obj);
         pdf_drop_document(c, doc);
     }

@@ -1,0 +1,216 @@
+// A written file's objects parsed and its streams decoded, on several threads at once.
+#include "pdfkit/core/internal/WrittenObjects.h"
+#include "pdfkit/core/internal/MuAllocator.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+namespace zvmu {
+
+namespace {
+
+// Objects a block: enough that a thread's blocks are few, few enough that a block's parsed
+// objects stay small beside the file.
+constexpr int kBlock = 1024;
+// Objects an object stream may hold past either end of a block, whose parsing brings them in with
+// the objects in the block, let go with it.
+constexpr int kBlockMargin = 256;
+// Below this many objects a file is read on the calling thread alone.
+constexpr int kObjectsForThreads = 4096;
+// At most this many threads read a file's objects at once, beside the caller reading its pages:
+// the check of a save, not a reason to take every core from the window.
+constexpr int kMostThreads = 3;
+
+bool isInUse(const pdf_xref_entry* entry)
+{
+    return entry && (entry->type == 'n' || entry->type == 'o');
+}
+
+} // namespace
+
+void forgetParsed(fz_context* c, pdf_document* doc, int from, int to)
+{
+    for (int i = 0; i < doc->num_xref_sections; ++i)
+        for (pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next) {
+            const int start = std::max(from, sub->start), end = std::min(to, sub->start + sub->len);
+            for (int num = start; num < end; ++num) {
+                pdf_xref_entry& entry = sub->table[num - sub->start];
+                if (entry.obj) {
+                    pdf_drop_obj(c, entry.obj);
+                    entry.obj = nullptr;
+                }
+            }
+        }
+}
+
+// A stream of the written file is decoded through its filters, so a stream written with a
+// filter its bytes do not follow shows here and not when a reader draws the page. Image streams
+// are left out: their filters decode pixels, which costs what drawing them costs, and the
+// serialiser copies them without re-encoding.
+void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num, int* undecodable)
+{
+    if (*undecodable || !pdf_obj_num_is_stream(c, doc, num))
+        return;
+    if (pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Image)))
+        return;
+    if (!streamDecodes(c, doc, num))
+        *undecodable = num;
+}
+
+namespace {
+
+// A context of the thread's own, not a clone of the process's: a clone takes the process's lock
+// around every allocation, and threads parsing a file at once spend their time waiting on it.
+// Nothing made in it is shared: it needs no locks. What MuPDF says of a damaged file is not shown
+// again here: the check answers for it.
+fz_context* newLonelyContext()
+{
+    constexpr size_t kStore = 8 << 20;
+    fz_context* c = fz_new_context(allocator(), nullptr, kStore);
+    if (c) {
+        fz_set_error_callback(
+            c, [](void*, const char*) {}, nullptr);
+        fz_set_warning_callback(
+            c, [](void*, const char*) {}, nullptr);
+    }
+    return c;
+}
+
+// One share read on a thread of its own, with the file opened again there.
+void readShareAlone(const std::string& path, const std::string& user, const std::string& owner, int share, int of,
+                    WrittenObjectsFound* found)
+{
+    fz_context* c = newLonelyContext();
+    if (!c) {
+        found->read = false;
+        found->error.set("no memory for a context");
+        return;
+    }
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(c)
+    {
+        doc = pdf_open_document(c, path.c_str());
+        if (pdf_needs_password(c, doc) && !pdf_authenticate_password(c, doc, user.c_str())
+            && !pdf_authenticate_password(c, doc, owner.c_str()))
+            fz_throw(c, FZ_ERROR_GENERIC, "its password does not open it");
+        found->repaired = pdf_was_repaired(c, doc);
+        if (!found->repaired)
+            findInWrittenObjects(c, doc, share, of, found);
+    }
+    fz_always(c) pdf_drop_document(c, doc);
+    fz_catch(c)
+    {
+        found->read = false;
+        found->error.set(c);
+    }
+    fz_drop_context(c);
+}
+
+} // namespace
+
+bool streamDecodes(fz_context* c, pdf_document* doc, int num)
+{
+    // MuPDF reads a broken stream as far as it decodes and only warns; the stream says it stopped.
+    fz_stream* stream = nullptr;
+    fz_buffer* buffer = nullptr;
+    int truncated = 0;
+    fz_var(stream);
+    fz_var(buffer);
+    fz_var(truncated);
+    fz_try(c)
+    {
+        stream = pdf_open_stream_number(c, doc, num);
+        buffer = fz_read_best(c, stream, 0, &truncated, 0);
+        truncated = truncated || stream->error;
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, buffer);
+        fz_drop_stream(c, stream);
+    }
+    fz_catch(c) truncated = 1;
+    return !truncated;
+}
+
+void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found)
+{
+    const int n = pdf_xref_len(c, doc);
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(c)
+    {
+        for (int block = share; block * kBlock < n && !pdf_was_repaired(c, doc); block += of) {
+            const int from = std::max(1, block * kBlock), to = std::min(n, (block + 1) * kBlock);
+            for (int num = from; num < to && !pdf_was_repaired(c, doc); ++num) {
+                if (!isInUse(pdf_get_xref_entry(c, doc, num)))
+                    continue;
+                obj = pdf_load_object(c, doc, num);
+                decodeWrittenStream(c, doc, obj, num, &found->undecodable);
+                pdf_drop_obj(c, obj);
+                obj = nullptr;
+            }
+            forgetParsed(c, doc, from - kBlockMargin, to + kBlockMargin);
+        }
+        found->repaired = found->repaired || pdf_was_repaired(c, doc);
+    }
+    fz_always(c) pdf_drop_obj(c, obj);
+    fz_catch(c) fz_rethrow(c);
+}
+
+WrittenObjectsOnThreads::WrittenObjectsOnThreads(const char* path, const char* user, const char* owner, int threads)
+{
+    for (int share = 0; share < threads; ++share) {
+        m_found.push_back(std::make_unique<WrittenObjectsFound>());
+        try {
+            m_threads.emplace_back(readShareAlone, std::string(path), std::string(user), std::string(owner), share,
+                                   threads, m_found.back().get());
+        } catch (const std::system_error&) {
+            m_threads.emplace_back(); // read by the caller
+        }
+    }
+}
+
+WrittenObjectsOnThreads::~WrittenObjectsOnThreads()
+{
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+}
+
+void WrittenObjectsOnThreads::finish(fz_context* c, pdf_document* doc, WrittenObjectsFound* found)
+{
+    const int threads = int(m_threads.size());
+    for (int share = 0; share < threads; ++share) {
+        if (m_threads[size_t(share)].joinable())
+            m_threads[size_t(share)].join();
+        else
+            findInWrittenObjects(c, doc, share, threads, m_found[size_t(share)].get());
+    }
+    // A failure in any share is the file's (the first share's named), as a repair is; of the
+    // streams that do not decode, the lowest-numbered is named, as one thread reading in order
+    // would have named it.
+    for (const auto& share : m_found) {
+        if (!found->read || found->repaired)
+            return;
+        if (!share->read) {
+            found->read = false;
+            found->error = share->error;
+        }
+        found->repaired = share->repaired;
+        if (share->undecodable && (!found->undecodable || share->undecodable < found->undecodable))
+            found->undecodable = share->undecodable;
+    }
+}
+
+int WrittenObjectsOnThreads::threadsFor(int objects)
+{
+    if (objects < kObjectsForThreads)
+        return 0;
+    return std::clamp(QThread::idealThreadCount() - 1, 1, kMostThreads);
+}
+
+} // namespace zvmu

@@ -1,0 +1,99 @@
+// The check of a large file written whole reads its objects on several threads and walks its
+// pages beside them: each fault is still found wherever in the file it lies, and named as one
+// reader going through the file would name it.
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kFillers = 6000; // past the size read on one thread
+const QByteArray kHello = "BT /F1 24 Tf 20 100 Td (Hello) Tj ET\n";
+const QByteArray kGoodHex = "48656c6c6f>";
+
+// Six pages under two nodes of three (the second node's kids `lastKids`), the last page's content
+// the text above, and after them thousands of small objects and one stream that decodes from `hex`.
+QByteArray largeFile(const QByteArray& hex, const QByteArray& lastKids = "8 0 R 9 0 R 10 0 R")
+{
+    std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 6 >>",
+                                    "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R] /Count 3 >>",
+                                    "<< /Type /Pages /Parent 2 0 R /Kids [" + lastKids + "] /Count 3 >>"};
+    for (int page = 0; page < 6; ++page)
+        objects.push_back("<< /Type /Page /Parent " + QByteArray(page < 3 ? "3" : "4")
+                          + " 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 11 0 R >> >>"
+                          + (page == 5 ? " /Contents 12 0 R" : "") + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back("<< /Length " + QByteArray::number(kHello.size()) + " >>\nstream\n" + kHello + "endstream");
+    for (int i = 0; i < kFillers; ++i)
+        objects.push_back("<< /Filler " + QByteArray::number(i) + " >>");
+    objects.push_back("<< /Length " + QByteArray::number(hex.size()) + " /Filter /ASCIIHexDecode >>\nstream\n" + hex
+                      + "\nendstream");
+    return zvtest::assemblePDF(objects);
+}
+
+QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to)
+{
+    const qsizetype at = bytes.indexOf(from);
+    return at < 0 || from.size() != to.size() ? QByteArray() : bytes.replace(at, from.size(), to);
+}
+
+TEST(LargeWrittenFileCheck, FindsEachFaultWhereverItLies)
+{
+    auto dir = pdftest::tempDir();
+    const QByteArray written = largeFile(kGoodHex);
+    const QString source = dir->filePath(QStringLiteral("source.pdf"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(written) == written.size());
+    }
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 6);
+    ASSERT_EQ(document->pageAtIndex(5)->string().trimmed(), QStringLiteral("Hello"));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        PDFErrorKind refusal;
+        int page = -1; // where the refusal names one, from 0
+    };
+    const Case cases[] = {
+        {"as read", written, PDFErrorKind::None},
+        {"the last stream does not decode", largeFile("zz6c6c6f>qq"), PDFErrorKind::WrittenStreamBroken},
+        {"the fourth page is no page",
+         replaced(written, "/Type /Page /Parent 4 0 R /MediaBox [0 0 200 200] /Resources",
+                  "/Type /Pagx /Parent 4 0 R /MediaBox [0 0 200 200] /Resources"),
+         PDFErrorKind::WrittenNotAPage, 3},
+        {"a node listed twice", replaced(written, "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R 3 0 R]"),
+         PDFErrorKind::WrittenPageTreeDiffers},
+        {"a page more than the nodes count", largeFile(kGoodHex, "8 0 R 9 0 R 10 0 R 5 0 R"),
+         PDFErrorKind::WrittenPageTreeDiffers},
+        {"the last page reads as other text", replaced(written, "(Hello)", "(Jello)"), PDFErrorKind::WrittenTextDiffers,
+         5},
+        {"the last page without its content", replaced(written, "/Contents 12 0 R", "/Contents 13 0 R"),
+         PDFErrorKind::WrittenContentLost, 5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        const QString path = dir->filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
+        file.close();
+        PDFError error;
+        EXPECT_EQ(check(path, &error), c.refusal == PDFErrorKind::None) << c.name;
+        EXPECT_EQ(error.kind, c.refusal) << c.name << ": " << error.message.toStdString();
+        if (c.page >= 0) {
+            EXPECT_EQ(error.pageIndex, c.page) << c.name;
+        }
+    }
+}
+
+} // namespace
