@@ -3,8 +3,9 @@
 // turns so the machine's load hits all three alike. For each: the wall time from the start of the
 // write to the file checked and in place, and the peak memory (ours: what the save adds to the
 // open document, VmHWM reset after the open and read after the save; the tools: their whole
-// process's peak, from /usr/bin/time). Ours is also split into its parts: making the bytes, writing and flushing them, and
-// the check of the written file.
+// process's peak, from /usr/bin/time). Ours is also split into its parts: making the bytes,
+// writing and flushing them, and the check of the written file, with the check's own peak over
+// what the process held when it started.
 //
 //     build/bin/page_delete_save_bench [file.pdf] [rounds] [ours.pdf]
 //
@@ -58,6 +59,7 @@ struct Run {
     double ms = -1;
     double peakMb = -1; // the tools: the process's peak; ours: what the save added to the open document
     double bytesMs = 0, writeMs = 0, checkMs = 0;
+    double checkPeakMb = -1; // over the resident memory when the check started
     qint64 size = 0;
 };
 
@@ -92,8 +94,9 @@ Run ours(const QString& source, const QString& out, double* idleMb)
     auto document = PDFDocument::documentWithFile(source);
     if (!document || document->pageCount() < 2)
         return run;
-    // As the window has it: the first page read and shown.
+    // As the window has it: the first page read and shown, and the outline in the sidebar.
     (void)document->pageAtIndex(0)->string();
+    (void)document->outlineRoot();
     *idleMb = statusMb("VmRSS:");
     resetPeak();
     const double before = statusMb("VmHWM:");
@@ -115,13 +118,18 @@ Run ours(const QString& source, const QString& out, double* idleMb)
     if (fd >= 0)
         ::close(fd);
     run.writeMs = double(t.nsecsElapsed()) / 1e6 - run.bytesMs;
-    if (!written || !check(out, &error)) {
+    const double peakBeforeCheck = statusMb("VmHWM:");
+    const double residentBeforeCheck = statusMb("VmRSS:");
+    resetPeak();
+    const bool checked = written && check(out, &error);
+    run.checkPeakMb = statusMb("VmHWM:") - residentBeforeCheck;
+    if (!checked) {
         std::fprintf(stderr, "refused: %s\n", qPrintable(error.message));
         return run;
     }
     run.ms = double(t.nsecsElapsed()) / 1e6;
     run.checkMs = run.ms - run.bytesMs - run.writeMs;
-    run.peakMb = statusMb("VmHWM:") - before;
+    run.peakMb = std::max(peakBeforeCheck, statusMb("VmHWM:")) - before;
     run.size = bytes.size();
     return run;
 }
@@ -157,7 +165,7 @@ int main(int argc, char** argv)
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
     const QString peakFile = dir.filePath(QStringLiteral("peak.txt"));
     const QByteArray src = QFile::encodeName(source), dst = QFile::encodeName(out);
-    std::vector<double> oursMs, oursPeak, bytesMs, writeMs, checkMs, mutoolMs, mutoolPeak, qpdfMs, qpdfPeak;
+    std::vector<double> oursMs, oursPeak, bytesMs, writeMs, checkMs, checkPeak, mutoolMs, mutoolPeak, qpdfMs, qpdfPeak;
     double idle = -1;
     qint64 oursSize = 0, mutoolSize = 0, qpdfSize = 0;
     const double loadBefore = loadAverage();
@@ -170,6 +178,7 @@ int main(int argc, char** argv)
         bytesMs.push_back(o.bytesMs);
         writeMs.push_back(o.writeMs);
         checkMs.push_back(o.checkMs);
+        checkPeak.push_back(o.checkPeakMb);
         oursSize = o.size;
         if (argc > 3) {
             QFile::remove(QString::fromLocal8Bit(argv[3]));
@@ -187,10 +196,10 @@ int main(int argc, char** argv)
     const double fileMb = double(QFileInfo(source).size()) / (1 << 20);
     std::printf("%s: %.1f MB, %d rounds, load average %.1f -> %.1f\n", qPrintable(QFileInfo(source).fileName()), fileMb,
                 rounds, loadBefore, loadAverage());
-    std::printf("ours: %.0f ms (bytes %.0f, write and flush %.0f, check %.0f), peak +%.0f MB over %.0f MB idle, "
-                "file %.2f MB\n",
-                median(oursMs), median(bytesMs), median(writeMs), median(checkMs), median(oursPeak), idle,
-                double(oursSize) / (1 << 20));
+    std::printf("ours: %.0f ms (bytes %.0f, write and flush %.0f, check %.0f with a peak of +%.0f MB), peak +%.0f MB "
+                "over %.0f MB idle, file %.2f MB\n",
+                median(oursMs), median(bytesMs), median(writeMs), median(checkMs), median(checkPeak), median(oursPeak),
+                idle, double(oursSize) / (1 << 20));
     std::printf("mutool clean: %.0f ms, peak %.0f MB, file %.2f MB\n", median(mutoolMs), median(mutoolPeak),
                 double(mutoolSize) / (1 << 20));
     std::printf("qpdf: %.0f ms, peak %.0f MB, file %.2f MB\n", median(qpdfMs), median(qpdfPeak),
