@@ -382,10 +382,18 @@ struct ExpectedOfPages {
     }
 };
 
-// Written page `index` (`page`, borrowed) against what the document showed of it; the first page
-// of each fault is kept.
-void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page, const ExpectedOfPages& expected,
-                      ReadBack* out)
+// A page whose written text is to be read and compared with what the document showed.
+struct TextToRead {
+    int index = -1;
+    int num = 0; // the page's object
+    const TextDigest* expected = nullptr;
+};
+
+// Written page `index` (`page`, borrowed; object `num`, 0 where it is none of its own) against
+// what the document showed of it; the first page of each fault is kept. The text of a page with
+// an object of its own is left in `texts`, to be read apart.
+void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page, int num,
+                      const ExpectedOfPages& expected, ReadBack* out, std::vector<TextToRead>* texts)
 {
     const auto at = size_t(index);
     if (!isPageDictionary(c, page)) {
@@ -402,8 +410,10 @@ void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page
     // stream before it swallowed in a late repair, or one whose damaged dictionary the whole
     // file's writer and packer read otherwise than it was read for showing, and its words read
     // as other characters.
-    if (expected.texts[at] && out->notAPage < 0 && out->contentLost < 0 && out->textDiffers < 0
-        && !(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, page), index)) == *expected.texts[at]))
+    if (expected.texts[at] && num > 0)
+        texts->push_back({index, num, expected.texts[at]});
+    else if (expected.texts[at] && out->notAPage < 0 && out->contentLost < 0 && out->textDiffers < 0
+             && !(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, page), index)) == *expected.texts[at]))
         out->textDiffers = index;
     if (expected.looks[at] && out->looksDiffer < 0 && !writtenLooksAs(c, pdf_keep_obj(c, page), *expected.looks[at]))
         out->looksDiffer = index;
@@ -414,8 +424,8 @@ void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page
 // document showed on it. The pages' objects are let go every so many pages (the nodes on the way
 // down are held), so the walk holds about that many pages' object streams, not the whole file.
 // A node reached twice, or more pages than the root counts, is a tree other than the document's.
-// Throws: only inside fz_try.
-void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out)
+// The pages' texts are left in `texts`, in page order. Throws: only inside fz_try.
+void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<TextToRead>* texts)
 {
     const ExpectedOfPages expected(*out);
     const int objects = pdf_xref_len(c, doc);
@@ -457,7 +467,7 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out)
                 continue;
             }
             if (index < out->pages)
-                checkWrittenPage(c, doc, index, resolved, expected, out);
+                checkWrittenPage(c, doc, index, resolved, pdf_to_num(c, kid), expected, out, texts);
             if (++index % forgetEvery == 0)
                 forgetParsed(c, doc, 0, objects);
         }
@@ -474,6 +484,27 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out)
         out->notAPage = index;
 }
 
+// Reads share `share` of `of` of the pages' texts (each page its turn) in `doc`, and keeps in
+// `differs[share]` the first page of the share whose text reads otherwise than the document
+// showed it. What the pages were drawn with is let go every so many pages.
+// Throws: only inside fz_try.
+void compareTexts(fz_context* c, pdf_document* doc, int share, int of, const std::vector<TextToRead>& texts,
+                  std::vector<int>* differs)
+{
+    constexpr int kForgetEvery = 32;
+    int read = 0;
+    for (size_t i = size_t(share); i < texts.size() && (*differs)[size_t(share)] < 0; i += size_t(of)) {
+        const TextToRead& text = texts[i];
+        if (!(TextDigest::of(pageTextOf(c, doc, text.num, text.index)) == *text.expected))
+            (*differs)[size_t(share)] = text.index;
+        if (++read % kForgetEvery == 0)
+            forgetParsed(c, doc, 0, pdf_xref_len(c, doc));
+    }
+}
+
+// Below this many pages to read, a written file's texts are read on the calling thread alone.
+constexpr size_t kTextsForThreads = 8;
+
 // Opens the file, unlocks it when it is encrypted, and parses what was written of it, stopping at
 // the first sign of repair: a file that needs repairing is not the file that was written. A file
 // written whole is parsed object by object (a large one on threads of their own, while its pages
@@ -489,8 +520,15 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
     pdf_obj* obj = nullptr;
     int ok = 1;
     int wholeRepaired = 0;
-    // Made before the fz_try, whose jumps would skip its destructor, which joins its threads.
-    std::optional<WrittenObjectsOnThreads> objectsOnThreads;
+    // Made before the fz_try, whose jumps would skip their destructors, which join the threads.
+    std::optional<WrittenFileOnThreads> objectsOnThreads;
+    std::optional<WrittenFileOnThreads> textsOnThreads;
+    std::vector<TextToRead> texts;
+    std::vector<int> textDiffers;
+    const WrittenFileOnThreads::Work readTexts = [&texts, &textDiffers](fz_context* tc, pdf_document* tdoc, int share,
+                                                                        int of, WrittenObjectsFound*) {
+        compareTexts(tc, tdoc, share, of, texts, &textDiffers);
+    };
     fz_var(doc);
     fz_var(obj);
     fz_var(ok);
@@ -523,15 +561,29 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
         } else if (!pdf_was_repaired(c, doc)) {
             // A file written whole: its objects are read on other threads while its pages are
             // walked here.
-            const int threads = WrittenObjectsOnThreads::threadsFor(pdf_xref_len(c, doc));
+            const int threads = WrittenFileOnThreads::threadsFor(pdf_xref_len(c, doc));
             if (threads > 0)
-                objectsOnThreads.emplace(path, user, owner, threads);
-            checkWholeFilePages(c, doc, out);
+                objectsOnThreads.emplace(path, user, owner, 0, threads, findInWrittenObjects);
+            checkWholeFilePages(c, doc, out, &texts);
             WrittenObjectsFound found;
             if (objectsOnThreads)
                 objectsOnThreads->finish(c, doc, &found);
             else
                 findInWrittenObjects(c, doc, 0, 1, &found);
+            // The texts of the pages read so far (every page, after a search) read again, shared
+            // as the objects were.
+            if (found.read && !found.repaired && !texts.empty() && !pdf_was_repaired(c, doc)) {
+                const int textThreads = texts.size() >= kTextsForThreads ? threads : 0;
+                textDiffers.assign(size_t(textThreads) + 1, -1);
+                if (textThreads > 0)
+                    textsOnThreads.emplace(path, user, owner, 1, textThreads + 1, readTexts);
+                readTexts(c, doc, 0, textThreads + 1, &found);
+                if (textsOnThreads)
+                    textsOnThreads->finish(c, doc, &found);
+                for (const int index : textDiffers)
+                    if (index >= 0 && (out->textDiffers < 0 || index < out->textDiffers))
+                        out->textDiffers = index;
+            }
             if (!found.read)
                 fz_throw(c, FZ_ERROR_GENERIC, "%s", found.error.message);
             wholeRepaired = found.repaired;
@@ -556,6 +608,7 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
     fz_always(c)
     {
         objectsOnThreads.reset();
+        textsOnThreads.reset();
         pdf_drop_obj(c, obj);
         pdf_drop_document(c, doc);
     }

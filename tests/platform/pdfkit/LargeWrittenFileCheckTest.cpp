@@ -15,22 +15,34 @@ namespace {
 
 constexpr int kFillers = 6000; // past the size read on one thread
 const QByteArray kHello = "BT /F1 24 Tf 20 100 Td (Hello) Tj ET\n";
+const QByteArray kHi = "BT /F1 24 Tf 20 100 Td (Hi) Tj ET\n";
 const QByteArray kGoodHex = "48656c6c6f>";
 
-// Six pages under two nodes of three (the second node's kids `lastKids`), the last page's content
-// the text above, and after them thousands of small objects and one stream that decodes from `hex`.
-QByteArray largeFile(const QByteArray& hex, const QByteArray& lastKids = "8 0 R 9 0 R 10 0 R")
+QByteArray kidsFrom(int first, int count)
+{
+    QByteArray kids;
+    for (int i = 0; i < count; ++i)
+        kids += (i ? " " : "") + QByteArray::number(first + i) + " 0 R";
+    return kids;
+}
+
+// Twelve pages under two nodes of six (the second node's kids `lastKids`), the last page reading
+// "Hello" and the others "Hi", and after them thousands of small objects and one stream that
+// decodes from `hex`. Objects: 1 catalog, 2-4 the tree, 5-16 the pages, 17 the font, 18 and 19 the
+// contents, then the small objects.
+QByteArray largeFile(const QByteArray& hex, const QByteArray& lastKids = kidsFrom(11, 6))
 {
     std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 6 >>",
-                                    "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R] /Count 3 >>",
-                                    "<< /Type /Pages /Parent 2 0 R /Kids [" + lastKids + "] /Count 3 >>"};
-    for (int page = 0; page < 6; ++page)
-        objects.push_back("<< /Type /Page /Parent " + QByteArray(page < 3 ? "3" : "4")
-                          + " 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 11 0 R >> >>"
-                          + (page == 5 ? " /Contents 12 0 R" : "") + " >>");
+                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 12 >>",
+                                    "<< /Type /Pages /Parent 2 0 R /Kids [" + kidsFrom(5, 6) + "] /Count 6 >>",
+                                    "<< /Type /Pages /Parent 2 0 R /Kids [" + lastKids + "] /Count 6 >>"};
+    for (int page = 0; page < 12; ++page)
+        objects.push_back("<< /Type /Page /Parent " + QByteArray(page < 6 ? "3" : "4")
+                          + " 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 17 0 R >> >> /Contents "
+                          + (page == 11 ? "18" : "19") + " 0 R >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    objects.push_back("<< /Length " + QByteArray::number(kHello.size()) + " >>\nstream\n" + kHello + "endstream");
+    for (const QByteArray& content : {kHello, kHi})
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
     for (int i = 0; i < kFillers; ++i)
         objects.push_back("<< /Filler " + QByteArray::number(i) + " >>");
     objects.push_back("<< /Length " + QByteArray::number(hex.size()) + " /Filter /ASCIIHexDecode >>\nstream\n" + hex
@@ -55,8 +67,11 @@ TEST(LargeWrittenFileCheck, FindsEachFaultWhereverItLies)
     }
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
-    ASSERT_EQ(document->pageCount(), 6);
-    ASSERT_EQ(document->pageAtIndex(5)->string().trimmed(), QStringLiteral("Hello"));
+    ASSERT_EQ(document->pageCount(), 12);
+    // Every page read, as a search reads them: each page's text is compared.
+    for (int i = 0; i < 11; ++i)
+        ASSERT_EQ(document->pageAtIndex(i)->string().trimmed(), QStringLiteral("Hi"));
+    ASSERT_EQ(document->pageAtIndex(11)->string().trimmed(), QStringLiteral("Hello"));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
 
     struct Case {
@@ -68,18 +83,16 @@ TEST(LargeWrittenFileCheck, FindsEachFaultWhereverItLies)
     const Case cases[] = {
         {"as read", written, PDFErrorKind::None},
         {"the last stream does not decode", largeFile("zz6c6c6f>qq"), PDFErrorKind::WrittenStreamBroken},
-        {"the fourth page is no page",
-         replaced(written, "/Type /Page /Parent 4 0 R /MediaBox [0 0 200 200] /Resources",
-                  "/Type /Pagx /Parent 4 0 R /MediaBox [0 0 200 200] /Resources"),
-         PDFErrorKind::WrittenNotAPage, 3},
+        {"the seventh page is no page", replaced(written, "/Type /Page /Parent 4 0 R", "/Type /Pagx /Parent 4 0 R"),
+         PDFErrorKind::WrittenNotAPage, 6},
         {"a node listed twice", replaced(written, "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R 3 0 R]"),
          PDFErrorKind::WrittenPageTreeDiffers},
-        {"a page more than the nodes count", largeFile(kGoodHex, "8 0 R 9 0 R 10 0 R 5 0 R"),
+        {"a page more than the nodes count", largeFile(kGoodHex, kidsFrom(11, 6) + " 5 0 R"),
          PDFErrorKind::WrittenPageTreeDiffers},
         {"the last page reads as other text", replaced(written, "(Hello)", "(Jello)"), PDFErrorKind::WrittenTextDiffers,
-         5},
-        {"the last page without its content", replaced(written, "/Contents 12 0 R", "/Contents 13 0 R"),
-         PDFErrorKind::WrittenContentLost, 5},
+         11},
+        {"the last page without its content", replaced(written, "/Contents 18 0 R", "/Contents 20 0 R"),
+         PDFErrorKind::WrittenContentLost, 11},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;

@@ -1,4 +1,5 @@
-// A written file's objects parsed and its streams decoded, on several threads at once.
+// A written file's objects parsed and its streams decoded, and work shared on a written file, on
+// several threads at once.
 #include "pdfkit/core/internal/WrittenObjects.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 
@@ -79,9 +80,9 @@ fz_context* newLonelyContext()
     return c;
 }
 
-// One share read on a thread of its own, with the file opened again there.
-void readShareAlone(const std::string& path, const std::string& user, const std::string& owner, int share, int of,
-                    WrittenObjectsFound* found)
+// One share of the work done on a thread of its own, with the file opened again there.
+void doShareAlone(const WrittenFileOnThreads::Work* work, const std::string& path, const std::string& user,
+                  const std::string& owner, int share, int of, WrittenObjectsFound* found)
 {
     fz_context* c = newLonelyContext();
     if (!c) {
@@ -99,7 +100,7 @@ void readShareAlone(const std::string& path, const std::string& user, const std:
             fz_throw(c, FZ_ERROR_GENERIC, "its password does not open it");
         found->repaired = pdf_was_repaired(c, doc);
         if (!found->repaired)
-            findInWrittenObjects(c, doc, share, of, found);
+            (*work)(c, doc, share, of, found);
     }
     fz_always(c) pdf_drop_document(c, doc);
     fz_catch(c)
@@ -161,34 +162,37 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
     fz_catch(c) fz_rethrow(c);
 }
 
-WrittenObjectsOnThreads::WrittenObjectsOnThreads(const char* path, const char* user, const char* owner, int threads)
+WrittenFileOnThreads::WrittenFileOnThreads(const char* path, const char* user, const char* owner, int firstShare,
+                                           int of, Work work)
+    : m_work(std::move(work))
+    , m_firstShare(firstShare)
+    , m_of(of)
 {
-    for (int share = 0; share < threads; ++share) {
+    for (int share = firstShare; share < of; ++share) {
         m_found.push_back(std::make_unique<WrittenObjectsFound>());
         try {
-            m_threads.emplace_back(readShareAlone, std::string(path), std::string(user), std::string(owner), share,
-                                   threads, m_found.back().get());
+            m_threads.emplace_back(doShareAlone, &m_work, std::string(path), std::string(user), std::string(owner),
+                                   share, of, m_found.back().get());
         } catch (const std::system_error&) {
-            m_threads.emplace_back(); // read by the caller
+            m_threads.emplace_back(); // done by the caller
         }
     }
 }
 
-WrittenObjectsOnThreads::~WrittenObjectsOnThreads()
+WrittenFileOnThreads::~WrittenFileOnThreads()
 {
     for (std::thread& thread : m_threads)
         if (thread.joinable())
             thread.join();
 }
 
-void WrittenObjectsOnThreads::finish(fz_context* c, pdf_document* doc, WrittenObjectsFound* found)
+void WrittenFileOnThreads::finish(fz_context* c, pdf_document* doc, WrittenObjectsFound* found)
 {
-    const int threads = int(m_threads.size());
-    for (int share = 0; share < threads; ++share) {
-        if (m_threads[size_t(share)].joinable())
-            m_threads[size_t(share)].join();
+    for (size_t i = 0; i < m_threads.size(); ++i) {
+        if (m_threads[i].joinable())
+            m_threads[i].join();
         else
-            findInWrittenObjects(c, doc, share, threads, m_found[size_t(share)].get());
+            m_work(c, doc, m_firstShare + int(i), m_of, m_found[i].get());
     }
     // A failure in any share is the file's (the first share's named), as a repair is; of the
     // streams that do not decode, the lowest-numbered is named, as one thread reading in order
@@ -206,7 +210,7 @@ void WrittenObjectsOnThreads::finish(fz_context* c, pdf_document* doc, WrittenOb
     }
 }
 
-int WrittenObjectsOnThreads::threadsFor(int objects)
+int WrittenFileOnThreads::threadsFor(int objects)
 {
     if (objects < kObjectsForThreads)
         return 0;

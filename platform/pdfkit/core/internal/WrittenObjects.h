@@ -2,6 +2,7 @@
 
 #include "pdfkit/core/internal/Mu.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -34,25 +35,35 @@ void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num
 // keeps it, and one wanted again is parsed again.
 void forgetParsed(fz_context* c, pdf_document* doc, int from, int to);
 
-// A written file's objects read in shares on threads of their own, each with a document of its
-// own opened on the file (a MuPDF document serves one thread at a time), while the caller reads
-// the file's pages, and then `finish`es. The threads are joined when this goes.
-class WrittenObjectsOnThreads {
+// Work on a written file shared among threads of their own, each with a context and a document
+// of its own opened on the file (a MuPDF document serves one thread at a time), while the caller
+// does other work, or a share of its own, and then `finish`es. The threads are joined when this
+// goes.
+class WrittenFileOnThreads {
 public:
-    WrittenObjectsOnThreads(const char* path, const char* user, const char* owner, int threads);
-    ~WrittenObjectsOnThreads();
-    WrittenObjectsOnThreads(const WrittenObjectsOnThreads&) = delete;
-    WrittenObjectsOnThreads& operator=(const WrittenObjectsOnThreads&) = delete;
+    // Share `share` of `of` of the work, in `doc`, opened in `c`; what it found goes into `found`.
+    // Throws: only inside fz_try.
+    using Work = std::function<void(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found)>;
+
+    // Starts a thread for each share from `firstShare` to `of`.
+    WrittenFileOnThreads(const char* path, const char* user, const char* owner, int firstShare, int of, Work work);
+    ~WrittenFileOnThreads();
+    WrittenFileOnThreads(const WrittenFileOnThreads&) = delete;
+    WrittenFileOnThreads& operator=(const WrittenFileOnThreads&) = delete;
 
     // Waits for every thread, and folds what they found into `found`. A share whose thread
-    // could not be started is read here, in `doc`. Throws: only inside fz_try.
+    // could not be started is done here, in `doc`. Throws: only inside fz_try.
     void finish(fz_context* c, pdf_document* doc, WrittenObjectsFound* found);
 
-    // How many threads read a file of `objects` objects: none (the caller reads them) below a
-    // size where a thread's start and its own opening of the file cost more than they save.
+    // How many threads share work on a file of `objects` objects: none (the caller does it all)
+    // below a size where a thread's start and its own opening of the file cost more than they
+    // save.
     static int threadsFor(int objects);
 
 private:
+    Work m_work;
+    int m_firstShare = 0;
+    int m_of = 0;
     std::vector<std::unique_ptr<WrittenObjectsFound>> m_found;
     std::vector<std::thread> m_threads;
 };
