@@ -7,14 +7,17 @@
 // writing and flushing them, and the check of the written file, with the check's own peak over
 // what the process held when it started.
 //
-//     build/bin/page_delete_save_bench [file.pdf] [rounds] [ours.pdf]
+//     build/bin/page_delete_save_bench [--after-search] [file.pdf] [rounds] [ours.pdf]
 //
+// With --after-search, every page's text is read first, as a search reads it, so the check reads
+// every page's text again.
 // Given `ours.pdf`, the file ours wrote in the last round is kept there, to be read by hand.
 //
 // Not a test: run it by hand (see bench/README.md).
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSaveSerialisers.h"
+#include "pdfkit/core/PDFSelection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,7 +91,7 @@ Run tool(const std::vector<const char*>& command, const QString& out, const QStr
     return run;
 }
 
-Run ours(const QString& source, const QString& out, double* idleMb)
+Run ours(const QString& source, const QString& out, bool afterSearch, double* idleMb)
 {
     Run run;
     auto document = PDFDocument::documentWithFile(source);
@@ -97,6 +100,8 @@ Run ours(const QString& source, const QString& out, double* idleMb)
     // As the window has it: the first page read and shown, and the outline in the sidebar.
     (void)document->pageAtIndex(0)->string();
     (void)document->outlineRoot();
+    if (afterSearch)
+        (void)document->findString(QStringLiteral("a word no page holds"));
     *idleMb = statusMb("VmRSS:");
     resetPeak();
     const double before = statusMb("VmHWM:");
@@ -158,9 +163,17 @@ double loadAverage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::vector<const char*> args;
+    bool afterSearch = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--after-search") == 0)
+            afterSearch = true;
+        else
+            args.push_back(argv[i]);
+    }
     const QString source =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+        args.size() > 0 ? QString::fromLocal8Bit(args[0]) : QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf");
+    const int rounds = args.size() > 1 ? std::max(1, atoi(args[1])) : 3;
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
     const QString peakFile = dir.filePath(QStringLiteral("peak.txt"));
@@ -170,7 +183,7 @@ int main(int argc, char** argv)
     qint64 oursSize = 0, mutoolSize = 0, qpdfSize = 0;
     const double loadBefore = loadAverage();
     for (int round = 0; round < rounds; ++round) {
-        const Run o = ours(source, out, &idle);
+        const Run o = ours(source, out, afterSearch, &idle);
         if (o.ms < 0)
             return 1;
         oursMs.push_back(o.ms);
@@ -180,9 +193,9 @@ int main(int argc, char** argv)
         checkMs.push_back(o.checkMs);
         checkPeak.push_back(o.checkPeakMb);
         oursSize = o.size;
-        if (argc > 3) {
-            QFile::remove(QString::fromLocal8Bit(argv[3]));
-            QFile::copy(out, QString::fromLocal8Bit(argv[3]));
+        if (args.size() > 2) {
+            QFile::remove(QString::fromLocal8Bit(args[2]));
+            QFile::copy(out, QString::fromLocal8Bit(args[2]));
         }
         const Run m = tool({"mutool", "clean", src.constData(), dst.constData()}, out, peakFile);
         mutoolMs.push_back(m.ms);
@@ -194,8 +207,8 @@ int main(int argc, char** argv)
         qpdfSize = q.size;
     }
     const double fileMb = double(QFileInfo(source).size()) / (1 << 20);
-    std::printf("%s: %.1f MB, %d rounds, load average %.1f -> %.1f\n", qPrintable(QFileInfo(source).fileName()), fileMb,
-                rounds, loadBefore, loadAverage());
+    std::printf("%s%s: %.1f MB, %d rounds, load average %.1f -> %.1f\n", qPrintable(QFileInfo(source).fileName()),
+                afterSearch ? " after a search" : "", fileMb, rounds, loadBefore, loadAverage());
     std::printf("ours: %.0f ms (bytes %.0f, write and flush %.0f, check %.0f with a peak of +%.0f MB), peak +%.0f MB "
                 "over %.0f MB idle, file %.2f MB\n",
                 median(oursMs), median(bytesMs), median(writeMs), median(checkMs), median(checkPeak), median(oursPeak),
