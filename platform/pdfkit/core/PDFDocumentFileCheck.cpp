@@ -353,6 +353,26 @@ void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
     }
 }
 
+// The pages the document expects anything of: one past the last of them. (The written file's own
+// count may be anything a damaged tree says.)
+int pagesExpectedOf(const ReadBack& out)
+{
+    int end = 0;
+    auto take = [&end, &out](const PageRef& page) {
+        if (page.index < out.pages)
+            end = std::max(end, page.index + 1);
+    };
+    for (const auto& [page, count] : out.annotCounts)
+        take(page);
+    for (const PageRef& page : out.pagesWithText)
+        take(page);
+    for (const auto& [page, text] : out.textsToMatch)
+        take(page);
+    for (const auto& [page, shown] : out.looksToMatch)
+        take(page);
+    return end;
+}
+
 // What the pages of a file written whole must be, by page index.
 struct ExpectedOfPages {
     std::vector<int> annots; // -1: not known
@@ -361,7 +381,7 @@ struct ExpectedOfPages {
     std::vector<const ExpectedLooks*> looks;
 
     explicit ExpectedOfPages(const ReadBack& out)
-        : annots(size_t(std::max(out.pages, 0)), -1)
+        : annots(size_t(pagesExpectedOf(out)), -1)
         , withText(annots.size(), 0)
         , texts(annots.size(), nullptr)
         , looks(annots.size(), nullptr)
@@ -401,6 +421,8 @@ void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page
             out->notAPage = index;
         return;
     }
+    if (at >= expected.annots.size())
+        return;
     if (out->annotsDiffer < 0 && expected.annots[at] >= 0 && annotCount(c, page) != expected.annots[at])
         out->annotsDiffer = index;
     if (out->contentLost < 0 && expected.withText[at]

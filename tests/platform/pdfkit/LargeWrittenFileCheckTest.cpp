@@ -26,14 +26,15 @@ QByteArray kidsFrom(int first, int count)
     return kids;
 }
 
-// Twelve pages under two nodes of six (the second node's kids `lastKids`), the last page reading
-// "Hello" and the others "Hi", and after them thousands of small objects and one stream that
-// decodes from `hex`. Objects: 1 catalog, 2-4 the tree, 5-16 the pages, 17 the font, 18 and 19 the
-// contents, then the small objects.
-QByteArray largeFile(const QByteArray& hex, const QByteArray& lastKids = kidsFrom(11, 6))
+// Twelve pages under two nodes of six (the second node's kids `lastKids`, the root counting
+// `rootCount`), the last page reading "Hello" and the others "Hi", and after them thousands of
+// small objects and one stream that decodes from `hex`. Objects: 1 catalog, 2-4 the tree, 5-16
+// the pages, 17 the font, 18 and 19 the contents, then the small objects.
+QByteArray largeFile(const QByteArray& hex, const QByteArray& lastKids = kidsFrom(11, 6),
+                     const QByteArray& rootCount = "12")
 {
     std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 12 >>",
+                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + rootCount + " >>",
                                     "<< /Type /Pages /Parent 2 0 R /Kids [" + kidsFrom(5, 6) + "] /Count 6 >>",
                                     "<< /Type /Pages /Parent 2 0 R /Kids [" + lastKids + "] /Count 6 >>"};
     for (int page = 0; page < 12; ++page)
@@ -87,6 +88,8 @@ TEST(LargeWrittenFileCheck, FindsEachFaultWhereverItLies)
          PDFErrorKind::WrittenNotAPage, 6},
         {"a node listed twice", replaced(written, "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R 3 0 R]"),
          PDFErrorKind::WrittenPageTreeDiffers},
+        {"a root counting more pages than a file can hold", largeFile(kGoodHex, kidsFrom(11, 6), "2147483647"),
+         PDFErrorKind::WrittenPageCountDiffers},
         {"a page more than the nodes count", largeFile(kGoodHex, kidsFrom(11, 6) + " 5 0 R"),
          PDFErrorKind::WrittenPageTreeDiffers},
         {"the last page reads as other text", replaced(written, "(Hello)", "(Jello)"), PDFErrorKind::WrittenTextDiffers,
