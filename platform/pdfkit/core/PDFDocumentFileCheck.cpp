@@ -870,8 +870,14 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
+        fz_context* readingContext = newLonelyContext();
+        if (!readingContext)
+            e.set("no memory to read it");
         const bool readThrough =
-            readBack(ctx(), nativePath.constData(), user.constData(), owner.constData(), &result, &e);
+            readingContext
+            && readBack(readingContext, nativePath.constData(), user.constData(), owner.constData(), &result, &e);
+        if (readingContext)
+            fz_drop_context(readingContext);
         // A file written whole was parsed object by object (hundreds of megabytes for a long
         // document), all freed by now but kept by the C library in this thread's heap: given back,
         // as the write gave back what it held.

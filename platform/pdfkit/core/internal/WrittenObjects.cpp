@@ -63,23 +63,6 @@ void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num
 
 namespace {
 
-// A context of the thread's own, not a clone of the process's: a clone takes the process's lock
-// around every allocation, and threads parsing a file at once spend their time waiting on it.
-// Nothing made in it is shared: it needs no locks. What MuPDF says of a damaged file is not shown
-// again here: the check answers for it.
-fz_context* newLonelyContext()
-{
-    constexpr size_t kStore = 8 << 20;
-    fz_context* c = fz_new_context(allocator(), nullptr, kStore);
-    if (c) {
-        fz_set_error_callback(
-            c, [](void*, const char*) {}, nullptr);
-        fz_set_warning_callback(
-            c, [](void*, const char*) {}, nullptr);
-    }
-    return c;
-}
-
 // One share of the work done on a thread of its own, with the file opened again there.
 void doShareAlone(const WrittenFileOnThreads::Work* work, const std::string& path, const std::string& user,
                   const std::string& owner, int share, int of, WrittenObjectsFound* found)
@@ -112,6 +95,19 @@ void doShareAlone(const WrittenFileOnThreads::Work* work, const std::string& pat
 }
 
 } // namespace
+
+fz_context* newLonelyContext()
+{
+    constexpr size_t kStore = 8 << 20;
+    fz_context* c = fz_new_context(allocator(), nullptr, kStore);
+    if (c) {
+        fz_set_error_callback(
+            c, [](void*, const char*) {}, nullptr);
+        fz_set_warning_callback(
+            c, [](void*, const char*) {}, nullptr);
+    }
+    return c;
+}
 
 bool streamDecodes(fz_context* c, pdf_document* doc, int num)
 {

@@ -23,6 +23,13 @@ struct WrittenObjectsFound {
 // read, so reading a file holds about one block of it. Throws: only inside fz_try.
 void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found);
 
+// A context for reading a written file, of its own and not a clone of the process's: a clone takes
+// the process's lock around every allocation, which the window's threads take too, and threads
+// reading a file at once spent their time waiting on it. Nothing made in it is shared, so it needs
+// no locks; its store is small and goes with it. What MuPDF says of a damaged file is not shown:
+// the check answers for it. Null where there is no memory for it; fz_drop_context drops it.
+fz_context* newLonelyContext();
+
 // Whether stream `num` of `doc` decodes to its end.
 bool streamDecodes(fz_context* c, pdf_document* doc, int num);
 
