@@ -542,15 +542,16 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
     pdf_obj* obj = nullptr;
     int ok = 1;
     int wholeRepaired = 0;
-    // Made before the fz_try, whose jumps would skip their destructors, which join the threads.
-    std::optional<WrittenFileOnThreads> objectsOnThreads;
-    std::optional<WrittenFileOnThreads> textsOnThreads;
+    // Made before the fz_try, whose jumps would skip their destructors; the threads, which read
+    // the texts, made after them, so as to be joined before they go.
     std::vector<TextToRead> texts;
     std::vector<int> textDiffers;
     const WrittenFileOnThreads::Work readTexts = [&texts, &textDiffers](fz_context* tc, pdf_document* tdoc, int share,
                                                                         int of, WrittenObjectsFound*) {
         compareTexts(tc, tdoc, share, of, texts, &textDiffers);
     };
+    std::optional<WrittenFileOnThreads> objectsOnThreads;
+    std::optional<WrittenFileOnThreads> textsOnThreads;
     fz_var(doc);
     fz_var(obj);
     fz_var(ok);
