@@ -113,3 +113,56 @@ TEST(LargeWrittenFileCheck, FindsEachFaultWhereverItLies)
 }
 
 } // namespace
+
+namespace {
+
+// Four pages under two nodes, the root's kids `rootKids`, each node's type `nodeType`.
+QByteArray fourPages(const QByteArray& rootKids, const QByteArray& nodeType = "/Type /Pages ")
+{
+    const QByteArray page = "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >>";
+    return zvtest::assemblePDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [" + rootKids + "] /Count 4 >>",
+         "<< " + nodeType + "/Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+         "<< " + nodeType + "/Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 >>", page, page, page, page});
+}
+
+// A file written whole whose root lists one node twice holds the same pages twice and loses the
+// others, with every page a page and the count right: refused though no page's text was read
+// to show it.
+TEST(WrittenFileCheck, ANodeListedTwiceIsRefusedThoughNoPageWasRead)
+{
+    auto pagesFile = [](const QByteArray& rootKids) { return fourPages(rootKids); };
+    auto dir = pdftest::tempDir();
+    auto document = PDFDocument::documentWithData(pagesFile("3 0 R 4 0 R"));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 4);
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString path = dir->filePath(QStringLiteral("twice.pdf"));
+    QFile file(path);
+    const QByteArray twice = pagesFile("3 0 R 3 0 R");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(twice) == twice.size());
+    file.close();
+    PDFError error;
+    EXPECT_FALSE(check(path, &error));
+    EXPECT_EQ(error.kind, PDFErrorKind::WrittenPageTreeDiffers) << error.message.toStdString();
+}
+
+// Nodes written without their type are nodes to MuPDF's page lookup, as to the document that read
+// them: a file written so is the document's.
+TEST(WrittenFileCheck, NodesWithoutTheirTypeAreNodes)
+{
+    const QByteArray untyped = fourPages("3 0 R 4 0 R", "");
+    auto document = PDFDocument::documentWithData(untyped);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 4);
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath(QStringLiteral("untyped.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(untyped) == untyped.size());
+    file.close();
+    PDFError error;
+    EXPECT_TRUE(check(path, &error)) << error.message.toStdString();
+}
+
+} // namespace
