@@ -11,6 +11,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/ObjectStreamPacking.h"
+#include "pdfkit/core/internal/PageReferences.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
@@ -196,6 +197,9 @@ constexpr qint64 kSmallUpdate = 8 * 1024; // or this much, whatever the file's s
 constexpr size_t kAdoptedUpdate = 64 * 1024;
 // Giving memory back holds the C library's heaps for some milliseconds: only after many objects.
 constexpr int kObjectsWorthGivingBack = 8192;
+// Below this many objects made since opening, a save leaves the pages' references as they are:
+// the few objects around them hold little memory.
+constexpr int kObjectsWorthRenewingPagesFor = 1024;
 
 // The file's own bytes, with the updates the document took after them, read without the
 // document's lock: an update is only appended to them. Empty where there is no such file.
@@ -370,6 +374,9 @@ struct SerialiseJob {
     std::shared_ptr<WrittenFileFacts> facts;
     // Where the caller asked for it: the file the bytes' opened part can be taken from.
     std::shared_ptr<PDFDocument::OpenedBytesPrefix> prefix;
+    // Where many objects were made since opening (a paste): the pages, whose references are made
+    // anew once the save has let those objects go (renewPageReferences).
+    std::vector<std::weak_ptr<PDFPage>> pages;
 
     // Whether the last bytes answered were an update appended to the opened bytes.
     mutable std::atomic<bool> appended{false};
@@ -382,6 +389,11 @@ struct SerialiseJob {
         int released = 0;
         QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole, &released);
         appended = !bytes.isEmpty() && appendedTo > 0;
+        // Objects let go by an update taken into the document's bytes leave the pages' references
+        // alone among them, each holding its heap page: made anew, together, before the memory
+        // is given back below.
+        if (released > 0)
+            renewPageReferences(core.get(), pages);
         // MuPDF's whole write parses every object of the file and keeps them all: let go, they are
         // parsed again only where shown, as after the document's first read.
         if (appendedTo == 0 && !bytes.isEmpty())
@@ -589,6 +601,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation(std::shared_ptr<O
     if (outlineMayPointAtRemovedPages(d.get()))
         outlineRoot();
     MuError e;
+    bool renewPages = false;
     {
         std::lock_guard lock(d->core->mutex);
         numberNewObjectsAboveReferences(ctx(), d->core.get());
@@ -598,6 +611,7 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation(std::shared_ptr<O
             return {};
         }
         d->annotCountsToWrite.reset();
+        renewPages = newObjectNumbers(d->core->doc) >= kObjectsWorthRenewingPagesFor;
     }
     auto job = std::make_shared<SerialiseJob>();
     job->core = d->core;
@@ -608,6 +622,12 @@ PDFDocument::Serialiser PDFDocument::prepareDataRepresentation(std::shared_ptr<O
     job->owner = d->ownerPassword;
     job->facts = std::move(d->writtenFactsToWrite);
     job->prefix = std::move(prefix);
+    if (renewPages) {
+        job->pages.reserve(d->pageSlots.size());
+        for (const auto& slot : d->pageSlots)
+            if (slot.page)
+                job->pages.push_back(slot.page);
+    }
     return SerialiseCall{job, false};
 }
 

@@ -8,11 +8,19 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/PageReferences.h"
+#include "pdfkit/core/internal/Private.h"
 
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using pdftest::parsedObjects;
 
@@ -116,5 +124,75 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PasteCase{"IntoASmallerFileWrittenWhole", "R-intro.pdf", "R-exts.pdf", 120, false},
                     PasteCase{"AsAnUpdateAppendedToTheFile", "R-exts.pdf", "R-intro.pdf", 3, true}),
     [](const testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+// How many pages of memory the references `pages` are reached by lie on.
+size_t memoryPagesHolding(const std::vector<std::shared_ptr<PDFPage>>& pages)
+{
+    constexpr uintptr_t kMemoryPage = 4096;
+    std::set<uintptr_t> holding;
+    for (const auto& page : pages)
+        holding.insert(reinterpret_cast<uintptr_t>(page->privateData()->obj) / kMemoryPage);
+    return holding.size();
+}
+
+// Whether the node listing each of `pages` lists it by the very reference the page holds, and the
+// page maps agree with the tree.
+bool treeHoldsThePagesReferences(const PDFDocument& document, const std::vector<std::shared_ptr<PDFPage>>& pages)
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    fz_context* c = zvmu::ctx();
+    for (const auto& page : pages)
+        if (!zvmu::listedByItsReference(c, page->privateData()->obj))
+            return false;
+    return zvmu::pageMapsMatchTree(c, core.get());
+}
+
+// The references pasted pages are reached by are made as each page's copy begins, among all it
+// makes; once the save let those objects go, each would hold its page of memory alone.
+TEST(PastedPageReferences, LieTogetherOnceTheSaveLetsThePastedObjectsGo)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("target.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path));
+    auto target = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(pdftest::readAhead(*target));
+    // The pages to paste are read on a worker, as the program reads what the clipboard holds.
+    std::shared_ptr<PDFDocument> source;
+    std::vector<std::shared_ptr<PDFPage>> pasted;
+    std::thread([&] {
+        source = PDFDocument::documentWithFile(zvtest::corpusPath(QStringLiteral("R-exts.pdf")));
+        source->parseEveryObject();
+        for (int i = 0; i < source->pageCount(); ++i)
+            pasted.push_back(source->pageAtIndex(i));
+    }).join();
+    ASSERT_EQ(int(pasted.size()), 236);
+    const int had = target->pageCount();
+    const int pasting = int(pasted.size());
+    target->holdPageCopies();
+    for (const auto& page : pasted)
+        ASSERT_TRUE(target->insertPage(page, target->pageCount()));
+    target->releasePageCopies();
+    source.reset();
+    const QString lastText = pasted.back()->string();
+    const size_t lastAnnotations = pasted.back()->annotations().size();
+
+    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    EXPECT_LT(memoryPagesHolding(pasted), pasted.size() / 4);
+    EXPECT_TRUE(treeHoldsThePagesReferences(*target, pasted));
+
+    // The pages read, change and save as before.
+    EXPECT_EQ(pasted.back()->string(), lastText);
+    pasted.back()->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 50, 50)));
+    ASSERT_TRUE(target->removePageAtIndex(had));
+    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+    auto back = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->pageCount(), had + pasting - 1);
+    EXPECT_EQ(back->pageAtIndex(back->pageCount() - 1)->string(), lastText);
+    EXPECT_EQ(back->pageAtIndex(back->pageCount() - 1)->annotations().size(), lastAnnotations + 1);
+}
 
 } // namespace

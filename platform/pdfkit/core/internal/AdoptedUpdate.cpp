@@ -147,6 +147,16 @@ size_t newObjectsHeld(pdf_document* doc)
     return held;
 }
 
+int newObjectNumbers(pdf_document* doc)
+{
+    if (!doc || doc->num_incremental_sections != 1 || doc->num_xref_sections < 2)
+        return 0;
+    int read = 0;
+    for (int s = 1; s < doc->num_xref_sections; ++s)
+        read = std::max(read, doc->xref_sections[s].num_objects);
+    return std::max(0, doc->xref_sections[0].num_objects - read);
+}
+
 int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                         const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes)
 {

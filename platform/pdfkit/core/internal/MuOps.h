@@ -179,6 +179,9 @@ int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
                         const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes);
 // About how many bytes the objects made since opening take in the table of changes.
 size_t newObjectsHeld(pdf_document* doc);
+// How many object numbers the table of changes holds past those of the bytes the document reads:
+// about how many objects were made since opening (or since an update was taken into the bytes).
+int newObjectNumbers(pdf_document* doc);
 // Whether `data` opens as an encrypted PDF and `password` unlocks it (or none is needed): a
 // repaired encrypted file can come out of MuPDF's writer with its streams' encrypted bytes copied
 // as they were and no encryption to read them with.
