@@ -238,14 +238,16 @@ bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
 // Under the document's lock: takes `update`, made for `original` just now, as following those
 // bytes (adoptAppendedUpdate); answers how many objects were let go, -1 where it was not taken.
 // What the write parsed of the file's own objects is let go too: nothing holds it borrowed now.
-int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size)
+// `everyChange`: the table of changes goes with it, for a document whose file was written whole.
+int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size,
+                bool everyChange = false)
 {
     if (!core->backingFile || size < kAdoptedUpdate)
         return -1;
     BackingFile* file = core->backingFile.get();
     const int released = adoptAppendedUpdate(
         ctx(), core->doc, reinterpret_cast<const unsigned char*>(original.constData()), size_t(original.size()), update,
-        size, [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); });
+        size, [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); }, everyChange);
     return released < 0 ? -1 : released + releaseParsedObjects(ctx(), core->doc);
 }
 
@@ -297,7 +299,9 @@ int adoptOwnUpdate(DocCore* core, const QByteArray& original)
         return 0;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
-    const int released = adoptUpdate(core, original, data, len);
+    // The check of a file written whole compares no table of changes, and every later save
+    // writes the file whole: the table of changes can go with the objects it held.
+    const int released = adoptUpdate(core, original, data, len, true);
     if (released >= 0)
         core->readsOwnUpdate = true;
     fz_drop_buffer(c, buf);
