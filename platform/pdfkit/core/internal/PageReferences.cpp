@@ -89,8 +89,8 @@ bool makeTogether(fz_context* ctx, pdf_document* doc, std::vector<Renewed>* rene
 void renewKids(fz_context* ctx, pdf_document* doc, const std::vector<Renewed>& renewed)
 {
     auto freshFor = [&](int num) -> pdf_obj* {
-        auto it = std::lower_bound(renewed.begin(), renewed.end(), num,
-                                   [](const Renewed& r, int n) { return r.num < n; });
+        auto it =
+            std::lower_bound(renewed.begin(), renewed.end(), num, [](const Renewed& r, int n) { return r.num < n; });
         return it != renewed.end() && it->num == num ? it->fresh : nullptr;
     };
     const int saving = doc->save_in_progress;
