@@ -11,6 +11,7 @@
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/ObjectStreamPacking.h"
+#include "pdfkit/core/internal/OpenDocumentPacking.h"
 #include "pdfkit/core/internal/PageReferences.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
@@ -308,7 +309,8 @@ int adoptOwnUpdate(DocCore* core, const QByteArray& original)
     return std::max(released, 0);
 }
 
-// MuPDF's whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
+// Where the open document cannot be packed straight into its file (packOpenDocument): MuPDF's
+// whole file, packed; MuPDF's own where packing fails (it is a sound file, only bigger).
 // `numbers` receives the packed file's object numbers in MuPDF's (none: MuPDF's own numbers).
 // The file of a sound unencrypted document is packed here (`packHere`); qpdf packs an encrypted
 // one, one MuPDF had to repair (qpdf reads what the repair left as every other reader does), and
@@ -422,9 +424,10 @@ struct SerialiseJob {
         return bytes;
     }
 
-    // MuPDF keeps the document's object numbers (it only leaves out what is not reached); qpdf's
-    // packing numbers them anew, into `renumbered`. `appendedTo` receives the size of the opened
-    // bytes where an update was appended to them; `whole` asks for the whole file in any case.
+    // An appended update keeps the document's object numbers; a whole file is packed and numbered
+    // anew, and `renumbered` receives the document's number of each written object. `appendedTo`
+    // receives the size of the opened bytes where an update was appended to them; `whole` asks
+    // for the whole file in any case.
     // `released` receives how many objects an update taken into the document's bytes let go.
     QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo, bool whole,
                      int* released) const
@@ -506,17 +509,24 @@ struct SerialiseJob {
         }
         if (encrypted)
             original = QByteArray();
+        bool packed = false;
         {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(PDFErrorKind::FileRewritten, rewritten);
-            bytes = serialiseWhole(core.get(), nullptr, &e);
             pagesRemoved = !core->removedPages.empty();
+            if (!encrypted) {
+                bytes = packOpenDocument(ctx(), core->doc, original, pagesRemoved, renumbered);
+                packed = !bytes.isEmpty();
+            }
+            if (!packed)
+                bytes = serialiseWhole(core.get(), nullptr, &e);
             repaired = pdf_was_repaired(ctx(), core->doc);
         }
         if (bytes.isEmpty())
             return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
-        bytes = compacted(std::move(bytes), check, !encrypted && !repaired, pagesRemoved, renumbered);
+        if (!packed)
+            bytes = compacted(std::move(bytes), check, !encrypted && !repaired, pagesRemoved, renumbered);
         if (!encrypted) {
             // Once the file is written, not while its bytes are made: in between the freed
             // memory of both would be held at once.

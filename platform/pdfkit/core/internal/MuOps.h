@@ -38,6 +38,8 @@ int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int cou
 // with them from the same object streams), by object number: those at `from` and the `count`
 // after it when a count is given. Needs no page maps.
 int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
+// The same for object `num` alone: whether it was let go.
+bool releaseParsedObject(fz_context* ctx, pdf_document* doc, int num);
 // releaseParsedObjects over the whole document, a few thousand objects a hold of its lock so the
 // main thread never waits long for it, while `goOn` (asked under the lock) holds. For workers.
 int releaseParsedObjectsInHolds(DocCore* core, const std::function<bool()>& goOn = {});

@@ -113,6 +113,11 @@ int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from, int count
     return released;
 }
 
+bool releaseParsedObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    return isQuiet(doc) && releaseIfUnheld(ctx, doc, num);
+}
+
 int releaseParsedObjectsInHolds(DocCore* core, const std::function<bool()>& goOn)
 {
     // Each hold is a moment when nothing holds an object borrowed, and a wait for the main thread

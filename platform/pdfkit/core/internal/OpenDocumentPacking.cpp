@@ -1,0 +1,388 @@
+// Packing the open document straight into a whole file. MuPDF's whole write parsed every object
+// of the file and kept it parsed, and the file it made was read back and parsed again to be
+// packed into object streams: over a second and some 80 MB for a 6.5 MB file of 2,415 pages,
+// most of it held after the save. Here each object is parsed, copied, written and let go in turn.
+#include "pdfkit/core/internal/OpenDocumentPacking.h"
+
+#include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/PackedFileWriter.h"
+#include "pdfkit/core/internal/Reachable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zvmu {
+
+namespace {
+
+// The document reads `bytes` from memory while this lives, where they are the bytes it reads:
+// MuPDF seeks and reads its file for each object it parses.
+class ReadFromMemory {
+public:
+    ReadFromMemory(fz_context* ctx, pdf_document* doc, const QByteArray& bytes)
+        : m_ctx(ctx)
+        , m_doc(doc)
+        , m_file(doc->file)
+    {
+        if (bytes.isEmpty() || !doc->file || doc->file_size != int64_t(bytes.size()))
+            return;
+        fz_stream* memory = nullptr;
+        fz_var(memory);
+        tryMu(ctx, [&] {
+            memory = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+        });
+        m_memory = memory;
+        if (m_memory)
+            doc->file = m_memory;
+    }
+    ~ReadFromMemory()
+    {
+        m_doc->file = m_file;
+        fz_drop_stream(m_ctx, m_memory);
+    }
+    ReadFromMemory(const ReadFromMemory&) = delete;
+    ReadFromMemory& operator=(const ReadFromMemory&) = delete;
+
+private:
+    fz_context* m_ctx;
+    pdf_document* m_doc;
+    fz_stream* m_file;
+    fz_stream* m_memory = nullptr;
+};
+
+// Object `num` (kept) into *obj: false where it cannot be read. A null object reads as null.
+bool loadObject(fz_context* ctx, pdf_document* doc, int num, pdf_obj** obj)
+{
+    pdf_obj* loaded = nullptr;
+    fz_var(loaded);
+    const bool ok = tryMu(ctx, [&] { loaded = pdf_load_object(ctx, doc, num); });
+    *obj = loaded;
+    return ok;
+}
+
+class OpenDocumentPacker {
+public:
+    OpenDocumentPacker(fz_context* ctx, pdf_document* doc, int length)
+        : m_ctx(ctx)
+        , m_doc(doc)
+        , m_length(length)
+        , m_renumber(size_t(length), 0)
+        , m_state(size_t(length), 0)
+    {
+    }
+
+    QByteArray pack(bool pagesRemoved, qsizetype expectedSize, std::vector<int>* numbers)
+    {
+        m_pagesGo = pagesRemoved;
+        int version = 17;
+        tryMu(m_ctx, [&] { version = pdf_version(m_ctx, m_doc); });
+        PackedFileWriter writer(m_ctx, 1, version, expectedSize);
+        m_writer = &writer;
+        m_numbers = numbers;
+        numbers->assign(1, 0);
+        // Objects are numbered as they are first referred to and written as they are reached:
+        // each is read once, and let go once written.
+        pdf_obj* trailer = nullptr;
+        pdf_obj* pages = nullptr;
+        fz_var(trailer);
+        fz_var(pages);
+        QByteArray file;
+        bool ok = tryMu(m_ctx, [&] {
+            trailer = pdf_deep_copy_obj(m_ctx, pdf_trailer(m_ctx, m_doc));
+            pdf_set_obj_parent(m_ctx, trailer, 0);
+            pages = pdf_dict_getp(m_ctx, pdf_trailer(m_ctx, m_doc), "Root/Pages");
+        }) && pdf_is_indirect(m_ctx, pages) && renumberReferences(trailer);
+        if (ok)
+            ok = writePageTree(pdf_to_num(m_ctx, pages)) && writePending() && writeSetAside();
+        if (ok)
+            file = writer.finish(trailer);
+        pdf_drop_obj(m_ctx, trailer);
+        return file;
+    }
+
+private:
+    enum : uint8_t { kInTree = 1, kWritten = 2, kSetAside = 4, kKid = 8 };
+
+    bool has(int num, uint8_t flag) const { return m_state[size_t(num)] & flag; }
+
+    // The page tree first, in page order, each page followed by what it reaches: a page is known
+    // to be one of the tree's before anything else that refers to it is written (a link's
+    // destination, a page's parent and its other kids), and what is parsed with a page (the rest
+    // of its object stream) is written while it is parsed.
+    bool writePageTree(int root)
+    {
+        std::vector<int> nodes{root};
+        std::vector<char> seen(size_t(m_length), 0);
+        while (!nodes.empty()) {
+            const int num = nodes.back();
+            nodes.pop_back();
+            if (num <= 0 || num >= m_length || seen[size_t(num)])
+                continue;
+            seen[size_t(num)] = 1;
+            pdf_obj* obj = nullptr;
+            if (!loadObject(m_ctx, m_doc, num, &obj))
+                return false;
+            std::vector<int> kids;
+            const bool node = kidsOf(obj, &kids);
+            pdf_drop_obj(m_ctx, obj);
+            if (node)
+                nodes.insert(nodes.end(), kids.rbegin(), kids.rend());
+            else
+                m_state[size_t(num)] |= kInTree;
+            if (numberFor(num) > 0 && !has(num, kWritten) && (!writeObject(num) || !writePending()))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether `obj` is a node of a page tree (anything with /Kids that is not typed a page, as
+    // MuPDF takes it), its kids' numbers into `kids`, first first.
+    bool kidsOf(pdf_obj* obj, std::vector<int>* kids)
+    {
+        bool node = false;
+        tryMu(m_ctx, [&] {
+            pdf_obj* list = pdf_dict_get(m_ctx, obj, PDF_NAME(Kids));
+            node = pdf_is_dict(m_ctx, obj) && !isPageDictionary(m_ctx, obj) && pdf_is_array(m_ctx, list);
+            if (node)
+                for (int i = 0, n = pdf_array_len(m_ctx, list); i < n; ++i)
+                    if (pdf_obj* kid = pdf_array_get(m_ctx, list, i); pdf_is_indirect(m_ctx, kid))
+                        kids->push_back(pdf_to_num(m_ctx, kid));
+        });
+        return node;
+    }
+
+    // What was numbered and not written yet. A page, or a kid of a node, not known to be in the
+    // page tree is set aside (kept parsed) until the tree is written.
+    bool writePending()
+    {
+        while (!m_pending.empty()) {
+            const int num = m_pending.back();
+            m_pending.pop_back();
+            if (has(num, kWritten | kSetAside))
+                continue;
+            if (!has(num, kInTree) && mayBePage(num)) {
+                m_state[size_t(num)] |= kSetAside;
+                m_setAside.push_back(num);
+                continue;
+            }
+            if (!writeObject(num))
+                return false;
+        }
+        return true;
+    }
+
+    bool mayBePage(int num)
+    {
+        if (has(num, kKid))
+            return true;
+        pdf_obj* obj = nullptr;
+        if (!loadObject(m_ctx, m_doc, num, &obj))
+            return false; // fails again, and stops the packing, where it is written
+        const bool page = isPageDictionary(m_ctx, obj);
+        pdf_drop_obj(m_ctx, obj);
+        return page;
+    }
+
+    // Once the tree is written: what was set aside is no page of the tree. A page goes where
+    // pages were taken out of the document (references to it name a null object); anything else
+    // is written as it is.
+    bool writeSetAside()
+    {
+        for (int num : m_setAside) {
+            if (has(num, kWritten))
+                continue;
+            pdf_obj* obj = nullptr;
+            if (!loadObject(m_ctx, m_doc, num, &obj))
+                return false;
+            const bool page = isPageDictionary(m_ctx, obj);
+            pdf_drop_obj(m_ctx, obj);
+            if (!(m_pagesGo && page ? writeNothing(num, false) : writeObject(num)) || !writePending())
+                return false;
+        }
+        return true;
+    }
+
+    // The written number of the document's object `num`, given now where it has none yet (the
+    // object is then written in its turn); 0 for no object.
+    int numberFor(int num)
+    {
+        if (num <= 0 || num >= m_length)
+            return 0;
+        int& written = m_renumber[size_t(num)];
+        if (written == 0) {
+            // A reference to an object the document does not hold reads as null.
+            const char type = pdf_get_xref_entry_no_null(m_ctx, m_doc, num)->type;
+            if (type != 'n' && type != 'o')
+                return 0;
+            written = m_writer->newNumber();
+            m_numbers->resize(size_t(written) + 1, 0);
+            (*m_numbers)[size_t(written)] = num;
+            m_pending.push_back(num);
+        }
+        return written;
+    }
+
+    // Points every reference in `obj`'s direct arrays and dictionaries at the written number.
+    bool renumberReferences(pdf_obj* obj)
+    {
+        return replaceReferences(m_ctx, obj, false, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
+            const int written = numberFor(pdf_to_num(m_ctx, o));
+            return written > 0 ? pdf_new_indirect(m_ctx, m_doc, written, 0) : PDF_NULL;
+        });
+    }
+
+    // A null object under the number references to object `num` were given, so every reference
+    // names an object of the file and reads as null.
+    bool writeNothing(int num, bool fromDocument)
+    {
+        m_state[size_t(num)] |= kWritten;
+        const int written = m_renumber[size_t(num)];
+        if (!fromDocument)
+            (*m_numbers)[size_t(written)] = 0;
+        releaseParsedObject(m_ctx, m_doc, num);
+        return m_writer->addPlainObject(written, PDF_NULL);
+    }
+
+    // A page of the tree is written as a page: typed so (a damaged file may type it otherwise,
+    // which MuPDF shows with a warning but a reader of the file made refuses), and with a
+    // /Contents naming only streams (a strict reader refuses anything else there, and readers
+    // that draw the page skip it). Nothing drawn changes.
+    bool writeAsPage(pdf_obj* page)
+    {
+        return tryMu(m_ctx, [&] {
+            if (!pdf_is_dict(m_ctx, page))
+                return;
+            if (!isPageDictionary(m_ctx, page))
+                pdf_dict_put(m_ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+            pdf_obj* contents = pdf_dict_get(m_ctx, page, PDF_NAME(Contents));
+            if (!contents)
+                return;
+            if (pdf_is_indirect(m_ctx, contents)) {
+                if (!pdf_is_stream(m_ctx, contents) && !pdf_is_array(m_ctx, contents))
+                    pdf_dict_del(m_ctx, page, PDF_NAME(Contents));
+            } else if (pdf_is_array(m_ctx, contents)) {
+                for (int i = pdf_array_len(m_ctx, contents) - 1; i >= 0; --i)
+                    if (!pdf_is_stream(m_ctx, pdf_array_get(m_ctx, contents, i)))
+                        pdf_array_delete(m_ctx, contents, i);
+            } else {
+                pdf_dict_del(m_ctx, page, PDF_NAME(Contents));
+            }
+        });
+    }
+
+    // Object `num` of the document, written from a copy; let go once read where nothing else
+    // holds it.
+    bool writeObject(int num)
+    {
+        m_state[size_t(num)] |= kWritten;
+        // One the document holds but cannot read stops the packing.
+        pdf_obj* obj = nullptr;
+        if (!loadObject(m_ctx, m_doc, num, &obj))
+            return false;
+        if (!obj)
+            return writeNothing(num, true);
+        const bool stream = pdf_obj_num_is_stream(m_ctx, m_doc, num);
+        pdf_obj* type = pdf_dict_get(m_ctx, obj, PDF_NAME(Type));
+        // The file made has object streams and a cross-reference stream of its own.
+        if (stream && (pdf_name_eq(m_ctx, type, PDF_NAME(ObjStm)) || pdf_name_eq(m_ctx, type, PDF_NAME(XRef)))) {
+            pdf_drop_obj(m_ctx, obj);
+            return writeNothing(num, false);
+        }
+        std::vector<int> kids;
+        if (!stream && kidsOf(obj, &kids))
+            for (int kid : kids)
+                if (kid > 0 && kid < m_length)
+                    m_state[size_t(kid)] |= kKid;
+        pdf_obj* copy = nullptr;
+        fz_buffer* stored = nullptr;
+        fz_var(copy);
+        fz_var(stored);
+        bool ok = tryMu(m_ctx, [&] {
+            copy = pdf_deep_copy_obj(m_ctx, obj);
+            // MuPDF's copy names the object it was copied from as its own, and a change to it
+            // would then take that object into the document's changes.
+            pdf_set_obj_parent(m_ctx, copy, 0);
+            if (stream) {
+                stored = pdf_load_raw_stream_number(m_ctx, m_doc, num);
+                // Written as a number with the bytes.
+                pdf_dict_del(m_ctx, copy, PDF_NAME(Length));
+            }
+        });
+        pdf_drop_obj(m_ctx, obj);
+        if (ok && has(num, kInTree) && !stream)
+            ok = writeAsPage(copy);
+        releaseParsedObject(m_ctx, m_doc, num);
+        if (ok)
+            ok = renumberReferences(copy);
+        const int written = m_renumber[size_t(num)];
+        if (ok)
+            ok = stream ? writeStream(written, copy, stored) : m_writer->addObject(written, copy);
+        pdf_drop_obj(m_ctx, copy);
+        fz_drop_buffer(m_ctx, stored);
+        return ok;
+    }
+
+    // A stream with its stored bytes; one stored without a filter (made since opening, or so in
+    // the file) compressed, where that makes it smaller, as MuPDF's whole write does.
+    bool writeStream(int written, pdf_obj* dict, fz_buffer* stored)
+    {
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(m_ctx, stored, &data);
+        const char* bytes = reinterpret_cast<const char*>(data);
+        if (size > 0 && !pdf_dict_get(m_ctx, dict, PDF_NAME(Filter))) {
+            const QByteArray packed = deflated(QByteArray::fromRawData(bytes, qsizetype(size)));
+            if (!packed.isEmpty() && size_t(packed.size()) < size) {
+                if (!tryMu(m_ctx, [&] {
+                        pdf_dict_put(m_ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+                        pdf_dict_del(m_ctx, dict, PDF_NAME(DecodeParms));
+                    }))
+                    return false;
+                return m_writer->addStream(written, dict, packed.constData(), packed.size());
+            }
+        }
+        return m_writer->addStream(written, dict, bytes, int64_t(size));
+    }
+
+    fz_context* m_ctx;
+    pdf_document* m_doc;
+    const int m_length;
+    // Whether pages out of the tree go (they do once the document's pages were taken out).
+    bool m_pagesGo = false;
+    // For each object of the document, its number in the file made (0: none yet).
+    std::vector<int> m_renumber;
+    std::vector<uint8_t> m_state;
+    // Objects numbered, not yet written.
+    std::vector<int> m_pending;
+    std::vector<int> m_setAside;
+    PackedFileWriter* m_writer = nullptr;
+    std::vector<int>* m_numbers = nullptr;
+};
+
+} // namespace
+
+QByteArray packOpenDocument(fz_context* ctx, pdf_document* doc, const QByteArray& fileBytes, bool pagesRemoved,
+                            std::vector<int>* numbers)
+{
+    numbers->clear();
+    const int length = pdf_xref_len(ctx, doc);
+    if (length <= 1 || doc->xref_base != 0 || pdf_was_repaired(ctx, doc) || doc->crypt
+        || pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)))
+        return {};
+    QByteArray packed;
+    {
+        const ReadFromMemory memory(ctx, doc, fileBytes);
+        packed = OpenDocumentPacker(ctx, doc, length).pack(pagesRemoved, fileBytes.size(), numbers);
+    }
+    // A repair while the objects were read rebuilt the document's table from what it found: what
+    // was written before it may not be the document it is now.
+    if (pdf_was_repaired(ctx, doc))
+        packed.clear();
+    if (packed.isEmpty())
+        numbers->clear();
+    return packed;
+}
+
+} // namespace zvmu
