@@ -1,0 +1,227 @@
+// The whole file a save writes once a page is deleted: every reference in it names an object it
+// holds (what referred to the deleted page reads as null, never as another object under the
+// page's old number), and the open document is left as it was by the writing.
+#include "PdfAssembly.h"
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+
+#include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFPage.h"
+#include "pdfkit/core/PDFSaveSerialisers.h"
+#include "pdfkit/core/internal/Mu.h"
+#include "pdfkit/core/internal/Private.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+QByteArray pageContents(const char* text)
+{
+    const QByteArray ops = QByteArray("BT /F1 18 Tf 72 700 Td (") + text + ") Tj ET";
+    return "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+}
+
+// Three pages; page 2 ("gone-page-two") is the target of a link on page 1, of a link's GoTo action
+// on page 3, and of the named destination "second". Every object follows the pages it serves, so
+// a reference kept under an old number would name another object of the written file.
+QByteArray fileWithReferencesToPageTwo()
+{
+    const QByteArray resources = "/Resources << /Font << /F1 14 0 R >> >>";
+    return zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 9 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents 11 0 R /Annots [6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents 12 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents 13 0 R /Annots [7 0 R] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 690 300 720] /Border [0 0 0] /Dest [4 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 690 300 720] /Border [0 0 0] "
+        "/A << /S /GoTo /D [4 0 R /XYZ 0 792 0] >> >>",
+        "<< /D [4 0 R /Fit] >>",
+        "<< /Names [(second) 8 0 R] >>",
+        "<< /Producer (fixture) >>",
+        pageContents("kept-page-one"),
+        pageContents("gone-page-two"),
+        pageContents("kept-page-three"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+// The file's objects as qpdf reads them ("obj:12 0 R" and "trailer").
+QJsonObject objectsOf(const QString& path)
+{
+    QString output;
+    zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &output);
+    QJsonObject objects;
+    for (const auto& section : QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("qpdf")).toArray()) {
+        const QJsonObject part = section.toObject();
+        for (auto it = part.begin(); it != part.end(); ++it)
+            objects.insert(it.key(), it.value());
+    }
+    return objects;
+}
+
+void collectReferences(const QJsonValue& value, std::set<int>* out)
+{
+    static const QRegularExpression reference(QStringLiteral("^(\\d+) \\d+ R$"));
+    if (const auto match = reference.match(value.toString()); value.isString() && match.hasMatch())
+        out->insert(match.captured(1).toInt());
+    else if (value.isArray())
+        for (const auto& v : value.toArray())
+            collectReferences(v, out);
+    else if (value.isObject())
+        for (const auto& v : value.toObject())
+            collectReferences(v, out);
+}
+
+// The objects the file refers to, anywhere, without holding them: free in its cross-reference
+// table as mutool lists it, or past its end. (qpdf reads such a reference as null, and lists the
+// object it names as null, so its listing alone cannot tell.)
+std::set<int> referencesToNothing(const QString& path, const QJsonObject& objects)
+{
+    std::set<int> references;
+    for (const auto& value : objects)
+        collectReferences(value, &references);
+    QString table;
+    zvtest::runTool(QStringLiteral("mutool"), {QStringLiteral("show"), path, QStringLiteral("xref")}, &table);
+    // "00012: 0000000013 00008 o"
+    static const QRegularExpression entry(QStringLiteral("^(\\d+): \\d+ \\d+ ([nof]) *$"),
+                                          QRegularExpression::MultilineOption);
+    std::set<int> held;
+    for (auto it = entry.globalMatch(table); it.hasNext();) {
+        const auto match = it.next();
+        if (match.captured(2) != QStringLiteral("f"))
+            held.insert(match.captured(1).toInt());
+    }
+    std::set<int> missing;
+    for (int num : references)
+        if (!held.count(num))
+            missing.insert(num);
+    return missing;
+}
+
+// A value with its reference followed (a stream's dictionary for a stream).
+QJsonValue resolved(const QJsonObject& objects, const QJsonValue& value)
+{
+    if (!value.isString() || !value.toString().endsWith(QStringLiteral(" R")))
+        return value;
+    const QJsonObject object = objects.value(QStringLiteral("obj:") + value.toString()).toObject();
+    if (object.contains(QStringLiteral("stream")))
+        return object.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict"));
+    return object.value(QStringLiteral("value"));
+}
+
+QJsonValue at(const QJsonObject& objects, QJsonValue value, const QStringList& keys)
+{
+    for (const QString& key : keys)
+        value = resolved(objects, resolved(objects, value).toObject().value(key));
+    return resolved(objects, value);
+}
+
+// What page 1's link, page 3's link action and the named destination point at, each the page of
+// a destination array read through the file.
+QJsonArray destinationTargets(const QJsonObject& objects)
+{
+    const QJsonValue root = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value"));
+    const QJsonArray kids = at(objects, root, {QStringLiteral("/Root"), QStringLiteral("/Pages"), QStringLiteral("/Kids")})
+                                .toArray();
+    QJsonArray targets;
+    if (kids.size() != 2)
+        return targets;
+    const QJsonValue firstLink = at(objects, kids.at(0), {QStringLiteral("/Annots")}).toArray().at(0);
+    const QJsonValue lastLink = at(objects, kids.at(1), {QStringLiteral("/Annots")}).toArray().at(0);
+    targets.append(resolved(objects, at(objects, firstLink, {QStringLiteral("/Dest")}).toArray().at(0)));
+    targets.append(resolved(objects, at(objects, lastLink, {QStringLiteral("/A"), QStringLiteral("/D")}).toArray().at(0)));
+    const QJsonArray names = at(objects, root,
+                                {QStringLiteral("/Root"), QStringLiteral("/Names"), QStringLiteral("/Dests"),
+                                 QStringLiteral("/Names")})
+                                 .toArray();
+    targets.append(resolved(objects, at(objects, names.at(1), {QStringLiteral("/D")}).toArray().at(0)));
+    return targets;
+}
+
+TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("links.pdf"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fileWithReferencesToPageTwo());
+    }
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->removePageAtIndex(1));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+
+    int code = -1;
+    QString report;
+    code = zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), written}, &report);
+    EXPECT_EQ(code, 0) << report.toStdString();
+    const QJsonObject objects = objectsOf(written);
+    ASSERT_FALSE(objects.isEmpty());
+    EXPECT_EQ(referencesToNothing(written, objects), std::set<int>());
+    const QJsonArray targets = destinationTargets(objects);
+    ASSERT_EQ(targets.size(), 3);
+    for (const auto& target : targets)
+        EXPECT_TRUE(target.isNull() || target.isUndefined()) << "a destination reads as another object";
+    EXPECT_FALSE(pdftest::everyByteInflated(zvtest::fileBytes(written)).contains("gone-page-two"));
+    QString text;
+    zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
+    EXPECT_TRUE(text.contains(QStringLiteral("kept-page-one")) && text.contains(QStringLiteral("kept-page-three")))
+        << text.toStdString();
+}
+
+// The objects the document holds as changed since it was read.
+std::set<int> changedObjects(const PDFDocument& document)
+{
+    const zvmu::DocCorePtr core = document.privateData()->core;
+    std::lock_guard lock(core->mutex);
+    std::set<int> numbers;
+    pdf_document* doc = core->doc;
+    if (doc->num_incremental_sections > 0)
+        for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+            for (int k = 0; k < sub->len; ++k)
+                if (sub->table[k].type != 0)
+                    numbers.insert(sub->start + k);
+    return numbers;
+}
+
+// Writing the whole file numbers its objects anew on copies: the document's own objects must not
+// change, nor be taken among its changes (a later save would write them all again).
+TEST(WholeFileSave, LeavesTheDocumentsObjectsAsTheyWere)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("packed.pdf"));
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("packed.pdf")), source));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->removePageAtIndex(1));
+    // After the model is put into the objects, which is a change of the document's.
+    const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(*document);
+    ASSERT_TRUE(serialise.bytes);
+    const std::set<int> before = changedObjects(*document);
+    PDFError error;
+    ASSERT_FALSE(serialise.bytes(&error, nullptr).isEmpty()) << error.message.toStdString();
+    const std::set<int> after = changedObjects(*document);
+    std::vector<int> added;
+    for (int num : after)
+        if (!before.count(num))
+            added.push_back(num);
+    EXPECT_TRUE(added.empty()) << added.size() << " objects were taken among the changes, the first "
+                               << (added.empty() ? 0 : added.front());
+}
+
+} // namespace
