@@ -296,6 +296,13 @@ private:
             for (int kid : kids)
                 if (kid > 0 && kid < m_length)
                     m_state[size_t(kid)] |= kKid;
+        // One that refers to nothing is written as it is: there is nothing to number anew.
+        if (!stream && !has(num, kInTree) && !refersToAnything(obj)) {
+            const bool ok = m_writer->addObject(m_renumber[size_t(num)], obj);
+            pdf_drop_obj(m_ctx, obj);
+            releaseParsedObject(m_ctx, m_doc, num);
+            return ok;
+        }
         pdf_obj* copy = nullptr;
         fz_buffer* stored = nullptr;
         fz_var(copy);
@@ -323,6 +330,13 @@ private:
         pdf_drop_obj(m_ctx, copy);
         fz_drop_buffer(m_ctx, stored);
         return ok;
+    }
+
+    bool refersToAnything(pdf_obj* obj)
+    {
+        m_references.clear();
+        pushReferences(m_ctx, obj, &m_references);
+        return !m_references.empty();
     }
 
     // A stream with its stored bytes; one stored without a filter (made since opening, or so in
@@ -357,6 +371,7 @@ private:
     // Objects numbered, not yet written.
     std::vector<int> m_pending;
     std::vector<int> m_setAside;
+    std::vector<int> m_references;
     PackedFileWriter* m_writer = nullptr;
     std::vector<int>* m_numbers = nullptr;
 };
