@@ -286,12 +286,15 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
 // Under the document's lock, after the whole file was written: where the objects made since
 // opening take much memory, an update holding them is written for the document alone and taken
 // into the bytes it reads, so they are let go (the file itself is whole, and stays so: later
-// saves write it whole too). Answers how many objects were let go.
-int adoptOwnUpdate(DocCore* core, const QByteArray& original)
+// saves write it whole too). The bytes the update follows are read for it alone. Answers how
+// many objects were let go.
+int adoptOwnUpdate(DocCore* core)
 {
     fz_context* c = ctx();
-    if (original.isEmpty() || !core->backingFile || newObjectsHeld(core->doc) < kAdoptedUpdate
-        || !canAppendUpdate(c, core->doc))
+    if (!core->backingFile || newObjectsHeld(core->doc) < kAdoptedUpdate || !canAppendUpdate(c, core->doc))
+        return 0;
+    const QByteArray original = readOriginalFile(core);
+    if (original.isEmpty())
         return 0;
     MuError e;
     fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
@@ -507,8 +510,9 @@ struct SerialiseJob {
                     return packed;
             }
         }
-        if (encrypted)
-            original = QByteArray();
+        // Not held while the whole file is made: where an update is to be made for the document
+        // alone after it, the bytes are read again.
+        original = QByteArray();
         bool packed = false;
         {
             std::lock_guard lock(core->mutex);
@@ -516,7 +520,7 @@ struct SerialiseJob {
                 return fail(PDFErrorKind::FileRewritten, rewritten);
             pagesRemoved = !core->removedPages.empty();
             if (!encrypted) {
-                bytes = packOpenDocument(ctx(), core->doc, original, pagesRemoved, renumbered);
+                bytes = packOpenDocument(ctx(), core->doc, pagesRemoved, renumbered);
                 packed = !bytes.isEmpty();
             }
             if (!packed)
@@ -532,7 +536,7 @@ struct SerialiseJob {
             // memory of both would be held at once.
             std::lock_guard lock(core->mutex);
             if (core->backingFile && !core->backingFile->isRewritten())
-                *released = adoptOwnUpdate(core.get(), original);
+                *released = adoptOwnUpdate(core.get());
         }
         if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;

@@ -18,41 +18,6 @@ namespace zvmu {
 
 namespace {
 
-// The document reads `bytes` from memory while this lives, where they are the bytes it reads:
-// MuPDF seeks and reads its file for each object it parses.
-class ReadFromMemory {
-public:
-    ReadFromMemory(fz_context* ctx, pdf_document* doc, const QByteArray& bytes)
-        : m_ctx(ctx)
-        , m_doc(doc)
-        , m_file(doc->file)
-    {
-        if (bytes.isEmpty() || !doc->file || doc->file_size != int64_t(bytes.size()))
-            return;
-        fz_stream* memory = nullptr;
-        fz_var(memory);
-        tryMu(ctx, [&] {
-            memory = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-        });
-        m_memory = memory;
-        if (m_memory)
-            doc->file = m_memory;
-    }
-    ~ReadFromMemory()
-    {
-        m_doc->file = m_file;
-        fz_drop_stream(m_ctx, m_memory);
-    }
-    ReadFromMemory(const ReadFromMemory&) = delete;
-    ReadFromMemory& operator=(const ReadFromMemory&) = delete;
-
-private:
-    fz_context* m_ctx;
-    pdf_document* m_doc;
-    fz_stream* m_file;
-    fz_stream* m_memory = nullptr;
-};
-
 // Object `num` (kept) into *obj: false where it cannot be read. A null object reads as null.
 bool loadObject(fz_context* ctx, pdf_document* doc, int num, pdf_obj** obj)
 {
@@ -378,19 +343,14 @@ private:
 
 } // namespace
 
-QByteArray packOpenDocument(fz_context* ctx, pdf_document* doc, const QByteArray& fileBytes, bool pagesRemoved,
-                            std::vector<int>* numbers)
+QByteArray packOpenDocument(fz_context* ctx, pdf_document* doc, bool pagesRemoved, std::vector<int>* numbers)
 {
     numbers->clear();
     const int length = pdf_xref_len(ctx, doc);
     if (length <= 1 || doc->xref_base != 0 || pdf_was_repaired(ctx, doc) || doc->crypt
         || pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)))
         return {};
-    QByteArray packed;
-    {
-        const ReadFromMemory memory(ctx, doc, fileBytes);
-        packed = OpenDocumentPacker(ctx, doc, length).pack(pagesRemoved, fileBytes.size(), numbers);
-    }
+    QByteArray packed = OpenDocumentPacker(ctx, doc, length).pack(pagesRemoved, qsizetype(doc->file_size), numbers);
     // A repair while the objects were read rebuilt the document's table from what it found: what
     // was written before it may not be the document it is now.
     if (pdf_was_repaired(ctx, doc))

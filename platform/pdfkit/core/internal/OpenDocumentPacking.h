@@ -17,10 +17,8 @@ namespace zvmu {
 // Pages the page tree holds are written as pages whose /Contents lists only streams. With
 // `pagesRemoved`, a page out of the tree goes with what only it refers to: references to it name
 // a null object.
-// `fileBytes`, where not empty, are the bytes the document reads, read from memory meanwhile.
 // `numbers` receives for each object number of the file made the document's number for it.
 // Empty where the document cannot be written so. The caller holds the document's lock.
-QByteArray packOpenDocument(fz_context* ctx, pdf_document* doc, const QByteArray& fileBytes, bool pagesRemoved,
-                            std::vector<int>* numbers);
+QByteArray packOpenDocument(fz_context* ctx, pdf_document* doc, bool pagesRemoved, std::vector<int>* numbers);
 
 } // namespace zvmu
