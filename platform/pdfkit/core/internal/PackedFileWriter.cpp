@@ -43,12 +43,12 @@ bool isLayoutKey(fz_context* ctx, pdf_obj* key)
 
 } // namespace
 
-QByteArray deflated(const QByteArray& data)
+QByteArray deflated(const QByteArray& data, int level)
 {
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), Z_DEFAULT_COMPRESSION)
+                  uLong(data.size()), level)
         != Z_OK)
         return {};
     out.truncate(qsizetype(size));
@@ -146,7 +146,9 @@ bool PackedFileWriter::flushObjectStream()
     const int num = newNumber();
     m_streamIndex.append('\n');
     const qsizetype first = m_streamIndex.size();
-    const QByteArray packed = deflated(m_streamIndex + m_streamObjects);
+    // The fastest compression: the objects' text compresses well at any level, and a long
+    // document's object streams took a fifth of the packing at the default level (5% smaller).
+    const QByteArray packed = deflated(m_streamIndex + m_streamObjects, Z_BEST_SPEED);
     if (packed.isEmpty())
         return false;
     for (int member : m_streamMembers)

@@ -54,8 +54,8 @@ private:
     std::vector<int> m_streamMembers;
 };
 
-// Deflated `data`, or empty where zlib fails.
-QByteArray deflated(const QByteArray& data);
+// Deflated `data` at zlib's `level`, or empty where zlib fails.
+QByteArray deflated(const QByteArray& data, int level = -1);
 
 // pushReferences, leaving out a stream's own /Length: it is written as a number.
 void pushReferencesButLength(fz_context* ctx, pdf_obj* obj, bool isStream, std::vector<int>* numbers);
