@@ -61,7 +61,8 @@ QJsonObject objectsOf(const QString& path)
     QString output;
     zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &output);
     QJsonObject objects;
-    for (const auto& section : QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("qpdf")).toArray()) {
+    for (const auto& section :
+         QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("qpdf")).toArray()) {
         const QJsonObject part = section.toObject();
         for (auto it = part.begin(); it != part.end(); ++it)
             objects.insert(it.key(), it.value());
@@ -131,19 +132,20 @@ QJsonValue at(const QJsonObject& objects, QJsonValue value, const QStringList& k
 QJsonArray destinationTargets(const QJsonObject& objects)
 {
     const QJsonValue root = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value"));
-    const QJsonArray kids = at(objects, root, {QStringLiteral("/Root"), QStringLiteral("/Pages"), QStringLiteral("/Kids")})
-                                .toArray();
+    const QJsonArray kids =
+        at(objects, root, {QStringLiteral("/Root"), QStringLiteral("/Pages"), QStringLiteral("/Kids")}).toArray();
     QJsonArray targets;
     if (kids.size() != 2)
         return targets;
     const QJsonValue firstLink = at(objects, kids.at(0), {QStringLiteral("/Annots")}).toArray().at(0);
     const QJsonValue lastLink = at(objects, kids.at(1), {QStringLiteral("/Annots")}).toArray().at(0);
     targets.append(resolved(objects, at(objects, firstLink, {QStringLiteral("/Dest")}).toArray().at(0)));
-    targets.append(resolved(objects, at(objects, lastLink, {QStringLiteral("/A"), QStringLiteral("/D")}).toArray().at(0)));
-    const QJsonArray names = at(objects, root,
-                                {QStringLiteral("/Root"), QStringLiteral("/Names"), QStringLiteral("/Dests"),
-                                 QStringLiteral("/Names")})
-                                 .toArray();
+    targets.append(
+        resolved(objects, at(objects, lastLink, {QStringLiteral("/A"), QStringLiteral("/D")}).toArray().at(0)));
+    const QJsonArray names =
+        at(objects, root,
+           {QStringLiteral("/Root"), QStringLiteral("/Names"), QStringLiteral("/Dests"), QStringLiteral("/Names")})
+            .toArray();
     targets.append(resolved(objects, at(objects, names.at(1), {QStringLiteral("/D")}).toArray().at(0)));
     return targets;
 }

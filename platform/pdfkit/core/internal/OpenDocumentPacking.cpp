@@ -55,11 +55,12 @@ public:
         fz_var(trailer);
         fz_var(pages);
         QByteArray file;
-        bool ok = tryMu(m_ctx, [&] {
+        const bool read = tryMu(m_ctx, [&] {
             trailer = pdf_deep_copy_obj(m_ctx, pdf_trailer(m_ctx, m_doc));
             pdf_set_obj_parent(m_ctx, trailer, 0);
             pages = pdf_dict_getp(m_ctx, pdf_trailer(m_ctx, m_doc), "Root/Pages");
-        }) && pdf_is_indirect(m_ctx, pages) && renumberReferences(trailer);
+        });
+        bool ok = read && pdf_is_indirect(m_ctx, pages) && renumberReferences(trailer);
         if (ok)
             ok = writePageTree(pdf_to_num(m_ctx, pages)) && writePending() && writeSetAside();
         if (ok)
@@ -156,7 +157,9 @@ private:
     // is written as it is.
     bool writeSetAside()
     {
-        for (int num : m_setAside) {
+        // By index: writing what one refers to may set more aside.
+        for (size_t i = 0; i < m_setAside.size(); ++i) {
+            const int num = m_setAside[i];
             if (has(num, kWritten))
                 continue;
             pdf_obj* obj = nullptr;
@@ -179,7 +182,9 @@ private:
         int& written = m_renumber[size_t(num)];
         if (written == 0) {
             // A reference to an object the document does not hold reads as null.
-            const char type = pdf_get_xref_entry_no_null(m_ctx, m_doc, num)->type;
+            char type = 0;
+            fz_var(type);
+            tryMu(m_ctx, [&] { type = pdf_get_xref_entry_no_null(m_ctx, m_doc, num)->type; });
             if (type != 'n' && type != 'o')
                 return 0;
             written = m_writer->newNumber();
