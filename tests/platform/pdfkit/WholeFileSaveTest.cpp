@@ -31,8 +31,9 @@ QByteArray pageContents(const char* text)
 }
 
 // Three pages; page 2 ("gone-page-two") is the target of a link on page 1, of a link's GoTo action
-// on page 3, and of the named destination "second". Every object follows the pages it serves, so
-// a reference kept under an old number would name another object of the written file.
+// on page 3, and of the named destination "second", two levels down a tree of names (whose nodes
+// have /Kids as the page tree's do). Every object follows the pages it serves, so a reference kept
+// under an old number would name another object of the written file.
 QByteArray fileWithReferencesToPageTwo()
 {
     const QByteArray resources = "/Resources << /Font << /F1 14 0 R >> >>";
@@ -46,12 +47,14 @@ QByteArray fileWithReferencesToPageTwo()
         "<< /Type /Annot /Subtype /Link /Rect [72 690 300 720] /Border [0 0 0] "
         "/A << /S /GoTo /D [4 0 R /XYZ 0 792 0] >> >>",
         "<< /D [4 0 R /Fit] >>",
-        "<< /Names [(second) 8 0 R] >>",
+        "<< /Kids [15 0 R] >>",
         "<< /Producer (fixture) >>",
         pageContents("kept-page-one"),
         pageContents("gone-page-two"),
         pageContents("kept-page-three"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Kids [16 0 R] /Limits [(second) (second)] >>",
+        "<< /Names [(second) 8 0 R] /Limits [(second) (second)] >>",
     });
 }
 
@@ -142,10 +145,11 @@ QJsonArray destinationTargets(const QJsonObject& objects)
     targets.append(resolved(objects, at(objects, firstLink, {QStringLiteral("/Dest")}).toArray().at(0)));
     targets.append(
         resolved(objects, at(objects, lastLink, {QStringLiteral("/A"), QStringLiteral("/D")}).toArray().at(0)));
-    const QJsonArray names =
-        at(objects, root,
-           {QStringLiteral("/Root"), QStringLiteral("/Names"), QStringLiteral("/Dests"), QStringLiteral("/Names")})
-            .toArray();
+    const QJsonValue dests =
+        at(objects, root, {QStringLiteral("/Root"), QStringLiteral("/Names"), QStringLiteral("/Dests")});
+    const QJsonValue middle = resolved(objects, dests.toObject().value(QStringLiteral("/Kids")).toArray().at(0));
+    const QJsonValue leaf = resolved(objects, middle.toObject().value(QStringLiteral("/Kids")).toArray().at(0));
+    const QJsonArray names = leaf.toObject().value(QStringLiteral("/Names")).toArray();
     targets.append(resolved(objects, at(objects, names.at(1), {QStringLiteral("/D")}).toArray().at(0)));
     return targets;
 }
