@@ -239,16 +239,14 @@ bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
 // Under the document's lock: takes `update`, made for `original` just now, as following those
 // bytes (adoptAppendedUpdate); answers how many objects were let go, -1 where it was not taken.
 // What the write parsed of the file's own objects is let go too: nothing holds it borrowed now.
-// `everyChange`: the table of changes goes with it, for a document whose file was written whole.
-int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size,
-                bool everyChange = false)
+int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size)
 {
     if (!core->backingFile || size < kAdoptedUpdate)
         return -1;
     BackingFile* file = core->backingFile.get();
     const int released = adoptAppendedUpdate(
         ctx(), core->doc, reinterpret_cast<const unsigned char*>(original.constData()), size_t(original.size()), update,
-        size, [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); }, everyChange);
+        size, [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); });
     return released < 0 ? -1 : released + releaseParsedObjects(ctx(), core->doc);
 }
 
@@ -303,9 +301,7 @@ int adoptOwnUpdate(DocCore* core)
         return 0;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
-    // The check of a file written whole compares no table of changes, and every later save
-    // writes the file whole: the table of changes can go with the objects it held.
-    const int released = adoptUpdate(core, original, data, len, true);
+    const int released = adoptUpdate(core, original, data, len);
     if (released >= 0)
         core->readsOwnUpdate = true;
     fz_drop_buffer(c, buf);

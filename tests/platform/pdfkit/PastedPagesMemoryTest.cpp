@@ -56,13 +56,6 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int changeTables(const PDFDocument& document)
-{
-    const zvmu::DocCorePtr core = document.privateData()->core;
-    std::lock_guard lock(core->mutex);
-    return core->doc->num_incremental_sections;
-}
-
 class PastedPages : public testing::TestWithParam<PasteCase> {};
 
 TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
@@ -99,10 +92,6 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     // The dictionaries of the pasted pages, which the document's pages hold, stay, and little else.
     const int heldSaved = parsedObjects(*target) - pdftest::parsedPageTreeNodes(*target);
     EXPECT_LT(heldSaved, c.pages + 20) << "held after pasting: " << heldPasted;
-    // Written whole, the document keeps no table of changes (an entry for every object number)
-    // until its next change; after an update appended to the file, the check of the next save
-    // compares what that table holds.
-    EXPECT_EQ(changeTables(*target), c.appendsToFile ? 1 : 0);
 
     // Read again from the update, the pages show and read as before.
     target->pageAtIndex(last)->invalidateDisplay();
@@ -192,7 +181,6 @@ TEST(PastedPageReferences, LieTogetherOnceTheSaveLetsThePastedObjectsGo)
     ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
     EXPECT_LT(memoryPagesHolding(pasted), pasted.size() / 4);
     EXPECT_TRUE(treeHoldsThePagesReferences(*target, pasted));
-    EXPECT_EQ(changeTables(*target), 0) << "the references made anew were taken for a change";
 
     // The pages read, change and save as before.
     EXPECT_EQ(pasted.back()->string(), lastText);

@@ -72,7 +72,6 @@ struct Written {
     int num = 0;
     int gen = 0;
     int64_t ofs = 0;
-    bool made = false; // made since opening, not an object of the file that was changed
 };
 
 // The table of changes' entry for `num`.
@@ -158,104 +157,32 @@ int newObjectNumbers(pdf_document* doc)
     return std::max(0, doc->xref_sections[0].num_objects - read);
 }
 
-// Whether the held object of `entry` can stay parsed in a section of the file's table: a stream
-// must keep where its data is (in memory, or at its place in the bytes read).
-bool canStayParsed(fz_context* ctx, const pdf_xref_entry& entry)
-{
-    int stream = 0;
-    fz_var(stream);
-    tryMu(ctx, [&] { stream = pdf_is_stream(ctx, entry.obj); });
-    return !entry.obj || !stream || entry.stm_buf || entry.stm_ofs > 0;
-}
-
-// Takes the table of changes out of the document, left empty by the caller: the sections after
-// it hold every object. The next change makes a new one, as after opening.
-void dropChangeTable(fz_context* ctx, pdf_document* doc)
-{
-    pdf_xref& changes = doc->xref_sections[0];
-    for (pdf_xref_subsec* sub = changes.subsec; sub;) {
-        pdf_xref_subsec* next = sub->next;
-        fz_free(ctx, sub->table);
-        fz_free(ctx, sub);
-        sub = next;
-    }
-    pdf_drop_obj(ctx, changes.trailer);
-    pdf_drop_obj(ctx, changes.pre_repair_trailer);
-    std::memmove(&doc->xref_sections[0], &doc->xref_sections[1], size_t(doc->num_xref_sections - 1) * sizeof(pdf_xref));
-    --doc->num_xref_sections;
-    doc->num_incremental_sections = 0;
-}
-
 int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
-                        const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes,
-                        bool everyChange)
+                        const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes)
 {
     // Only the plain state of an open document: an encrypted one writes its objects encrypted,
     // which the written file's check alone vouches for.
     if (!doc || doc->num_incremental_sections != 1 || doc->xref_base != 0 || doc->local_xref_nesting > 0
         || doc->repair_attempted || doc->save_in_progress || doc->journal || doc->crypt
-        || doc->file_size != int64_t(baseSize) || updateSize == 0 || doc->xref_sections[0].unsaved_sigs)
+        || doc->file_size != int64_t(baseSize) || updateSize == 0)
         return -1;
-    // Objects made since opening, and where every change is asked for, the file's objects that
-    // were changed and those deleted. Otherwise one of the file that was changed stays among the
-    // changes, where the check of a written file looks for what a save changed.
+    // Only objects made since opening: one of the file that was changed stays among the changes,
+    // where the check of a written file looks for what a save changed.
     std::vector<Written> written;
-    std::vector<Written> deleted;
-    // Entries that go into the update's section as they are: objects of the file, unchanged, that
-    // MuPDF put among the changes as they lie in its object streams (read from there wherever their
-    // entry stands), and streams whose data is in memory.
-    std::vector<Written> asTheyAre;
-    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
-        for (int k = 0; k < sub->len; ++k) {
-            const pdf_xref_entry& entry = sub->table[k];
-            const int num = sub->start + k;
-            if (num <= 0 || entry.type == 0)
-                continue;
-            const bool made = !isInReadFile(doc, num);
-            if (entry.type == 'n' && (made || everyChange))
-                written.push_back({num, entry.gen, 0, made});
-            else if (entry.type == 'f')
-                deleted.push_back({num, entry.gen, 0, made});
-            else if (entry.type == 'o' && !made)
-                asTheyAre.push_back({num, entry.gen, 0, made});
-            else
-                everyChange = false;
-            if (everyChange && entry.type == 'n' && !canStayParsed(ctx, entry))
-                everyChange = false;
-        }
-    }
+    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
+        for (int k = 0; k < sub->len; ++k)
+            if (const pdf_xref_entry& entry = sub->table[k];
+                sub->start + k > 0 && entry.type == 'n' && !isInReadFile(doc, sub->start + k))
+                written.push_back({sub->start + k, entry.gen, 0});
     int64_t startxref = 0;
     if (!findInUpdate(ctx, {base, baseSize, update, updateSize}, &written, &startxref))
         return -1;
-    // Every change in the update, or the table of changes stays, with what is not made anew. A
-    // stream made since opening that the update leaves out (the cross-reference stream of an
-    // earlier write) goes as it is, its data in memory, where it is never let go.
-    for (const Written& w : written) {
-        if (w.ofs > 0)
-            continue;
-        const pdf_xref_entry* entry = changedEntry(doc, w.num);
-        if (w.made && entry && entry->obj && entry->stm_buf)
-            asTheyAre.push_back(w);
-        else
-            everyChange = false;
-    }
-    written.erase(std::remove_if(written.begin(), written.end(),
-                                 [&](const Written& w) { return w.ofs == 0 || (!everyChange && !w.made); }),
+    written.erase(std::remove_if(written.begin(), written.end(), [](const Written& w) { return w.ofs == 0; }),
                   written.end());
-    if (!everyChange) {
-        deleted.clear();
-        asTheyAre.clear();
-    }
     if (written.empty())
         return -1;
-    int lowest = written.front().num;
-    int highest = written.back().num;
-    for (const auto* others : {&deleted, &asTheyAre}) {
-        for (const Written& other : *others) {
-            lowest = std::min(lowest, other.num);
-            highest = std::max(highest, other.num);
-        }
-    }
+    const int lowest = written.front().num;
+    const int highest = written.back().num;
 
     // Everything that can fail comes before the bytes are taken; once they are, the document
     // reads from them and its table must say so.
@@ -278,13 +205,11 @@ int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
         return -1;
     }
 
-    // The update's section goes between the table of changes and the file's own sections. Where
-    // it takes every change, it stands for the whole document as the table of changes did.
-    const int objects = doc->xref_sections[0].num_objects;
+    // The update's section goes between the table of changes and the file's own sections.
     std::memmove(&doc->xref_sections[2], &doc->xref_sections[1], size_t(doc->num_xref_sections - 1) * sizeof(pdf_xref));
     pdf_xref& section = doc->xref_sections[1];
     section = pdf_xref{};
-    section.num_objects = everyChange ? std::max(objects, highest + 1) : highest + 1;
+    section.num_objects = highest + 1;
     section.subsec = sub;
     section.trailer = trailer;
     section.end_ofs = int64_t(baseSize + updateSize);
@@ -301,43 +226,16 @@ int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
         entry.gen = (unsigned short)object.gen;
         entry.num = object.num;
         entry.ofs = object.ofs;
+        // An object something else holds stays among the changes, as it is (the next update holds
+        // it again); the others are read from the update when next wanted.
         pdf_xref_entry* changed = changedEntry(doc, object.num);
-        if (!changed)
+        if (!changed || (changed->obj && pdf_obj_refs(ctx, changed->obj) > 1))
             continue;
-        // An object something else holds stays parsed as it is: among the changes (the next
-        // update holds it again), or where every change goes, in the update's section, as an
-        // object of the file read already. The others are read from the update when next wanted.
-        if (changed->obj && pdf_obj_refs(ctx, changed->obj) > 1) {
-            if (!everyChange)
-                continue;
-            entry.obj = changed->obj;
-            entry.stm_buf = changed->stm_buf;
-            entry.stm_ofs = changed->stm_buf ? 0 : changed->stm_ofs;
-            *changed = pdf_xref_entry{};
-            continue;
-        }
         pdf_drop_obj(ctx, changed->obj);
         fz_drop_buffer(ctx, changed->stm_buf);
         *changed = pdf_xref_entry{};
         ++released;
     }
-    for (const Written& object : deleted) {
-        pdf_xref_entry& entry = table[object.num - lowest];
-        entry.type = 'f';
-        entry.gen = (unsigned short)object.gen;
-        entry.num = object.num;
-    }
-    for (const Written& object : asTheyAre) {
-        if (pdf_xref_entry* changed = changedEntry(doc, object.num)) {
-            table[object.num - lowest] = *changed;
-            *changed = pdf_xref_entry{};
-        }
-    }
-    // MuPDF's table of changes has an entry for every object number (40 bytes each: 20 MB after
-    // a 48,300-page paste) and this section one for each it holds: the first goes where it held
-    // nothing more.
-    if (everyChange)
-        dropChangeTable(ctx, doc);
     // Where each object was last found is only a place to start looking: the sections behind the
     // new one moved.
     std::fill(doc->xref_index, doc->xref_index + doc->max_xref_len, 0);

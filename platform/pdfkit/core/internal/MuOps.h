@@ -176,12 +176,9 @@ fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigne
 // those nothing else holds are let go now; later updates are written for the bytes with this one.
 // Answers how many objects were let go, or -1 where nothing changed (the update does not read
 // back as written, an encrypted document, `keepBytes` failed). Under the document's lock, right
-// after the update was made. With `everyChange`, the changed objects of the file go into the
-// update's section too, and the table of changes, left empty, goes (not for a document whose
-// check of a written update compares what the table of changes holds).
+// after the update was made.
 int adoptAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
-                        const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes,
-                        bool everyChange = false);
+                        const unsigned char* update, size_t updateSize, const std::function<bool()>& keepBytes);
 // About how many bytes the objects made since opening take in the table of changes.
 size_t newObjectsHeld(pdf_document* doc);
 // How many object numbers the table of changes holds past those of the bytes the document reads:

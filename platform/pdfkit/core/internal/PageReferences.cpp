@@ -84,39 +84,36 @@ bool makeTogether(fz_context* ctx, pdf_document* doc, std::vector<Renewed>* rene
 }
 
 // Puts the fresh references of `renewed` (sorted by number) in place of the old ones in the /Kids
-// arrays of the page-tree nodes the document keeps parsed. The same references in new memory
-// are no change of the document: MuPDF is told not to take them for one, as while it saves.
+// arrays of the nodes among the document's changes. The file's own nodes are left: their
+// references were made as they were read, together, and changing them would make them changes.
 void renewKids(fz_context* ctx, pdf_document* doc, const std::vector<Renewed>& renewed)
 {
+    if (doc->num_incremental_sections < 1)
+        return;
     auto freshFor = [&](int num) -> pdf_obj* {
         auto it =
             std::lower_bound(renewed.begin(), renewed.end(), num, [](const Renewed& r, int n) { return r.num < n; });
         return it != renewed.end() && it->num == num ? it->fresh : nullptr;
     };
-    const int saving = doc->save_in_progress;
-    doc->save_in_progress = 1;
-    for (int s = 0; s < doc->num_xref_sections; ++s) {
-        for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next) {
-            for (int k = 0; k < sub->len; ++k) {
-                pdf_obj* node = sub->table[k].obj;
-                if (!node)
-                    continue;
-                tryMu(ctx, [&] {
-                    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-                    const int n = pdf_is_array(ctx, kids) ? pdf_array_len(ctx, kids) : 0;
-                    for (int i = 0; i < n; ++i) {
-                        pdf_obj* kid = pdf_array_get(ctx, kids, i);
-                        if (!pdf_is_indirect(ctx, kid))
-                            continue;
-                        pdf_obj* fresh = freshFor(pdf_to_num(ctx, kid));
-                        if (fresh && fresh != kid && pdf_to_gen(ctx, kid) == pdf_to_gen(ctx, fresh))
-                            pdf_array_put(ctx, kids, i, fresh);
-                    }
-                });
-            }
+    for (pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
+        for (int k = 0; k < sub->len; ++k) {
+            pdf_obj* node = sub->table[k].obj;
+            if (!node)
+                continue;
+            tryMu(ctx, [&] {
+                pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+                const int n = pdf_is_array(ctx, kids) ? pdf_array_len(ctx, kids) : 0;
+                for (int i = 0; i < n; ++i) {
+                    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+                    if (!pdf_is_indirect(ctx, kid))
+                        continue;
+                    pdf_obj* fresh = freshFor(pdf_to_num(ctx, kid));
+                    if (fresh && fresh != kid && pdf_to_gen(ctx, kid) == pdf_to_gen(ctx, fresh))
+                        pdf_array_put(ctx, kids, i, fresh);
+                }
+            });
         }
     }
-    doc->save_in_progress = saving;
 }
 
 } // namespace
