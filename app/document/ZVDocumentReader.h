@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class ZVDocument;
 
@@ -14,6 +15,9 @@ class ZVDocument;
 // `done` runs on the main thread, unless the reader was stopped by then, with the document moved to the main thread and read as far as ZVDocument::readFile reads it
 // (the caller finishes opening it), or with null and the reason it cannot be read.
 //
+// A read may start before anyone waits for it (a file the program was launched with, read while
+// its window is made): its answer is kept until `whenRead` or `takeDocument` asks for it.
+//
 // Dropping the reader stops it: the read gives up within a buffer and `done` is never called.
 // Main thread only.
 class ZVDocumentReader {
@@ -21,11 +25,20 @@ public:
     using Done = std::function<void(std::shared_ptr<ZVDocument> document, const QString& error)>;
 
     ZVDocumentReader(const QUrl& url, Done done);
+    // A read with nobody waiting yet.
+    explicit ZVDocumentReader(const QUrl& url);
     ~ZVDocumentReader();
     ZVDocumentReader(const ZVDocumentReader&) = delete;
     ZVDocumentReader& operator=(const ZVDocumentReader&) = delete;
 
     QUrl url() const { return m_url; }
+
+    // Where the answer goes: in a later turn of the event loop, never inside this call.
+    void whenRead(Done done);
+    // The document, when the read has ended with one and nobody was handed it yet (the worker
+    // leaves it here at once, before the event loop hears of it); else null, and the reader goes
+    // on as it was.
+    std::shared_ptr<ZVDocument> takeDocument();
 
     // Reads still running in the whole process (tests, and the benchmarks' idea of settled).
     static int running();
@@ -35,6 +48,14 @@ public:
         std::shared_ptr<std::atomic<bool>> stopReading = std::make_shared<std::atomic<bool>>(false);
         std::atomic<bool> read{false};
         std::atomic<bool> unwanted{false};
+        // Main thread only: who waits.
+        Done done;
+        // The answer, left by the worker as soon as it has one, and taken once.
+        std::mutex answerMutex;
+        bool answered = false;
+        bool answerTaken = false;
+        std::shared_ptr<ZVDocument> document;
+        QString error;
     };
 
 private:

@@ -4,6 +4,7 @@
 #include "document/ZVAlertPresenter.h"
 #include "document/ZVDefaults.h"
 #include "document/ZVDocumentNotifications.h"
+#include "document/ZVDocumentReadAhead.h"
 #include "document/ZVDocumentReader.h"
 #include "document/ZVPage.h"
 #include "document/ZVUnreadableFileAlert.h"
@@ -183,8 +184,17 @@ void ZVPDFView::loadPendingDocument()
         m_reader.reset();
         loaded = takeOpenDocument(file);
         if (!loaded && readsFilesInBackground()) {
-            m_reader = std::make_unique<ZVDocumentReader>(
-                file, [this](std::shared_ptr<ZVDocument> read, const QString&) { documentWasRead(std::move(read)); });
+            std::unique_ptr<ZVDocumentReader> reader = ZVDocumentReadAhead::take(file);
+            // Read ahead and in already: shown in this step, as a document read here would be.
+            if (const std::shared_ptr<ZVDocument> read = reader ? reader->takeDocument() : nullptr) {
+                documentWasRead(read);
+                return;
+            }
+            if (!reader)
+                reader = std::make_unique<ZVDocumentReader>(file);
+            m_reader = std::move(reader);
+            m_reader->whenRead(
+                [this](std::shared_ptr<ZVDocument> read, const QString&) { documentWasRead(std::move(read)); });
             return;
         }
         if (!loaded) {

@@ -39,6 +39,10 @@ int zelvadoMain(int argc, char** argv)
     // Kept for reports; a state folder that cannot be written only means no file.
     ConsoleLogFile::install();
 
+    // A file opened into a running window (handed over, the open panel, a drop) is read on a
+    // worker, however large or damaged: the windows already open go on answering meanwhile.
+    // Those of the command line start being read as soon as they are known.
+    ZVPDFView::setReadsFilesInBackground(true);
     GlobalService service;
     OpenFileEvents openFileEvents;
     service.listenTo(openFileEvents);
@@ -62,9 +66,6 @@ int zelvadoMain(int argc, char** argv)
     // Before the first window: its second frame would otherwise wait on the X server's copy of
     // its first.
     FramePacer::install();
-    // A file opened into a running window (handed over, the open panel, a drop) is read on a
-    // worker, however large or damaged: the windows already open go on answering meanwhile.
-    ZVPDFView::setReadsFilesInBackground(true);
 
     service.applicationDidFinishLaunching();
     QuitSignals quitSignals([&service] { service.terminate(); });

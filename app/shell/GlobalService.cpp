@@ -5,10 +5,12 @@
 #include "desktop/OpenFileEvents.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDefaults.h"
+#include "document/ZVDocumentReadAhead.h"
 #include "document/ZVUnreadableFileAlert.h"
 #include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "graphics/ZVStartupImages.h"
+#include "pdfview/ZVPDFView.h"
 #include "pickers/PopoverAnnTextEditor.h"
 #include "shell/AuxiliaryWindows.h"
 #include "shell/CrashReportService.h"
@@ -146,6 +148,9 @@ void GlobalService::applicationDidFinishLaunching()
     // Files that came while the first windows were being made (their set-up may run the event
     // loop) missed the queue those windows were made from.
     openHeldFiles();
+    // Every view of the launch's windows has taken its file's read by now; one not taken (a
+    // file shown twice) is read again should a view ask for it later.
+    ZVDocumentReadAhead::dropAll();
 
     delete m_lastOpenedWindowsSavingTimer;
     auto* timer = new QTimer(this);
@@ -232,6 +237,9 @@ void GlobalService::openAcceptedFile(const QUrl& url)
     }
     if (!m_finishedLaunching) {
         m_pendingOpenFileNames.append(FileNames::pathFromFileURL(url));
+        // Read while the first window is made, which takes as long as reading most files.
+        if (ZVPDFView::readsFilesInBackground())
+            ZVDocumentReadAhead::start(url);
         return;
     }
     // Launch is over, so nothing would read a queue: the file gets a window of its own. A quit

@@ -6,6 +6,7 @@
 #include "ZVPDFViewTestSupport.h"
 
 #include "document/PDFSavingService.h"
+#include "document/ZVDocumentReadAhead.h"
 #include "document/ZVDocumentReader.h"
 #include "document/ZVPage.h"
 #include "pdfkit/core/PDFPage.h"
@@ -42,6 +43,7 @@ protected:
     void TearDown() override
     {
         ZVPDFView::setReadsFilesInBackground(false);
+        ZVDocumentReadAhead::dropAll();
         // No read of one test may answer in the next.
         QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
         drainEvents();
@@ -184,6 +186,90 @@ TEST_F(ZVPDFViewBackgroundReadTest, AHugeDamagedFileLeavesTheWindowAnsweringAndS
     QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
     EXPECT_EQ(view->zvDocument()->fileURL(), url);
     EXPECT_GT(view->document()->pageCount(), 0);
+}
+
+// A file read before the view asked for it (the launch's files, read while the window is made).
+TEST_F(ZVPDFViewBackgroundReadTest, AFileReadAheadIsShownInTheLoadStepOnceItsReadEnded)
+{
+    ZVDocumentReadAhead::start(url);
+    // The read ends on the worker; the view asks before the event loop has heard of it.
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+    ZVPDFView* view = placedView();
+    QUrl withPage = url;
+    withPage.setFragment(QStringLiteral("1"));
+    view->loadDocument(withPage);
+
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(document) << "a document read ahead is shown in the load step";
+    EXPECT_FALSE(view->isReadingFile());
+    EXPECT_EQ(ZVDocumentReadAhead::count(), 0);
+    EXPECT_EQ(document->fileURL(), url);
+    EXPECT_EQ(document->thread(), QThread::currentThread());
+    EXPECT_EQ(document->pdfView(), view);
+    EXPECT_EQ(document->delegate(), static_cast<PDFDocumentDelegate*>(view));
+    EXPECT_TRUE(document->bookmarks().has_value());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(document->pageAtIndex(0)));
+    QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), document->pageAtIndex(1), 5000);
+    // The read's own answer, still queued, changes nothing.
+    drainEvents();
+    EXPECT_EQ(view->zvDocument(), document);
+}
+
+TEST_F(ZVPDFViewBackgroundReadTest, AReadAheadStillRunningIsTheViewsReadAndStopsWithIt)
+{
+    const QUrl huge = QUrl::fromLocalFile(hugeDamagedFile(off_t(2) << 30));
+    ZVDocumentReadAhead::start(huge);
+    ZVDocumentReadAhead::start(huge);
+    EXPECT_EQ(ZVDocumentReader::running(), 1);
+    ZVPDFView* view = placedView();
+    view->loadDocument(huge);
+    EXPECT_TRUE(view->isReadingFile());
+    // The view waits for the read already running rather than starting its own.
+    EXPECT_EQ(ZVDocumentReader::running(), 1);
+    EXPECT_EQ(ZVDocumentReadAhead::count(), 0);
+    view->stopReadingFile();
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+}
+
+TEST_F(ZVPDFViewBackgroundReadTest, AFileReadAheadThatCannotBeReadIsReportedOnceWhenTheViewAsks)
+{
+    RecordingPresenter presenter;
+    const QString broken = dir.filePath("broken.pdf");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no PDF at all");
+    file.close();
+    ZVDocumentReadAhead::start(QUrl::fromLocalFile(broken));
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+    drainEvents();
+    // Nobody asked for it yet: nothing is told.
+    EXPECT_TRUE(presenter.alerts.empty());
+
+    ZVPDFView* view = placedView();
+    view->loadDocument(QUrl::fromLocalFile(broken));
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), size_t(1), 10000);
+    drainEvents();
+    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->document(), nullptr);
+}
+
+TEST_F(ZVPDFViewBackgroundReadTest, ReadsAheadNobodyTookAreGivenUp)
+{
+    ZVDocumentReadAhead::start(QUrl::fromLocalFile(hugeDamagedFile(off_t(2) << 30)));
+    ZVDocumentReadAhead::start(url);
+    EXPECT_EQ(ZVDocumentReadAhead::count(), 2);
+    ZVDocumentReadAhead::dropAll();
+    EXPECT_EQ(ZVDocumentReadAhead::count(), 0);
+    // The 2 GB read ends long before it could have read the file.
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+    drainEvents();
+    // And a view asking for the file reads it as usual.
+    ZVPDFView* view = placedView();
+    view->loadDocument(url);
+    EXPECT_TRUE(view->isReadingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "VQNotificationCenter.h"
 #include "desktop/CrashReports.h"
 #include "desktop/OpenFileEvents.h"
+#include "document/ZVDocumentReadAhead.h"
+#include "document/ZVDocumentReader.h"
 #include "graphics/ZVNamedImages.h"
 #include "pdfview/ZVNotePopover.h"
+#include "pdfview/ZVPDFView.h"
 #include "pickers/PopoverAnnTextEditor.h"
 #include "shell/CrashReportService.h"
 #include "shell/ShellNotifications.h"
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace shelltest;
@@ -146,6 +150,40 @@ TEST_F(LaunchTest, AFileHandedOverWhileTheFirstWindowIsBeingMadeOpensWithTheOthe
     EXPECT_EQ(tabTitles(windows[0]), QStringList({"a", "late"}));
     EXPECT_TRUE(service->pendingOpenFileNames().isEmpty());
     EXPECT_TRUE(service->heldFiles().isEmpty());
+}
+
+// The launch's files are read while their window is made: a file read by the time its view
+// loads is shown in that same step, before the window's first frame, rather than a frame later.
+TEST_F(LaunchTest, TheLaunchsFilesAreReadWhileTheWindowIsMadeAndShownInIt)
+{
+    ZVPDFView::setReadsFilesInBackground(true);
+    const auto readingInForeground = qScopeGuard([] { ZVPDFView::setReadsFilesInBackground(false); });
+    const QString a = pdfFile("a.pdf");
+    const QString b = pdfFile("b.pdf");
+    service->openFiles({a, b, a});
+    EXPECT_EQ(ZVDocumentReadAhead::count(), 2);
+    // Both read; their answers wait for the views, who have not asked yet.
+    QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
+
+    service->applicationDidFinishLaunching();
+
+    // No turn of the event loop since: each tab's document came with the window.
+    const QList<PDFWindowController*> windows = PDFWindowController::all();
+    ASSERT_EQ(windows.size(), 1);
+    ASSERT_EQ(windows[0]->tabStripModel()->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* contents = dynamic_cast<PDFContents*>(windows[0]->tabStripModel()->getTabContentsAtIndex(i));
+        ASSERT_TRUE(contents);
+        const auto document = contents->primaryPDFView()->zvDocument();
+        ASSERT_TRUE(document) << "tab " << i;
+        EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(i == 0 ? a : b));
+        EXPECT_FALSE(contents->primaryPDFView()->isReadingFile());
+        EXPECT_GT(document->pageCount(), 0);
+    }
+    // Nothing read ahead is left behind once the launch's windows are made.
+    EXPECT_EQ(ZVDocumentReadAhead::count(), 0);
+    drainEvents();
+    EXPECT_EQ(tabTitles(windows[0]), QStringList({"a", "b"}));
 }
 
 TEST_F(LaunchTest, UnreadableFilesOfTheLaunchAreEachToldWithTheCantReadAlert)
