@@ -6,6 +6,7 @@
 #include "desktop/OpenFileArguments.h"
 #include "desktop/OpenFileEvents.h"
 #include "desktop/OpenFileMessage.h"
+#include "desktop/SessionBusWarmUp.h"
 #include "document/PDFSavingService.h"
 #include "foundation/UserDefaults.h"
 #include "pdfview/ZVPDFView.h"
@@ -60,8 +61,10 @@ int zelvadoMain(int argc, char** argv)
     case OpenFileEvents::Launch::Alone:
         break;
     }
-    // Meanwhile the first window is made: its menu bar reads the first image.
+    // Meanwhile the first window is made: its menu bar reads the first image, and showing it
+    // connects to the session bus.
     const ImageFormatsWarmUp imageFormats;
+    const SessionBusWarmUp sessionBus;
 
     // Before the first window: its second frame would otherwise wait on the X server's copy of
     // its first.
