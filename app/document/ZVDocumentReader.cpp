@@ -67,13 +67,13 @@ ZVDocumentReader::ZVDocumentReader(const QUrl& url)
             document.reset();
         else
             document->moveToThread(QCoreApplication::instance()->thread());
-        --runningReads;
         {
             std::lock_guard lock(state->answerMutex);
             state->answered = true;
             state->document = std::move(document);
             state->error = error;
         }
+        --runningReads;
         // Whoever waits says it no longer does on the main thread, before it goes: asked there,
         // the state says for sure whether the answer still has someone to go to.
         MainQueue::async([state] { handOver(state); });

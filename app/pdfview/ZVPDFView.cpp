@@ -19,6 +19,7 @@
 
 #include "VQNotificationCenter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -128,6 +129,17 @@ std::optional<qint64> ZVPDFView::pageIndexFromFragment(const QUrl& url)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+namespace {
+
+// The program is starting: none of its windows is shown yet.
+bool noWindowShownYet()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(), [](const QWidget* window) { return window->isVisible(); });
+}
+
+} // namespace
+
 bool& ZVPDFView::readsFilesInBackgroundFlag()
 {
     static bool inBackground = false;
@@ -193,6 +205,7 @@ void ZVPDFView::loadPendingDocument()
             if (!reader)
                 reader = std::make_unique<ZVDocumentReader>(file);
             m_reader = std::move(reader);
+            m_readBeganBeforeAnyWindowShowed = noWindowShownYet();
             m_reader->whenRead(
                 [this](std::shared_ptr<ZVDocument> read, const QString&) { documentWasRead(std::move(read)); });
             return;
@@ -237,6 +250,16 @@ void ZVPDFView::documentWasRead(std::shared_ptr<ZVDocument> read)
         RecentDocuments::shared().noteNewRecentDocumentURLInBackground(file);
     showLoadedDocument(loaded);
     VQNotificationCenter::post(PDFView_URLDidChange, this);
+}
+
+void ZVPDFView::showDocumentReadMeanwhile()
+{
+    if (!m_reader)
+        return;
+    if (!m_readBeganBeforeAnyWindowShowed)
+        return;
+    if (const std::shared_ptr<ZVDocument> read = m_reader->takeDocument())
+        documentWasRead(read);
 }
 
 void ZVPDFView::failLoading()
@@ -370,6 +393,8 @@ bool ZVPDFView::event(QEvent* event)
     const bool handled = YPDFView::event(event);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         viewDidMoveToWindow();
+    if (event->type() == QEvent::Show)
+        showDocumentReadMeanwhile();
     return handled;
 }
 

@@ -275,6 +275,11 @@ private:
     // The document a view shows for the file, or one the saving service holds, taken over.
     std::shared_ptr<ZVDocument> takeOpenDocument(const QUrl& file);
     void documentWasRead(std::shared_ptr<ZVDocument> read);
+    // Shows the document of a read that has ended on its worker though the event loop has not
+    // heard of it yet, when the read began before any window of the program showed (it is
+    // starting): its first window's first frame has the document. Else the event loop hands it
+    // over.
+    void showDocumentReadMeanwhile();
     // The file cannot be read: the alert, and the view keeps the name.
     void failLoading();
     // The rest of the load step once the document is there: the page asked for, the fit or
@@ -297,6 +302,7 @@ private:
     QUrl m_pendingURL;
     // The read of m_pendingURL's file on a worker, while it runs.
     std::unique_ptr<ZVDocumentReader> m_reader;
+    bool m_readBeganBeforeAnyWindowShowed = false;
     // The file the last load step could not read: the view keeps its name as its title.
     QUrl m_unreadableURL;
     bool m_pendingNewDocument = false;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -186,6 +187,31 @@ TEST_F(ZVPDFViewBackgroundReadTest, AHugeDamagedFileLeavesTheWindowAnsweringAndS
     QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
     EXPECT_EQ(view->zvDocument()->fileURL(), url);
     EXPECT_GT(view->document()->pageCount(), 0);
+}
+
+// The window shows before the event loop has heard that the read ended: the document comes with
+// the view's first frame, not a step later.
+TEST_F(ZVPDFViewBackgroundReadTest, AViewShownAfterItsReadEndedShowsTheDocumentAtOnce)
+{
+    ZVPDFView* view = placedView();
+    view->loadDocument(url);
+    ASSERT_TRUE(view->isReadingFile());
+    // Waited for without turning the event loop, which would hand the document over itself.
+    for (int waited = 0; ZVDocumentReader::running() > 0 && waited < 10000; waited += 5)
+        QThread::msleep(5);
+    ASSERT_EQ(ZVDocumentReader::running(), 0);
+    EXPECT_EQ(view->document(), nullptr);
+
+    window.show();
+
+    const auto document = view->zvDocument();
+    ASSERT_TRUE(document) << "the document read meanwhile is shown as the view shows";
+    EXPECT_FALSE(view->isReadingFile());
+    EXPECT_EQ(document->fileURL(), url);
+    EXPECT_EQ(document->pdfView(), view);
+    // The read's own answer, still queued, changes nothing.
+    drainEvents();
+    EXPECT_EQ(view->zvDocument(), document);
 }
 
 // A file read before the view asked for it (the launch's files, read while the window is made).
