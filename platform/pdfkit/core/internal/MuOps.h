@@ -40,6 +40,10 @@ int releaseParsedPages(fz_context* ctx, pdf_document* doc, int from = 0, int cou
 int releaseParsedObjects(fz_context* ctx, pdf_document* doc, int from = 0, int count = -1);
 // The same for object `num` alone: whether it was let go.
 bool releaseParsedObject(fz_context* ctx, pdf_document* doc, int num);
+// For a document only this thread reads and nothing borrows from (a file read back to be checked
+// or packed): lets go of every parsed object numbered in [from, to) that `doc` keeps, whatever
+// its kind. What else holds one keeps it, and one wanted again is parsed again.
+void forgetParsed(fz_context* c, pdf_document* doc, int from, int to);
 // releaseParsedObjects over the whole document, a few thousand objects a hold of its lock so the
 // main thread never waits long for it, while `goOn` (asked under the lock) holds. For workers.
 int releaseParsedObjectsInHolds(DocCore* core, const std::function<bool()>& goOn = {});

@@ -4,6 +4,7 @@
 // has to parse each object once; the objects' text goes into object streams as it is printed,
 // the streams' stored bytes are copied as they are.
 #include "pdfkit/core/internal/ObjectStreamPacking.h"
+#include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/PackedFileWriter.h"
 #include "pdfkit/core/internal/Reachable.h"
 
@@ -55,19 +56,6 @@ pdf_obj* loadObject(fz_context* ctx, pdf_document* doc, int num)
     return obj;
 }
 
-// The document keeps every object it parsed: the ones written are let go, so the packing holds
-// about one object at a time beside the files.
-void forgetObject(fz_context* ctx, pdf_document* doc, int num)
-{
-    pdf_xref_entry* entry = nullptr;
-    fz_var(entry);
-    tryMu(ctx, [&] { entry = pdf_get_xref_entry_no_null(ctx, doc, num); });
-    if (entry && entry->obj) {
-        pdf_drop_obj(ctx, entry->obj);
-        entry->obj = nullptr;
-    }
-}
-
 // Marks in `inTree` the pages the page tree lists. False where the tree cannot be read.
 bool markPagesInTree(fz_context* ctx, pdf_document* doc, std::vector<char>* inTree)
 {
@@ -94,11 +82,6 @@ bool markPagesInTree(fz_context* ctx, pdf_document* doc, std::vector<char>* inTr
         }
     });
     return ok;
-}
-
-bool isPageDictionary(fz_context* ctx, pdf_obj* obj)
-{
-    return pdf_is_dict(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
 }
 
 class Packer {
@@ -145,7 +128,9 @@ public:
             if (ok)
                 ok = writeObject(&writer, num, renumber, obj);
             pdf_drop_obj(m_ctx, obj);
-            forgetObject(m_ctx, m_doc, num);
+            // The scratch document keeps every object it parsed: the ones written are let go, so
+            // the packing holds about one object at a time beside the files.
+            forgetParsed(m_ctx, m_doc, num, num + 1);
             if (!ok)
                 return {};
         }

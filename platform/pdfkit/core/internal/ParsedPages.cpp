@@ -118,6 +118,21 @@ bool releaseParsedObject(fz_context* ctx, pdf_document* doc, int num)
     return isQuiet(doc) && releaseIfUnheld(ctx, doc, num);
 }
 
+void forgetParsed(fz_context* c, pdf_document* doc, int from, int to)
+{
+    for (int i = 0; i < doc->num_xref_sections; ++i)
+        for (pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next) {
+            const int start = std::max(from, sub->start), end = std::min(to, sub->start + sub->len);
+            for (int num = start; num < end; ++num) {
+                pdf_xref_entry& entry = sub->table[num - sub->start];
+                if (entry.obj) {
+                    pdf_drop_obj(c, entry.obj);
+                    entry.obj = nullptr;
+                }
+            }
+        }
+}
+
 int releaseParsedObjectsInHolds(DocCore* core, const std::function<bool()>& goOn)
 {
     // Each hold is a moment when nothing holds an object borrowed, and a wait for the main thread

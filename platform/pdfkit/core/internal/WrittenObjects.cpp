@@ -2,6 +2,7 @@
 // several threads at once.
 #include "pdfkit/core/internal/WrittenObjects.h"
 #include "pdfkit/core/internal/MuAllocator.h"
+#include "pdfkit/core/internal/MuOps.h"
 
 #include <QThread>
 
@@ -31,21 +32,6 @@ bool isInUse(const pdf_xref_entry* entry)
 }
 
 } // namespace
-
-void forgetParsed(fz_context* c, pdf_document* doc, int from, int to)
-{
-    for (int i = 0; i < doc->num_xref_sections; ++i)
-        for (pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next) {
-            const int start = std::max(from, sub->start), end = std::min(to, sub->start + sub->len);
-            for (int num = start; num < end; ++num) {
-                pdf_xref_entry& entry = sub->table[num - sub->start];
-                if (entry.obj) {
-                    pdf_drop_obj(c, entry.obj);
-                    entry.obj = nullptr;
-                }
-            }
-        }
-}
 
 // A stream of the written file is decoded through its filters, so a stream written with a
 // filter its bytes do not follow shows here and not when a reader draws the page. Image streams

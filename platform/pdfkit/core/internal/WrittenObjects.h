@@ -38,10 +38,6 @@ bool streamDecodes(fz_context* c, pdf_document* doc, int num);
 // Throws: only inside fz_try.
 void decodeWrittenStream(fz_context* c, pdf_document* doc, pdf_obj* obj, int num, int* undecodable);
 
-// Lets go of the parsed objects numbered in [from, to) that `doc` keeps: what else holds one
-// keeps it, and one wanted again is parsed again.
-void forgetParsed(fz_context* c, pdf_document* doc, int from, int to);
-
 // Work on a written file shared among threads of their own, each with a context and a document
 // of its own opened on the file (a MuPDF document serves one thread at a time), while the caller
 // does other work, or a share of its own, and then `finish`es. The threads are joined when this
