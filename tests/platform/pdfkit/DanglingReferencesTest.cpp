@@ -11,10 +11,13 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+using pdftest::at;
+using pdftest::qpdfObjectsOf;
+using pdftest::resolved;
 
 namespace {
 
@@ -40,43 +43,10 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The file's objects as qpdf reads them ("obj:12 0 R" and "trailer").
-QJsonObject objectsOf(const QString& path)
-{
-    QString output;
-    zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &output);
-    QJsonObject objects;
-    for (const auto& section : QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("qpdf")).toArray()) {
-        const QJsonObject part = section.toObject();
-        for (auto it = part.begin(); it != part.end(); ++it)
-            objects.insert(it.key(), it.value());
-    }
-    return objects;
-}
-
-// A value with its reference followed: the object's dictionary (a stream's too), or null where
-// the reference names no object of the file.
-QJsonValue resolved(const QJsonObject& objects, const QJsonValue& value)
-{
-    if (!value.isString() || !value.toString().endsWith(QStringLiteral(" R")))
-        return value;
-    const QJsonObject object = objects.value(QStringLiteral("obj:") + value.toString()).toObject();
-    if (object.contains(QStringLiteral("stream")))
-        return object.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict"));
-    return object.value(QStringLiteral("value"));
-}
-
 // What a reference to a missing object reads as: nothing (qpdf leaves such entries out).
 bool isNothing(const QJsonValue& value)
 {
     return value.isNull() || value.isUndefined();
-}
-
-QJsonValue at(const QJsonObject& objects, QJsonValue value, const QStringList& keys)
-{
-    for (const QString& key : keys)
-        value = resolved(objects, resolved(objects, value).toObject().value(key));
-    return resolved(objects, value);
 }
 
 struct Case {
@@ -112,7 +82,7 @@ TEST_P(DanglingReferences, StayDanglingAfterASave)
 
     // Read back by qpdf: the square is there, and the text box's appearance and the font's
     // descriptor still name no object.
-    const QJsonObject objects = objectsOf(saved);
+    const QJsonObject objects = qpdfObjectsOf(saved);
     const QJsonValue page = at(objects, objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")),
                                {QStringLiteral("/Root"), QStringLiteral("/Pages"), QStringLiteral("/Kids")})
                                 .toArray()

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QObject>
 #include <QProcess>
 #include <QTest>
@@ -90,6 +92,37 @@ int parsedPageTreeNodes(const PDFDocument& document)
 int parsedObjects(const PDFDocument& document)
 {
     return countUnderLock(document, zvmu::parsedObjects);
+}
+
+QJsonObject qpdfObjectsOf(const QString& path)
+{
+    QString output;
+    zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &output);
+    QJsonObject objects;
+    for (const auto& section :
+         QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("qpdf")).toArray()) {
+        const QJsonObject part = section.toObject();
+        for (auto it = part.begin(); it != part.end(); ++it)
+            objects.insert(it.key(), it.value());
+    }
+    return objects;
+}
+
+QJsonValue resolved(const QJsonObject& objects, const QJsonValue& value)
+{
+    if (!value.isString() || !value.toString().endsWith(QStringLiteral(" R")))
+        return value;
+    const QJsonObject object = objects.value(QStringLiteral("obj:") + value.toString()).toObject();
+    if (object.contains(QStringLiteral("stream")))
+        return object.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict"));
+    return object.value(QStringLiteral("value"));
+}
+
+QJsonValue at(const QJsonObject& objects, QJsonValue value, const QStringList& keys)
+{
+    for (const QString& key : keys)
+        value = resolved(objects, resolved(objects, value).toObject().value(key));
+    return resolved(objects, value);
 }
 
 } // namespace pdftest

@@ -2,7 +2,10 @@
 
 #include "pdfkit/core/PDFDocument.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -39,5 +42,12 @@ std::unique_ptr<QTemporaryDir> tempDir();
 int parsedPages(const PDFDocument& document);
 int parsedPageTreeNodes(const PDFDocument& document);
 int parsedObjects(const PDFDocument& document);
+
+// A written file's objects as qpdf reads them ("obj:12 0 R" and "trailer"), to follow references
+// through: `resolved` is what a reference names (a stream's dictionary for a stream), null or
+// nothing where it names no object of the file; `at` follows `keys` down from `value`.
+QJsonObject qpdfObjectsOf(const QString& path);
+QJsonValue resolved(const QJsonObject& objects, const QJsonValue& value);
+QJsonValue at(const QJsonObject& objects, QJsonValue value, const QStringList& keys);
 
 } // namespace pdftest

@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -21,6 +20,10 @@
 
 #include <set>
 #include <vector>
+
+using pdftest::at;
+using pdftest::qpdfObjectsOf;
+using pdftest::resolved;
 
 namespace {
 
@@ -56,21 +59,6 @@ QByteArray fileWithReferencesToPageTwo()
         "<< /Kids [16 0 R] /Limits [(second) (second)] >>",
         "<< /Names [(second) 8 0 R] /Limits [(second) (second)] >>",
     });
-}
-
-// The file's objects as qpdf reads them ("obj:12 0 R" and "trailer").
-QJsonObject objectsOf(const QString& path)
-{
-    QString output;
-    zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &output);
-    QJsonObject objects;
-    for (const auto& section :
-         QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("qpdf")).toArray()) {
-        const QJsonObject part = section.toObject();
-        for (auto it = part.begin(); it != part.end(); ++it)
-            objects.insert(it.key(), it.value());
-    }
-    return objects;
 }
 
 void collectReferences(const QJsonValue& value, std::set<int>* out)
@@ -110,24 +98,6 @@ std::set<int> referencesToNothing(const QString& path, const QJsonObject& object
         if (!held.count(num))
             missing.insert(num);
     return missing;
-}
-
-// A value with its reference followed (a stream's dictionary for a stream).
-QJsonValue resolved(const QJsonObject& objects, const QJsonValue& value)
-{
-    if (!value.isString() || !value.toString().endsWith(QStringLiteral(" R")))
-        return value;
-    const QJsonObject object = objects.value(QStringLiteral("obj:") + value.toString()).toObject();
-    if (object.contains(QStringLiteral("stream")))
-        return object.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict"));
-    return object.value(QStringLiteral("value"));
-}
-
-QJsonValue at(const QJsonObject& objects, QJsonValue value, const QStringList& keys)
-{
-    for (const QString& key : keys)
-        value = resolved(objects, resolved(objects, value).toObject().value(key));
-    return resolved(objects, value);
 }
 
 // What page 1's link, page 3's link action and the named destination point at, each the page of
@@ -176,7 +146,7 @@ TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
     QString report;
     code = zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), written}, &report);
     EXPECT_EQ(code, 0) << report.toStdString();
-    const QJsonObject objects = objectsOf(written);
+    const QJsonObject objects = qpdfObjectsOf(written);
     ASSERT_FALSE(objects.isEmpty());
     EXPECT_EQ(referencesToNothing(written, objects), std::set<int>());
     const QJsonArray targets = destinationTargets(objects);
