@@ -57,6 +57,16 @@ protected:
         return view;
     }
 
+    // A file in the folder that is no PDF at all; empty where it cannot be written.
+    QString noPdfFile()
+    {
+        const QString broken = dir.filePath("broken.pdf");
+        QFile file(broken);
+        if (!file.open(QIODevice::WriteOnly) || file.write("this is no PDF at all") < 0)
+            return {};
+        return broken;
+    }
+
     // A file that starts as a PDF and then holds `size` bytes of nothing: no cross-reference
     // table is found, and repairing it scans every byte (tens of seconds at 2 GB). Sparse, so it
     // takes no room on the disk.
@@ -140,11 +150,8 @@ TEST_F(ZVPDFViewBackgroundReadTest, TwoViewsAskingForOneFileShowOneDocument)
 TEST_F(ZVPDFViewBackgroundReadTest, AnUnreadableFileIsReportedWhenItsReadEnds)
 {
     RecordingPresenter presenter;
-    const QString broken = dir.filePath("broken.pdf");
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("this is no PDF at all");
-    file.close();
+    const QString broken = noPdfFile();
+    ASSERT_FALSE(broken.isEmpty());
     ZVPDFView* view = placedView();
     view->loadDocument(QUrl::fromLocalFile(broken));
     QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), size_t(1), 10000);
@@ -260,11 +267,8 @@ TEST_F(ZVPDFViewBackgroundReadTest, AReadAheadStillRunningIsTheViewsReadAndStops
 TEST_F(ZVPDFViewBackgroundReadTest, AFileReadAheadThatCannotBeReadIsReportedOnceWhenTheViewAsks)
 {
     RecordingPresenter presenter;
-    const QString broken = dir.filePath("broken.pdf");
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("this is no PDF at all");
-    file.close();
+    const QString broken = noPdfFile();
+    ASSERT_FALSE(broken.isEmpty());
     ZVDocumentReadAhead::start(QUrl::fromLocalFile(broken));
     QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
     drainEvents();
