@@ -4,6 +4,7 @@
 
 #include "VQNotificationCenter.h"
 #include "desktop/ClipboardFormats.h"
+#include "desktop/FileBackedMimeData.h"
 #include "document/PDFSavingService.h"
 #include "document/ZVDocument.h"
 #include "foundation/MainQueue.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -136,15 +138,22 @@ void PDFPagesEditor::offerPagesToOtherPrograms(std::vector<std::shared_ptr<PDFPa
     const QPointer<QMimeData> copied(marker);
     pageCopyWorker().start([pages = std::move(pages), copied]() mutable {
         WorkerPool::runAsBatchWork();
-        const QByteArray bytes = pdfDataOfPages(pages);
-        // The pages go back to the main thread with their bytes, to be let go there.
-        onMainThread([pages = std::move(pages), bytes, copied] {
+        // The PDF waits in a file, not in memory, for as long as the clipboard is ours: it is as
+        // large as the pages' share of their files, and read only if some program pastes it.
+        // Where no file can be written, the bytes stay in memory as the one way left to offer them.
+        QByteArray bytes = pdfDataOfPages(pages);
+        std::unique_ptr<QTemporaryFile> file = bytes.isEmpty() ? nullptr : FileBackedMimeData::spool(bytes);
+        if (file)
+            bytes.clear();
+        // The pages go back to the main thread with their file, to be let go there.
+        onMainThread([pages = std::move(pages), file = std::move(file), bytes, copied]() mutable {
             QClipboard* clipboard = QApplication::clipboard();
-            if (bytes.isEmpty() || !copied || clipboard->mimeData() != copied.data())
+            if ((!file && bytes.isEmpty()) || !copied || clipboard->mimeData() != copied.data())
                 return;
-            auto* data = new QMimeData;
+            QMimeData* data = file ? new FileBackedMimeData(PagesEditor::kPDFMimeType, std::move(file)) : new QMimeData;
+            if (!bytes.isEmpty())
+                data->setData(PagesEditor::kPDFMimeType, bytes);
             data->setData(PagesEditor::kPageMimeType, QByteArrayLiteral("Zelvado"));
-            data->setData(PagesEditor::kPDFMimeType, bytes);
             clipboard->setMimeData(data);
         });
     });

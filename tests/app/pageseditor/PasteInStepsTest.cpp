@@ -6,6 +6,7 @@
 #include "PagesEditorTestSupport.h"
 
 #include "TestSupport.h"
+#include "desktop/FileBackedMimeData.h"
 #include "foundation/UndoManager.h"
 #include "pageseditor/PDFCollectionView.h"
 #include "pageseditor/PDFPagesEditor.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
@@ -149,6 +151,33 @@ TEST_F(PasteInStepsTest, APDFFromAnotherProgramIsReadOnTheWorkerAndGoesInInSteps
     const QStringList titles = pageTitles(target());
     ASSERT_EQ(titles.size(), kShort + kLong);
     EXPECT_EQ(titles, shortTitles.mid(0, 1) + pageTitlesOfFile(longPath) + shortTitles.mid(1));
+}
+
+// The copied pages' PDF, offered to other programs, waits in a file rather than in memory: once
+// the pages' own document has gone, a paste reads it from there, and the file goes as soon as
+// something else is copied.
+TEST_F(PasteInStepsTest, CopiedPagesWaitInAFileThatPastesOnceTheirDocumentHasGone)
+{
+    copyTheLongFile();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::clipboard()->mimeData()->hasFormat(PagesEditor::kPDFMimeType); }, 60000));
+    const auto* offered = dynamic_cast<const FileBackedMimeData*>(QApplication::clipboard()->mimeData());
+    ASSERT_TRUE(offered) << "the pages' PDF is held in memory";
+    const QString file = offered->filePath();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(pageTitlesOfFile(file), longTitles);
+
+    const std::weak_ptr<PDFDocument> copiedFrom = contents->secondaryPDFView()->document();
+    contents->secondaryPDFView()->loadDocument(QUrl::fromLocalFile(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copiedFrom.expired(); }, 30000)) << "the copied pages' document went";
+    primaryGrid()->selectRows({0});
+    editor()->paste();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->isPasting(); }, 120000));
+    drainEvents();
+    EXPECT_EQ(pageTitles(target()), shortTitles.mid(0, 1) + longTitles + shortTitles.mid(1));
+
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // A save in the middle of a paste writes the pages in so far, all of them whole; the paste goes
