@@ -7,7 +7,11 @@
 
 std::unique_ptr<QTemporaryFile> FileBackedMimeData::spool(const QByteArray& bytes)
 {
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zelvado-copied-XXXXXX"));
+    // Empty where $TMPDIR names no folder: the file would land in the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return nullptr;
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/zelvado-copied-XXXXXX"));
     if (!file->open() || file->write(bytes) != bytes.size() || !file->flush())
         return nullptr;
     file->close();

@@ -6,6 +6,7 @@
 
 #include "QpdfObjects.h"
 #include "TestSupport.h"
+#include "desktop/FileBackedMimeData.h"
 #include "foundation/FileNames.h"
 #include "foundation/UndoManager.h"
 #include "pageseditor/PDFCollectionView.h"
@@ -105,6 +106,27 @@ TEST_F(PagesBetweenDocumentsTest, CopiedPagesPasteIntoTheOtherDocumentWithTheirA
     first()->undoManager()->undo();
     drainEvents();
     EXPECT_EQ(first()->document()->pageCount(), 9);
+}
+
+// The pages' PDF waits for other programs in a temporary file; where none can be written, they
+// are still offered, from memory.
+TEST_F(PagesBetweenDocumentsTest, CopiedPagesAreOfferedFromMemoryWhereNoFileCanBeWritten)
+{
+    openSecond();
+    const struct TemporaryFolder {
+        QByteArray was = qgetenv("TMPDIR");
+        explicit TemporaryFolder(const QString& path) { qputenv("TMPDIR", QFile::encodeName(path)); }
+        ~TemporaryFolder() { was.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", was); }
+    } missing(QDir(testFolder()).filePath(QStringLiteral("missing")));
+    focus(secondaryGrid());
+    secondaryGrid()->selectRows({0, 1});
+    editor()->copy();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::clipboard()->mimeData()->hasFormat(PagesEditor::kPDFMimeType); }, 30000));
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    EXPECT_FALSE(dynamic_cast<const FileBackedMimeData*>(clipboard));
+    EXPECT_EQ(clipboard->data(PagesEditor::kPageMimeType), "Zelvado");
+    EXPECT_EQ(PDFDocument::documentWithData(clipboard->data(PagesEditor::kPDFMimeType))->pageCount(), 2);
 }
 
 TEST_F(PagesBetweenDocumentsTest, PagesDraggedToTheOtherGridMoveThereInOneStep)
