@@ -12,6 +12,12 @@ namespace zvtest {
 bool saveThroughService(const std::shared_ptr<ZVDocument>& document, bool workerStartsLate)
 {
     PDFSavingService service;
+    // A save the service gave up on (a write that failed, a written file the check refused) is
+    // no save: a test that took it for one would read the old file as the edit's result.
+    bool lastAttemptFailed = false;
+    QObject::connect(&service, &PDFSavingService::taskDidFinish, [&](const QUrl&, const ZVSaveFailure& failure) {
+        lastAttemptFailed = failure.isFailure();
+    });
     QSemaphore arrived, release;
     if (workerStartsLate) {
         service.setWriteHookForTesting([&](const QString&) {
@@ -29,7 +35,7 @@ bool saveThroughService(const std::shared_ptr<ZVDocument>& document, bool worker
         drainEvents();
         release.release();
     }
-    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000);
+    return QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 30000) && !lastAttemptFailed;
 }
 
 } // namespace zvtest
