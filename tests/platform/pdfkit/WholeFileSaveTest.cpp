@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,138 @@ TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
     zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
     EXPECT_TRUE(text.contains(QStringLiteral("kept-page-one")) && text.contains(QStringLiteral("kept-page-three")))
         << text.toStdString();
+}
+
+// Whether `value` refers to a stream of the file.
+bool namesStream(const QJsonObject& objects, const QJsonValue& value)
+{
+    return value.isString()
+           && objects.value(QStringLiteral("obj:") + value.toString()).toObject().contains(QStringLiteral("stream"));
+}
+
+// The written file's pages, in order, as its page tree lists them.
+std::vector<QJsonObject> writtenPages(const QJsonObject& objects)
+{
+    const QJsonValue root = objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value"));
+    std::vector<QJsonObject> pages;
+    std::vector<QJsonValue> nodes{at(objects, root, {QStringLiteral("/Root"), QStringLiteral("/Pages")})};
+    while (!nodes.empty() && pages.size() < 100) {
+        const QJsonObject node = resolved(objects, nodes.back()).toObject();
+        nodes.pop_back();
+        const QJsonArray kids = node.value(QStringLiteral("/Kids")).toArray();
+        if (kids.isEmpty() || node.value(QStringLiteral("/Type")).toString() == QStringLiteral("/Page"))
+            pages.push_back(node);
+        for (qsizetype i = kids.size() - 1; i >= 0; --i)
+            nodes.push_back(kids.at(i));
+    }
+    return pages;
+}
+
+// The open document with page `gone` deleted, written whole, as the first try of a save writes it;
+// the file's path, or empty after a failure the test reports.
+QString writtenWithPageDeleted(QTemporaryDir* dir, const QByteArray& source, int gone)
+{
+    const QString path = dir->filePath(QStringLiteral("source.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size())
+        return {};
+    file.close();
+    auto document = PDFDocument::documentWithFile(path);
+    EXPECT_TRUE(document);
+    if (!document || !document->removePageAtIndex(gone))
+        return {};
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    EXPECT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    return written;
+}
+
+// A page's /Contents, as a list of streams, held by the page itself or referred to (and then
+// shared, here with the catalog), with what is no stream among them: the written pages list their
+// streams alone, in the page, either way.
+TEST(WholeFileSave, WritesEachPagesContentsAsItsStreamsAlone)
+{
+    const QByteArray resources = "/Resources << /Font << /F1 12 0 R >> >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents ";
+    const QByteArray source = zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R /Shared 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        page + "6 0 R >>",
+        page + "9 0 R >>",
+        page + "[10 0 R (not a stream) /NotAStreamEither 11 0 R 42] >>",
+        "[7 0 R (not a stream) /NotAStreamEither 8 0 R 42]",
+        pageContents("referred-list-first"),
+        pageContents("referred-list-second"),
+        pageContents("deleted-page"),
+        pageContents("held-list-first"),
+        pageContents("held-list-second"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    auto dir = pdftest::tempDir();
+    const QString written = writtenWithPageDeleted(dir.get(), source, 1);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(pdftest::qpdfProblems(written), QString());
+    const QJsonObject objects = qpdfObjectsOf(written);
+    ASSERT_FALSE(objects.isEmpty());
+    const std::vector<QJsonObject> pages = writtenPages(objects);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QJsonObject& writtenPage : pages) {
+        const QJsonValue contents = writtenPage.value(QStringLiteral("/Contents"));
+        ASSERT_TRUE(contents.isArray()) << "contents written apart from the page";
+        const QJsonArray list = contents.toArray();
+        EXPECT_EQ(list.size(), 2);
+        for (const QJsonValue& item : list)
+            EXPECT_TRUE(namesStream(objects, item)) << item.toVariant().toString().toStdString();
+    }
+    QString text;
+    zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
+    for (const char* kept : {"referred-list-first", "referred-list-second", "held-list-first", "held-list-second"})
+        EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept;
+}
+
+// A page whose /Type is damaged, under the second node of the tree, and the target of a link on the
+// first page: the link is written with the first page, before the node that holds its target, and
+// the target is written as a page all the same.
+TEST(WholeFileSave, WritesAPageWithADamagedTypeReachedByALinkFirstAsAPage)
+{
+    const QByteArray resources = "/Resources << /Font << /F1 15 0 R >> >>";
+    auto page = [&](const char* type, int parent, int contents, const QByteArray& more = {}) {
+        return QByteArray("<< /Type /") + type + " /Parent " + QByteArray::number(parent)
+               + " 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " + QByteArray::number(contents) + " 0 R"
+               + more + " >>";
+    };
+    const QByteArray source = zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 >>",
+        page("Page", 3, 11, " /Annots [10 0 R]"),
+        page("Page", 3, 12),
+        page("Qage", 4, 13),
+        page("Page", 4, 14),
+        "<< /Producer (fixture) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 690 300 720] /Border [0 0 0] /Dest [7 0 R /Fit] >>",
+        pageContents("page-one"),
+        pageContents("page-two"),
+        pageContents("page-three"),
+        pageContents("page-four"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    auto dir = pdftest::tempDir();
+    const QString written = writtenWithPageDeleted(dir.get(), source, 1);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(pdftest::qpdfProblems(written), QString());
+    const QJsonObject objects = qpdfObjectsOf(written);
+    ASSERT_FALSE(objects.isEmpty());
+    const std::vector<QJsonObject> pages = writtenPages(objects);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const QJsonObject& writtenPage : pages)
+        EXPECT_EQ(writtenPage.value(QStringLiteral("/Type")).toString(), QStringLiteral("/Page"));
+    QString text;
+    zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
+    EXPECT_TRUE(text.contains(QStringLiteral("page-three"))) << text.toStdString();
 }
 
 // The objects the document holds as changed since it was read.

@@ -147,9 +147,30 @@ private:
         pdf_obj* obj = nullptr;
         if (!loadObject(m_ctx, m_doc, num, &obj))
             return false; // fails again, and stops the packing, where it is written
-        const bool page = isPageDictionary(m_ctx, obj);
+        const bool page = isPageDictionary(m_ctx, obj) || listedByUnwrittenParent(num, obj);
         pdf_drop_obj(m_ctx, obj);
         return page;
+    }
+
+    // Whether object `num` (`obj`) is among the kids of a /Parent not written yet. A node marks its
+    // kids as it is written; before that, a page whose /Type is damaged, reached first through a
+    // link (an outline item's or an annotation's destination), reads as no page at all and would
+    // be written as it is, before the walk of the tree came to it.
+    bool listedByUnwrittenParent(int num, pdf_obj* obj)
+    {
+        bool listed = false;
+        tryMu(m_ctx, [&] {
+            pdf_obj* parent = pdf_dict_get(m_ctx, obj, PDF_NAME(Parent));
+            const int parentNum = pdf_is_indirect(m_ctx, parent) ? pdf_to_num(m_ctx, parent) : 0;
+            if (parentNum <= 0 || parentNum >= m_length || has(parentNum, kWritten))
+                return;
+            pdf_obj* kids = pdf_dict_get(m_ctx, parent, PDF_NAME(Kids));
+            for (int i = 0, n = pdf_array_len(m_ctx, kids); i < n && !listed; ++i) {
+                pdf_obj* kid = pdf_array_get(m_ctx, kids, i);
+                listed = pdf_is_indirect(m_ctx, kid) && pdf_to_num(m_ctx, kid) == num;
+            }
+        });
+        return listed;
     }
 
     // Once the tree is written: what was set aside is no page of the tree. A page goes where
@@ -228,18 +249,20 @@ private:
             if (!isPageDictionary(m_ctx, page))
                 pdf_dict_put(m_ctx, page, PDF_NAME(Type), PDF_NAME(Page));
             pdf_obj* contents = pdf_dict_get(m_ctx, page, PDF_NAME(Contents));
-            if (!contents)
+            if (!contents || pdf_is_stream(m_ctx, contents))
                 return;
-            if (pdf_is_indirect(m_ctx, contents)) {
-                if (!pdf_is_stream(m_ctx, contents) && !pdf_is_array(m_ctx, contents))
-                    pdf_dict_del(m_ctx, page, PDF_NAME(Contents));
-            } else if (pdf_is_array(m_ctx, contents)) {
-                for (int i = pdf_array_len(m_ctx, contents) - 1; i >= 0; --i)
-                    if (!pdf_is_stream(m_ctx, pdf_array_get(m_ctx, contents, i)))
-                        pdf_array_delete(m_ctx, contents, i);
-            } else {
+            if (!pdf_is_array(m_ctx, contents)) {
                 pdf_dict_del(m_ctx, page, PDF_NAME(Contents));
+                return;
             }
+            // An array the page refers to is written into the page, and cleaned there as one the
+            // page holds itself: its own object may be shared, and is written as it is where
+            // anything else refers to it.
+            pdf_obj* list = pdf_copy_array(m_ctx, contents);
+            pdf_dict_put_drop(m_ctx, page, PDF_NAME(Contents), list);
+            for (int i = pdf_array_len(m_ctx, list) - 1; i >= 0; --i)
+                if (!pdf_is_stream(m_ctx, pdf_array_get(m_ctx, list, i)))
+                    pdf_array_delete(m_ctx, list, i);
         });
     }
 
