@@ -452,10 +452,15 @@ void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page
         out->looksDiffer = index;
 }
 
+// Object streams the walk of the pages keeps parsed: pages written out of order (not by this
+// program's packing) may come back to a stream they left.
+constexpr size_t kStreamsKept = 4;
+
 // The pages of a file written whole, walked from the root of its page tree in their order: each
 // kid that is no node of the tree stands where a page is read, and must be one, holding what the
-// document showed on it. The pages' objects are let go every so many pages (the nodes on the way
-// down are held), so the walk holds about that many pages' object streams, not the whole file.
+// document showed on it. The object streams the pages are read from are let go as the walk
+// leaves them, and everything parsed every so many pages (the nodes on the way down are held), so
+// the walk holds a few object streams, not the whole file.
 // A node reached twice, or more pages than the root counts, is a tree other than the document's.
 // The pages' texts are left in `texts`, in page order. Throws: only inside fz_try.
 void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<TextToRead>* texts)
@@ -466,10 +471,17 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
     std::vector<char> reached(size_t(objects), 0);
     std::vector<std::pair<pdf_obj*, int>> path; // kept nodes, and the next kid of each
     path.reserve(64);                           // a tree is shallow: no growth inside the fz_try
+    // The object streams the last pages were read from, the latest last. Pages written in order
+    // lie in order in them, and each holds, beside its pages, objects numbered far from theirs:
+    // one the walk has left is let go.
+    std::vector<int> streamsRead;
+    streamsRead.reserve(kStreamsKept);
+    std::optional<ObjectStreamMembers> streams;
     int index = 0;
     fz_var(index);
     fz_try(c)
     {
+        streams.emplace(c, doc);
         pdf_obj* rootRef = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
         pdf_obj* root = pdf_resolve_indirect(c, rootRef);
         if (isTreeNode(c, root)) {
@@ -499,10 +511,23 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
                 }
                 continue;
             }
+            const int stream = streams->streamHolding(c, doc, pdf_to_num(c, kid));
             if (index < out->pages)
                 checkWrittenPage(c, doc, index, resolved, pdf_to_num(c, kid), expected, out, texts);
-            if (++index % forgetEvery == 0)
+            if (stream >= 0 && (streamsRead.empty() || streamsRead.back() != stream)) {
+                const auto again = std::find(streamsRead.begin(), streamsRead.end(), stream);
+                if (again != streamsRead.end()) {
+                    streamsRead.erase(again);
+                } else if (streamsRead.size() == kStreamsKept) {
+                    streams->forget(c, doc, streamsRead.front());
+                    streamsRead.erase(streamsRead.begin());
+                }
+                streamsRead.push_back(stream);
+            }
+            if (++index % forgetEvery == 0) {
                 forgetParsed(c, doc, 0, objects);
+                streamsRead.clear();
+            }
         }
     }
     fz_always(c)

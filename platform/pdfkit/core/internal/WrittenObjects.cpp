@@ -17,9 +17,6 @@ namespace {
 // Objects a block: enough that a thread's blocks are few, few enough that a block's parsed
 // objects stay small beside the file.
 constexpr int kBlock = 1024;
-// Objects an object stream may hold past either end of a block, whose parsing brings them in with
-// the objects in the block, let go with it.
-constexpr int kBlockMargin = 256;
 // Below this many objects a file is read on the calling thread alone.
 constexpr int kObjectsForThreads = 4096;
 // At most this many threads read a file's objects at once, beside the caller reading its pages:
@@ -119,6 +116,52 @@ bool streamDecodes(fz_context* c, pdf_document* doc, int num)
     return !truncated;
 }
 
+ObjectStreamMembers::ObjectStreamMembers(fz_context* c, pdf_document* doc)
+{
+    const int n = pdf_xref_len(c, doc);
+    std::vector<std::pair<int, int>> held; // (stream, object)
+    for (int num = 1; num < n; ++num) {
+        const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(c, doc, num);
+        if (entry->type == 'o' && entry->ofs > 0 && entry->ofs < n)
+            held.emplace_back(int(entry->ofs), num);
+    }
+    std::sort(held.begin(), held.end());
+    m_members.reserve(held.size());
+    for (const auto& [stream, num] : held) {
+        if (m_streamNumbers.empty() || m_streamNumbers.back() != stream) {
+            m_streamNumbers.push_back(stream);
+            m_firstMember.push_back(int(m_members.size()));
+        }
+        m_members.push_back(num);
+    }
+    m_firstMember.push_back(int(m_members.size()));
+}
+
+int ObjectStreamMembers::streamHolding(fz_context* c, pdf_document* doc, int num) const
+{
+    if (num <= 0 || num >= pdf_xref_len(c, doc))
+        return -1;
+    const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(c, doc, num);
+    if (entry->type != 'o')
+        return -1;
+    const auto found = std::lower_bound(m_streamNumbers.begin(), m_streamNumbers.end(), int(entry->ofs));
+    return found != m_streamNumbers.end() && *found == entry->ofs ? int(found - m_streamNumbers.begin()) : -1;
+}
+
+void ObjectStreamMembers::forget(fz_context* c, pdf_document* doc, int index) const
+{
+    auto drop = [&](int num) {
+        pdf_xref_entry* entry = pdf_get_xref_entry_no_null(c, doc, num);
+        if (entry->obj) {
+            pdf_drop_obj(c, entry->obj);
+            entry->obj = nullptr;
+        }
+    };
+    for (const int* member = membersBegin(index); member != membersEnd(index); ++member)
+        drop(*member);
+    drop(streamNumber(index));
+}
+
 void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found)
 {
     const int n = pdf_xref_len(c, doc);
@@ -126,17 +169,36 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
     fz_var(obj);
     fz_try(c)
     {
-        for (int block = share; block * kBlock < n && !pdf_was_repaired(c, doc); block += of) {
+        const ObjectStreamMembers streams(c, doc);
+        const int units = streams.streams() + (n + kBlock - 1) / kBlock;
+        for (int unit = share; unit < units && !pdf_was_repaired(c, doc); unit += of) {
+            if (unit < streams.streams()) {
+                // The objects in a stream are no streams: parsing them is all there is to read.
+                for (const int* member = streams.membersBegin(unit);
+                     member != streams.membersEnd(unit) && !pdf_was_repaired(c, doc); ++member) {
+                    obj = pdf_load_object(c, doc, *member);
+                    pdf_drop_obj(c, obj);
+                    obj = nullptr;
+                }
+                streams.forget(c, doc, unit);
+                continue;
+            }
+            const int block = unit - streams.streams();
             const int from = std::max(1, block * kBlock), to = std::min(n, (block + 1) * kBlock);
             for (int num = from; num < to && !pdf_was_repaired(c, doc); ++num) {
-                if (!isInUse(pdf_get_xref_entry(c, doc, num)))
+                // One held in an object stream was read with its stream, unless it names none.
+                const pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, num);
+                const bool inStream = entry && entry->type == 'o' && entry->ofs > 0 && entry->ofs < n;
+                if (!isInUse(entry) || inStream)
                     continue;
                 obj = pdf_load_object(c, doc, num);
                 decodeWrittenStream(c, doc, obj, num, &found->undecodable);
                 pdf_drop_obj(c, obj);
                 obj = nullptr;
             }
-            forgetParsed(c, doc, from - kBlockMargin, to + kBlockMargin);
+            // With what a stream's dictionary named of other objects (its length, its filter's
+            // parameters), object streams among them.
+            forgetParsed(c, doc, 0, n);
         }
         found->repaired = found->repaired || pdf_was_repaired(c, doc);
     }

@@ -17,10 +17,38 @@ struct WrittenObjectsFound {
     int undecodable = 0;   // the lowest-numbered stream that does not decode
 };
 
+// The objects of a written file by the object stream that holds them. Parsing one object of an
+// object stream parses every object in it, and a whole file is packed in the order its objects
+// are reached, not in the order of their numbers: a page and what it draws with share a stream,
+// numbered thousands apart. What was parsed is let go a stream at a time, or it stays parsed
+// until its own number comes, and reading the pages in order, or the objects by number, parsed
+// the whole file before letting anything go.
+class ObjectStreamMembers {
+public:
+    // Reads the cross-reference table of `doc` (nothing is parsed). Throws: only inside fz_try.
+    ObjectStreamMembers(fz_context* c, pdf_document* doc);
+    int streams() const { return int(m_streamNumbers.size()); }
+    // The object number of stream `index`, and the objects it holds.
+    int streamNumber(int index) const { return m_streamNumbers[size_t(index)]; }
+    const int* membersBegin(int index) const { return m_members.data() + m_firstMember[size_t(index)]; }
+    const int* membersEnd(int index) const { return m_members.data() + m_firstMember[size_t(index) + 1]; }
+    // The index of the object stream holding object `num` of `doc`, -1 where none does.
+    // Throws: only inside fz_try.
+    int streamHolding(fz_context* c, pdf_document* doc, int num) const;
+    // Lets go of what `doc` keeps parsed of stream `index`: its objects, and its own dictionary.
+    void forget(fz_context* c, pdf_document* doc, int index) const;
+
+private:
+    std::vector<int> m_streamNumbers;    // ascending
+    std::vector<int> m_firstMember;      // per stream, into m_members, and one past the last
+    std::vector<int> m_members;          // by stream
+};
+
 // Parses share `share` of `of` of the objects of a file written whole, open in `doc`, and decodes
-// each stream but images, stopping at the first sign of repair. The objects are taken in blocks
-// of consecutive numbers, dealt in turn, and each block's parsed objects are let go once it is
-// read, so reading a file holds about one block of it. Throws: only inside fz_try.
+// each stream but images, stopping at the first sign of repair. The objects are taken an object
+// stream at a time, and those in none in blocks of consecutive numbers, dealt in turn, and what
+// each parsed is let go once it is read, so reading a file holds about one stream or block of it.
+// Throws: only inside fz_try.
 void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found);
 
 // A context for reading a written file, of its own and not a clone of the process's: a clone takes
