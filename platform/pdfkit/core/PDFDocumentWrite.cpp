@@ -222,14 +222,22 @@ QByteArray readOriginalFile(const DocCore* core)
     return bytes;
 }
 
-// Under the document's lock: whether a page or an annotation that the file holds is out of the
-// document now. `reached` tells which removed annotations the document still reaches.
-bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
+// Under the document's lock: whether a page that the file holds is out of the document now.
+bool filePageRemoved(DocCore* core)
 {
     fz_context* c = ctx();
     for (int num : core->removedPages)
         if (isInReadFile(core->doc, num) && pageNumberOfObject(c, core, num) < 0)
             return true;
+    return false;
+}
+
+// Under the document's lock: whether a page or an annotation that the file holds is out of the
+// document now. `reached` tells which removed annotations the document still reaches.
+bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
+{
+    if (filePageRemoved(core))
+        return true;
     for (int num : core->removedAnnotations)
         if (isInReadFile(core->doc, num) && (size_t(num) >= reached.size() || !reached[size_t(num)]))
             return true;
@@ -442,7 +450,15 @@ struct SerialiseJob {
                            "can no longer be read from it. Open the file again to see its new content.");
         // Only making the update needs the live document; reading the file before it and joining
         // the two after it are left outside the lock, so edits wait for as short a time as can be.
-        QByteArray original = readOriginalFile(core.get());
+        // The opened bytes serve an update, and the packing of an encrypted file; the whole file
+        // of a document that lost a page of its file is made without them (at 48,000 pages they
+        // were a third of what the save held at its peak).
+        bool wholeFileOnly = whole;
+        if (!wholeFileOnly && !encrypted) {
+            std::lock_guard lock(core->mutex);
+            wholeFileOnly = filePageRemoved(core.get());
+        }
+        QByteArray original = wholeFileOnly && !encrypted ? QByteArray() : readOriginalFile(core.get());
         // Also outside the lock: where the file moved, its bytes are compared, which takes a
         // while at any size (once read whole just above, it costs nothing more).
         if (core->backingFile && core->backingFile->isRewritten())
