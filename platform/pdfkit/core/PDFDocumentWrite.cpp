@@ -289,7 +289,7 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
     return bytes;
 }
 
-// Under the document's lock, after the whole file was written: where the objects made since
+// Under the document's lock, before the whole file is made: where the objects made since
 // opening take much memory, an update holding them is written for the document alone and taken
 // into the bytes it reads, so they are let go (the file itself is whole, and stays so: later
 // saves write it whole too). The bytes the update follows are read for it alone. Answers how
@@ -523,7 +523,7 @@ struct SerialiseJob {
             }
         }
         // Not held while the whole file is made: where an update is to be made for the document
-        // alone after it, the bytes are read again.
+        // alone before it, the bytes are read again.
         original = QByteArray();
         bool packed = false;
         {
@@ -532,6 +532,10 @@ struct SerialiseJob {
                 return fail(PDFErrorKind::FileRewritten, rewritten);
             pagesRemoved = !core->removedPages.empty();
             if (!encrypted) {
+                // Before the whole file is made, not after: the opened bytes the update is made
+                // for were held beside the whole file, and the objects it lets go are read from
+                // it by the packing as from the rest of the file.
+                *released = adoptOwnUpdate(core.get());
                 bytes = packOpenDocument(ctx(), core->doc, pagesRemoved, renumbered);
                 packed = !bytes.isEmpty();
             }
@@ -543,13 +547,6 @@ struct SerialiseJob {
             return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
         if (!packed)
             bytes = compacted(std::move(bytes), check, !encrypted && !repaired, pagesRemoved, renumbered);
-        if (!encrypted) {
-            // Once the file is written, not while its bytes are made: in between the freed
-            // memory of both would be held at once.
-            std::lock_guard lock(core->mutex);
-            if (core->backingFile && !core->backingFile->isRewritten())
-                *released = adoptOwnUpdate(core.get());
-        }
         if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
             return bytes;
         // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
