@@ -36,13 +36,21 @@ int nextFromFile(fz_context* ctx, fz_stream* stm, size_t)
     return *stm->rp++;
 }
 
-// fz_seek turns SEEK_CUR into SEEK_SET before it calls this.
+// fz_seek turns SEEK_CUR into SEEK_SET before it calls this. MuPDF seeks before each object it
+// reads: one the buffer already holds (the next of a run of small objects) is read from it
+// rather than read again.
 void seekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
 {
     auto* file = static_cast<StoppableFile*>(stm->state);
     const int64_t at = whence == SEEK_END ? int64_t(file->file->readableSize()) + offset : offset;
     if (at < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
+    // The buffer holds the bytes up to the position once a read filled it (none before).
+    const int64_t buffered = stm->wp ? stm->wp - file->buffer : 0;
+    if (buffered > 0 && at >= stm->pos - buffered && at <= stm->pos) {
+        stm->rp = stm->wp - (stm->pos - at);
+        return;
+    }
     stm->pos = at;
     stm->rp = stm->wp = file->buffer;
 }
