@@ -246,8 +246,10 @@ bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
 
 // Under the document's lock: takes `update`, made for `original` just now, as following those
 // bytes (adoptAppendedUpdate); answers how many objects were let go, -1 where it was not taken.
-// What the write parsed of the file's own objects is let go too: nothing holds it borrowed now.
-int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size)
+// What the write parsed of the file's own objects is let go too: nothing holds it borrowed now;
+// unless `keepFileObjects`, where the whole file is made next, which lets each go once written.
+int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* update, size_t size,
+                bool keepFileObjects = false)
 {
     if (!core->backingFile || size < kAdoptedUpdate)
         return -1;
@@ -255,7 +257,9 @@ int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* 
     const int released = adoptAppendedUpdate(
         ctx(), core->doc, reinterpret_cast<const unsigned char*>(original.constData()), size_t(original.size()), update,
         size, [&] { return file->adoptUpdate(reinterpret_cast<const char*>(update), size); });
-    return released < 0 ? -1 : released + releaseParsedObjects(ctx(), core->doc);
+    if (released < 0)
+        return -1;
+    return keepFileObjects ? released : released + releaseParsedObjects(ctx(), core->doc);
 }
 
 // Under the document's lock: the update alone (empty when nothing changed), or none where the
@@ -309,7 +313,7 @@ int adoptOwnUpdate(DocCore* core)
         return 0;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
-    const int released = adoptUpdate(core, original, data, len);
+    const int released = adoptUpdate(core, original, data, len, true);
     if (released >= 0)
         core->readsOwnUpdate = true;
     fz_drop_buffer(c, buf);
