@@ -7,13 +7,15 @@
 // writing and flushing them, and the check of the written file, with the check's own peak over
 // what the process held when it started.
 //
-//     build/bin/page_delete_save_bench [--after-search] [file.pdf] [rounds] [ours.pdf]
+//     build/bin/page_delete_save_bench [--after-search] [--ours-only] [file.pdf] [rounds] [ours.pdf]
 //
+// With --ours-only the tools are not run (for trying a change; the ratios need them).
 // With --after-search, every page's text is read first, as a search reads it, so the check reads
 // every page's text again.
 // Given `ours.pdf`, the file ours wrote in the last round is kept there, to be read by hand.
 //
 // Not a test: run it by hand (see bench/README.md).
+#include "desktop/HeapTuning.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSaveSerialisers.h"
@@ -63,6 +65,7 @@ struct Run {
     double peakMb = -1; // the tools: the process's peak; ours: what the save added to the open document
     double bytesMs = 0, writeMs = 0, checkMs = 0;
     double checkPeakMb = -1; // over the resident memory when the check started
+    double bytesPeakMb = -1; // making and writing the bytes, over the open document
     qint64 size = 0;
 };
 
@@ -124,6 +127,7 @@ Run ours(const QString& source, const QString& out, bool afterSearch, double* id
         ::close(fd);
     run.writeMs = double(t.nsecsElapsed()) / 1e6 - run.bytesMs;
     const double peakBeforeCheck = statusMb("VmHWM:");
+    run.bytesPeakMb = peakBeforeCheck - before;
     const double residentBeforeCheck = statusMb("VmRSS:");
     resetPeak();
     const bool checked = written && check(out, &error);
@@ -162,12 +166,18 @@ double loadAverage()
 
 int main(int argc, char** argv)
 {
+    // The C library's heap run as the program runs it: what a save holds at its peak follows it.
+    HeapTuning::mergeFreedBlocksAsTheyGo();
+    HeapTuning::giveBackFreeHeapEnds();
     QCoreApplication app(argc, argv);
     std::vector<const char*> args;
     bool afterSearch = false;
+    bool oursOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--after-search") == 0)
             afterSearch = true;
+        else if (qstrcmp(argv[i], "--ours-only") == 0)
+            oursOnly = true;
         else
             args.push_back(argv[i]);
     }
@@ -178,7 +188,7 @@ int main(int argc, char** argv)
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
     const QString peakFile = dir.filePath(QStringLiteral("peak.txt"));
     const QByteArray src = QFile::encodeName(source), dst = QFile::encodeName(out);
-    std::vector<double> oursMs, oursPeak, bytesMs, writeMs, checkMs, checkPeak, mutoolMs, mutoolPeak, qpdfMs, qpdfPeak;
+    std::vector<double> oursMs, oursPeak, bytesPeak, bytesMs, writeMs, checkMs, checkPeak, mutoolMs, mutoolPeak, qpdfMs, qpdfPeak;
     double idle = -1;
     qint64 oursSize = 0, mutoolSize = 0, qpdfSize = 0;
     const double loadBefore = loadAverage();
@@ -188,6 +198,7 @@ int main(int argc, char** argv)
             return 1;
         oursMs.push_back(o.ms);
         oursPeak.push_back(o.peakMb);
+        bytesPeak.push_back(o.bytesPeakMb);
         bytesMs.push_back(o.bytesMs);
         writeMs.push_back(o.writeMs);
         checkMs.push_back(o.checkMs);
@@ -197,6 +208,8 @@ int main(int argc, char** argv)
             QFile::remove(QString::fromLocal8Bit(args[2]));
             QFile::copy(out, QString::fromLocal8Bit(args[2]));
         }
+        if (oursOnly)
+            continue;
         const Run m = tool({"mutool", "clean", src.constData(), dst.constData()}, out, peakFile);
         mutoolMs.push_back(m.ms);
         mutoolPeak.push_back(m.peakMb);
@@ -209,10 +222,14 @@ int main(int argc, char** argv)
     const double fileMb = double(QFileInfo(source).size()) / (1 << 20);
     std::printf("%s%s: %.1f MB, %d rounds, load average %.1f -> %.1f\n", qPrintable(QFileInfo(source).fileName()),
                 afterSearch ? " after a search" : "", fileMb, rounds, loadBefore, loadAverage());
-    std::printf("ours: %.0f ms (bytes %.0f, write and flush %.0f, check %.0f with a peak of +%.0f MB), peak +%.0f MB "
-                "over %.0f MB idle, file %.2f MB\n",
-                median(oursMs), median(bytesMs), median(writeMs), median(checkMs), median(checkPeak), median(oursPeak),
-                idle, double(oursSize) / (1 << 20));
+    std::printf("ours: %.0f ms (bytes %.0f with a peak of +%.0f MB, write and flush %.0f, check %.0f with a peak of +%.0f "
+                "MB), peak +%.0f MB over %.0f MB idle, file %.2f MB\n",
+                median(oursMs), median(bytesMs), median(bytesPeak), median(writeMs), median(checkMs), median(checkPeak),
+                median(oursPeak), idle, double(oursSize) / (1 << 20));
+    std::printf("ours, peak by round:");
+    for (double peak : oursPeak)
+        std::printf(" +%.0f MB", peak);
+    std::printf("\n");
     std::printf("mutool clean: %.0f ms, peak %.0f MB, file %.2f MB\n", median(mutoolMs), median(mutoolPeak),
                 double(mutoolSize) / (1 << 20));
     std::printf("qpdf: %.0f ms, peak %.0f MB, file %.2f MB\n", median(qpdfMs), median(qpdfPeak),
