@@ -188,7 +188,8 @@ int main(int argc, char** argv)
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
     const QString peakFile = dir.filePath(QStringLiteral("peak.txt"));
     const QByteArray src = QFile::encodeName(source), dst = QFile::encodeName(out);
-    std::vector<double> oursMs, oursPeak, bytesPeak, bytesMs, writeMs, checkMs, checkPeak, mutoolMs, mutoolPeak, qpdfMs, qpdfPeak;
+    std::vector<double> oursMs, oursPeak, bytesPeak, bytesMs, writeMs, checkMs, checkPeak, mutoolMs, mutoolPeak, qpdfMs,
+        qpdfPeak;
     double idle = -1;
     qint64 oursSize = 0, mutoolSize = 0, qpdfSize = 0;
     const double loadBefore = loadAverage();
@@ -222,10 +223,11 @@ int main(int argc, char** argv)
     const double fileMb = double(QFileInfo(source).size()) / (1 << 20);
     std::printf("%s%s: %.1f MB, %d rounds, load average %.1f -> %.1f\n", qPrintable(QFileInfo(source).fileName()),
                 afterSearch ? " after a search" : "", fileMb, rounds, loadBefore, loadAverage());
-    std::printf("ours: %.0f ms (bytes %.0f with a peak of +%.0f MB, write and flush %.0f, check %.0f with a peak of +%.0f "
-                "MB), peak +%.0f MB over %.0f MB idle, file %.2f MB\n",
-                median(oursMs), median(bytesMs), median(bytesPeak), median(writeMs), median(checkMs), median(checkPeak),
-                median(oursPeak), idle, double(oursSize) / (1 << 20));
+    std::printf(
+        "ours: %.0f ms (bytes %.0f with a peak of +%.0f MB, write and flush %.0f, check %.0f with a peak of +%.0f "
+        "MB), peak +%.0f MB over %.0f MB idle, file %.2f MB\n",
+        median(oursMs), median(bytesMs), median(bytesPeak), median(writeMs), median(checkMs), median(checkPeak),
+        median(oursPeak), idle, double(oursSize) / (1 << 20));
     std::printf("ours, peak by round:");
     for (double peak : oursPeak)
         std::printf(" +%.0f MB", peak);

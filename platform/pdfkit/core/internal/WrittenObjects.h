@@ -39,9 +39,9 @@ public:
     void forget(fz_context* c, pdf_document* doc, int index) const;
 
 private:
-    std::vector<int> m_streamNumbers;    // ascending
-    std::vector<int> m_firstMember;      // per stream, into m_members, and one past the last
-    std::vector<int> m_members;          // by stream
+    std::vector<int> m_streamNumbers; // ascending
+    std::vector<int> m_firstMember;   // per stream, into m_members, and one past the last
+    std::vector<int> m_members;       // by stream
 };
 
 // Parses share `share` of `of` of the objects of a file written whole, open in `doc`, and decodes
