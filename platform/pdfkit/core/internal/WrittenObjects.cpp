@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -166,24 +167,26 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
 {
     const int n = pdf_xref_len(c, doc);
     pdf_obj* obj = nullptr;
+    // Made before the fz_try, whose jumps would skip its destructor.
+    std::optional<ObjectStreamMembers> streams;
     fz_var(obj);
     fz_try(c)
     {
-        const ObjectStreamMembers streams(c, doc);
-        const int units = streams.streams() + (n + kBlock - 1) / kBlock;
+        streams.emplace(c, doc);
+        const int units = streams->streams() + (n + kBlock - 1) / kBlock;
         for (int unit = share; unit < units && !pdf_was_repaired(c, doc); unit += of) {
-            if (unit < streams.streams()) {
+            if (unit < streams->streams()) {
                 // The objects in a stream are no streams: parsing them is all there is to read.
-                for (const int* member = streams.membersBegin(unit);
-                     member != streams.membersEnd(unit) && !pdf_was_repaired(c, doc); ++member) {
+                for (const int* member = streams->membersBegin(unit);
+                     member != streams->membersEnd(unit) && !pdf_was_repaired(c, doc); ++member) {
                     obj = pdf_load_object(c, doc, *member);
                     pdf_drop_obj(c, obj);
                     obj = nullptr;
                 }
-                streams.forget(c, doc, unit);
+                streams->forget(c, doc, unit);
                 continue;
             }
-            const int block = unit - streams.streams();
+            const int block = unit - streams->streams();
             const int from = std::max(1, block * kBlock), to = std::min(n, (block + 1) * kBlock);
             for (int num = from; num < to && !pdf_was_repaired(c, doc); ++num) {
                 // One held in an object stream was read with its stream, unless it names none.
