@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "desktop/FatalSignalLog.h"
 #include "desktop/FramePacer.h"
 #include "desktop/HeapTuning.h"
 #include "desktop/ImageFormatsWarmUp.h"
@@ -62,7 +63,9 @@ int zelvadoMain(int argc, char** argv)
         break;
     }
     // Meanwhile the first window is made: its menu bar reads the first image, and showing it
-    // connects to the session bus.
+    // connects to the session bus. The crash log's unwinder is loaded first: loading it while
+    // the image plugins load would wait for them.
+    FatalSignalLog::loadUnwinder();
     const ImageFormatsWarmUp imageFormats;
     const SessionBusWarmUp sessionBus;
 

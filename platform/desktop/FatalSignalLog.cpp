@@ -143,8 +143,7 @@ bool install(const QByteArray& logPath, const QByteArray& prefix, const QByteArr
     memcpy(g_reportFolder, reportFolder.constData(), size_t(reportFolder.size()));
     g_reportFolderLength = size_t(reportFolder.size());
     // The first backtrace() loads the unwinder, which allocates: done here, never in the handler.
-    void* warmUp[1];
-    ::backtrace(warmUp, 1);
+    loadUnwinder();
 
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
@@ -155,6 +154,12 @@ bool install(const QByteArray& logPath, const QByteArray& prefix, const QByteArr
         ::sigaction(kSignals[i], &action, &g_previous[i]);
     g_installed = 1;
     return true;
+}
+
+void loadUnwinder()
+{
+    void* frames[1];
+    ::backtrace(frames, 1);
 }
 
 void uninstall()

@@ -16,6 +16,11 @@ namespace FatalSignalLog {
 bool install(const QByteArray& logPath, const QByteArray& prefix, const QByteArray& reportFolder = {});
 void uninstall();
 
+// Loads the stack unwinder the handler's report uses, which the C library opens as a library on
+// first use; install() does it too. Opening a library waits while another thread opens one, so
+// a program that loads plugins on a thread of its own calls this before starting that thread.
+void loadUnwinder();
+
 // The most stack frames a report holds.
 inline constexpr int kMaxReportFrames = 64;
 
