@@ -17,7 +17,6 @@
 #include "shell/QuitSignals.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +33,6 @@ int zelvadoMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zelvado"));
     QApplication::setOrganizationName(QStringLiteral("Zelvado"));
     QApplication::setDesktopFileName(QStringLiteral("zelvado"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelvado")));
     // Quitting waits for the windows' prompts and for documents still being written, so the
     // application delegate decides when the last window closing ends the run.
     QApplication::setQuitOnLastWindowClosed(false);

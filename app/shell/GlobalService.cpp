@@ -25,8 +25,9 @@
 #include "theme/ZVThemeProvider.h"
 #include "tabwin/TabWindowRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QScopedValueRollback>
 
 #include <utility>
@@ -82,6 +83,7 @@ GlobalService::LaunchServices GlobalService::LaunchServices::standard()
         // The remembered theme needs the registered defaults; the first windows open in it.
         ZVThemeProvider::current();
     };
+    services.setApplicationIcon = [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelvado"))); };
     return services;
 }
 
@@ -145,6 +147,8 @@ void GlobalService::applicationDidFinishLaunching()
         openLaunchWindows();
     }
     m_finishedLaunching = true;
+    if (m_services.setApplicationIcon)
+        MainQueue::after(std::chrono::milliseconds(kApplicationIconDelay), m_services.setApplicationIcon, this);
     // Files that came while the first windows were being made (their set-up may run the event
     // loop) missed the queue those windows were made from.
     openHeldFiles();

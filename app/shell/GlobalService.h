@@ -38,6 +38,10 @@ public:
         std::function<void()> createSavingService;
         std::function<void()> startRateUs;
         std::function<void()> registerDefaults;
+        // Run kApplicationIconDelay after the first windows are shown, not before them: finding
+        // the program's icon in the desktop's icon theme reads the theme's whole index (7-15 ms),
+        // which would hold back their first frame and their documents' first pages.
+        std::function<void()> setApplicationIcon;
 
         // The program's own services.
         static LaunchServices standard();
@@ -53,6 +57,9 @@ public:
     static inline const QString kLOW_SelectedIndex = QStringLiteral("SelectedIndex");
     static inline const QString kLOW_Frame = QStringLiteral("Frame");
 
+    // By then the first windows show their documents' first pages; a window's icon changes
+    // nothing in it, only the window manager's lists show it.
+    static constexpr int kApplicationIconDelay = 1000; // ms
     // How often the window list is saved when it has changed.
     static constexpr int kLastOpenedWindowsSavingInterval = 5000; // ms
     // How long quitting waits before asking again while documents are still being saved.

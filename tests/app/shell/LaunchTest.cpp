@@ -18,8 +18,11 @@
 #include "shell/PDFWindowController.h"
 #include "tabwin/TabStripModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +94,56 @@ TEST_F(LaunchTest, StartsServicesInOrderBeforeTheFirstWindowThenTheTimer)
     EXPECT_EQ(rows.size(), expected.size());
     EXPECT_EQ(PDFWindowController::all().size(), 1);
     EXPECT_TRUE(service->hasFinishedLaunching());
+}
+
+TEST_F(LaunchTest, TheApplicationIconIsLookedUpOnlyAfterTheFirstWindowIsShown)
+{
+    int iconSteps = 0;
+    bool windowShownFirst = false;
+    GlobalService::LaunchServices services;
+    services.setApplicationIcon = [&] {
+        ++iconSteps;
+        const QList<PDFWindowController*> windows = PDFWindowController::all();
+        windowShownFirst = !windows.isEmpty() && windows[0]->window()->isVisible();
+    };
+    service = std::make_unique<GlobalService>(services);
+    service->setQuitHandler([] {});
+
+    service->applicationDidFinishLaunching();
+    EXPECT_EQ(iconSteps, 0) << "the icon was looked up before the first frame";
+    drainEvents();
+    EXPECT_EQ(iconSteps, 0) << "the icon was looked up before the first pages could be drawn";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return iconSteps > 0; }, GlobalService::kApplicationIconDelay * 5));
+    EXPECT_TRUE(windowShownFirst);
+    // Launching again changes nothing.
+    service->applicationDidFinishLaunching();
+    QTest::qWait(GlobalService::kApplicationIconDelay * 3 / 2);
+    EXPECT_EQ(iconSteps, 1);
+
+    // The program's own step finds its icon in the desktop's theme.
+    QTemporaryDir icons;
+    ASSERT_TRUE(icons.isValid());
+    ASSERT_TRUE(QDir(icons.path()).mkpath(QStringLiteral("launchtest/16x16/apps")));
+    QFile index(icons.filePath(QStringLiteral("launchtest/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=launchtest\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage art(16, 16, QImage::Format_ARGB32);
+    art.fill(Qt::red);
+    ASSERT_TRUE(art.save(icons.filePath(QStringLiteral("launchtest/16x16/apps/zelvado.png"))));
+    const QIcon previousIcon = QApplication::windowIcon();
+    const QStringList previousPaths = QIcon::themeSearchPaths();
+    const QString previousTheme = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setWindowIcon(previousIcon);
+        QIcon::setThemeSearchPaths(previousPaths);
+        QIcon::setThemeName(previousTheme);
+    });
+    QIcon::setThemeSearchPaths({icons.path()});
+    QIcon::setThemeName(QStringLiteral("launchtest"));
+    GlobalService::LaunchServices::standard().setApplicationIcon();
+    EXPECT_EQ(QApplication::windowIcon().name(), QStringLiteral("zelvado"));
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
 }
 
 TEST_F(LaunchTest, FilesHandedOverBeforeLaunchOpenTogetherInOneNewWindow)
