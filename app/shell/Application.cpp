@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "desktop/FatalSignalLog.h"
+#include "desktop/FontConfigWarmUp.h"
 #include "desktop/FramePacer.h"
 #include "desktop/HeapTuning.h"
 #include "desktop/ImageFormatsWarmUp.h"
@@ -25,6 +26,9 @@ int zelvadoMain(int argc, char** argv)
 {
     HeapTuning::mergeFreedBlocksAsTheyGo();
     HeapTuning::giveBackFreeHeapEnds();
+    // Read while the application object and the first window are made, for the first text the
+    // window measures.
+    const FontConfigWarmUp fontConfig;
     // The desktop's token for this launch; the platform plugin consumes it when the
     // application object is made, and a launch that hands its files over passes it on.
     const QStringList launchEnvironment = OpenFileMessage::currentLaunchEnvironment();
