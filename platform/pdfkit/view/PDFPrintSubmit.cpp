@@ -1,22 +1,46 @@
 #include "pdfkit/view/PDFPrintSubmit.h"
 
-#include <QFile>
 #include <QMutex>
 #include <QObject>
 
-#include <cups/cups.h>
+#include <dlfcn.h>
+
+#include <string>
 
 namespace {
 
 QMutex submitterMutex;
 PDFPrintSubmitter installed;
 
-PDFSubmitResult refused(ipp_status_t status, QString* error)
+using QueueEntry = PDFSubmitResult (*)(const PDFPrintSubmission&, QString*);
+
+constexpr const char* kQueueLibrary = "libZVPDFPrintQueue.so";
+
+struct LoadedQueue {
+    QueueEntry entry = nullptr;
+    QString problem; // why there is no entry
+};
+
+// The print system's library, beside this one as the build and an installation place them;
+// loaded by the first print sent to a queue, and kept.
+LoadedQueue loadQueue()
 {
-    if (error)
-        *error = QObject::tr("The printer did not take the print (%1).").arg(QString::fromUtf8(cupsLastErrorString()));
-    return status == IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED ? PDFSubmitResult::formatRefused
-                                                                    : PDFSubmitResult::failed;
+    Dl_info self{};
+    std::string path = kQueueLibrary;
+    if (dladdr(reinterpret_cast<const void*>(&loadQueue), &self) && self.dli_fname) {
+        const std::string own = self.dli_fname;
+        path = own.substr(0, own.rfind('/') + 1) + kQueueLibrary;
+    }
+    LoadedQueue loaded;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        loaded.problem = QString::fromLocal8Bit(dlerror());
+        return loaded;
+    }
+    loaded.entry = reinterpret_cast<QueueEntry>(dlsym(library, "zvSubmitPrintJob"));
+    if (!loaded.entry)
+        loaded.problem = QString::fromStdString(path) + QStringLiteral(" has no entry");
+    return loaded;
 }
 
 } // namespace
@@ -44,42 +68,11 @@ PDFPrintSubmitter PDFSetPrintSubmitter(PDFPrintSubmitter submitter)
 
 PDFSubmitResult PDFSubmitToPrintSystem(const PDFPrintSubmission& submission, QString* error)
 {
-    QFile file(submission.file);
-    if (!file.open(QIODevice::ReadOnly)) {
+    static const LoadedQueue queue = loadQueue();
+    if (!queue.entry) {
         if (error)
-            *error = QObject::tr("The print could not be read back (%1).").arg(file.errorString());
+            *error = QObject::tr("The print system could not be reached (%1).").arg(queue.problem);
         return PDFSubmitResult::failed;
     }
-    const QByteArray printer = submission.printer.toUtf8();
-    const QByteArray title = submission.title.toUtf8();
-    cups_option_t* options = nullptr;
-    int count = 0;
-    for (const auto& [name, value] : submission.options)
-        count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count, &options);
-
-    // Said to be PDF rather than left for the scheduler to guess, so a queue that cannot take it
-    // says so instead of printing the file's bytes as text.
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), count, options);
-    cupsFreeOptions(count, options);
-    if (job <= 0)
-        return refused(cupsLastError(), error);
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
-        != HTTP_STATUS_CONTINUE) {
-        const ipp_status_t status = cupsLastError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
-        return refused(status, error);
-    }
-    bool sent = true;
-    while (sent && !file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 16);
-        sent =
-            !chunk.isEmpty()
-            && cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) == HTTP_STATUS_CONTINUE;
-    }
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData());
-    if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
-        return refused(cupsLastError(), error);
-    }
-    return PDFSubmitResult::submitted;
+    return queue.entry(submission, error);
 }

@@ -35,5 +35,7 @@ PDFPrintSubmitter PDFCurrentPrintSubmitter();
 // when that was the print system's).
 PDFPrintSubmitter PDFSetPrintSubmitter(PDFPrintSubmitter submitter);
 
-// Sends the file to the CUPS queue as a PDF document, with the options as job attributes.
+// Sends the file to the CUPS queue as a PDF document, with the options as job attributes. CUPS
+// lives in a library of its own, loaded by the first call: failed, with *error saying so, where it
+// cannot be loaded.
 PDFSubmitResult PDFSubmitToPrintSystem(const PDFPrintSubmission& submission, QString* error);
