@@ -73,6 +73,7 @@ ZVDocumentReader::ZVDocumentReader(const QUrl& url)
             state->document = std::move(document);
             state->error = error;
         }
+        state->answeredChanged.notify_all();
         --runningReads;
         // Whoever waits says it no longer does on the main thread, before it goes: asked there,
         // the state says for sure whether the answer still has someone to go to.
@@ -104,7 +105,14 @@ void ZVDocumentReader::whenRead(Done done)
 
 std::shared_ptr<ZVDocument> ZVDocumentReader::takeDocument()
 {
-    std::lock_guard lock(m_state->answerMutex);
+    return takeDocument(std::chrono::milliseconds(0));
+}
+
+std::shared_ptr<ZVDocument> ZVDocumentReader::takeDocument(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_state->answerMutex);
+    if (wait.count() > 0)
+        m_state->answeredChanged.wait_for(lock, wait, [this] { return m_state->answered; });
     if (!m_state->answered || m_state->answerTaken || !m_state->document)
         return nullptr;
     m_state->answerTaken = true;

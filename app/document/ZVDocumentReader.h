@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,9 @@ public:
     // leaves it here at once, before the event loop hears of it); else null, and the reader goes
     // on as it was.
     std::shared_ptr<ZVDocument> takeDocument();
+    // The same, waiting up to `wait` for the read to end first: for a window about to show,
+    // which is drawn once with its document rather than empty and then again.
+    std::shared_ptr<ZVDocument> takeDocument(std::chrono::milliseconds wait);
 
     // Reads still running in the whole process (tests, and the benchmarks' idea of settled).
     static int running();
@@ -52,6 +57,7 @@ public:
         Done done;
         // The answer, left by the worker as soon as it has one, and taken once.
         std::mutex answerMutex;
+        std::condition_variable answeredChanged;
         bool answered = false;
         bool answerTaken = false;
         std::shared_ptr<ZVDocument> document;

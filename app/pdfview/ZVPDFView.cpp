@@ -258,7 +258,7 @@ void ZVPDFView::showDocumentReadMeanwhile()
         return;
     if (!m_readBeganBeforeAnyWindowShowed)
         return;
-    if (const std::shared_ptr<ZVDocument> read = m_reader->takeDocument())
+    if (const std::shared_ptr<ZVDocument> read = m_reader->takeDocument(kLaunchReadWait))
         documentWasRead(read);
 }
 

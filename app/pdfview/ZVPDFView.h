@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     // it starts, so that opening a file never holds up its windows; a host that inspects the
     // document right after asking for it keeps reading in the load step).
     static void setReadsFilesInBackground(bool inBackground);
+    // How long the program's first window, about to show, waits for its file's read to end. A
+    // window shown first is drawn empty, then again with the document, whose pages' layout then
+    // waits 20-50 ms on round trips to the X server (where the pointer is, for each page shown
+    // or hidden) queued behind the window's first frame: a read ending within this is shown in
+    // that first frame sooner than after it.
+    static constexpr std::chrono::milliseconds kLaunchReadWait{100};
     static bool readsFilesInBackground();
     // A file is being read for the view.
     bool isReadingFile() const { return m_reader != nullptr; }
@@ -277,8 +284,8 @@ private:
     void documentWasRead(std::shared_ptr<ZVDocument> read);
     // Shows the document of a read that has ended on its worker though the event loop has not
     // heard of it yet, when the read began before any window of the program showed (it is
-    // starting): its first window's first frame has the document. Else the event loop hands it
-    // over.
+    // starting): its first window's first frame has the document. A read that ends within
+    // kLaunchReadWait is waited for. Else the event loop hands it over.
     void showDocumentReadMeanwhile();
     // The file cannot be read: the alert, and the view keeps the name.
     void failLoading();

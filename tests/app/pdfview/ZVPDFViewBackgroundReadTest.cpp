@@ -221,6 +221,25 @@ TEST_F(ZVPDFViewBackgroundReadTest, AViewShownAfterItsReadEndedShowsTheDocumentA
     EXPECT_EQ(view->zvDocument(), document);
 }
 
+// The program's first window, about to show, waits a moment for its file rather than being drawn
+// empty and then again.
+TEST_F(ZVPDFViewBackgroundReadTest, AReadIsWaitedForWithoutTurningTheEventLoop)
+{
+    ZVDocumentReader reader(url);
+    const auto document = reader.takeDocument(std::chrono::seconds(10));
+    ASSERT_TRUE(document) << "the read did not end within the wait";
+    EXPECT_EQ(document->fileURL(), url);
+    EXPECT_GT(document->pageCount(), 0);
+    // Taken once.
+    EXPECT_EQ(reader.takeDocument(std::chrono::milliseconds(1)), nullptr);
+
+    // A file that cannot be read leaves nothing to take.
+    const QString broken = noPdfFile();
+    ASSERT_FALSE(broken.isEmpty());
+    ZVDocumentReader unreadable(QUrl::fromLocalFile(broken));
+    EXPECT_EQ(unreadable.takeDocument(std::chrono::seconds(10)), nullptr);
+}
+
 // A file read before the view asked for it (the launch's files, read while the window is made).
 TEST_F(ZVPDFViewBackgroundReadTest, AFileReadAheadIsShownInTheLoadStepOnceItsReadEnded)
 {
