@@ -208,6 +208,9 @@ public:
     // For tests: a whole write of an encrypted document goes straight to its last resort, new
     // encryption under the user password, as when the file's own encryption cannot be kept.
     static void setFreshEncryptionForTesting(bool on);
+    // For tests: called on the writing thread once the document a whole file is made from is
+    // taken, before the file is made (none: nothing is called).
+    static void setWholeFileMadeHookForTesting(std::function<void()> hook);
     // Writes the file beside the target, flushes it, keeps the target's permissions and
     // renames it over the target. On failure the target is untouched, false is answered and
     // lastError tells why.

@@ -47,6 +47,8 @@ bool outlineMayPointAtRemovedPages(PDFDocumentPrivate* d);
 namespace {
 
 std::atomic<bool> freshEncryptionForTesting{false};
+// Set by a test before the write begins, never while one runs.
+std::function<void()> wholeFileMadeHookForTesting;
 
 QString systemText(int error)
 {
@@ -232,12 +234,10 @@ bool filePageRemoved(DocCore* core)
     return false;
 }
 
-// Under the document's lock: whether a page or an annotation that the file holds is out of the
-// document now. `reached` tells which removed annotations the document still reaches.
-bool fileContentRemoved(DocCore* core, const std::vector<char>& reached)
+// Under the document's lock: whether an annotation the file holds is out of the document now.
+// `reached` tells which removed annotations the document still reaches.
+bool fileAnnotationRemoved(DocCore* core, const std::vector<char>& reached)
 {
-    if (filePageRemoved(core))
-        return true;
     for (int num : core->removedAnnotations)
         if (isInReadFile(core->doc, num) && (size_t(num) >= reached.size() || !reached[size_t(num)]))
             return true;
@@ -262,19 +262,89 @@ int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* 
     return keepFileObjects ? released : released + releaseParsedObjects(ctx(), core->doc);
 }
 
+// What a whole file is made from apart from the document (packApart), taken under its lock as a
+// save begins: an update holding every change made since opening, for the first `baseSize` bytes
+// the document reads. The file written is the document as it was then, whatever is changed
+// while it is made. No update where none could be made (a repaired file, one read from memory).
+struct WholeFileSource {
+    fz_buffer* update = nullptr;
+    size_t baseSize = 0;
+    bool pagesRemoved = false;
+
+    WholeFileSource() = default;
+    WholeFileSource(const WholeFileSource&) = delete;
+    WholeFileSource& operator=(const WholeFileSource&) = delete;
+    ~WholeFileSource() { drop(); }
+    void drop()
+    {
+        fz_drop_buffer(ctx(), update);
+        update = nullptr;
+    }
+};
+
+// Under the document's lock: `source` for the whole file of the document as it is now. `written`
+// (owned) is an update made for `original` just now, or null for one to be made here. Where the
+// changes take much memory (`adopt`, told before the update was made), the update is taken into
+// the bytes the document reads at once, as adoptOwnUpdate would after the whole file: `released`
+// receives how many objects that let go.
+void takeWholeFileSource(DocCore* core, const QByteArray& original, fz_buffer* written, bool adopt, int* released,
+                         WholeFileSource* source)
+{
+    fz_context* c = ctx();
+    source->pagesRemoved = !core->removedPages.empty();
+    if (!written) {
+        if (original.isEmpty() || !core->backingFile || !canAppendUpdate(c, core->doc))
+            return;
+        const int length = pdf_xref_len(c, core->doc);
+        MuError e;
+        written = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
+                                      size_t(original.size()), {}, &e);
+        if (!written)
+            return;
+        // The update is the whole file's source alone, unless it is taken into the document below.
+        if (!adopt)
+            forgetObjectsFrom(c, core->doc, length);
+    }
+    if (adopt && core->backingFile) {
+        unsigned char* data = nullptr;
+        const size_t len = fz_buffer_storage(c, written, &data);
+        const int adopted = adoptUpdate(core, original, data, len);
+        if (adopted >= 0) {
+            core->readsOwnUpdate = true;
+            *released = adopted;
+        }
+    }
+    source->update = written;
+    source->baseSize = size_t(original.size());
+}
+
 // Under the document's lock: the update alone (empty when nothing changed), or none where the
 // whole file must be written. Objects made since opening that the document no longer reaches (an
 // annotation's earlier appearances, text typed and erased) stay out of it. A large update is taken
 // into the bytes the document reads (`released`: how many objects that let go), where `adopt`.
-std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original, bool adopt, int* released)
+// Where the whole file must be written, `whole` (where given) receives what it is made from, the
+// update made here where one was: made again, it would hold the lock as long once more.
+std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original, bool adopt, int* released,
+                                          WholeFileSource* whole)
 {
     fz_context* c = ctx();
-    if (original.isEmpty() || core->readsOwnUpdate || !canAppendUpdate(c, core->doc))
+    if (original.isEmpty() || !canAppendUpdate(c, core->doc))
         return std::nullopt;
+    const bool adoptWhole = newObjectsHeld(core->doc) >= kAdoptedUpdate;
+    const auto writeWhole = [&](fz_buffer* written) -> std::optional<QByteArray> {
+        if (whole)
+            takeWholeFileSource(core, original, written, adoptWhole, released, whole);
+        else
+            fz_drop_buffer(c, written);
+        return std::nullopt;
+    };
+    // Before the objects are walked: a removed page is found without.
+    if (core->readsOwnUpdate || filePageRemoved(core))
+        return writeWhole(nullptr);
     keepOnlyStreamsInContents(c, core->doc, false);
     std::vector<char> reached;
-    if (!reachFromTrailer(c, core->doc, &reached) || fileContentRemoved(core, reached))
-        return std::nullopt;
+    if (!reachFromTrailer(c, core->doc, &reached) || fileAnnotationRemoved(core, reached))
+        return writeWhole(nullptr);
     const std::vector<int> unreached = unreachedNewObjects(core->doc, reached);
     MuError e;
     fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
@@ -283,12 +353,11 @@ std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& origi
         return std::nullopt;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
-    std::optional<QByteArray> bytes;
-    if (qint64(len) <= std::max(kSmallUpdate, qint64(original.size()) / kLargestUpdateShare)) {
-        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
-        if (adopt)
-            *released = std::max(adoptUpdate(core, original, data, len), 0);
-    }
+    if (qint64(len) > std::max(kSmallUpdate, qint64(original.size()) / kLargestUpdateShare))
+        return writeWhole(buf);
+    std::optional<QByteArray> bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+    if (adopt)
+        *released = std::max(adoptUpdate(core, original, data, len), 0);
     fz_drop_buffer(c, buf);
     return bytes;
 }
@@ -338,6 +407,48 @@ QByteArray compacted(QByteArray bytes, const QByteArray& password, bool packHere
     if (packed.isEmpty())
         numbers->clear();
     return packed.isEmpty() ? bytes : packed;
+}
+
+// Without the document's lock: every page the page tree holds typed a page, as
+// markShownPagesAsPages does for the open document.
+void typePagesAsPages(fz_context* c, pdf_document* doc)
+{
+    tryMu(c, [&] {
+        for (int i = 0, n = pdf_count_pages(c, doc); i < n; ++i) {
+            pdf_obj* page = pdf_lookup_page_obj(c, doc, i);
+            if (pdf_is_dict(c, page) && !pdf_is_stream(c, page) && !isPageDictionary(c, page))
+                pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
+        }
+    });
+}
+
+// Without the document's lock: the whole file of the document that the first `baseSize` bytes it
+// reads and `update` (updateToWriteWholeFrom) make, opened apart from it: packed straight from its
+// objects, or MuPDF's whole file of it, packed. Empty where it cannot be opened so; `numbers` as
+// for packOpenDocument (object numbers are the open document's: an update keeps them).
+QByteArray packApart(DocCore* core, size_t baseSize, fz_buffer* update, bool pagesRemoved, std::vector<int>* numbers,
+                     MuError* e)
+{
+    fz_context* c = ctx();
+    pdf_document* doc = openWithUpdate(c, core->backingFile, baseSize, update, e);
+    if (!doc)
+        return {};
+    QByteArray bytes = packOpenDocument(c, doc, pagesRemoved, numbers);
+    if (bytes.isEmpty()) {
+        const bool repaired = pdf_was_repaired(c, doc);
+        keepOnlyStreamsInContents(c, doc, true);
+        typePagesAsPages(c, doc);
+        if (fz_buffer* buf = writeDocument(c, doc, e)) {
+            unsigned char* data = nullptr;
+            const size_t len = fz_buffer_storage(c, buf, &data);
+            bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+            fz_drop_buffer(c, buf);
+        }
+        if (!bytes.isEmpty())
+            bytes = compacted(std::move(bytes), {}, !repaired, pagesRemoved, numbers);
+    }
+    pdf_drop_document(c, doc);
+    return bytes;
 }
 
 // Under the document's lock: the whole document as MuPDF writes it, every page written again.
@@ -454,28 +565,32 @@ struct SerialiseJob {
                            "can no longer be read from it. Open the file again to see its new content.");
         // Only making the update needs the live document; reading the file before it and joining
         // the two after it are left outside the lock, so edits wait for as short a time as can be.
-        // The opened bytes serve an update, and the packing of an encrypted file; the whole file
-        // of a document that lost a page of its file is made without them (at 48,000 pages they
-        // were a third of what the save held at its peak).
-        bool wholeFileOnly = whole;
-        if (!wholeFileOnly && !encrypted) {
-            std::lock_guard lock(core->mutex);
-            wholeFileOnly = filePageRemoved(core.get());
-        }
-        QByteArray original = wholeFileOnly && !encrypted ? QByteArray() : readOriginalFile(core.get());
+        // The opened bytes also serve a whole file: its source is the update made for them (see
+        // takeWholeFileSource), and they are let go before the file is packed.
+        QByteArray original = readOriginalFile(core.get());
         // Also outside the lock: where the file moved, its bytes are compared, which takes a
         // while at any size (once read whole just above, it costs nothing more).
         if (core->backingFile && core->backingFile->isRewritten())
             return fail(PDFErrorKind::FileRewritten, rewritten);
         std::optional<QByteArray> update;
+        // An unencrypted document's whole file is made apart from it, from what it reads and an
+        // update holding its changes: packing it takes a second for a long document, in which the
+        // document's lock stays free for the pages shown and the edits made meanwhile.
+        WholeFileSource wholeSource;
         if (!whole) {
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(PDFErrorKind::FileRewritten, rewritten);
-            update = serialiseUpdate(core.get(), original, !encrypted, released);
-        } else {
+            update = serialiseUpdate(core.get(), original, !encrypted, released, encrypted ? nullptr : &wholeSource);
+        } else if (encrypted) {
             std::lock_guard lock(core->mutex);
             markShownPagesAsPages(core.get());
+        } else {
+            std::lock_guard lock(core->mutex);
+            if (core->backingFile && core->backingFile->isRewritten())
+                return fail(PDFErrorKind::FileRewritten, rewritten);
+            takeWholeFileSource(core.get(), original, nullptr, newObjectsHeld(core->doc) >= kAdoptedUpdate, released,
+                                &wholeSource);
         }
         if (update && !(encrypted && freshEncryptionForTesting)) {
             const qint64 base = original.size();
@@ -530,10 +645,26 @@ struct SerialiseJob {
         // alone before it, the bytes are read again.
         original = QByteArray();
         bool packed = false;
-        {
+        bool madeApart = false;
+        if (wholeSource.update) {
+            pagesRemoved = wholeSource.pagesRemoved;
+            if (wholeFileMadeHookForTesting)
+                wholeFileMadeHookForTesting();
+            bytes = packApart(core.get(), wholeSource.baseSize, wholeSource.update, pagesRemoved, renumbered, &e);
+            wholeSource.drop();
+            madeApart = packed = !bytes.isEmpty();
+            // The bytes were read as the document reads them, from a file another program may
+            // have rewritten meanwhile.
+            if (packed && core->backingFile->isRewritten())
+                return fail(PDFErrorKind::FileRewritten, rewritten);
+        }
+        if (!packed) {
+            // Under the lock throughout: the document as it is now, changes made since the save
+            // began included where the file could not be made apart.
             std::lock_guard lock(core->mutex);
             if (core->backingFile && core->backingFile->isRewritten())
                 return fail(PDFErrorKind::FileRewritten, rewritten);
+            markShownPagesAsPages(core.get());
             pagesRemoved = !core->removedPages.empty();
             if (!encrypted) {
                 // Before the whole file is made, not after: the opened bytes the update is made
@@ -602,6 +733,11 @@ struct SerialiseCall {
 void PDFDocument::setFreshEncryptionForTesting(bool on)
 {
     freshEncryptionForTesting = on;
+}
+
+void PDFDocument::setWholeFileMadeHookForTesting(std::function<void()> hook)
+{
+    wholeFileMadeHookForTesting = std::move(hook);
 }
 
 PDFDocument::OpenedBytesPrefix::~OpenedBytesPrefix()

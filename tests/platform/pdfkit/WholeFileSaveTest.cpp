@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 #include <vector>
 
 using pdftest::at;
@@ -291,6 +294,84 @@ TEST(WholeFileSave, WritesAPageWithADamagedTypeReachedByALinkFirstAsAPage)
     QString text;
     zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
     EXPECT_TRUE(text.contains(QStringLiteral("page-three"))) << text.toStdString();
+}
+
+QString textOf(const QString& path)
+{
+    QString text;
+    zvtest::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}, &text);
+    return text;
+}
+
+// A whole file takes a second or more to make for a long document: the document's lock stays free
+// meanwhile, for the pages shown and the edits made, and the file is the document as it was when
+// the save began. An edit made meanwhile goes into the next save.
+TEST(WholeFileSave, IsMadeWithTheDocumentFreeAsItWasWhenTheSaveBegan)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("links.pdf"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fileWithReferencesToPageTwo());
+    }
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->removePageAtIndex(1));
+    const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(*document);
+    ASSERT_TRUE(serialise.bytes);
+
+    std::promise<void> begun;
+    std::promise<void> edited;
+    std::future<void> begunFuture = begun.get_future();
+    std::shared_future<void> editedFuture = edited.get_future().share();
+    PDFDocument::setWholeFileMadeHookForTesting([&] {
+        begun.set_value();
+        editedFuture.wait();
+    });
+    QByteArray bytes;
+    PDFError error;
+    std::thread writer([&] { bytes = serialise.bytes(&error, nullptr); });
+    const bool reached = begunFuture.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const zvmu::DocCorePtr core = document->privateData()->core;
+    bool lockFree = false;
+    std::thread([&] {
+        lockFree = core->mutex.try_lock();
+        if (lockFree)
+            core->mutex.unlock();
+    }).join();
+    // Edited only where the lock is free: otherwise the edit would wait for the write, which
+    // waits for it.
+    bool edit = false;
+    if (lockFree)
+        edit = document->removePageAtIndex(0);
+    edited.set_value();
+    writer.join();
+    PDFDocument::setWholeFileMadeHookForTesting({});
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(lockFree) << "the document's lock is held while the whole file is made";
+    EXPECT_TRUE(edit);
+
+    ASSERT_FALSE(bytes.isEmpty()) << error.message.toStdString();
+    const QString first = dir->filePath(QStringLiteral("first.pdf"));
+    {
+        QFile file(first);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString report;
+    EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), first}, &report), 0)
+        << report.toStdString();
+    const QString firstText = textOf(first);
+    EXPECT_TRUE(firstText.contains(QStringLiteral("kept-page-one"))) << firstText.toStdString();
+    EXPECT_TRUE(firstText.contains(QStringLiteral("kept-page-three"))) << firstText.toStdString();
+    EXPECT_FALSE(firstText.contains(QStringLiteral("gone-page-two"))) << firstText.toStdString();
+
+    const QString second = dir->filePath(QStringLiteral("second.pdf"));
+    ASSERT_TRUE(document->writeToFile(second)) << document->lastError().toStdString();
+    const QString secondText = textOf(second);
+    EXPECT_FALSE(secondText.contains(QStringLiteral("kept-page-one"))) << secondText.toStdString();
+    EXPECT_TRUE(secondText.contains(QStringLiteral("kept-page-three"))) << secondText.toStdString();
 }
 
 // The objects the document holds as changed since it was read.

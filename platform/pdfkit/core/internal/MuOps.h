@@ -17,6 +17,12 @@ pdf_document* openFile(fz_context* ctx, const char* path, MuError* e);
 pdf_document* openFile(fz_context* ctx, std::shared_ptr<const BackingFile> file,
                        std::shared_ptr<const std::atomic<bool>> stop, MuError* e);
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e);
+// The document as its first `baseSize` readable bytes and the `update` written for them
+// (writeAppendedUpdate) make it: what another document read at the moment the update was made,
+// opened apart from it, so it can be read without that document's lock. The bytes are read as the
+// other document reads them (they are only ever appended to), the update is kept with the stream.
+pdf_document* openWithUpdate(fz_context* ctx, std::shared_ptr<const BackingFile> file, size_t baseSize,
+                             fz_buffer* update, MuError* e);
 
 int countPages(fz_context* ctx, pdf_document* doc, MuError* e);
 // Builds them now, however few pages were looked up.
@@ -174,6 +180,10 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc);
 // listed in the update as free and none of their bytes written; the document itself keeps them.
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                                const std::vector<int>& leftOut, MuError* e);
+// Takes the objects numbered `from` and above out of the table of changes, as if never made: what
+// writeAppendedUpdate added for an update that is not taken into the document (its cross-reference
+// stream), which every later update would hold again. Nothing may refer to them.
+void forgetObjectsFrom(fz_context* ctx, pdf_document* doc, int from);
 // Takes the update at `update` (written by writeAppendedUpdate for the `baseSize` bytes at `base`,
 // which the document reads) as following those bytes: `keepBytes` puts it after them in the
 // document's own keeping, and from then on every object the update holds is read from it, and

@@ -4,6 +4,7 @@
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/PageTreeCount.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -60,7 +61,84 @@ void dropFile(fz_context*, void* state)
     delete static_cast<StoppableFile*>(state);
 }
 
+// A document's bytes up to one size and an update written for them, as one stream.
+struct BytesAndUpdate {
+    std::shared_ptr<const BackingFile> file;
+    int64_t baseSize = 0;
+    fz_buffer* update = nullptr;
+    unsigned char buffer[8192];
+};
+
+int nextFromBytesAndUpdate(fz_context* ctx, fz_stream* stm, size_t)
+{
+    auto* bytes = static_cast<BytesAndUpdate*>(stm->state);
+    const int64_t at = stm->pos;
+    if (at < bytes->baseSize) {
+        const size_t wanted = size_t(std::min<int64_t>(int64_t(sizeof bytes->buffer), bytes->baseSize - at));
+        const ssize_t n = bytes->file->readOpenedBytes(bytes->buffer, wanted, off_t(at));
+        if (n <= 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", n < 0 ? std::strerror(errno) : "the file is shorter");
+        stm->rp = bytes->buffer;
+        stm->wp = bytes->buffer + n;
+    } else {
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, bytes->update, &data);
+        const size_t from = std::min(size_t(at - bytes->baseSize), size);
+        stm->rp = data + from;
+        stm->wp = data + size;
+    }
+    stm->pos += stm->wp - stm->rp;
+    if (stm->rp == stm->wp)
+        return EOF;
+    return *stm->rp++;
+}
+
+void seekInBytesAndUpdate(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
+{
+    auto* bytes = static_cast<BytesAndUpdate*>(stm->state);
+    const int64_t size = bytes->baseSize + int64_t(fz_buffer_storage(ctx, bytes->update, nullptr));
+    const int64_t at = whence == SEEK_END ? size + offset : offset;
+    if (at < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
+    stm->pos = std::min(at, size);
+    stm->rp = stm->wp = bytes->buffer;
+}
+
+void dropBytesAndUpdate(fz_context* ctx, void* state)
+{
+    auto* bytes = static_cast<BytesAndUpdate*>(state);
+    fz_drop_buffer(ctx, bytes->update);
+    delete bytes;
+}
+
 } // namespace
+
+pdf_document* openWithUpdate(fz_context* ctx, std::shared_ptr<const BackingFile> file, size_t baseSize,
+                             fz_buffer* update, MuError* e)
+{
+    auto* bytes = new BytesAndUpdate;
+    bytes->file = std::move(file);
+    bytes->baseSize = int64_t(baseSize);
+    bytes->update = fz_keep_buffer(ctx, update);
+    fz_stream* stm = nullptr;
+    pdf_document* doc = nullptr;
+    fz_var(stm);
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        // From here the stream owns the bytes, and drops them with itself.
+        stm = fz_new_stream(ctx, bytes, nextFromBytesAndUpdate, dropBytesAndUpdate);
+        stm->seek = seekInBytesAndUpdate;
+        doc = pdf_open_document_with_stream(ctx, stm);
+    }
+    fz_always(ctx) fz_drop_stream(ctx, stm);
+    fz_catch(ctx)
+    {
+        e->set(ctx);
+        doc = nullptr;
+    }
+    return doc;
+}
 
 pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
 {

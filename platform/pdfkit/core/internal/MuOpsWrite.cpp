@@ -4,6 +4,7 @@
 
 #include "pdfkit/core/internal/CollectionDepth.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -193,6 +194,17 @@ fz_buffer* appendUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
 }
 
 } // namespace
+
+void forgetObjectsFrom(fz_context* ctx, pdf_document* doc, int from)
+{
+    for (int num = std::max(from, 1), length = pdf_xref_len(ctx, doc); num < length; ++num)
+        if (pdf_xref_entry* entry = changedEntry(doc, num)) {
+            pdf_drop_obj(ctx, entry->obj);
+            fz_drop_buffer(ctx, entry->stm_buf);
+            *entry = pdf_xref_entry{};
+        }
+    std::fill(doc->xref_index, doc->xref_index + doc->max_xref_len, 0);
+}
 
 fz_buffer* writeAppendedUpdate(fz_context* ctx, pdf_document* doc, const unsigned char* base, size_t baseSize,
                                const std::vector<int>& leftOut, MuError* e)
