@@ -67,6 +67,8 @@ struct BytesAndUpdate {
     int64_t baseSize = 0;
     fz_buffer* update = nullptr;
     unsigned char buffer[8192];
+    // Where the bytes before the stream's position begin: the buffer, or the update's own storage.
+    const unsigned char* window = buffer;
 };
 
 int nextFromBytesAndUpdate(fz_context* ctx, fz_stream* stm, size_t)
@@ -80,12 +82,14 @@ int nextFromBytesAndUpdate(fz_context* ctx, fz_stream* stm, size_t)
             fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", n < 0 ? std::strerror(errno) : "the file is shorter");
         stm->rp = bytes->buffer;
         stm->wp = bytes->buffer + n;
+        bytes->window = bytes->buffer;
     } else {
         unsigned char* data = nullptr;
         const size_t size = fz_buffer_storage(ctx, bytes->update, &data);
         const size_t from = std::min(size_t(at - bytes->baseSize), size);
         stm->rp = data + from;
         stm->wp = data + size;
+        bytes->window = stm->rp;
     }
     stm->pos += stm->wp - stm->rp;
     if (stm->rp == stm->wp)
@@ -100,8 +104,16 @@ void seekInBytesAndUpdate(fz_context* ctx, fz_stream* stm, int64_t offset, int w
     const int64_t at = whence == SEEK_END ? size + offset : offset;
     if (at < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
-    stm->pos = std::min(at, size);
+    const int64_t target = std::min(at, size);
+    // As seekInFile: an object the bytes at hand hold is read from them, not read again.
+    const int64_t held = stm->wp ? stm->wp - bytes->window : 0;
+    if (held > 0 && target >= stm->pos - held && target <= stm->pos) {
+        stm->rp = stm->wp - (stm->pos - target);
+        return;
+    }
+    stm->pos = target;
     stm->rp = stm->wp = bytes->buffer;
+    bytes->window = bytes->buffer;
 }
 
 void dropBytesAndUpdate(fz_context* ctx, void* state)
