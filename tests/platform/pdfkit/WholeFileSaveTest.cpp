@@ -128,16 +128,21 @@ QJsonArray destinationTargets(const QJsonObject& objects)
     return targets;
 }
 
+// fileWithReferencesToPageTwo, written in `dir` and opened; null where it could not be.
+std::shared_ptr<PDFDocument> openedWithReferencesToPageTwo(const QTemporaryDir& dir)
+{
+    const QString source = dir.filePath(QStringLiteral("links.pdf"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileWithReferencesToPageTwo()) < 0 || !file.flush())
+        return nullptr;
+    file.close();
+    return PDFDocument::documentWithFile(source);
+}
+
 TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
 {
     auto dir = pdftest::tempDir();
-    const QString source = dir->filePath(QStringLiteral("links.pdf"));
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(fileWithReferencesToPageTwo());
-    }
-    auto document = PDFDocument::documentWithFile(source);
+    auto document = openedWithReferencesToPageTwo(*dir);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->removePageAtIndex(1));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
@@ -309,13 +314,7 @@ QString textOf(const QString& path)
 TEST(WholeFileSave, IsMadeWithTheDocumentFreeAsItWasWhenTheSaveBegan)
 {
     auto dir = pdftest::tempDir();
-    const QString source = dir->filePath(QStringLiteral("links.pdf"));
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(fileWithReferencesToPageTwo());
-    }
-    auto document = PDFDocument::documentWithFile(source);
+    auto document = openedWithReferencesToPageTwo(*dir);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->removePageAtIndex(1));
     const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(*document);

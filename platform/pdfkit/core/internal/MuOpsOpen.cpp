@@ -123,24 +123,19 @@ void dropBytesAndUpdate(fz_context* ctx, void* state)
     delete bytes;
 }
 
-} // namespace
-
-pdf_document* openWithUpdate(fz_context* ctx, std::shared_ptr<const BackingFile> file, size_t baseSize,
-                             fz_buffer* update, MuError* e)
+// The document read through a stream of `state`, which the stream owns (and `drop`s) from the
+// moment it is made.
+pdf_document* openThrough(fz_context* ctx, void* state, fz_stream_next_fn* next, fz_stream_drop_fn* drop,
+                          fz_stream_seek_fn* seek, MuError* e)
 {
-    auto* bytes = new BytesAndUpdate;
-    bytes->file = std::move(file);
-    bytes->baseSize = int64_t(baseSize);
-    bytes->update = fz_keep_buffer(ctx, update);
     fz_stream* stm = nullptr;
     pdf_document* doc = nullptr;
     fz_var(stm);
     fz_var(doc);
     fz_try(ctx)
     {
-        // From here the stream owns the bytes, and drops them with itself.
-        stm = fz_new_stream(ctx, bytes, nextFromBytesAndUpdate, dropBytesAndUpdate);
-        stm->seek = seekInBytesAndUpdate;
+        stm = fz_new_stream(ctx, state, next, drop);
+        stm->seek = seek;
         doc = pdf_open_document_with_stream(ctx, stm);
     }
     fz_always(ctx) fz_drop_stream(ctx, stm);
@@ -150,6 +145,18 @@ pdf_document* openWithUpdate(fz_context* ctx, std::shared_ptr<const BackingFile>
         doc = nullptr;
     }
     return doc;
+}
+
+} // namespace
+
+pdf_document* openWithUpdate(fz_context* ctx, std::shared_ptr<const BackingFile> file, size_t baseSize,
+                             fz_buffer* update, MuError* e)
+{
+    auto* bytes = new BytesAndUpdate;
+    bytes->file = std::move(file);
+    bytes->baseSize = int64_t(baseSize);
+    bytes->update = fz_keep_buffer(ctx, update);
+    return openThrough(ctx, bytes, nextFromBytesAndUpdate, dropBytesAndUpdate, seekInBytesAndUpdate, e);
 }
 
 pdf_document* openFile(fz_context* ctx, const char* path, MuError* e)
@@ -167,24 +174,7 @@ pdf_document* openFile(fz_context* ctx, std::shared_ptr<const BackingFile> backi
     auto* file = new StoppableFile;
     file->file = std::move(backing);
     file->stop = std::move(stop);
-    fz_stream* stm = nullptr;
-    pdf_document* doc = nullptr;
-    fz_var(stm);
-    fz_var(doc);
-    fz_try(ctx)
-    {
-        // From here the stream owns the file, and drops it with itself.
-        stm = fz_new_stream(ctx, file, nextFromFile, dropFile);
-        stm->seek = seekInFile;
-        doc = pdf_open_document_with_stream(ctx, stm);
-    }
-    fz_always(ctx) fz_drop_stream(ctx, stm);
-    fz_catch(ctx)
-    {
-        e->set(ctx);
-        doc = nullptr;
-    }
-    return doc;
+    return openThrough(ctx, file, nextFromFile, dropFile, seekInFile, e);
 }
 
 pdf_document* openMemory(fz_context* ctx, const unsigned char* data, size_t size, MuError* e)
