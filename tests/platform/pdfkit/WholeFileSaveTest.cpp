@@ -128,6 +128,14 @@ QJsonArray destinationTargets(const QJsonObject& objects)
     return targets;
 }
 
+// The file's text as pdftotext reads it.
+QString textOf(const QString& path)
+{
+    QString text;
+    zvtest::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}, &text);
+    return text;
+}
+
 // fileWithReferencesToPageTwo, written in `dir` and opened; null where it could not be.
 std::shared_ptr<PDFDocument> openedWithReferencesToPageTwo(const QTemporaryDir& dir)
 {
@@ -163,8 +171,7 @@ TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
     for (const auto& target : targets)
         EXPECT_TRUE(target.isNull() || target.isUndefined()) << "a destination reads as another object";
     EXPECT_FALSE(pdftest::everyByteInflated(zvtest::fileBytes(written)).contains("gone-page-two"));
-    QString text;
-    zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
+    const QString text = textOf(written);
     EXPECT_TRUE(text.contains(QStringLiteral("kept-page-one")) && text.contains(QStringLiteral("kept-page-three")))
         << text.toStdString();
 }
@@ -252,8 +259,7 @@ TEST(WholeFileSave, WritesEachPagesContentsAsItsStreamsAlone)
         for (const QJsonValue& item : list)
             EXPECT_TRUE(namesStream(objects, item)) << item.toVariant().toString().toStdString();
     }
-    QString text;
-    zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
+    const QString text = textOf(written);
     for (const char* kept : {"referred-list-first", "referred-list-second", "held-list-first", "held-list-second"})
         EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept;
 }
@@ -296,16 +302,8 @@ TEST(WholeFileSave, WritesAPageWithADamagedTypeReachedByALinkFirstAsAPage)
     ASSERT_EQ(pages.size(), 3u);
     for (const QJsonObject& writtenPage : pages)
         EXPECT_EQ(writtenPage.value(QStringLiteral("/Type")).toString(), QStringLiteral("/Page"));
-    QString text;
-    zvtest::runTool(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}, &text);
+    const QString text = textOf(written);
     EXPECT_TRUE(text.contains(QStringLiteral("page-three"))) << text.toStdString();
-}
-
-QString textOf(const QString& path)
-{
-    QString text;
-    zvtest::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}, &text);
-    return text;
 }
 
 // A whole file takes a second or more to make for a long document: the document's lock stays free
