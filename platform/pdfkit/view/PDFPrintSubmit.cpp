@@ -1,11 +1,9 @@
 #include "pdfkit/view/PDFPrintSubmit.h"
 
+#include "foundation/ModuleEntry.h"
+
 #include <QMutex>
 #include <QObject>
-
-#include <dlfcn.h>
-
-#include <string>
 
 namespace {
 
@@ -25,21 +23,9 @@ struct LoadedQueue {
 // loaded by the first print sent to a queue, and kept.
 LoadedQueue loadQueue()
 {
-    Dl_info self{};
-    std::string path = kQueueLibrary;
-    if (dladdr(reinterpret_cast<const void*>(&loadQueue), &self) && self.dli_fname) {
-        const std::string own = self.dli_fname;
-        path = own.substr(0, own.rfind('/') + 1) + kQueueLibrary;
-    }
     LoadedQueue loaded;
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        loaded.problem = QString::fromLocal8Bit(dlerror());
-        return loaded;
-    }
-    loaded.entry = reinterpret_cast<QueueEntry>(dlsym(library, "zvSubmitPrintJob"));
-    if (!loaded.entry)
-        loaded.problem = QString::fromStdString(path) + QStringLiteral(" has no entry");
+    loaded.entry = reinterpret_cast<QueueEntry>(ModuleEntry::load(reinterpret_cast<const void*>(&loadQueue),
+                                                                  kQueueLibrary, "zvSubmitPrintJob", &loaded.problem));
     return loaded;
 }
 

@@ -3,11 +3,9 @@
 // only opens and draws a page about as long as loading QtCore.
 #include "pdfkit/core/internal/CompactFile.h"
 
+#include "foundation/ModuleEntry.h"
+
 #include <QtGlobal>
-
-#include <dlfcn.h>
-
-#include <string>
 
 namespace zvmu {
 
@@ -20,20 +18,11 @@ constexpr const char* kLibrary = "libZVPDFCompact.so";
 // The library beside this one, as the build and an installation place them.
 Entry loadEntry()
 {
-    Dl_info self{};
-    std::string path = kLibrary;
-    if (dladdr(reinterpret_cast<const void*>(&loadEntry), &self) && self.dli_fname) {
-        const std::string own = self.dli_fname;
-        path = own.substr(0, own.rfind('/') + 1) + kLibrary;
-    }
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        qWarning("Files cannot be packed into object streams: %s", dlerror());
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "zvCompactFile"));
+    QString problem;
+    auto entry = reinterpret_cast<Entry>(
+        ModuleEntry::load(reinterpret_cast<const void*>(&loadEntry), kLibrary, "zvCompactFile", &problem));
     if (!entry)
-        qWarning("Files cannot be packed into object streams: %s has no entry", path.c_str());
+        qWarning("Files cannot be packed into object streams: %s", qPrintable(problem));
     return entry;
 }
 
