@@ -409,21 +409,26 @@ QByteArray compacted(QByteArray bytes, const QByteArray& password, bool packHere
     return packed.isEmpty() ? bytes : packed;
 }
 
+// A page of the page tree whose /Type is damaged, typed a page (see markShownPagesAsPages). Throws
+// as MuPDF does: only inside a try.
+void typeAsPage(fz_context* c, pdf_obj* page)
+{
+    if (pdf_is_dict(c, page) && !pdf_is_stream(c, page) && !isPageDictionary(c, page))
+        pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
+}
+
 // Without the document's lock: every page the page tree holds typed a page, as
 // markShownPagesAsPages does for the open document.
 void typePagesAsPages(fz_context* c, pdf_document* doc)
 {
     tryMu(c, [&] {
-        for (int i = 0, n = pdf_count_pages(c, doc); i < n; ++i) {
-            pdf_obj* page = pdf_lookup_page_obj(c, doc, i);
-            if (pdf_is_dict(c, page) && !pdf_is_stream(c, page) && !isPageDictionary(c, page))
-                pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
-        }
+        for (int i = 0, n = pdf_count_pages(c, doc); i < n; ++i)
+            typeAsPage(c, pdf_lookup_page_obj(c, doc, i));
     });
 }
 
 // Without the document's lock: the whole file of the document that the first `baseSize` bytes it
-// reads and `update` (updateToWriteWholeFrom) make, opened apart from it: packed straight from its
+// reads and `update` (takeWholeFileSource) make, opened apart from it: packed straight from its
 // objects, or MuPDF's whole file of it, packed. Empty where it cannot be opened so; `numbers` as
 // for packOpenDocument (object numbers are the open document's: an update keeps them).
 QByteArray packApart(DocCore* core, size_t baseSize, fz_buffer* update, bool pagesRemoved, std::vector<int>* numbers,
@@ -484,8 +489,7 @@ void markShownPagesAsPages(DocCore* core)
     const int pages = countPages(c, core->doc, &e);
     for (int i = 0; i < pages; ++i) {
         pdf_obj* page = pageObject(c, core, i, &e);
-        if (pdf_is_dict(c, page) && !pdf_is_stream(c, page) && !isPageDictionary(c, page))
-            tryMu(c, [&] { pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page)); });
+        tryMu(c, [&] { typeAsPage(c, page); });
         pdf_drop_obj(c, page);
     }
 }
@@ -645,14 +649,13 @@ struct SerialiseJob {
         // alone before it, the bytes are read again.
         original = QByteArray();
         bool packed = false;
-        bool madeApart = false;
         if (wholeSource.update) {
             pagesRemoved = wholeSource.pagesRemoved;
             if (wholeFileMadeHookForTesting)
                 wholeFileMadeHookForTesting();
             bytes = packApart(core.get(), wholeSource.baseSize, wholeSource.update, pagesRemoved, renumbered, &e);
             wholeSource.drop();
-            madeApart = packed = !bytes.isEmpty();
+            packed = !bytes.isEmpty();
             // The bytes were read as the document reads them, from a file another program may
             // have rewritten meanwhile.
             if (packed && core->backingFile->isRewritten())
@@ -670,7 +673,7 @@ struct SerialiseJob {
                 // Before the whole file is made, not after: the opened bytes the update is made
                 // for were held beside the whole file, and the objects it lets go are read from
                 // it by the packing as from the rest of the file.
-                *released = adoptOwnUpdate(core.get());
+                *released += adoptOwnUpdate(core.get());
                 bytes = packOpenDocument(ctx(), core->doc, pagesRemoved, renumbered);
                 packed = !bytes.isEmpty();
             }
