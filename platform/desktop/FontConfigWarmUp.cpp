@@ -12,11 +12,6 @@ FontConfigWarmUp::FontConfigWarmUp()
 {
 }
 
-FontConfigWarmUp::~FontConfigWarmUp()
-{
-    wait();
-}
-
 void FontConfigWarmUp::wait()
 {
     if (m_thread.joinable())

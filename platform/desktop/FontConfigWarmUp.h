@@ -10,7 +10,6 @@
 class FontConfigWarmUp {
 public:
     FontConfigWarmUp();
-    ~FontConfigWarmUp();
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
 
@@ -21,5 +20,5 @@ public:
 
 private:
     const void* m_loaded = nullptr;
-    std::thread m_thread;
+    std::jthread m_thread; // joined when the object goes
 };

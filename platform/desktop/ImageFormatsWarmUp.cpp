@@ -16,11 +16,6 @@ ImageFormatsWarmUp::ImageFormatsWarmUp()
 {
 }
 
-ImageFormatsWarmUp::~ImageFormatsWarmUp()
-{
-    wait();
-}
-
 void ImageFormatsWarmUp::wait()
 {
     if (m_thread.joinable())

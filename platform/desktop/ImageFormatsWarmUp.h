@@ -11,7 +11,6 @@
 class ImageFormatsWarmUp {
 public:
     ImageFormatsWarmUp();
-    ~ImageFormatsWarmUp();
     ImageFormatsWarmUp(const ImageFormatsWarmUp&) = delete;
     ImageFormatsWarmUp& operator=(const ImageFormatsWarmUp&) = delete;
 
@@ -19,5 +18,5 @@ public:
     void wait();
 
 private:
-    std::thread m_thread;
+    std::jthread m_thread; // joined when the object goes
 };

@@ -10,11 +10,6 @@ SessionBusWarmUp::SessionBusWarmUp()
 {
 }
 
-SessionBusWarmUp::~SessionBusWarmUp()
-{
-    wait();
-}
-
 void SessionBusWarmUp::wait()
 {
     if (m_thread.joinable())

@@ -11,7 +11,6 @@
 class SessionBusWarmUp {
 public:
     SessionBusWarmUp();
-    ~SessionBusWarmUp();
     SessionBusWarmUp(const SessionBusWarmUp&) = delete;
     SessionBusWarmUp& operator=(const SessionBusWarmUp&) = delete;
 
@@ -19,5 +18,5 @@ public:
     void wait();
 
 private:
-    std::thread m_thread;
+    std::jthread m_thread; // joined when the object goes
 };
