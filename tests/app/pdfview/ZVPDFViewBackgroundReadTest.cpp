@@ -83,6 +83,17 @@ protected:
         return name;
     }
 
+    // The file's document, read on a worker, taken in by `view` as the load step takes one in.
+    void expectTakenInByTheView(const std::shared_ptr<ZVDocument>& document, ZVPDFView* view)
+    {
+        EXPECT_EQ(document->fileURL(), url);
+        EXPECT_EQ(document->thread(), QThread::currentThread());
+        EXPECT_EQ(document->pdfView(), view);
+        EXPECT_EQ(document->delegate(), static_cast<PDFDocumentDelegate*>(view));
+        EXPECT_TRUE(document->bookmarks().has_value());
+        EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(document->pageAtIndex(0)));
+    }
+
     QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/read-XXXXXX"};
     QString path;
     QUrl url;
@@ -109,12 +120,7 @@ TEST_F(ZVPDFViewBackgroundReadTest, TheViewWaitsWithTheFilesNameThenShowsItAsThe
     ASSERT_TRUE(document);
     EXPECT_FALSE(view->isReadingFile());
     EXPECT_TRUE(view->pendingURL().isEmpty());
-    EXPECT_EQ(document->fileURL(), url);
-    EXPECT_EQ(document->thread(), QThread::currentThread());
-    EXPECT_EQ(document->pdfView(), view);
-    EXPECT_EQ(document->delegate(), static_cast<PDFDocumentDelegate*>(view));
-    EXPECT_TRUE(document->bookmarks().has_value());
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(document->pageAtIndex(0)));
+    expectTakenInByTheView(document, view);
     // The page the fragment names is shown, as after a load in the load step.
     QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), document->pageAtIndex(1), 5000);
     QTRY_VERIFY(!view->isLoading());
@@ -255,12 +261,7 @@ TEST_F(ZVPDFViewBackgroundReadTest, AFileReadAheadIsShownInTheLoadStepOnceItsRea
     ASSERT_TRUE(document) << "a document read ahead is shown in the load step";
     EXPECT_FALSE(view->isReadingFile());
     EXPECT_EQ(ZVDocumentReadAhead::count(), 0);
-    EXPECT_EQ(document->fileURL(), url);
-    EXPECT_EQ(document->thread(), QThread::currentThread());
-    EXPECT_EQ(document->pdfView(), view);
-    EXPECT_EQ(document->delegate(), static_cast<PDFDocumentDelegate*>(view));
-    EXPECT_TRUE(document->bookmarks().has_value());
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZVPage>(document->pageAtIndex(0)));
+    expectTakenInByTheView(document, view);
     QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), document->pageAtIndex(1), 5000);
     // The read's own answer, still queued, changes nothing.
     drainEvents();
