@@ -5,6 +5,7 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/PageContentUpdate.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/PageLooks.h"
 #include "pdfkit/core/internal/ReferenceCeiling.h"
@@ -172,15 +173,24 @@ bool isInUpdate(pdf_document* doc, int num)
     return false;
 }
 
-// Whether page `index` of the written file was written again by this save.
-bool isWrittenAgain(fz_context* c, pdf_document* doc, int index, bool appended)
+// The object number of a page as the page tree gives it: a reference, or the dictionary it
+// resolved to.
+int objectNumberOf(fz_context* c, pdf_obj* page)
+{
+    return pdf_is_indirect(c, page) ? pdf_to_num(c, page) : pdf_obj_parent_num(c, page);
+}
+
+// Whether page `index` of the written file was written again by this save, with its text to be
+// read again: a page the update holds for its annotations alone still draws its content from the
+// file's own objects (pageContentUntouchedByUpdate).
+bool isTextWrittenAgain(fz_context* c, pdf_document* doc, int index, bool appended)
 {
     if (!appended)
         return true;
     pdf_obj* page = pageObjectAt(c, doc, index);
-    const bool written = page && isInUpdate(doc, pdf_to_num(c, page));
+    const int num = page ? objectNumberOf(c, page) : 0;
     pdf_drop_obj(c, page);
-    return written;
+    return num > 0 && isInUpdate(doc, num) && !pageContentUntouchedByUpdate(c, doc, num);
 }
 
 // Whether the written page object (taken over; null where there is none) shows what was expected.
@@ -235,7 +245,7 @@ void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
         const int index = read.index;
         if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
             break;
-        if (index < out->pages && isWrittenAgain(c, doc, index, out->appended)
+        if (index < out->pages && isTextWrittenAgain(c, doc, index, out->appended)
             && !(TextDigest::of(pageText(c, doc, index)) == text))
             out->textDiffers = index;
     }
@@ -350,10 +360,15 @@ void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
             out->contentLost = page.index;
         pdf_drop_obj(c, obj);
     }
+    // A page written again for its annotations alone still draws its content from the file's own
+    // objects, which read as before: its text is read again only where the update touched what
+    // the content is drawn with (reading it again loads its fonts anew, most of the check's time
+    // after a search).
     for (const auto& [page, text] : out->textsToMatch) {
         if (out->notAPage >= 0 || out->contentLost >= 0 || out->textDiffers >= 0)
             break;
-        if (isInUpdate(doc, page.num) && !(TextDigest::of(pageTextOf(c, doc, page.num, page.index)) == text))
+        if (isInUpdate(doc, page.num) && !pageContentUntouchedByUpdate(c, doc, page.num)
+            && !(TextDigest::of(pageTextOf(c, doc, page.num, page.index)) == text))
             out->textDiffers = page.index;
     }
     for (const auto& [page, looks] : out->looksToMatch) {
