@@ -11,13 +11,15 @@ namespace {
 // page's text is read again instead.
 constexpr size_t kMostObjectsWalked = 4096;
 
-// What a page may take from the nodes above it, and what its content is drawn with besides: its
-// boxes and turn place its text, and its unit scales it.
-std::array<pdf_obj*, 4> inheritedEntries()
+// What a page may take from the nodes above it.
+constexpr size_t kInherited = 4;
+std::array<pdf_obj*, kInherited> inheritedEntries()
 {
     return {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)};
 }
 
+// What a page's content is drawn with: its streams and resources, and the boxes, turn and unit
+// that place and scale its text.
 std::array<pdf_obj*, 6> drawnWith()
 {
     return {PDF_NAME(Contents),
@@ -31,7 +33,7 @@ std::array<pdf_obj*, 6> drawnWith()
 // A page as one revision of the file holds it: its object and what it inherits (kept references).
 struct PageRevision {
     pdf_obj* page = nullptr;
-    std::array<pdf_obj*, 4> inherited{};
+    std::array<pdf_obj*, kInherited> inherited{};
 };
 
 void dropRevision(fz_context* ctx, PageRevision* revision)
