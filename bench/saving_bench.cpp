@@ -141,8 +141,15 @@ void searchEveryPage(PDFDocument& document)
 // it, in turns (a fresh document each time): the time from the hand-over to the file replaced.
 // Reported as medians and as the ratio of the saves after a search to those without, with the
 // load average beside them.
+//
+// With a pause (the argument, in milliseconds), the page is first drawn as the view shows it
+// and the square added that long after, as a user who sees the page and draws on it: on a machine
+// whose hypervisor takes back the memory a guest frees (free page reporting), pages freed seconds
+// before a save are faulted in from the host again as the new file is written
+// (given_back_memory_probe), which without the pause only the search's freed memory is.
 void BM_SaveOneSquareAfterASearch(benchmark::State& state)
 {
+    const int shownPagePauseMs = int(state.range(0));
     PDFSavingService service;
     std::vector<double> plain;
     std::vector<double> searched;
@@ -166,6 +173,13 @@ void BM_SaveOneSquareAfterASearch(benchmark::State& state)
             while (settle.elapsed() < 1000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             const int index = document->pageCount() / 2;
+            if (shownPagePauseMs > 0) {
+                (void)document->pageAtIndex(index)->imageForBox(kPDFDisplayBoxCropBox, 2.0);
+                QElapsedTimer pause;
+                pause.start();
+                while (pause.elapsed() < shownPagePauseMs)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
             const QRectF bounds(100, 100 + 10 * double(plain.size() % 40), 50, 30);
             document->pageAtIndex(index)->addAnnotation(std::make_shared<PDFAnnotationSquare>(bounds));
             document->setNumberOfChanges(document->numberOfChanges() + 1);
@@ -184,7 +198,13 @@ void BM_SaveOneSquareAfterASearch(benchmark::State& state)
     state.counters["ratio"] = median(plain) > 0 ? median(searched) / median(plain) : 0;
     state.counters["load_average"] = loadAverage();
 }
-BENCHMARK(BM_SaveOneSquareAfterASearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveOneSquareAfterASearch)
+    ->ArgName("shown_page_pause_ms")
+    ->Arg(0)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // What a save is measured against: copying the same file as `cp` does, by the kernel where it can
 // (its time is that of one iteration, beside save_ms_median above).
