@@ -1,13 +1,15 @@
 // What this machine charges for memory a process gave back, apart from any of the program's work:
-// writing a new file the size of a saved document, in a process that has done nothing else, and
-// in one that a few seconds before touched and gave back as much memory as a search of a long
-// document lets go. Under a hypervisor that takes back the guest's free memory (free page
-// reporting), the kernel's next pages for the file's cache are faulted in from the host again, a
-// few microseconds each: the save after a search pays it, the save without one does not.
+// writing a new file the size of a saved document, each time just after touching and giving back
+// as much memory as a search of a long document lets go, and the same a few seconds after it.
+// Under a hypervisor that takes back the memory a guest frees (free page reporting, after a
+// couple of seconds), the kernel's next pages for the file's cache are faulted in from the host
+// again, some microseconds each: the same write, only later, takes several times as long. A save
+// pays it wherever memory was freed seconds before it (a search's, a page drawn and let go).
 //
 //     given_back_memory_probe [--bytes N] [--given-back-mb M] [--pause-ms P]
 //
-// Reported: the median write of each, in milliseconds, and their ratio, with the load beside.
+// Reported: the median write right after the give-back and P milliseconds after it, with the load
+// beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -80,14 +82,14 @@ double timedWrite(const std::string& path, const std::vector<char>& data)
 
 void BM_WriteANewFile(benchmark::State& state)
 {
-    const bool giveBackFirst = state.range(0) != 0;
+    const bool paused = state.range(0) != 0;
     const std::vector<char> data(fileBytes, 'x');
     const std::string path = (std::filesystem::temp_directory_path() / "given_back_memory_probe.bin").string();
     std::vector<double> writes;
     for (auto _ : state) {
-        if (giveBackFirst)
-            touchAndGiveBack(givenBackMegabytes << 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        touchAndGiveBack(givenBackMegabytes << 20);
+        if (paused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         const double ms = timedWrite(path, data);
         if (ms < 0) {
             state.SkipWithError("cannot write the file");
@@ -100,7 +102,7 @@ void BM_WriteANewFile(benchmark::State& state)
     state.counters["load_average"] = loadAverage();
 }
 BENCHMARK(BM_WriteANewFile)
-    ->ArgName("after_giving_back")
+    ->ArgName("paused_after_giving_back")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
