@@ -425,10 +425,8 @@ TEST(PDFDocumentFile, WrittenFileCheckOfAnAppendedUpdateLooksAtWhatItChanged)
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name << ": not found in " << written.mid(update).toStdString();
-        const QString path = dir->filePath(QString::fromLatin1(c.name));
-        ASSERT_TRUE(writeFile(path, c.bytes));
-        PDFError error;
-        EXPECT_EQ(check(path, &error), c.refusal == PDFErrorKind::None) << c.name;
+        const auto [passed, error] = pdftest::checkWrittenBytes(check, *dir, QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(passed, c.refusal == PDFErrorKind::None) << c.name;
         EXPECT_EQ(error.kind, c.refusal) << c.name << ": " << error.message.toStdString();
     }
 }

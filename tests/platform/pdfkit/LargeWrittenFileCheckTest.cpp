@@ -99,12 +99,8 @@ TEST(LargeWrittenFileCheck, FindsEachFaultWhereverItLies)
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
-        const QString path = dir->filePath(QString::fromLatin1(c.name));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
-        file.close();
-        PDFError error;
-        EXPECT_EQ(check(path, &error), c.refusal == PDFErrorKind::None) << c.name;
+        const auto [passed, error] = pdftest::checkWrittenBytes(check, *dir, QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(passed, c.refusal == PDFErrorKind::None) << c.name;
         EXPECT_EQ(error.kind, c.refusal) << c.name << ": " << error.message.toStdString();
         if (c.page >= 0) {
             EXPECT_EQ(error.pageIndex, c.page) << c.name;

@@ -127,8 +127,9 @@ TEST_P(UpdatedPageText, TheCheckStillReadsAPageWhoseUpdateChangedItsContent)
     }
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
-    if (GetParam())
+    if (GetParam()) {
         ASSERT_TRUE(pdftest::readAhead(*document));
+    }
     ASSERT_EQ(document->pageAtIndex(0)->string().trimmed(), QStringLiteral("Hello"));
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
@@ -147,12 +148,8 @@ TEST_P(UpdatedPageText, TheCheckStillReadsAPageWhoseUpdateChangedItsContent)
     const Case cases[] = {{"as written", written, PDFErrorKind::None},
                           {"the page pointed at other content", otherContent, PDFErrorKind::WrittenTextDiffers}};
     for (const Case& c : cases) {
-        const QString path = dir->filePath(QString::fromLatin1(c.name));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
-        file.close();
-        PDFError error;
-        EXPECT_EQ(check(path, &error), c.refusal == PDFErrorKind::None) << c.name;
+        const auto [passed, error] = pdftest::checkWrittenBytes(check, *dir, QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(passed, c.refusal == PDFErrorKind::None) << c.name;
         EXPECT_EQ(error.kind, c.refusal) << c.name << ": " << error.message.toStdString();
     }
 }

@@ -6,12 +6,15 @@
 #include "pdfkit/core/internal/Private.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
 #include <QProcess>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace pdftest {
 
@@ -66,6 +69,21 @@ std::unique_ptr<QTemporaryDir> tempDir()
 {
     auto dir = std::make_unique<QTemporaryDir>(zvtest::xattrCapableTempRoot() + QStringLiteral("/pdfkit-XXXXXX"));
     return dir;
+}
+
+CheckedFile checkWrittenBytes(const PDFDocument::WrittenFileCheck& check, const QTemporaryDir& dir,
+                              const QString& name, const QByteArray& bytes)
+{
+    CheckedFile checked;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return checked;
+    }
+    file.close();
+    checked.passed = check(path, &checked.error);
+    return checked;
 }
 
 namespace {

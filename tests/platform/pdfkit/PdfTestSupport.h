@@ -37,6 +37,16 @@ QByteArray everyByteInflated(const QByteArray& pdf);
 // A temporary folder on a real file system, removed at the end of the test.
 std::unique_ptr<QTemporaryDir> tempDir();
 
+// What the check of a written file said of a file: whether it passed, and why not.
+struct CheckedFile {
+    bool passed = false;
+    PDFError error;
+};
+// Writes `bytes` as `name` in `dir` and runs `check` on that file, as a save runs it on the file it
+// wrote.
+CheckedFile checkWrittenBytes(const PDFDocument::WrittenFileCheck& check, const QTemporaryDir& dir,
+                              const QString& name, const QByteArray& bytes);
+
 // What MuPDF holds parsed for the document, counted under the document's lock: its page
 // dictionaries, the nodes of its page tree, and objects of any kind.
 int parsedPages(const PDFDocument& document);
