@@ -143,8 +143,8 @@ bool reachesNothingUpdated(fz_context* ctx, pdf_document* doc, const PageRevisio
 
 bool pageContentUntouchedByUpdate(fz_context* ctx, pdf_document* doc, int num)
 {
-    // The revision before the update is read through MuPDF's cross-reference base, which this
-    // file's reader alone moves, and back.
+    // The revision before the update is read by moving MuPDF's cross-reference base back for a
+    // moment: nothing else may read the document meanwhile (the check reads its own).
     if (!doc || doc->num_xref_sections < 2 || doc->xref_base != 0 || doc->local_xref_nesting > 0
         || !wasInUseBefore(doc, num))
         return false;
