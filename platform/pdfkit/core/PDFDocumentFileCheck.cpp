@@ -12,6 +12,7 @@
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
 #include "pdfkit/core/internal/WrittenObjects.h"
+#include "pdfkit/core/internal/XrefSections.h"
 
 #include <QFile>
 
@@ -101,11 +102,6 @@ constexpr PageRefusal kPageRefusals[] = {
      "file no longer holds what they were drawn with."},
 };
 
-bool isInUse(const pdf_xref_entry& entry)
-{
-    return entry.type == 'n' || entry.type == 'o';
-}
-
 int annotCount(fz_context* c, pdf_obj* page)
 {
     return pdf_array_len(c, pdf_dict_get(c, page, PDF_NAME(Annots)));
@@ -167,10 +163,8 @@ QString pageTextOf(fz_context* c, pdf_document* doc, int num, int index)
 // that is not in it reads from the same bytes as it did before the save.
 bool isInUpdate(pdf_document* doc, int num)
 {
-    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
-        if (num >= sub->start && num < sub->start + sub->len)
-            return sub->table[num - sub->start].type == 'n' || sub->table[num - sub->start].type == 'o';
-    return false;
+    const pdf_xref_entry* entry = sectionEntry(doc, 0, num);
+    return entry && isInUse(*entry);
 }
 
 // The object number of a page as the page tree gives it: a reference, or the dictionary it
@@ -732,10 +726,8 @@ bool isChanged(pdf_document* doc, int num)
 {
     if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
         return false;
-    for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
-        if (num >= sub->start && num < sub->start + sub->len)
-            return sub->table[num - sub->start].type != 0;
-    return false;
+    const pdf_xref_entry* entry = sectionEntry(doc, 0, num);
+    return entry && entry->type != 0;
 }
 
 // Under the lock: what these pages must show, as they showed it when their annotations were

@@ -1,5 +1,6 @@
 #include "pdfkit/core/internal/PageContentUpdate.h"
 #include "pdfkit/core/internal/Reachable.h"
+#include "pdfkit/core/internal/XrefSections.h"
 
 #include <array>
 
@@ -54,16 +55,6 @@ void readRevision(fz_context* ctx, pdf_document* doc, int num, PageRevision* out
         out->inherited[i] = pdf_keep_obj(ctx, pdf_dict_get_inheritable(ctx, out->page, keys[i]));
 }
 
-// Object `num`'s entry in cross-reference section `i` (0 the newest), or null where the section
-// does not list it.
-const pdf_xref_entry* sectionEntry(pdf_document* doc, int i, int num)
-{
-    for (const pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
-        if (num >= sub->start && num < sub->start + sub->len)
-            return &sub->table[num - sub->start];
-    return nullptr;
-}
-
 // Whether the update lists object `num` at all: written again, or freed.
 bool isListedInUpdate(pdf_document* doc, int num)
 {
@@ -76,7 +67,7 @@ bool wasInUseBefore(pdf_document* doc, int num)
 {
     for (int i = 1; i < doc->num_xref_sections; ++i)
         if (const pdf_xref_entry* entry = sectionEntry(doc, i, num); entry && entry->type != 0)
-            return entry->type == 'n' || entry->type == 'o';
+            return isInUse(*entry);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "pdfkit/core/internal/Reachable.h"
 #include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/XrefSections.h"
 
 #include <algorithm>
 
@@ -15,21 +16,6 @@ pdf_obj* loadObject(fz_context* ctx, pdf_document* doc, int num)
     return obj;
 }
 
-// Object `num`'s entry in cross-reference section `i` (0 the newest), or null where the section
-// does not cover it.
-const pdf_xref_entry* sectionEntry(pdf_document* doc, int i, int num)
-{
-    for (const pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next)
-        if (num >= sub->start && num < sub->start + sub->len)
-            return &sub->table[num - sub->start];
-    return nullptr;
-}
-
-bool inUse(const pdf_xref_entry& entry)
-{
-    return entry.type == 'n' || entry.type == 'o';
-}
-
 // Whether object `num` has an entry of its own in the update being made (it was changed or made
 // since the document was read).
 bool isChangedSinceOpening(pdf_document* doc, int num)
@@ -37,7 +23,7 @@ bool isChangedSinceOpening(pdf_document* doc, int num)
     if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
         return false;
     const pdf_xref_entry* entry = sectionEntry(doc, 0, num);
-    return entry && inUse(*entry);
+    return entry && isInUse(*entry);
 }
 
 } // namespace
@@ -74,7 +60,7 @@ bool reachFromTrailer(fz_context* ctx, pdf_document* doc, std::vector<char>* rea
         for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
             for (int k = 0; k < sub->len; ++k) {
                 const int num = sub->start + k;
-                if (num <= 0 || !inUse(sub->table[k]) || !isInReadFile(doc, num))
+                if (num <= 0 || !isInUse(sub->table[k]) || !isInReadFile(doc, num))
                     continue;
                 pdf_obj* obj = loadObject(ctx, doc, num);
                 pushReferences(ctx, obj, &numbers);
@@ -107,7 +93,7 @@ std::vector<int> unreachedNewObjects(pdf_document* doc, const std::vector<char>&
     for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
         for (int k = 0; k < sub->len; ++k) {
             const int num = sub->start + k;
-            if (num > 0 && size_t(num) < reached.size() && !reached[size_t(num)] && inUse(sub->table[k])
+            if (num > 0 && size_t(num) < reached.size() && !reached[size_t(num)] && isInUse(sub->table[k])
                 && !isInReadFile(doc, num))
                 numbers.push_back(num);
         }
@@ -119,7 +105,7 @@ bool isInReadFile(pdf_document* doc, int num)
     for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i) {
         const pdf_xref_entry* entry = sectionEntry(doc, i, num);
         if (entry && entry->type != 0)
-            return inUse(*entry);
+            return isInUse(*entry);
     }
     return false;
 }

@@ -2,17 +2,13 @@
 
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/XrefSections.h"
 
 #include <vector>
 
 namespace zvmu {
 
 namespace {
-
-bool inUse(const pdf_xref_entry& entry)
-{
-    return entry.type == 'n' || entry.type == 'o';
-}
 
 // A new reference (drop it) to the object `ref` names, with the object's own generation, where
 // `ref` gives another: MuPDF resolves a reference by its number alone, other readers (qpdf) find
@@ -126,7 +122,7 @@ int keepOnlyStreamsInContents(fz_context* ctx, pdf_document* doc, bool everyPage
     std::vector<int> numbers;
     for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
         for (int k = 0; k < sub->len; ++k)
-            if (sub->start + k > 0 && inUse(sub->table[k]))
+            if (sub->start + k > 0 && isInUse(sub->table[k]))
                 numbers.push_back(sub->start + k);
     for (int num : numbers)
         changed += keepStreamsOfObject(ctx, doc, num);

@@ -3,6 +3,7 @@
 #include "pdfkit/core/internal/WrittenObjects.h"
 #include "pdfkit/core/internal/MuAllocator.h"
 #include "pdfkit/core/internal/MuOps.h"
+#include "pdfkit/core/internal/XrefSections.h"
 
 #include <QThread>
 
@@ -23,11 +24,6 @@ constexpr int kObjectsForThreads = 4096;
 // At most this many threads read a file's objects at once, beside the caller reading its pages:
 // the check of a save, not a reason to take every core from the window.
 constexpr int kMostThreads = 3;
-
-bool isInUse(const pdf_xref_entry* entry)
-{
-    return entry && (entry->type == 'n' || entry->type == 'o');
-}
 
 } // namespace
 
@@ -192,7 +188,7 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
                 // One held in an object stream was read with its stream, unless it names none.
                 const pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, num);
                 const bool inStream = entry && entry->type == 'o' && entry->ofs > 0 && entry->ofs < n;
-                if (!isInUse(entry) || inStream)
+                if (!entry || !isInUse(*entry) || inStream)
                     continue;
                 obj = pdf_load_object(c, doc, num);
                 decodeWrittenStream(c, doc, obj, num, &found->undecodable);
