@@ -37,21 +37,34 @@ int nextFromFile(fz_context* ctx, fz_stream* stm, size_t)
     return *stm->rp++;
 }
 
-// fz_seek turns SEEK_CUR into SEEK_SET before it calls this. MuPDF seeks before each object it
-// reads: one the buffer already holds (the next of a run of small objects) is read from it
-// rather than read again.
+// Where a seek of a stream of `size` bytes goes. fz_seek turns SEEK_CUR into SEEK_SET before it
+// calls a stream's seek. Throws: only inside fz_try.
+int64_t seekTarget(fz_context* ctx, int64_t offset, int whence, int64_t size)
+{
+    const int64_t at = whence == SEEK_END ? size + offset : offset;
+    if (at < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
+    return at;
+}
+
+// MuPDF seeks before each object it reads: one among the `held` bytes the stream read last,
+// which end at its position (the next of a run of small objects), is read from them rather than
+// read again. Whether `at` was.
+bool seekAmongHeldBytes(fz_stream* stm, int64_t at, int64_t held)
+{
+    if (held <= 0 || at < stm->pos - held || at > stm->pos)
+        return false;
+    stm->rp = stm->wp - (stm->pos - at);
+    return true;
+}
+
 void seekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
 {
     auto* file = static_cast<StoppableFile*>(stm->state);
-    const int64_t at = whence == SEEK_END ? int64_t(file->file->readableSize()) + offset : offset;
-    if (at < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
+    const int64_t at = seekTarget(ctx, offset, whence, int64_t(file->file->readableSize()));
     // The buffer holds the bytes up to the position once a read filled it (none before).
-    const int64_t buffered = stm->wp ? stm->wp - file->buffer : 0;
-    if (buffered > 0 && at >= stm->pos - buffered && at <= stm->pos) {
-        stm->rp = stm->wp - (stm->pos - at);
+    if (seekAmongHeldBytes(stm, at, stm->wp ? stm->wp - file->buffer : 0))
         return;
-    }
     stm->pos = at;
     stm->rp = stm->wp = file->buffer;
 }
@@ -101,16 +114,9 @@ void seekInBytesAndUpdate(fz_context* ctx, fz_stream* stm, int64_t offset, int w
 {
     auto* bytes = static_cast<BytesAndUpdate*>(stm->state);
     const int64_t size = bytes->baseSize + int64_t(fz_buffer_storage(ctx, bytes->update, nullptr));
-    const int64_t at = whence == SEEK_END ? size + offset : offset;
-    if (at < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
-    const int64_t target = std::min(at, size);
-    // As seekInFile: an object the bytes at hand hold is read from them, not read again.
-    const int64_t held = stm->wp ? stm->wp - bytes->window : 0;
-    if (held > 0 && target >= stm->pos - held && target <= stm->pos) {
-        stm->rp = stm->wp - (stm->pos - target);
+    const int64_t target = std::min(seekTarget(ctx, offset, whence, size), size);
+    if (seekAmongHeldBytes(stm, target, stm->wp ? stm->wp - bytes->window : 0))
         return;
-    }
     stm->pos = target;
     stm->rp = stm->wp = bytes->buffer;
     bytes->window = bytes->buffer;
