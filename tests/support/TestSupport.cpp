@@ -58,10 +58,21 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool rewriteInPlace(const QString& path, const QByteArray& bytes)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    return writeFile(path, bytes);
+}
+
+bool isMappedInThisProcess(const QByteArray& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
 }
 
 QString copyFixture(const QString& fixture, const QString& folder, const QString& name)

@@ -30,9 +30,14 @@ QString corpusFolder();
 
 // The whole of a file, or nothing where it cannot be read.
 QByteArray fileBytes(const QString& path);
-// Writes `bytes` into the file itself, as another program rewriting it in place would (no new
-// file renamed over it): answers whether all of them were written.
+// Writes `bytes` as the whole of the file at `path`, made where there is none: answers whether
+// all of them were written.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The same into a file that is there, as another program rewriting it in place would (no new
+// file renamed over it).
 bool rewriteInPlace(const QString& path, const QByteArray& bytes);
+// Whether a mapping of this process names `name` (a library loaded, among others).
+bool isMappedInThisProcess(const QByteArray& name);
 
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);

@@ -1,4 +1,6 @@
 // The image plugins loaded on the warm-up's thread serve the main thread's reads afterwards.
+#include "TestSupport.h"
+
 #include "desktop/ImageFormatsWarmUp.h"
 
 #include <QBuffer>
@@ -9,27 +11,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-bool mappedInThisProcess(const QByteArray& name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
-}
-
-} // namespace
-
 TEST(ImageFormatsWarmUp, LoadsThePluginsAndTheMainThreadReadsWithThem)
 {
     // Asking Qt which formats it reads would load the plugins itself: the file is looked for.
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/libqjpeg.so")))
         GTEST_SKIP() << "no JPEG plugin installed";
-    if (mappedInThisProcess("imageformats/libqjpeg"))
+    if (zvtest::isMappedInThisProcess("imageformats/libqjpeg"))
         GTEST_SKIP() << "an earlier test loaded the plugins";
     {
         ImageFormatsWarmUp warmUp;
         warmUp.wait();
-        EXPECT_TRUE(mappedInThisProcess("imageformats/libqjpeg")) << "the plugin was not loaded";
+        EXPECT_TRUE(zvtest::isMappedInThisProcess("imageformats/libqjpeg")) << "the plugin was not loaded";
     }
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);

@@ -126,12 +126,6 @@ TEST(PDFDocumentWrite, OutlineOfALongChainLoadsWithoutCrashing)
     EXPECT_TRUE(document->outlineRoot());
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
 {
     auto dir = pdftest::tempDir();
@@ -143,11 +137,11 @@ TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
 
     // Replaced by rename: the document keeps reading the file it opened, and writes it whole.
     const QString renamed = dir->filePath(QStringLiteral("renamed.pdf"));
-    ASSERT_TRUE(writeFile(renamed, original));
+    ASSERT_TRUE(zvtest::writeFile(renamed, original));
     auto document = PDFDocument::documentWithFile(renamed);
     ASSERT_TRUE(document);
     const QString replacement = dir->filePath(QStringLiteral("replacement.pdf"));
-    ASSERT_TRUE(writeFile(replacement, other));
+    ASSERT_TRUE(zvtest::writeFile(replacement, other));
     ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(renamed).constData()), 0);
     EXPECT_FALSE(document->isFileRewrittenSinceOpening());
     const QByteArray bytes = document->dataRepresentation();
@@ -158,11 +152,11 @@ TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
 
     // Rewritten in place (as cp does): nothing more is written from it.
     const QString inPlace = dir->filePath(QStringLiteral("in-place.pdf"));
-    ASSERT_TRUE(writeFile(inPlace, original));
+    ASSERT_TRUE(zvtest::writeFile(inPlace, original));
     auto document2 = PDFDocument::documentWithFile(inPlace);
     ASSERT_TRUE(document2);
     EXPECT_FALSE(document2->isFileRewrittenSinceOpening());
-    ASSERT_TRUE(writeFile(inPlace, other));
+    ASSERT_TRUE(zvtest::writeFile(inPlace, other));
     EXPECT_TRUE(document2->isFileRewrittenSinceOpening());
     EXPECT_TRUE(document2->dataRepresentation().isEmpty());
     EXPECT_EQ(document2->error().kind, PDFErrorKind::FileRewritten) << document2->lastError().toStdString();
@@ -211,7 +205,7 @@ TEST_P(InPlaceChanges, OnlyChangedBytesStopTheDocumentFromWriting)
         SCOPED_TRACE(digested ? "with the digest" : "without the digest");
         auto dir = pdftest::tempDir();
         const QString path = dir->filePath(QStringLiteral("doc.pdf"));
-        ASSERT_TRUE(writeFile(path, original));
+        ASSERT_TRUE(zvtest::writeFile(path, original));
         auto document = PDFDocument::documentWithFile(path);
         ASSERT_TRUE(document);
         if (digested) {
@@ -319,7 +313,7 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsOnlyAWholeCopy)
     };
     for (const Case& c : cases) {
         const QString path = dir->filePath(QString::fromLatin1(c.name));
-        ASSERT_TRUE(writeFile(path, c.bytes));
+        ASSERT_TRUE(zvtest::writeFile(path, c.bytes));
         PDFError error;
         EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.message.toStdString();
         EXPECT_EQ(error.isError(), !c.passes) << c.name;
@@ -367,7 +361,7 @@ TEST(PDFDocumentFile, WrittenFileCheckParsesAnAppendedUpdate)
     };
     for (const Case& c : cases) {
         const QString path = dir->filePath(QString::fromLatin1(c.name));
-        ASSERT_TRUE(writeFile(path, c.bytes));
+        ASSERT_TRUE(zvtest::writeFile(path, c.bytes));
         PDFError error;
         EXPECT_EQ(check(path, &error), c.passes) << c.name << ": " << error.message.toStdString();
     }
@@ -393,7 +387,7 @@ TEST(PDFDocumentFile, WrittenFileCheckOfAnAppendedUpdateLooksAtWhatItChanged)
     const QByteArray original = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
                                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
                                                      pageObject(), pageObject(), pageObject()});
-    ASSERT_TRUE(writeFile(source, original));
+    ASSERT_TRUE(zvtest::writeFile(source, original));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_TRUE(readAhead(*document));
@@ -441,7 +435,7 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsTheOpenedBytesOnlyWhereNothingChang
     const QByteArray original = zvtest::assemblePDF({"<< /Type /Catalog /Pages 2 0 R >>",
                                                      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
                                                      pageObject(), pageObject()});
-    ASSERT_TRUE(writeFile(source, original));
+    ASSERT_TRUE(zvtest::writeFile(source, original));
     const QString copy = dir->filePath(QStringLiteral("copy.pdf"));
     for (const bool changed : {false, true}) {
         auto document = PDFDocument::documentWithFile(source);
@@ -452,10 +446,10 @@ TEST(PDFDocumentFile, WrittenFileCheckAcceptsTheOpenedBytesOnlyWhereNothingChang
         const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
         const QByteArray written = document->dataRepresentation();
         EXPECT_EQ(written == original, !changed);
-        ASSERT_TRUE(writeFile(copy, written));
+        ASSERT_TRUE(zvtest::writeFile(copy, written));
         PDFError error;
         EXPECT_TRUE(check(copy, &error)) << "changed " << changed << ": " << error.message.toStdString();
-        ASSERT_TRUE(writeFile(copy, original));
+        ASSERT_TRUE(zvtest::writeFile(copy, original));
         EXPECT_EQ(check(copy, &error), !changed) << "changed " << changed;
     }
 }

@@ -12,8 +12,6 @@
 #include "pdfkit/core/internal/PageContentUpdate.h"
 #include "pdfkit/core/internal/Private.h"
 
-#include <QFile>
-
 #include <map>
 
 #include <gtest/gtest.h>
@@ -62,10 +60,8 @@ bool untouched(const QByteArray& bytes, int num)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath(QStringLiteral("updated.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!zvtest::writeFile(path, bytes))
         return false;
-    file.close();
     auto document = PDFDocument::documentWithFile(path);
     if (!document)
         return false;
@@ -121,10 +117,7 @@ TEST_P(UpdatedPageText, TheCheckStillReadsAPageWhoseUpdateChangedItsContent)
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("source.pdf"));
     const QByteArray base = twoPages();
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(base) == base.size());
-    }
+    ASSERT_TRUE(zvtest::writeFile(source, base));
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     if (GetParam()) {

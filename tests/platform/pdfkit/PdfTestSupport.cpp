@@ -76,12 +76,10 @@ CheckedFile checkWrittenBytes(const PDFDocument::WrittenFileCheck& check, const 
 {
     CheckedFile checked;
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!zvtest::writeFile(path, bytes)) {
         ADD_FAILURE() << "cannot write " << path.toStdString();
         return checked;
     }
-    file.close();
     checked.passed = check(path, &checked.error);
     return checked;
 }

@@ -140,10 +140,8 @@ QString textOf(const QString& path)
 std::shared_ptr<PDFDocument> openedWithReferencesToPageTwo(const QTemporaryDir& dir)
 {
     const QString source = dir.filePath(QStringLiteral("links.pdf"));
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(fileWithReferencesToPageTwo()) < 0 || !file.flush())
+    if (!zvtest::writeFile(source, fileWithReferencesToPageTwo()))
         return nullptr;
-    file.close();
     return PDFDocument::documentWithFile(source);
 }
 
@@ -206,10 +204,8 @@ std::vector<QJsonObject> writtenPages(const QJsonObject& objects)
 QString writtenWithPageDeleted(QTemporaryDir* dir, const QByteArray& source, int gone)
 {
     const QString path = dir->filePath(QStringLiteral("source.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size())
+    if (!zvtest::writeFile(path, source))
         return {};
-    file.close();
     auto document = PDFDocument::documentWithFile(path);
     EXPECT_TRUE(document);
     if (!document || !document->removePageAtIndex(gone))
@@ -220,6 +216,29 @@ QString writtenWithPageDeleted(QTemporaryDir* dir, const QByteArray& source, int
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     return written;
+}
+
+// What qpdf reads of the file written with page `gone` of `source` deleted, which it must find no
+// fault in: its objects, and its pages in order; none after a failure the test reports.
+struct ListedFile {
+    QString path;
+    QJsonObject objects;
+    std::vector<QJsonObject> pages;
+};
+
+ListedFile listedWithPageDeleted(QTemporaryDir* dir, const QByteArray& source, int gone)
+{
+    ListedFile listed;
+    listed.path = writtenWithPageDeleted(dir, source, gone);
+    if (listed.path.isEmpty()) {
+        ADD_FAILURE() << "the file was not written";
+        return listed;
+    }
+    EXPECT_EQ(pdftest::qpdfProblems(listed.path), QString());
+    listed.objects = qpdfObjectsOf(listed.path);
+    EXPECT_FALSE(listed.objects.isEmpty());
+    listed.pages = writtenPages(listed.objects);
+    return listed;
 }
 
 // A page's /Contents, as a list of streams, held by the page itself or referred to (and then
@@ -244,22 +263,17 @@ TEST(WholeFileSave, WritesEachPagesContentsAsItsStreamsAlone)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
     auto dir = pdftest::tempDir();
-    const QString written = writtenWithPageDeleted(dir.get(), source, 1);
-    ASSERT_FALSE(written.isEmpty());
-    EXPECT_EQ(pdftest::qpdfProblems(written), QString());
-    const QJsonObject objects = qpdfObjectsOf(written);
-    ASSERT_FALSE(objects.isEmpty());
-    const std::vector<QJsonObject> pages = writtenPages(objects);
-    ASSERT_EQ(pages.size(), 2u);
-    for (const QJsonObject& writtenPage : pages) {
+    const ListedFile written = listedWithPageDeleted(dir.get(), source, 1);
+    ASSERT_EQ(written.pages.size(), 2u);
+    for (const QJsonObject& writtenPage : written.pages) {
         const QJsonValue contents = writtenPage.value(QStringLiteral("/Contents"));
         ASSERT_TRUE(contents.isArray()) << "contents written apart from the page";
         const QJsonArray list = contents.toArray();
         EXPECT_EQ(list.size(), 2);
         for (const QJsonValue& item : list)
-            EXPECT_TRUE(namesStream(objects, item)) << item.toVariant().toString().toStdString();
+            EXPECT_TRUE(namesStream(written.objects, item)) << item.toVariant().toString().toStdString();
     }
-    const QString text = textOf(written);
+    const QString text = textOf(written.path);
     for (const char* kept : {"referred-list-first", "referred-list-second", "held-list-first", "held-list-second"})
         EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept;
 }
@@ -293,16 +307,11 @@ TEST(WholeFileSave, WritesAPageWithADamagedTypeReachedByALinkFirstAsAPage)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
     auto dir = pdftest::tempDir();
-    const QString written = writtenWithPageDeleted(dir.get(), source, 1);
-    ASSERT_FALSE(written.isEmpty());
-    EXPECT_EQ(pdftest::qpdfProblems(written), QString());
-    const QJsonObject objects = qpdfObjectsOf(written);
-    ASSERT_FALSE(objects.isEmpty());
-    const std::vector<QJsonObject> pages = writtenPages(objects);
-    ASSERT_EQ(pages.size(), 3u);
-    for (const QJsonObject& writtenPage : pages)
+    const ListedFile written = listedWithPageDeleted(dir.get(), source, 1);
+    ASSERT_EQ(written.pages.size(), 3u);
+    for (const QJsonObject& writtenPage : written.pages)
         EXPECT_EQ(writtenPage.value(QStringLiteral("/Type")).toString(), QStringLiteral("/Page"));
-    const QString text = textOf(written);
+    const QString text = textOf(written.path);
     EXPECT_TRUE(text.contains(QStringLiteral("page-three"))) << text.toStdString();
 }
 
@@ -351,11 +360,7 @@ TEST(WholeFileSave, IsMadeWithTheDocumentFreeAsItWasWhenTheSaveBegan)
 
     ASSERT_FALSE(bytes.isEmpty()) << error.message.toStdString();
     const QString first = dir->filePath(QStringLiteral("first.pdf"));
-    {
-        QFile file(first);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    ASSERT_TRUE(zvtest::writeFile(first, bytes));
     QString report;
     EXPECT_EQ(zvtest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), first}, &report), 0)
         << report.toStdString();

@@ -9,19 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-bool mappedInThisProcess(const QByteArray& name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
-}
-
-} // namespace
-
 TEST(PDFPrintSubmit, ThePrintSystemIsLoadedByTheFirstPrintSentToAQueue)
 {
-    if (mappedInThisProcess("libZVPDFPrintQueue"))
+    if (zvtest::isMappedInThisProcess("libZVPDFPrintQueue"))
         GTEST_SKIP() << "an earlier test sent a print to a queue";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -42,7 +32,7 @@ TEST(PDFPrintSubmit, ThePrintSystemIsLoadedByTheFirstPrintSentToAQueue)
     submission.options = {{QStringLiteral("copies"), QStringLiteral("1")}};
     QString error;
     EXPECT_EQ(PDFSubmitToPrintSystem(submission, &error), PDFSubmitResult::failed);
-    EXPECT_TRUE(mappedInThisProcess("libZVPDFPrintQueue")) << "the print system's library was not loaded";
+    EXPECT_TRUE(zvtest::isMappedInThisProcess("libZVPDFPrintQueue")) << "the print system's library was not loaded";
     // The queue's own answer, not a library that could not be found.
     EXPECT_TRUE(error.startsWith(QStringLiteral("The printer did not take the print"))) << error.toStdString();
 
