@@ -11,6 +11,8 @@
 // Reported: the median write right after the give-back and P milliseconds after it, with the load
 // beside them.
 
+#include "BenchStats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
@@ -21,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,21 +35,6 @@ namespace {
 size_t fileBytes = 6535392; // fullrefman.pdf with an update
 size_t givenBackMegabytes = 150;
 int pauseMs = 3000;
-
-double loadAverage()
-{
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    return load;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void touchAndGiveBack(size_t bytes)
 {

@@ -21,6 +21,8 @@
 #include "pdfkit/core/PDFSaveSerialisers.h"
 #include "pdfkit/core/PDFSelection.h"
 
+#include "BenchStats.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -143,23 +145,10 @@ Run ours(const QString& source, const QString& out, bool afterSearch, double* id
     return run;
 }
 
-double median(std::vector<double> v)
+// The upper median, -1 for a tool that did not run.
+double medianOrNotRun(const std::vector<double>& values)
 {
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double loadAverage()
-{
-    double load = -1;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1;
-        std::fclose(f);
-    }
-    return load;
+    return values.empty() ? -1 : median(values);
 }
 
 } // namespace
@@ -226,19 +215,21 @@ int main(int argc, char** argv)
     std::printf(
         "ours: %.0f ms (bytes %.0f with a peak of +%.0f MB, write and flush %.0f, check %.0f with a peak of +%.0f "
         "MB), peak +%.0f MB over %.0f MB idle, file %.2f MB\n",
-        median(oursMs), median(bytesMs), median(bytesPeak), median(writeMs), median(checkMs), median(checkPeak),
-        median(oursPeak), idle, double(oursSize) / (1 << 20));
+        medianOrNotRun(oursMs), medianOrNotRun(bytesMs), medianOrNotRun(bytesPeak), medianOrNotRun(writeMs),
+        medianOrNotRun(checkMs), medianOrNotRun(checkPeak), medianOrNotRun(oursPeak), idle,
+        double(oursSize) / (1 << 20));
     std::printf("ours, peak by round:");
     for (double peak : oursPeak)
         std::printf(" +%.0f MB", peak);
     std::printf("\n");
-    std::printf("mutool clean: %.0f ms, peak %.0f MB, file %.2f MB\n", median(mutoolMs), median(mutoolPeak),
-                double(mutoolSize) / (1 << 20));
-    std::printf("qpdf: %.0f ms, peak %.0f MB, file %.2f MB\n", median(qpdfMs), median(qpdfPeak),
+    std::printf("mutool clean: %.0f ms, peak %.0f MB, file %.2f MB\n", medianOrNotRun(mutoolMs),
+                medianOrNotRun(mutoolPeak), double(mutoolSize) / (1 << 20));
+    std::printf("qpdf: %.0f ms, peak %.0f MB, file %.2f MB\n", medianOrNotRun(qpdfMs), medianOrNotRun(qpdfPeak),
                 double(qpdfSize) / (1 << 20));
     std::printf("| save after deleting a page, %s | %.0f ms, +%.0f MB | mutool clean %.0f ms, qpdf %.0f ms | "
                 "%.2fx mutool clean | <= 1.5x; memory <= 3x the file (%.0f MB) |\n",
-                qPrintable(QFileInfo(source).fileName()), median(oursMs), median(oursPeak), median(mutoolMs),
-                median(qpdfMs), median(oursMs) / median(mutoolMs), 3 * fileMb);
+                qPrintable(QFileInfo(source).fileName()), medianOrNotRun(oursMs), medianOrNotRun(oursPeak),
+                medianOrNotRun(mutoolMs), medianOrNotRun(qpdfMs), medianOrNotRun(oursMs) / medianOrNotRun(mutoolMs),
+                3 * fileMb);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include "BenchStats.h"
 #include "PdfAssembly.h"
 
 #include <QCoreApplication>
@@ -106,23 +107,6 @@ void BM_SaveThousandPagesThroughTheService(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveThousandPagesThroughTheService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double loadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
-}
 
 // A search of the whole document for a word it does not hold, on the worker as the window
 // searches: every page's text is read (and kept as first read, for the check of a written file).
