@@ -262,6 +262,19 @@ int adoptUpdate(DocCore* core, const QByteArray& original, const unsigned char* 
     return keepFileObjects ? released : released + releaseParsedObjects(ctx(), core->doc);
 }
 
+// Under the document's lock: takes `update`, made for `original` for the document alone (its file
+// is written whole), into the bytes it reads (adoptUpdate), after which its saves write the whole
+// file too. Answers how many objects were let go, -1 where it was not taken.
+int adoptAsOwnUpdate(DocCore* core, const QByteArray& original, fz_buffer* update, bool keepFileObjects)
+{
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx(), update, &data);
+    const int released = adoptUpdate(core, original, data, len, keepFileObjects);
+    if (released >= 0)
+        core->readsOwnUpdate = true;
+    return released;
+}
+
 // What a whole file is made from apart from the document (packApart), taken under its lock as a
 // save begins: an update holding every change made since opening, for the first `baseSize` bytes
 // the document reads. The file written is the document as it was then, whatever is changed
@@ -305,14 +318,9 @@ void takeWholeFileSource(DocCore* core, const QByteArray& original, fz_buffer* w
         if (!adopt)
             forgetObjectsFrom(c, core->doc, length);
     }
-    if (adopt && core->backingFile) {
-        unsigned char* data = nullptr;
-        const size_t len = fz_buffer_storage(c, written, &data);
-        const int adopted = adoptUpdate(core, original, data, len);
-        if (adopted >= 0) {
-            core->readsOwnUpdate = true;
+    if (adopt) {
+        if (const int adopted = adoptAsOwnUpdate(core, original, written, false); adopted >= 0)
             *released = adopted;
-        }
     }
     source->update = written;
     source->baseSize = size_t(original.size());
@@ -380,11 +388,7 @@ int adoptOwnUpdate(DocCore* core)
                                          size_t(original.size()), {}, &e);
     if (!buf)
         return 0;
-    unsigned char* data = nullptr;
-    const size_t len = fz_buffer_storage(c, buf, &data);
-    const int released = adoptUpdate(core, original, data, len, true);
-    if (released >= 0)
-        core->readsOwnUpdate = true;
+    const int released = adoptAsOwnUpdate(core, original, buf, true);
     fz_drop_buffer(c, buf);
     return std::max(released, 0);
 }
