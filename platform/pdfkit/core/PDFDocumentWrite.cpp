@@ -568,9 +568,13 @@ struct SerialiseJob {
             return QByteArray();
         };
         const QByteArray& check = userKnown ? user : owner;
-        const QString rewritten =
-            QStringLiteral("Another program rewrote the file while it was open here, so the document "
-                           "can no longer be read from it. Open the file again to see its new content.");
+        // Asked before each step that reads the file the document reads from.
+        const auto rewrittenMeanwhile = [this] { return core->backingFile && core->backingFile->isRewritten(); };
+        const auto failRewritten = [&fail] {
+            return fail(PDFErrorKind::FileRewritten,
+                        QStringLiteral("Another program rewrote the file while it was open here, so the document "
+                                       "can no longer be read from it. Open the file again to see its new content."));
+        };
         // Only making the update needs the live document; reading the file before it and joining
         // the two after it are left outside the lock, so edits wait for as short a time as can be.
         // The opened bytes also serve a whole file: its source is the update made for them (see
@@ -578,8 +582,8 @@ struct SerialiseJob {
         QByteArray original = readOriginalFile(core.get());
         // Also outside the lock: where the file moved, its bytes are compared, which takes a
         // while at any size (once read whole just above, it costs nothing more).
-        if (core->backingFile && core->backingFile->isRewritten())
-            return fail(PDFErrorKind::FileRewritten, rewritten);
+        if (rewrittenMeanwhile())
+            return failRewritten();
         std::optional<QByteArray> update;
         // An unencrypted document's whole file is made apart from it, from what it reads and an
         // update holding its changes: packing it takes a second for a long document, in which the
@@ -587,16 +591,16 @@ struct SerialiseJob {
         WholeFileSource wholeSource;
         if (!whole) {
             std::lock_guard lock(core->mutex);
-            if (core->backingFile && core->backingFile->isRewritten())
-                return fail(PDFErrorKind::FileRewritten, rewritten);
+            if (rewrittenMeanwhile())
+                return failRewritten();
             update = serialiseUpdate(core.get(), original, !encrypted, released, encrypted ? nullptr : &wholeSource);
         } else if (encrypted) {
             std::lock_guard lock(core->mutex);
             markShownPagesAsPages(core.get());
         } else {
             std::lock_guard lock(core->mutex);
-            if (core->backingFile && core->backingFile->isRewritten())
-                return fail(PDFErrorKind::FileRewritten, rewritten);
+            if (rewrittenMeanwhile())
+                return failRewritten();
             takeWholeFileSource(core.get(), original, nullptr, newObjectsHeld(core->doc) >= kAdoptedUpdate, released,
                                 &wholeSource);
         }
@@ -617,8 +621,8 @@ struct SerialiseJob {
         // file may not decrypt although they decode far enough to show.
         if (encrypted) {
             std::lock_guard lock(core->mutex);
-            if (core->backingFile && core->backingFile->isRewritten())
-                return fail(PDFErrorKind::FileRewritten, rewritten);
+            if (rewrittenMeanwhile())
+                return failRewritten();
             keepDecodableContent(ctx(), core->doc);
         }
         // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
@@ -631,8 +635,8 @@ struct SerialiseJob {
             QByteArray source;
             {
                 std::lock_guard lock(core->mutex);
-                if (core->backingFile && core->backingFile->isRewritten())
-                    return fail(PDFErrorKind::FileRewritten, rewritten);
+                if (rewrittenMeanwhile())
+                    return failRewritten();
                 // Before MuPDF writes the document without encryption, which takes the
                 // encryption dictionary out of its trailer.
                 if (core->encryptionOnly.isEmpty())
@@ -662,15 +666,15 @@ struct SerialiseJob {
             packed = !bytes.isEmpty();
             // The bytes were read as the document reads them, from a file another program may
             // have rewritten meanwhile.
-            if (packed && core->backingFile->isRewritten())
-                return fail(PDFErrorKind::FileRewritten, rewritten);
+            if (packed && rewrittenMeanwhile())
+                return failRewritten();
         }
         if (!packed) {
             // Under the lock throughout: the document as it is now, changes made since the save
             // began included where the file could not be made apart.
             std::lock_guard lock(core->mutex);
-            if (core->backingFile && core->backingFile->isRewritten())
-                return fail(PDFErrorKind::FileRewritten, rewritten);
+            if (rewrittenMeanwhile())
+                return failRewritten();
             markShownPagesAsPages(core.get());
             pagesRemoved = !core->removedPages.empty();
             if (!encrypted) {
@@ -702,8 +706,8 @@ struct SerialiseJob {
         const QByteArray ownerPassword = ownerKnown ? owner : QUuid::createUuid().toByteArray(QUuid::Id128);
         {
             std::lock_guard lock(core->mutex);
-            if (core->backingFile && core->backingFile->isRewritten())
-                return fail(PDFErrorKind::FileRewritten, rewritten);
+            if (rewrittenMeanwhile())
+                return failRewritten();
             EncryptionChoice choice;
             choice.method = PDF_ENCRYPT_AES_256;
             choice.permissions = documentPermissions(ctx(), core->doc);
