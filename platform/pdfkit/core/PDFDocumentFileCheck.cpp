@@ -167,13 +167,6 @@ bool isInUpdate(pdf_document* doc, int num)
     return entry && isInUse(*entry);
 }
 
-// The object number of a page as the page tree gives it: a reference, or the dictionary it
-// resolved to.
-int objectNumberOf(fz_context* c, pdf_obj* page)
-{
-    return pdf_is_indirect(c, page) ? pdf_to_num(c, page) : pdf_obj_parent_num(c, page);
-}
-
 // Whether page `index` of the written file was written again by this save, with its text to be
 // read again: a page the update holds for its annotations alone still draws its content from the
 // file's own objects (pageContentUntouchedByUpdate).

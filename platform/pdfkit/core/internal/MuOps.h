@@ -96,6 +96,9 @@ int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 // Whether `obj` is a page dictionary (/Type /Page). Throws as MuPDF does where `obj` is a
 // reference whose object cannot be read: only inside fz_try.
 bool isPageDictionary(fz_context* ctx, pdf_obj* obj);
+// The object number of a page as the page tree gives it: a reference, or the dictionary one
+// resolved to (0 for a direct object).
+int objectNumberOf(fz_context* ctx, pdf_obj* page);
 
 // Page-tree edits. The object must be an indirect page object of `doc`.
 bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page, MuError* e);

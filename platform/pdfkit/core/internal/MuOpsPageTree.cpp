@@ -43,6 +43,11 @@ bool isPageDictionary(fz_context* ctx, pdf_obj* obj)
     return pdf_is_dict(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
 }
 
+int objectNumberOf(fz_context* ctx, pdf_obj* page)
+{
+    return pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
+}
+
 void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index)
 {
     fz_try(ctx)
@@ -140,7 +145,7 @@ bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* rem
     {
         page = lookupPageObject(ctx, doc, at);
         if (removed)
-            *removed = pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
+            *removed = objectNumberOf(ctx, page);
         mapsKept = deleteMappedPage(ctx, doc, at);
         if (!mapsKept)
             pdf_delete_page(ctx, doc, at);
