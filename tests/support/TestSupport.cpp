@@ -75,6 +75,26 @@ bool isMappedInThisProcess(const QByteArray& name)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name)
+    : m_name(name)
+    , m_was(qgetenv(name))
+{
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value)
+    : ScopedEnvironmentVariable(name)
+{
+    qputenv(name, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (m_was.isNull())
+        qunsetenv(m_name);
+    else
+        qputenv(m_name, m_was);
+}
+
 QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
 {
     const QString target = folder + "/" + name;

@@ -39,6 +39,21 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes);
 // Whether a mapping of this process names `name` (a library loaded, among others).
 bool isMappedInThisProcess(const QByteArray& name);
 
+// An environment variable given back its earlier value (or unset again) when the scope ends; set
+// to `value` meanwhile where one is given.
+class ScopedEnvironmentVariable {
+public:
+    explicit ScopedEnvironmentVariable(const char* name);
+    ScopedEnvironmentVariable(const char* name, const QByteArray& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_was; // null where it was not set
+};
+
 // Runs an external program and returns its exit code; stdout/stderr go to `output` when given.
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 

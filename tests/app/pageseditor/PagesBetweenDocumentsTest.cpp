@@ -113,11 +113,8 @@ TEST_F(PagesBetweenDocumentsTest, CopiedPagesPasteIntoTheOtherDocumentWithTheirA
 TEST_F(PagesBetweenDocumentsTest, CopiedPagesAreOfferedFromMemoryWhereNoFileCanBeWritten)
 {
     openSecond();
-    const struct TemporaryFolder {
-        QByteArray was = qgetenv("TMPDIR");
-        explicit TemporaryFolder(const QString& path) { qputenv("TMPDIR", QFile::encodeName(path)); }
-        ~TemporaryFolder() { was.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", was); }
-    } missing(QDir(testFolder()).filePath(QStringLiteral("missing")));
+    const zvtest::ScopedEnvironmentVariable missing(
+        "TMPDIR", QFile::encodeName(QDir(testFolder()).filePath(QStringLiteral("missing"))));
     focus(secondaryGrid());
     secondaryGrid()->selectRows({0, 1});
     editor()->copy();

@@ -28,27 +28,6 @@ void setMode(const QString& path, mode_t mode)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << qPrintable(path);
 }
 
-// Puts XDG_RUNTIME_DIR back as it was.
-class RuntimeVariable {
-public:
-    RuntimeVariable()
-        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
-        , m_wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-    {
-    }
-    ~RuntimeVariable()
-    {
-        if (m_wasSet)
-            qputenv("XDG_RUNTIME_DIR", m_saved);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_wasSet;
-};
-
 QString ownName()
 {
     return QStringLiteral("zelvado-%1").arg(::geteuid());
@@ -127,7 +106,7 @@ TEST(PrivateRuntimeFolder, RuntimeFolderIsUsedOnlyWhenItIsOursAndClosedToWriters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RuntimeVariable restore;
+        const zvtest::ScopedEnvironmentVariable restore("XDG_RUNTIME_DIR");
         const QString value = c.make();
         if (value.isNull())
             qunsetenv("XDG_RUNTIME_DIR");
@@ -139,7 +118,7 @@ TEST(PrivateRuntimeFolder, RuntimeFolderIsUsedOnlyWhenItIsOursAndClosedToWriters
 
 TEST(PrivateRuntimeFolder, OwnFolderInTheSharedPlaceIsMadePrivateAndNeverTakenOverWhenUnsafe)
 {
-    RuntimeVariable restore;
+    const zvtest::ScopedEnvironmentVariable restore("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
 
     struct Case {

@@ -296,20 +296,14 @@ TEST_F(SingleInstanceTest, DefaultNameIsPerUserInAPrivateRuntimeFolder)
     EXPECT_TRUE(name.contains(QString::number(::geteuid())));
     EXPECT_TRUE(name.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/")) << qPrintable(name);
 
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedTemp = qgetenv("TMPDIR");
     QTemporaryDir temp(zvtest::xattrCapableTempRoot() + "/tmpdir-XXXXXX");
-    qputenv("TMPDIR", temp.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); // not private: the group may write to it
+    const zvtest::ScopedEnvironmentVariable tempFolder("TMPDIR", temp.path().toUtf8());
+    // Not private: the group may write to it.
+    const zvtest::ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", dir.path().toUtf8());
     QFile::setPermissions(dir.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup);
     const QString fallback = QDir(temp.path()).filePath(QString("zelvado-%1").arg(::geteuid()));
     EXPECT_EQ(OpenFileEvents::defaultServerName(), fallback + QString("/zelvado-%1.socket").arg(::geteuid()));
-    qputenv("XDG_RUNTIME_DIR", saved);
-    if (savedTemp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", savedTemp);
 }
 
 // The second launch as a real process: this test binary run again with only the test below.

@@ -4,7 +4,6 @@
 #include "pdfkit/view/PDFPrintSubmit.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,14 +15,8 @@ TEST(PDFPrintSubmit, ThePrintSystemIsLoadedByTheFirstPrintSentToAQueue)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // No scheduler answers there: the queue refuses at once, whatever runs on this machine.
-    const QByteArray previous = qgetenv("CUPS_SERVER");
-    const auto restore = qScopeGuard([&previous] {
-        if (previous.isNull())
-            qunsetenv("CUPS_SERVER");
-        else
-            qputenv("CUPS_SERVER", previous);
-    });
-    qputenv("CUPS_SERVER", QFile::encodeName(folder.filePath(QStringLiteral("no-scheduler.sock"))));
+    const zvtest::ScopedEnvironmentVariable noScheduler(
+        "CUPS_SERVER", QFile::encodeName(folder.filePath(QStringLiteral("no-scheduler.sock"))));
 
     PDFPrintSubmission submission;
     submission.printer = QStringLiteral("no-such-queue");
