@@ -10,13 +10,13 @@
 #include "pdfkit/core/internal/HugePages.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
-#include "pdfkit/core/internal/ObjectStreamPacking.h"
 #include "pdfkit/core/internal/OpenDocumentPacking.h"
 #include "pdfkit/core/internal/PageReferences.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/ReadableStreams.h"
 #include "pdfkit/core/internal/Reachable.h"
 #include "pdfkit/core/internal/ReferenceCeiling.h"
+#include "pdfkit/core/internal/SavePlan.h"
 #include "pdfkit/core/internal/StreamOnlyContents.h"
 #include "pdfkit/core/internal/WriteFailure.h"
 
@@ -24,12 +24,12 @@
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -45,6 +45,8 @@ bool writeOutlineModel(PDFDocument* document, PDFDocumentPrivate* d, MuError* e)
 bool outlineMayPointAtRemovedPages(PDFDocumentPrivate* d);
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSave, "zelvado.save")
 
 std::atomic<bool> freshEncryptionForTesting{false};
 // Set by a test before the write begins, never while one runs.
@@ -326,48 +328,55 @@ void takeWholeFileSource(DocCore* core, const QByteArray& original, fz_buffer* w
     source->baseSize = size_t(original.size());
 }
 
-// Under the document's lock: the update alone (empty when nothing changed), or none where the
-// whole file must be written. Objects made since opening that the document no longer reaches (an
-// annotation's earlier appearances, text typed and erased) stay out of it. A large update is taken
-// into the bytes the document reads (`released`: how many objects that let go), where `adopt`.
-// Where the whole file must be written, `whole` (where given) receives what it is made from, the
-// update made here where one was: made again, it would hold the lock as long once more.
-std::optional<QByteArray> serialiseUpdate(DocCore* core, const QByteArray& original, bool adopt, int* released,
-                                          WholeFileSource* whole)
+// Under the document's lock: why the whole file must be written (None where the update serves,
+// `update` receiving it: empty when nothing changed). Objects made since opening that the
+// document no longer reaches (an annotation's earlier appearances, text typed and erased) stay
+// out of the update. A large update is taken into the bytes the document reads (`released`: how
+// many objects that let go), where `adopt`. Where the whole file must be written, `whole` (where
+// given) receives what it is made from, the update made here where one was: made again, it would
+// hold the lock as long once more.
+WholeFileReason serialiseUpdate(DocCore* core, const QByteArray& original, bool adopt, int* released,
+                                WholeFileSource* whole, QByteArray* update)
 {
     fz_context* c = ctx();
-    if (original.isEmpty() || !canAppendUpdate(c, core->doc))
-        return std::nullopt;
+    if (original.isEmpty())
+        return WholeFileReason::NoOpenedBytes;
+    if (!canAppendUpdate(c, core->doc))
+        return WholeFileReason::CannotAppend;
     const bool adoptWhole = newObjectsHeld(core->doc) >= kAdoptedUpdate;
-    const auto writeWhole = [&](fz_buffer* written) -> std::optional<QByteArray> {
+    const auto writeWhole = [&](fz_buffer* written, WholeFileReason why) {
         if (whole)
             takeWholeFileSource(core, original, written, adoptWhole, released, whole);
         else
             fz_drop_buffer(c, written);
-        return std::nullopt;
+        return why;
     };
     // Before the objects are walked: a removed page is found without.
-    if (core->readsOwnUpdate || filePageRemoved(core))
-        return writeWhole(nullptr);
+    if (core->readsOwnUpdate)
+        return writeWhole(nullptr, WholeFileReason::ReadsOwnUpdate);
+    if (filePageRemoved(core))
+        return writeWhole(nullptr, WholeFileReason::PageRemoved);
     keepOnlyStreamsInContents(c, core->doc, false);
     std::vector<char> reached;
-    if (!reachFromTrailer(c, core->doc, &reached) || fileAnnotationRemoved(core, reached))
-        return writeWhole(nullptr);
+    if (!reachFromTrailer(c, core->doc, &reached))
+        return writeWhole(nullptr, WholeFileReason::ObjectsUnreadable);
+    if (fileAnnotationRemoved(core, reached))
+        return writeWhole(nullptr, WholeFileReason::AnnotationRemoved);
     const std::vector<int> unreached = unreachedNewObjects(core->doc, reached);
     MuError e;
     fz_buffer* buf = writeAppendedUpdate(c, core->doc, reinterpret_cast<const unsigned char*>(original.constData()),
                                          size_t(original.size()), unreached, &e);
     if (!buf)
-        return std::nullopt;
+        return WholeFileReason::UpdateFailed;
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(c, buf, &data);
     if (qint64(len) > std::max(kSmallUpdate, qint64(original.size()) / kLargestUpdateShare))
-        return writeWhole(buf);
-    std::optional<QByteArray> bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+        return writeWhole(buf, WholeFileReason::UpdateTooLarge);
+    *update = QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
     if (adopt)
         *released = std::max(adoptUpdate(core, original, data, len), 0);
     fz_drop_buffer(c, buf);
-    return bytes;
+    return WholeFileReason::None;
 }
 
 // Under the document's lock, before the whole file is made: where the objects made since
@@ -403,7 +412,7 @@ QByteArray compacted(QByteArray bytes, const QByteArray& password, bool packHere
                      std::vector<int>* numbers)
 {
     if (packHere) {
-        QByteArray packed = packObjectStreams(bytes, pagesRemoved, numbers);
+        QByteArray packed = packWrittenFile(bytes, pagesRemoved, numbers);
         if (!packed.isEmpty())
             return packed;
     }
@@ -498,6 +507,35 @@ void markShownPagesAsPages(DocCore* core)
     }
 }
 
+// What a save made, and what it learnt on the way.
+struct SaveOutcome {
+    QByteArray bytes;
+    PDFError error;
+    QString notice;
+    // For each object number of a whole file packed anew, the document's number for it; empty
+    // where the file keeps the document's numbers.
+    std::vector<int> renumbered;
+    // The size of the opened bytes an update was appended to; 0 for a whole file.
+    qint64 appendedTo = 0;
+    // How many objects an update taken into the document's bytes let go.
+    int released = 0;
+    SavePlan plan;
+
+    void fail(PDFErrorKind kind, const QString& why)
+    {
+        bytes.clear();
+        error = {kind, why};
+    }
+};
+
+// What a save's route writes from, taken under the document's lock as the save begins.
+struct SaveSources {
+    // The update to append (AppendedUpdate).
+    QByteArray update;
+    // What the whole file is made from apart from the document (WholeApart).
+    WholeFileSource wholeSource;
+};
+
 // What the serialiser needs, copied out of the document so it can outlive it.
 struct SerialiseJob {
     DocCorePtr core;
@@ -519,215 +557,291 @@ struct SerialiseJob {
 
     QByteArray run(PDFError* error, QString* notice, bool whole) const
     {
-        std::vector<int> renumbered;
-        qint64 appendedTo = 0;
-        QString told;
-        int released = 0;
-        QByteArray bytes = write(error, &told, &renumbered, &appendedTo, whole, &released);
-        appended = !bytes.isEmpty() && appendedTo > 0;
+        SaveOutcome out;
+        write(&out, whole);
+        if (out.plan.why != WholeFileReason::None)
+            qCDebug(lcSave) << "whole file:" << wholeFileReasonName(out.plan.why);
+        appended = !out.bytes.isEmpty() && out.appendedTo > 0;
         // Objects let go by an update taken into the document's bytes leave the pages' references
         // alone among them, each holding its heap page: made anew, together, before the memory
         // is given back below.
-        if (released > 0)
+        if (out.released > 0)
             renewPageReferences(core.get(), pages);
         // MuPDF's whole write parses every object of the file and keeps them all: let go, they are
         // parsed again only where shown, as after the document's first read.
-        if (appendedTo == 0 && !bytes.isEmpty())
-            released += releaseParsedObjectsInHolds(core.get());
+        if (out.appendedTo == 0 && !out.bytes.isEmpty())
+            out.released += releaseParsedObjectsInHolds(core.get());
         // A whole write holds the file several times over while MuPDF writes it and it is packed
         // (hundreds of megabytes for a long document), all freed by now but kept by the C library
         // in this thread's heap, which it keeps whole for later use: given back here, on the
         // saving thread. So is what the objects let go held, in whichever heap made them.
-        if (appendedTo == 0 || released >= kObjectsWorthGivingBack)
+        if (out.appendedTo == 0 || out.released >= kObjectsWorthGivingBack)
             returnFreedMemory();
+        if (error && out.error.isError())
+            *error = out.error;
         if (notice)
-            *notice = bytes.isEmpty() ? QString() : told;
+            *notice = out.bytes.isEmpty() ? QString() : out.notice;
+        const qint64 appendedTo = out.bytes.isEmpty() ? 0 : out.appendedTo;
         if (facts)
-            facts->set(std::move(renumbered), bytes.isEmpty() ? 0 : appendedTo);
+            facts->set(std::move(out.renumbered), appendedTo);
         if (prefix) {
             // Only the document's own copy: the file itself may be rewritten by another program
             // between the read above and the moment its blocks are taken.
             const BackingFile* file = core->backingFile.get();
-            const bool opened = !bytes.isEmpty() && appendedTo > 0 && file && appendedTo >= qint64(file->size());
+            const bool opened = appendedTo > 0 && file && appendedTo >= qint64(file->size());
             prefix->set(opened ? file->duplicateHeldCopy() : -1, opened ? qint64(file->size()) : 0);
         }
-        return bytes;
+        return std::move(out.bytes);
     }
 
-    // An appended update keeps the document's object numbers; a whole file is packed and numbered
-    // anew, and `renumbered` receives the document's number of each written object. `appendedTo`
-    // receives the size of the opened bytes where an update was appended to them; `whole` asks
-    // for the whole file in any case.
-    // `released` receives how many objects an update taken into the document's bytes let go.
-    QByteArray write(PDFError* error, QString* notice, std::vector<int>* renumbered, qint64* appendedTo, bool whole,
-                     int* released) const
+private:
+    // The password the written file is opened with to check it.
+    const QByteArray& password() const { return userKnown ? user : owner; }
+
+    // Asked before each step that reads the file the document reads from: where another program
+    // rewrote it, the save fails for that and answers true.
+    bool failedAsRewritten(SaveOutcome* out) const
     {
-        auto fail = [error](PDFErrorKind kind, const QString& why) {
-            if (error)
-                *error = {kind, why};
-            return QByteArray();
-        };
-        const QByteArray& check = userKnown ? user : owner;
-        // Asked before each step that reads the file the document reads from.
-        const auto rewrittenMeanwhile = [this] { return core->backingFile && core->backingFile->isRewritten(); };
-        const auto failRewritten = [&fail] {
-            return fail(PDFErrorKind::FileRewritten,
-                        QStringLiteral("Another program rewrote the file while it was open here, so the document "
-                                       "can no longer be read from it. Open the file again to see its new content."));
-        };
-        // Only making the update needs the live document; reading the file before it and joining
-        // the two after it are left outside the lock, so edits wait for as short a time as can be.
-        // The opened bytes also serve a whole file: its source is the update made for them (see
-        // takeWholeFileSource), and they are let go before the file is packed.
+        if (!core->backingFile || !core->backingFile->isRewritten())
+            return false;
+        out->fail(PDFErrorKind::FileRewritten,
+                  QStringLiteral("Another program rewrote the file while it was open here, so the document "
+                                 "can no longer be read from it. Open the file again to see its new content."));
+        return true;
+    }
+
+    // The file as the plan's route writes it; `whole` asks for the whole file in any case. An
+    // appended update keeps the document's object numbers; a whole file is packed and numbered
+    // anew.
+    void write(SaveOutcome* out, bool whole) const
+    {
+        // Only the plan needs the live document (it makes the update); reading the file before it
+        // and joining the two after it are left outside the lock, so edits wait for as short a
+        // time as can be. The opened bytes also serve a whole file: its source is the update made
+        // for them (see takeWholeFileSource), and they are let go before the file is packed.
         QByteArray original = readOriginalFile(core.get());
         // Also outside the lock: where the file moved, its bytes are compared, which takes a
         // while at any size (once read whole just above, it costs nothing more).
-        if (rewrittenMeanwhile())
-            return failRewritten();
-        std::optional<QByteArray> update;
-        // An unencrypted document's whole file is made apart from it, from what it reads and an
-        // update holding its changes: packing it takes a second for a long document, in which the
-        // document's lock stays free for the pages shown and the edits made meanwhile.
-        WholeFileSource wholeSource;
-        if (!whole) {
-            std::lock_guard lock(core->mutex);
-            if (rewrittenMeanwhile())
-                return failRewritten();
-            update = serialiseUpdate(core.get(), original, !encrypted, released, encrypted ? nullptr : &wholeSource);
-        } else if (encrypted) {
-            std::lock_guard lock(core->mutex);
-            markShownPagesAsPages(core.get());
-        } else {
-            std::lock_guard lock(core->mutex);
-            if (rewrittenMeanwhile())
-                return failRewritten();
-            takeWholeFileSource(core.get(), original, nullptr, newObjectsHeld(core->doc) >= kAdoptedUpdate, released,
-                                &wholeSource);
-        }
-        if (update && !(encrypted && freshEncryptionForTesting)) {
-            const qint64 base = original.size();
-            QByteArray bytes = std::move(original);
-            bytes.append(*update);
-            if (!encrypted || opensWith(bytes, check)) {
-                *appendedTo = base;
-                return bytes;
-            }
-        }
-        MuError e;
-        QByteArray bytes;
-        bool pagesRemoved = false;
-        bool repaired = false;
-        // Every whole write below copies the streams' stored bytes, which in a damaged encrypted
-        // file may not decrypt although they decode far enough to show.
-        if (encrypted) {
-            std::lock_guard lock(core->mutex);
-            if (rewrittenMeanwhile())
-                return failRewritten();
-            keepDecodableContent(ctx(), core->doc);
-        }
-        // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does
-        // not have; the file is written without encryption instead and packed under the
-        // original's own encryption (the same key, passwords and permissions).
-        // A file too damaged for qpdf to read lends it its encryption through a file holding
-        // only its encryption dictionary and /ID as MuPDF read them: the same key, the author's
-        // passwords and permissions.
-        if (encrypted && !freshEncryptionForTesting) {
-            QByteArray source;
-            {
-                std::lock_guard lock(core->mutex);
-                if (rewrittenMeanwhile())
-                    return failRewritten();
-                // Before MuPDF writes the document without encryption, which takes the
-                // encryption dictionary out of its trailer.
-                if (core->encryptionOnly.isEmpty())
-                    core->encryptionOnly = encryptionOnlyFile(ctx(), core->doc);
-                source = core->encryptionOnly;
-                bytes = serialiseDecrypted(core.get(), &e);
-                pagesRemoved = !core->removedPages.empty();
-            }
-            for (const QByteArray* from : {&original, &source}) {
-                if (bytes.isEmpty() || from->isEmpty())
-                    continue;
-                QByteArray packed = compactFile(bytes, *from, check, pagesRemoved, renumbered);
-                if (!packed.isEmpty() && opensWith(packed, check))
-                    return packed;
-            }
-        }
-        // Not held while the whole file is made: where an update is to be made for the document
-        // alone before it, the bytes are read again.
-        original = QByteArray();
-        bool packed = false;
-        if (wholeSource.update) {
-            pagesRemoved = wholeSource.pagesRemoved;
-            if (wholeFileMadeHookForTesting)
-                wholeFileMadeHookForTesting();
-            bytes = packApart(core.get(), wholeSource.baseSize, wholeSource.update, pagesRemoved, renumbered, &e);
-            wholeSource.drop();
-            packed = !bytes.isEmpty();
-            // The bytes were read as the document reads them, from a file another program may
-            // have rewritten meanwhile.
-            if (packed && rewrittenMeanwhile())
-                return failRewritten();
-        }
-        if (!packed) {
-            // Under the lock throughout: the document as it is now, changes made since the save
-            // began included where the file could not be made apart.
-            std::lock_guard lock(core->mutex);
-            if (rewrittenMeanwhile())
-                return failRewritten();
-            markShownPagesAsPages(core.get());
-            pagesRemoved = !core->removedPages.empty();
-            if (!encrypted) {
-                // Before the whole file is made, not after: the opened bytes the update is made
-                // for were held beside the whole file, and the objects it lets go are read from
-                // it by the packing as from the rest of the file.
-                *released += adoptOwnUpdate(core.get());
-                bytes = packOpenDocument(ctx(), core->doc, pagesRemoved, renumbered);
-                packed = !bytes.isEmpty();
-            }
-            if (!packed)
-                bytes = serialiseWhole(core.get(), nullptr, &e);
-            repaired = pdf_was_repaired(ctx(), core->doc);
-        }
-        if (bytes.isEmpty())
-            return fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
-        if (!packed)
-            bytes = compacted(std::move(bytes), check, !encrypted && !repaired, pagesRemoved, renumbered);
-        if (!encrypted || (!freshEncryptionForTesting && opensWith(bytes, check)))
-            return bytes;
-        // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so
-        // nobody could open it again. Encrypt it anew with the same user password and
-        // permissions instead; an unknown owner password becomes a random one, so the
-        // restrictions still hold.
-        if (!userKnown)
-            return fail(PDFErrorKind::EncryptionLost,
-                        QStringLiteral("The document was opened with its owner password and cannot be "
-                                       "re-encrypted without its user password."));
-        const QByteArray ownerPassword = ownerKnown ? owner : QUuid::createUuid().toByteArray(QUuid::Id128);
+        if (failedAsRewritten(out))
+            return;
+        SaveSources sources;
         {
             std::lock_guard lock(core->mutex);
-            if (rewrittenMeanwhile())
-                return failRewritten();
+            if (failedAsRewritten(out))
+                return;
+            out->plan = plan(original, whole, &sources, &out->released);
+        }
+        switch (out->plan.route) {
+        case SaveRoute::AppendedUpdate:
+            if (appendUpdate(out, &original, sources.update))
+                return;
+            out->plan = {SaveRoute::WholeEncrypted, WholeFileReason::UpdateUnopenable};
+            writeWholeEncrypted(out, std::move(original));
+            return;
+        case SaveRoute::WholeEncrypted:
+            writeWholeEncrypted(out, std::move(original));
+            return;
+        case SaveRoute::WholeApart:
+            original = QByteArray();
+            if (writeWholeApart(out, &sources.wholeSource))
+                return;
+            out->plan.route = SaveRoute::WholeFromDocument;
+            writeWholeFromDocument(out);
+            return;
+        case SaveRoute::WholeFromDocument:
+            original = QByteArray();
+            writeWholeFromDocument(out);
+            return;
+        }
+    }
+
+    // Under the document's lock: the save's route and why, with what the route writes from. An
+    // unencrypted document's whole file is made apart from it, from what it reads and an update
+    // holding its changes: packing it takes a second for a long document, in which the
+    // document's lock stays free for the pages shown and the edits made meanwhile.
+    SavePlan plan(const QByteArray& original, bool whole, SaveSources* sources, int* released) const
+    {
+        WholeFileReason why = WholeFileReason::Asked;
+        WholeFileSource* apart = encrypted ? nullptr : &sources->wholeSource;
+        if (!whole)
+            why = serialiseUpdate(core.get(), original, !encrypted, released, apart, &sources->update);
+        else if (apart)
+            takeWholeFileSource(core.get(), original, nullptr, newObjectsHeld(core->doc) >= kAdoptedUpdate, released,
+                                apart);
+        else
+            markShownPagesAsPages(core.get());
+        // A fresh encryption is made by a whole write alone.
+        if (encrypted && freshEncryptionForTesting && why == WholeFileReason::None)
+            why = WholeFileReason::Asked;
+        return planSave(why, encrypted, apart && apart->update);
+    }
+
+    // The opened bytes with `update` appended; false where an encrypted document's file would not
+    // open with its password so (`original` is then left as it was).
+    bool appendUpdate(SaveOutcome* out, QByteArray* original, const QByteArray& update) const
+    {
+        const qint64 base = original->size();
+        if (encrypted) {
+            QByteArray bytes = *original + update;
+            if (!opensWith(bytes, password()))
+                return false;
+            out->bytes = std::move(bytes);
+        } else {
+            out->bytes = std::move(*original);
+            out->bytes.append(update);
+        }
+        out->appendedTo = base;
+        return true;
+    }
+
+    // Without the document's lock: the whole file made apart from it from `source`. False where
+    // it could not be made so; true once made, or failed because the file it was read from was
+    // rewritten meanwhile.
+    bool writeWholeApart(SaveOutcome* out, WholeFileSource* source) const
+    {
+        if (wholeFileMadeHookForTesting)
+            wholeFileMadeHookForTesting();
+        MuError e;
+        out->bytes =
+            packApart(core.get(), source->baseSize, source->update, source->pagesRemoved, &out->renumbered, &e);
+        source->drop();
+        if (out->bytes.isEmpty())
+            return false;
+        failedAsRewritten(out);
+        return true;
+    }
+
+    // Under the lock throughout: the document as it is now, changes made since the save began
+    // included, packed straight from its objects, or MuPDF's whole file of it, packed.
+    void writeWholeFromDocument(SaveOutcome* out) const
+    {
+        MuError e;
+        bool packed = false;
+        bool repaired = false;
+        bool pagesRemoved = false;
+        {
+            std::lock_guard lock(core->mutex);
+            if (failedAsRewritten(out))
+                return;
+            markShownPagesAsPages(core.get());
+            pagesRemoved = !core->removedPages.empty();
+            // Before the whole file is made, not after: the opened bytes the update is made for
+            // were held beside the whole file, and the objects it lets go are read from it by the
+            // packing as from the rest of the file.
+            out->released += adoptOwnUpdate(core.get());
+            out->bytes = packOpenDocument(ctx(), core->doc, pagesRemoved, &out->renumbered);
+            packed = !out->bytes.isEmpty();
+            if (!packed)
+                out->bytes = serialiseWhole(core.get(), nullptr, &e);
+            repaired = pdf_was_repaired(ctx(), core->doc);
+        }
+        if (out->bytes.isEmpty())
+            return out->fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
+        if (!packed)
+            out->bytes = compacted(std::move(out->bytes), password(), !repaired, pagesRemoved, &out->renumbered);
+    }
+
+    // The whole file of an encrypted document: under its own encryption where that can be kept,
+    // else encrypted anew. Every whole write here copies the streams' stored bytes, which in a
+    // damaged encrypted file may not decrypt although they decode far enough to show.
+    void writeWholeEncrypted(SaveOutcome* out, QByteArray original) const
+    {
+        {
+            std::lock_guard lock(core->mutex);
+            if (failedAsRewritten(out))
+                return;
+            keepDecodableContent(ctx(), core->doc);
+        }
+        if (!freshEncryptionForTesting && keepOwnEncryption(out, original))
+            return;
+        original = QByteArray();
+        MuError e;
+        bool pagesRemoved = false;
+        {
+            std::lock_guard lock(core->mutex);
+            if (failedAsRewritten(out))
+                return;
+            markShownPagesAsPages(core.get());
+            pagesRemoved = !core->removedPages.empty();
+            out->bytes = serialiseWhole(core.get(), nullptr, &e);
+        }
+        if (out->bytes.isEmpty())
+            return out->fail(PDFErrorKind::WriteFailed, writeFailureMessage(e));
+        out->bytes = compacted(std::move(out->bytes), password(), false, pagesRemoved, &out->renumbered);
+        if (!freshEncryptionForTesting && opensWith(out->bytes, password()))
+            return;
+        encryptAnew(out, pagesRemoved);
+    }
+
+    // MuPDF 1.21 writes an empty stream of an encrypted file with a length its data does not
+    // have: the file is written without encryption instead and packed under the original's own
+    // encryption (the same key, passwords and permissions). A file too damaged for qpdf to read
+    // lends it its encryption through a file holding only its encryption dictionary and /ID as
+    // MuPDF read them. True where the save is done: so written, or failed for a rewritten file.
+    bool keepOwnEncryption(SaveOutcome* out, const QByteArray& original) const
+    {
+        MuError e;
+        QByteArray source;
+        QByteArray bytes;
+        bool pagesRemoved = false;
+        {
+            std::lock_guard lock(core->mutex);
+            if (failedAsRewritten(out))
+                return true;
+            // Before MuPDF writes the document without encryption, which takes the encryption
+            // dictionary out of its trailer.
+            if (core->encryptionOnly.isEmpty())
+                core->encryptionOnly = encryptionOnlyFile(ctx(), core->doc);
+            source = core->encryptionOnly;
+            bytes = serialiseDecrypted(core.get(), &e);
+            pagesRemoved = !core->removedPages.empty();
+        }
+        for (const QByteArray* from : std::initializer_list<const QByteArray*>{&original, &source}) {
+            if (bytes.isEmpty() || from->isEmpty())
+                continue;
+            QByteArray packed = compactFile(bytes, *from, password(), pagesRemoved, &out->renumbered);
+            if (!packed.isEmpty() && opensWith(packed, password())) {
+                out->bytes = std::move(packed);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // MuPDF can write a repaired encrypted file whose key no longer matches its /ID, so nobody
+    // could open it again. It is encrypted anew with the same user password and permissions
+    // instead; an unknown owner password becomes a random one, so the restrictions still hold.
+    void encryptAnew(SaveOutcome* out, bool pagesRemoved) const
+    {
+        if (!userKnown)
+            return out->fail(PDFErrorKind::EncryptionLost,
+                             QStringLiteral("The document was opened with its owner password and cannot be "
+                                            "re-encrypted without its user password."));
+        const QByteArray ownerPassword = ownerKnown ? owner : QUuid::createUuid().toByteArray(QUuid::Id128);
+        MuError e;
+        {
+            std::lock_guard lock(core->mutex);
+            if (failedAsRewritten(out))
+                return;
             EncryptionChoice choice;
             choice.method = PDF_ENCRYPT_AES_256;
             choice.permissions = documentPermissions(ctx(), core->doc);
             choice.userPassword = user.constData();
             choice.ownerPassword = ownerPassword.constData();
-            bytes = serialiseWhole(core.get(), &choice, &e);
+            out->bytes = serialiseWhole(core.get(), &choice, &e);
         }
-        if (!bytes.isEmpty())
-            bytes = compacted(std::move(bytes), user, false, pagesRemoved, renumbered);
-        if (bytes.isEmpty() || !opensWith(bytes, user))
-            return fail(
+        if (!out->bytes.isEmpty())
+            out->bytes = compacted(std::move(out->bytes), user, false, pagesRemoved, &out->renumbered);
+        if (out->bytes.isEmpty() || !opensWith(out->bytes, user))
+            return out->fail(
                 PDFErrorKind::EncryptionLost,
                 QStringLiteral("The encrypted document cannot be written so that its password still opens it."));
         // The author's owner password no longer lifts the restrictions of this file, and nothing
         // in the file shows it: only the user can be told.
-        if (!ownerKnown && notice)
-            *notice = QStringLiteral("The document's own encryption could not be kept, so it was encrypted anew: its "
-                                     "password still opens it and its permissions still hold, but its owner password "
-                                     "no longer lifts them.");
-        return bytes;
+        if (!ownerKnown)
+            out->notice = QStringLiteral("The document's own encryption could not be kept, so it was encrypted anew: "
+                                         "its password still opens it and its permissions still hold, but its owner "
+                                         "password no longer lifts them.");
     }
 };
 

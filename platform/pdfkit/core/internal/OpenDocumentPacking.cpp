@@ -219,7 +219,7 @@ private:
     // Points every reference in `obj`'s direct arrays and dictionaries at the written number.
     bool renumberReferences(pdf_obj* obj)
     {
-        return replaceReferences(m_ctx, obj, false, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
+        return replaceReferences(m_ctx, obj, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
             const int written = numberFor(pdf_to_num(m_ctx, o));
             return written > 0 ? pdf_new_indirect(m_ctx, m_doc, written, 0) : PDF_NULL;
         });
@@ -385,6 +385,24 @@ QByteArray packOpenDocument(fz_context* ctx, pdf_document* doc, bool pagesRemove
         packed.clear();
     if (packed.isEmpty())
         numbers->clear();
+    return packed;
+}
+
+QByteArray packWrittenFile(const QByteArray& pdf, bool pagesRemoved, std::vector<int>* numbers)
+{
+    fz_context* c = ctx();
+    numbers->clear();
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    fz_var(stream);
+    fz_var(doc);
+    tryMu(c, [&] {
+        stream = fz_open_memory(c, reinterpret_cast<const unsigned char*>(pdf.constData()), size_t(pdf.size()));
+        doc = pdf_open_document_with_stream(c, stream);
+    });
+    QByteArray packed = doc ? packOpenDocument(c, doc, pagesRemoved, numbers) : QByteArray();
+    pdf_drop_document(c, doc);
+    fz_drop_stream(c, stream);
     return packed;
 }
 

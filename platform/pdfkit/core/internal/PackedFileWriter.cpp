@@ -1,7 +1,6 @@
 #include "pdfkit/core/internal/PackedFileWriter.h"
 
 #include "pdfkit/core/internal/MuTry.h"
-#include "pdfkit/core/internal/Reachable.h"
 
 #include <zlib.h>
 
@@ -53,36 +52,6 @@ QByteArray deflated(const QByteArray& data, int level)
         return {};
     out.truncate(qsizetype(size));
     return out;
-}
-
-void pushReferencesButLength(fz_context* ctx, pdf_obj* obj, bool isStream, std::vector<int>* numbers)
-{
-    if (!isStream || !pdf_is_dict(ctx, obj) || pdf_is_indirect(ctx, obj)) {
-        pushReferences(ctx, obj, numbers);
-        return;
-    }
-    for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i)
-        if (!pdf_name_eq(ctx, pdf_dict_get_key(ctx, obj, i), PDF_NAME(Length)))
-            pushReferences(ctx, pdf_dict_get_val(ctx, obj, i), numbers);
-}
-
-bool cutReferences(fz_context* ctx, pdf_obj* obj, const std::vector<char>& outside)
-{
-    return replaceReferences(ctx, obj, true, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
-        const int num = pdf_to_num(ctx, o);
-        if (num > 0 && size_t(num) < outside.size() && outside[size_t(num)])
-            return PDF_NULL;
-        return std::nullopt;
-    });
-}
-
-bool renumberReferences(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::vector<int>& renumber)
-{
-    return replaceReferences(ctx, obj, false, [&](pdf_obj* o) -> std::optional<pdf_obj*> {
-        const int num = pdf_to_num(ctx, o);
-        const int now = num > 0 && size_t(num) < renumber.size() ? renumber[size_t(num)] : 0;
-        return now > 0 ? pdf_new_indirect(ctx, doc, now, 0) : PDF_NULL;
-    });
 }
 
 PackedFileWriter::PackedFileWriter(fz_context* ctx, int count, int version, qsizetype expectedSize)

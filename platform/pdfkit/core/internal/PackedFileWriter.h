@@ -57,15 +57,11 @@ private:
 // Deflated `data` at zlib's `level`, or empty where zlib fails.
 QByteArray deflated(const QByteArray& data, int level = -1);
 
-// pushReferences, leaving out a stream's own /Length: it is written as a number.
-void pushReferencesButLength(fz_context* ctx, pdf_obj* obj, bool isStream, std::vector<int>* numbers);
-
 // Puts `replace(reference)` in place of every reference in `obj`'s direct arrays and dictionaries
-// for which it answers an object (owned), and leaves those it answers none for; with
-// `takeNullEntriesOut`, a dictionary entry whose replacement is null goes instead. (An optional:
+// for which it answers an object (owned), and leaves those it answers none for. (An optional:
 // MuPDF's null object is the null pointer.)
 template <typename Replace>
-bool replaceReferences(fz_context* ctx, pdf_obj* obj, bool takeNullEntriesOut, Replace replace)
+bool replaceReferences(fz_context* ctx, pdf_obj* obj, Replace replace)
 {
     std::vector<pdf_obj*> pending{obj};
     return tryMu(ctx, [&] {
@@ -90,10 +86,7 @@ bool replaceReferences(fz_context* ctx, pdf_obj* obj, bool takeNullEntriesOut, R
                     pdf_obj* value = pdf_dict_get_val(ctx, o, i);
                     const std::optional<pdf_obj*> other =
                         pdf_is_indirect(ctx, value) ? replace(value) : std::optional<pdf_obj*>();
-                    if (other && takeNullEntriesOut && pdf_is_null(ctx, *other)) {
-                        pdf_drop_obj(ctx, *other);
-                        pdf_dict_del(ctx, o, pdf_dict_get_key(ctx, o, i));
-                    } else if (other) {
+                    if (other) {
                         pdf_dict_put_drop(ctx, o, pdf_dict_get_key(ctx, o, i), *other);
                     } else {
                         pending.push_back(value);
@@ -103,14 +96,5 @@ bool replaceReferences(fz_context* ctx, pdf_obj* obj, bool takeNullEntriesOut, R
         }
     });
 }
-
-// Cuts every reference to an object marked in `outside` from `obj`'s direct arrays and
-// dictionaries: references in arrays (destinations) become null, dictionary entries go.
-bool cutReferences(fz_context* ctx, pdf_obj* obj, const std::vector<char>& outside);
-
-// Points every reference in `obj`'s direct arrays and dictionaries at the object's new number
-// (`renumber`, 0 where the object is not written: the reference reads as null, as one to an
-// object the file does not hold always did).
-bool renumberReferences(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::vector<int>& renumber);
 
 } // namespace zvmu
