@@ -88,7 +88,7 @@ public:
     // none.
     bool addTask(const std::shared_ptr<ZVDocument>& document);
     // Queues a save of the document into the file at `url`, which becomes the document's file
-    // only once it has been written (ZVDocument::saveInto). A URL of the document's own file is
+    // only once it has been written (ZVDocument::saveAs). A URL of the document's own file is
     // an ordinary save.
     bool addTaskInto(const std::shared_ptr<ZVDocument>& document, const QUrl& url);
 

@@ -214,21 +214,17 @@ public:
     // its change count. False when it was not queued: no handler, a document not held by a
     // std::shared_ptr, or refused by the handler (a document without a file is refused).
     bool save();
-    // Sets the file URL, queues the save as save() does, then posts PDFView_URLDidChange.
-    // Answers whether the save was queued.
+    // Queues a save into the file at `url`, which becomes the document's file (its URL set and
+    // PDFView_URLDidChange posted to its views) only once it has been written there: a save that
+    // writes nothing leaves the document with its file, title and changes. A URL of the
+    // document's own file is an ordinary save. Answers whether the save was queued (not without
+    // a saver, nor for a document no std::shared_ptr holds).
     bool saveAs(const QUrl& url);
 
-    // Queues a save into the file at `url` that makes it the document's file only once it is
-    // written there: until then the document keeps its file, and a save that fails leaves it
-    // with it. For a choice made where the document's own file cannot be written. Answers
-    // whether the save was queued.
-    bool saveInto(const QUrl& url);
-
-    // Receives every document that save() and saveAs() hand over and answers whether it was
-    // queued. The saving service installs itself here; answers the previous handler.
+    // Receives every document that save() hands over and answers whether it was queued. The saving service installs itself here; answers the previous handler.
     using SaveHandler = std::function<bool(const std::shared_ptr<ZVDocument>& document)>;
     static SaveHandler setSaveHandler(SaveHandler handler);
-    // Receives what saveInto() hands over; without one, saveInto() does what saveAs() does.
+    // Receives what saveAs() hands over; without one, saveAs() queues nothing.
     using SaveIntoHandler = std::function<bool(const std::shared_ptr<ZVDocument>& document, const QUrl& url)>;
     static SaveIntoHandler setSaveIntoHandler(SaveIntoHandler handler);
 

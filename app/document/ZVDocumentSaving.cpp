@@ -1,9 +1,5 @@
 #include "document/ZVDocument.h"
 
-#include "document/ZVDocumentNotifications.h"
-
-#include "VQNotificationCenter.h"
-
 #include <utility>
 
 namespace {
@@ -45,19 +41,9 @@ bool ZVDocument::save()
 
 bool ZVDocument::saveAs(const QUrl& url)
 {
-    setFileURL(url);
-    const bool queued = save();
-    postToViews(PDFView_URLDidChange);
-    return queued;
-}
-
-bool ZVDocument::saveInto(const QUrl& url)
-{
     const SaveIntoHandler& handler = saveIntoHandler();
-    if (!handler)
-        return saveAs(url);
     auto self = std::static_pointer_cast<ZVDocument>(weak_from_this().lock());
-    return self && !url.isEmpty() && handler(self, url);
+    return handler && self && !url.isEmpty() && handler(self, url);
 }
 
 bool ZVDocument::takeFirstShowingOf(const QString& notice)

@@ -58,7 +58,7 @@ void saveAs(const std::shared_ptr<ZVDocument>& document)
     // it with its own file, and says so.
     const QUrl url = chooseSaveAsURL(document);
     if (!url.isEmpty())
-        document->saveInto(url);
+        document->saveAs(url);
 }
 
 // One change is asked about once: the window coming forward after the question does not ask

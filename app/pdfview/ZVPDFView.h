@@ -94,6 +94,9 @@ public:
     // which is saved once with everything when the last of them lets it go. Each view keeps its
     // own undo history.
     static std::shared_ptr<ZVDocument> shownDocumentForURL(const QUrl& url);
+    // The document some view of this process shows whose file is the file at `path`, found by
+    // the file itself (device and inode), whichever path, link or hard link names it; else none.
+    static std::shared_ptr<ZVDocument> shownDocumentWithFile(const QString& path);
     // The other views that show this view's document.
     QList<ZVPDFView*> viewsSharingDocument() const;
 

@@ -5,19 +5,16 @@
 #include "pdfview/ZVPDFView.h"
 
 #include "document/ZVAlertPresenter.h"
+#include "document/ZVDocument.h"
 #include "pdfview/ZVPrintOutputFile.h"
 #include "pdfview/ZVPrintPresenter.h"
 
-#include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/view/PDFPrinting.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPrinter>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -30,18 +27,21 @@ void reportPrintFailure(const QString& title, const QString& reason)
     MainQueue::async([alert] { ZVAlertPresenter::current().runModal(alert); });
 }
 
-// A print written over the document would leave only pictures of its pages. The dialog offers
-// a file of its own, but the user can still type the document's path, or a link to it: the
-// same file is found through any path.
-bool printsOntoFile(const QPrinter& printer, const QUrl& document)
+// A print written over a document's file would leave only pictures of its pages. The dialog
+// offers a file of its own, but the user can still type the path of the document's file (the one
+// it has now: after Save As, the file it was saved as), of another document open in the program,
+// or a link to one: the same file is found through any path. The reason, or none.
+QString refusalToPrintOnto(const QPrinter& printer, const std::shared_ptr<ZVDocument>& document)
 {
-    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty() || !document.isLocalFile())
-        return false;
-    struct stat output {
-    }, original{};
-    return ::stat(FileNames::bytesFromFileName(printer.outputFileName()).constData(), &output) == 0
-           && ::stat(FileNames::bytesFromFileName(FileNames::pathFromFileURL(document)).constData(), &original) == 0
-           && output.st_dev == original.st_dev && output.st_ino == original.st_ino;
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return {};
+    const auto shown = ZVPDFView::shownDocumentWithFile(printer.outputFileName());
+    if (!shown)
+        return {};
+    if (shown == document)
+        return QObject::tr("The file to print to is the document itself. Choose another output file.");
+    return QObject::tr("The file to print to is that of the open document \"%1\". Choose another output file.")
+        .arg(shown->title());
 }
 
 } // namespace
@@ -55,10 +55,10 @@ void ZVPDFView::printWithAnnotations(bool withAnnotations)
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(title());
     if (!presenter.runPrintPanel(*printer, this, document->pageCount(), currentPageIndex() + 1,
-                                 ZVProposedPrintOutputFile(document->documentURL(), title())))
+                                 ZVProposedPrintOutputFile(PDFDocumentZelvado::fileURL(document.get()), title())))
         return;
-    if (printsOntoFile(*printer, document->documentURL())) {
-        reportPrintFailure(title(), tr("The file to print to is the document itself. Choose another output file."));
+    if (const QString refusal = refusalToPrintOnto(*printer, zvDocument()); !refusal.isEmpty()) {
+        reportPrintFailure(title(), refusal);
         return;
     }
     PDFPrintOptions options;

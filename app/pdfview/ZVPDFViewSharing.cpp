@@ -6,6 +6,7 @@
 #include "engine/YPDFViewNotificationKeys.h"
 
 #include "engine/YPDFViewNotifications.h"
+#include "foundation/FileNames.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFPage.h"
 #include "tabwin/TabURL.h"
@@ -56,6 +57,22 @@ std::shared_ptr<ZVDocument> ZVPDFView::shownDocumentForURL(const QUrl& url)
         const auto document = view->zvDocument();
         if (document && !document->fileURL().isEmpty()
             && tabURLMatches(document->fileURL().toString(QUrl::FullyEncoded), url))
+            return document;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ZVDocument> ZVPDFView::shownDocumentWithFile(const QString& path)
+{
+    const auto file = path.isEmpty() ? std::nullopt : ZVFileIdentity::ofPath(path);
+    if (!file)
+        return nullptr;
+    for (ZVPDFView* view : liveViews()) {
+        const auto document = view->zvDocument();
+        const QUrl url = document ? document->fileURL() : QUrl();
+        if (!url.isLocalFile())
+            continue;
+        if (const auto shown = ZVFileIdentity::ofPath(FileNames::pathFromFileURL(url)); shown && shown->isSameFile(*file))
             return document;
     }
     return nullptr;

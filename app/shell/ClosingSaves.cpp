@@ -151,7 +151,7 @@ ClosingSaves::FailureAnswer ClosingSaves::answerFailedSave(const std::shared_ptr
     switch (ZVAlertPresenter::current().runModal(alert)) {
     case 0: {
         const QUrl chosen = chooseOtherFile(*document);
-        if (chosen.isEmpty() || !document->saveInto(chosen))
+        if (chosen.isEmpty() || !document->saveAs(chosen))
             return FailureAnswer::cancelled;
         return FailureAnswer::savingElsewhere;
     }

@@ -25,7 +25,7 @@ bool saveBeforeClosing(const std::vector<std::shared_ptr<ZVDocument>>& documents
 
 // What the user chose for changes whose save gave up with `error`.
 enum class FailureAnswer {
-    // Queued into the file the user chose (ZVDocument::saveInto), to be awaited again.
+    // Queued into the file the user chose (ZVDocument::saveAs), to be awaited again.
     savingElsewhere,
     // The changes are dropped (the document counts as unchanged).
     dropped,

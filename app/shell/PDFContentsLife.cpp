@@ -272,7 +272,7 @@ bool PDFContents::shouldClose()
             decision.document->acceptFileOnDisk();
     }
     for (const auto& [document, url] : savedElsewhere)
-        document->saveInto(url);
+        document->saveAs(url);
     updateTitle();
     // The changes go into the files while the tab is still there: a save that fails keeps it.
     const bool saved = ClosingSaves::saveBeforeClosing(documentsLeaving());

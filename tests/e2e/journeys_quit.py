@@ -152,27 +152,6 @@ FULL_DISK_MB = 3
 FAILED = "The document \u201cfull.pdf\u201d could not be saved."
 
 
-class SmallDisk:
-    """A tmpfs of FULL_DISK_MB megabytes mounted on a folder of the journey (the journeys run as
-    root), unmounted again however the journey ends."""
-
-    def __init__(self, folder):
-        self.folder = folder
-
-    def __enter__(self):
-        os.makedirs(self.folder, exist_ok=True)
-        if os.path.ismount(self.folder):
-            subprocess.run(["umount", "-l", self.folder], check=False)
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % FULL_DISK_MB, "tmpfs", self.folder],
-                              capture_output=True, text=True)
-        if done.returncode != 0:
-            zv.fail("cannot mount a small tmpfs for the full disk (the journeys run as root): %s" % done.stderr)
-        return self
-
-    def __exit__(self, *exc):
-        subprocess.run(["umount", "-l", self.folder], check=False)
-
-
 def failed_save_alert(session):
     alert = session.wait_for(role="alert", timeout=60)
     session.wait_for(FAILED, root=alert)
@@ -181,7 +160,7 @@ def failed_save_alert(session):
 
 
 def journey_quit_and_close_with_a_full_disk(session):
-    with SmallDisk(os.path.join(session.home, "small")) as disk:
+    with zv.SmallDisk(os.path.join(session.home, "small"), FULL_DISK_MB) as disk:
         # About two thirds of the disk: the new file written beside it cannot fit.
         path = handmade_pdfs.write(os.path.join(disk.folder, "full.pdf"), TEXTS, ballast_mb=2)
         original = open(path, "rb").read()

@@ -304,6 +304,28 @@ def write_text_pdf(path, pages, size=(612, 792)):
     return path
 
 
+class SmallDisk:
+    """A tmpfs of `megabytes` mounted on `folder` (the journeys run as root), for a disk too full
+    to take a save; unmounted again however the journey ends."""
+
+    def __init__(self, folder, megabytes):
+        self.folder = folder
+        self.megabytes = megabytes
+
+    def __enter__(self):
+        os.makedirs(self.folder, exist_ok=True)
+        if os.path.ismount(self.folder):
+            subprocess.run(["umount", "-l", self.folder], check=False)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % self.megabytes, "tmpfs", self.folder],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            fail("cannot mount a small tmpfs for a full disk (the journeys run as root): %s" % done.stderr)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", "-l", self.folder], check=False)
+
+
 def wait_for_file_change(path, since_mtime_ns=None, timeout=DEFAULT_TIMEOUT):
     """Waits until the file's modification time (or inode, after an atomic replace) moves on
     from what it was when asked (or from since_mtime_ns); answers the new stat."""

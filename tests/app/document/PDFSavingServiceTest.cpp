@@ -672,6 +672,47 @@ TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIs
     EXPECT_TRUE(QFileInfo(blocker).isFile());
 }
 
+// Save As names the file the document is to become: a save that writes nothing there leaves the
+// document with its own file, title and changes, so the next save goes where it always went.
+TEST_F(SavingServiceTest, SaveAsThatWritesNothingLeavesTheDocumentItsFile)
+{
+    const QString source = copyFixture("text.pdf", dir->path(), "source.pdf");
+    const QString blocker = copyFixture("text.pdf", dir->path(), "blocker");
+    auto document = open(source);
+    const QUrl own = document->fileURL();
+    const auto page = document->pageAtIndex(0);
+    page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 144, 90)));
+    document->setNumberOfAnnotationChanges(1);
+    RecordingAlerts alerts;
+    NotificationLog log;
+
+    // Not even root can make a file below a regular file.
+    ASSERT_TRUE(document->saveAs(QUrl::fromLocalFile(blocker + "/copy-elsewhere.pdf")));
+    EXPECT_EQ(document->fileURL(), own) << "renamed before anything was written";
+    ASSERT_TRUE(waitUntilIdle(*service));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(document->fileURL(), own);
+    EXPECT_EQ(document->title(), "source");
+    EXPECT_EQ(document->numberOfChanges(), 1);
+    EXPECT_FALSE(log.names().contains(PDFView_URLDidChange));
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+
+    // Written, the chosen file is the document's, and holds the square.
+    const QString elsewhere = dir->filePath("copy-elsewhere.pdf");
+    ASSERT_TRUE(document->saveAs(QUrl::fromLocalFile(elsewhere)));
+    ASSERT_TRUE(waitUntilIdle(*service));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(elsewhere));
+    EXPECT_EQ(document->title(), "copy-elsewhere");
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    EXPECT_TRUE(log.names().contains(PDFView_URLDidChange));
+    QString check;
+    EXPECT_TRUE(qpdfChecksClean(elsewhere, &check)) << check.toStdString();
+    QString json;
+    ASSERT_EQ(zvtest::runTool("qpdf", {"--json", elsewhere}, &json), 0);
+    EXPECT_EQ(json.count(QStringLiteral("\"/Subtype\": \"/Square\"")), 1);
+}
+
 // A document that cannot give its data keeps the reason it gave to the alert: a locked file is
 // not called damaged, and it is left as it was.
 TEST_F(SavingServiceTest, ADocumentStillLockedFailsAsLockedNotAsDamaged)

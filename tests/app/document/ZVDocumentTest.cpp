@@ -332,32 +332,40 @@ TEST(DocumentSaving, HandsTheDocumentToTheSaver)
     EXPECT_EQ(document->xattrItemsToSave(), items);
 }
 
-TEST(DocumentSaving, SaveAsQueuesTheNewFileAndThenAnnouncesIt)
+TEST(DocumentSaving, SaveAsHandsTheNewFileOverAndKeepsItsOwnUntilThatIsWritten)
 {
+    // The saver makes the new file the document's once it has written it; until then the
+    // document, its title and its views stay with the file they have.
     auto dir = makeTempDir();
     const QUrl target = QUrl::fromLocalFile(dir->filePath("renamed.pdf"));
-    for (const bool shownByView : {true, false}) {
-        FakeView view;
-        NotificationLog log;
-        RecordingSaver saver;
-        std::vector<size_t> logSizeAtHandOver;
-        saver.onHandOver = [&](const RecordingSaver::Task&) { logSizeAtHandOver.push_back(log.entries.size()); };
-        auto document = ZVDocument::documentWithURL(copyURL("text.pdf", *dir), shownByView ? &view : nullptr);
-        ASSERT_TRUE(document);
-        document->setNumberOfPageChanges(1);
-        log.clear();
+    FakeView view;
+    NotificationLog log;
+    RecordingSaver saver;
+    auto document = ZVDocument::documentWithURL(copyURL("text.pdf", *dir), &view);
+    ASSERT_TRUE(document);
+    const QUrl own = document->fileURL();
+    document->setNumberOfPageChanges(1);
+    log.clear();
 
-        EXPECT_TRUE(document->saveAs(target));
-        EXPECT_EQ(document->fileURL(), target);
-        EXPECT_EQ(document->title(), "renamed");
-        ASSERT_EQ(saver.tasks.size(), 1u);
-        EXPECT_EQ(saver.tasks[0].url, target);
-        ASSERT_EQ(log.names(),
-                  (QStringList{PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange}));
-        EXPECT_EQ(logSizeAtHandOver[0], 2u) << "announced after the save was queued";
-        EXPECT_EQ(log.entries.back().object, shownByView ? &view : nullptr);
-        EXPECT_TRUE(log.entries.back().userInfo.isEmpty());
+    EXPECT_TRUE(document->saveAs(target));
+    EXPECT_EQ(document->fileURL(), own);
+    EXPECT_EQ(document->title(), "text");
+    ASSERT_EQ(saver.tasks.size(), 1u);
+    EXPECT_EQ(saver.tasks[0].url, target);
+    EXPECT_TRUE(saver.tasks[0].intoAnotherFile);
+    EXPECT_EQ(saver.tasks[0].numberOfChanges, 1);
+    EXPECT_FALSE(log.names().contains(PDFView_URLDidChange));
+
+    // Nothing to hand it to, or no URL: nothing is queued and nothing changes.
+    {
+        const zvtest::ScopedSaveIntoHandler noSaver(nullptr);
+        document->setNumberOfOtherChanges(1);
+        EXPECT_FALSE(document->saveAs(target));
     }
+    EXPECT_FALSE(document->saveAs(QUrl()));
+    EXPECT_EQ(document->numberOfChanges(), 1);
+    EXPECT_EQ(document->fileURL(), own);
+    EXPECT_EQ(saver.tasks.size(), 1u);
 }
 
 TEST(DocumentSaving, WhatCannotBeQueuedKeepsItsChanges)

@@ -181,11 +181,15 @@ TEST_F(PermissionFixture, ChangingTheFileDoesNotCheckAgain)
     raise([](ZVDocument& d) { d.setNumberOfAnnotationChanges(1); });
     ASSERT_TRUE(waitFor([&] { return !alerts.shown.empty(); }, 10000));
 
-    // Saved under a name in another read-only place: the flag never goes back, so no new test.
+    // Saved as a file in another read-only place (the file the saver gives the document once it
+    // is written), and changed again: the flag never goes back, so no new test.
     const QString lockedFolder = dir->filePath("locked");
     ASSERT_TRUE(QDir().mkpath(lockedFolder));
     ASSERT_TRUE(QFile::setPermissions(lockedFolder, kReadOnlyFolder));
-    raise([&](ZVDocument& d) { EXPECT_TRUE(d.saveAs(QUrl::fromLocalFile(lockedFolder + "/copy.pdf"))); });
+    raise([&](ZVDocument& d) {
+        d.setFileURL(QUrl::fromLocalFile(lockedFolder + "/copy.pdf"));
+        d.setNumberOfAnnotationChanges(2);
+    });
     QFile::setPermissions(lockedFolder, kWritableFolder);
     QTest::qWait(kQuietMs);
     EXPECT_EQ(alerts.shown.size(), 1u);
@@ -204,9 +208,9 @@ TEST_F(PermissionFixture, AlertNamesTheFileAsItWasAtTheTest)
     expectPermissionAlert(alerts.shown[0], path);
 }
 
-// An untitled document has nothing to check until it gets a file; Save As gives it one before
-// the save is queued, so the reset of the counters by the queued save tests the new file.
-TEST(UntitledDocument, ChecksTheFileItIsSavedAs)
+// An untitled document has nothing to check until it gets a file, which Save As gives it only once
+// the file is written there: a folder it cannot write into is told by the save's own failure.
+TEST(UntitledDocument, SavedAsGetsNoFileAndNoCheckBeforeTheFileIsWritten)
 {
     auto dir = makeTempDir();
     const QString locked = dir->filePath("locked");
@@ -230,12 +234,13 @@ TEST(UntitledDocument, ChecksTheFileItIsSavedAs)
         AsOrdinaryUser user;
         EXPECT_TRUE(document->saveAs(QUrl::fromLocalFile(target)));
     }
-    EXPECT_TRUE(document->hasCheckedWritePermission());
-    ASSERT_TRUE(waitFor([&] { return !alerts.shown.empty(); }, 10000));
+    QTest::qWait(kQuietMs);
     QFile::setPermissions(locked, kWritableFolder);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    expectPermissionAlert(alerts.shown[0], target);
+    EXPECT_TRUE(document->fileURL().isEmpty());
+    EXPECT_FALSE(document->hasCheckedWritePermission());
+    EXPECT_TRUE(alerts.shown.empty());
     ASSERT_EQ(saver.tasks.size(), 1u);
+    EXPECT_EQ(saver.tasks[0].url, QUrl::fromLocalFile(target));
     EXPECT_EQ(saver.tasks[0].numberOfChanges, 3);
 }
 

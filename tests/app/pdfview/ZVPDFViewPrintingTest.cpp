@@ -1,6 +1,7 @@
 #include "OverlayTestSupport.h"
 
 #include "annotations/ZVAnnotationClasses.h"
+#include "document/PDFSavingService.h"
 #include "pdfview/ZVPrintPresenter.h"
 
 #include "foundation/UndoManager.h"
@@ -406,6 +407,64 @@ TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
     view.printWithAnnotations(true);
     EXPECT_TRUE(presenter.lastSucceeded);
     EXPECT_EQ(pagesOf(shown.dir.filePath("printed.pdf")), 4);
+}
+
+TEST(ZVPDFViewPrinting, PrintingFollowsTheFileSavedAsAndNeverGoesOntoAnOpenDocumentsFile)
+{
+    // Saved as another file, the document is that file: the print is offered beside it, and
+    // printing onto it, or onto the file another open document shows, is refused through any
+    // path that leads there. The file it was saved away from is no document's any more.
+    PDFSavingService& saver = PDFSavingService::shared();
+    saver.installAsSaveHandler();
+    ShownCopy shown("text.pdf");
+    ShownCopy other("text.pdf");
+    ZVPDFView& view = *shown.view;
+    addRedSquare(view, 0);
+    const QString second = shown.dir.filePath("second.pdf");
+    ASSERT_TRUE(view.zvDocument()->saveAs(QUrl::fromLocalFile(second)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saver.numberOfTasks() == 0; }, 20000));
+    ASSERT_EQ(view.zvDocument()->fileURL(), QUrl::fromLocalFile(second));
+    const QByteArray saved = zvtest::fileBytes(second);
+    const QByteArray otherBefore = zvtest::fileBytes(other.path);
+    const QString link = shown.dir.filePath("link to second.pdf");
+    ASSERT_TRUE(QFile::link(second, link));
+    const QString otherLink = shown.dir.filePath("link to other.pdf");
+    ASSERT_TRUE(QFile::link(other.path, otherLink));
+
+    const struct {
+        const char* name;
+        QString output;
+        const char* reason;
+    } refused[] = {
+        {"the file saved as", second, "the document itself"},
+        {"a link to it", link, "the document itself"},
+        {"another open document's file", other.path, "the open document"},
+        {"a link to that", otherLink, "the open document"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrintPresenter presenter(c.output);
+        zvpdfviewtest::RecordingPresenter alerts;
+        view.printWithAnnotations(true);
+        zvtest::drainEvents();
+        EXPECT_EQ(presenter.offeredOutputFile, shown.dir.filePath("second (printed).pdf"));
+        EXPECT_EQ(presenter.jobs, 0);
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_TRUE(alerts.alerts[0].informativeText.contains(QLatin1String(c.reason)))
+            << alerts.alerts[0].informativeText.toStdString();
+    }
+    EXPECT_EQ(zvtest::fileBytes(second), saved);
+    EXPECT_EQ(zvtest::fileBytes(other.path), otherBefore);
+    QString text;
+    zvtest::runTool("pdftotext", {second, "-"}, &text);
+    EXPECT_TRUE(text.contains("Zelvado fixture page 3")) << text.toStdString();
+
+    ScriptedPrintPresenter presenter(shown.path);
+    zvpdfviewtest::RecordingPresenter alerts;
+    view.printWithAnnotations(true);
+    EXPECT_TRUE(presenter.lastSucceeded);
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_EQ(pagesOf(shown.path), 4);
 }
 
 TEST(ZVPDFViewPrinting, PrintToFileOffersAFileOfItsOwnBesideTheDocument)

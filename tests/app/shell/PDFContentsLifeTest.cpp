@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -357,17 +358,27 @@ TEST_F(PDFContentsLifeTest, AClosedTabsChangedDocumentIsSavedIntoItsFile)
     EXPECT_EQ(squares, 1);
 }
 
-TEST_F(PDFContentsLifeTest, ADocumentSavedIntoAnotherFileTakesTheTabsFileAndTooltipAtOnce)
+TEST_F(PDFContentsLifeTest, SaveAsGivesTheTabTheNewFileOnlyOnceItIsWritten)
 {
-    // saveInto is how Save As goes after another program rewrote the file: the other program's
-    // file stays, and the document becomes the new file's once that is written.
+    // File > Save As...: the tab takes the new file's name, path and tooltip once the file is
+    // there; a save that writes nothing (here below a regular file, which not even root can make)
+    // leaves the tab with its own file, still changed, and the next Save goes into that.
     PDFSavingService& service = PDFSavingService::shared();
     service.installAsSaveHandler();
-    const bool intoAnotherFile[] = {false, true};
-    for (const bool into : intoAnotherFile) {
-        SCOPED_TRACE(into ? "saveInto" : "saveAs");
+    const QString blocker = QFileInfo(fixtureCopy(QStringLiteral("text.pdf"), QStringLiteral("blocker")).toLocalFile())
+                                .absoluteFilePath();
+    const struct {
+        const char* name;
+        QString chosen;
+        bool written;
+    } cases[] = {
+        {"written", folder() + QStringLiteral("/written copy.pdf"), true},
+        {"writes nothing", blocker + QStringLiteral("/copy-elsewhere.pdf"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         PDFWindowController* window = newWindow();
-        const QString stem = into ? QStringLiteral("into") : QStringLiteral("as");
+        const QString stem = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
         const QUrl url = fixtureCopy(QStringLiteral("text.pdf"), stem + QStringLiteral(".pdf"));
         PDFContents* contents = window->openPDFDocumentWithURL(url, true, true);
         ZVPDFView* view = contents->primaryPDFView();
@@ -376,16 +387,34 @@ TEST_F(PDFContentsLifeTest, ADocumentSavedIntoAnotherFileTakesTheTabsFileAndTool
         view->annotationsChangedOnPage(page);
         auto* tabBar = window->window()->findChild<QTabBar*>();
         ASSERT_TRUE(tabBar);
+        const QString ownTooltip = tabBar->tabToolTip(0);
+        const QByteArray ownBytes = zvtest::fileBytes(url.toLocalFile());
 
-        const QString copy = folder() + QLatin1Char('/') + stem + QStringLiteral(" copy.pdf");
-        const auto document = view->zvDocument();
-        ASSERT_TRUE(into ? document->saveInto(QUrl::fromLocalFile(copy)) : document->saveAs(QUrl::fromLocalFile(copy)));
+        ScriptedPanels panels;
+        ScriptedAlerts alerts;
+        panels.answers.push_back(QUrl::fromLocalFile(c.chosen));
+        window->PDF_saveDocumentAs();
+        ASSERT_EQ(panels.saveRequests.size(), 1u);
         ASSERT_TRUE(QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 20000));
-        ASSERT_TRUE(QFile::exists(copy));
+        drainEvents();
 
-        EXPECT_EQ(contents->title(), stem + QStringLiteral(" copy"));
-        EXPECT_TRUE(tabURLMatches(contents->url(), QUrl::fromLocalFile(copy))) << qPrintable(contents->url());
-        EXPECT_EQ(tabBar->tabToolTip(0), stem + QStringLiteral(" copy\n") + copy);
+        const QString shownAs = c.written ? QStringLiteral("written copy") : stem;
+        const QString file = c.written ? c.chosen : url.toLocalFile();
+        EXPECT_EQ(QFile::exists(c.chosen), c.written);
+        EXPECT_EQ(alerts.shown.size(), c.written ? 0u : 1u);
+        // A tab whose changes are not in its file says so.
+        EXPECT_EQ(contents->title(), (c.written ? QString() : QStringLiteral("* ")) + shownAs);
+        EXPECT_TRUE(tabURLMatches(contents->url(), QUrl::fromLocalFile(file))) << qPrintable(contents->url());
+        EXPECT_EQ(tabBar->tabToolTip(0), c.written ? shownAs + QLatin1Char('\n') + file : ownTooltip);
+        EXPECT_EQ(view->zvDocument()->numberOfChanges() > 0, !c.written);
+        if (!c.written) {
+            EXPECT_EQ(zvtest::fileBytes(url.toLocalFile()), ownBytes);
+            // Save goes into the tab's own file.
+            window->PDF_saveDocument();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return service.numberOfTasks() == 0; }, 20000));
+            EXPECT_NE(zvtest::fileBytes(url.toLocalFile()), ownBytes);
+            EXPECT_EQ(view->zvDocument()->numberOfChanges(), 0);
+        }
         closeAllWindows();
     }
 }

@@ -20,11 +20,10 @@ RecordingSaver::RecordingSaver(Mode mode)
     , m_handler([this](const std::shared_ptr<ZVDocument>& document) {
         return take(document, document->fileURL(), false);
     })
+    , m_intoHandler([this](const std::shared_ptr<ZVDocument>& document, const QUrl& url) {
+        return take(document, url, true);
+    })
 {
-    if (mode == Mode::takesEverySave)
-        m_intoHandler.emplace([this](const std::shared_ptr<ZVDocument>& document, const QUrl& url) {
-            return take(document, url, true);
-        });
 }
 
 bool RecordingSaver::take(const std::shared_ptr<ZVDocument>& document, const QUrl& url, bool intoAnotherFile)

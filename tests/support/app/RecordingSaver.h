@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,19 +29,19 @@ private:
 };
 
 // The handler of saves into the document's own file, and that of saves into another one
-// (ZVDocument::saveInto).
+// (ZVDocument::saveAs).
 using ScopedSaveHandler = ScopedHandler<ZVDocument::SaveHandler, &ZVDocument::setSaveHandler>;
 using ScopedSaveIntoHandler = ScopedHandler<ZVDocument::SaveIntoHandler, &ZVDocument::setSaveIntoHandler>;
 
 // Stands in for the saving service for as long as it lives: remembers each document handed over
-// for saving, with its file and change count at that moment, instead of writing it, and takes its
+// for saving (by save() or saveAs()), with its file and change count at that moment, instead of writing it, and takes its
 // change count over (sets it to 0) as a queued save does.
 class RecordingSaver {
 public:
     enum class Mode {
         // As a queued save does: a document without a file is refused.
         likeTheService,
-        // Every document is taken, saves into another file too. The real service is made first,
+        // Every document is taken, one without a file too. The real service is made first,
         // so that it cannot put itself in this one's place when something first asks it (views
         // ask it for documents still being saved).
         takesEverySave,
@@ -53,7 +52,7 @@ public:
         std::shared_ptr<ZVDocument> document;
         QUrl url;
         qint64 numberOfChanges = 0;
-        // Handed over by saveInto(): the service does not compare its target with the document's
+        // Handed over by saveAs(): the service does not compare its target with the document's
         // own file.
         bool intoAnotherFile = false;
     };
@@ -66,7 +65,7 @@ private:
 
     Mode m_mode;
     ScopedSaveHandler m_handler;
-    std::optional<ScopedSaveIntoHandler> m_intoHandler;
+    ScopedSaveIntoHandler m_intoHandler;
 };
 
 } // namespace zvtest
