@@ -2,6 +2,7 @@
 """Printing to a PDF file through the print dialog, with and without the annotations."""
 
 import os
+import re
 import subprocess
 
 import handmade_pdfs
@@ -36,6 +37,25 @@ def print_to_file(session, command, output):
             return False
         return subprocess.run(["qpdf", "--check", output], capture_output=True).returncode == 0
     session.wait_until(whole, "no whole printed file at %s" % output)
+
+
+def print_refused(session, dialog, field, path, title, reason=None):
+    """Puts `path`, a file that is there, into the print dialog's output field, presses Print and
+    confirms the replacement: the program refuses, with an alert naming the document `title` (and
+    saying `reason`, a regular expression, where given), which is answered."""
+    # Put in as a dictation tool does: typed, the name of a file that is there opens the field's
+    # list of completions, which would take the click meant for Print.
+    field.queryEditableText().setTextContents(path)
+    session.wait_until(lambda: session.text(field) == path, lambda: "output file reads '%s'" % session.text(field))
+    session.click(session.wait_for("Print", "push button", root=dialog))
+    session.click(session.wait_for("Yes", "push button"))
+    alert = session.wait_for(role="alert")
+    session.wait_for('"%s" could not be printed.' % title, root=alert)
+    if reason:
+        session.wait_for(re.compile(reason), root=alert)
+    session.screenshot(session.journey + "-refused")
+    session.click(session.wait_for("OK", "push button", root=alert))
+    session.wait_gone(role="alert")
 
 
 def red_pixels(path, page):
@@ -124,17 +144,7 @@ def journey_print_to_file_offers_a_file_of_its_own_and_never_the_document(sessio
     dialog = session.wait_for("Print", "dialog")
     choose_file_printer(session, dialog)
     field = session.wait_for("Output file:", "text", root=dialog)
-    # Put in as a dictation tool does: typed, the name of a file that is there opens the field's
-    # list of completions, which would take the click meant for Print.
-    field.queryEditableText().setTextContents(path)
-    session.wait_until(lambda: session.text(field) == path, lambda: "output file reads '%s'" % session.text(field))
-    session.click(session.wait_for("Print", "push button", root=dialog))
-    session.click(session.wait_for("Yes", "push button"))
-    alert = session.wait_for(role="alert")
-    session.wait_for('"annotated" could not be printed.', root=alert)
-    session.screenshot(session.journey + "-refused")
-    session.click(session.wait_for("OK", "push button", root=alert))
-    session.wait_gone(role="alert")
+    print_refused(session, dialog, field, path, "annotated")
     if open(path, "rb").read() != original:
         zv.fail("the document's file was printed over")
 

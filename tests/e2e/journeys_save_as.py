@@ -43,18 +43,8 @@ def journey_print_after_save_as_follows_the_file_saved_as(session):
                        lambda: "the dialog offers '%s', not '%s'" % (session.text(field), offered))
 
     # second.pdf put in and its replacement confirmed: the program refuses, as for any document's
-    # own file. (Put in as a dictation tool does: typed, the name of a file that is there opens
-    # the field's completions, which would take the click meant for Print.)
-    field.queryEditableText().setTextContents(second)
-    session.wait_until(lambda: session.text(field) == second, lambda: "output file reads '%s'" % session.text(field))
-    session.click(session.wait_for("Print", "push button", root=dialog))
-    session.click(session.wait_for("Yes", "push button"))
-    alert = session.wait_for(role="alert")
-    session.wait_for('"second" could not be printed.', root=alert)
-    session.wait_for(re.compile("is the document itself"), root=alert)
-    session.screenshot(session.journey + "-refused")
-    session.click(session.wait_for("OK", "push button", root=alert))
-    session.wait_gone(role="alert")
+    # own file.
+    journeys_print.print_refused(session, dialog, field, second, "second", "is the document itself")
 
     if open(second, "rb").read() != saved:
         zv.fail("second.pdf, the document's file, was printed over")
