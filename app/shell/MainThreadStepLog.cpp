@@ -58,6 +58,8 @@ bool StepLoggingApplication::notify(QObject* receiver, QEvent* event)
         return handled;
     }
     const int type = int(event->type());
+    // Asked before: handling the event may delete the receiver (a deferred delete).
+    const char* receiverClass = receiver->metaObject()->className();
     const double start = clockMs(CLOCK_MONOTONIC);
     const double cpuStart = clockMs(CLOCK_THREAD_CPUTIME_ID);
     ++m_depth;
@@ -66,8 +68,7 @@ bool StepLoggingApplication::notify(QObject* receiver, QEvent* event)
     const double wall = clockMs(CLOCK_MONOTONIC) - start;
     if (wall >= 1.0) {
         const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-        // The receiver may be gone by now (a deferred delete); its class is not asked for.
-        std::fprintf(m_log, "step %.3f %.3f %.3f %d\n", start, wall, cpu, type);
+        std::fprintf(m_log, "step %.3f %.3f %.3f %d %s\n", start, wall, cpu, type, receiverClass);
         std::fflush(m_log);
     }
     return handled;

@@ -7,7 +7,7 @@
 
 // The application object when ZV_MAIN_THREAD_LOG names a file: every event the main thread
 // handles that takes a millisecond or more is written there with its start on the monotonic
-// clock, its wall and CPU time and its event type, and so are the moments a document is shown,
+// clock, its wall and CPU time, its event type and the class of its receiver, and so are the moments a document is shown,
 // its pages are all laid out, a search ends and a paste of pages ends. The scale benchmark reads it to find the
 // longest step of each phase. Without the variable the plain application object is made, at
 // no cost.

@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -61,8 +62,9 @@ void PDFSearchResultsModel::reload()
     m_snippets.clear();
     m_wanted.clear();
     m_requested.clear();
-    m_rowCount = searcherRowCount();
-    m_pendingEnd = m_rowCount;
+    m_listLimit = m_rowsListedAtFirst;
+    m_pendingEnd = searcherRowCount();
+    m_rowCount = std::min(m_pendingEnd, m_listLimit);
     endResetModel();
 }
 
@@ -83,12 +85,37 @@ void PDFSearchResultsModel::appendRows(int first, int end)
 void PDFSearchResultsModel::flushRows()
 {
     m_appendTimer.stop();
-    const int end = std::min(m_pendingEnd, searcherRowCount());
+    const int end = std::min({m_pendingEnd, searcherRowCount(), m_listLimit});
     if (end <= m_rowCount)
         return;
     beginInsertRows(QModelIndex(), m_rowCount, end - 1);
     m_rowCount = end;
     endInsertRows();
+}
+
+bool PDFSearchResultsModel::holdsRowsBack() const
+{
+    return m_rowCount >= m_listLimit && std::min(m_pendingEnd, searcherRowCount()) > m_rowCount;
+}
+
+void PDFSearchResultsModel::listMoreRows()
+{
+    if (!holdsRowsBack())
+        return;
+    m_listLimit = int(std::min<qint64>(std::numeric_limits<int>::max(), 2 * qint64(m_listLimit)));
+    flushRows();
+}
+
+QModelIndex PDFSearchResultsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    return !parent.isValid() && column == 0 && row >= 0 && row < m_rowCount ? createIndex(row, 0) : QModelIndex();
+}
+
+Qt::ItemFlags PDFSearchResultsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= m_rowCount)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 const PDFViewSearchRow* PDFSearchResultsModel::rowAt(int row) const

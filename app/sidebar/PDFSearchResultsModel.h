@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,13 @@
 //
 // A search can find tens of thousands of matches while the list is in use, so the list never
 // waits for them: new rows go into the list in a few large steps (the first batch at once, so
-// its first match can be selected, later ones together at most every `appendInterval` ms),
+// its first match can be selected, later ones together at most every `appendInterval` ms). Each
+// step makes the list lay every one of its rows out again (Qt's tree view knows no other way for
+// rows added at its top level), some 200 ms at the 900,000 rows of a common word in a book of
+// 48,000 pages: the list holds the first `rowsListedAtFirst` rows, and more (each time at most
+// twice as many) as its owner asks for them: when the list is scrolled to its end, taken there by
+// the End key or stepped past by the next match. (Not through Qt's fetchMore, which the tree view
+// asks for at every layout.)
 // and a snippet is made on a worker thread when its row is first asked for (reading a page's
 // text takes the document's lock, which the search itself holds while it reads pages). Until
 // it arrives the row shows no text; then the row is announced as changed. Only the snippets of
@@ -29,6 +36,8 @@ class PDFSearchResultsModel : public QAbstractListModel {
 public:
     enum Role { keywordRole = Qt::UserRole + 0x5E01 };
     static constexpr int appendInterval = 100;
+    // The rows listed before the list is scrolled to its end.
+    static constexpr int rowsListedAtFirst = 20000;
 
     explicit PDFSearchResultsModel(QObject* parent = nullptr);
     ~PDFSearchResultsModel() override;
@@ -42,8 +51,11 @@ public:
     // listed or waiting reloads the whole list. The first rows of a list go in at once, later
     // ones with the next step.
     void appendRows(int first, int end);
-    // Puts the rows waiting into the list now.
+    // Puts the rows waiting into the list now, as many as it holds.
     void flushRows();
+    // How many rows the list holds before it is scrolled to its end, from the next search on
+    // (rowsListedAtFirst unless set).
+    void setRowsListedAtFirst(int rows) { m_rowsListedAtFirst = std::max(1, rows); }
 
     const PDFViewSearchRow* rowAt(int row) const;
     bool isGroupRow(int row) const;
@@ -52,7 +64,15 @@ public:
     bool hasSnippet(int row) const { return m_snippets.contains(row); }
     PDFSearchSnippet snippetAt(int row) const { return m_snippets.value(row); }
 
+    // Whether rows were found beyond those the list holds (see above), and listing more of them.
+    bool holdsRowsBack() const;
+    void listMoreRows();
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Asked for every row each time the list lays its rows out: answered from the row count
+    // alone, without the base class's round of virtual calls.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // The one column's name, "Match", which assistive technology reads for the column.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -69,6 +89,9 @@ private:
     int m_rowCount = 0;
     // The end of the rows the searcher announced, listed or not.
     int m_pendingEnd = 0;
+    // How many rows the list holds at most; raised as it is scrolled to its end.
+    int m_rowsListedAtFirst = rowsListedAtFirst;
+    int m_listLimit = rowsListedAtFirst;
     QTimer m_appendTimer;
     mutable QHash<int, PDFSearchSnippet> m_snippets;
     // Rows whose snippet is wanted and not being made yet, and whether a job runs.

@@ -22,8 +22,10 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
@@ -161,11 +163,28 @@ QWidget* PDFSearchSidebarController::view()
     });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PDFSearchSidebarController::tableViewSelectionDidChange);
+    // A long list holds rows back until it is scrolled to its end, or taken there by End, which
+    // goes to the last match there is.
+    QScrollBar* scrollBar = m_tableView->verticalScrollBar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this, scrollBar](int value) {
+        if (value == scrollBar->maximum())
+            m_model->listMoreRows();
+    });
+    m_tableView->installEventFilter(this);
     column->addWidget(m_tableView, 1);
 
     m_view = view;
     viewDidLoad();
     return m_view;
+}
+
+bool PDFSearchSidebarController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tableView && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_End)
+        while (m_model->holdsRowsBack())
+            m_model->listMoreRows();
+    return QObject::eventFilter(watched, event);
 }
 
 void PDFSearchSidebarController::viewDidLoad()
@@ -366,6 +385,9 @@ void PDFSearchSidebarController::updateButtons()
 void PDFSearchSidebarController::selectResultRow(int row)
 {
     PDFViewSearcher* current = m_model->searcher();
+    // A row the list holds back (it lists more as it is scrolled to its end) is listed first.
+    while (row >= m_model->rowCount() && m_model->holdsRowsBack())
+        m_model->listMoreRows();
     if (!current || current->realMatchedCount() <= 0 || row < 0 || row == m_tableView->selectedRow()
         || row >= m_model->rowCount())
         return;
@@ -411,9 +433,12 @@ void PDFSearchSidebarController::selectNextMatch()
 {
     if (!m_tableView)
         return;
-    // Stepping past the rows listed reaches those the search has found since.
+    // Stepping past the rows listed reaches those the search has found since, and those the
+    // list holds back until it is scrolled to its end.
     if (nextMatchRow() < 0)
         m_model->flushRows();
+    if (nextMatchRow() < 0)
+        m_model->listMoreRows();
     moveSelection(nextMatchRow());
 }
 

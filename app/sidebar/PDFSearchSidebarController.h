@@ -66,6 +66,10 @@ public:
     // Clears the tab's query: both searchers forget their results and the sidebar goes.
     void stop();
 
+protected:
+    // End in the list lists the rows it holds back first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void viewDidLoad();
     void resetObservers();

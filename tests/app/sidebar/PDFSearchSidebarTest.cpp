@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <QLabel>
@@ -355,6 +356,44 @@ TEST_F(PDFSearchSidebarTest, ManyBatchesOfResultsGoIntoTheListInAFewSteps)
     EXPECT_EQ(model()->rowCount(), int(contents->primarySearcher()->matchedItems()->size()));
     // The first batch at once (its first match is selected), the rest in steps of their own.
     EXPECT_LT(inserts.count(), batches / 2) << batches << " batches";
+}
+
+TEST_F(PDFSearchSidebarTest, ALongListHoldsItsFirstRowsAndListsMoreAtItsEnd)
+{
+    // Every step of the list lays all its rows out again: a long list holds its first rows, also
+    // through the list's own layouts, and lists more when it is scrolled to its end, stepped past
+    // by the next match, or taken to its end by End, which reaches the last match there is.
+    openTab(copyOf(zvtest::fixturePath(QStringLiteral("search.pdf")), QStringLiteral("long.pdf")));
+    // The list is made as the search begins; it reads the rows afresh to hold 40 at first.
+    contents->setQueryString(QStringLiteral("the"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller() && model(); }, 5000));
+    model()->setRowsListedAtFirst(40);
+    model()->reload();
+    PDFViewSearcher* searcher = contents->primarySearcher();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !searcher->isSearching() && !controller()->title().endsWith(QStringLiteral("...")); }, 20000));
+    const int found = int(searcher->matchedItems()->size());
+    ASSERT_GT(found, 160);
+    table()->doItemsLayout();
+    EXPECT_EQ(model()->rowCount(), 40);
+    ASSERT_TRUE(model()->holdsRowsBack());
+
+    QScrollBar* bar = table()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is not longer than its view";
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->rowCount() == 80; }, 5000)) << model()->rowCount();
+
+    const int lastListed = model()->isGroupRow(79) ? 78 : 79;
+    table()->selectRowIndexes({lastListed}, false);
+    controller()->selectNextMatch();
+    EXPECT_GT(model()->rowCount(), 80);
+    EXPECT_GT(table()->selectedRow(), lastListed);
+
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_End);
+    EXPECT_EQ(model()->rowCount(), found);
+    EXPECT_EQ(table()->selectedRow(), found - 1);
+    EXPECT_FALSE(model()->holdsRowsBack());
 }
 
 // ---- The list on a real tab -----------------------------------------------------------------
