@@ -426,7 +426,7 @@ QByteArray compacted(QByteArray bytes, const QByteArray& password, bool packHere
 // as MuPDF does: only inside a try.
 void typeAsPage(fz_context* c, pdf_obj* page)
 {
-    if (pdf_is_dict(c, page) && !pdf_is_stream(c, page) && !isPageDictionary(c, page))
+    if (isMistypedPage(c, page))
         pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
 }
 

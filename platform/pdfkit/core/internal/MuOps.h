@@ -96,6 +96,15 @@ int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 // Whether `obj` is a page dictionary (/Type /Page). Throws as MuPDF does where `obj` is a
 // reference whose object cannot be read: only inside fz_try.
 bool isPageDictionary(fz_context* ctx, pdf_obj* obj);
+// Whether `obj` is a dictionary of another kind than a page (a font, an image, an annotation, a
+// catalog...), by its type, subtype or what only those kinds hold. Throws as isPageDictionary does.
+bool isOfAnotherKindThanPage(fz_context* ctx, pdf_obj* obj);
+// Whether `obj`, standing where the page tree holds a page, is a page whose /Type a damage
+// changed (a flipped bit makes /Type /Page read /Qage), to be typed a page again: a dictionary
+// that is no stream, no node, names no other kind (a font, an image, an annotation a broken tree
+// lists among its kids stays what it is) and holds what only a page holds. Throws as
+// isPageDictionary does.
+bool isMistypedPage(fz_context* ctx, pdf_obj* obj);
 // The object number of a page as the page tree gives it: a reference, or the dictionary one
 // resolved to (0 for a direct object).
 int objectNumberOf(fz_context* ctx, pdf_obj* page);

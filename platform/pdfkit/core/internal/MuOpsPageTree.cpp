@@ -43,6 +43,39 @@ bool isPageDictionary(fz_context* ctx, pdf_obj* obj)
     return pdf_is_dict(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
 }
 
+bool isOfAnotherKindThanPage(fz_context* ctx, pdf_obj* obj)
+{
+    if (!pdf_is_dict(ctx, obj) || isPageDictionary(ctx, obj))
+        return false;
+    if (pdf_is_stream(ctx, obj))
+        return true;
+    for (pdf_obj* key : {PDF_NAME(Subtype), PDF_NAME(BaseFont), PDF_NAME(S), PDF_NAME(FontName)})
+        if (pdf_dict_get(ctx, obj, key))
+            return true;
+    pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+    for (pdf_obj* other : {PDF_NAME(Catalog), PDF_NAME(Font), PDF_NAME(FontDescriptor), PDF_NAME(XObject),
+                           PDF_NAME(Annot), PDF_NAME(ExtGState), PDF_NAME(Pattern), PDF_NAME(Outlines),
+                           PDF_NAME(Action), PDF_NAME(Encoding), PDF_NAME(Filespec), PDF_NAME(Metadata),
+                           PDF_NAME(ObjStm), PDF_NAME(XRef), PDF_NAME(Sig), PDF_NAME(EmbeddedFile), PDF_NAME(Group),
+                           PDF_NAME(Mask), PDF_NAME(OCG)})
+        if (pdf_name_eq(ctx, type, other))
+            return true;
+    return false;
+}
+
+bool isMistypedPage(fz_context* ctx, pdf_obj* obj)
+{
+    if (!pdf_is_dict(ctx, obj) || isPageDictionary(ctx, obj) || isOfAnotherKindThanPage(ctx, obj)
+        || pdf_dict_get(ctx, obj, PDF_NAME(Kids))
+        || pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Pages)))
+        return false;
+    for (pdf_obj* key : {PDF_NAME(Contents), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Resources),
+                         PDF_NAME(Parent)})
+        if (pdf_dict_get(ctx, obj, key))
+            return true;
+    return false;
+}
+
 int objectNumberOf(fz_context* ctx, pdf_obj* page)
 {
     return pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);

@@ -246,7 +246,7 @@ private:
         return tryMu(m_ctx, [&] {
             if (!pdf_is_dict(m_ctx, page))
                 return;
-            if (!isPageDictionary(m_ctx, page))
+            if (isMistypedPage(m_ctx, page))
                 pdf_dict_put(m_ctx, page, PDF_NAME(Type), PDF_NAME(Page));
             pdf_obj* contents = pdf_dict_get(m_ctx, page, PDF_NAME(Contents));
             if (!contents || pdf_is_stream(m_ctx, contents))

@@ -45,8 +45,13 @@ long long countAndSettle(fz_context* ctx, pdf_obj* node, int depth)
         pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
         for (int i = 0, n = pdf_array_len(ctx, kids); i < n && pages < INT_MAX; ++i) {
             pdf_obj* kid = pdf_array_get(ctx, kids, i);
-            // Anything else takes a place, as MuPDF's lookup counts it (a page that cannot load).
-            pages += isNode(ctx, kid) ? countAndSettle(ctx, kid, depth + 1) : 1;
+            // Anything else but an object of another kind (a font a damaged tree lists among its
+            // kids, which every reader passes over where its node's count does) takes a place, as
+            // MuPDF's lookup counts it (a page that cannot load).
+            if (isNode(ctx, kid))
+                pages += countAndSettle(ctx, kid, depth + 1);
+            else if (!isOfAnotherKindThanPage(ctx, kid))
+                ++pages;
         }
         if (pages > INT_MAX)
             pages = INT_MAX;
