@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,13 @@ size_t drawing(const PDFAnnotation& annotation, const PDFPage& page)
     return qHashBits(image.constBits(), size_t(image.sizeInBytes()));
 }
 
+// A place as whole points. A damaged file's bounds may lie far beyond what a QRect holds.
+QString placeText(const QRectF& r)
+{
+    auto n = [](qreal v) { return QString::number(v, 'f', 0); };
+    return QStringLiteral("%1,%2 %3x%4").arg(n(r.x()), n(r.y()), n(r.width()), n(r.height()));
+}
+
 // What a page's annotations are, one line each, in order: kind, place and what they draw. An
 // object a save added must not stand in for one the file lacked (a reference to a missing object
 // is nothing, before and after): a text box whose appearance named such an object would be drawn
@@ -62,16 +70,10 @@ size_t drawing(const PDFAnnotation& annotation, const PDFPage& page)
 QStringList annotationsOf(PDFPage& page)
 {
     QStringList lines;
-    for (const auto& annotation : page.annotations()) {
-        const QRect place = annotation->bounds().toRect();
-        lines << QStringLiteral("%1 %2,%3 %4x%5 drawing %6")
-                     .arg(annotation->type())
-                     .arg(place.x())
-                     .arg(place.y())
-                     .arg(place.width())
-                     .arg(place.height())
+    for (const auto& annotation : page.annotations())
+        lines << QStringLiteral("%1 %2 drawing %3")
+                     .arg(annotation->type(), placeText(annotation->bounds()))
                      .arg(drawing(*annotation, page), 0, 16);
-    }
     return lines;
 }
 
@@ -146,7 +148,48 @@ bool save(PDFDocument& document, const QString& path, QString* reason)
     return false;
 }
 
-FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOptions& options)
+// What the program reads of a page: its text, its annotations (kind, place, look) and its label.
+struct PageReading {
+    QString text;
+    QStringList annotations;
+    QString label;
+};
+
+PageReading readPage(PDFPage& page)
+{
+    return {walkPage(page), annotationsOf(page), page.label()};
+}
+
+// Page `index` of a document read afresh, once saved or as the file was: one line per fault.
+QStringList differences(int index, const PageReading& before, PageReading after)
+{
+    QStringList faults;
+    if (index == 0) {
+        const qsizetype square = after.annotations.indexOf(QRegularExpression(
+            QStringLiteral("^Square %1 .*").arg(QRegularExpression::escape(placeText(kSquareBounds)))));
+        if (square >= 0)
+            after.annotations.removeAt(square);
+    }
+    if (after.annotations != before.annotations)
+        faults << QStringLiteral("annotation-changed: page %1 showed [%2], after saving [%3]")
+                      .arg(index + 1)
+                      .arg(squeezed(before.annotations.join(QStringLiteral("; ")), 80),
+                           squeezed(after.annotations.join(QStringLiteral("; ")), 80));
+    if (after.text != before.text)
+        faults << QStringLiteral("text-lost: page %1 read \"%2\", after saving \"%3\"")
+                      .arg(index + 1)
+                      .arg(squeezed(before.text), squeezed(after.text));
+    if (after.label != before.label)
+        faults << QStringLiteral("label-changed: page %1 was labelled \"%2\", after saving \"%3\"")
+                      .arg(index + 1)
+                      .arg(squeezed(before.label), squeezed(after.label));
+    return faults;
+}
+
+// The document the input makes, opened afresh; null where it does not open.
+using Reopen = std::function<std::shared_ptr<PDFDocument>()>;
+
+FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOptions& options, const Reopen& source)
 {
     FuzzOutcome outcome;
     if (document->isLocked() && !document->unlockWithPassword(QString())) {
@@ -155,19 +198,17 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
     }
     outcome.pages = document->pageCount();
     const int walked = std::min(outcome.pages, options.maxPages);
-    std::vector<QString> texts;
-    std::vector<QStringList> annotations;
-    for (int i = 0; i < walked; ++i) {
+    // The pages a user looked at before the save: the save must keep the others as well, which
+    // the document reads for the first time (if ever) when it writes them.
+    const int shown = options.readEveryPageFirst ? walked : std::min(walked, 1);
+    for (int i = 0; i < shown; ++i) {
         auto page = document->pageAtIndex(i);
         if (!page) {
             outcome.violations
                 << QStringLiteral("page-missing: page %1 of %2 has no object").arg(i + 1).arg(outcome.pages);
-            texts.emplace_back();
-            annotations.emplace_back();
             continue;
         }
-        texts.push_back(walkPage(*page));
-        annotations.push_back(annotationsOf(*page));
+        (void)readPage(*page);
     }
     (void)document->hasOutline();
     (void)document->firstOutlineTitle();
@@ -197,13 +238,17 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
         return outcome;
     }
 
+    // The saved file against the input read afresh, every page as the program reads it.
     PDFError error;
     auto back = PDFDocument::documentWithFile(out, &error);
+    auto before = source();
+    if (before && before->isLocked())
+        before->unlockWithPassword(QString());
     if (!back) {
         outcome.violations << QStringLiteral("reopen: the saved file does not open: ") + error.message;
     } else if (back->isLocked() && !back->unlockWithPassword(QString())) {
         outcome.violations << QStringLiteral("reopen: the saved file is locked");
-    } else {
+    } else if (before) {
         if (back->pageCount() != outcome.pages)
             outcome.violations << QStringLiteral("page-count: %1 pages opened, %2 after saving")
                                       .arg(outcome.pages)
@@ -217,33 +262,16 @@ FuzzOutcome check(const std::shared_ptr<PDFDocument>& document, const FuzzOption
         }
         if (!found)
             outcome.violations << QStringLiteral("annotation-lost: the new square is not on page 1");
-        const int compared = std::min(walked, back->pageCount());
+        const int compared = std::min({walked, back->pageCount(), before->pageCount()});
         for (int i = 0; i < compared && found; ++i) {
-            auto page = back->pageAtIndex(i);
-            QStringList after = page ? annotationsOf(*page) : QStringList();
-            if (i == 0) {
-                const QRect place = kSquareBounds.toRect();
-                const qsizetype square = after.indexOf(QRegularExpression(
-                    QStringLiteral("^Square %1,%2 %3x%4.*").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
-                if (square >= 0)
-                    after.removeAt(square);
-            }
-            if (after != annotations[size_t(i)]) {
-                outcome.violations << QStringLiteral("annotation-changed: page %1 showed [%2], after saving [%3]")
-                                          .arg(i + 1)
-                                          .arg(squeezed(annotations[size_t(i)].join(QStringLiteral("; ")), 80),
-                                               squeezed(after.join(QStringLiteral("; ")), 80));
+            auto was = before->pageAtIndex(i);
+            auto now = back->pageAtIndex(i);
+            if (!was)
+                continue;
+            const QStringList faults = differences(i, readPage(*was), now ? readPage(*now) : PageReading{});
+            if (!faults.isEmpty()) {
+                outcome.violations << faults; // one page tells the fault; the rest would repeat it
                 break;
-            }
-        }
-        for (int i = 0; i < compared; ++i) {
-            auto page = back->pageAtIndex(i);
-            const QString text = page ? page->string() : QString();
-            if (text != texts[size_t(i)]) {
-                outcome.violations << QStringLiteral("text-lost: page %1 read \"%2\", after saving \"%3\"")
-                                          .arg(i + 1)
-                                          .arg(squeezed(texts[size_t(i)]), squeezed(text));
-                break; // one page tells the fault; the rest would repeat it
             }
         }
     }
@@ -264,7 +292,7 @@ FuzzOutcome fuzzCheckFile(const QString& path, const FuzzOptions& options)
         outcome.kind = outcome.violations.isEmpty() ? FuzzOutcome::Kind::notOpened : FuzzOutcome::Kind::violated;
         return outcome;
     }
-    return check(document, options);
+    return check(document, options, [path] { return PDFDocument::documentWithFile(path); });
 }
 
 FuzzOutcome fuzzCheckData(const QByteArray& data, const FuzzOptions& options)
@@ -275,7 +303,7 @@ FuzzOutcome fuzzCheckData(const QByteArray& data, const FuzzOptions& options)
         outcome.reason = document->lastError();
         return outcome;
     }
-    return check(document, options);
+    return check(document, options, [data] { return PDFDocument::documentWithData(data); });
 }
 
 QString fuzzKindName(FuzzOutcome::Kind kind)

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// One input through the PDF layer the way the program uses it: open, read every page, the
-// outline and the annotations, add a square to page 1, save with the program's own writer and
-// written-file check, open the saved file again and compare.
+// One input through the PDF layer the way the program uses it: open, read the first page (or
+// every page), the outline and the annotations, add a square to page 1, save with the program's
+// own writer and written-file check, then open the saved file and the input again and compare
+// every page: its text, its annotations (kind, place, look) and its label.
 struct FuzzOutcome {
     enum class Kind {
         notOpened,   // the layer refused the input, with a reason: fine
@@ -26,6 +27,9 @@ struct FuzzOptions {
     // /Count must not turn one input into hours of work.
     int maxPages = 200;
     QString tempDir; // where the saved copy is written; a fresh temporary folder when empty
+    // Whether every page compared is read before the save (as after a search), or only the
+    // first (as where a user looked at the first page alone).
+    bool readEveryPageFirst = false;
 };
 
 FuzzOutcome fuzzCheckFile(const QString& path, const FuzzOptions& options = {});

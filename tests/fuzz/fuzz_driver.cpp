@@ -37,14 +37,20 @@ int main(int argc, char** argv)
     FuzzOptions options;
     QStringList inputs;
     QString keepDir; // a copy of each saved file goes there, to look into a fault
+    // Which pages are read before the save: "all", "first", or either by the file's name
+    // ("alternate"), so that a run tries both on as many files.
+    QString readFirst = QStringLiteral("alternate");
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--max-pages") && i + 1 < args.size())
             options.maxPages = args[++i].toInt();
         else if (args[i] == QLatin1String("--keep-saved") && i + 1 < args.size())
             keepDir = args[++i];
+        else if (args[i] == QLatin1String("--read-first") && i + 1 < args.size())
+            readFirst = args[++i];
         else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-            printLine(QStringLiteral("usage: zv_fuzz_driver [--max-pages N] [--keep-saved DIR] FILE_OR_FOLDER..."));
+            printLine(QStringLiteral("usage: zv_fuzz_driver [--max-pages N] [--keep-saved DIR] [--read-first all|first|alternate] "
+                                     "FILE_OR_FOLDER..."));
             return 0;
         } else
             inputs << args[i];
@@ -63,6 +69,11 @@ int main(int argc, char** argv)
     options.tempDir = temp.path();
     for (const QString& file : files) {
         printLine(QStringLiteral("BEGIN\t") + file);
+        const QString name = QFileInfo(file).fileName();
+        int sum = 0;
+        for (const QChar ch : name)
+            sum += ch.unicode();
+        options.readEveryPageFirst = readFirst == QLatin1String("all") || (readFirst == QLatin1String("alternate") && sum % 2 == 0);
         const FuzzOutcome outcome = fuzzCheckFile(file, options);
         QString details = outcome.violations.join(QStringLiteral(" | "));
         if (!outcome.reason.isEmpty())

@@ -5,6 +5,7 @@
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/OpenedPages.h"
 #include "pdfkit/core/internal/PageContentUpdate.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/PageLooks.h"
@@ -78,6 +79,17 @@ struct ReadBack {
     ChangedTree changedTree;
     bool appended = false;
     bool treeDiffers = false;
+    // In: what each page of the document was in the bytes it reads, opened apart in `opened`
+    // (none where they could not be). Out, for a file written whole: the pages whose written
+    // content, or an annotation the document did not change, reaches other objects than there,
+    // to be read closer (compareOpenedPages).
+    pdf_document* opened = nullptr;
+    std::vector<OpenedPage> openedPages;
+    // Those bytes needed a repair: the document may have shown pages before its own repair lost
+    // what they were drawn with, and its texts as first read are compared as well.
+    bool openedRepaired = false;
+    std::vector<std::pair<int, int>> contentSuspects;    // page index, written page object
+    std::vector<std::pair<int, int>> annotationSuspects; // page index, written page object
 };
 
 // What the written file says of a page that reads back otherwise than the document showed it, in
@@ -426,13 +438,28 @@ struct TextToRead {
 // what the document showed of it; the first page of each fault is kept. The text of a page with
 // an object of its own is left in `texts`, to be read apart.
 void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page, int num,
-                      const ExpectedOfPages& expected, ReadBack* out, std::vector<TextToRead>* texts)
+                      const ExpectedOfPages& expected, GraphDigests* digests, ReadBack* out,
+                      std::vector<TextToRead>* texts)
 {
     const auto at = size_t(index);
     if (!isPageDictionary(c, page)) {
         if (out->notAPage < 0)
             out->notAPage = index;
         return;
+    }
+    // A page the bytes the document reads hold is compared with them: where its content reaches
+    // the same objects, its text and fonts are as they were, read or not.
+    const OpenedPage* opened =
+        at < out->openedPages.size() && out->openedPages[at].held ? &out->openedPages[at] : nullptr;
+    if (opened) {
+        if (!(digests->ofPageContent(page) == opened->content))
+            out->contentSuspects.emplace_back(index, num);
+        pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+        for (const OpenedPage::Annotation& annotation : opened->annots)
+            if (!(digests->ofAnnotation(pdf_array_get(c, annots, annotation.place)) == annotation.digest)) {
+                out->annotationSuspects.emplace_back(index, num);
+                break;
+            }
     }
     if (at >= expected.annots.size())
         return;
@@ -445,13 +472,120 @@ void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page
     // stream before it swallowed in a late repair, or one whose damaged dictionary the whole
     // file's writer and packer read otherwise than it was read for showing, and its words read
     // as other characters.
-    if (expected.texts[at] && num > 0)
+    if (opened && !out->openedRepaired) {
+        // Compared above: its text is read again only where its content reaches other objects.
+    } else if (expected.texts[at] && num > 0)
         texts->push_back({index, num, expected.texts[at]});
     else if (expected.texts[at] && out->notAPage < 0 && out->contentLost < 0 && out->textDiffers < 0
              && !(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, page), index)) == *expected.texts[at]))
         out->textDiffers = index;
     if (expected.looks[at] && out->looksDiffer < 0 && !writtenLooksAs(c, pdf_keep_obj(c, page), *expected.looks[at]))
         out->looksDiffer = index;
+}
+
+// A kept reference to object `num` of `doc` (drop it), or null.
+pdf_obj* loadedObject(fz_context* c, pdf_document* doc, int num)
+{
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    tryMu(c, [&] { obj = pdf_load_object(c, doc, num); });
+    return obj;
+}
+
+// A font as MuPDF loads it for drawing: the font it draws with, its flags, writing mode,
+// widths and character mapping; 0 where it does not load.
+uint64_t loadedFontDigest(fz_context* c, pdf_document* doc, pdf_obj* resources, pdf_obj* font)
+{
+    pdf_font_desc* desc = nullptr;
+    fz_var(desc);
+    if (!tryMu(c, [&] { desc = pdf_load_font(c, doc, resources, font); }) || !desc)
+        return 0;
+    QByteArray bytes;
+    bytes += QByteArray(desc->font ? desc->font->name : "");
+    const int numbers[] = {desc->flags, desc->wmode, desc->hmtx_len, desc->vmtx_len, desc->dhmtx.w, desc->dvmtx.w,
+                           int(desc->cid_to_gid_len), int(desc->cid_to_ucs_len), desc->is_embedded,
+                           int(desc->missing_width * 100)};
+    bytes.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    for (int i = 0; i < desc->hmtx_len; ++i) {
+        const int entry[] = {desc->hmtx[i].lo, desc->hmtx[i].hi, desc->hmtx[i].w};
+        bytes.append(reinterpret_cast<const char*>(entry), sizeof entry);
+    }
+    if (desc->cid_to_gid)
+        bytes.append(reinterpret_cast<const char*>(desc->cid_to_gid), qsizetype(desc->cid_to_gid_len * 2));
+    if (desc->cid_to_ucs)
+        bytes.append(reinterpret_cast<const char*>(desc->cid_to_ucs), qsizetype(desc->cid_to_ucs_len * 2));
+    pdf_drop_font(c, desc);
+    return qHashBits(bytes.constData(), size_t(bytes.size()), 1) | 1;
+}
+
+// The fonts of a page's resources as MuPDF loads them, by resource name.
+std::vector<std::pair<std::string, uint64_t>> loadedFonts(fz_context* c, pdf_document* doc, pdf_obj* page)
+{
+    std::vector<std::pair<std::string, uint64_t>> fonts;
+    pdf_obj* resources = nullptr;
+    if (!tryMu(c, [&] { resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources)); }))
+        return fonts;
+    pdf_obj* dict = pdf_dict_get(c, resources, PDF_NAME(Font));
+    for (int i = 0, n = pdf_dict_len(c, dict); i < n; ++i) {
+        const char* name = pdf_to_name(c, pdf_dict_get_key(c, dict, i));
+        fonts.emplace_back(name ? name : "", loadedFontDigest(c, doc, resources, pdf_dict_get_val(c, dict, i)));
+    }
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
+}
+
+void keepFirst(int* first, int index)
+{
+    if (*first < 0 || index < *first)
+        *first = index;
+}
+
+// The written pages whose content or annotations reach other objects than in the bytes the
+// document reads, looked at closer: with their streams decoded (a writer may compress a stream
+// anew), and where they still differ, their text (as the document first read it, else as those
+// bytes read now) and the fonts that load; an annotation, with its streams decoded.
+void compareOpenedPages(fz_context* c, pdf_document* doc, const ExpectedOfPages& expected, ReadBack* out)
+{
+    if (out->contentSuspects.empty() && out->annotationSuspects.empty())
+        return;
+    GraphDigests written(c, doc, GraphDigests::Streams::decoded);
+    GraphDigests opened(c, out->opened, GraphDigests::Streams::decoded);
+    for (const auto& [index, num] : out->contentSuspects) {
+        const OpenedPage& was = out->openedPages[size_t(index)];
+        pdf_obj* writtenPage = loadedObject(c, doc, num);
+        pdf_obj* openedPage = loadedObject(c, out->opened, was.num);
+        if (!(written.ofPageContent(writtenPage) == opened.ofPageContent(openedPage))) {
+            const auto at = size_t(index);
+            const TextDigest expectedText =
+                at < expected.texts.size() && expected.texts[at]
+                    ? *expected.texts[at]
+                    : TextDigest::of(textOfPage(c, out->opened, pdf_keep_obj(c, openedPage), index));
+            if (!(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, writtenPage), index)) == expectedText))
+                keepFirst(&out->textDiffers, index);
+            else if (loadedFonts(c, doc, writtenPage) != loadedFonts(c, out->opened, openedPage))
+                keepFirst(&out->looksDiffer, index);
+        }
+        pdf_drop_obj(c, writtenPage);
+        pdf_drop_obj(c, openedPage);
+    }
+    for (const auto& [index, num] : out->annotationSuspects) {
+        const OpenedPage& was = out->openedPages[size_t(index)];
+        pdf_obj* writtenPage = loadedObject(c, doc, num);
+        pdf_obj* openedPage = loadedObject(c, out->opened, was.num);
+        pdf_obj* annots = pdf_dict_get(c, writtenPage, PDF_NAME(Annots));
+        for (const OpenedPage::Annotation& annotation : was.annots) {
+            pdf_obj* before = openedAnnotation(c, out->opened, openedPage, annotation);
+            const bool same =
+                written.ofAnnotation(pdf_array_get(c, annots, annotation.place)) == opened.ofAnnotation(before);
+            pdf_drop_obj(c, before);
+            if (!same) {
+                keepFirst(&out->looksDiffer, index);
+                break;
+            }
+        }
+        pdf_drop_obj(c, writtenPage);
+        pdf_drop_obj(c, openedPage);
+    }
 }
 
 // Object streams the walk of the pages keeps parsed: pages written out of order (not by this
@@ -468,6 +602,7 @@ constexpr size_t kStreamsKept = 4;
 void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<TextToRead>* texts)
 {
     const ExpectedOfPages expected(*out);
+    GraphDigests digests(c, doc, GraphDigests::Streams::stored);
     const int objects = pdf_xref_len(c, doc);
     const int forgetEvery = std::max(64, out->pages / 32);
     std::vector<char> reached(size_t(objects), 0);
@@ -513,9 +648,13 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
                 }
                 continue;
             }
+            // Past every page the root counts, where no reader looks for one, an object of
+            // another kind a damaged tree listed among its kids stays as the file had it.
+            if (index >= out->pages && isOfAnotherKindThanPage(c, resolved))
+                continue;
             const int stream = streams->streamHolding(c, doc, pdf_to_num(c, kid));
             if (index < out->pages)
-                checkWrittenPage(c, doc, index, resolved, pdf_to_num(c, kid), expected, out, texts);
+                checkWrittenPage(c, doc, index, resolved, pdf_to_num(c, kid), expected, &digests, out, texts);
             if (stream >= 0 && (streamsRead.empty() || streamsRead.back() != stream)) {
                 const auto again = std::find(streamsRead.begin(), streamsRead.end(), stream);
                 if (again != streamsRead.end()) {
@@ -542,6 +681,8 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
         out->treeDiffers = true;
     else if (index < out->pages && out->notAPage < 0)
         out->notAPage = index;
+    if (out->opened && !out->treeDiffers && out->notAPage < 0)
+        compareOpenedPages(c, doc, expected, out);
 }
 
 // Reads share `share` of `of` of the pages' texts (each page its turn) in `doc`, and keeps in
@@ -714,13 +855,23 @@ std::vector<std::pair<PageRef, TextDigest>> textsFirstRead(DocCore* core, const 
     return texts;
 }
 
-// Whether object `num` was changed (or made) since the file was read.
-bool isChanged(pdf_document* doc, int num)
+// The bytes the document reads, opened apart from it in `c` and unlocked as the document is;
+// null where they cannot be.
+pdf_document* openedApart(fz_context* c, std::shared_ptr<const BackingFile> file, const char* user, const char* owner)
 {
-    if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
-        return false;
-    const pdf_xref_entry* entry = sectionEntry(doc, 0, num);
-    return entry && entry->type != 0;
+    MuError e;
+    pdf_document* doc = openFile(c, std::move(file), nullptr, &e);
+    bool unlocked = doc != nullptr;
+    if (doc)
+        tryMu(c, [&] {
+            unlocked = !pdf_needs_password(c, doc) || pdf_authenticate_password(c, doc, user)
+                       || pdf_authenticate_password(c, doc, owner);
+        });
+    if (doc && !unlocked) {
+        pdf_drop_document(c, doc);
+        return nullptr;
+    }
+    return doc;
 }
 
 // Under the lock: what these pages must show, as they showed it when their annotations were
@@ -745,7 +896,7 @@ std::vector<std::pair<PageRef, ExpectedLooks>> looksFirstShown(DocCore* core, co
             looks.fonts = first->second.fonts;
             for (size_t place = 0; place < now.appearances.size(); ++place) {
                 const int num = now.appearances[place].first;
-                if (num <= 0 || isChanged(core->doc, num))
+                if (num <= 0 || isChangedSinceRead(core->doc, num))
                     continue;
                 for (const auto& [readNum, appearance] : first->second.appearances)
                     if (readNum == num) {
@@ -885,6 +1036,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             return fail(PDFErrorKind::NoContent, QStringLiteral("The document has no content."));
         int expectedPages = -1;
         ReadBack result;
+        DocumentNow now;
         {
             std::lock_guard lock(core->mutex);
             MuError countError;
@@ -904,15 +1056,29 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             for (const auto& [page, count] : result.annotCounts)
                 annotatedPages.push_back(page);
             result.looksToMatch = looksFirstShown(core.get(), onlyUpdated ? result.changedTree.pages : annotatedPages);
+            // A file written whole is compared page by page with the bytes the document reads,
+            // every page, whether it was shown or not.
+            if (result.updateBase == 0 && core->backingFile)
+                now = documentNow(core.get());
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
         fz_context* readingContext = newLonelyContext();
         if (!readingContext)
             e.set("no memory to read it");
+        if (readingContext && !now.pages.empty()) {
+            result.opened = openedApart(readingContext, core->backingFile, user.constData(), owner.constData());
+            if (result.opened) {
+                GraphDigests digests(readingContext, result.opened, GraphDigests::Streams::stored);
+                result.openedPages = readOpenedPages(readingContext, result.opened, &digests, now);
+                result.openedRepaired = pdf_was_repaired(readingContext, result.opened);
+            }
+        }
         const bool readThrough =
             readingContext
             && readBack(readingContext, nativePath.constData(), user.constData(), owner.constData(), &result, &e);
+        if (result.opened)
+            pdf_drop_document(readingContext, result.opened);
         if (readingContext)
             fz_drop_context(readingContext);
         // A file written whole was parsed object by object (hundreds of megabytes for a long
