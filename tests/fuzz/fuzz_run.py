@@ -72,16 +72,87 @@ def qpdf_violation(source, saved):
     return None
 
 
+# Pages compared by MuPDF's own reading, as the driver compares at most this many by default.
+MUPDF_PAGES = 200
+
+
+def mupdf_texts(path):
+    """Each page's text as MuPDF reads it (`mutool draw -F txt`), up to MUPDF_PAGES pages; None
+    where mutool is missing or fails."""
+    try:
+        proc = subprocess.run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", path, "1-%d" % MUPDF_PAGES],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    except (FileNotFoundError, subprocess.TimeoutExpired):
+        return None
+    if proc.returncode != 0:
+        return None
+    return proc.stdout.decode("utf-8", "replace").split("\f")
+
+
+def page_count(path):
+    """The page count as qpdf reads it, None where it cannot."""
+    try:
+        proc = subprocess.run(["qpdf", "--show-npages", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              timeout=120)
+    except (FileNotFoundError, subprocess.TimeoutExpired):
+        return None
+    try:
+        return int(proc.stdout.decode().strip())
+    except ValueError:
+        return None
+
+
+def mupdf_violation(source, saved):
+    """Where MuPDF reads a page of the saved file otherwise than the file it was saved from (its
+    text, or the page count), the violation; None otherwise."""
+    before, after = mupdf_texts(source), mupdf_texts(saved)
+    if before is None or after is None:
+        return None
+    if len(before) != len(after):
+        return "mupdf-pages: MuPDF reads %d pages, %d after saving" % (len(before) - 1, len(after) - 1)
+    for i, (was, now) in enumerate(zip(before, after)):
+        if was != now:
+            return "mupdf-text: MuPDF reads page %d otherwise after saving: %r, was %r" % (i + 1, now[:60], was[:60])
+    return None
+
+
+def cleaned_soundly(source, work):
+    """Whether `mutool clean` writes the file soundly: qpdf finds nothing wrong with its output,
+    which has the pages and every page's text MuPDF reads in the file."""
+    out = os.path.join(work, "cleaned.pdf")
+    try:
+        if subprocess.run(["mutool", "clean", source, out], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=120).returncode != 0:
+            return False
+    except (FileNotFoundError, subprocess.TimeoutExpired):
+        return False
+    checked = qpdf_check(out)
+    before = mupdf_texts(source)
+    return (checked is not None and checked[0] == 0 and before is not None and before == mupdf_texts(out)
+            and page_count(out) == len(before) - 1)
+
+
 def judge_with_qpdf(results, files, saved_dir):
-    """Adds qpdf's judgement of each saved file to the driver's results."""
+    """Adds qpdf's and MuPDF's judgement of each saved file to the driver's results."""
     by_name = dict((os.path.basename(f), f) for f in files)
     for name, (outcome, details) in list(results.items()):
         saved = os.path.join(saved_dir, name)
         if outcome != "saved" or name not in by_name or not os.path.exists(saved):
             continue
-        violation = qpdf_violation(by_name[name], saved)
+        violation = qpdf_violation(by_name[name], saved) or mupdf_violation(by_name[name], saved)
         if violation:
             results[name] = ("violated", violation)
+
+
+def avoidable_refusals(results, files):
+    """The refused saves whose files `mutool clean` writes soundly."""
+    by_name = dict((os.path.basename(f), f) for f in files)
+    work = tempfile.mkdtemp(prefix="zv-fuzz-clean-")
+    try:
+        return [name for name, (outcome, _) in sorted(results.items())
+                if outcome == "save-refused" and name in by_name and cleaned_soundly(by_name[name], work)]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_and_judge(driver, files, timeout):
@@ -206,11 +277,12 @@ def long_run(args):
     totals = collections.Counter()
     classes = collections.Counter()
     found = []
+    avoidable = []
     work = tempfile.mkdtemp(prefix="zv-fuzz-")
     print("corpus %s, seed %d" % (corpus, seed), flush=True)
     round_ = 0
     try:
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and (args.count is None or sum(totals.values()) < args.count):
             batch_dir = os.path.join(work, "batch")
             shutil.rmtree(batch_dir, ignore_errors=True)
             os.makedirs(batch_dir)
@@ -220,6 +292,11 @@ def long_run(args):
                 print("no file of the corpus could be mutated")
                 return 1
             results = run_and_judge(args.driver, files, args.timeout)
+            for name in avoidable_refusals(results, files):
+                avoidable.append(name)
+                if args.keep:
+                    os.makedirs(os.path.join(args.keep, "avoidable"), exist_ok=True)
+                    shutil.copy(os.path.join(batch_dir, name), os.path.join(args.keep, "avoidable"))
             for name, (outcome, details) in sorted(results.items()):
                 totals[outcome] += 1
                 cls = fault_class(outcome, details)
@@ -234,6 +311,11 @@ def long_run(args):
         shutil.rmtree(work, ignore_errors=True)
     print("files: %d" % sum(totals.values()))
     print("saves that succeeded: %d" % totals["saved"])
+    refused = totals["save-refused"]
+    print("saves refused: %d; of them written soundly by mutool clean (qpdf --check clean, every page's text as "
+          "MuPDF reads it kept): %d (%.1f%%)" % (refused, len(avoidable), 100.0 * len(avoidable) / refused if refused else 0))
+    for name in avoidable:
+        print("avoidable refusal: %s" % name)
     print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(totals.items())))
     print("faults by class: " + (", ".join("%s %d" % kv for kv in classes.most_common()) or "none"))
     return 1 if found else 0
@@ -254,7 +336,9 @@ def main():
     l.add_argument("--corpus")
     l.add_argument("--seed", type=int)
     l.add_argument("--batch", type=int, default=200)
-    l.add_argument("--keep", help="folder to copy the files that found faults into")
+    l.add_argument("--keep", help="folder to copy the files that found faults into (and avoidable refusals into "
+                                  "its folder avoidable/)")
+    l.add_argument("--count", type=int, help="stop after this many files (default: run for --minutes)")
     args = parser.parse_args()
     return regress(args) if args.command == "regress" else long_run(args)
 

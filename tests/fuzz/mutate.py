@@ -235,6 +235,98 @@ def ref_past_end(data, rng):
     return data[:m.start(1)] + b"%d 0 R" % (max(sizes) + rng.randrange(2)) + data[m.end(1):]
 
 
+def object_span(data, num):
+    """(start, end) of object num's body, from its header to its endobj, or None."""
+    m = re.search(rb"(?<![\d])%d\s+\d+\s+obj\b" % num, data)
+    if not m:
+        return None
+    end = data.find(b"endobj", m.end())
+    return (m.start(), end + len(b"endobj")) if end > 0 else None
+
+
+def tree_numbers(data):
+    """The catalog's and the page-tree nodes' object numbers."""
+    nums = [catalog_number(data)]
+    nums += [object_around(data, m.start()) for m in re.finditer(rb"/Type\s*/Pages\b", data)]
+    return sorted(set(n for n in nums if n is not None))
+
+
+def swap_tokens(data, rng):
+    """Two tokens of the catalog or of a page-tree node swapped (its header and endobj included),
+    as a careless edit leaves them: the object no longer parses as it did, or names other objects,
+    and readers open the file by repair or read another tree."""
+    spans = [s for s in (object_span(data, n) for n in tree_numbers(data)) if s]
+    if not spans:
+        return None
+    start, end = rng.choice(spans)
+    tokens = list(re.finditer(rb"<<|>>|\[|\]|/[^\s/<>\[\]()]*|[^\s/<>\[\]()]+", data[start:end]))
+    if len(tokens) < 2:
+        return None
+    i, j = sorted(rng.sample(range(len(tokens)), 2))
+    if rng.random() < 0.6 and i + 1 < len(tokens):
+        j = i + 1  # neighbours, the likelier slip
+    a, b = tokens[i], tokens[j]
+    if a.group(0) == b.group(0):
+        return None
+    body = data[start:end]
+    body = body[:a.start()] + b.group(0) + body[a.end():b.start()] + a.group(0) + body[b.end():]
+    return data[:start] + body + data[end:]
+
+
+def extra_kid(data, rng):
+    """One more entry in a page-tree node's /Kids naming an object that is no page (a font, an
+    annotation, an image, the catalog), its /Count left as it was."""
+    kids = list(re.finditer(rb"/Kids\s*\[([^\]]*)\]", data))
+    others = [object_around(data, m.start()) for m in
+              re.finditer(rb"/Type\s*/(?:Font|Annot|XObject|Catalog|FontDescriptor)\b", data)]
+    others = [n for n in others if n is not None]
+    if not kids or not others:
+        return None
+    m = rng.choice(kids)
+    ref = b" %d 0 R " % rng.choice(others)
+    at = m.start(1) if rng.random() < 0.3 else m.end(1)
+    return data[:at] + ref + data[at:]
+
+
+def table_end(data):
+    """One past the highest object number the file's tables or objects name, or None."""
+    sizes = [int(m.group(1)) for m in re.finditer(rb"/Size\s+(\d+)", data)]
+    sizes += [num + 1 for _, num in obj_starts(data)]
+    return max(sizes) if sizes else None
+
+
+def ref_past_end_font(data, rng):
+    """A font's /Widths, /FontDescriptor, /Encoding or /ToUnicode (or a descriptor's font program)
+    naming an object past the end of the file's table, as in a file cut short."""
+    end = table_end(data)
+    refs = list(re.finditer(rb"/(?:Widths|FontDescriptor|Encoding|ToUnicode|FontFile[23]?|DescendantFonts)\s*"
+                            rb"(\d+\s+\d+\s+R|\[[^\]]*\])", data))
+    if end is None or not refs:
+        return None
+    m = rng.choice(refs)
+    return data[:m.start(1)] + b"%d 0 R" % (end + rng.randrange(3)) + data[m.end(1):]
+
+
+def ref_past_end_annot(data, rng):
+    """An annotation's /Parent, /Popup, /IRT or normal appearance naming an object past the end of
+    the file's table; where an annotation has none of them, a /Parent added."""
+    end = table_end(data)
+    if end is None:
+        return None
+    past = b"%d 0 R" % (end + rng.randrange(3))
+    refs = [m for m in re.finditer(rb"/(?:Parent|Popup|IRT|N)\s*(\d+\s+\d+\s+R)", data)
+            if object_around(data, m.start()) in set(object_around(data, a.start())
+                                                     for a in re.finditer(rb"/Type\s*/Annot\b", data))]
+    if refs and rng.random() < 0.7:
+        m = rng.choice(refs)
+        return data[:m.start(1)] + past + data[m.end(1):]
+    annots = list(re.finditer(rb"/Type\s*/Annot\b", data))
+    if not annots:
+        return None
+    m = rng.choice(annots)
+    return data[:m.start()] + b"/Parent " + past + b" " + data[m.start():]
+
+
 KINDS = {
     "flip": flip,
     "page-flip": page_flip,
@@ -250,6 +342,10 @@ KINDS = {
     "font-blank": font_blank,
     "contents-junk": contents_junk,
     "ref-past-end": ref_past_end,
+    "swap-tokens": swap_tokens,
+    "extra-kid": extra_kid,
+    "font-past-end": ref_past_end_font,
+    "annot-past-end": ref_past_end_annot,
 }
 
 
