@@ -5,6 +5,7 @@
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
+#include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/internal/OpenDocumentPacking.h"
 
 #include <QJsonArray>
@@ -242,6 +243,27 @@ TEST(FilePacking, KeepsWhatTheFileMeansAtTheEdges)
         ASSERT_FALSE(objects.isEmpty());
         packing.expect(objects);
     }
+}
+
+// The outline is written again from what was read of it once a page is deleted: each item still
+// names its page with the kind of destination it had and its numbers.
+TEST(WholeFileSave, KeepsEachOutlineDestinationsKindOnceAPageIsDeleted)
+{
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("outline.pdf"));
+    ASSERT_TRUE(zvtest::writeFile(source, fileWithOutline(true)));
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->removePageAtIndex(1));
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    const QString written = dir->filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    EXPECT_EQ(pdftest::qpdfProblems(written), QString());
+    const QJsonObject objects = pdftest::qpdfObjectsOf(written);
+    ASSERT_FALSE(objects.isEmpty());
+    expectEveryDestinationKind(objects);
 }
 
 } // namespace

@@ -116,6 +116,8 @@ std::shared_ptr<PDFDestination> destinationFor(PDFDocument* doc, const RawDest& 
     auto dest = std::make_shared<PDFDestination>(page, pagePoint(origin, d));
     if (d.hasZoom)
         dest->setZoom(d.zoom);
+    if (d.fit[0])
+        dest->setFit(QByteArray(d.fit), std::vector<qreal>(d.fitNumbers, d.fitNumbers + d.fitCount));
     return dest;
 }
 

@@ -14,6 +14,7 @@
 #include "pdfkit/core/internal/PdfTargets.h"
 #include "pdfkit/core/internal/Private.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -219,6 +220,13 @@ struct Writer {
         if (d.zoom() != kPDFDestinationUnspecifiedValue && d.zoom() > 0) {
             r.zoom = float(d.zoom());
             r.hasZoom = 1;
+        }
+        // The view the file named, as it named it.
+        if (!d.fitKind().isEmpty() && size_t(d.fitKind().size()) < sizeof r.fit) {
+            std::copy(d.fitKind().begin(), d.fitKind().end(), r.fit);
+            r.fitCount = int(std::min<size_t>(d.fitNumbers().size(), 4));
+            for (int i = 0; i < r.fitCount; ++i)
+                r.fitNumbers[i] = float(d.fitNumbers()[size_t(i)]);
         }
         return r;
     }

@@ -1,5 +1,6 @@
 #include "pdfkit/core/internal/PdfTargets.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zvmu {
@@ -48,6 +49,30 @@ pdf_obj* lookupNamedDest(fz_context* ctx, pdf_document* doc, pdf_obj* needle)
     return found;
 }
 
+// The views other than /XYZ and how many numbers each takes.
+struct FitView {
+    const char* name;
+    int count;
+};
+constexpr FitView kFitViews[] = {{"Fit", 0},  {"FitB", 0},  {"FitH", 1}, {"FitBH", 1},
+                                 {"FitV", 1}, {"FitBV", 1}, {"FitR", 4}};
+
+// Where `kind` names a view other than /XYZ, that view and its numbers into `out`.
+void readFitView(fz_context* ctx, pdf_obj* dest, pdf_obj* kind, RawDest* out)
+{
+    for (const FitView& view : kFitViews) {
+        if (!pdf_is_name(ctx, kind) || strcmp(pdf_to_name(ctx, kind), view.name) != 0)
+            continue;
+        fz_strlcpy(out->fit, view.name, sizeof out->fit);
+        out->fitCount = view.count;
+        for (int i = 0; i < view.count; ++i) {
+            pdf_obj* number = pdf_array_get(ctx, dest, 2 + i);
+            out->fitNumbers[i] = pdf_is_number(ctx, number) ? pdf_to_real(ctx, number) : NAN;
+        }
+        return;
+    }
+}
+
 void parseDestImp(fz_context* ctx, pdf_document* doc, pdf_obj* dest, RawDest* out, int depth)
 {
     if (depth > 8)
@@ -72,6 +97,7 @@ void parseDestImp(fz_context* ctx, pdf_document* doc, pdf_obj* dest, RawDest* ou
         out->page = pdf_lookup_page_number(ctx, doc, target);
     }
     pdf_obj* kind = pdf_array_get(ctx, dest, 1);
+    readFitView(ctx, dest, kind, out);
     if (pdf_name_eq(ctx, kind, PDF_NAME(XYZ))) {
         setNumber(ctx, pdf_array_get(ctx, dest, 2), &out->x, &out->hasX);
         setNumber(ctx, pdf_array_get(ctx, dest, 3), &out->y, &out->hasY);
@@ -164,19 +190,29 @@ pdf_obj* newDestArray(fz_context* ctx, pdf_document* doc, pdf_obj* page, int rem
             pdf_array_push(ctx, a, page);
         else
             pdf_array_push_int(ctx, a, remoteIndex);
-        pdf_array_push(ctx, a, PDF_NAME(XYZ));
-        if (d->hasX)
-            pdf_array_push_real(ctx, a, d->x);
-        else
-            pdf_array_push(ctx, a, PDF_NULL);
-        if (d->hasY)
-            pdf_array_push_real(ctx, a, d->y);
-        else
-            pdf_array_push(ctx, a, PDF_NULL);
-        if (d->hasZoom)
-            pdf_array_push_real(ctx, a, d->zoom);
-        else
-            pdf_array_push(ctx, a, PDF_NULL);
+        if (d->fit[0]) {
+            pdf_array_push_name(ctx, a, d->fit);
+            for (int i = 0; i < d->fitCount && i < 4; ++i) {
+                if (std::isnan(d->fitNumbers[i]))
+                    pdf_array_push(ctx, a, PDF_NULL);
+                else
+                    pdf_array_push_real(ctx, a, d->fitNumbers[i]);
+            }
+        } else {
+            pdf_array_push(ctx, a, PDF_NAME(XYZ));
+            if (d->hasX)
+                pdf_array_push_real(ctx, a, d->x);
+            else
+                pdf_array_push(ctx, a, PDF_NULL);
+            if (d->hasY)
+                pdf_array_push_real(ctx, a, d->y);
+            else
+                pdf_array_push(ctx, a, PDF_NULL);
+            if (d->hasZoom)
+                pdf_array_push_real(ctx, a, d->zoom);
+            else
+                pdf_array_push(ctx, a, PDF_NULL);
+        }
     }
     fz_catch(ctx)
     {

@@ -10,6 +10,11 @@ struct RawDest {
     int pageIsRemote = 0;
     float x = 0, y = 0, zoom = 0;
     int hasX = 0, hasY = 0, hasZoom = 0; // user space; missing values are "unspecified"
+    // A view other than /XYZ (/Fit, /FitH, /FitV, /FitR, /FitB, /FitBH, /FitBV): its name, empty
+    // for /XYZ, and its numbers as the array gives them, NaN for null.
+    char fit[8] = {0};
+    int fitCount = 0;
+    float fitNumbers[4] = {0, 0, 0, 0};
 };
 
 enum RawActionKind { ActionNone = 0, ActionGoTo, ActionGoToR, ActionURI, ActionNamed, ActionOther };
@@ -26,8 +31,8 @@ struct RawAction {
 void parseDest(fz_context* ctx, pdf_document* doc, pdf_obj* dest, RawDest* out);
 void parseAction(fz_context* ctx, pdf_document* doc, pdf_obj* action, RawAction* out);
 
-// A new destination array [page /XYZ x y zoom]; `page` is a page object or, for remote
-// destinations, null with `remoteIndex` used instead.
+// A new destination array, [page /XYZ x y zoom] or the view `d->fit` names with its numbers;
+// `page` is a page object or, for remote destinations, null with `remoteIndex` used instead.
 pdf_obj* newDestArray(fz_context* ctx, pdf_document* doc, pdf_obj* page, int remoteIndex, const RawDest* d);
 
 } // namespace zvmu
