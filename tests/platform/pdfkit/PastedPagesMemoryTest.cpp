@@ -17,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 using pdftest::parsedObjects;
 
@@ -124,6 +127,46 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PasteCase{"IntoASmallerFileWrittenWhole", "R-intro.pdf", "R-exts.pdf", 120, false},
                     PasteCase{"AsAnUpdateAppendedToTheFile", "R-exts.pdf", "R-intro.pdf", 3, true}),
     [](const testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+// The files this process holds open that no folder lists any more.
+int deletedFilesHeld()
+{
+    int count = 0;
+    const long open = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = 0; fd < std::min(open, 65536L); ++fd) {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(qlonglong(fd));
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        count += n > 0 && QByteArray(target, qsizetype(n)).endsWith(" (deleted)");
+    }
+    return count;
+}
+
+// Every whole save of a document whose changes hold much memory takes an update into the bytes it
+// reads: those updates share one unlinked file, however many saves there are.
+TEST(PastedPageUpdates, ShareOneFileHoweverManySavesTakeOne)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath("target.pdf");
+    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path));
+    auto target = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(target);
+    int afterFirst = -1;
+    for (int save = 0; save < 4; ++save) {
+        auto source = firstPagesOf("R-exts.pdf", 12);
+        ASSERT_TRUE(source);
+        target->holdPageCopies();
+        while (source->pageCount() > 0)
+            ASSERT_TRUE(target->insertPage(source->pageAtIndex(0), target->pageCount()));
+        target->releasePageCopies();
+        ASSERT_TRUE(target->removePageAtIndex(0));
+        ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+        if (save == 0)
+            afterFirst = deletedFilesHeld();
+    }
+    EXPECT_EQ(deletedFilesHeld(), afterFirst);
+    EXPECT_EQ(pdftest::qpdfProblems(path), QString());
+}
 
 // How many pages of memory the references `pages` are reached by lie on.
 size_t memoryPagesHolding(const std::vector<std::shared_ptr<PDFPage>>& pages)

@@ -47,13 +47,11 @@ struct BackingFile::Shared {
     mutable std::mutex readMutex;
     int readFd = -1;
     int copyFd = -1;
-    // The updates taken after the opened bytes, in order (under `readMutex`).
-    struct Update {
-        int fd = -1;
-        off_t start = 0;
-        off_t size = 0;
-    };
-    std::vector<Update> updates;
+    // The updates taken after the opened bytes, one after another in one unlinked file of their
+    // own, which holds what lies past the opened bytes up to `readable` (under `readMutex`). One
+    // file, however many updates: a document whose saves each take one would otherwise hold as
+    // many files open.
+    int updatesFd = -1;
     off_t readable = 0;
 
     ~Shared()
@@ -62,8 +60,8 @@ struct BackingFile::Shared {
             ::close(fd);
         if (copyFd >= 0)
             ::close(copyFd);
-        for (const Update& update : updates)
-            ::close(update.fd);
+        if (updatesFd >= 0)
+            ::close(updatesFd);
     }
 
     QByteArray waitForDigest()
@@ -301,15 +299,11 @@ ssize_t BackingFile::readOpenedBytes(unsigned char* data, size_t size, off_t off
     off_t end = m_opened.size;
     off_t at = offset;
     if (offset >= m_opened.size) {
-        const auto& updates = m_shared->updates;
-        const auto update = std::find_if(updates.begin(), updates.end(), [offset](const Shared::Update& u) {
-            return offset >= u.start && offset < u.start + u.size;
-        });
-        if (update == updates.end())
+        if (m_shared->updatesFd < 0 || offset >= m_shared->readable)
             return 0;
-        fd = update->fd;
-        end = update->start + update->size;
-        at = offset - update->start;
+        fd = m_shared->updatesFd;
+        end = m_shared->readable;
+        at = offset - m_opened.size;
     }
     size = size_t(std::min<off_t>(off_t(size), end - offset));
     ssize_t n;
@@ -321,7 +315,15 @@ ssize_t BackingFile::readOpenedBytes(unsigned char* data, size_t size, off_t off
 
 bool BackingFile::adoptUpdate(const char* data, size_t size)
 {
-    int fd = -1;
+    // Only this thread adds updates (under the document's lock); readers read below `readable`,
+    // which moves once the bytes are written.
+    int fd = m_shared->updatesFd;
+    off_t at = 0;
+    {
+        std::lock_guard lock(m_shared->readMutex);
+        at = m_shared->readable - m_opened.size;
+    }
+    const bool made = fd < 0;
     for (const QByteArray& folder : {cacheFolder(), m_shared->folder}) {
         if (folder.isEmpty() || fd >= 0)
             continue;
@@ -330,17 +332,18 @@ bool BackingFile::adoptUpdate(const char* data, size_t size)
     if (fd < 0)
         return false;
     for (size_t written = 0; written < size;) {
-        const ssize_t n = ::pwrite(fd, data + written, size - written, off_t(written));
+        const ssize_t n = ::pwrite(fd, data + written, size - written, at + off_t(written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ::close(fd);
+            if (made)
+                ::close(fd);
             return false;
         }
         written += size_t(n);
     }
     std::lock_guard lock(m_shared->readMutex);
-    m_shared->updates.push_back({fd, m_shared->readable, off_t(size)});
+    m_shared->updatesFd = fd;
     m_shared->readable += off_t(size);
     return true;
 }

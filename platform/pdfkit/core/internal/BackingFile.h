@@ -32,7 +32,7 @@ namespace zvmu {
 // rewritten as it would be without it.
 //
 // An update the document wrote for those bytes can be taken after them (adoptUpdate), in an
-// unlinked file of its own: the document then reads the objects the update holds from there, and
+// unlinked file that holds every update taken, one after another: the document then reads the objects the update holds from there, and
 // no longer keeps them parsed (see AdoptedUpdate.cpp). Whether the file was rewritten is still
 // told by the opened bytes alone.
 class BackingFile {
@@ -59,9 +59,9 @@ public:
     // Past them, the updates the document took as part of its bytes (adoptUpdate).
     ssize_t readOpenedBytes(unsigned char* data, size_t size, off_t offset) const;
     // Takes `size` bytes as following the bytes read so far (an update written for them, whose
-    // objects the document reads from here from now on), into an unlinked file of its own that no
-    // other program changes: false, and nothing taken, where no such file can be written. Under
-    // the document's lock.
+    // objects the document reads from here from now on), into the unlinked file of the updates
+    // taken, which no other program changes (one file, however many updates): false, and nothing
+    // taken, where it cannot be written. Under the document's lock.
     bool adoptUpdate(const char* data, size_t size);
     // The opened bytes and the updates taken after them. Any thread.
     off_t readableSize() const;
