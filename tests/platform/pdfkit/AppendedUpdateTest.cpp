@@ -133,6 +133,45 @@ TEST_F(AppendedUpdate, OneEditIsAppendedSmallAndReadableByOtherTools)
     EXPECT_EQ(reopened->outlineRoot()->numberOfChildren(), document->outlineRoot()->numberOfChildren());
 }
 
+// A hybrid file (a cross-reference table whose /XRefStm names a stream too) that every reader
+// reads soundly takes an update like any other: another program's annotations keep their numbers.
+TEST_F(AppendedUpdate, AHybridFileTakesAnUpdate)
+{
+    const QString source = corpus(QStringLiteral("pdfjs-annotation-border-styles.pdf"));
+    const QByteArray original = zvtest::fileBytes(source);
+    const QJsonObject before = allObjects(source);
+    auto document = PDFDocument::documentWithFile(source);
+    ASSERT_TRUE(document);
+    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+    document->pageAtIndex(0)->addAnnotation(square(QStringLiteral("appended to a hybrid file")));
+    const QString written = file(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    EXPECT_TRUE(isAppendedTo(zvtest::fileBytes(written), original));
+    EXPECT_EQ(pdftest::qpdfProblems(written), QString());
+    const QJsonObject after = allObjects(written);
+    int annotations = 0;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const QJsonValue subtype =
+            it.value().toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("/Subtype"));
+        if (it.value().toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("/Type"))
+            != QJsonValue(QStringLiteral("/Annot")))
+            continue;
+        ++annotations;
+        EXPECT_EQ(after.value(it.key())
+                      .toObject()
+                      .value(QStringLiteral("value"))
+                      .toObject()
+                      .value(QStringLiteral("/Subtype")),
+                  subtype)
+            << it.key().toStdString();
+    }
+    EXPECT_GT(annotations, 0);
+    EXPECT_EQ(objectsWithSubtype(written, QStringLiteral("/Square")),
+              objectsWithSubtype(source, QStringLiteral("/Square")) + 1);
+}
+
 TEST_F(AppendedUpdate, RepeatedSavesChainOntoTheOpenedFileWithoutGrowing)
 {
     const QString source = copy(zvtest::corpusPath(kManual), QStringLiteral("manual.pdf"));

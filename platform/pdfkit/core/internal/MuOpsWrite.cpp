@@ -52,7 +52,14 @@ bool canAppendUpdate(fz_context* ctx, pdf_document* doc)
 {
     int can = 0;
     fz_var(can);
+    // MuPDF refuses an update for a hybrid file (a cross-reference table whose /XRefStm names a
+    // stream as well), which is sound: its update is written with a cross-reference stream, as
+    // any reader that reads the file's stream reads it (appendUpdate).
+    const int oldStyle = doc->has_old_style_xrefs;
+    if (doc->has_xref_streams)
+        doc->has_old_style_xrefs = 0;
     tryMu(ctx, [&] { can = pdf_can_be_saved_incrementally(ctx, doc) && !pdf_was_repaired(ctx, doc); });
+    doc->has_old_style_xrefs = oldStyle;
     return can;
 }
 
@@ -152,6 +159,7 @@ fz_buffer* appendUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
     fz_stream* memory = nullptr;
     fz_stream* file = doc->file;
     const int64_t startxref = doc->startxref;
+    const int oldStyle = doc->has_old_style_xrefs;
     fz_var(out);
     fz_var(memory);
     fz_try(ctx)
@@ -164,6 +172,9 @@ fz_buffer* appendUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
         // instead takes a few milliseconds, and every object the write loads reads the same.
         memory = fz_open_memory(ctx, base, baseSize);
         doc->file = memory;
+        // A hybrid file's update is written with a cross-reference stream (canAppendUpdate).
+        if (doc->has_xref_streams)
+            doc->has_old_style_xrefs = 0;
         pdf_write_options opts = pdf_default_write_options;
         opts.do_incremental = 1;
         opts.do_compress = 1;
@@ -179,6 +190,7 @@ fz_buffer* appendUpdate(fz_context* ctx, pdf_document* doc, const unsigned char*
     {
         fz_drop_output(ctx, out);
         doc->file = file;
+        doc->has_old_style_xrefs = oldStyle;
         fz_drop_stream(ctx, memory);
         // MuPDF takes the written file for the document's own from now on, but the document
         // goes on reading its original file: the next update must chain onto that again.
