@@ -22,6 +22,7 @@ struct PDFSearchResultsModel::SnippetJob {
     quint64 generation = 0;
     std::vector<int> rows;
     std::vector<PDFSelection> matches;
+    std::vector<PDFSearchSnippet::Neighbours> neighbours;
     std::vector<PDFSearchSnippet> snippets;
 };
 
@@ -154,6 +155,7 @@ void PDFSearchResultsModel::startSnippetJob() const
             continue;
         job->rows.push_back(row);
         job->matches.push_back(*item->selection);
+        job->neighbours.push_back(PDFSearchSnippet::neighboursOf(*item->selection));
     }
     if (job->rows.empty())
         return;
@@ -161,8 +163,8 @@ void PDFSearchResultsModel::startSnippetJob() const
     auto* self = const_cast<PDFSearchResultsModel*>(this);
     m_workers.start([self, job]() mutable {
         job->snippets.reserve(job->matches.size());
-        for (const PDFSelection& match : job->matches)
-            job->snippets.push_back(PDFSearchSnippet::ofMatch(match));
+        for (size_t i = 0; i < job->matches.size(); ++i)
+            job->snippets.push_back(PDFSearchSnippet::ofMatch(job->matches[i], job->neighbours[i]));
         // The job, with the pages its matches hold, goes back to the main thread whole.
         QMetaObject::invokeMethod(
             self, [self, job = std::move(job)] { self->snippetsMade(job); }, Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #include "sidebar/PDFSearchSnippet.h"
 
+#include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
 
@@ -103,6 +104,45 @@ void joinWordsBrokenAtLineEnds(QString& before, QString& keyword, QString& after
     after = text.mid(keywordEnd);
 }
 
+QString trimmedAtEnd(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+// Whether the text ends in a word broken by a hyphen (as the joining of joinWordsBrokenAtLineEnds
+// finds one), blanks after it aside.
+bool endsInBrokenWord(const QString& text)
+{
+    static const QRegularExpression broken(QStringLiteral("[\\p{L}\\p{N}][-\\x{00AD}\\x{2010}]\\s*$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    return broken.match(text).hasMatch();
+}
+
+// Whether the text begins with a word, as the second half of a broken one does.
+bool startsWithWord(const QString& text)
+{
+    return !text.isEmpty() && (text.front().isLetter() || text.front().isNumber());
+}
+
+QString firstWord(const QString& text)
+{
+    const QString words = text.trimmed();
+    const qsizetype end =
+        std::find_if(words.begin(), words.end(), [](QChar c) { return partsWords(c); }) - words.begin();
+    return words.left(end);
+}
+
+QString lastWord(const QString& text)
+{
+    const QString words = text.trimmed();
+    qsizetype start = words.size();
+    while (start > 0 && !partsWords(words.at(start - 1)))
+        --start;
+    return words.mid(start);
+}
+
 } // namespace
 
 PDFSearchSnippet PDFSearchSnippet::fromParts(QString before, QString keyword, QString after, bool beforeIsCut,
@@ -141,7 +181,18 @@ PDFSearchSnippet PDFSearchSnippet::fromParts(QString before, QString keyword, QS
     return snippet;
 }
 
-PDFSearchSnippet PDFSearchSnippet::ofMatch(const PDFSelection& match)
+PDFSearchSnippet::Neighbours PDFSearchSnippet::neighboursOf(const PDFSelection& match)
+{
+    const auto& page = match.ranges().empty() ? nullptr : match.ranges().front().page;
+    const auto document = page ? page->document() : nullptr;
+    if (!document)
+        return {};
+    const int index = page->pageIndex();
+    return {index > 0 ? document->pageAtIndex(index - 1) : nullptr,
+            index >= 0 && index + 1 < document->pageCount() ? document->pageAtIndex(index + 1) : nullptr};
+}
+
+PDFSearchSnippet PDFSearchSnippet::ofMatch(const PDFSelection& match, const Neighbours& neighbours)
 {
     const auto pages = match.pages();
     if (pages.empty() || match.ranges().empty())
@@ -155,9 +206,27 @@ PDFSearchSnippet PDFSearchSnippet::ofMatch(const PDFSelection& match)
     const int count = page->numberOfCharacters();
     const int from = std::max(0, range.location - reach);
     const int to = std::min(count, range.end() + reach);
-    auto text = [&](int first, int end) {
-        return end > first ? PDFSelection(page, first, end - first).string() : QString();
+    auto text = [](const std::shared_ptr<PDFPage>& on, int first, int end) {
+        return end > first ? PDFSelection(on, first, end - first).string() : QString();
     };
-    return fromParts(text(from, range.location), text(range.location, range.end()), text(range.end(), to), from > 0,
-                     to < count);
+    QString before = text(page, from, range.location);
+    QString after = text(page, range.end(), to);
+    bool beforeIsCut = from > 0;
+    bool afterIsCut = to < count;
+    // A snippet holds the words of its own page, but a word hyphenated across the page break is
+    // made whole with its other half, as across a line end: the neighbouring page's first (or
+    // last) word comes in after a line end, for the joining to find.
+    const QString keyword = text(page, range.location, range.end());
+    if (!afterIsCut && neighbours.next && endsInBrokenWord(keyword + after))
+        if (const QString half =
+                firstWord(text(neighbours.next, 0, std::min(neighbours.next->numberOfCharacters(), reach)));
+            !half.isEmpty())
+            after = trimmedAtEnd(after) + QLatin1Char('\n') + half;
+    if (!beforeIsCut && neighbours.previous && startsWithWord(before + keyword)) {
+        const int end = neighbours.previous->numberOfCharacters();
+        const QString tail = trimmedAtEnd(text(neighbours.previous, std::max(0, end - reach), end));
+        if (endsInBrokenWord(tail))
+            before = lastWord(tail) + QLatin1Char('\n') + before;
+    }
+    return fromParts(before, keyword, after, beforeIsCut, afterIsCut);
 }

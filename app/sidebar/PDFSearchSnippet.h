@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class PDFPage;
 class PDFSelection;
 
 // What a search result row shows of its match: the match with some of the words around it on
@@ -20,9 +23,19 @@ struct PDFSearchSnippet {
     QString before() const { return hasKeyword() ? text.left(keywordStart) : QString(); }
     QString after() const { return hasKeyword() ? text.mid(keywordStart + keywordLength) : QString(); }
 
-    // The snippet of a match found in a document, from the text of the match's page alone.
-    // Reads the page's text: safe from any thread, and slow the first time a page is read.
-    static PDFSearchSnippet ofMatch(const PDFSelection& match);
+    // The pages around a match's page, where the other half of a word broken at its start or end
+    // lies. Main thread: the document makes its page objects there.
+    struct Neighbours {
+        std::shared_ptr<PDFPage> previous;
+        std::shared_ptr<PDFPage> next;
+    };
+    static Neighbours neighboursOf(const PDFSelection& match);
+
+    // The snippet of a match found in a document, from the text of the match's page alone, but
+    // for a word hyphenated across a page break, made whole from the neighbouring page as one
+    // across a line end is. Reads the pages' text: safe from any thread, and slow the first time
+    // a page is read.
+    static PDFSearchSnippet ofMatch(const PDFSelection& match, const Neighbours& neighbours = {});
 
     // The snippet of a match from the page's text just before it and just after it. A side that
     // was cut out of longer text (`beforeIsCut`, `afterIsCut`) may begin or end inside a word:

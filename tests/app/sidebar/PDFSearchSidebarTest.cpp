@@ -1,5 +1,6 @@
 #include "SidebarTestSupport.h"
 
+#include "PdfAssembly.h"
 #include "TestSupport.h"
 #include "VQNotificationCenter.h"
 #include "controls/ZVTableView.h"
@@ -15,6 +16,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -229,6 +231,46 @@ TEST_F(PDFSearchSidebarTest, SnippetsOfRealMatchesMarkTheMatchInShortContext)
             ASSERT_NE(repeated, snippets.end());
             EXPECT_GT(repeated->keywordStart, repeated->text.indexOf(QStringLiteral("TAM")));
         }
+    }
+}
+
+// A word hyphenated across a page break reads whole in the snippets of matches on both pages,
+// as one hyphenated across a line end does; of the other page only that word's half comes in.
+TEST_F(PDFSearchSidebarTest, AWordHyphenatedAcrossAPageBreakShowsWholeOnBothSides)
+{
+    const QByteArray file = zvtest::assembleTextPDF(
+        {{{612, 792},
+          0,
+          "BT /F1 12 Tf 72 700 Td (Culture is made of older works.) Tj 0 -16 Td (Every new one was born a pi-) Tj "
+          "ET\n"},
+         {{612, 792},
+          0,
+          "BT /F1 12 Tf 72 700 Td (rate, and the law is a sys-) Tj 0 -16 Td (tem to minimize the taking.) Tj ET\n"}});
+    const QString path = m_dir->path() + QStringLiteral("/page-break.pdf");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    openTab(path);
+    struct Case {
+        QString query;
+        QString text;
+    };
+    const Case cases[] = {
+        {"born", "Culture is made of older works. Every new one was born a pirate,"},
+        {"rate", "pirate, and the law is a system to minimize the taking."},
+        {"minimize", "pirate, and the law is a system to minimize the taking."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        search(c.query);
+        const std::vector<PDFSearchSnippet> snippets = snippetsOfMatches();
+        ASSERT_EQ(snippets.size(), 1u);
+        const PDFSearchSnippet& snippet = snippets.front();
+        EXPECT_EQ(snippet.text, c.text);
+        ASSERT_TRUE(snippet.hasKeyword());
+        EXPECT_EQ(snippet.text.mid(snippet.keywordStart, snippet.keywordLength), c.query);
     }
 }
 
