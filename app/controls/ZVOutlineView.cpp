@@ -15,3 +15,10 @@ void ZVOutlineView::applyTheme()
     if (selected.isValid())
         setRowNeedsDisplay(selected);
 }
+
+void ZVOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    emit dragWillStart();
+    ZVTableView::startDrag(supportedActions);
+    emit dragDidEnd();
+}

@@ -13,4 +13,13 @@ public:
     explicit ZVOutlineView(QWidget* parent = nullptr);
 
     void applyTheme() override;
+
+signals:
+    // A drag of rows is about to begin: the rows selected then are the ones dragged.
+    void dragWillStart();
+    // The drag begun after dragWillStart has ended, dropped or not.
+    void dragDidEnd();
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
 };

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -96,6 +97,20 @@ QWidget* PDFSidebarOutlineContents::loadView()
     m_outlineView->setAcceptDrops(true);
     m_outlineView->setDropIndicatorShown(true);
     connect(m_outlineView, &QAbstractItemView::pressed, this, [this] { m_itemsBeingDragged = selectedTopItems(); });
+    // A drag begun on the preview's rows moves the document's items: they come in first, with
+    // the rows selected as they were.
+    connect(m_outlineView, &ZVOutlineView::dragWillStart, this, [this] {
+        m_choiceDeferred = false;
+        if (m_waitingForOutline) {
+            stopWaitingForOutline();
+            m_itemsBeingDragged = selectedTopItems();
+        }
+    });
+    // The drag took the button's release: the press that began it chose nothing.
+    connect(m_outlineView, &ZVOutlineView::dragDidEnd, this, [this] {
+        m_buttonDown = false;
+        m_choiceDeferred = false;
+    });
     QHeaderView* header = m_outlineView->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(PDFSidebarOutlineModel::labelColumn, QHeaderView::Stretch);
@@ -128,12 +143,19 @@ void PDFSidebarOutlineContents::viewDidLoad()
     setTitle(tr("Outline"));
     m_outlineView->setRowHeight(rowHeight);
     m_outlineView->installEventFilter(this);
+    m_outlineView->viewport()->installEventFilter(this);
 
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
                 updateButtons();
                 forgetClickedRowUnlessSelectedAlone();
-                if (!m_selectingInCode && !selected.isEmpty())
+                if (m_selectingInCode || selected.isEmpty())
+                    return;
+                // A press may begin a drag, which leaves the view where it is: the row the press
+                // selected is shown once the button comes up without one.
+                if (m_buttonDown)
+                    m_choiceDeferred = true;
+                else
                     userDidChoose(m_outlineView->currentIndex());
             });
     connect(m_outlineView, &QAbstractItemView::clicked, this, &PDFSidebarOutlineContents::onItemClicked);
@@ -150,9 +172,10 @@ void PDFSidebarOutlineContents::viewDidLoad()
     deleteKey->setShortcutContext(Qt::WidgetShortcut);
     connect(deleteKey, &QAction::triggered, this, [this] { deleteItems(); });
     m_outlineView->addAction(deleteKey);
-    // Return renames the current row, as F2 does.
+    // F2 and Return rename the current row; on the preview's rows too, which give way to the
+    // document's items first.
     auto* renameKey = new QAction(tr("Rename Outline Item"), m_outlineView);
-    renameKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    renameKey->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     renameKey->setShortcutContext(Qt::WidgetShortcut);
     connect(renameKey, &QAction::triggered, this, [this] {
         stopWaitingForOutline();
@@ -387,6 +410,17 @@ bool PDFSidebarOutlineContents::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_outlineView && event->type() == QEvent::Show && std::exchange(m_followWhenVisible, false))
         schedulePageFollowing();
+    if (m_outlineView && watched == m_outlineView->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_buttonDown = true;
+            m_choiceDeferred = false;
+        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            m_buttonDown = false;
+            if (std::exchange(m_choiceDeferred, false))
+                userDidChoose(m_outlineView->currentIndex());
+        }
+    }
     return PDFSidebarTabContents::eventFilter(watched, event);
 }
 

@@ -136,6 +136,10 @@ private:
     // The row of the last single click that did not rename, while it is the only selected row.
     QPersistentModelIndex m_lastClickedRow;
     bool m_selectingInCode = false;
+    // The left button is down on the rows; a row it selected is shown when it comes up without
+    // having begun a drag (m_choiceDeferred).
+    bool m_buttonDown = false;
+    bool m_choiceDeferred = false;
     bool m_followingScheduled = false;
     // The page changed while the list was out of sight (the pages editor in its place): it
     // catches up when it shows, rather than read where every item leads after each change.

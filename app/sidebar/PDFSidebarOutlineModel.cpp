@@ -254,8 +254,9 @@ bool PDFSidebarOutlineModel::setData(const QModelIndex& index, const QVariant& v
 
 Qt::ItemFlags PDFSidebarOutlineModel::flags(const QModelIndex& index) const
 {
+    // Rows shown for reading can still be dragged: the drag takes the document's items first.
     if (m_readOnly)
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;

@@ -39,7 +39,8 @@ public:
     void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
 
     void setEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
-    // Rows shown for reading only (an outline's preview): not edited, dragged or dropped on.
+    // Rows shown for reading only (an outline's preview): not edited or dropped on; a drag of
+    // them begins (the tab gives the document's items for them first).
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 

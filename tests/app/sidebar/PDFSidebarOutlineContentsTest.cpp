@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -872,7 +873,7 @@ TEST_F(PDFSidebarOutlinePreviewTest, RowsShowBeforeTheirPagesAreKnownAndAChosenO
     EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@ } Last chapter@1000"));
     EXPECT_FALSE(document()->isOutlineRead()) << "showing the preview read the outline";
     const Qt::ItemFlags flags = model()->flags(find("First chapter"));
-    EXPECT_FALSE(flags & (Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
+    EXPECT_FALSE(flags & (Qt::ItemIsEditable | Qt::ItemIsDropEnabled));
     click(find("Last chapter"));
     EXPECT_EQ(currentPageIndex(), 999) << "a top-level row leads to its page at once";
     tree()->expand(find("First chapter"));
@@ -907,6 +908,71 @@ TEST_F(PDFSidebarOutlinePreviewTest, AnEditOnThePreviewIsMadeOnTheDocumentsItems
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view()->isLayoutProvisional(); }, 20000));
     EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@500 } Last chapter@1000"))
         << "the outline read ahead meanwhile is not taken over the one edited";
+}
+
+// F2 on a row of the preview opens its title for renaming among the document's items, which
+// come in first, and the title typed is the item's.
+TEST_F(PDFSidebarOutlinePreviewTest, F2OnThePreviewRenamesTheDocumentsItem)
+{
+    showPreview();
+    QApplication::setActiveWindow(tree()->window());
+    tree()->setFocus();
+    tree()->selectionModel()->setCurrentIndex(find("Last chapter"),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(model()->isReadOnly());
+    QTest::keyClick(tree(), Qt::Key_F2);
+    EXPECT_FALSE(model()->isReadOnly()) << "the document's items came in";
+    QLineEdit* field = nullptr;
+    for (QLineEdit* open : tree()->viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible())
+            field = open;
+    ASSERT_TRUE(field) << "F2 opened no title for renaming";
+    EXPECT_EQ(field->text(), QStringLiteral("Last chapter"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Appendix"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("Appendix").isValid(); }, 5000)) << shownTree().toStdString();
+    EXPECT_EQ(shownTree(), QStringLiteral("First chapter@1 { A section@500 } Appendix@1000"));
+    EXPECT_EQ(document()->outlineRoot()->childAtIndex(1)->label(), QStringLiteral("Appendix"));
+}
+
+// A drag begun on a row of the preview moves the document's item, which comes in as the drag
+// begins. Neither the press that begins the drag (though it selects the row) nor the drop moves
+// the view; a press and release without a drag shows the row's page.
+TEST_F(PDFSidebarOutlinePreviewTest, ADragOnThePreviewMovesTheDocumentsItemAndLeavesTheView)
+{
+    showPreview();
+    const int page = currentPageIndex();
+    ASSERT_NE(page, 999);
+    const QPoint from = tree()->visualRect(find("Last chapter")).center();
+    QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, from);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Last chapter"));
+    EXPECT_EQ(currentPageIndex(), page) << "the press moved the view";
+    // The button held down as the pointer moves; the offscreen platform ends a drag at once,
+    // dropped nowhere.
+    const QPoint to = from - QPoint(0, 2 * QApplication::startDragDistance() + 4);
+    for (const QPoint& at : {from - QPoint(0, 2), to}) {
+        QMouseEvent move(QEvent::MouseMove, at, tree()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(tree()->viewport(), &move);
+    }
+    QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_FALSE(model()->isReadOnly()) << "no drag began, or it did not take the document's items in";
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Last chapter"));
+    EXPECT_EQ(currentPageIndex(), page) << "the drag moved the view";
+    const auto last = document()->outlineRoot()->childAtIndex(1);
+    ASSERT_EQ(toc()->itemsBeingDragged(), std::vector<std::shared_ptr<PDFOutline>>{last});
+
+    // Dropped at the top, as the view drops it.
+    QMimeData* data = model()->mimeData(tree()->selectionModel()->selectedRows());
+    EXPECT_TRUE(model()->dropMimeData(data, Qt::MoveAction, 0, 0, QModelIndex()));
+    delete data;
+    EXPECT_EQ(shownTree(), QStringLiteral("Last chapter@1000 First chapter@1 { A section@500 }"));
+    EXPECT_EQ(document()->outlineRoot()->childAtIndex(0), last);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Last chapter"));
+    EXPECT_EQ(currentPageIndex(), page) << "the drop moved the view";
+
+    click(find("Last chapter"));
+    EXPECT_EQ(currentPageIndex(), 999) << "a click shows the row's page";
 }
 
 TEST_F(PDFSidebarOutlineContentsTest, PageChangesOfTheDocumentShowInThePageLabelsAtOnce)
