@@ -113,9 +113,17 @@ void growToFitText(PDFAnnotationFreeText& freeText)
 {
     const auto page = freeText.page();
     const QRectF limit = page ? page->boundsForBox(kPDFDisplayBoxCropBox) : QRectF(0, -1e6, 1e6, 2e6);
+    // It stops short of the annotations around it: grown over them, it would hide them, and
+    // every reader would draw its words over theirs.
+    std::vector<QRectF> neighbours;
+    if (page)
+        for (const auto& other : page->annotations())
+            if (other && other.get() != &freeText && !other->isHiddenInFile()
+                && other->type() != PDFAnnotationSubtypePopup && !other->bounds().isEmpty())
+                neighbours.push_back(other->bounds());
     // Sized as the file draws it: the border counts even where the view hides it.
     const QRectF grown =
-        ZVFreeTextGrownBounds(freeText.bounds(), freeText.contents(), freeTextStyle(freeText, true), limit);
+        ZVFreeTextGrownBounds(freeText.bounds(), freeText.contents(), freeTextStyle(freeText, true), limit, neighbours);
     if (grown != freeText.bounds())
         freeText.setBounds(grown);
 }

@@ -50,9 +50,10 @@ QRectF noteBox(const PDFAnnotationText& note);
 // not, and moved (or cut down) to lie inside its page's crop box. Larger boxes keep their bounds.
 void adjustBoundsIfNeeded(PDFAnnotationFreeText& freeText);
 // A free text too small for its text grows in the frame its text reads in, until all of it
-// shows, inside its page's crop box (ZVFreeTextGrownBounds): along its lines where a word does
-// not fit or it is a one-line box narrower than a new one, then downwards as its text reads, upwards where the page ends, wider where the page's
-// height is not enough. It never shrinks.
+// shows, inside its page's crop box and short of the page's other annotations
+// (ZVFreeTextGrownBounds): along its lines where a word does not fit or it is a one-line box
+// narrower than a new one, then downwards as its text reads, upwards where the page or a
+// neighbour ends it, wider where the height there is not enough. It never shrinks.
 void growToFitText(PDFAnnotationFreeText& freeText);
 
 // Draws any of the kinds above and answers true; answers false, drawing nothing, for the other

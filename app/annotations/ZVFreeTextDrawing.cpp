@@ -215,10 +215,68 @@ QRectF snappedTo(const QRectF& rect, const QRectF& limit)
                   QPointF(snap(rect.right(), limit.right()), snap(rect.bottom(), limit.bottom())));
 }
 
+// The room a growing box has between its neighbours, in its own frame: along its lines for the
+// band of its lines' height, across them for the band of its width. A neighbour the box already
+// overlaps is no bar to it (it could not grow at all).
+class NeighbourBars {
+public:
+    NeighbourBars(const std::vector<QRectF>& neighbours, const QTransform& toFrame, const QRectF& box)
+    {
+        for (const QRectF& neighbour : neighbours) {
+            const QRectF bar = toFrame.mapRect(neighbour);
+            if (!overlap(bar.top(), bar.bottom(), box.top(), box.bottom())
+                || !overlap(bar.left(), bar.right(), box.left(), box.right()))
+                m_bars.push_back(bar);
+        }
+    }
+
+    // [start, end] of `room` along the lines, for lines from `top` to `bottom` of a box now from
+    // `left` to `right`.
+    std::pair<qreal, qreal> along(const QRectF& room, qreal top, qreal bottom, qreal left, qreal right) const
+    {
+        return roomBetween(room.left(), room.right(), top, bottom, left, right, &QRectF::left, &QRectF::right,
+                           &QRectF::top, &QRectF::bottom);
+    }
+
+    // [start, end] of `room` across the lines, for a box from `left` to `right` now from `top`
+    // to `bottom`.
+    std::pair<qreal, qreal> across(const QRectF& room, qreal left, qreal right, qreal top, qreal bottom) const
+    {
+        return roomBetween(room.top(), room.bottom(), left, right, top, bottom, &QRectF::top, &QRectF::bottom,
+                           &QRectF::left, &QRectF::right);
+    }
+
+private:
+    // Boxes that only touch do not overlap.
+    static constexpr qreal kTouch = 0.01;
+    static bool overlap(qreal a0, qreal a1, qreal b0, qreal b1) { return a0 < b1 - kTouch && b0 < a1 - kTouch; }
+
+    using Edge = qreal (QRectF::*)() const;
+
+    // The room from `roomStart` to `roomEnd` on one axis (its edges `start` and `end` of a bar)
+    // for a box from `from` to `to` on it, cut by the bars that meet the band from `bandStart` to
+    // `bandEnd` on the other axis (their edges `bandLow` and `bandHigh`).
+    std::pair<qreal, qreal> roomBetween(qreal roomStart, qreal roomEnd, qreal bandStart, qreal bandEnd, qreal from,
+                                        qreal to, Edge start, Edge end, Edge bandLow, Edge bandHigh) const
+    {
+        for (const QRectF& bar : m_bars) {
+            if (!overlap((bar.*bandLow)(), (bar.*bandHigh)(), bandStart, bandEnd))
+                continue;
+            if ((bar.*end)() <= from + kTouch)
+                roomStart = std::max(roomStart, (bar.*end)());
+            else if ((bar.*start)() >= to - kTouch)
+                roomEnd = std::min(roomEnd, (bar.*start)());
+        }
+        return {std::min(roomStart, from), std::max(roomEnd, to)};
+    }
+
+    std::vector<QRectF> m_bars;
+};
+
 } // namespace
 
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
-                             const QRectF& limit)
+                             const QRectF& limit, const std::vector<QRectF>& neighbours)
 {
     const int rotation = style.textRotation;
     const QTransform frame = ZVUprightFrame(bounds, rotation);
@@ -230,37 +288,50 @@ QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZV
     qreal top = 0;
     qreal bottom = shown.height();
     PageSpaceLayout layout(style);
+    const NeighbourBars bars(neighbours, frame.inverted(), QRectF(left, top, right - left, bottom - top));
+    const auto lengthenAlong = [&](qreal length) {
+        const auto [start, end] = bars.along(room, top, bottom, left, right);
+        lengthen(left, right, length, start, end);
+    };
+    const auto lengthenAcross = [&](qreal length) {
+        const auto [start, end] = bars.across(room, left, right, top, bottom);
+        lengthen(top, bottom, length, start, end);
+    };
 
     // A box too narrow for a word of its text (another program's box sized tightly around its
     // first letters) would break every word into letters, and a box of one line narrower than a
     // new one is a label: either grows along its lines first, to hold the whole text on one line
-    // up to the width of a new box, and at least its widest word.
+    // up to the width of a new box, and at least its widest word; short of a neighbour.
     const qreal word = widestWordWidth(text, style, layout);
     const bool oneLineHigh = shown.height() < ZVFreeTextNeededHeight(1e6, QStringLiteral("X\nX"), style);
     if (word > shown.width() || (oneLineHigh && shown.width() < kClickWidth)) {
         const qreal wanted =
             std::max(word, std::min(unwrappedWidth(text, style, layout), std::max(shown.width(), kClickWidth)));
         // Whole points, with room for the rounding of the layout's widths.
-        lengthen(left, right, std::ceil(wanted + kWidthSlack), room.left(), room.right());
+        lengthenAlong(std::ceil(wanted + kWidthSlack));
     }
 
-    // Then downwards as its text reads, upwards where the page ends there.
+    // Then downwards as its text reads, upwards where the page or a neighbour ends it there.
     qreal needed = ZVFreeTextNeededHeight(right - left, text, style);
-    lengthen(top, bottom, needed, room.top(), room.bottom());
+    lengthenAcross(needed);
 
-    // The page's whole height is not enough: as much wider as it takes, as far as the page goes.
-    if (needed > bottom - top && room.width() > right - left) {
+    // That height is not enough: as much wider as it takes, as far as the page and the
+    // neighbours beside it go.
+    const auto [alongStart, alongEnd] = bars.along(room, top, bottom, left, right);
+    if (needed > bottom - top && alongEnd - alongStart > right - left) {
+        const auto [acrossStart, acrossEnd] = bars.across(room, left, right, top, bottom);
+        const qreal height = acrossEnd - acrossStart;
         qreal narrow = right - left;
-        qreal wide = room.width();
-        if (ZVFreeTextNeededHeight(wide, text, style) <= room.height()) {
+        qreal wide = alongEnd - alongStart;
+        if (ZVFreeTextNeededHeight(wide, text, style) <= height) {
             while (wide - narrow > 1) {
                 const qreal middle = (narrow + wide) / 2;
-                (ZVFreeTextNeededHeight(middle, text, style) <= room.height() ? wide : narrow) = middle;
+                (ZVFreeTextNeededHeight(middle, text, style) <= height ? wide : narrow) = middle;
             }
         }
-        lengthen(left, right, std::ceil(wide), room.left(), room.right());
+        lengthenAlong(std::ceil(wide));
         needed = ZVFreeTextNeededHeight(right - left, text, style);
-        lengthen(top, bottom, needed, room.top(), room.bottom());
+        lengthenAcross(needed);
     }
 
     if (left == 0 && top == 0 && right == shown.width() && bottom == shown.height())

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 
 // Drawing and sizing of free-text boxes. Drawing is in page space, as in ZVAnnotationDrawing.h.
@@ -53,13 +55,15 @@ void ZVDrawFreeText(QPainter& painter, const QRectF& bounds, const QString& text
 qreal ZVFreeTextNeededHeight(qreal width, const QString& text, const ZVFreeTextStyle& style);
 
 // The bounds grown to show all of `text`, in the frame its text reads in (style.textRotation),
-// inside `limit` (page space, y up) as far as it allows: first along the lines, where a word
+// inside `limit` (page space, y up) as far as it allows and short of each of `neighbours` (page
+// space; those the box overlaps already are passed over): first along the lines, where a word
 // of the text is wider than the box, or where the box is one line high and narrower than a box
-// made by a click (to hold the whole text on one line, up to the width of such a box); then downwards as the text reads, their shown top edge kept; upwards
-// where `limit` ends below; and, where all of `limit`'s height is not enough, wider. Bounds big
-// enough already are answered unchanged: a box never shrinks here.
+// made by a click (to hold the whole text on one line, up to the width of such a box; short of
+// that, the lines wrap); then downwards as the text reads, their shown top edge kept; upwards
+// where `limit` or a neighbour ends it below; and, where all the height there is not enough,
+// wider. Bounds big enough already are answered unchanged: a box never shrinks here.
 QRectF ZVFreeTextGrownBounds(const QRectF& bounds, const QString& text, const ZVFreeTextStyle& style,
-                             const QRectF& limit);
+                             const QRectF& limit, const std::vector<QRectF>& neighbours = {});
 
 // A free text made by a click (or a drag under 5 points in width or height) gets one line of its
 // font in height and a fixed width of 100, the click point 5 points inside its left edge at half

@@ -327,3 +327,58 @@ TEST(ZVTurnedTextBoxEdit, ABoxAroundOneLetterGrowsAlongItsOwnLines)
             << read.toStdString();
     }
 }
+
+// The same boxes, each given a long tail of words in turn in one document: a box that grows
+// wraps, or grows the other way, before it reaches another box or the page's edge, so no box
+// covers another (where a double click would open the wrong one, and every reader would draw
+// words over words), and each still shows all its words, in the program and in the saved file.
+TEST(ZVTurnedTextBoxEdit, GrowingBoxesStopShortOfEachOther)
+{
+    const QString tail = QStringLiteral(" more words and a much longer tail");
+    const QRectF pageBox(0, 0, 612, 792);
+    ShownCopy shown(QStringLiteral("narrow-turned-boxes.pdf"));
+    std::vector<std::shared_ptr<ZVAnnotationFreeText>> boxes;
+    for (const auto& annotation : shown.page()->annotations())
+        if (auto box = std::dynamic_pointer_cast<ZVAnnotationFreeText>(annotation))
+            boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 4u);
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box->textRotation().value_or(0));
+        doubleClick(shown, box);
+        auto* editor = dynamic_cast<ZVAnnFreeTextEditor*>(shown.view->annEditor().get());
+        ASSERT_TRUE(editor);
+        QPlainTextEdit* field = editor->textField();
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, tail);
+        QTest::keyClick(field, Qt::Key_Escape);
+        drainEvents();
+        ASSERT_EQ(box->contents(), QStringLiteral("K") + tail);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF grown = boxes[i]->bounds();
+        EXPECT_TRUE(pageBox.contains(grown)) << "box " << i;
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(grown.intersected(boxes[j]->bounds()).isValid())
+                << "the boxes turned " << boxes[i]->textRotation().value_or(0) << " and "
+                << boxes[j]->textRotation().value_or(0) << " overlap";
+    }
+
+    ASSERT_TRUE(zvtest::saveThroughService(shown.view->zvDocument()));
+    const QpdfObjects pdf(shown.path);
+    std::vector<QRectF> saved;
+    for (const QJsonObject& box : pdf.annotations(0, QStringLiteral("/FreeText"))) {
+        const QJsonArray rect = pdf.resolve(box.value(QStringLiteral("/Rect"))).toArray();
+        ASSERT_EQ(rect.size(), 4);
+        saved.emplace_back(QPointF(rect[0].toDouble(), rect[1].toDouble()),
+                           QPointF(rect[2].toDouble(), rect[3].toDouble()));
+    }
+    ASSERT_EQ(saved.size(), 4u);
+    for (size_t i = 0; i < saved.size(); ++i)
+        for (size_t j = i + 1; j < saved.size(); ++j)
+            EXPECT_FALSE(saved[i].intersected(saved[j]).isValid()) << "saved boxes " << i << " and " << j;
+    // MuPDF reads every box's words to the end of its tail.
+    int tails = 0;
+    for (const zvtest::MutoolLine& line : zvtest::mutoolLines(shown.path))
+        tails += line.text.contains(QLatin1String("tail")) ? 1 : 0;
+    EXPECT_EQ(tails, 4);
+}
