@@ -64,6 +64,7 @@ void loadLegacyBookmarks(ZVDocument& document)
     }
     if (document.bookmarks()->empty())
         return;
+    document.noteChangeOutsideUndo();
     document.setNumberOfPageChanges(document.numberOfPageChanges() + 1);
     // After the document's creation has finished, so that whoever made it holds it by then.
     std::weak_ptr<PDFDocument> weak = document.weak_from_this();

@@ -118,6 +118,7 @@ bool ZVDocument::addBookmarkWith(const std::shared_ptr<PDFPage>& page, const QSt
     auto bookmark = std::make_shared<ZVBookmark>(title, page);
     list.insert(list.begin() + position, bookmark);
     postBookmarkNotification(*this, PDFDocument_BookmarkDidAdd, position, bookmark);
+    noteChangeOutsideUndo();
     setNumberOfPageChanges(numberOfPageChanges() + 1);
     return true;
 }
@@ -132,6 +133,7 @@ void ZVDocument::removeBookmark(const std::shared_ptr<ZVBookmark>& bookmark)
     ZVSetPageBookmarked(bookmark->page(), false);
     m_bookmarks->erase(m_bookmarks->begin() + *position);
     postBookmarkNotification(*this, PDFDocument_BookmarkDidRemove, *position, bookmark);
+    noteChangeOutsideUndo();
     setNumberOfPageChanges(numberOfPageChanges() + 1);
 }
 
@@ -144,5 +146,6 @@ void ZVDocument::updateBookmark(const std::shared_ptr<ZVBookmark>& bookmark, con
         return;
     bookmark->setTitle(title);
     postBookmarkNotification(*this, PDFDocument_BookmarkDidChange, *position, bookmark);
+    noteChangeOutsideUndo();
     setNumberOfPageChanges(numberOfPageChanges() + 1);
 }

@@ -5,7 +5,9 @@
 
 #include "VQNotificationCenter.h"
 #include "foundation/FileNames.h"
+#include "foundation/UndoManager.h"
 #include "foundation/WorkerPool.h"
+#include "pdfkit/view/PDFView.h"
 #include "pdfkit/core/PDFFileDigest.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -108,6 +111,11 @@ QObject* ZVDocument::pdfView() const
 
 void ZVDocument::setPdfView(QObject* view)
 {
+    // A view that goes takes the steps of its changes with it.
+    if (numberOfChanges() > 0
+        && std::any_of(m_pdfViews.begin(), m_pdfViews.end(),
+                       [view](const QPointer<QObject>& kept) { return kept && kept != view; }))
+        noteChangeOutsideUndo();
     m_pdfViews.clear();
     if (view)
         m_pdfViews.emplace_back(view);
@@ -132,6 +140,8 @@ void ZVDocument::addPdfView(QObject* view)
 
 void ZVDocument::removePdfView(QObject* view)
 {
+    if (numberOfChanges() > 0 && view && pdfViews().contains(view))
+        noteChangeOutsideUndo();
     std::erase_if(m_pdfViews, [view](const QPointer<QObject>& kept) { return kept.isNull() || kept.data() == view; });
 }
 
@@ -193,8 +203,12 @@ void ZVDocument::setNumberOfChanges(qint64 n)
         setNumberOfAnnotationChanges(0);
         setNumberOfPageChanges(0);
         setNumberOfOtherChanges(0);
+        markSavedStateIfUnchanged();
         return;
     }
+    // Changes given back (a save that failed) are no step of any view.
+    if (n > numberOfChanges())
+        noteChangeOutsideUndo();
     m_numberOfOtherChanges = n - m_numberOfAnnotationChanges - m_numberOfPageChanges;
     getReadyToSaveOnceChanged(*this);
 }
@@ -204,6 +218,7 @@ void ZVDocument::setNumberOfAnnotationChanges(qint64 n)
     m_numberOfAnnotationChanges = n;
     checkWritePermission();
     getReadyToSaveOnceChanged(*this);
+    markSavedStateIfUnchanged();
     postToViews(PDFView_DocumentAnnDidChange);
 }
 
@@ -212,6 +227,7 @@ void ZVDocument::setNumberOfPageChanges(qint64 n)
     m_numberOfPageChanges = n;
     checkWritePermission();
     getReadyToSaveOnceChanged(*this);
+    markSavedStateIfUnchanged();
     // A step of a paste puts in many pages under one hold: its watchers (the outline's page
     // labels, read again) hear of them once, as the views do.
     if (arePageChangesHeld()) {
@@ -232,6 +248,7 @@ void ZVDocument::noteOutlineEdit(int delta)
     m_numberOfOtherChanges += delta;
     checkWritePermission();
     getReadyToSaveOnceChanged(*this);
+    markSavedStateIfUnchanged();
     postToViews(PDFView_DocumentOutlineDidChange);
 }
 
@@ -245,6 +262,47 @@ void ZVDocument::countEdit(ZVEditKind kind, bool undoing)
         noteOutlineEdit(undoing ? -1 : 1);
         break;
     }
+}
+
+// ---- back where it was saved ------------------------------------------------------------------
+
+namespace {
+
+UndoManager* undoManagerOfView(QObject* view)
+{
+    auto* pdfView = qobject_cast<PDFView*>(view);
+    return pdfView ? pdfView->undoManager() : nullptr;
+}
+
+} // namespace
+
+void ZVDocument::markSavedStateIfUnchanged()
+{
+    if (numberOfChanges() != 0)
+        return;
+    m_changedOutsideUndo = false;
+    for (QObject* view : pdfViews())
+        if (UndoManager* undo = undoManagerOfView(view))
+            undo->markClean();
+}
+
+void ZVDocument::noteUndoOrRedo()
+{
+    if (numberOfChanges() == 0 || m_changedOutsideUndo)
+        return;
+    const QList<QObject*> views = pdfViews();
+    const bool allBack = std::all_of(views.begin(), views.end(), [](QObject* view) {
+        const UndoManager* undo = undoManagerOfView(view);
+        return !undo || undo->isClean();
+    });
+    if (!allBack)
+        return;
+    // As a save takes the changes over: the news of a page change (which makes the sidebars read
+    // every page again) only where pages changed, the annotation count's last.
+    if (m_numberOfPageChanges != 0)
+        setNumberOfPageChanges(0);
+    m_numberOfOtherChanges = 0;
+    setNumberOfAnnotationChanges(0);
 }
 
 // ---- title ------------------------------------------------------------------------------------

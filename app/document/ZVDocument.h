@@ -136,6 +136,16 @@ public:
     // outline edit is noteOutlineEdit(1), its undo noteOutlineEdit(-1).
     void countEdit(ZVEditKind kind, bool undoing) override;
 
+    // ---- Back where it was saved ---------------------------------------------------------------
+    // Every edit made through a view is a step of the view's undo manager; whenever the counters
+    // come to 0 (saved, or opened) each view's manager marks where it is. A change that no undo
+    // can take back (a bookmark, or changes given back by a failed save) is noted here.
+    void noteChangeOutsideUndo() override { m_changedOutsideUndo = true; }
+    // After an undo or redo in a view of the document: when every view's manager is back where it
+    // was marked and nothing changed outside them, the document is as its file holds it, and the
+    // counters go back to 0 (posting as a save does).
+    void noteUndoOrRedo();
+
     // Whether the one-time write-permission check has run (it runs only with a file).
     bool hasCheckedWritePermission() const { return m_hasCheckedWritePermission; }
 
@@ -241,6 +251,8 @@ private:
     std::shared_ptr<PDFOutline> insertBookmarksFolder();
     void loadBookmarks();
     void checkWritePermission();
+    // Marks the views' undo managers clean once no counter holds a change.
+    void markSavedStateIfUnchanged();
 
     QUrl m_fileURL;
     std::optional<ZVFileIdentity> m_knownFileIdentity;
@@ -260,6 +272,7 @@ private:
     std::weak_ptr<PDFOutline> m_attachedBookmarksFolder;
     QMetaObject::Connection m_delegateWatch;
     bool m_pageCountingSuspended = false;
+    bool m_changedOutsideUndo = false;
     // A change of the page count made while page changes are held, told when they are released.
     bool m_pageCountChangeHeld = false;
     // A document opened locked reads its bookmarks when a password opens it.

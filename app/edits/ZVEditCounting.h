@@ -15,4 +15,7 @@ public:
     virtual ~ZVEditCounting();
     // One edit of the kind, or (`undoing`) the undo of one.
     virtual void countEdit(ZVEditKind kind, bool undoing) = 0;
+    // A change made by a step another document's views undo (pages moved out of this one into
+    // another): no undo of this document's own takes it back.
+    virtual void noteChangeOutsideUndo() = 0;
 };

@@ -91,6 +91,10 @@ std::vector<int> relocate(const std::shared_ptr<PDFDocument>& source, std::vecto
     if (!source || !target)
         return placed;
     from = sortedUnique(std::move(from));
+    // The pages leave the source by a step of the target's undo.
+    if (source != target)
+        if (auto* counting = dynamic_cast<ZVEditCounting*>(source.get()))
+            counting->noteChangeOutsideUndo();
     const HeldPageChanges held{source.get(), target.get()};
     std::vector<PageAt> moved;
     for (auto it = from.rbegin(); it != from.rend(); ++it) {

@@ -26,11 +26,15 @@ QImage PDFPageThumbnails::thumbnailFor(const std::shared_ptr<PDFPage>& page)
     if (!page)
         return {};
     const quint64 generation = page->displayGeneration();
-    if (Entry* entry = m_cache.object(page.get());
-        entry && entry->generation == generation && entry->page.lock() == page)
-        return entry->image;
+    // The page's last picture stands in while its new one is drawn: a grid never flashes blank
+    // where an annotation was added or undone.
+    Entry* entry = m_cache.object(page.get());
+    const bool ours = entry && entry->page.lock() == page;
+    const QImage last = ours ? entry->image : QImage();
+    if (ours && entry->generation == generation)
+        return last;
     if (m_pending.value(page.get(), ~quint64(0)) == generation)
-        return {};
+        return last;
     m_pending.insert(page.get(), generation);
     const QSize size = m_size;
     const QPointer<PDFPageThumbnails> self(this);
@@ -58,5 +62,5 @@ QImage PDFPageThumbnails::thumbnailFor(const std::shared_ptr<PDFPage>& page)
             },
             Qt::QueuedConnection);
     });
-    return {};
+    return last;
 }

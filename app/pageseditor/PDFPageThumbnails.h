@@ -21,7 +21,8 @@ public:
     explicit PDFPageThumbnails(QSize size, QObject* parent = nullptr);
     ~PDFPageThumbnails() override;
 
-    // The thumbnail when it is ready; otherwise a null image, and the drawing is started.
+    // The thumbnail when it is ready; otherwise the drawing is started, and the page's last
+    // thumbnail (from before its drawing changed) or a null image stands in.
     QImage thumbnailFor(const std::shared_ptr<PDFPage>& page);
 
 signals:

@@ -5,6 +5,8 @@
 #include "pageseditor/PDFPageThumbnails.h"
 #include "pageseditor/PagesEditorConstants.h"
 #include "pdfkit/core/PDFDocument.h"
+#include "pdfkit/core/PDFDocumentNotificationInfo.h"
+#include "pdfkit/core/PDFKitTypes.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFViewTypes.h"
 #include "pdfview/ZVPDFView.h"
@@ -30,6 +32,7 @@ void PDFPagesModel::setPdfView(ZVPDFView* view)
 {
     VQNotificationCenter::removeObserver(this);
     m_pdfView = view;
+    watchDocument();
     if (view) {
         VQNotificationCenter::addObserver(this, &PDFPagesModel::reload, PDFView_DocumentPageDidChange, view);
         VQNotificationCenter::addObserver(this, &PDFPagesModel::reload,
@@ -51,6 +54,7 @@ void PDFPagesModel::reload()
         return;
     }
     m_reloadPending = false;
+    watchDocument();
     beginResetModel();
     auto document = m_pdfView ? m_pdfView->document() : nullptr;
     m_rowCount = document ? document->pageCount() : 0;
@@ -96,6 +100,28 @@ Qt::ItemFlags PDFPagesModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+}
+
+void PDFPagesModel::watchDocument()
+{
+    const auto document = m_pdfView ? m_pdfView->document() : nullptr;
+    if (document.get() == m_watchedDocument && (m_contentWatch || !document))
+        return;
+    m_watchedDocument = document.get();
+    m_contentWatch = document ? NotificationCenter::defaultCenter().addObserver(
+                         PDFDocumentPageContentDidChangeNotification, document.get(),
+                         [this](const Notification& n) { onPageContentChanged(n); })
+                              : nullptr;
+}
+
+void PDFPagesModel::onPageContentChanged(const Notification& notification)
+{
+    const auto row = PDFDocumentPageIndexInfo::fromUserInfo(notification.userInfo).pageIndex;
+    if (!row || *row < 0 || *row >= m_rowCount)
+        return;
+    // Drawn again when the grid next paints it; the old picture shows until the new one is in.
+    const QModelIndex at = index(*row, 0);
+    emit dataChanged(at, at, {Qt::DecorationRole});
 }
 
 void PDFPagesModel::onThumbnailReady(PDFPage* page)

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
+
 #include <QAbstractListModel>
 #include <QImage>
 #include <QPointer>
 
 #include <memory>
 
+class PDFDocument;
 class PDFPage;
 class PDFPageThumbnails;
 class ZVPDFView;
 
 // The pages of a PDF view's document as the rows of a page grid, with their thumbnails drawn off
 // the main thread. It follows the view: a new document or any page change reloads the rows (the
-// grid's selection is then set again by whoever changed the pages). Page objects are made only
-// for the rows that are drawn, so a document of thousands of pages opens at once.
+// grid's selection is then set again by whoever changed the pages), and a page whose drawing
+// changed (an annotation added, changed or removed, an undo's or redo's too) is drawn again.
+// Page objects are made only for the rows that are drawn, so a document of thousands of pages
+// opens at once.
 class PDFPagesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -40,10 +45,14 @@ public:
 
 private:
     void onThumbnailReady(PDFPage* page);
+    void onPageContentChanged(const Notification& notification);
+    void watchDocument();
 
     QPointer<ZVPDFView> m_pdfView;
     PDFPageThumbnails* m_thumbnails;
     int m_rowCount = 0;
     int m_batchDepth = 0;
     bool m_reloadPending = false;
+    const PDFDocument* m_watchedDocument = nullptr;
+    NotificationCenter::Token m_contentWatch;
 };

@@ -15,6 +15,8 @@
 
 #include "desktop/RecentDocuments.h"
 #include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include "VQNotificationCenter.h"
@@ -53,6 +55,15 @@ ZVPDFView::ZVPDFView(QWidget* parent)
     auto* outlineWatch = new QObject(this);
     VQNotificationCenter::addObserver(
         outlineWatch, [this](const Notification&) { noteOutlineChanged(); }, PDFView_DocumentOutlineDidChange, this);
+    // An undo or redo may bring the document back to what its file holds.
+    for (const QString& name : {NSUndoManagerDidUndoChangeNotification, NSUndoManagerDidRedoChangeNotification})
+        NotificationCenter::defaultCenter().addObserver(
+            outlineWatch,
+            [this](const Notification&) {
+                if (const auto document = zvDocument())
+                    document->noteUndoOrRedo();
+            },
+            name, undoManager());
     // A view made inside a window gets no parent-change event for it.
     viewDidMoveToWindow();
 }

@@ -127,9 +127,13 @@ void UndoManager::closeGroup()
     } else {
         m_automaticGroupOpen = false;
         if (!group.entries.empty()) {
+            if (group.step == 0)
+                group.step = ++m_lastStep;
             Stack& stack = m_undoing ? m_redoStack : m_undoStack;
+            const bool wasClean = isClean();
             stack.push_back(std::move(group));
-            trim(stack);
+            if (trim(stack))
+                stepsDropped(wasClean);
         }
     }
     post(NSUndoManagerDidCloseUndoGroupNotification);
@@ -248,7 +252,8 @@ void UndoManager::redo()
 
 void UndoManager::replay(Stack& from, bool undoing)
 {
-    pruneDead(from);
+    if (const bool wasClean = isClean(); pruneDead(from))
+        stepsDropped(wasClean);
     if (from.empty())
         return;
     post(undoing ? NSUndoManagerWillUndoChangeNotification : NSUndoManagerWillRedoChangeNotification);
@@ -261,6 +266,8 @@ void UndoManager::replay(Stack& from, bool undoing)
     flag = true;
     const quint64 generation = m_generation;
     openGroup(group.actionName, false);
+    // What the replay registers is the same step, going the other way.
+    m_openGroups.front().step = group.step;
 
     auto finish = [&] {
         // Actions that left groups open, or that emptied the manager, must not leave it stuck.
@@ -285,6 +292,7 @@ void UndoManager::replay(Stack& from, bool undoing)
 
 void UndoManager::removeAllActions()
 {
+    m_cleanStep = 0;
     m_undoStack.clear();
     m_redoStack.clear();
     m_openGroups.clear();
@@ -305,6 +313,8 @@ void UndoManager::removeAllActions(const void* target)
 
 void UndoManager::dropActions(const void* key)
 {
+    const bool wasClean = isClean();
+    const size_t steps = m_undoStack.size() + m_redoStack.size();
     auto drop = [key](std::vector<Entry>& entries) {
         std::erase_if(entries, [key](const Entry& e) { return e.key == key; });
     };
@@ -315,13 +325,15 @@ void UndoManager::dropActions(const void* key)
     }
     for (Group& group : m_openGroups)
         drop(group.entries);
+    if (m_undoStack.size() + m_redoStack.size() != steps)
+        stepsDropped(wasClean);
 }
 
-void UndoManager::pruneDead(Stack& stack)
+bool UndoManager::pruneDead(Stack& stack)
 {
     for (Group& group : stack)
         std::erase_if(group.entries, [](const Entry& e) { return !e.alive(); });
-    std::erase_if(stack, [](const Group& g) { return g.entries.empty(); });
+    return std::erase_if(stack, [](const Group& g) { return g.entries.empty(); }) > 0;
 }
 
 void UndoManager::disableUndoRegistration()
@@ -341,14 +353,37 @@ void UndoManager::enableUndoRegistration()
 void UndoManager::setLevelsOfUndo(int levels)
 {
     m_levelsOfUndo = std::max(0, levels);
-    trim(m_undoStack);
-    trim(m_redoStack);
+    const bool wasClean = isClean();
+    const bool undoTrimmed = trim(m_undoStack);
+    if (trim(m_redoStack) || undoTrimmed)
+        stepsDropped(wasClean);
 }
 
-void UndoManager::trim(Stack& stack) const
+void UndoManager::markClean()
 {
-    if (m_levelsOfUndo > 0 && stack.size() > size_t(m_levelsOfUndo))
-        stack.erase(stack.begin(), stack.end() - m_levelsOfUndo);
+    m_cleanStep = topStep();
+}
+
+bool UndoManager::isClean() const
+{
+    const bool building = std::any_of(m_openGroups.begin(), m_openGroups.end(),
+                                      [](const Group& group) { return !group.entries.empty(); });
+    return !building && topStep() == m_cleanStep;
+}
+
+bool UndoManager::trim(Stack& stack) const
+{
+    if (m_levelsOfUndo <= 0 || stack.size() <= size_t(m_levelsOfUndo))
+        return false;
+    stack.erase(stack.begin(), stack.end() - m_levelsOfUndo);
+    return true;
+}
+
+void UndoManager::stepsDropped(bool wasClean)
+{
+    // Without a step it took, the way back to the clean state may be gone: it is only known to
+    // be where the manager is, when it was clean.
+    m_cleanStep = wasClean ? topStep() : kUnreachableStep;
 }
 
 void UndoManager::post(const QString& name)

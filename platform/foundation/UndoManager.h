@@ -99,6 +99,13 @@ public:
     // Maximum number of steps kept on each stack; 0 means no limit.
     void setLevelsOfUndo(int levels);
 
+    // The state the steps lead to, as a file holds it: markClean() takes the present one (a save,
+    // say), and isClean() answers whether undo and redo have come back to it, with no step open.
+    // A step undone and redone is the same step again; a new step after undoing past the mark
+    // makes it unreachable. A fresh manager, and one emptied by removeAllActions(), is clean.
+    void markClean();
+    bool isClean() const;
+
 private:
     struct Entry {
         const void* key = nullptr;
@@ -112,6 +119,9 @@ private:
     struct Group {
         std::vector<Entry> entries;
         QString actionName;
+        // Which step it is; kept as the step moves between the stacks by undo and redo. 0 while
+        // it is being built outside undo and redo.
+        quint64 step = 0;
         bool hasLiveEntry() const;
     };
     using Stack = std::vector<Group>; // back() is the top
@@ -123,8 +133,10 @@ private:
     void scheduleEndOfTurn();
     void endOfTurn();
     void replay(Stack& from, bool undoing);
-    void trim(Stack& stack) const;
-    static void pruneDead(Stack& stack);
+    // Each answers whether it dropped a step.
+    bool trim(Stack& stack) const;
+    static bool pruneDead(Stack& stack);
+    void stepsDropped(bool wasClean);
     static const Group* topLiveGroup(const Stack& stack);
     void post(const QString& name);
     void trackDestruction(QObject* object);
@@ -141,5 +153,10 @@ private:
     int m_disableCount = 0;
     int m_levelsOfUndo = 0;
     quint64 m_generation = 0; // bumped by removeAllActions so a replay in progress notices
+    quint64 m_lastStep = 0;
+    // The step on top of the undo stack in the clean state (0: none).
+    static constexpr quint64 kUnreachableStep = ~quint64(0);
+    quint64 m_cleanStep = 0;
+    quint64 topStep() const { return m_undoStack.empty() ? 0 : m_undoStack.back().step; }
     QSet<const QObject*> m_trackedObjects;
 };

@@ -52,10 +52,16 @@ def journey_square_undo(session):
     path, original = open_fixture(session)
     session.menu("Tools", "Square")
     session.drag(200, 300, 350, 420)
-    # Drawing it made a step to undo; undoing it leaves a change count, so Save writes the file.
+    session.wait_for("* text", "page tab")
+    # Drawing it made a step to undo; undone, the document is as its file holds it: the tab
+    # loses its mark, and closing it writes nothing.
     session.menu("Edit", re.compile("^Undo"))
-    save(session, path)
-    zv.assert_only_changed(original, path, {})
+    session.wait_for("text", "page tab")
+    stamp = zv.file_signature(path)
+    session.key("ctrl+w")
+    session.wait_gone("text", "page tab")
+    if zv.file_signature(path) != stamp:
+        zv.fail("the file was written though its only edit was undone")
     if zv.PdfObjects(path).all_annotations("/Square"):
         zv.fail("the undone square was saved")
 

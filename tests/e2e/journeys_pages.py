@@ -3,6 +3,7 @@
 into the other document of a split tab."""
 
 import os
+import re
 
 import handmade_pdfs
 import page_changes
@@ -143,6 +144,69 @@ def journey_page_shown_moved_away_or_deleted_leaves_the_pane_on_the_page_in_its_
     session.wait_until(lambda: session.page_shown(left) == "2 / 4",
                        lambda: "after its page was deleted the pane shows '%s', expected '2 / 4'" % session.page_shown(left))
     session.screenshot()
+
+
+
+def coloured_pixels(session, acc):
+    """How many pixels of a page item's picture on screen are red (a square drawn on the page,
+    not the page's white or its grey text)."""
+    x, y, w, h = session.extents(acc)
+    # The page's picture only: not the selection's border round the item, nor the page's number
+    # in its bubble below, which are drawn in the pane's colour.
+    image = session.grab(x + 10, y + 10, w - 20, h - 50)
+    count = 0
+    for row in range(image.height):
+        for col in range(image.width):
+            r, g, b = image.pixel(col, row)
+            if r - max(g, b) > 40:
+                count += 1
+    return count
+
+
+def journey_undo_and_redo_show_in_the_pages_editor_at_once(session):
+    # A square drawn on page 1, then the pages editor: Undo takes the square off the page's
+    # thumbnail at once and Redo puts it back; a tab whose edits are all undone loses its mark,
+    # also after a paste of pages undone.
+    path = handmade_pdfs.write(os.path.join(session.home, "pages.pdf"), TEXTS)
+    session.start(path)
+    session.wait_for("pages", "page tab")
+    session.menu("Tools", "Square")
+    session.drag(150, 150, 450, 450)
+    session.wait_for("* pages", "page tab")
+    grid = open_pages_editor(session)
+    first = session.wait_for("Page 1", "list item", root=grid)
+    session.wait_until(lambda: coloured_pixels(session, first) > 20, "the square is not on page 1's thumbnail")
+
+    session.menu("Edit", re.compile("^Undo"))
+    session.wait_until(lambda: coloured_pixels(session, first) == 0,
+                       lambda: "page 1's thumbnail still shows the undone square (%d coloured pixels)"
+                       % coloured_pixels(session, first))
+    session.wait_for("pages", "page tab")
+    session.key("ctrl+shift+z")
+    session.wait_until(lambda: coloured_pixels(session, first) > 20, "the square redone is not on the thumbnail")
+    session.wait_for("* pages", "page tab")
+    session.key("ctrl+z")
+    session.wait_until(lambda: coloured_pixels(session, first) == 0, "the square undone again still shows")
+    session.wait_for("pages", "page tab")
+
+    select_page(session, grid, 2)
+    press_enabled(session, "Copy")
+    press_enabled(session, "Paste")
+    session.wait_for("Page 4", "list item", root=grid)
+    session.wait_for("* pages", "page tab")
+    session.key("ctrl+z")
+    session.wait_gone("Page 4", "list item", root=grid)
+    session.wait_for("pages", "page tab")
+    session.screenshot()
+    press_enabled(session, "Done")
+    session.wait_for("Edit Pages", "push button")
+    # Nothing to save: closing the tab leaves the file as it was.
+    stamp = zv.file_signature(path)
+    session.key("ctrl+w")
+    session.wait_gone("pages", "page tab")
+    if zv.file_signature(path) != stamp:
+        zv.fail("the file was written though every edit was undone")
+
 
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))

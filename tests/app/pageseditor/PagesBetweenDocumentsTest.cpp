@@ -12,6 +12,8 @@
 #include "pageseditor/PDFCollectionView.h"
 #include "pageseditor/PDFPagesEditor.h"
 #include "pageseditor/PagesEditorConstants.h"
+#include "document/ZVDocument.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfview/ZVPDFView.h"
 #include "shell/PDFContents.h"
@@ -143,6 +145,14 @@ TEST_F(PagesBetweenDocumentsTest, PagesDraggedToTheOtherGridMoveThereInOneStep)
     EXPECT_EQ(secondTitles.at(2), firstTitles.at(2));
     EXPECT_EQ(secondaryGrid()->selectedRows(), (std::vector<int>{1, 2}));
     EXPECT_EQ(primaryGrid()->itemCount(), 7);
+    // The first document lost its pages by a step of the second's: an edit of its own, undone,
+    // leaves it changed.
+    first()->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 20, 20)),
+                           first()->document()->pageAtIndex(0));
+    drainEvents();
+    first()->undoManager()->undo();
+    drainEvents();
+    EXPECT_GT(first()->zvDocument()->numberOfChanges(), 0);
 
     ASSERT_TRUE(saveAndWait(first()));
     ASSERT_TRUE(saveAndWait(second()));

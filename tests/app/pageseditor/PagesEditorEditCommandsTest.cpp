@@ -5,8 +5,10 @@
 #include "document/ZVDocument.h"
 #include "pageseditor/PDFCollectionView.h"
 #include "pageseditor/PDFPagesEditor.h"
+#include "pageseditor/PDFPagesModel.h"
 #include "pageseditor/PagesEditorConstants.h"
 #include "pdfkit/core/PDFAnnotation.h"
+#include "pdfkit/core/PDFAnnotationShape.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/PDFSelection.h"
@@ -21,8 +23,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace shelltest;
@@ -200,4 +204,69 @@ TEST_F(PagesEditorEditCommandsTest, EditKeysAndItemsActOnThePagesNeverOnTheHidde
     ASSERT_TRUE(saved.valid());
     for (int page = 0; page < pages - 1; ++page)
         EXPECT_TRUE(saved.annotations(page, QStringLiteral("/FreeText")).empty()) << "page " << page + 1;
+}
+
+// Undo and Redo while the pages editor shows: the grid is told at once of the page whose drawing
+// they changed (a square drawn on it, taken off, put back), and a tab whose edits are all undone
+// (a square, a paste of pages) loses its changed mark and has nothing to save. A change no undo
+// takes back (a bookmark) keeps the mark.
+TEST_F(PagesEditorEditCommandsTest, UndoAndRedoShowInTheGridAtOnceAndAllUndoneLeavesTheTabUnchanged)
+{
+    const QString path = corpusCopy(QStringLiteral("pdfjs-tracemonkey.pdf"), QStringLiteral("tracemonkey.pdf"));
+    ASSERT_TRUE(openInEditor(path));
+    QMainWindow* main = window->window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ZVPDFView* view = contents->primaryPDFView();
+    PDFCollectionView* grid = primaryGrid();
+    ASSERT_TRUE(view && view->document() && grid);
+    const int pages = view->document()->pageCount();
+    const auto changed = [&] { return tabTitles(window).join(u'|').contains(QStringLiteral("* ")); };
+    PDFPagesModel* model = grid->pagesModel();
+    QSignalSpy redrawn(model, &QAbstractItemModel::dataChanged);
+    const auto firstPageRedrawn = [&] {
+        const bool told = std::any_of(redrawn.begin(), redrawn.end(), [](const QList<QVariant>& arguments) {
+            return arguments.at(0).toModelIndex().row() == 0;
+        });
+        redrawn.clear();
+        return told;
+    };
+
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 300, 300));
+    square->setColor(Qt::red);
+    view->addAnnotation(square, view->document()->pageAtIndex(0));
+    drainEvents();
+    EXPECT_TRUE(changed());
+    EXPECT_TRUE(firstPageRedrawn());
+    choose(QStringLiteral("undo:"));
+    EXPECT_TRUE(view->document()->pageAtIndex(0)->annotations().empty());
+    EXPECT_TRUE(firstPageRedrawn()) << "the grid was not told that the undo changed page 1";
+    EXPECT_FALSE(changed()) << "every edit is undone";
+    EXPECT_EQ(view->zvDocument()->numberOfChanges(), 0);
+    choose(QStringLiteral("redo:"));
+    EXPECT_TRUE(firstPageRedrawn()) << "the grid was not told that the redo changed page 1";
+    EXPECT_TRUE(changed());
+    choose(QStringLiteral("undo:"));
+    EXPECT_FALSE(changed());
+
+    // A paste of pages, undone.
+    clickPage(grid, 1);
+    press(grid, QKeySequence::Copy);
+    press(grid, QKeySequence::Paste);
+    waitForPaste();
+    EXPECT_EQ(view->document()->pageCount(), pages + 1);
+    EXPECT_TRUE(changed());
+    press(grid, QKeySequence::Undo);
+    EXPECT_EQ(view->document()->pageCount(), pages);
+    EXPECT_FALSE(changed()) << "the paste is undone";
+    EXPECT_EQ(view->zvDocument()->numberOfChanges(), 0);
+
+    // A bookmark stays whatever is undone after it.
+    ASSERT_TRUE(view->zvDocument()->addBookmarkWith(view->document()->pageAtIndex(2), QStringLiteral("Kept")));
+    view->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 50, 50)),
+                        view->document()->pageAtIndex(0));
+    drainEvents();
+    choose(QStringLiteral("undo:"));
+    EXPECT_TRUE(changed()) << "the bookmark is a change still";
+    EXPECT_GT(view->zvDocument()->numberOfChanges(), 0);
 }

@@ -267,7 +267,9 @@ TEST_F(ZVPDFViewServicesTest, AnnotationChangesAreCountedInTheDocument)
     EXPECT_EQ(counted.posts[0].object, view);
 }
 
-TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndSoIsItsUndo)
+// A turn is a change of the document; undone, and with it every edit, the document is as its
+// file holds it again.
+TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndItsUndoTakesItBack)
 {
     ZVPDFView* view = viewShowing("text.pdf");
     const auto document = view->zvDocument();
@@ -280,10 +282,14 @@ TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndSoIsItsUndo)
     EXPECT_GT(document->numberOfChanges(), 0) << "a turn alone must reach the file";
     view->undoManager()->undo();
     EXPECT_EQ(document->pageAtIndex(1)->rotation(), 0);
-    EXPECT_EQ(document->numberOfPageChanges(), 2);
+    EXPECT_EQ(document->numberOfChanges(), 0);
+    // The turn, its undo, and the count going back to 0.
     EXPECT_EQ(std::count_if(counted.posts.begin(), counted.posts.end(),
                             [view](const Notification& n) { return n.object == view; }),
-              2);
+              3);
+    view->undoManager()->redo();
+    EXPECT_EQ(document->pageAtIndex(1)->rotation(), 90);
+    EXPECT_GT(document->numberOfChanges(), 0);
 }
 
 TEST_F(ZVPDFViewServicesTest, PageNavigatorFlagPostsOnEverySet)

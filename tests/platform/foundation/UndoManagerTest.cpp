@@ -52,16 +52,10 @@ int countSteps(UndoManager& m, bool undo)
     return steps;
 }
 
-class UndoScript : public ::testing::TestWithParam<ScriptCase> {};
-
-} // namespace
-
-TEST_P(UndoScript, GroupsStepsAndReplays)
+// Runs a script of ScriptCase's letters, and 'm' marks the clean state.
+void runScript(UndoManager& manager, Counter& counter, const char* script)
 {
-    const ScriptCase& c = GetParam();
-    UndoManager manager;
-    Counter counter(manager);
-    for (const char* p = c.script; *p; ++p) {
+    for (const char* p = script; *p; ++p) {
         switch (*p) {
         case 'r':
             counter.set(counter.value + 1);
@@ -90,12 +84,27 @@ TEST_P(UndoScript, GroupsStepsAndReplays)
         case 'x':
             manager.removeAllActions();
             break;
+        case 'm':
+            manager.markClean();
+            break;
         case ' ':
             break;
         default:
             FAIL() << "bad script character " << *p;
         }
     }
+}
+
+class UndoScript : public ::testing::TestWithParam<ScriptCase> {};
+
+} // namespace
+
+TEST_P(UndoScript, GroupsStepsAndReplays)
+{
+    const ScriptCase& c = GetParam();
+    UndoManager manager;
+    Counter counter(manager);
+    runScript(manager, counter, c.script);
     endTurn();
     EXPECT_EQ(counter.value, c.value);
     EXPECT_EQ(manager.groupingLevel(), 0);
@@ -437,4 +446,37 @@ TEST(UndoManager, DestroyingTheManagerWithAGroupOpenIsSafe)
     }
     endTurn(); // the pending end-of-turn close must not touch the destroyed manager
     SUCCEED();
+}
+
+// The clean state follows the steps: undone back to the mark it is clean again, and so is a
+// step redone to it; a step being built, or a new step after undoing past the mark, is not.
+TEST(UndoManager, TheCleanStateIsWhereTheStepsLeadBackTo)
+{
+    struct Case {
+        const char* name;
+        const char* script; // as ScriptCase's, 'm' marking the clean state
+        bool clean;
+    };
+    const Case cases[] = {
+        {"fresh", "", true},
+        {"a step", "r|", false},
+        {"a step being built", "r", false},
+        {"a step undone", "r|u", true},
+        {"a step undone and redone", "r|uU", false},
+        {"marked after a step", "r|m", true},
+        {"marked, then undone", "r|mu", false},
+        {"marked, undone and redone", "r|muU", true},
+        {"two steps, both undone", "r|r|uu", true},
+        {"marked in the middle, undone to it", "r|mr|r|u", false},
+        {"marked in the middle, undone to it twice", "r|mr|r|uu", true},
+        {"a new step after undoing past the mark", "r|mur|Uu", false},
+        {"emptied", "r|r|x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager manager;
+        Counter counter(manager);
+        runScript(manager, counter, c.script);
+        EXPECT_EQ(manager.isClean(), c.clean);
+    }
 }
