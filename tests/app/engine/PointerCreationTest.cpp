@@ -175,7 +175,7 @@ TEST(PointerCreation, EachToolCreatesByClickOrDragWithUndoAndRedo)
         EXPECT_EQ(annotationsOf(*page).size(), before);
         EXPECT_EQ(made->page(), nullptr);
         EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidRemoveNotification), 1);
-        EXPECT_GT(h.changes(), changesBeforeUndo);
+        EXPECT_EQ(h.changes(), 0) << "all undone, the document reads as unchanged";
         EXPECT_FALSE(h.undo()->canUndo());
 
         h.posts->clear();

@@ -76,7 +76,7 @@ TEST(PointerDragging, ResizingFromEachHandleWithClampingUndoAndRedo)
         zvtest::expectRect(square->bounds(), start, 0.01);
         EXPECT_FALSE(h.undo()->canUndo()) << "one gesture, one step";
         EXPECT_GE(h.posts->count(kPDFViewAnnotationDidChangeNotification), 1);
-        EXPECT_GT(h.changes(), changes);
+        EXPECT_EQ(h.changes(), 0) << "all undone, the document reads as unchanged";
         changes = h.changes();
         h.undo()->redo();
         drainEvents();
@@ -294,7 +294,7 @@ TEST(PointerDragging, EraserRemovesTheTopmostHitPerDragAndUndoesAsOneStep)
     EXPECT_EQ(page->annotations(), (std::vector<std::shared_ptr<PDFAnnotation>>{lower, upper}));
     EXPECT_EQ(h.posts->count(kPDFViewAnnotationDidAddNotification), 2);
     EXPECT_FALSE(h.undo()->canUndo());
-    EXPECT_GT(h.changes(), changes);
+    EXPECT_EQ(h.changes(), 0) << "all undone, the document reads as unchanged";
     changes = h.changes();
     h.posts->clear();
     h.undo()->redo();

@@ -84,7 +84,7 @@ TEST(PointerEditing, UndoingAChangeOfADeselectedAnnotationKeepsTheRedo)
     h.undo()->undo();
     EXPECT_EQ(square->color(), QColor(Qt::red));
     EXPECT_GE(h.posts->count(kPDFViewAnnotationDidChangeNotification), 1);
-    EXPECT_GT(h.changes(), changesBefore) << "the document counts the undo";
+    EXPECT_EQ(h.changes(), 0) << "all undone, the document reads as unchanged";
     ASSERT_TRUE(h.undo()->canRedo());
     h.undo()->redo();
     EXPECT_EQ(square->color(), QColor(Qt::blue));
