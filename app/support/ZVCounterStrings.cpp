@@ -42,10 +42,12 @@ qint64 numberBySubstractingOne(qint64 value)
     return value == std::numeric_limits<qint64>::min() ? value : value - 1;
 }
 
-std::optional<QString> romanNumeralValue(quint64 value)
+std::variant<QString, ZVError> romanNumeralValue(quint64 value)
 {
     if (value >= 5000)
-        return std::nullopt;
+        return ZVError{QString::fromLatin1(ZVRomanNumeralExceptionName), 0,
+                       QStringLiteral("The number %1 is too big to represent as a roman numeral.").arg(value),
+                       nullptr};
     const auto v = unsigned(value);
     return romanDigit(v / 1000 % 10, "m", "mmm", "") + romanDigit(v / 100 % 10, "c", "d", "m")
            + romanDigit(v / 10 % 10, "x", "l", "c") + romanDigit(v % 10, "i", "v", "x");

@@ -16,8 +16,32 @@
 #include <QStandardPaths>
 
 #include <limits>
+#include <variant>
 
 using namespace YExtensions;
+
+// Numbers the notation has no form for are refused with an error that says which number it was.
+TEST(CounterStrings, RomanNumeralsRefuseFiveThousandAndMoreWithTheReason)
+{
+    const struct {
+        quint64 n;
+        const char* reason;
+    } cases[] = {
+        {5000, "The number 5000 is too big to represent as a roman numeral."},
+        {123456, "The number 123456 is too big to represent as a roman numeral."},
+        {std::numeric_limits<quint64>::max(),
+         "The number 18446744073709551615 is too big to represent as a roman numeral."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        const auto roman = romanNumeralValue(c.n);
+        ASSERT_TRUE(std::holds_alternative<ZVError>(roman));
+        const ZVError& error = std::get<ZVError>(roman);
+        EXPECT_EQ(error.domain, QStringLiteral("Roman Numeral Exception"));
+        EXPECT_EQ(error.localizedDescription, QString::fromLatin1(c.reason));
+    }
+    EXPECT_TRUE(std::holds_alternative<QString>(romanNumeralValue(4999)));
+}
 
 TEST(CounterStrings, RomanAlphaGreek)
 {
@@ -46,7 +70,9 @@ TEST(CounterStrings, RomanAlphaGreek)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(romanNumeralValue(c.n), QString::fromLatin1(c.roman));
+        const auto roman = romanNumeralValue(c.n);
+        ASSERT_TRUE(std::holds_alternative<QString>(roman));
+        EXPECT_EQ(std::get<QString>(roman), QString::fromLatin1(c.roman));
         if (c.alpha) {
             EXPECT_EQ(alphaCounterValue(c.n), QString::fromLatin1(c.alpha));
         }
@@ -54,8 +80,6 @@ TEST(CounterStrings, RomanAlphaGreek)
             EXPECT_EQ(greekCounterValue(c.n), QString::fromUtf16(c.greek));
         }
     }
-    EXPECT_FALSE(romanNumeralValue(5000));
-    EXPECT_FALSE(romanNumeralValue(std::numeric_limits<quint64>::max()));
     // Huge values are refused instead of building gigabytes of letters.
     EXPECT_FALSE(alphaCounterValue(std::numeric_limits<quint64>::max()));
     EXPECT_FALSE(greekCounterValue(1u << 31));
