@@ -69,7 +69,16 @@ ZVSearchField::ZVSearchField(QWidget* parent)
     setAccessibleName(tr("Search"));
     setToolTip(tr("Search the document"));
     setTextMargins(2, 0, 2, 0);
-    addAction(drawnIcon(false), QLineEdit::LeadingPosition);
+    // The magnifier is a button too (Qt makes one of each action): named for screen readers,
+    // it takes the keyboard into the field and runs the search of what is there at once.
+    QAction* searchAction = addAction(drawnIcon(false), QLineEdit::LeadingPosition);
+    searchAction->setText(tr("Search Now"));
+    searchAction->setToolTip(tr("Search the document"));
+    connect(searchAction, &QAction::triggered, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        if (!text().isEmpty())
+            sendSearch();
+    });
     m_cancelAction = addAction(drawnIcon(true), QLineEdit::TrailingPosition);
     m_cancelAction->setText(tr("Clear Search"));
     m_cancelAction->setToolTip(tr("Clear Search"));

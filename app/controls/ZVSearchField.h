@@ -21,7 +21,8 @@ public:
 // The themed search field of the toolbars. Typing runs the search after a short pause (Return
 // at once): `searchRequested` carries the text. Return and Enter report `returnRequested` too,
 // backwards with Shift held, so the toolbar can step through the matches of a search it ran. The cancel button at its end (shown while there
-// is text) and Escape empty it and report `searchCancelled`. It follows the theme while it is
+// is text) and Escape empty it and report `searchCancelled`; the magnifier at its start ("Search
+// Now") runs the search of the text at once. It follows the theme while it is
 // in a window: light text in a dark theme, dark text in a light one.
 class ZVSearchField : public QLineEdit {
     Q_OBJECT

@@ -56,11 +56,21 @@ QWidget* ZVTableCellView::createEditor(QWidget* parent, const QStyleOptionViewIt
 {
     // Qt's own field for text widens as the text grows, over the cells to its right: a title
     // typed in a narrow sidebar would cover its page label. This one keeps to the cell.
-    if (index.data(Qt::EditRole).userType() != QMetaType::QString)
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* field = new QLineEdit(parent);
-    field->setFrame(field->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, field));
-    return field;
+    QWidget* editor = nullptr;
+    if (index.data(Qt::EditRole).userType() != QMetaType::QString) {
+        editor = QStyledItemDelegate::createEditor(parent, option, index);
+    } else {
+        auto* field = new QLineEdit(parent);
+        field->setFrame(field->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, field));
+        editor = field;
+    }
+    // A screen reader meets the field alone, away from the list's header: it is named after
+    // the column it edits ("Title").
+    if (editor && index.model()) {
+        const QString column = index.model()->headerData(index.column(), Qt::Horizontal).toString();
+        editor->setAccessibleName(column.isEmpty() ? tr("Edit") : column);
+    }
+    return editor;
 }
 
 ZVPageNumberGroupCellView::ZVPageNumberGroupCellView(QObject* parent)

@@ -27,7 +27,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // A table with a fixed row height answers it; otherwise Qt's (which takes Qt::SizeHintRole).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // A plain field for text; other values get Qt's editors.
+    // A plain field for text; other values get Qt's editors. Either is named, for screen
+    // readers, after its column's header.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Added to the style's own margin at both ends of the cell.

@@ -58,9 +58,9 @@ bool ZVSaveFailure::isDocumentUnwritable() const
 QString ZVSaveFailure::headline(const QString& title) const
 {
     if (isWrittenFileRefusal(error.kind) || (change == ZVFileChange::none && error.kind == PDFErrorKind::WriteFailed))
-        return QStringLiteral("The document \u201C%1\u201D is damaged and can't be saved with the changes made here.")
+        return QStringLiteral("The document \u201C%1\u201D is damaged and can\u2019t be saved with the changes made here.")
             .arg(title);
     if (isDocumentUnwritable())
-        return QStringLiteral("The document \u201C%1\u201D can't be saved with the changes made here.").arg(title);
+        return QStringLiteral("The document \u201C%1\u201D can\u2019t be saved with the changes made here.").arg(title);
     return QStringLiteral("The document \u201C%1\u201D could not be saved.").arg(title);
 }

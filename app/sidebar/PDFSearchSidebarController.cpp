@@ -15,6 +15,7 @@
 #include "pdfview/PDFViewSearcher.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "pdfview/ZVPDFView.h"
+#include "support/ZVViewLayout.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -119,6 +120,8 @@ QWidget* PDFSearchSidebarController::view()
     bar->setContentsMargins(6, 0, 4, 0);
     m_indicatorIconView = new QLabel(view);
     m_indicatorIconView->setObjectName(QStringLiteral("indicatorIconView"));
+    ZVKeepPlaceWhileHidden(m_indicatorIconView);
+    m_indicatorIconView->hide();
     bar->addWidget(m_indicatorIconView);
     m_titleLabel = new QLabel(view);
     m_titleLabel->setObjectName(QStringLiteral("searchStatus"));
@@ -329,8 +332,11 @@ void PDFSearchSidebarController::showMatch(const PDFSelection& match)
 void PDFSearchSidebarController::setTitle(const QString& title)
 {
     m_title = title;
-    if (m_titleLabel)
+    if (m_titleLabel) {
         m_titleLabel->setText(title);
+        // Read as the words it shows, unless told otherwise after this.
+        m_titleLabel->setAccessibleName(QString());
+    }
 }
 
 void PDFSearchSidebarController::updateIndicatorIcon()
@@ -339,8 +345,11 @@ void PDFSearchSidebarController::updateIndicatorIcon()
     if (!tab || !m_indicatorIconView)
         return;
     if (!tab->isSplit()) {
+        // Nothing to tell apart: the badge goes, keeping its place and a name for screen
+        // readers that list hidden things too.
         m_indicatorIconView->clear();
-        m_indicatorIconView->setAccessibleName(QString());
+        m_indicatorIconView->hide();
+        m_indicatorIconView->setAccessibleName(tr("The results are those of the tab's only view"));
         m_indicatorIconView->setToolTip(QString());
         return;
     }
@@ -352,6 +361,7 @@ void PDFSearchSidebarController::updateIndicatorIcon()
     const QString text = primary ? tr("The results are those of view A") : tr("The results are those of view B");
     m_indicatorIconView->setAccessibleName(text);
     m_indicatorIconView->setToolTip(text);
+    m_indicatorIconView->show();
 }
 
 void PDFSearchSidebarController::updateStatus()
@@ -363,10 +373,14 @@ void PDFSearchSidebarController::updateStatus()
         if (const auto document = current->pdfView()->document())
             finding = document->isFinding();
     }
-    QString title = count > 9999 ? QString::number(count) : tr("Found: %1").arg(count);
-    if (finding)
-        title += QStringLiteral("...");
-    setTitle(title);
+    const QString ellipsis = finding ? QStringLiteral("...") : QString();
+    const QString found = tr("Found: %1").arg(count) + ellipsis;
+    // Five digits and more leave no room for the words: the label shows the bare number, and
+    // screen readers are told what it counts.
+    const bool bare = count > 9999;
+    setTitle(bare ? QString::number(count) + ellipsis : found);
+    if (m_titleLabel && bare)
+        m_titleLabel->setAccessibleName(found);
     updateButtons();
 }
 

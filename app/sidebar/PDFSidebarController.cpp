@@ -13,6 +13,7 @@
 #include "controls/ZVButton.h"
 #include "controls/ZVCommonImageProvider.h"
 #include "controls/ZVView.h"
+#include "support/ZVViewLayout.h"
 #include "pdfview/ZVDocumentTab.h"
 #include "theme/ZVTheme.h"
 #include "theme/ZVThemeProvider.h"
@@ -127,6 +128,8 @@ QWidget* PDFSidebarController::view()
         m_indicatorIconView = new QLabel;
         m_indicatorIconView->setObjectName(QStringLiteral("sidebarPaneBadge"));
         m_indicatorIconView->setFixedSize(17, 17);
+        ZVKeepPlaceWhileHidden(m_indicatorIconView);
+        m_indicatorIconView->hide();
         titleLine->addWidget(m_indicatorIconView);
         column->addLayout(titleLine);
         m_tabContentsArea = new QWidget;
@@ -263,8 +266,11 @@ void PDFSidebarController::updateIndicatorIcon()
         return;
     ZVDocumentTab* documentTab = contents();
     if (!documentTab || !documentTab->isSplit()) {
+        // Nothing to tell apart: the badge goes, keeping its place and a name for screen
+        // readers that list hidden things too.
         m_indicatorIconView->clear();
-        m_indicatorIconView->setAccessibleName(QString());
+        m_indicatorIconView->hide();
+        m_indicatorIconView->setAccessibleName(tr("The sidebar shows the tab's only view"));
         m_indicatorIconView->setToolTip(QString());
         return;
     }
@@ -276,4 +282,5 @@ void PDFSidebarController::updateIndicatorIcon()
     const QString text = primary ? tr("The sidebar shows view A") : tr("The sidebar shows view B");
     m_indicatorIconView->setAccessibleName(text);
     m_indicatorIconView->setToolTip(text);
+    m_indicatorIconView->show();
 }

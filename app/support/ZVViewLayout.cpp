@@ -82,3 +82,10 @@ void ZVAlignViewColumns(const QList<QWidget*>& labels, const QList<QWidget*>& fi
         label->move(edge - label->width(), label->y());
     ZVOffsetViewFrames(fields, moved, resize ? -moved : 0);
 }
+
+void ZVKeepPlaceWhileHidden(QWidget* view)
+{
+    QSizePolicy policy = view->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    view->setSizePolicy(policy);
+}

@@ -16,6 +16,9 @@ QLabel* ZVCreateWrappingLabel(QWidget* parent = nullptr);
 // Draws an empty, sunken text-field frame in `frame` in the style of `view`.
 void ZVDrawBezelInView(QPainter& painter, const QWidget* view, const QRect& frame);
 
+// The widget keeps its place in its layout while hidden, so hiding it moves nothing beside it.
+void ZVKeepPlaceWhileHidden(QWidget* view);
+
 // Moves each widget right by dx and widens it by dw.
 void ZVOffsetViewFrames(const QList<QWidget*>& views, int dx, int dw);
 

@@ -1098,7 +1098,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
                 QStringLiteral("The written file has %1 pages instead of %2.").arg(result.pages).arg(expectedPages));
         if (result.treeDiffers)
             return fail(PDFErrorKind::WrittenPageTreeDiffers,
-                        QStringLiteral("The written file does not hold the document's pages in its order."));
+                        QStringLiteral("The written file does not hold the document\u2019s pages in its order."));
         for (const PageRefusal& refusal : kPageRefusals) {
             const int pageIndex = result.*refusal.firstPage;
             if (pageIndex >= 0)

@@ -6,11 +6,13 @@
 
 #include "desktop/SharingServicePicker.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using zvcontrols::paintedImage;
 
@@ -97,6 +99,34 @@ TEST_F(SearchFieldTest, TypingSearchesAfterAPauseReturnAtOnceAndCancelEmpties)
     // The pending search of the typing was dropped with the text.
     QTest::qWait(ZVSearchField::kSearchDelayMs + 100);
     EXPECT_EQ(searches.count(), 1);
+}
+
+// Qt draws each of the field's actions as a small button of its own; a screen reader meets
+// them as buttons, each needing a name.
+TEST_F(SearchFieldTest, TheButtonsInsideTheFieldHaveNames)
+{
+    auto* field = new ZVSearchField(&window);
+    field->resize(200, 24);
+    window.show();
+    QSignalSpy searches(field, &ZVSearchField::searchRequested);
+    field->setText(QStringLiteral("needle"));
+    const QList<QToolButton*> buttons = field->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    QStringList names;
+    for (QToolButton* button : buttons) {
+        QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(readable, nullptr);
+        EXPECT_FALSE(readable->text(QAccessible::Name).isEmpty()) << qPrintable(button->toolTip());
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        names << readable->text(QAccessible::Name);
+    }
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString>{QStringLiteral("Search Now"), QStringLiteral("Clear Search")}));
+    // The magnifier runs the search of what is typed without waiting.
+    for (QToolButton* button : buttons)
+        if (button->defaultAction() != field->cancelButton())
+            button->defaultAction()->trigger();
+    ASSERT_EQ(searches.count(), 1);
+    EXPECT_EQ(searches.last().at(0).toString(), QStringLiteral("needle"));
 }
 
 TEST(ZVSharingService, HoldsEachMenuUntilItsChoiceAndIgnoresStrangers)

@@ -7,6 +7,7 @@
 #include "VQNotificationCenter.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -222,6 +223,27 @@ TEST_F(ZVTableViewTest, ARightClickChoosesNoRowAndEditsNone)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->rowIndex(8)).center());
     // Qt waits a double click's time before it edits.
     EXPECT_TRUE(QTest::qWaitFor([&] { return table->isEditing(); }, 3000));
+}
+
+// The field a row is renamed in is what a screen reader meets alone: it says what it edits.
+TEST_F(ZVTableViewTest, TheInPlaceFieldIsNamedAfterItsColumn)
+{
+    table->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    for (const QString& header : {QStringLiteral("Title"), QString()}) {
+        SCOPED_TRACE(header.toStdString());
+        model.setHorizontalHeaderLabels({header});
+        table->setFocus();
+        table->selectRowIndexes({3}, false);
+        table->setCurrentIndex(table->rowIndex(3));
+        QTest::keyClick(table, Qt::Key_F2);
+        ASSERT_TRUE(table->isEditing());
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr);
+        QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(readable, nullptr);
+        EXPECT_EQ(readable->text(QAccessible::Name), header.isEmpty() ? QStringLiteral("Edit") : header);
+        QTest::keyClick(field, Qt::Key_Escape);
+    }
 }
 
 TEST_F(ZVTableViewTest, InsertingAndRemovingRowsRepaintsTheRowAbove)

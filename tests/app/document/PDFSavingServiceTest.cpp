@@ -737,7 +737,7 @@ TEST_F(SavingServiceTest, ADocumentStillLockedFailsAsLockedNotAsDamaged)
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds, std::vector<PDFErrorKind>(kinds.size(), PDFErrorKind::Locked));
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("can't be saved with the changes made here")))
+    EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("can\u2019t be saved with the changes made here")))
         << alerts.shown[0].messageText.toStdString();
     EXPECT_FALSE(alerts.shown[0].messageText.contains(QStringLiteral("damaged")))
         << alerts.shown[0].messageText.toStdString();

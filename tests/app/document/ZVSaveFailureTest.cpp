@@ -35,3 +35,24 @@ TEST(ZVSaveFailure, EachFailureIsPutIntoTheAlertsWords)
         EXPECT_EQ(c.failure.text(), c.text);
     }
 }
+
+// The alert's headline quotes the file's name with typographic quotes; its apostrophes are
+// typographic too, never straight ones beside them.
+TEST(ZVSaveFailure, HeadlinesUseTypographicQuotesThroughout)
+{
+    const ZVSaveFailure failures[] = {
+        {{PDFErrorKind::WrittenTextDiffers, "damaged"}},
+        {{PDFErrorKind::WriteFailed, QString()}},
+        {{PDFErrorKind::Locked, QString()}},
+        {{PDFErrorKind::FileSystem, "not replaced"}},
+    };
+    for (const ZVSaveFailure& failure : failures) {
+        const QString headline = failure.headline(QStringLiteral("report"));
+        SCOPED_TRACE(headline.toStdString());
+        EXPECT_TRUE(headline.contains(QStringLiteral("\u201Creport\u201D")));
+        EXPECT_FALSE(headline.contains(QLatin1Char('\'')));
+        EXPECT_FALSE(headline.contains(QLatin1Char('"')));
+    }
+    EXPECT_EQ(failures[0].headline(QStringLiteral("report")),
+              QStringLiteral("The document \u201Creport\u201D is damaged and can\u2019t be saved with the changes made here."));
+}

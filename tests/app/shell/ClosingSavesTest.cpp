@@ -178,7 +178,7 @@ TEST_F(ClosingSavesTest, ADocumentThatCannotBeWrittenIsSaidToBeDamagedWithNoSave
         drainEvents();
 
         ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("is damaged and can't be saved")))
+        EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("is damaged and can\u2019t be saved")))
             << alerts.shown[0].messageText.toStdString();
         EXPECT_EQ(alerts.shown[0].buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Don't Save")}));
         EXPECT_FALSE(alerts.shown[0].informativeText.contains(QStringLiteral("Save As")));

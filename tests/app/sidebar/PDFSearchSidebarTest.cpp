@@ -440,6 +440,29 @@ TEST_F(PDFSearchSidebarTest, ALongListHoldsItsFirstRowsAndListsMoreAtItsEnd)
 
 // ---- The list on a real tab -----------------------------------------------------------------
 
+// Ten thousand matches and more show as a bare number, for want of room; a screen reader is
+// told what the number counts. A new search reads its own words again.
+TEST_F(PDFSearchSidebarTest, ABareCountIsReadAsWhatItCounts)
+{
+    openTab(copyOf(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), QStringLiteral("intro.pdf")));
+    search(QStringLiteral("a"));
+    const int matches = contents->primarySearcher()->realMatchedCount();
+    ASSERT_GT(matches, 9999);
+    auto* status = contents->view()->findChild<QLabel*>(QStringLiteral("searchStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QString::number(matches));
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(status);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(QAccessible::Name), QStringLiteral("Found: %1").arg(matches));
+
+    search(QStringLiteral("Venables"));
+    const int fewer = contents->primarySearcher()->realMatchedCount();
+    ASSERT_GT(fewer, 0);
+    ASSERT_LT(fewer, 10000);
+    EXPECT_EQ(told->text(QAccessible::Name), QStringLiteral("Found: %1").arg(fewer));
+}
+
+
 TEST_F(PDFSearchSidebarTest, AQueryFillsTheListByPageAndAClickSelectsTheMatchInTheView)
 {
     const QString path = zvtest::corpusPath(QStringLiteral("pdfjs-TAMReview.pdf"));

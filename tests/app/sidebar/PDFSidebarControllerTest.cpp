@@ -110,7 +110,15 @@ TEST_F(PDFSidebarControllerTest, ThePaneBadgeNamesTheSelectedViewOfASplitTab)
     openTab(copyOf(zvtest::fixturePath(QStringLiteral("text.pdf")), QStringLiteral("a.pdf")));
     QLabel* badge = sidebar()->indicatorIconView();
     const auto badgeText = [&] { return badge->pixmap().isNull() ? QString() : badge->accessibleName(); };
-    EXPECT_EQ(badgeText(), QString());
+    // With one view there is nothing to tell apart: the badge goes, keeping its place and,
+    // for screen readers that list hidden things too, a name.
+    const auto expectGone = [&] {
+        EXPECT_EQ(badgeText(), QString());
+        EXPECT_TRUE(badge->isHidden());
+        EXPECT_FALSE(badge->accessibleName().isEmpty());
+        EXPECT_TRUE(badge->sizePolicy().retainSizeWhenHidden());
+    };
+    expectGone();
 
     contents->setSplitMode(PDFSplitViewMode::horizontal);
     EXPECT_EQ(badgeText(), QStringLiteral("The sidebar shows view A"));
@@ -120,8 +128,9 @@ TEST_F(PDFSidebarControllerTest, ThePaneBadgeNamesTheSelectedViewOfASplitTab)
     contents->swapPDFViews();
     EXPECT_EQ(contents->selectedPDFView(), contents->primaryPDFView());
     EXPECT_EQ(badgeText(), QStringLiteral("The sidebar shows view A"));
+    EXPECT_FALSE(badge->isHidden());
     contents->setSplitMode(PDFSplitViewMode::none);
-    EXPECT_EQ(badgeText(), QString());
+    expectGone();
 }
 
 TEST_F(PDFSidebarControllerTest, ATabFollowsTheSelectedViewAndOnlyThatViewsDocument)
