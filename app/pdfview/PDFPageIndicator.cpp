@@ -82,8 +82,8 @@ PDFPageIndicator::PDFPageIndicator(QWidget* parent)
     setAccessibleName(tr("Page indicator"));
     setAccessibleDescription(tr("Go to Page…"));
     setToolTip(tr("Go to Page…"));
+    // Faded or not, the badge is there for the pointer: entering it brings it back.
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_timer.setSingleShot(true);
     m_timer.setInterval(kFadeDelayMs);
     connect(&m_timer, &QTimer::timeout, this, &PDFPageIndicator::onTimeOut);
@@ -164,8 +164,6 @@ QString PDFPageIndicator::text() const
 void PDFPageIndicator::setAlpha(qreal alpha)
 {
     m_alpha = std::clamp(alpha, 0.0, 1.0);
-    // Fully faded, the badge is not there for the pointer either.
-    setAttribute(Qt::WA_TransparentForMouseEvents, m_alpha <= 0.0);
     update();
 }
 

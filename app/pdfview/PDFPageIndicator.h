@@ -11,10 +11,10 @@ class ZVPDFView;
 class ZVWindowTracker;
 
 // The translucent badge over a PDF view that shows the current page and the number of pages
-// ("3 / 12"). It shows at every page change, stays while the pointer rests on it, fades out over
-// a second, three seconds after the last page change (at once when the pointer leaves it), and a
-// click on it opens the view's page navigator. While fully faded it lets the pointer through to
-// the page below. Assistive technology meets it as a button named by its page text (from the
+// ("3 / 12"). It shows at every page change and when the pointer enters it, faded or not, stays
+// while the pointer rests on it (page changes meanwhile too), fades out over a second, three
+// seconds after the last page change (at once when the pointer leaves it), and a click on it
+// opens the view's page navigator. Assistive technology meets it as a button named by its page text (from the
 // moment the view has a page, and following pages added or taken away), whose press opens the
 // navigator; what a click does ("Go to Page…") is its description and tool tip.
 class PDFPageIndicator : public QWidget {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Finding one's way: bookmarks, search, split views."""
 
+import os
 import re
 import time
 
@@ -12,6 +13,50 @@ def open_fixture(session, name="text.pdf"):
     session.start(path)
     session.wait_for("text", "page tab")
     return path, session.copy_in(path, "original.pdf")
+
+
+# How much darker than what lies under it the shown badge reads (its ground is black at half
+# opacity).
+BADGE_DARKER_BY = 40
+
+
+def journey_page_badge_comes_back_under_the_pointer(session):
+    path = zv.write_text_pdf(os.path.join(session.home, "badge.pdf"),
+                             [[(72, 720, 14, "Page %d" % n)] for n in range(1, 7)])
+    session.start(path)
+    session.wait_for("badge", "page tab")
+    view = session.pdf_view()
+    vx, vy, vw, vh = session.extents(view)
+    away = (vx + 20, vy + 20)
+    session.click_at(*away)
+    badge = session.wait_for(re.compile(r"^\d+ / 6$"), "push button", root=view)
+    area = session.extents(badge)
+
+    # A page change (Go › Next Page) shows the badge; three quiet seconds and one of fading later it is gone.
+    session.key("ctrl+Down")
+    session.wait_until(lambda: session.page_shown() != "1 / 6", "Ctrl+Down did not turn the page")
+    time.sleep(5)
+    faded = session.mean_grey(area)
+
+    # The pointer entering where it sits brings it back.
+    session.move_to(area[0] + area[2] // 2, area[1] + area[3] // 2)
+    session.wait_until(lambda: session.mean_grey(area) < faded - BADGE_DARKER_BY,
+                       lambda: "the pointer entered the faded badge and it stayed away (mean grey %d, faded %d)"
+                       % (session.mean_grey(area), faded))
+
+    # Resting there, it stays through a page change and long after.
+    shown = session.page_shown()
+    session.key("ctrl+Down")
+    session.wait_until(lambda: session.page_shown() != shown, "Ctrl+Down did not turn the page")
+    time.sleep(5)
+    resting = session.mean_grey(area)
+    session.screenshot("page-badge-under-the-pointer")
+    session.move_to(*away)
+    time.sleep(2.5)
+    left = session.mean_grey(area)
+    if not resting < left - BADGE_DARKER_BY:
+        zv.fail("with the pointer resting on it the badge faded after a page change (mean grey %d resting, %d once "
+                "the pointer left)" % (resting, left))
 
 
 def journey_search_steps(session):

@@ -14,13 +14,6 @@ DARK_AT_MOST = 110
 LIGHT_AT_LEAST = 180
 
 
-def _mean_grey(session, area):
-    x, y, w, h = area
-    image = session.grab(x, y, w, h)
-    greys = [sum(image.pixel(col, row)) / 3 for row in range(h) for col in range(w)]
-    return sum(greys) / len(greys)
-
-
 def _page_view_bar(session):
     """Where the page view's vertical scroll bar is on the screen."""
     view = session.pdf_view()
@@ -47,7 +40,7 @@ def _bars(session, roots):
 
 def _assert_bars(session, roots, theme, dark):
     def wrong():
-        greys = {name: round(_mean_grey(session, area)) for name, area in _bars(session, roots).items()}
+        greys = {name: round(session.mean_grey(area)) for name, area in _bars(session, roots).items()}
         off = {name: grey for name, grey in greys.items()
                if (grey > DARK_AT_MOST if dark else grey < LIGHT_AT_LEAST)}
         return "%s theme: scroll bars read as %s (mean grey), expected %s" % (
@@ -100,7 +93,7 @@ def _assert_menu(session, opened_by, open_menu, dark):
     open_menu()
     opened = session.wait_until(lambda: _shown_windows(session) - before, "%s opened no menu" % opened_by)
     x, y, w, h = _geometry(session, opened.pop())
-    grey = _mean_grey(session, (x + w // 2, y + h // 3, w // 2 - 6, h // 2))
+    grey = session.mean_grey((x + w // 2, y + h // 3, w // 2 - 6, h // 2))
     if (grey > DARK_AT_MOST) if dark else (grey < LIGHT_AT_LEAST):
         zv.fail("the menu of %s reads as grey %d in the %s theme" % (opened_by, grey, "night" if dark else "light"))
     session.screenshot("%s-%s-%s" % (session.journey, opened_by.replace(" ", "-"), "night" if dark else "light"))

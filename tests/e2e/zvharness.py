@@ -822,6 +822,13 @@ class Session:
                               env=self.env, check=True, capture_output=True).stdout
         return Image(data, x, y)
 
+    def mean_grey(self, area):
+        """The mean grey level (0-255) of a screen area (x, y, w, h)."""
+        x, y, w, h = area
+        image = self.grab(x, y, w, h)
+        greys = [sum(image.pixel(col, row)) / 3 for row in range(h) for col in range(w)]
+        return sum(greys) / len(greys)
+
     def pdf_view(self, index=0):
         """The index-th document view showing (the scroll area the pages are in)."""
         views = self.wait_until(lambda: self.find_all("Document view"), "missing: accessible 'Document view'")

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QTemporaryDir>
@@ -72,7 +73,6 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     EXPECT_EQ(indicator->accessibleDescription(), QStringLiteral("Go to Page…"));
     EXPECT_EQ(indicator->toolTip(), QStringLiteral("Go to Page…"));
     EXPECT_EQ(indicator->alpha(), 0.0) << "hidden until the page changes";
-    EXPECT_TRUE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a hidden badge lets clicks through";
     // At the bottom middle of the visible area, also after the view was resized.
     for (QSize size : {QSize(800, 900), QSize(500, 600)}) {
         shown.view->resize(size);
@@ -89,7 +89,6 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     EXPECT_EQ(indicator->accessibleName(), QStringLiteral("3 / 4"));
     EXPECT_TRUE(indicator->timer()->isActive());
     EXPECT_EQ(indicator->timer()->interval(), 3000);
-    EXPECT_FALSE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // The timer's end fades the badge out over a second.
     indicator->onTimeOut();
@@ -122,6 +121,36 @@ TEST_F(PageIndicatorTest, ShowsAtEachPageChangeAndFadesThreeSecondsAfterTheLast)
     shown.view->goToPage(shown.page(0));
     EXPECT_EQ(indicator->alpha(), 0.0);
     shown.view->setIsLoading(false);
+}
+
+// The real pointer: entering a faded badge brings it back, and while it rests there the badge
+// stays through page changes and their timers; leaving fades it.
+TEST_F(PageIndicatorTest, RealWindowThePointerEnteringAFadedBadgeShowsItAndKeepsItThroughPageChanges)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a window system (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    ShownView shown;
+    PDFPageIndicator* indicator = PDFPageIndicator::attachTo(shown.view.get());
+    QTest::mouseMove(shown.view.get(), QPoint(10, 10));
+    shown.view->goToPage(shown.page(1));
+    indicator->onTimeOut();
+    indicator->fadeAnimation()->setCurrentTime(indicator->fadeAnimation()->duration());
+    ASSERT_EQ(indicator->alpha(), 0.0);
+
+    QTest::mouseMove(indicator, indicator->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indicator->isMouseInside(); }, 3000)) << "the pointer entered unseen";
+    EXPECT_EQ(indicator->alpha(), 1.0);
+    EXPECT_TRUE(indicator->timer()->isActive());
+
+    // Resting there: a page change shows it, its timer ends, and it stays.
+    shown.view->goToPage(shown.page(2));
+    indicator->onTimeOut();
+    EXPECT_EQ(indicator->alpha(), 1.0);
+    EXPECT_FALSE(indicator->fadeAnimation()->state() == QAbstractAnimation::Running);
+
+    QTest::mouseMove(shown.view.get(), QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !indicator->isMouseInside(); }, 3000));
+    EXPECT_EQ(indicator->fadeAnimation()->state(), QAbstractAnimation::Running);
 }
 
 // The badge sits on the view beside its viewport; assistive technology reads the page shown
