@@ -13,6 +13,7 @@ set(zv_layers
   "edits"
   "engine document"
   "pdfview"
+  "popover"
   "sidebar pickers pageseditor"
   "shell")
 

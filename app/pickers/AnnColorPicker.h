@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/PDFToolMode.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include <QColor>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include <QComboBox>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/ZVButton.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include <QLabel>
 #include <QList>

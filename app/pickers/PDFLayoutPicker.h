@@ -3,7 +3,7 @@
 #include "controls/ZVButton.h"
 #include "pdfview/PDFSplitViewMode.h"
 #include "pickers/ZVLayoutPreviewImageView.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include <QImage>
 #include <QLabel>

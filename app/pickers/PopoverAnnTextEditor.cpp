@@ -1,8 +1,8 @@
 #include "pickers/PopoverAnnTextEditor.h"
 
 #include "pdfview/ZVAnnTextEditor.h"
-#include "pickers/PopoverPlacement.h"
-#include "pickers/ZVPopover.h"
+#include "popover/PopoverPlacement.h"
+#include "popover/ZVPopover.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

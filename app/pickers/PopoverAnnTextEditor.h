@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pdfview/ZVNotePopover.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include <QPointer>
 #include <QWidget>

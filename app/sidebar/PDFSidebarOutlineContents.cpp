@@ -647,11 +647,11 @@ void PDFSidebarOutlineContents::onEditItem(bool fromMenu)
     if (!item || !document)
         return;
     m_outlineView->scrollTo(index);
-    // Beside the whole row, title and page.
+    // Beside the whole row, title and page: to its right, over the pages.
     const QRect row = m_outlineView->visualRect(index).united(
         m_outlineView->visualRect(index.siblingAtColumn(PDFSidebarOutlineModel::pageColumn)));
     PDFDestinationEditor::shared()->showOf(
-        m_outlineView->viewport(), row, item->label(), document->pageCount(),
+        m_outlineView->viewport(), row, PopoverEdge::right, item->label(), document->pageCount(),
         PDFSidebarOutlineModel::pageIndexOf(*item), std::weak_ptr<void>(item),
         [tab = QPointer(this)](const QString& label, int pageIndex, const std::shared_ptr<void>& object) {
             // The outline may have changed meanwhile; editItem refuses items no longer shown.

@@ -130,15 +130,10 @@ def journey_pickers_drop_down_from_their_buttons(session):
     path = write_pages(session, "pickers.pdf", 1)
     frame = session.start(path)
     session.wait_for("pickers", "page tab")
-    session.click(session.wait_for("Annotate"))
-    bar = session.wait_for("Annotation tools")
     window = session.extents(frame)
-    cases = [("Text", "Font"), ("Square", "Colour"), ("Square", "Line Style"),
-             (None, "Zoom"), (None, "Layout"), (None, "Theme")]
-    for tool, picker in cases:
-        if tool:
-            session.click(session.wait_for(tool, root=bar))
-        button = session.wait_for(picker, root=bar if tool else None)
+    # The annotation bar's pickers open beside their buttons instead (journeys_popovers.py).
+    for picker in ("Zoom", "Layout", "Theme"):
+        button = session.wait_for(picker)
         session.click(button)
         popover = popover_frame(session, picker)
         assert_drops_down(session, picker, popover, session.extents(button), window)

@@ -8,7 +8,7 @@
 #include "pickers/AnnColorPicker.h"
 #include "pickers/AnnFontPicker.h"
 #include "pickers/AnnLineAspectPicker.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 #include "shell/PDFContents.h"
 #include "shell/bars/BarImages.h"
 
@@ -210,20 +210,21 @@ void PDFAnnBar::onAnnButtonClickedWithButton(ZVButton* button)
     VQNotificationCenter::post(PDFContents_SecondaryTBVisibilityDidChange, tab);
 }
 
-// The bar's pickers drop down under their buttons, as the toolbar's do: the bar runs across the
-// window's top, where a popover to a button's left would cover its neighbours.
+// The style pickers open beside their buttons, on the left, level with the bar and over the
+// pages (on the right, or below, where the screen has no room on the left): the style of what
+// is drawn is chosen next to the tools it is drawn with.
 void PDFAnnBar::onAnnFontButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnFontPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+    ZVPopoverController::shared<AnnFontPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
 }
 
 void PDFAnnBar::onAnnColorButtonClickedWithButton(ZVButton* button)
 {
-    ZVPopoverController::shared<AnnColorPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::bottom);
+    ZVPopoverController::shared<AnnColorPicker>().showPopoverRelativeToRect(std::nullopt, button, PopoverEdge::left);
 }
 
 void PDFAnnBar::onAnnLineAspectButtonClickedWithButton(ZVButton* button)
 {
     ZVPopoverController::shared<AnnLineAspectPicker>().showPopoverRelativeToRect(std::nullopt, button,
-                                                                                 PopoverEdge::bottom);
+                                                                                 PopoverEdge::left);
 }

@@ -5,7 +5,7 @@
 #include "pageseditor/PDFPagesEditor.h"
 #include "pageseditor/PDFPagesEditorToolbar.h"
 #include "pickers/PDFLayoutPicker.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 #include "shell/PDFContents.h"
 #include "shell/bars/PDFMainToolbar.h"
 

@@ -9,7 +9,7 @@
 #include "pdfview/ZVPDFView.h"
 #include "pickers/PDFLayoutPicker.h"
 #include "pickers/PDFZoomPicker.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 #include "pickers/ZVThemePicker.h"
 #include "shell/PDFContents.h"
 #include "sidebar/PDFSearchSidebarController.h"

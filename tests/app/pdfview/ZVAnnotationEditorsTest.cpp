@@ -14,7 +14,7 @@
 #include "pdfview/ZVAnnFreeTextEditor.h"
 #include "pdfview/ZVAnnTextEditor.h"
 #include "pickers/PopoverAnnTextEditor.h"
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 #include "theme/ZVThemeProvider.h"
 
 #include "foundation/UndoManager.h"

@@ -7,7 +7,7 @@
 #include "pdfview/ZVPDFView.h"
 #include "pickers/PDFLayoutPicker.h"
 #include "pickers/PDFZoomPicker.h"
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 #include "pickers/ZVThemePicker.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"

@@ -8,7 +8,7 @@
 #include "pickers/AnnLineAspectPicker.h"
 #include "pickers/PDFLayoutPicker.h"
 #include "pickers/PDFZoomPicker.h"
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 #include "pickers/ZVThemePicker.h"
 #include "shell/PDFContents.h"
 #include "theme/ZVThemeProvider.h"

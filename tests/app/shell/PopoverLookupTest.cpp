@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "pdfview/ZVDocumentTab.h"
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 #include "shell/NewTabContents.h"
 #include "shell/PDFContents.h"
 #include "shell/PDFWindowController.h"

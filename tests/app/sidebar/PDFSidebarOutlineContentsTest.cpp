@@ -15,9 +15,11 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfview/ZVPDFView.h"
+#include "popover/ZVPopover.h"
 #include "sidebar/PDFDestinationEditor.h"
 #include "sidebar/PDFSidebarOutlineContents.h"
 #include "sidebar/PDFSidebarOutlineModel.h"
+#include "theme/ZVThemeProvider.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -640,23 +642,23 @@ TEST_F(PDFSidebarOutlineContentsTest, TheEditButtonShowsTheItemsTitleAndPageBesi
     toc()->selectOutlineWithItem(toc()->itemAtIndex(find("Section 2.1")));
     toc()->editButton()->click();
     PDFDestinationEditor* editor = PDFDestinationEditor::shared();
-    ASSERT_TRUE(editor->isVisible());
+    ASSERT_TRUE(editor->isShown());
     EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Section 2.1"));
     EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("3"));
     EXPECT_EQ(editor->numberOfPages(), "of " + QString::number(view()->document()->pageCount()));
     // Every control is named for assistive tools; a label by the text it shows.
-    for (QWidget* control : editor->findChildren<QWidget*>()) {
+    for (QWidget* control : editor->view()->findChildren<QWidget*>()) {
         QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(control);
         ASSERT_TRUE(readable) << control->objectName().toStdString();
         EXPECT_FALSE(readable->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
     }
     // To the right of the row.
     const QRect row = tree()->visualRect(find("Section 2.1"));
-    EXPECT_GE(editor->geometry().left(), tree()->viewport()->mapToGlobal(row.topRight()).x());
+    EXPECT_GE(editor->popover()->geometry().left(), tree()->viewport()->mapToGlobal(row.topRight()).x());
 
     // Closed without a change (a click elsewhere, Escape): nothing is edited.
     editor->close();
-    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->isShown());
     EXPECT_EQ(shownTree(), fixtureTree);
     EXPECT_FALSE(view()->undoManager()->canUndo());
 
@@ -669,6 +671,42 @@ TEST_F(PDFSidebarOutlineContentsTest, TheEditButtonShowsTheItemsTitleAndPageBesi
     EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Chapter 1"));
     EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("1"));
     editor->close();
+}
+
+// The editor is a popover as the pickers are: in the night theme it is dark (also when the
+// theme changes while it is open), a dialog to assistive tools, and its Escape hands the values
+// back like Return.
+TEST_F(PDFSidebarOutlineContentsTest, TheDestinationEditorIsAPopoverInTheTheme)
+{
+    openFixture();
+    const auto meanGrey = [](const QImage& image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return sum / qMax<qint64>(1, qint64(image.width()) * image.height());
+    };
+    PDFDestinationEditor* editor = PDFDestinationEditor::shared();
+    ZVThemeProvider::setCurrent(ZVThemeProvider::night());
+    toc()->selectOutlineWithItem(toc()->itemAtIndex(find("Chapter 2")));
+    toc()->editButton()->click();
+    ASSERT_TRUE(editor->isShown());
+    EXPECT_EQ(editor->popover()->appearance(), ZVPopover::Appearance::vibrantDark);
+    EXPECT_LT(meanGrey(editor->popover()->grab().toImage()), 100);
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(editor->popover());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Outline Item Destination"));
+    EXPECT_EQ(QApplication::focusWidget(), editor->pageIndexField());
+
+    ZVThemeProvider::setCurrent(ZVThemeProvider::blue());
+    EXPECT_EQ(editor->popover()->appearance(), ZVPopover::Appearance::vibrantLight);
+    EXPECT_GT(meanGrey(editor->popover()->grab().toImage()), 180);
+
+    editor->labelField()->setText(QStringLiteral("Second"));
+    QTest::keyClick(editor->pageIndexField(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isShown());
+    EXPECT_EQ(shownTree(), QString(fixtureTree).replace("Chapter 2@2", "Second@2"));
 }
 
 TEST_F(PDFSidebarOutlineContentsTest, EditFromTheMenuOfAnotherRowSelectsAndEditsThatRow)
@@ -684,7 +722,7 @@ TEST_F(PDFSidebarOutlineContentsTest, EditFromTheMenuOfAnotherRowSelectsAndEdits
     });
     emit tree()->customContextMenuRequested(tree()->visualRect(find("Chapter 2")).center());
     PDFDestinationEditor* editor = PDFDestinationEditor::shared();
-    ASSERT_TRUE(editor->isVisible());
+    ASSERT_TRUE(editor->isShown());
     EXPECT_EQ(selectedTitle(), QStringLiteral("Chapter 2"));
     EXPECT_EQ(editor->labelField()->text(), QStringLiteral("Chapter 2"));
     EXPECT_EQ(editor->pageIndexField()->text(), QStringLiteral("2"));
@@ -719,7 +757,7 @@ TEST_P(PDFDestinationEditorRefusalTest, PagesOutsideTheDocumentAndItemsWithoutPa
     toc()->selectOutlineWithItem(toc()->itemAtIndex(find(c.title)));
     toc()->editButton()->click();
     PDFDestinationEditor* editor = PDFDestinationEditor::shared();
-    ASSERT_EQ(editor->isVisible(), c.opens);
+    ASSERT_EQ(editor->isShown(), c.opens);
     if (c.opens) {
         const QString shown = editor->pageIndexField()->text();
         editor->pageIndexField()->selectAll();
@@ -732,7 +770,7 @@ TEST_P(PDFDestinationEditorRefusalTest, PagesOutsideTheDocumentAndItemsWithoutPa
             EXPECT_EQ(editor->pageIndexField()->text(), shown);
         }
         QTest::keyClick(editor->pageIndexField(), Qt::Key_Return);
-        EXPECT_FALSE(editor->isVisible());
+        EXPECT_FALSE(editor->isShown());
     }
     EXPECT_EQ(shownTree(), fixtureTree);
     EXPECT_EQ(document()->numberOfChanges(), 0);

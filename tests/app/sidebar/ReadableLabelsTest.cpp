@@ -48,7 +48,8 @@ TEST_F(ReadableLabelsTest, EveryLabelShowingTextIsReadAsThatText)
         {"the bookmarks", [&] { contents->setSidebarMode(PDFSidebarMode::bookmarks); }},
         {"the outline item editor",
          [&] {
-             PDFDestinationEditor::shared()->showOf(view, QRect(0, 0, 100, 24), QStringLiteral("Chapter"), 4, 1,
+             PDFDestinationEditor::shared()->showOf(view, QRect(0, 0, 100, 24), PopoverEdge::right,
+                                                    QStringLiteral("Chapter"), 4, 1,
                                                     std::weak_ptr<void>(), [](auto&&...) {});
          }},
         {"the page navigator", [&] { view->setIsPageNavigatorHidden(false); }},
@@ -69,7 +70,7 @@ TEST_F(ReadableLabelsTest, EveryLabelShowingTextIsReadAsThatText)
                 << state << ": " << qPrintable(label->objectName());
             ++read;
         }
-        PDFDestinationEditor::shared()->hide();
+        PDFDestinationEditor::shared()->close();
         view->setIsPageNavigatorHidden(true);
         QTest::qWait(20);
     }

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "VQNotificationCenter.h"
 #include "foundation/UserDefaults.h"
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 #include "theme/ZVThemeProvider.h"
 
 #include <QAccessible>
@@ -21,7 +21,7 @@
 
 #include <functional>
 
-using namespace pickertest;
+using namespace popovertest;
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST_F(PopoverControllerTest, ClosesByCloseEscapeOrAClickOutside)
         {"click outside",
          [](ZVPopoverController& controller, QWidget* other) {
              ZVPopover* p = controller.popover();
-             QTest::mousePress(p, Qt::LeftButton, {}, p->mapFromGlobal(other->mapToGlobal(QPoint(5, 5))));
+             QTest::mouseClick(p, Qt::LeftButton, {}, p->mapFromGlobal(other->mapToGlobal(QPoint(5, 5))));
          }},
     };
     const QRect frame(screen.center() - QPoint(300, 200), QSize(600, 400));
@@ -176,6 +176,53 @@ TEST_F(PopoverControllerTest, ClosesByCloseEscapeOrAClickOutside)
         EXPECT_EQ(popover.positioningView(), toggle);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+}
+
+// Semitransient: a click outside closes the popover and goes on to what lies under it. The
+// press comes to the popover's window, as the windowing system's grab sends it; the release to
+// the window under the pointer, which Qt hands to the popover while it is open.
+TEST_F(PopoverControllerTest, RealWindowAClickOnAnotherButtonClosesThisPopoverAndPressesThatButton)
+{
+    // X11 does not hand on a press that closes a popup (Qt does elsewhere): the fault shows there.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a window system (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    const QRect frame(screen.center() - QPoint(300, 200), QSize(600, 400));
+    ButtonWindow window(frame, {QRect(50, 50, 100, 20), QRect(400, 50, 100, 20)});
+    QPushButton* zoom = window.buttons[0];
+    QPushButton* layout = window.buttons[1];
+    RecordingPopover other;
+    QObject::connect(zoom, &QPushButton::clicked, [&] {
+        popover.showPopoverRelativeToRect(std::nullopt, zoom, PopoverEdge::bottom);
+    });
+    QObject::connect(layout, &QPushButton::clicked, [&] {
+        other.showPopoverRelativeToRect(std::nullopt, layout, PopoverEdge::bottom);
+    });
+    QWindow* windowHandle = window.window->windowHandle();
+    const auto clickThroughPopover = [&](ZVPopover* open, QPushButton* button) {
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        QTest::mousePress(open->windowHandle(), Qt::LeftButton, {}, open->windowHandle()->mapFromGlobal(at));
+        QTest::mouseRelease(windowHandle, Qt::LeftButton, {}, windowHandle->mapFromGlobal(at));
+    };
+
+    QTest::mouseClick(windowHandle, Qt::LeftButton, {}, zoom->geometry().center());
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_TRUE(zoom->isChecked());
+
+    // Another picker's button: this one closes, that one opens.
+    clickThroughPopover(popover.popover(), layout);
+    expectHidden();
+    EXPECT_FALSE(zoom->isChecked());
+    EXPECT_TRUE(other.isShown());
+    EXPECT_TRUE(layout->isChecked());
+    EXPECT_EQ(other.positioningView(), layout);
+    EXPECT_EQ(QApplication::activePopupWidget(), other.popover());
+
+    // Its own button: it only closes, and the button is off.
+    clickThroughPopover(other.popover(), layout);
+    EXPECT_FALSE(other.isShown());
+    EXPECT_FALSE(layout->isChecked());
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(PopoverControllerTest, ClosingLeavesOtherViewsAlone)

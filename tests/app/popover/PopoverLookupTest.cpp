@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace pickertest;
+using namespace popovertest;
 
 namespace {
 

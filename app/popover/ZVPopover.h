@@ -1,20 +1,25 @@
 #pragma once
 
-#include "pickers/PopoverPlacement.h"
+#include "popover/PopoverPlacement.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 // A frameless popup shown beside a rectangle of a view (a button, or a note on a page), on the
-// side its caller prefers where there is room (`placePopover`): a button's drop-down below it,
-// a note's editor on its left. It is always wholly on the view's screen and, where it fits,
-// within the view's window. It takes the keyboard when
-// it opens: the chosen entry (a checked button) or else its first control gets the focus, the
-// arrow keys move between its controls as they are laid out (up and down a column, across to
-// the next one; see PopoverArrowKeys.h), Return and Space press the focused button. It closes on a click outside it, on Escape, on close(), when the
-// application loses focus or another window takes it, and when the view it was shown from goes
-// away. Whatever closes it, `willClose` is emitted once, before it hides.
+// side its caller prefers where there is room (`placePopover`): the toolbar's pickers below
+// their buttons, the annotation bar's pickers and a note's editor on their left. It is always
+// wholly on the view's screen and, where it fits, within the view's window. It takes the
+// keyboard when it opens: the chosen entry (a checked button) or else its first control gets
+// the focus, the arrow keys move between its controls as they are laid out (up and down a
+// column, across to the next one; see PopoverArrowKeys.h), Return and Space press the focused
+// button. It is semitransient: it closes on a click outside it, which goes on to what lies under
+// it (a click on another picker's button opens that picker; one on the view it was shown from
+// only closes it, so a toggle button toggles), on Escape, on close(), when the application loses
+// focus or another window takes it, and when the view it was shown from goes away. Whatever
+// closes it, `willClose` is emitted once, before it hides.
 //
 // It holds one content view, which it sizes itself to. Accessibility tools see it as a dialog
 // named by its accessible name.
@@ -51,17 +56,23 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void announceClose();
     void closeUnlessFocusStaysWith(QWindow* focusWindow);
     void focusFirstControl();
+    // Hands the click that closed the popover on to the window of the widget under it.
+    void handClickOn(QWidget* target, const QMouseEvent& press, const QMouseEvent& release);
     bool handleKey(QKeyEvent* event);
     void moveFocusWithArrow(int key);
 
     QPointer<QWidget> m_contentView;
     QPointer<QWidget> m_anchorView;
+    // A press outside the popover, which closes it once the button is let go.
+    std::unique_ptr<QMouseEvent> m_outsidePress;
     QMetaObject::Connection m_anchorGone;
     Appearance m_appearance = Appearance::vibrantLight;
     PopoverEdge m_shownEdge = PopoverEdge::bottom;

@@ -1,6 +1,6 @@
 // Where the arrow keys move among a popover's controls, as they are laid out.
 
-#include "pickers/PopoverArrowKeys.h"
+#include "popover/PopoverArrowKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,9 @@ struct PopoverPlacement {
 //  - else on one of the other two sides where it fits: below before above, right before left;
 //  - else (too big for any side) on the roomier of the preferred side and the one across from
 //    it, overlapping the anchor only as far as the screen forces it.
-// A drop-down of a button prefers the bottom: below it, else above it. A note's editor prefers
-// the left: beside the note, else on its right.
+// A drop-down of a toolbar button prefers the bottom: below it, else above it. The annotation
+// bar's pickers and a note's editor prefer the left: beside the button or the note, else on its
+// right.
 // Below or above, it is centred on the anchor; beside, it starts level with the anchor's top.
 // Then it slides along that side to stay inside `window` (the anchor's window frame) where it
 // is smaller than that, and always inside `screen` (the screen's available area). Apart from the

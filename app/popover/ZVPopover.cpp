@@ -1,6 +1,6 @@
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 
-#include "pickers/PopoverArrowKeys.h"
+#include "popover/PopoverArrowKeys.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -118,6 +119,7 @@ void ZVPopover::showRelativeToRect(const QRect& rect, QWidget* view, PopoverEdge
     const PopoverPlacement placement =
         placePopover(size(), anchor, windowFrame, screen ? screen->availableGeometry() : QRect(), kGap, preferredEdge);
     m_shownEdge = placement.edge;
+    m_outsidePress.reset();
     move(placement.frame.topLeft());
     m_shown = true;
     show();
@@ -220,6 +222,60 @@ bool ZVPopover::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ZVPopover::mousePressEvent(QMouseEvent* event)
+{
+    if (rect().contains(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Qt sends a popup the presses outside it too. The popover closes once the button is let go,
+    // while its grab still brings it the release: closed at the press, the release could reach
+    // the windowing system (X11) before the grab ended and be lost.
+    event->accept();
+    m_outsidePress.reset(event->clone());
+}
+
+void ZVPopover::mouseReleaseEvent(QMouseEvent* event)
+{
+    const std::unique_ptr<QMouseEvent> press(m_outsidePress.release());
+    if (!press) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    close();
+    if (isVisible())
+        return;
+    // Semitransient, the click goes on to what lies under it: a click on another picker's button
+    // opens that picker. One on the view it was shown from only closes it, so its button toggles.
+    const QPointF global = press->globalPosition();
+    QWidget* target = QApplication::widgetAt(global.toPoint());
+    if (!target || target->window() == this
+        || (m_anchorView && (target == m_anchorView || m_anchorView->isAncestorOf(target))))
+        return;
+    handClickOn(target, *press, *event);
+}
+
+void ZVPopover::handClickOn(QWidget* target, const QMouseEvent& press, const QMouseEvent& release)
+{
+    QWidget* window = target->window();
+    QWindow* handle = window->windowHandle();
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!handle || (modal && modal != window))
+        return;
+    if (!window->isActiveWindow())
+        window->activateWindow();
+    // Through the window, as the windowing system's own events come: Qt picks the widget and
+    // gives it the focus its policy asks for. Posted, as Qt posts the presses it hands on: a
+    // press that opens a menu runs the menu's loop, which must not run inside this handler.
+    for (const QMouseEvent* original : {&press, &release}) {
+        const QPointF local = handle->mapFromGlobal(original->globalPosition());
+        auto* copy = new QMouseEvent(original->type(), local, local, original->globalPosition(), original->button(),
+                                     original->buttons(), original->modifiers(), original->pointingDevice());
+        copy->setTimestamp(original->timestamp());
+        QCoreApplication::postEvent(handle, copy);
+    }
+}
+
 void ZVPopover::closeEvent(QCloseEvent* event)
 {
     announceClose();
@@ -242,7 +298,8 @@ void ZVPopover::announceClose()
 
 void ZVPopover::closeUnlessFocusStaysWith(QWindow* focusWindow)
 {
-    if (!m_shown || !focusWindow || focusWindow == windowHandle())
+    // A window already gone (a menu whose command opened this popover) takes nothing from it.
+    if (!m_shown || !focusWindow || focusWindow == windowHandle() || !focusWindow->isVisible())
         return;
     const QWidget* anchorWindow = m_anchorView ? m_anchorView->window() : nullptr;
     if (anchorWindow && anchorWindow->windowHandle() == focusWindow)

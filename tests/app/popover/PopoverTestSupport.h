@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include <QPushButton>
 #include <QStringList>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace pickertest {
+namespace popovertest {
 
 // A popover with a fixed-size view that records its hooks in order.
 class RecordingPopover : public ZVPopoverController {
@@ -42,4 +42,4 @@ struct ButtonWindow {
 // The rectangle of `widget` in screen coordinates.
 QRect globalFrame(const QWidget* widget);
 
-} // namespace pickertest
+} // namespace popovertest

@@ -1,4 +1,4 @@
-#include "pickers/PopoverPlacement.h"
+#include "popover/PopoverPlacement.h"
 
 #include <gtest/gtest.h>
 

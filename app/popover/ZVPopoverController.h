@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pickers/PopoverPlacement.h"
+#include "popover/PopoverPlacement.h"
 
 #include <QObject>
 #include <QPointer>
@@ -62,8 +62,8 @@ public:
     ZVPDFView* selectedPDFView() const;
 
     // Shows the popover beside `rect` of `view` (its whole bounds without a rect), on the
-    // `preferredEdge` side where there is room (see `placePopover`): the pickers open below their
-    // buttons, a note's editor to the left of the note. A popover shown from another view closes
+    // `preferredEdge` side where there is room (see `placePopover`): the toolbar's pickers open
+    // below their buttons, the annotation bar's pickers and a note's editor to their left. A popover shown from another view closes
     // first and opens again at the new one.
     void showPopoverRelativeToRect(const std::optional<QRect>& rect, QWidget* view, PopoverEdge preferredEdge);
     // Closes the popover, for subclasses ending an interaction.

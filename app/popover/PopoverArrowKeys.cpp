@@ -1,4 +1,4 @@
-#include "pickers/PopoverArrowKeys.h"
+#include "popover/PopoverArrowKeys.h"
 
 #include <cstdlib>
 #include <limits>

@@ -1,12 +1,12 @@
 #include "PopoverTestSupport.h"
 
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-namespace pickertest {
+namespace popovertest {
 
 void RecordingPopover::onWillShow()
 {
@@ -41,4 +41,4 @@ QRect globalFrame(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-} // namespace pickertest
+} // namespace popovertest

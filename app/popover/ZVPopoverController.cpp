@@ -1,8 +1,8 @@
-#include "pickers/ZVPopoverController.h"
+#include "popover/ZVPopoverController.h"
 
 #include "VQNotificationCenter.h"
 #include "pdfview/ZVDocumentTab.h"
-#include "pickers/ZVPopover.h"
+#include "popover/ZVPopover.h"
 #include "tabwin/TabContents.h"
 #include "tabwin/TabStripModel.h"
 #include "tabwin/TabWindowController.h"
