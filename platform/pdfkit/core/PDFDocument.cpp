@@ -717,7 +717,7 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         numberNewObjectsAboveReferences(c, d->core.get());
         ++d->core->pageTreeGeneration;
         pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core),
-                                     d->grafts.mapFor(c, d->core, s.core));
+                                     d->grafts.sessionFor(d->core, s.core));
         const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
         if (ok) {
             std::lock_guard pageLock(page->d->mutex);

@@ -2,6 +2,7 @@
 
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
+#include "pdfkit/core/internal/PdfTargets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,19 +63,26 @@ struct CopyState {
     struct Entry {
         pdf_obj* copy = nullptr; // kept
         char fieldKind = 0;
+        int generation = 0; // of the copy that made it
     };
     // By source object number: the copy of each page, annotation and form field coming along,
     // made empty before anything is filled in so that references between them lead to the
     // copies whatever the order they are met in; and whether it is the copy of a form field made
-    // now (fieldNew) or by an earlier copy (fieldEarlier). Only what comes along is listed: a
+    // now (fieldNew) or by an earlier copy (fieldEarlier; in a session, also a field listed as
+    // new by an earlier generation). Only what comes along is listed: a
     // page copied alone out of a document of many thousand objects must not cost a table of
     // them all.
     using Copies = std::unordered_map<int, Entry>;
 
     pdf_document* dst = nullptr;
+    pdf_document* src = nullptr;
     pdf_graft_map* map = nullptr;
     Copies* copies = nullptr;
     int sourceObjects = 0;
+    // The session the copy is part of (links wait in it for their pages), and which of its
+    // copies this is.
+    CopySession* session = nullptr;
+    int generation = 0;
 
     const Entry* entryOf(fz_context* ctx, pdf_obj* obj) const
     {
@@ -87,7 +95,9 @@ struct CopyState {
     char fieldKind(fz_context* ctx, pdf_obj* obj) const
     {
         const Entry* entry = entryOf(ctx, obj);
-        return entry ? entry->fieldKind : 0;
+        if (!entry)
+            return 0;
+        return entry->fieldKind == fieldNew && entry->generation != generation ? char(fieldEarlier) : entry->fieldKind;
     }
     pdf_obj* copyOf(fz_context* ctx, pdf_obj* obj) const
     {
@@ -96,8 +106,10 @@ struct CopyState {
     }
     void setFieldKind(fz_context* ctx, pdf_obj* obj, char kind)
     {
-        if (const auto found = copies->find(pdf_to_num(ctx, obj)); found != copies->end())
+        if (const auto found = copies->find(pdf_to_num(ctx, obj)); found != copies->end()) {
             found->second.fieldKind = kind;
+            found->second.generation = generation;
+        }
     }
     // Lists `copy` (a reference this takes over) for source object `num`; inside fz_try, where a
     // C++ exception must not pass, a failure to list it is MuPDF's error.
@@ -105,7 +117,7 @@ struct CopyState {
     {
         bool listed = false;
         try {
-            copies->insert_or_assign(num, Entry{copy, fieldKind});
+            copies->insert_or_assign(num, Entry{copy, fieldKind, generation});
             listed = true;
         } catch (...) {
         }
@@ -125,6 +137,43 @@ struct CopyState {
         return copy;
     }
 };
+
+} // namespace
+
+class CopySession {
+public:
+    // A link copied before the page it leads to: once that page's copy is made, `holder` (the
+    // copy of the annotation, kept) takes the copy of `value` (the source's /Dest or /A, kept)
+    // under `key`.
+    struct WaitingLink {
+        pdf_obj* holder = nullptr;
+        pdf_obj* key = nullptr;
+        pdf_obj* value = nullptr;
+    };
+
+    pdf_graft_map* map = nullptr;
+    CopyState::Copies copies;
+    // By the object number of the source page each waits for.
+    std::unordered_multimap<int, WaitingLink> waiting;
+    int generation = 0;
+
+    // Lets go of what the session keeps. A link still waiting leads nowhere: its page never came.
+    void drop(fz_context* ctx)
+    {
+        pdf_drop_graft_map(ctx, map);
+        map = nullptr;
+        for (const auto& [num, entry] : copies)
+            pdf_drop_obj(ctx, entry.copy);
+        copies.clear();
+        for (const auto& [num, link] : waiting) {
+            pdf_drop_obj(ctx, link.holder);
+            pdf_drop_obj(ctx, link.value);
+        }
+        waiting.clear();
+    }
+};
+
+namespace {
 
 // Copies a value into the destination document. Direct containers are walked here so that
 // references to pages (and through their /Parent, the whole page tree), annotations and form
@@ -196,6 +245,122 @@ void copyEntries(fz_context* ctx, CopyState* s, pdf_obj* obj, pdf_obj* copy, pdf
     }
 }
 
+int isGoTo(fz_context* ctx, pdf_obj* action)
+{
+    return pdf_is_dict(ctx, action) && pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo));
+}
+
+// The explicit destination (an array, borrowed, direct) a destination of `src` stands for: a
+// name is looked up in src's names, a dictionary gives its /D. Null where there is none.
+pdf_obj* explicitDest(fz_context* ctx, pdf_document* src, pdf_obj* dest)
+{
+    for (int depth = 0; depth < 8 && dest; ++depth) {
+        if (pdf_is_array(ctx, dest))
+            return pdf_resolve_indirect(ctx, dest);
+        if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest))
+            dest = lookupNamedDest(ctx, src, dest);
+        else if (pdf_is_dict(ctx, dest))
+            dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
+        else
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The copy of what an annotation holds under `key` (/Dest, or /A), leading where it led in the
+// source: its destination made explicit and sent to the copy of its page. Null where it leads
+// nowhere among the copies; then, within a session, *waitsFor is the object number of the source
+// page it waits for (0 where it waits for none).
+pdf_obj* copyLinkTarget(fz_context* ctx, CopyState* s, pdf_obj* key, pdf_obj* value, int* waitsFor)
+{
+    *waitsFor = 0;
+    const bool isAction = pdf_name_eq(ctx, key, PDF_NAME(A));
+    if (isAction && !isGoTo(ctx, value))
+        return copyValue(ctx, s, value, 0);
+    pdf_obj* dest = explicitDest(ctx, s->src, isAction ? pdf_dict_get(ctx, value, PDF_NAME(D)) : value);
+    pdf_obj* page = pdf_array_get(ctx, dest, 0);
+    // A page given by its number, or no page, would lead to whatever page has that place here.
+    if (!pdf_is_indirect(ctx, page) || !pdf_is_dict(ctx, page) || !isPageNode(ctx, page))
+        return nullptr;
+    if (!s->copyOf(ctx, page)) {
+        if (s->session)
+            *waitsFor = pdf_to_num(ctx, page);
+        return nullptr;
+    }
+    pdf_obj* destCopy = copyValue(ctx, s, dest, 0);
+    if (!isAction || !destCopy)
+        return destCopy;
+    pdf_obj* action = nullptr;
+    fz_var(action);
+    fz_try(ctx)
+    {
+        action = pdf_new_dict(ctx, s->dst, pdf_dict_len(ctx, value));
+        pdf_obj* skip[] = {PDF_NAME(D)};
+        copyEntries(ctx, s, value, action, skip, 1);
+        pdf_dict_put(ctx, action, PDF_NAME(D), destCopy);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, destCopy);
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, action);
+        fz_rethrow(ctx);
+    }
+    return action;
+}
+
+// Fills in where the copy of annotation `annot` leads (its /Dest and /A), or has it wait in the
+// session for the page it leads to.
+void copyLinkTargets(fz_context* ctx, CopyState* s, pdf_obj* annot, pdf_obj* copy)
+{
+    for (pdf_obj* key : {PDF_NAME(Dest), PDF_NAME(A)}) {
+        pdf_obj* value = pdf_dict_get(ctx, annot, key);
+        if (!value)
+            continue;
+        int waitsFor = 0;
+        if (pdf_obj* target = copyLinkTarget(ctx, s, key, value, &waitsFor)) {
+            pdf_dict_put_drop(ctx, copy, key, target);
+            continue;
+        }
+        if (waitsFor <= 0)
+            continue;
+        bool listed = false;
+        try {
+            s->session->waiting.emplace(waitsFor, CopySession::WaitingLink{copy, key, value});
+            listed = true;
+        } catch (...) {
+        }
+        if (!listed)
+            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory listing the links to copy");
+        pdf_keep_obj(ctx, copy);
+        pdf_keep_obj(ctx, value);
+    }
+}
+
+// The links that waited for the pages copied now lead to their copies.
+void leadWaitingLinks(fz_context* ctx, CopyState* s, pdf_obj* const* pages, int count)
+{
+    auto& waiting = s->session->waiting;
+    for (int i = 0; i < count && !waiting.empty(); ++i) {
+        auto range = waiting.equal_range(pdf_to_num(ctx, pages[i]));
+        while (range.first != range.second) {
+            const CopySession::WaitingLink link = range.first->second;
+            range.first = waiting.erase(range.first);
+            fz_try(ctx)
+            {
+                int waitsFor = 0;
+                if (pdf_obj* target = copyLinkTarget(ctx, s, link.key, link.value, &waitsFor))
+                    pdf_dict_put_drop(ctx, link.holder, link.key, target);
+            }
+            fz_always(ctx)
+            {
+                pdf_drop_obj(ctx, link.holder);
+                pdf_drop_obj(ctx, link.value);
+            }
+            fz_catch(ctx) fz_rethrow(ctx);
+        }
+    }
+}
+
 // Makes the empty copies of a page's annotations and of the form fields above its widgets;
 // collects the fields in `fields`, the widgets in `widgets` and the fields of earlier copies
 // that take new kids in `joined`.
@@ -243,8 +408,9 @@ void fillPage(fz_context* ctx, CopyState* s, pdf_obj* page, pdf_obj* newPage)
             if (!copy || pdf_array_contains(ctx, newAnnots, copy))
                 continue;
             if (pdf_dict_len(ctx, copy) == 0) {
-                pdf_obj* skip[] = {PDF_NAME(P)};
-                copyEntries(ctx, s, a, copy, skip, 1);
+                pdf_obj* skip[] = {PDF_NAME(P), PDF_NAME(Dest), PDF_NAME(A)};
+                copyEntries(ctx, s, a, copy, skip, 3);
+                copyLinkTargets(ctx, s, a, copy);
                 pdf_dict_put(ctx, copy, PDF_NAME(P), newPage);
             }
             pdf_array_push(ctx, newAnnots, copy);
@@ -481,10 +647,19 @@ void joinForm(fz_context* ctx, CopyState* s, pdf_document* src, pdf_obj* widgets
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-} // namespace
+// The session, where none of the pages was copied in it already: each copy of a page is a page
+// of its own, with annotations of its own.
+CopySession* joinable(fz_context* ctx, CopySession* session, pdf_obj* const* pages, int count)
+{
+    for (int i = 0; session && i < count; ++i)
+        if (session->copies.count(pdf_to_num(ctx, pages[i])))
+            return nullptr;
+    return session;
+}
 
-bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
-                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies, pdf_graft_map* map)
+// copyPagesInto, in `session` where there is one.
+bool copyPagesIn(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count, pdf_obj** out,
+                 MuError* e, FieldCopies* fieldCopies, CopySession* session)
 {
     for (int i = 0; i < count; ++i)
         out[i] = nullptr;
@@ -492,11 +667,14 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
     if (!tryMu(
             ctx, [&] { objects = pdf_xref_len(ctx, src); }, e))
         return false;
-    CopyState::Copies copies;
+    CopyState::Copies ownCopies;
     CopyState s;
     s.dst = dst;
-    s.copies = &copies;
+    s.src = src;
+    s.copies = session ? &session->copies : &ownCopies;
     s.sourceObjects = objects;
+    s.session = session;
+    s.generation = session ? ++session->generation : 0;
     pdf_obj* fields = nullptr;
     pdf_obj* widgets = nullptr;
     pdf_obj* joined = nullptr;
@@ -506,7 +684,9 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
     fz_var(joined);
     fz_try(ctx)
     {
-        s.map = map ? pdf_keep_graft_map(ctx, map) : pdf_new_graft_map(ctx, dst);
+        if (session && !session->map)
+            session->map = pdf_new_graft_map(ctx, dst);
+        s.map = session ? pdf_keep_graft_map(ctx, session->map) : pdf_new_graft_map(ctx, dst);
         fields = pdf_new_array(ctx, src, 8);
         widgets = pdf_new_array(ctx, src, 8);
         joined = pdf_new_array(ctx, src, 2);
@@ -514,7 +694,7 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
         const int dstObjects = pdf_xref_len(ctx, dst);
         for (size_t i = 0; fieldCopies && i < fieldCopies->size(); ++i) {
             const auto [from, to] = (*fieldCopies)[i];
-            if (from <= 0 || from >= objects || copies.count(from) || to <= 0 || to >= dstObjects)
+            if (from <= 0 || from >= objects || s.copies->count(from) || to <= 0 || to >= dstObjects)
                 continue;
             pdf_obj* copy = pdf_new_indirect(ctx, dst, to, 0);
             if (!isFieldNode(ctx, copy) && !isWidget(ctx, copy)) {
@@ -538,11 +718,12 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
             joinField(ctx, &s, pdf_array_get(ctx, joined, i));
         hangWidgets(ctx, &s, widgets);
         joinForm(ctx, &s, src, widgets);
+        if (session)
+            leadWaitingLinks(ctx, &s, pages, count);
     }
     fz_always(ctx)
     {
         pdf_drop_graft_map(ctx, s.map);
-        pdf_drop_obj(ctx, fields);
         pdf_drop_obj(ctx, widgets);
         pdf_drop_obj(ctx, joined);
     }
@@ -555,24 +736,36 @@ bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_ob
         }
         ok = 0;
     }
+    // The fields copied now, in the order of the source's objects whatever the order they were
+    // met in.
     FieldCopies made;
-    for (const auto& [num, entry] : copies) {
-        if (ok && fieldCopies && entry.fieldKind == CopyState::fieldNew && entry.copy)
-            made.emplace_back(num, pdf_to_num(ctx, entry.copy));
-        pdf_drop_obj(ctx, entry.copy);
+    for (int i = 0; ok && fieldCopies && i < pdf_array_len(ctx, fields); ++i) {
+        pdf_obj* field = pdf_array_get(ctx, fields, i);
+        if (pdf_obj* copy = s.copyOf(ctx, field))
+            made.emplace_back(pdf_to_num(ctx, field), pdf_to_num(ctx, copy));
     }
-    // In the order of the source's objects, whatever the order they were listed in.
+    pdf_drop_obj(ctx, fields);
+    for (const auto& [num, entry] : ownCopies)
+        pdf_drop_obj(ctx, entry.copy);
     std::sort(made.begin(), made.end());
     if (fieldCopies)
         fieldCopies->insert(fieldCopies->end(), made.begin(), made.end());
     return ok;
 }
 
+} // namespace
+
+bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies, CopySession* session)
+{
+    return copyPagesIn(ctx, dst, src, pages, count, out, e, fieldCopies, joinable(ctx, session, pages, count));
+}
+
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
-                      FieldCopies* fieldCopies, pdf_graft_map* map)
+                      FieldCopies* fieldCopies, CopySession* session)
 {
     pdf_obj* copy = nullptr;
-    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies, map) ? copy : nullptr;
+    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies, session) ? copy : nullptr;
 }
 
 namespace {
@@ -668,6 +861,7 @@ pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuErro
     CopyState::Copies none;
     CopyState s;
     s.dst = dst;
+    s.src = pdf_get_bound_document(ctx, obj);
     s.copies = &none;
     pdf_obj* out = nullptr;
     fz_var(out);
@@ -698,10 +892,10 @@ void PageGrafts::release()
 
 void PageGrafts::clear()
 {
-    // The maps keep both documents, which the entries keep alive until the maps are gone.
+    // The sessions keep both documents' objects, which the entries keep alive until they are gone.
     for (Entry& entry : m_entries) {
         std::scoped_lock lock(entry.dst->mutex, entry.source->mutex);
-        pdf_drop_graft_map(ctx(), entry.map);
+        entry.session->drop(ctx());
     }
     m_entries.clear();
 }
@@ -710,24 +904,25 @@ void PageGrafts::forget(const DocCorePtr& dst, const DocCorePtr& source)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
         if (it->dst == dst && it->source == source) {
-            pdf_drop_graft_map(ctx(), it->map);
+            it->session->drop(ctx());
             m_entries.erase(it);
             return;
         }
 }
 
-pdf_graft_map* PageGrafts::mapFor(fz_context* ctx, const DocCorePtr& dst, const DocCorePtr& source)
+CopySession* PageGrafts::sessionFor(const DocCorePtr& dst, const DocCorePtr& source)
 {
     if (m_holds <= 0 || !dst || !source || dst == source)
         return nullptr;
     for (const Entry& entry : m_entries)
         if (entry.dst == dst && entry.source == source)
-            return entry.map;
-    pdf_graft_map* map = nullptr;
-    if (!tryMu(ctx, [&] { map = pdf_new_graft_map(ctx, dst->doc); }))
+            return entry.session.get();
+    try {
+        m_entries.push_back({dst, source, std::make_shared<CopySession>()});
+        return m_entries.back().session.get();
+    } catch (...) {
         return nullptr;
-    m_entries.push_back({dst, source, map});
-    return map;
+    }
 }
 
 } // namespace zvmu

@@ -14,6 +14,11 @@ namespace zvmu {
 // (the source's field, its copy).
 using FieldCopies = std::vector<std::pair<int, int>>;
 
+// What copies from one source into one destination share while a PageGrafts holds them
+// together: the copy map of what their pages share (fonts, images), the copies of the pages,
+// annotations and form fields made so far, and the links that wait for a page still to come.
+class CopySession;
+
 // Copies `count` distinct page objects of `src` into `dst` as new indirect page objects that are
 // not yet in dst's page tree; out[i] receives a kept reference to the copy of pages[i] (all null
 // on failure). Objects the pages share are copied once. Annotations come along with their links
@@ -22,13 +27,18 @@ using FieldCopies = std::vector<std::pair<int, int>>;
 // dst's form already has taking a new one. References to pages that do not come along and to
 // the source's page tree are cut. With `fieldCopies`, the pages' widgets join the copies listed
 // there, and the fields copied now are added to it.
-// With `map` (made for dst, and used for copies from src alone), what earlier copies through it
-// brought over is not copied again.
+// A link leads to the copy of its page, with the destination's kind and numbers: a destination
+// named in the source is looked up there, since dst's names stand for dst's own pages. A link
+// to a page that does not come along leads nowhere (its /Dest or /A is left out) rather than to
+// some page of dst.
+// With `session` (made for these two documents), what earlier copies in it brought over is not
+// copied again, annotations the source's pages share stay shared, and a link waits for its page
+// until the session ends. A page the session copied already is copied anew, apart from it.
 bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
-                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr, pdf_graft_map* map = nullptr);
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr, CopySession* session = nullptr);
 // The same for one page (kept reference, or null).
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
-                      FieldCopies* fieldCopies = nullptr, pdf_graft_map* map = nullptr);
+                      FieldCopies* fieldCopies = nullptr, CopySession* session = nullptr);
 // Puts the page's widgets back under their fields, and the top-level fields above them back into
 // doc's form, where they are missing: a page that left the document and comes back may find a
 // field of its name took their place.
@@ -42,11 +52,12 @@ void leavePageFieldsOutOfForm(fz_context* ctx, pdf_document* doc, int pageNum);
 // annotations and form fields are cut.
 pdf_obj* copyObjectInto(fz_context* ctx, pdf_document* dst, pdf_obj* obj, MuError* e);
 
-// While held, the pages copied into one document from another, one at a time, share one copy of
-// what they share in their source (fonts, images, forms drawn on each page): pasting or dragging
-// in many pages adds each shared resource once, not once a page. A map is kept per source for as
+// While held, the pages copied into one document from another, one at a time, are copied as
+// one: they share one copy of what they share in their source (fonts, images, forms drawn on
+// each page, annotations), and their links lead to one another's copies. Pasting or dragging in
+// many pages adds each shared object once, not once a page. A session is kept per source for as
 // long as the holds last, no longer: the source's objects do not change under it meanwhile.
-// Main thread; both documents' locks are held while a map is used.
+// Main thread; both documents' locks are held while a session is used.
 class PageGrafts {
 public:
     PageGrafts() = default;
@@ -54,13 +65,13 @@ public:
     PageGrafts(const PageGrafts&) = delete;
     PageGrafts& operator=(const PageGrafts&) = delete;
 
-    // Holds nest; the maps go with the last release.
+    // Holds nest; the sessions end with the last release.
     void hold() { ++m_holds; }
     void release();
-    // The map for copies from `source` into `dst`, under both locks; null while nothing is
-    // held (each copy makes its own) or where none can be made.
-    pdf_graft_map* mapFor(fz_context* ctx, const DocCorePtr& dst, const DocCorePtr& source);
-    // After a copy through the map failed, which may have left it naming objects half made.
+    // The session for copies from `source` into `dst`, under both locks; null while nothing is
+    // held (each copy stands alone) or where none can be made.
+    CopySession* sessionFor(const DocCorePtr& dst, const DocCorePtr& source);
+    // After a copy in the session failed, which may have left it naming objects half made.
     void forget(const DocCorePtr& dst, const DocCorePtr& source);
 
 private:
@@ -68,7 +79,7 @@ private:
     struct Entry {
         DocCorePtr dst;
         DocCorePtr source;
-        pdf_graft_map* map = nullptr;
+        std::shared_ptr<CopySession> session;
     };
     std::vector<Entry> m_entries;
     int m_holds = 0;

@@ -15,40 +15,6 @@ void setNumber(fz_context* ctx, pdf_obj* v, float* out, int* has)
     }
 }
 
-// The destination a name or string stands for. A name belongs in the catalog's /Dests and a
-// string in the /Dests name tree, but producers mix them up, and MuPDF's lookup compares a name
-// with a tree's string keys as unequal and never reaches the tree when the catalog has /Dests:
-// both places are asked, by the name's text. The tree is searched through its /Limits (MuPDF's
-// lookup), never walked whole, so a manual's thousands of names cost each item a few steps.
-pdf_obj* lookupNamedDest(fz_context* ctx, pdf_document* doc, pdf_obj* needle)
-{
-    const char* key = nullptr;
-    size_t length = 0;
-    if (pdf_is_name(ctx, needle)) {
-        key = pdf_to_name(ctx, needle);
-        length = strlen(key);
-    } else {
-        key = pdf_to_str_buf(ctx, needle);
-        length = pdf_to_str_len(ctx, needle);
-    }
-    if (length == 0)
-        return nullptr;
-    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-    // A string with a NUL byte in it is no key of the dictionary.
-    pdf_obj* dests = pdf_dict_get(ctx, root, PDF_NAME(Dests));
-    pdf_obj* found = pdf_is_dict(ctx, dests) && strlen(key) == length ? pdf_dict_gets(ctx, dests, key) : nullptr;
-    if (found)
-        return found;
-    if (!pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Names)), PDF_NAME(Dests))))
-        return nullptr;
-    pdf_obj* text = pdf_new_string(ctx, key, length);
-    fz_var(found);
-    fz_try(ctx) found = pdf_lookup_name(ctx, doc, PDF_NAME(Dests), text);
-    fz_always(ctx) pdf_drop_obj(ctx, text);
-    fz_catch(ctx) fz_rethrow(ctx);
-    return found;
-}
-
 // The views other than /XYZ and how many numbers each takes.
 struct FitView {
     const char* name;
@@ -128,6 +94,40 @@ const char* fileSpecName(fz_context* ctx, pdf_obj* spec)
 }
 
 } // namespace
+
+// The destination a name or string stands for. A name belongs in the catalog's /Dests and a
+// string in the /Dests name tree, but producers mix them up, and MuPDF's lookup compares a name
+// with a tree's string keys as unequal and never reaches the tree when the catalog has /Dests:
+// both places are asked, by the name's text. The tree is searched through its /Limits (MuPDF's
+// lookup), never walked whole, so a manual's thousands of names cost each item a few steps.
+pdf_obj* lookupNamedDest(fz_context* ctx, pdf_document* doc, pdf_obj* needle)
+{
+    const char* key = nullptr;
+    size_t length = 0;
+    if (pdf_is_name(ctx, needle)) {
+        key = pdf_to_name(ctx, needle);
+        length = strlen(key);
+    } else {
+        key = pdf_to_str_buf(ctx, needle);
+        length = pdf_to_str_len(ctx, needle);
+    }
+    if (length == 0)
+        return nullptr;
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    // A string with a NUL byte in it is no key of the dictionary.
+    pdf_obj* dests = pdf_dict_get(ctx, root, PDF_NAME(Dests));
+    pdf_obj* found = pdf_is_dict(ctx, dests) && strlen(key) == length ? pdf_dict_gets(ctx, dests, key) : nullptr;
+    if (found)
+        return found;
+    if (!pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Names)), PDF_NAME(Dests))))
+        return nullptr;
+    pdf_obj* text = pdf_new_string(ctx, key, length);
+    fz_var(found);
+    fz_try(ctx) found = pdf_lookup_name(ctx, doc, PDF_NAME(Dests), text);
+    fz_always(ctx) pdf_drop_obj(ctx, text);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return found;
+}
 
 void parseDest(fz_context* ctx, pdf_document* doc, pdf_obj* dest, RawDest* out)
 {

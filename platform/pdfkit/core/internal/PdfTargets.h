@@ -27,6 +27,8 @@ struct RawAction {
     pdf_obj* obj = nullptr; // the action dictionary (borrowed)
 };
 
+// The destination a named destination (a name or string) stands for, or null: borrowed.
+pdf_obj* lookupNamedDest(fz_context* ctx, pdf_document* doc, pdf_obj* needle);
 // Resolves a destination (array, name or string of a named destination, or a dict with /D).
 void parseDest(fz_context* ctx, pdf_document* doc, pdf_obj* dest, RawDest* out);
 void parseAction(fz_context* ctx, pdf_document* doc, pdf_obj* action, RawAction* out);
