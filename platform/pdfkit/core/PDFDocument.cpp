@@ -716,8 +716,14 @@ bool PDFDocument::insertDetachedPage(const std::shared_ptr<PDFPage>& page, int i
         std::scoped_lock lock(d->core->mutex, s.core->mutex);
         numberNewObjectsAboveReferences(c, d->core.get());
         ++d->core->pageTreeGeneration;
-        pdf_obj* copy = copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core),
-                                     d->grafts.sessionFor(d->core, s.core));
+        bool backHome = false;
+        {
+            std::lock_guard pageLock(page->d->mutex);
+            backHome = page->d->waitingToGoBackTo.lock() == d->core;
+        }
+        pdf_obj* copy =
+            copyPageInto(c, d->core->doc, s.core->doc, s.obj, &e, &fieldCopiesFrom(d->core.get(), s.core),
+                         d->grafts.sessionFor(d->core, s.core), backHome ? NamedLinks::Kept : NamedLinks::Resolved);
         const bool ok = copy && insertPageObject(c, d->core->doc, index, copy, &e);
         if (ok) {
             std::lock_guard pageLock(page->d->mutex);

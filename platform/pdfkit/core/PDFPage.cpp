@@ -36,6 +36,7 @@ void PDFPagePrivate::adoptBacking(DocCorePtr newCore, pdf_obj* keptObj)
     pdf_obj* old = obj;
     obj = keptObj;
     core = std::move(newCore);
+    waitingToGoBackTo.reset();
     blank = false;
     if (old)
         pdf_drop_obj(ctx(), old);
@@ -136,14 +137,17 @@ void relocate(const PDFPage* page, const PageSnapshot& s)
     DocCorePtr scratch = createEmptyDocument(&e);
     if (!scratch)
         return;
-    pdf_obj* copy = copyPageInto(c, scratch->doc, s.core->doc, s.obj, &e);
+    // Its links by name are the names of the document it left, which it may go back to.
+    pdf_obj* copy = copyPageInto(c, scratch->doc, s.core->doc, s.obj, &e, nullptr, nullptr, NamedLinks::Kept);
     if (!copy)
         return;
     if (insertPageObject(c, scratch->doc, 0, copy, &e)) {
         PDFPagePrivate* d = page->privateData();
         std::lock_guard lock(d->mutex);
-        if (sameBacking(d, s))
+        if (sameBacking(d, s)) {
             d->setBacking(scratch, copy);
+            d->waitingToGoBackTo = s.core;
+        }
     }
     pdf_drop_obj(c, copy);
 }

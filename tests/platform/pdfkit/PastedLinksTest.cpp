@@ -92,6 +92,22 @@ QJsonValue destinationOf(const QJsonObject& objects, const QJsonObject& annot)
     return resolved(objects, action.value(QStringLiteral("/D")));
 }
 
+// Where each link of a page leads in the program's reading: the index of the page of a GoTo, -1
+// for one that leads to no page, -2 for a link of another kind.
+std::vector<int> linkTargets(const PDFPage& page)
+{
+    std::vector<int> targets;
+    for (const PDFLink& link : page.links()) {
+        const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
+        if (!go)
+            targets.push_back(link.action ? -2 : -1);
+        else
+            targets.push_back(go->destination() && go->destination()->page() ? go->destination()->page()->pageIndex()
+                                                                             : -1);
+    }
+    return targets;
+}
+
 struct CopyRoute {
     const char* name;
     // Puts `pages` (of `source`) at the end of `target`, as one paste or drag does.
@@ -183,38 +199,35 @@ TEST_P(PastedLinks, LeadToTheCopiesOfTheirPagesOrNowhere)
     // The program reads the same once the file is opened again.
     auto back = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(back);
-    std::vector<int> leadTo;
-    for (const PDFLink& link : back->pageAtIndex(2)->links()) {
-        const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
-        leadTo.push_back(go && go->destination() && go->destination()->page() ? go->destination()->page()->pageIndex()
-                                                                              : -1);
-    }
+    std::vector<int> leadTo = linkTargets(*back->pageAtIndex(2));
     std::erase(leadTo, -1);
     EXPECT_EQ(leadTo, (std::vector<int>{3, 3, 3}));
 }
 
+// A page out of its document (deleted, kept for undo) and read meanwhile waits in a document of
+// its own; put back, its links by name lead where they led.
+TEST(PastedLinks, OfAPageReadWhileOutOfItsDocumentLeadWhereTheyLedOnceBack)
+{
+    auto dir = pdftest::tempDir();
+    auto document = PDFDocument::documentWithData(linkingDocument());
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(0);
+    ASSERT_TRUE(document->removePageAtIndex(0));
+    page->string();
+    EXPECT_TRUE(page->links().empty());
+    ASSERT_TRUE(document->insertPage(page, 0)) << document->lastError().toStdString();
+    const QString out = dir->filePath("back.pdf");
+    ASSERT_TRUE(document->writeToFile(out)) << document->lastError().toStdString();
+    auto back = PDFDocument::documentWithFile(out);
+    ASSERT_TRUE(back);
+    std::vector<int> leadTo = linkTargets(*back->pageAtIndex(0));
+    // The three names as the file has them; the explicit destination went with the page.
+    std::sort(leadTo.begin(), leadTo.end());
+    EXPECT_EQ(leadTo, (std::vector<int>{1, 1, 2}));
+}
+
 INSTANTIATE_TEST_SUITE_P(PageCopy, PastedLinks, testing::ValuesIn(kRoutes),
                          [](const testing::TestParamInfo<CopyRoute>& info) { return std::string(info.param.name); });
-
-} // namespace
-
-namespace {
-
-// Where each link of a page leads in the program's reading: the index of the page of a GoTo, -1
-// for one that leads to no page, -2 for a link of another kind.
-std::vector<int> linkTargets(const PDFPage& page)
-{
-    std::vector<int> targets;
-    for (const PDFLink& link : page.links()) {
-        const auto go = std::dynamic_pointer_cast<PDFActionGoTo>(link.action);
-        if (!go)
-            targets.push_back(link.action ? -2 : -1);
-        else
-            targets.push_back(go->destination() && go->destination()->page() ? go->destination()->page()->pageIndex()
-                                                                             : -1);
-    }
-    return targets;
-}
 
 // The manual's links name their destinations ("/D (section.1.2)"): pasted into another manual,
 // which has names of the same kind for its own chapters, they lead to the pasted pages (or

@@ -83,6 +83,8 @@ struct CopyState {
     // copies this is.
     CopySession* session = nullptr;
     int generation = 0;
+    // Links by name keep their names (NamedLinks::Kept).
+    bool keepNames = false;
 
     const Entry* entryOf(fz_context* ctx, pdf_obj* obj) const
     {
@@ -277,6 +279,11 @@ pdf_obj* copyLinkTarget(fz_context* ctx, CopyState* s, pdf_obj* key, pdf_obj* va
     const bool isAction = pdf_name_eq(ctx, key, PDF_NAME(A));
     if (isAction && !isGoTo(ctx, value))
         return copyValue(ctx, s, value, 0);
+    if (s->keepNames) {
+        pdf_obj* named = isAction ? pdf_dict_get(ctx, value, PDF_NAME(D)) : value;
+        if (pdf_is_name(ctx, named) || pdf_is_string(ctx, named))
+            return copyValue(ctx, s, value, 0);
+    }
     pdf_obj* dest = explicitDest(ctx, s->src, isAction ? pdf_dict_get(ctx, value, PDF_NAME(D)) : value);
     pdf_obj* page = pdf_array_get(ctx, dest, 0);
     // A page given by its number, or no page, would lead to whatever page has that place here.
@@ -659,7 +666,7 @@ CopySession* joinable(fz_context* ctx, CopySession* session, pdf_obj* const* pag
 
 // copyPagesInto, in `session` where there is one.
 bool copyPagesIn(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count, pdf_obj** out,
-                 MuError* e, FieldCopies* fieldCopies, CopySession* session)
+                 MuError* e, FieldCopies* fieldCopies, CopySession* session, bool keepNames)
 {
     for (int i = 0; i < count; ++i)
         out[i] = nullptr;
@@ -675,6 +682,7 @@ bool copyPagesIn(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj*
     s.sourceObjects = objects;
     s.session = session;
     s.generation = session ? ++session->generation : 0;
+    s.keepNames = keepNames;
     pdf_obj* fields = nullptr;
     pdf_obj* widgets = nullptr;
     pdf_obj* joined = nullptr;
@@ -756,16 +764,17 @@ bool copyPagesIn(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj*
 } // namespace
 
 bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
-                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies, CopySession* session)
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies, CopySession* session, NamedLinks named)
 {
-    return copyPagesIn(ctx, dst, src, pages, count, out, e, fieldCopies, joinable(ctx, session, pages, count));
+    return copyPagesIn(ctx, dst, src, pages, count, out, e, fieldCopies, joinable(ctx, session, pages, count),
+                       named == NamedLinks::Kept);
 }
 
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
-                      FieldCopies* fieldCopies, CopySession* session)
+                      FieldCopies* fieldCopies, CopySession* session, NamedLinks named)
 {
     pdf_obj* copy = nullptr;
-    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies, session) ? copy : nullptr;
+    return copyPagesInto(ctx, dst, src, &page, 1, &copy, e, fieldCopies, session, named) ? copy : nullptr;
 }
 
 namespace {

@@ -19,6 +19,11 @@ using FieldCopies = std::vector<std::pair<int, int>>;
 // annotations and form fields made so far, and the links that wait for a page still to come.
 class CopySession;
 
+// What becomes of a link that names its destination: looked up in the source and written out
+// (pages going to another document), or kept as it is (a page waiting out of its document to go
+// back, whose names are that document's).
+enum class NamedLinks { Resolved, Kept };
+
 // Copies `count` distinct page objects of `src` into `dst` as new indirect page objects that are
 // not yet in dst's page tree; out[i] receives a kept reference to the copy of pages[i] (all null
 // on failure). Objects the pages share are copied once. Annotations come along with their links
@@ -35,10 +40,12 @@ class CopySession;
 // copied again, annotations the source's pages share stay shared, and a link waits for its page
 // until the session ends. A page the session copied already is copied anew, apart from it.
 bool copyPagesInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* const* pages, int count,
-                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr, CopySession* session = nullptr);
+                   pdf_obj** out, MuError* e, FieldCopies* fieldCopies = nullptr, CopySession* session = nullptr,
+                   NamedLinks named = NamedLinks::Resolved);
 // The same for one page (kept reference, or null).
 pdf_obj* copyPageInto(fz_context* ctx, pdf_document* dst, pdf_document* src, pdf_obj* page, MuError* e,
-                      FieldCopies* fieldCopies = nullptr, CopySession* session = nullptr);
+                      FieldCopies* fieldCopies = nullptr, CopySession* session = nullptr,
+                      NamedLinks named = NamedLinks::Resolved);
 // Puts the page's widgets back under their fields, and the top-level fields above them back into
 // doc's form, where they are missing: a page that left the document and comes back may find a
 // field of its name took their place.

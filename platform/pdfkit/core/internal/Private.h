@@ -83,6 +83,9 @@ struct PDFPagePrivate {
     mutable QMutex mutex;
     zvmu::DocCorePtr core;  // where the page object lives
     pdf_obj* obj = nullptr; // indirect reference, kept
+    // The document a page out of it was read from, while the page waits in a one-page document
+    // of its own (zvpage::relocate): its links by name keep that document's names.
+    std::weak_ptr<zvmu::DocCore> waitingToGoBackTo;
     std::weak_ptr<PDFDocument> document;
     LabelSpec label;
     bool blank = true;              // made by the default constructor and not yet given content
