@@ -5,8 +5,7 @@ class TabWindowController;
 
 // How a view opens a PDF file in the window it sits in (a link into another file). The document
 // windows belong to the shell, a layer above the views, so the shell installs an opener at
-// start-up and the views call through it. A window that no opener takes gets
-// PDFView_OpenPDFDocumentRequest instead.
+// start-up and the views call through it. A window that no opener takes opens nothing.
 class ZVDocumentOpener {
 public:
     virtual ~ZVDocumentOpener() = default;

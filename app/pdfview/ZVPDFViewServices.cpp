@@ -181,12 +181,9 @@ void ZVPDFView::openPDFInWindow(const QUrl& url)
     TabWindowController* controller = TabWindowController::fromView(this);
     if (!controller)
         return;
-    if (auto* opener = ZVDocumentOpener::installed(); opener && opener->openPDFDocument(*controller, url, true, true))
-        return;
-    VQNotificationCenter::post(PDFView_OpenPDFDocumentRequest, controller,
-                               {{PDFView_OpenPDFDocumentRequest_URLKey, url},
-                                {PDFView_OpenPDFDocumentRequest_ReuseNewTabKey, true},
-                                {PDFView_OpenPDFDocumentRequest_ForegroundKey, true}});
+    // A window that no opener serves opens nothing, as one without a controller.
+    if (auto* opener = ZVDocumentOpener::installed())
+        opener->openPDFDocument(*controller, url, true, true);
 }
 
 namespace {

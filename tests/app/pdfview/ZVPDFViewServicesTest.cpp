@@ -304,67 +304,6 @@ TEST_F(ZVPDFViewServicesTest, PageNavigatorFlagPostsOnEverySet)
     EXPECT_EQ(visibility.posts[1].object, view);
 }
 
-class LinkTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        controller = TabWindowController::create<TabWindowController>();
-        view = new ZVPDFView(controller->tabContentArea());
-        view->loadDocument(QUrl::fromLocalFile(zvtest::fixturePath("text.pdf")));
-        other = dir.filePath("other.pdf");
-        QFile::copy(zvtest::fixturePath("outline.pdf"), other);
-        notPDF = dir.filePath("script.sh");
-        QFile script(notPDF);
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\ntouch \"$0.ran\"\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    // The controller stays: closing the last window runs the shell's end-of-run handling.
-    void TearDown() override { delete view; }
-
-    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/links-XXXXXX"};
-    TabWindowController* controller = nullptr;
-    ZVPDFView* view = nullptr;
-    QString other;
-    QString notPDF;
-
-    // Follows a link to the fourth page of the other file; answers what the window should open.
-    QUrl followLinkIntoOtherFile()
-    {
-        view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
-        QUrl expected = QUrl::fromLocalFile(other);
-        expected.setFragment("3");
-        return expected;
-    }
-};
-
-TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
-{
-    ASSERT_EQ(TabWindowController::fromView(view), controller);
-    VQRecorder opens(PDFView_OpenPDFDocumentRequest);
-
-    const QUrl expected = followLinkIntoOtherFile();
-    ASSERT_EQ(opens.posts.size(), 1u);
-    EXPECT_EQ(opens.posts[0].object, controller);
-    EXPECT_EQ(opens.posts[0].userInfo.value("URL").toUrl(), expected);
-    EXPECT_TRUE(opens.posts[0].userInfo.value("ReuseNewTab").toBool());
-    EXPECT_TRUE(opens.posts[0].userInfo.value("Foreground").toBool());
-
-    view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(other)));
-    ASSERT_EQ(opens.posts.size(), 2u);
-    EXPECT_EQ(opens.posts[1].userInfo.value("URL").toUrl(), QUrl::fromLocalFile(other));
-
-    // A missing PDF and a program: nothing opens, nothing runs.
-    view->performAction(
-        std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(dir.filePath("gone.pdf"))));
-    view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(notPDF)));
-    view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(notPDF)));
-    drainEvents();
-    EXPECT_EQ(opens.posts.size(), 2u);
-    EXPECT_FALSE(QFile::exists(notPDF + ".ran"));
-}
-
 // Installed for its lifetime in place of any opener before it; takes every window or none and
 // records what it is asked.
 class RecordingOpener : public ZVDocumentOpener {
@@ -396,20 +335,80 @@ private:
     ZVDocumentOpener* m_previous;
 };
 
-TEST_F(LinkTest, LinksAskTheInstalledOpenerFirstAndPostOnlyWhenItDeclinesTheWindow)
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller = TabWindowController::create<TabWindowController>();
+        view = new ZVPDFView(controller->tabContentArea());
+        view->loadDocument(QUrl::fromLocalFile(zvtest::fixturePath("text.pdf")));
+        other = dir.filePath("other.pdf");
+        QFile::copy(zvtest::fixturePath("outline.pdf"), other);
+        notPDF = dir.filePath("script.sh");
+        QFile script(notPDF);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    // The controller stays: closing the last window runs the shell's end-of-run handling.
+    void TearDown() override { delete view; }
+
+    // Stands in for the shell's opener, which the tests do not make.
+    RecordingOpener opener{true};
+    QTemporaryDir dir{zvtest::xattrCapableTempRoot() + "/links-XXXXXX"};
+    TabWindowController* controller = nullptr;
+    ZVPDFView* view = nullptr;
+    QString other;
+    QString notPDF;
+
+    // Follows a link to the fourth page of the other file; answers what the window should open.
+    QUrl followLinkIntoOtherFile()
+    {
+        view->performAction(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(other)));
+        QUrl expected = QUrl::fromLocalFile(other);
+        expected.setFragment("3");
+        return expected;
+    }
+};
+
+TEST_F(LinkTest, LinksToLocalPDFsOpenInTheWindowOthersAreNotRun)
+{
+    ASSERT_EQ(TabWindowController::fromView(view), controller);
+    const QUrl expected = followLinkIntoOtherFile();
+    ASSERT_EQ(opener.calls.size(), 1u);
+    EXPECT_EQ(opener.calls[0].window, controller);
+    EXPECT_EQ(opener.calls[0].url, expected);
+    EXPECT_TRUE(opener.calls[0].reuseNewTab);
+    EXPECT_TRUE(opener.calls[0].foreground);
+
+    view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(other)));
+    ASSERT_EQ(opener.calls.size(), 2u);
+    EXPECT_EQ(opener.calls[1].url, QUrl::fromLocalFile(other));
+
+    // A missing PDF and a program: nothing opens, nothing runs.
+    view->performAction(
+        std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(dir.filePath("gone.pdf"))));
+    view->performAction(std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl::fromLocalFile(notPDF)));
+    view->performAction(std::make_shared<PDFActionURL>(QUrl::fromLocalFile(notPDF)));
+    drainEvents();
+    EXPECT_EQ(opener.calls.size(), 2u);
+    EXPECT_FALSE(QFile::exists(notPDF + ".ran"));
+}
+
+TEST_F(LinkTest, LinksAskTheInstalledOpenerWhetherOrNotItTakesTheWindow)
 {
     for (const bool takesWindows : {true, false}) {
         SCOPED_TRACE(takesWindows ? "the opener takes the window" : "the opener declines the window");
-        RecordingOpener opener(takesWindows);
-        VQRecorder opens(PDFView_OpenPDFDocumentRequest);
+        RecordingOpener asked(takesWindows);
 
         const QUrl expected = followLinkIntoOtherFile();
-        ASSERT_EQ(opener.calls.size(), 1u);
-        EXPECT_EQ(opener.calls[0].window, controller);
-        EXPECT_EQ(opener.calls[0].url, expected);
-        EXPECT_TRUE(opener.calls[0].reuseNewTab);
-        EXPECT_TRUE(opener.calls[0].foreground);
-        EXPECT_EQ(opens.posts.size(), takesWindows ? 0u : 1u);
+        ASSERT_EQ(asked.calls.size(), 1u);
+        EXPECT_EQ(asked.calls[0].window, controller);
+        EXPECT_EQ(asked.calls[0].url, expected);
+        EXPECT_TRUE(asked.calls[0].reuseNewTab);
+        EXPECT_TRUE(asked.calls[0].foreground);
+        EXPECT_TRUE(opener.calls.empty()) << "only the opener installed last is asked";
     }
 }
 
@@ -456,25 +455,24 @@ TEST_F(LinkTest, RelativeRemoteGoToIsRelativeToTheDocumentsFolder)
         {"into a subfolder", std::make_shared<PDFActionRemoteGoTo>(0, QPointF(), QUrl("file:sub/./third.pdf")),
          dir.filePath("sub/third.pdf"), 0},
     };
-    VQRecorder opens(PDFView_OpenPDFDocumentRequest);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        opens.posts.clear();
+        opener.calls.clear();
         view->performAction(row.action);
-        ASSERT_EQ(opens.posts.size(), 1u);
+        ASSERT_EQ(opener.calls.size(), 1u);
         QUrl expected = QUrl::fromLocalFile(row.file);
         expected.setFragment(QString::number(row.page));
-        EXPECT_EQ(opens.posts[0].userInfo.value("URL").toUrl(), expected);
+        EXPECT_EQ(opener.calls[0].url, expected);
     }
 }
 
 TEST(ZVPDFViewLinks, WithoutAWindowControllerNothingOpens)
 {
     ZVPDFView loose;
-    VQRecorder opens(PDFView_OpenPDFDocumentRequest);
+    RecordingOpener opener(true);
     loose.performAction(
         std::make_shared<PDFActionRemoteGoTo>(1, QPointF(), QUrl::fromLocalFile(zvtest::fixturePath("outline.pdf"))));
-    EXPECT_TRUE(opens.posts.empty());
+    EXPECT_TRUE(opener.calls.empty());
 }
 
 } // namespace
