@@ -56,7 +56,7 @@ public:
 
     // Reads the file at `url` (none: a new, empty document), takes `delegate` as the document's
     // delegate (before anything reaches the pages), links the view when the delegate is one, and
-    // loads the bookmarks. False when the file cannot be opened as a PDF (reason in lastError());
+    // loads the bookmarks. False when the file cannot be opened as a PDF (reason in error());
     // the document is then unusable. Call once, on a new document.
     // Opening a file also starts, in the background, removing the temporary files that saves
     // into it abandoned (ZVRemoveAbandonedTemporaryFiles), in the worker pool named here.

@@ -20,7 +20,7 @@ void handOver(const std::shared_ptr<ZVDocumentReader::State>& state)
     if (!state->unwanted && !state->done)
         return;
     std::shared_ptr<ZVDocument> document;
-    QString error;
+    PDFError error;
     {
         std::lock_guard lock(state->answerMutex);
         if (!state->answered || state->answerTaken)
@@ -61,7 +61,7 @@ ZVDocumentReader::ZVDocumentReader(const QUrl& url)
         if (read)
             document->parseFirstPages(kPagesShownFirst);
         state->read = true;
-        const QString error = read ? QString() : document->lastError();
+        const PDFError error = read ? PDFError() : document->error();
         // A document nobody waits for any more goes here, off the main thread, where it was made.
         if (!read || state->unwanted)
             document.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "pdfkit/core/PDFError.h"
+
 #include <QUrl>
 
 #include <atomic>
@@ -15,7 +16,7 @@ class ZVDocument;
 // Reads a file into a ZVDocument on a worker thread, so that every window goes on answering
 // while a large or damaged file is read (repairing one scans every byte, minutes for gigabytes).
 // `done` runs on the main thread, unless the reader was stopped by then, with the document moved to the main thread and read as far as ZVDocument::readFile reads it
-// (the caller finishes opening it), or with null and the reason it cannot be read.
+// (the caller finishes opening it), or with null and the PDF layer's reason it cannot be read.
 //
 // A read may start before anyone waits for it (a file the program was launched with, read while
 // its window is made): its answer is kept until `whenRead` or `takeDocument` asks for it.
@@ -24,7 +25,7 @@ class ZVDocument;
 // Main thread only.
 class ZVDocumentReader {
 public:
-    using Done = std::function<void(std::shared_ptr<ZVDocument> document, const QString& error)>;
+    using Done = std::function<void(std::shared_ptr<ZVDocument> document, const PDFError& error)>;
 
     ZVDocumentReader(const QUrl& url, Done done);
     // A read with nobody waiting yet.
@@ -61,7 +62,7 @@ public:
         bool answered = false;
         bool answerTaken = false;
         std::shared_ptr<ZVDocument> document;
-        QString error;
+        PDFError error;
     };
 
 private:

@@ -210,21 +210,23 @@ void ZVPDFView::loadPendingDocument()
             std::unique_ptr<ZVDocumentReader> reader = ZVDocumentReadAhead::take(file);
             // Read ahead and in already: shown in this step, as a document read here would be.
             if (const std::shared_ptr<ZVDocument> read = reader ? reader->takeDocument() : nullptr) {
-                documentWasRead(read);
+                documentWasRead(read, {});
                 return;
             }
             if (!reader)
                 reader = std::make_unique<ZVDocumentReader>(file);
             m_reader = std::move(reader);
             m_readBeganBeforeAnyWindowShowed = noWindowShownYet();
-            m_reader->whenRead(
-                [this](std::shared_ptr<ZVDocument> read, const QString&) { documentWasRead(std::move(read)); });
+            m_reader->whenRead([this](std::shared_ptr<ZVDocument> read, const PDFError& error) {
+                documentWasRead(std::move(read), error);
+            });
             return;
         }
         if (!loaded) {
-            loaded = ZVDocument::documentWithURL(file, this);
+            PDFError error;
+            loaded = ZVDocument::documentWithURL(file, this, &error);
             if (!loaded) {
-                failLoading();
+                failLoading(error);
                 return;
             }
         }
@@ -243,11 +245,11 @@ void ZVPDFView::stopReadingFile()
     m_isLoading = false;
 }
 
-void ZVPDFView::documentWasRead(std::shared_ptr<ZVDocument> read)
+void ZVPDFView::documentWasRead(std::shared_ptr<ZVDocument> read, const PDFError& error)
 {
     m_reader.reset();
     if (!read) {
-        failLoading();
+        failLoading(error);
         return;
     }
     const QUrl file = m_pendingURL.adjusted(QUrl::RemoveFragment);
@@ -270,14 +272,14 @@ void ZVPDFView::showDocumentReadMeanwhile()
     if (!m_readBeganBeforeAnyWindowShowed)
         return;
     if (const std::shared_ptr<ZVDocument> read = m_reader->takeDocument(kLaunchReadWait))
-        documentWasRead(read);
+        documentWasRead(read, {});
 }
 
-void ZVPDFView::failLoading()
+void ZVPDFView::failLoading(const PDFError& error)
 {
     // The request is answered by the alert. Kept, it would be tried (and reported) again each
     // time the view moves into a window, and the view would stay loading.
-    presentUnreadableFileAlert(m_pendingURL);
+    presentUnreadableFileAlert(m_pendingURL, error);
     m_unreadableURL = std::exchange(m_pendingURL, QUrl());
     m_isLoading = false;
 }

@@ -284,14 +284,15 @@ private:
     static bool& readsFilesInBackgroundFlag();
     // The document a view shows for the file, or one the saving service holds, taken over.
     std::shared_ptr<ZVDocument> takeOpenDocument(const QUrl& file);
-    void documentWasRead(std::shared_ptr<ZVDocument> read);
+    // The end of a read on the worker: the document, or null and why it cannot be read.
+    void documentWasRead(std::shared_ptr<ZVDocument> read, const PDFError& error);
     // Shows the document of a read that has ended on its worker though the event loop has not
     // heard of it yet, when the read began before any window of the program showed (it is
     // starting): its first window's first frame has the document. A read that ends within
     // kLaunchReadWait is waited for. Else the event loop hands it over.
     void showDocumentReadMeanwhile();
-    // The file cannot be read: the alert, and the view keeps the name.
-    void failLoading();
+    // The file cannot be read, for `error`: the alert, and the view keeps the name.
+    void failLoading(const PDFError& error);
     // The rest of the load step once the document is there: the page asked for, the fit or
     // the last position.
     void showLoadedDocument(const std::shared_ptr<ZVDocument>& loaded);

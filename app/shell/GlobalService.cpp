@@ -220,8 +220,9 @@ void GlobalService::openFileURLs(const QList<QUrl>& urls)
 
 void GlobalService::reportUnreadableFiles(const QList<QUrl>& urls)
 {
+    // The desktop found no readable file under each name before any PDF reading began.
     for (const QUrl& url : urls)
-        presentUnreadableFileAlert(url);
+        presentUnreadableFileAlert(url, {PDFErrorKind::FileUnreadable, QStringLiteral("no readable file")});
 }
 
 void GlobalService::openAcceptedFile(const QUrl& url)

@@ -125,7 +125,7 @@ bool save(PDFDocument& document, const QString& path, QString* reason)
     const PDFDocument::WrittenFileCheck check = document.writtenFileCheck();
     const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(document);
     if (!serialise.bytes) {
-        *reason = QStringLiteral("not prepared: ") + document.lastError();
+        *reason = QStringLiteral("not prepared: ") + document.error().message;
         return false;
     }
     PDFError error;
@@ -286,7 +286,7 @@ FuzzOutcome fuzzCheckFile(const QString& path, const FuzzOptions& options)
     auto document = std::make_shared<PDFDocument>();
     if (!document->initWithFile(path)) {
         FuzzOutcome outcome;
-        outcome.reason = document->lastError();
+        outcome.reason = document->error().message;
         if (outcome.reason.isEmpty())
             outcome.violations << QStringLiteral("open: refused without a reason");
         outcome.kind = outcome.violations.isEmpty() ? FuzzOutcome::Kind::notOpened : FuzzOutcome::Kind::violated;
@@ -300,7 +300,7 @@ FuzzOutcome fuzzCheckData(const QByteArray& data, const FuzzOptions& options)
     auto document = std::make_shared<PDFDocument>();
     if (!document->initWithData(data)) {
         FuzzOutcome outcome;
-        outcome.reason = document->lastError();
+        outcome.reason = document->error().message;
         return outcome;
     }
     return check(document, options, [data] { return PDFDocument::documentWithData(data); });

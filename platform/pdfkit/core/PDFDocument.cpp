@@ -211,11 +211,6 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray& dat
     return nullptr;
 }
 
-QString PDFDocument::lastError() const
-{
-    return d->error.message;
-}
-
 PDFError PDFDocument::error() const
 {
     return d->error;

@@ -38,7 +38,7 @@ public:
     PDFDocument();
     ~PDFDocument() override;
 
-    // Opens a PDF. False on failure, with the reason in lastError(); the document is then
+    // Opens a PDF. False on failure, with the reason in error(); the document is then
     // empty. A password-protected file opens locked (isLocked) and shows no pages until
     // unlockWithPassword succeeds.
     bool initWithURL(const QUrl& url);
@@ -55,9 +55,8 @@ public:
     static std::shared_ptr<PDFDocument> documentWithFile(const QString& path, PDFError* error = nullptr);
     static std::shared_ptr<PDFDocument> documentWithData(const QByteArray& data, PDFError* error = nullptr);
 
-    // The last failure, and its message alone.
+    // The last failure.
     PDFError error() const;
-    QString lastError() const;
 
     // The file the document was read from; empty for data or new documents.
     QUrl documentURL() const;
@@ -171,7 +170,7 @@ public:
 
     // ---- Writing -----------------------------------------------------------------------
     // The whole file as bytes, including every unsaved change. Empty on failure (see
-    // lastError).
+    // error()).
     QByteArray dataRepresentation();
 
     // dataRepresentation in two steps, so the slow part can run off the main thread. This
@@ -179,7 +178,7 @@ public:
     // and answers a function that serialises them; it may be called once, on any thread, also
     // after the document is gone, and takes the document's lock only while it makes what needs the
     // live objects (for an appended update, the update alone). Later model
-    // edits do not reach it. An empty function on failure (see lastError). The function
+    // edits do not reach it. An empty function on failure (see error()). The function
     // answers empty bytes on failure, with the reason in *error when given; on success, *notice
     // (when given) receives what the user should know of how the file was written (empty when
     // nothing), such as an owner password that could not be kept.
@@ -213,7 +212,7 @@ public:
     static void setWholeFileMadeHookForTesting(std::function<void()> hook);
     // Writes the file beside the target, flushes it, keeps the target's permissions and
     // renames it over the target. On failure the target is untouched, false is answered and
-    // lastError tells why.
+    // error() tells why.
     bool writeToURL(const QUrl& url);
     bool writeToFile(const QString& path);
 

@@ -50,7 +50,7 @@ PDFPrintCopy::Maker PDFPrintCopy::prepare(PDFDocument& document, bool withAnnota
         return fail(QStringLiteral("The document has no pages."));
     PDFDocument::Serialiser serialiser = document.prepareDataRepresentation();
     if (!serialiser)
-        return fail(document.lastError());
+        return fail(document.error().message);
     // The bytes keep the document's encryption: the passwords that opened it open the copy.
     const PDFDocumentPrivate* p = document.privateData();
     QByteArray password;

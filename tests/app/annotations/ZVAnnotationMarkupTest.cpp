@@ -481,7 +481,7 @@ TEST_F(ZVAnnotationMarkupTest, ReadingCoveredTextKeepsNeitherDocumentNorFileAliv
     {
         auto document = std::make_shared<PDFDocument>();
         document->setDelegate(&delegate);
-        ASSERT_TRUE(document->initWithFile(path)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->initWithFile(path)) << document->error().message.toStdString();
         const auto page = document->pageAtIndex(0);
         ASSERT_EQ(page->annotations().size(), 1u);
         const auto markup = std::dynamic_pointer_cast<ZVAnnotationMarkup>(page->annotations().front());

@@ -168,7 +168,7 @@ TEST(BookmarkFolder, AnotherProgramsFolderGivesBookmarksAndKeepsWhatIsNoBookmark
         root->insertChild(folder, 0);
         root->insertChild(item("Chapter", 0), 1);
         plain->setOutlineRoot(root);
-        ASSERT_TRUE(plain->writeToFile(path)) << plain->lastError().toStdString();
+        ASSERT_TRUE(plain->writeToFile(path)) << plain->error().message.toStdString();
     }
 
     FlaggedView view;
@@ -242,7 +242,7 @@ TEST(BookmarkFolder, OpeningReadsTheOutlineOnlyWhenItStartsWithTheFolder)
                 root->insertChild(item, root->numberOfChildren());
             }
             plain->setOutlineRoot(root);
-            ASSERT_TRUE(plain->writeToFile(path)) << plain->lastError().toStdString();
+            ASSERT_TRUE(plain->writeToFile(path)) << plain->error().message.toStdString();
         }
         FlaggedView view;
         auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);

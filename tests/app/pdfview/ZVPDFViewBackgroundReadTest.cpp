@@ -11,6 +11,7 @@
 #include "document/ZVPage.h"
 #include "pdfkit/core/PDFPage.h"
 
+#include "LoggedWarnings.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -156,12 +157,16 @@ TEST_F(ZVPDFViewBackgroundReadTest, TwoViewsAskingForOneFileShowOneDocument)
 TEST_F(ZVPDFViewBackgroundReadTest, AnUnreadableFileIsReportedWhenItsReadEnds)
 {
     RecordingPresenter presenter;
+    const zvtest::LoggedWarnings warnings;
     const QString broken = noPdfFile();
     ASSERT_FALSE(broken.isEmpty());
+    PDFError expected;
+    ASSERT_FALSE(PDFDocument::documentWithFile(broken, &expected));
     ZVPDFView* view = placedView();
     view->loadDocument(QUrl::fromLocalFile(broken));
     QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), size_t(1), 10000);
     EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    EXPECT_TRUE(warnings.text().contains(expected.message)) << "the reader's reason is logged";
     EXPECT_FALSE(view->isLoading());
     EXPECT_FALSE(view->isReadingFile());
     EXPECT_EQ(view->document(), nullptr);

@@ -9,6 +9,7 @@
 #include "pdfkit/core/PDFPage.h"
 #include "pdfkit/view/PDFPasswordPanel.h"
 
+#include "LoggedWarnings.h"
 #include "TestSupport.h"
 #include "app/RecordingSaver.h"
 
@@ -100,12 +101,16 @@ TEST_F(ZVPDFViewLoadingTest, TitleOfAViewWithNothing)
 TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
 {
     RecordingPresenter presenter;
+    const zvtest::LoggedWarnings warnings;
     const QString broken = dir.filePath("broken 100%.pdf");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is no PDF at all");
     file.close();
     const QUrl brokenURL = QUrl::fromLocalFile(broken);
+    PDFError expected;
+    ASSERT_FALSE(PDFDocument::documentWithFile(broken, &expected));
+    ASSERT_EQ(expected.kind, PDFErrorKind::NotPDF);
 
     // A view in a pane that is not yet in the tab's window, as a new tab builds it.
     QWidget pane;
@@ -116,6 +121,7 @@ TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
     drainEvents();
     ASSERT_EQ(presenter.alerts.size(), 1u);
     EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    EXPECT_TRUE(warnings.text().contains(expected.message)) << "the PDF layer's reason is logged";
     EXPECT_FALSE(view->isLoading());
     EXPECT_TRUE(view->pendingURL().isEmpty());
     EXPECT_EQ(view->document(), nullptr);

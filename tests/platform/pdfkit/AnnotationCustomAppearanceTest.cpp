@@ -79,7 +79,7 @@ protected:
     }
     std::shared_ptr<PDFDocument> saveAndReopen(const std::shared_ptr<PDFDocument>& doc)
     {
-        EXPECT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        EXPECT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
         EXPECT_EQ(pdftest::qpdfProblems(path), QString());
         return PDFDocument::documentWithFile(path);
     }
@@ -234,7 +234,7 @@ TEST_F(AnnotationCustomAppearance, TheLookIsKeptInAnEncryptedFile)
     ASSERT_TRUE(doc && doc->unlockWithPassword(QStringLiteral("user")));
     auto note = std::make_shared<LookingNote>(QRectF(100, 200, 24, 24));
     doc->pageAtIndex(0)->addAnnotation(note);
-    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path, QStringLiteral("user")), QString());
     auto reread = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(reread && reread->isEncrypted());

@@ -77,7 +77,7 @@ protected:
         annotation->setBorder(border);
         doc->pageAtIndex(0)->addAnnotation(annotation);
         const QString path = dir->filePath(name + QStringLiteral(".pdf"));
-        EXPECT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        EXPECT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
         EXPECT_EQ(pdftest::qpdfProblems(path), QString());
         return path;
     }

@@ -46,7 +46,7 @@ protected:
     // Writes the document and reads its objects back with qpdf.
     QpdfObjects written(const std::shared_ptr<PDFDocument>& doc)
     {
-        EXPECT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        EXPECT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
         EXPECT_EQ(pdftest::qpdfProblems(path), QString());
         return QpdfObjects(path);
     }

@@ -315,7 +315,7 @@ TEST_F(AnnotationLifecycle, DamagedAnnotationDictionariesAreReadWithoutHarm)
     }
     EXPECT_FALSE(page->imageForBox(kPDFDisplayBoxMediaBox, 0.5).isNull());
     auto reopened = saveAndReopen(doc, file("repaired.pdf"));
-    ASSERT_TRUE(reopened) << doc->lastError().toStdString();
+    ASSERT_TRUE(reopened) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(file("repaired.pdf")), QString());
     EXPECT_EQ(reopened->pageAtIndex(0)->annotations().size(), 8u);
 }

@@ -58,7 +58,7 @@ TEST_P(AnnotationPreservation, FormsStampsLinksAndAttachmentsSurviveSanitisingEd
 
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath(QStringLiteral("saved.pdf"));
-    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     const QpdfObjects after(path);
     ASSERT_TRUE(after.valid());

@@ -57,7 +57,7 @@ TEST(AnnotationRichText, TextReadFromRichTextIsKeptUntilItChanges)
 
         auto dir = pdftest::tempDir();
         const QString path = dir->filePath(QStringLiteral("saved.pdf"));
-        ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
         const QpdfObjects after(path);
         const QJsonObject saved = savedNote(after, QStringLiteral("note-rc-1"));
         ASSERT_FALSE(saved.isEmpty()) << "the note is still in the file";

@@ -180,7 +180,7 @@ void roundTrip(const Case& c, int rotation)
     doc->pageAtIndex(0)->addAnnotation(original);
     const QString path = dir->filePath(QStringLiteral("out.pdf"));
     auto reopened = saveAndReopen(doc, path);
-    ASSERT_TRUE(reopened) << doc->lastError().toStdString();
+    ASSERT_TRUE(reopened) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
 
     const auto& annotations = reopened->pageAtIndex(0)->annotations();

@@ -145,7 +145,7 @@ TEST_F(AppendedUpdate, AHybridFileTakesAnUpdate)
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     document->pageAtIndex(0)->addAnnotation(square(QStringLiteral("appended to a hybrid file")));
     const QString written = file(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     EXPECT_TRUE(isAppendedTo(zvtest::fileBytes(written), original));
@@ -186,7 +186,7 @@ TEST_F(AppendedUpdate, RepeatedSavesChainOntoTheOpenedFileWithoutGrowing)
     const qint64 firstBytes = QFileInfo(source).size();
     for (int i = 1; i <= 5; ++i) {
         note->setContents(QStringLiteral("edit %1").arg(i));
-        ASSERT_TRUE(document->writeToFile(source)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->writeToFile(source)) << document->error().message.toStdString();
     }
     const QByteArray last = zvtest::fileBytes(source);
     // Each update holds every change since opening and chains onto the file as it was opened,
@@ -230,12 +230,12 @@ TEST_F(AppendedUpdate, ASaveWithoutChangesWritesTheSourceAsItIs)
     ASSERT_TRUE(document);
 
     const QString unchanged = file(QStringLiteral("unchanged.pdf"));
-    ASSERT_TRUE(document->writeToFile(unchanged)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(unchanged)) << document->error().message.toStdString();
     EXPECT_EQ(zvtest::fileBytes(unchanged), original);
 
     document->pageAtIndex(0)->addAnnotation(square(QStringLiteral("note")));
     const QString changed = file(QStringLiteral("changed.pdf"));
-    ASSERT_TRUE(document->writeToFile(changed)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(changed)) << document->error().message.toStdString();
     EXPECT_TRUE(isAppendedTo(zvtest::fileBytes(changed), original));
     EXPECT_EQ(pdftest::qpdfProblems(changed), QString());
     EXPECT_EQ(objectsWithSubtype(changed, QStringLiteral("/Square")), 1);
@@ -285,7 +285,7 @@ TEST_P(WholeOrAppended, WritesAValidFileOfTheRightKind)
     const bool whole = c.edit(*document);
 
     const QString written = file(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     EXPECT_EQ(isAppendedTo(zvtest::fileBytes(written), original), !whole);
     EXPECT_EQ(pdftest::qpdfProblems(written, QString::fromLatin1(c.password)), QString());
     if (*c.goneSubtype) {
@@ -406,7 +406,7 @@ TEST_F(AppendedUpdate, ANewFirstOutlineItemIsWrittenAlone)
         }
         root->insertChild(folder, 0);
         const QString written = file(QStringLiteral("save%1.pdf").arg(i));
-        ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
         folder->removeFromParent();
 
         EXPECT_EQ(pdftest::qpdfProblems(written), QString());

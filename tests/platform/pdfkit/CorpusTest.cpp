@@ -151,10 +151,10 @@ TEST_P(Corpus, OpensReadsDrawsAndWrites)
     const bool opened = doc->initWithFile(path);
     if (f.mupdfPages <= 0) {
         EXPECT_FALSE(opened);
-        EXPECT_FALSE(doc->lastError().isEmpty());
+        EXPECT_FALSE(doc->error().message.isEmpty());
         return;
     }
-    ASSERT_TRUE(opened) << doc->lastError().toStdString();
+    ASSERT_TRUE(opened) << doc->error().message.toStdString();
     if (!f.password.isEmpty()) {
         EXPECT_TRUE(doc->isLocked());
         EXPECT_FALSE(doc->unlockWithPassword(f.password + "-wrong"));
@@ -202,7 +202,7 @@ TEST_P(Corpus, OpensReadsDrawsAndWrites)
 
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("copy.pdf");
-    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->error().message.toStdString();
     if (f.qpdfClean) {
         EXPECT_EQ(pdftest::qpdfProblems(out, f.password), QString());
     }

@@ -59,7 +59,7 @@ TEST_P(CrowdedPageEdit, LeavesTheOtherAnnotationsAsTheyWere)
     GetParam().edit(*page);
 
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     const QByteArray bytes = zvtest::fileBytes(written);
     ASSERT_TRUE(bytes.startsWith(original)) << "the change was not appended";
     const QByteArray appended = bytes.mid(original.size());
@@ -92,7 +92,7 @@ TEST_P(CrowdedPageEdit, WritesTheSameWhenItsTableOfChangesWasSetUpAhead)
         }
         GetParam().edit(*document->pageAtIndex(0));
         const QString path = dir->filePath(ahead ? QStringLiteral("ahead.pdf") : QStringLiteral("plain.pdf"));
-        ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->writeToFile(path)) << document->error().message.toStdString();
         written[ahead] = zvtest::fileBytes(path);
     }
     EXPECT_EQ(written[true], written[false]);

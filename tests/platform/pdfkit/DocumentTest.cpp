@@ -73,7 +73,6 @@ TEST(PDFDocumentOpen, OpensFilesAndBytesAndReportsWhyOthersFail)
     auto document = std::make_shared<PDFDocument>();
     EXPECT_FALSE(document->initWithURL(QUrl(QStringLiteral("https://example.org/a.pdf"))));
     EXPECT_EQ(document->error().kind, PDFErrorKind::NotLocalFile);
-    EXPECT_EQ(document->lastError(), document->error().message);
 }
 
 // Hand-made hostile files: they open with what can be read, or fail with a reason.
@@ -194,7 +193,7 @@ TEST(PDFDocumentPages, PageMovesToAnotherDocumentAndSurvivesItsSource)
 
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("moved.pdf");
-    ASSERT_TRUE(target->writeToFile(out)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(out)) << target->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(out), QString());
     auto reopened = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(reopened);
@@ -232,7 +231,7 @@ TEST(PDFDocumentPages, PagesWithAnnotationsMoveBetweenDocuments)
     auto source = openFixture("links.pdf");
     auto target = openFixture("text.pdf");
     auto page = source->pageAtIndex(0);
-    ASSERT_TRUE(target->insertPage(page, 1)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->insertPage(page, 1)) << target->error().message.toStdString();
     EXPECT_EQ(source->pageCount(), 1);
     // The web link keeps working; the link to a page left behind is gone rather than leading
     // to some other page.
@@ -272,7 +271,7 @@ TEST(PDFDocumentPages, AnnotationsOfPagesThatMovedAreWritten)
 
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("moved.pdf");
-    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(out), QString());
     auto back = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(back);
@@ -309,7 +308,7 @@ TEST(PDFDocumentPages, NewDocumentsAndImagePages)
 
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("images.pdf");
-    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(out), QString());
     auto reopened = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(reopened);
@@ -646,7 +645,7 @@ TEST(PDFDocumentWrite, WritingOverTheOpenFileKeepsBothIntact)
     auto doc = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(doc);
     doc->removePageAtIndex(0);
-    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
     EXPECT_EQ(QFile::permissions(path) & 0x7077,
               (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup) & 0x7077);
     // The open document still reads its pages after its file was replaced.
@@ -668,10 +667,10 @@ TEST(PDFDocumentWrite, AFileWhoseNameIsNotUtf8IsWrittenUnderItsOwnName)
     const QByteArray target = folder + "/we\nird \xff\xfe name.pdf";
     const QString path = FileNames::fileNameFromBytes(target);
     auto doc = openFixture("outline.pdf");
-    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
     ASSERT_EQ(::chmod(target.constData(), 0640), 0);
     doc->removePageAtIndex(0);
-    ASSERT_TRUE(doc->writeToURL(FileNames::fileURLFromPath(path))) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToURL(FileNames::fileURLFromPath(path))) << doc->error().message.toStdString();
 
     struct stat st {};
     ASSERT_EQ(::stat(target.constData(), &st), 0);
@@ -700,7 +699,7 @@ TEST(PDFDocumentWrite, FailureLeavesTheTargetUntouchedAndSaysWhy)
     auto doc = openFixture("text.pdf");
     auto dir = pdftest::tempDir();
     EXPECT_FALSE(doc->writeToFile(dir->filePath("missing-folder/out.pdf")));
-    EXPECT_FALSE(doc->lastError().isEmpty());
+    EXPECT_FALSE(doc->error().message.isEmpty());
 
     // A folder without write permission: the existing file must stay as it was.
     const QString folder = dir->filePath("locked");
@@ -719,7 +718,7 @@ TEST(PDFDocumentWrite, FailureLeavesTheTargetUntouchedAndSaysWhy)
 
     auto locked = openFixture("encrypted.pdf");
     EXPECT_TRUE(locked->dataRepresentation().isEmpty());
-    EXPECT_FALSE(locked->lastError().isEmpty());
+    EXPECT_FALSE(locked->error().message.isEmpty());
 }
 
 TEST(PDFDocumentWrite, SerialisesOnAnotherThreadAfterTheDocumentIsGone)
@@ -781,7 +780,7 @@ TEST(PDFDocumentWrite, EncryptedDocumentStaysEncrypted)
     doc->removePageAtIndex(3);
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("enc.pdf");
-    ASSERT_TRUE(doc->writeToFile(out)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(out)) << doc->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(out, "user"), QString());
     auto back = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(back);

@@ -257,7 +257,7 @@ TEST(WholeFileSave, KeepsEachOutlineDestinationsKindOnceAPageIsDeleted)
     ASSERT_TRUE(document->removePageAtIndex(1));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(written), QString());

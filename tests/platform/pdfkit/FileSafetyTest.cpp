@@ -145,7 +145,7 @@ TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
     ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(renamed).constData()), 0);
     EXPECT_FALSE(document->isFileRewrittenSinceOpening());
     const QByteArray bytes = document->dataRepresentation();
-    ASSERT_FALSE(bytes.isEmpty()) << document->lastError().toStdString();
+    ASSERT_FALSE(bytes.isEmpty()) << document->error().message.toStdString();
     auto copy = PDFDocument::documentWithData(bytes);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->pageCount(), 2);
@@ -159,7 +159,7 @@ TEST(PDFDocumentFile, RewrittenInPlaceIsNotWrittenFromButReplacedByRenameIs)
     ASSERT_TRUE(zvtest::writeFile(inPlace, other));
     EXPECT_TRUE(document2->isFileRewrittenSinceOpening());
     EXPECT_TRUE(document2->dataRepresentation().isEmpty());
-    EXPECT_EQ(document2->error().kind, PDFErrorKind::FileRewritten) << document2->lastError().toStdString();
+    EXPECT_EQ(document2->error().kind, PDFErrorKind::FileRewritten) << document2->error().message.toStdString();
 }
 
 // What another program does to the opened file, in place: whether the document can still read
@@ -220,14 +220,14 @@ TEST_P(InPlaceChanges, OnlyChangedBytesStopTheDocumentFromWriting)
         if (rewritten) {
             // Refused by the serialiser itself, whatever the status said.
             EXPECT_TRUE(document->dataRepresentation().isEmpty());
-            EXPECT_EQ(document->error().kind, PDFErrorKind::FileRewritten) << document->lastError().toStdString();
+            EXPECT_EQ(document->error().kind, PDFErrorKind::FileRewritten) << document->error().message.toStdString();
         }
         if (rewritten || c.rewrittenWithDigest)
             continue;
         // The update goes onto the opened bytes, whatever follows them now.
         document->pageAtIndex(1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
         const QString written = dir->filePath(QStringLiteral("written.pdf"));
-        ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
         EXPECT_TRUE(zvtest::fileBytes(written).startsWith(original));
         EXPECT_EQ(pdftest::qpdfProblems(written), QString());
     }

@@ -132,7 +132,7 @@ TEST(FreeTextStyle, AnEditedRichTextSaysTheNewWordsInTheBoxStyle)
     ASSERT_TRUE(box);
     box->setContents(QStringLiteral("Words & more\nSecond <line>"));
     const QString path = dir->filePath(QStringLiteral("edited.pdf"));
-    ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+    ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
 
     const QpdfObjects pdf(path);
     const auto boxes = pdf.annotations(0, QStringLiteral("/FreeText"));

@@ -1,6 +1,7 @@
 // Files whose structure lies (lengths, counts, lists that are no lists): they open with what they
 // really hold, take new annotations and save, or fail to save with a reason; never a crash.
 #include "PdfTestSupport.h"
+#include "LoggedWarnings.h"
 #include "TestSupport.h"
 
 #include "pdfkit/core/PDFAnnotationShape.h"
@@ -48,7 +49,7 @@ std::shared_ptr<PDFDocument> savedAndReopened(PDFDocument& document, const QTemp
     const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
     const PDFDocument::WrittenFileCheck check = document.writtenFileCheck();
     if (!document.writeToFile(path)) {
-        ADD_FAILURE() << name << ": not written: " << document.lastError().toStdString();
+        ADD_FAILURE() << name << ": not written: " << document.error().message.toStdString();
         return nullptr;
     }
     PDFError error;
@@ -75,7 +76,7 @@ TEST(PDFDocumentHostile, NegativeStreamLengthsSaveOrFailWithAReason)
     addSquare(*document->pageAtIndex(0));
     const QByteArray written = document->dataRepresentation();
     if (written.isEmpty()) {
-        EXPECT_FALSE(document->lastError().isEmpty());
+        EXPECT_FALSE(document->error().message.isEmpty());
         return;
     }
     auto reopened = PDFDocument::documentWithData(written);
@@ -83,24 +84,7 @@ TEST(PDFDocumentHostile, NegativeStreamLengthsSaveOrFailWithAReason)
     EXPECT_EQ(reopened->pageAtIndex(0)->annotations().size(), 1u);
 }
 
-// Warnings logged while it lives, with their category.
-class LoggedWarnings {
-public:
-    LoggedWarnings() { s_previous = qInstallMessageHandler(&LoggedWarnings::handle); }
-    ~LoggedWarnings() { qInstallMessageHandler(s_previous); }
-    LoggedWarnings(const LoggedWarnings&) = delete;
-    LoggedWarnings& operator=(const LoggedWarnings&) = delete;
-    QString text() const { return s_text; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            s_text += QString::fromUtf8(context.category) + QStringLiteral(": ") + message + QLatin1Char('\n');
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QString s_text;
-};
+using zvtest::LoggedWarnings;
 
 // A stream whose /Length lies (-5, taken as a size) makes MuPDF ask for 16 exabytes when it writes
 // the whole file. The save is refused with what that means to the user, not MuPDF's words; those
@@ -117,7 +101,7 @@ TEST(PDFDocumentHostile, ALyingLengthRefusesTheSaveSayingTheFileIsDamaged)
     const LoggedWarnings log;
     EXPECT_TRUE(document->dataRepresentation().isEmpty());
     EXPECT_EQ(document->error().kind, PDFErrorKind::WriteFailed);
-    const QString message = document->lastError();
+    const QString message = document->error().message;
     EXPECT_TRUE(message.contains(QStringLiteral("the file is damaged"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("malloc"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("bytes"))) << message.toStdString();
@@ -305,7 +289,7 @@ TEST(PDFDocumentHostile, AWrongPageTreeKeepsTheNewSquareOrRefusesTheFile)
             const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
             const QString path = dir->filePath(base + QStringLiteral(".pdf"));
             if (!document->writeToFile(path)) {
-                EXPECT_FALSE(document->lastError().isEmpty());
+                EXPECT_FALSE(document->error().message.isEmpty());
                 continue;
             }
             if (!check(path, &error)) {
@@ -479,7 +463,7 @@ TEST(PDFDocumentHostile, AParentChainThatLoopsIsMendedWhereOtherReadersReadIt)
         EXPECT_EQ(read.readAll(), bytes) << "the file is only read";
 
         const QString saved = dir->filePath(QString::fromLatin1(c.name) + QStringLiteral("-saved.pdf"));
-        ASSERT_TRUE(document->writeToFile(saved)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->writeToFile(saved)) << document->error().message.toStdString();
         EXPECT_EQ(pdftest::qpdfProblems(saved), QString());
         EXPECT_EQ(pdftotextPages(saved), expected);
         auto reopened = PDFDocument::documentWithFile(saved, &error);

@@ -137,7 +137,7 @@ TEST_P(KeptBytes, OutliveARewriteInPlaceAndAreWrittenOverItAndElsewhere)
     const QString elsewhere = opened.dir->filePath(QStringLiteral("copy.pdf"));
     for (const QString& target : {elsewhere, path}) {
         SCOPED_TRACE(target.toStdString());
-        ASSERT_TRUE(document->writeToFile(target)) << document->lastError().toStdString();
+        ASSERT_TRUE(document->writeToFile(target)) << document->error().message.toStdString();
         EXPECT_TRUE(zvtest::fileBytes(target).startsWith(ours()));
         EXPECT_EQ(pdftest::qpdfProblems(target), QString());
         const QString text = pdftotext(target);
@@ -185,7 +185,7 @@ TEST_P(ChangedBeforeTheCopy, KeepsOnlyTheOpenedBytes)
     const QByteArray bytes = document->dataRepresentation();
     if (!c.kept) {
         EXPECT_TRUE(bytes.isEmpty());
-        EXPECT_EQ(document->error().kind, PDFErrorKind::FileRewritten) << document->lastError().toStdString();
+        EXPECT_EQ(document->error().kind, PDFErrorKind::FileRewritten) << document->error().message.toStdString();
         return;
     }
     EXPECT_TRUE(bytes.startsWith(ours()));

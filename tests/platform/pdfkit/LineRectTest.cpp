@@ -119,7 +119,7 @@ TEST(LineRect, ARestyledLineIsDrawnToItsEndsByPopplerAndMuPDF)
         doc->pageAtIndex(0)->addAnnotation(line);
         restyle.change(*line);
         line->setModificationDate(QDateTime::currentDateTimeUtc());
-        ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
 
         expectRectOfItsAppearance(path);
         for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {
@@ -150,7 +150,7 @@ TEST(LineRect, AnotherProgramsLineWithoutALookIsDrawnToItsEndsWhenRecoloured)
         ASSERT_TRUE(line);
         restyle.change(*line);
         line->setModificationDate(QDateTime::currentDateTimeUtc());
-        ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+        ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
 
         expectRectOfItsAppearance(path);
         for (const QString& tool : {QStringLiteral("pdftoppm"), QStringLiteral("mutool")}) {

@@ -77,7 +77,7 @@ std::shared_ptr<PDFDocument> writeAndReopen(PDFDocument& doc)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath("outline.pdf");
-    EXPECT_TRUE(doc.writeToFile(path)) << doc.lastError().toStdString();
+    EXPECT_TRUE(doc.writeToFile(path)) << doc.error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     return PDFDocument::documentWithFile(path);
 }
@@ -509,10 +509,10 @@ TEST_P(OutlineAfterPageChanges, LeaveTheFilesOutlineItemsAsTheyAre)
         if (outlineRead)
             doc->outlineRoot();
         std::vector<std::shared_ptr<PDFDocument>> others;
-        ASSERT_TRUE(GetParam().change(*doc, others)) << doc->lastError().toStdString();
+        ASSERT_TRUE(GetParam().change(*doc, others)) << doc->error().message.toStdString();
         // Saved twice: each save appends to what the one before wrote.
         for (int save = 1; save <= 2; ++save)
-            ASSERT_TRUE(doc->writeToFile(path)) << doc->lastError().toStdString();
+            ASSERT_TRUE(doc->writeToFile(path)) << doc->error().message.toStdString();
         EXPECT_EQ(pdftest::qpdfProblems(path), QString());
         EXPECT_EQ(itemsInFile(path), kFixtureOutline.size());
         const QStringList expected = dump(*doc);

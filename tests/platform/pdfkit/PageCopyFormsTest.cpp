@@ -42,8 +42,8 @@ TEST_P(FormPagesArriving, TwiceKeepOneFormWithRenamedFieldsAndLinkedAnnotations)
     Sources sources;
     auto target = openFixture("text.pdf");
     ASSERT_TRUE(target);
-    ASSERT_TRUE(GetParam().bring(*target, 1, sources)) << target->lastError().toStdString();
-    ASSERT_TRUE(GetParam().bring(*target, 3, sources)) << target->lastError().toStdString();
+    ASSERT_TRUE(GetParam().bring(*target, 1, sources)) << target->error().message.toStdString();
+    ASSERT_TRUE(GetParam().bring(*target, 3, sources)) << target->error().message.toStdString();
     ASSERT_EQ(target->pageCount(), 6);
     // MuPDF reads the copied widgets as the page's own.
     EXPECT_EQ(target->pageAtIndex(3)->annotations().size(), 5u);
@@ -134,8 +134,8 @@ TEST(PageCopy, FieldsSpreadOverPagesStayOneFieldWhenThePagesComeOneByOne)
         sources.push_back(source);
         auto first = source->pageAtIndex(0);
         auto second = source->pageAtIndex(1);
-        ASSERT_TRUE(target->insertPage(first, target->pageCount())) << target->lastError().toStdString();
-        ASSERT_TRUE(target->insertPage(second, target->pageCount())) << target->lastError().toStdString();
+        ASSERT_TRUE(target->insertPage(first, target->pageCount())) << target->error().message.toStdString();
+        ASSERT_TRUE(target->insertPage(second, target->pageCount())) << target->error().message.toStdString();
     }
     auto dir = pdftest::tempDir();
     const QString out = dir->filePath("target.pdf");
@@ -224,14 +224,14 @@ TEST_P(FormPagesDeleted, LeaveNoFieldOrWidgetBehindAndComeBackWhole)
     }
     auto dir = pdftest::tempDir();
     const QString deleted = dir->filePath("deleted.pdf");
-    ASSERT_TRUE(document->writeToFile(deleted)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(deleted)) << document->error().message.toStdString();
     formtest::expectWholeForm(deleted, c.fieldsAfter);
 
     // Undone, from the first deleted back up, as the undo manager puts pages back.
     for (auto it = taken.rbegin(); it != taken.rend(); ++it)
         ASSERT_TRUE(document->insertPage(it->second, it->first));
     const QString restored = dir->filePath("restored.pdf");
-    ASSERT_TRUE(document->writeToFile(restored)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(restored)) << document->error().message.toStdString();
     formtest::expectWholeForm(restored, c.fieldsBefore);
 }
 

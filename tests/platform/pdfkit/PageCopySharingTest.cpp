@@ -54,7 +54,8 @@ void PrintTo(const SharingCase& c, std::ostream* os)
 void insertAll(PDFDocument& target, PDFDocument& source)
 {
     while (source.pageCount() > 0)
-        ASSERT_TRUE(target.insertPage(source.pageAtIndex(0), target.pageCount())) << target.lastError().toStdString();
+        ASSERT_TRUE(target.insertPage(source.pageAtIndex(0), target.pageCount()))
+            << target.error().message.toStdString();
 }
 
 class PagesCopiedInOneGo : public testing::TestWithParam<SharingCase> {};
@@ -182,7 +183,7 @@ TEST(PagesPastedInOneGo, KeepSharingWhatTheySharedEachPasteItsOwnCopy)
         }
         target->releasePageCopies();
         const QString out = dir->filePath(QStringLiteral("pasted %1.pdf").arg(paste));
-        ASSERT_TRUE(target->writeToFile(out)) << target->lastError().toStdString();
+        ASSERT_TRUE(target->writeToFile(out)) << target->error().message.toStdString();
         EXPECT_EQ(pdftest::qpdfProblems(out), QString());
         const SharedCopies found = sharedCopiesIn(out);
         EXPECT_EQ(found.fonts, paste) << "after paste " << paste;

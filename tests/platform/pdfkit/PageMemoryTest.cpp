@@ -262,13 +262,13 @@ TEST(PageMemory, ChangedPagesSurviveLettingParsedPagesGo)
             // Let go again after the change, as a later reading ahead does, and after saving.
             ASSERT_TRUE(readAhead(*document));
             c.check(*document);
-            ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+            ASSERT_TRUE(document->writeToFile(path)) << document->error().message.toStdString();
             ASSERT_TRUE(readAhead(*document));
             c.check(*document);
             EXPECT_FALSE(document->pageAtIndex(59)->string().isNull());
             // A second save appends to what the first wrote, from pages parsed anew.
             document->pageAtIndex(59)->setRotation(180);
-            ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+            ASSERT_TRUE(document->writeToFile(path)) << document->error().message.toStdString();
             auto reopened = PDFDocument::documentWithFile(path);
             ASSERT_TRUE(reopened);
             c.check(*reopened);
@@ -376,14 +376,14 @@ TEST(PageMemory, AWholeWriteKeepsNothingParsedOfWhatItRead)
     const QString lastText = document->pageAtIndex(last)->string();
     // A page out of the file: its content must go, so the file is written whole.
     ASSERT_TRUE(document->removePageAtIndex(1));
-    ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(path)) << document->error().message.toStdString();
     // The write parses every object of the file (some 1,900 here); what it changed (the pages it
     // wrote again) stays parsed, the rest goes.
     EXPECT_LT(parsedObjects(*document) - parsedPageTreeNodes(*document), 2 * document->pageCount())
         << "objects kept parsed after the whole write, the page tree's nodes aside";
     EXPECT_EQ(document->pageAtIndex(last - 1)->string(), lastText);
     document->pageAtIndex(last - 1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(50, 50, 40, 40)));
-    ASSERT_TRUE(document->writeToFile(path)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(path)) << document->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     const auto reopened = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(reopened);

@@ -130,7 +130,7 @@ void insertHeld(PDFDocument& target, PDFDocument& source, const std::vector<int>
     target.holdPageCopies();
     for (size_t i = 0; i < taken.size(); ++i) {
         const auto& page = lastFirst ? taken[taken.size() - 1 - i] : taken[i];
-        ASSERT_TRUE(target.insertPage(page, lastFirst ? end : target.pageCount())) << target.lastError().toStdString();
+        ASSERT_TRUE(target.insertPage(page, lastFirst ? end : target.pageCount())) << target.error().message.toStdString();
     }
     target.releasePageCopies();
 }
@@ -169,7 +169,7 @@ TEST_P(PastedLinks, LeadToTheCopiesOfTheirPagesOrNowhere)
     GetParam().copy(*target, *source, {0, 1});
     ASSERT_EQ(target->pageCount(), 4);
     const QString out = dir->filePath("target.pdf");
-    ASSERT_TRUE(target->writeToFile(out)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(out)) << target->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(out), QString());
 
     const QJsonObject objects = qpdfObjectsOf(out);
@@ -215,9 +215,9 @@ TEST(PastedLinks, OfAPageReadWhileOutOfItsDocumentLeadWhereTheyLedOnceBack)
     ASSERT_TRUE(document->removePageAtIndex(0));
     page->string();
     EXPECT_TRUE(page->links().empty());
-    ASSERT_TRUE(document->insertPage(page, 0)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->insertPage(page, 0)) << document->error().message.toStdString();
     const QString out = dir->filePath("back.pdf");
-    ASSERT_TRUE(document->writeToFile(out)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(out)) << document->error().message.toStdString();
     auto back = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(back);
     std::vector<int> leadTo = linkTargets(*back->pageAtIndex(0));
@@ -251,10 +251,10 @@ TEST(PastedLinks, OfAManualPastedIntoAnotherLeadWithinThePastedPages)
         pasted.push_back(data->pageAtIndex(i));
     target->holdPageCopies();
     for (int i = 0; i < kPasted; ++i)
-        ASSERT_TRUE(target->insertPage(pasted[size_t(i)], kAfter + i)) << target->lastError().toStdString();
+        ASSERT_TRUE(target->insertPage(pasted[size_t(i)], kAfter + i)) << target->error().message.toStdString();
     target->releasePageCopies();
     const QString out = dir->filePath("R-intro with R-exts.pdf");
-    ASSERT_TRUE(target->writeToFile(out)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(out)) << target->error().message.toStdString();
 
     auto back = PDFDocument::documentWithFile(out);
     ASSERT_TRUE(back);

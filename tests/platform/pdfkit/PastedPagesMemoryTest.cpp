@@ -88,7 +88,7 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     ASSERT_FALSE(lastDrawn.isNull());
     const int heldPasted = parsedObjects(*target);
 
-    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
     const QByteArray savedOnce = bytesOf(path);
     EXPECT_EQ(savedOnce.startsWith(original), c.appendsToFile);
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
@@ -104,13 +104,13 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     // Edited and saved again, the file holds the edits and the pages: an annotation appended to
     // the file as saved, where that was appended to; a page removed, written whole.
     target->pageAtIndex(last)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 50, 50)));
-    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
     EXPECT_EQ(bytesOf(path).startsWith(savedOnce), c.appendsToFile);
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     ASSERT_TRUE(target->removePageAtIndex(had));
-    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
-    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     const QString pastedBack = dir->filePath("back.pdf");
     ASSERT_TRUE(QFile::copy(path, pastedBack));
@@ -160,7 +160,7 @@ TEST(PastedPageUpdates, ShareOneFileHoweverManySavesTakeOne)
             ASSERT_TRUE(target->insertPage(source->pageAtIndex(0), target->pageCount()));
         target->releasePageCopies();
         ASSERT_TRUE(target->removePageAtIndex(0));
-        ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+        ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
         if (save == 0)
             afterFirst = deletedFilesHeld();
     }
@@ -221,7 +221,7 @@ TEST(PastedPageReferences, LieTogetherOnceTheSaveLetsThePastedObjectsGo)
     const QString lastText = pasted.back()->string();
     const size_t lastAnnotations = pasted.back()->annotations().size();
 
-    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
     EXPECT_LT(memoryPagesHolding(pasted), pasted.size() / 4);
     EXPECT_TRUE(treeHoldsThePagesReferences(*target, pasted));
 
@@ -229,7 +229,7 @@ TEST(PastedPageReferences, LieTogetherOnceTheSaveLetsThePastedObjectsGo)
     EXPECT_EQ(pasted.back()->string(), lastText);
     pasted.back()->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(100, 100, 50, 50)));
     ASSERT_TRUE(target->removePageAtIndex(had));
-    ASSERT_TRUE(target->writeToFile(path)) << target->lastError().toStdString();
+    ASSERT_TRUE(target->writeToFile(path)) << target->error().message.toStdString();
     EXPECT_EQ(pdftest::qpdfProblems(path), QString());
     auto back = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(back);

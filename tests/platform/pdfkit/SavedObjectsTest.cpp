@@ -174,7 +174,7 @@ TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
         return;
 
     const QString written = file(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     const QByteArray bytes = zvtest::fileBytes(written);
     EXPECT_EQ(bytes.startsWith(original) && bytes.size() > original.size(), c.appended);
     if (c.sameContent) {
@@ -258,7 +258,7 @@ TEST(SavedEncryption, ARepairedEncryptedFileStaysEncryptedAndReadable)
     ASSERT_FALSE(document->isLocked());
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
 
     const QString encryption = tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), written});
     EXPECT_TRUE(encryption.contains(QStringLiteral("R = 6"))) << encryption.toStdString();
@@ -305,7 +305,7 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
 
@@ -361,7 +361,7 @@ TEST_P(LateRepairLoss, RefusesTheSave)
 
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QByteArray bytes = document->dataRepresentation();
-    ASSERT_FALSE(bytes.isEmpty()) << document->lastError().toStdString();
+    ASSERT_FALSE(bytes.isEmpty()) << document->error().message.toStdString();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
     QFile out(written);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -427,7 +427,7 @@ TEST_P(ContentsJunk, PagesWrittenAgainHoldOnlyStreams)
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
 
@@ -468,7 +468,7 @@ TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
     ASSERT_TRUE(document->removePageAtIndex(2));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     // Numbered anew indeed: the written file has fewer objects than the broken stream's number.
@@ -506,7 +506,7 @@ TEST_P(DamagedEncryptionKept, TheAuthorsEncryptionIsKept)
     ASSERT_FALSE(document->isLocked());
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
 
     QStringList args{QStringLiteral("--show-encryption")};
     if (*c.owner)

@@ -153,7 +153,7 @@ TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
     ASSERT_TRUE(document->removePageAtIndex(1));
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
 
@@ -212,7 +212,7 @@ QString writtenWithPageDeleted(QTemporaryDir* dir, const QByteArray& source, int
         return {};
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    EXPECT_TRUE(document->writeToFile(written)) << document->lastError().toStdString();
+    EXPECT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
     return written;
@@ -370,7 +370,7 @@ TEST(WholeFileSave, IsMadeWithTheDocumentFreeAsItWasWhenTheSaveBegan)
     EXPECT_FALSE(firstText.contains(QStringLiteral("gone-page-two"))) << firstText.toStdString();
 
     const QString second = dir->filePath(QStringLiteral("second.pdf"));
-    ASSERT_TRUE(document->writeToFile(second)) << document->lastError().toStdString();
+    ASSERT_TRUE(document->writeToFile(second)) << document->error().message.toStdString();
     const QString secondText = textOf(second);
     EXPECT_FALSE(secondText.contains(QStringLiteral("kept-page-one"))) << secondText.toStdString();
     EXPECT_TRUE(secondText.contains(QStringLiteral("kept-page-three"))) << secondText.toStdString();
