@@ -95,16 +95,20 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qputenv(m_name, m_was);
 }
 
-QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
+QString copyFixture(const QString& fixture, const QString& target)
 {
-    const QString target = folder + "/" + name;
     QFile::remove(target);
-    if (!QFile::copy(fixturePath(fixture), target)) {
+    if (!QFile::copy(QDir::isAbsolutePath(fixture) ? fixture : fixturePath(fixture), target)) {
         ADD_FAILURE() << "cannot copy the fixture " << qPrintable(fixture) << " to " << qPrintable(target);
         return {};
     }
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return target;
+}
+
+QString copyFixture(const QString& fixture, const QString& folder, const QString& name)
+{
+    return copyFixture(fixture, folder + "/" + name);
 }
 
 // The corpus is part of the repository (tests/corpus): a test whose file is missing fails, naming

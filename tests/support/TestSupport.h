@@ -20,9 +20,11 @@ void isolateUserState();
 QString xattrCapableTempRoot();
 
 QString fixturePath(const QString& name);
-// Copies a fixture into `folder` as `name` (replacing a file there), readable by everyone and
-// writable by its owner, and answers the copy's path; a copy that fails fails the test and
-// answers an empty path.
+// Copies a fixture (or, given an absolute path, another file the tests read, such as a corpus
+// file) to `target` (replacing a file there), readable by everyone and writable by its owner, and
+// answers the copy's path; a copy that fails fails the test and answers an empty path.
+QString copyFixture(const QString& fixture, const QString& target);
+// The same into `folder` as `name`.
 QString copyFixture(const QString& fixture, const QString& folder, const QString& name);
 QString corpusPath(const QString& name);
 // The corpus folder itself (ZV_CORPUS_DIR when it names a folder); empty when there is none.

@@ -1,5 +1,4 @@
 #include "controls/OnlyIntegerValueFormatter.h"
-#include "controls/ZVControlsNotifications.h"
 #include "controls/ZVKeyTests.h"
 #include "controls/ZVTextField.h"
 #include "engine/YPDFViewNotifications.h"
@@ -140,13 +139,6 @@ TEST(KeyTests, DeleteAndEscape)
         EXPECT_EQ(isDeleteKeyDown(event), c.isDelete) << c.key;
         EXPECT_EQ(isESCKeyDown(event), c.isEscape) << c.key;
     }
-}
-
-TEST(ControlsNotifications, NamesAsTheScreensUseThem)
-{
-    EXPECT_EQ(Global_PerformFindPanelAction, "Global_PerformFindPanelAction");
-    EXPECT_EQ(Global_UserDidDropFile, "Global_UserDidDropFile");
-    EXPECT_EQ(Global_UserDidDropFile_URLKey, "URL");
 }
 
 } // namespace

@@ -13,52 +13,12 @@
 
 #include <unistd.h>
 
-namespace doctest {
+namespace documenttest {
 
 std::shared_ptr<PDFPage> FakeView::makePage()
 {
     ++pagesMade;
     return std::make_shared<TestPage>();
-}
-
-NotificationLog::NotificationLog()
-{
-    for (const QString& name : {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange, PDFView_URLDidChange})
-        NotificationCenter::defaultCenter().addObserver(
-            this,
-            [this](const Notification& n) {
-                entries.push_back({n.name, n.object, n.userInfo});
-            },
-            name, nullptr);
-}
-
-NotificationLog::~NotificationLog()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-QStringList NotificationLog::names() const
-{
-    QStringList result;
-    for (const Entry& entry : entries)
-        result << entry.name;
-    return result;
-}
-
-RecordingAlerts::RecordingAlerts()
-    : m_previous(ZVAlertPresenter::setCurrent(this))
-{
-}
-
-RecordingAlerts::~RecordingAlerts()
-{
-    ZVAlertPresenter::setCurrent(m_previous);
-}
-
-int RecordingAlerts::runModal(const ZVAlert& alert)
-{
-    shown.push_back(alert);
-    return 0;
 }
 
 std::unique_ptr<QTemporaryDir> makeTempDir()
@@ -81,4 +41,4 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-} // namespace doctest
+} // namespace documenttest

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "document/ZVAlertPresenter.h"
 #include "document/ZVDocument.h"
+#include "document/ZVDocumentNotifications.h"
 
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFPage.h"
 
 #include "TestSupport.h"
+#include "app/NotificationLog.h"
 #include "app/RecordingSaver.h"
+#include "app/ScriptedAlerts.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace doctest {
+namespace documenttest {
 
 // Stands in for the application's PDF view: the delegate of the documents it shows and the
 // object of their notifications. Its pages are TestPage objects, so a test can see that the
@@ -34,37 +36,13 @@ class PlainDelegate : public QObject, public PDFDocumentDelegate {};
 
 class TestPage : public PDFPage {};
 
-// Everything posted under the document's notification names, by anyone, in order.
-class NotificationLog : public QObject {
-public:
-    NotificationLog();
-    ~NotificationLog() override;
+// The document's notification names, for a NotificationLog of them.
+inline const QStringList kDocumentNotifications = {PDFView_DocumentAnnDidChange, PDFView_DocumentPageDidChange,
+                                                   PDFView_URLDidChange};
 
-    struct Entry {
-        QString name;
-        QObject* object = nullptr;
-        QVariantMap userInfo;
-    };
-    std::vector<Entry> entries;
-
-    QStringList names() const;
-    void clear() { entries.clear(); }
-};
-
-// Records alerts instead of showing them, for as long as it lives.
-class RecordingAlerts : public ZVAlertPresenter {
-public:
-    RecordingAlerts();
-    ~RecordingAlerts() override;
-    int runModal(const ZVAlert& alert) override;
-
-    std::vector<ZVAlert> shown;
-
-private:
-    ZVAlertPresenter* m_previous = nullptr;
-};
-
+using zvtest::NotificationLog;
 using zvtest::RecordingSaver;
+using zvtest::ScriptedAlerts;
 
 // The folder for a test's files, on a file system that keeps extended attributes.
 std::unique_ptr<QTemporaryDir> makeTempDir();
@@ -75,4 +53,4 @@ using zvtest::AsOrdinaryUser;
 // Waits up to `timeoutMs` for `condition`, turning the event loop.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
-} // namespace doctest
+} // namespace documenttest

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <thread>
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {

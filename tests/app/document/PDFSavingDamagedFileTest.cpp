@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace doctest;
+using namespace documenttest;
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST_P(DamagedFileSave, IsRefusedOrKeepsEveryPage)
     ASSERT_FALSE(mupdfBefore.isEmpty());
 
     FakeView view;
-    RecordingAlerts alerts;
+    ScriptedAlerts alerts;
     {
         auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
         ASSERT_TRUE(document);

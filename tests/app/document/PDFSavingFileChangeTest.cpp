@@ -28,35 +28,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {
-
-// Answers alerts from a script (by button title) and records them.
-class ScriptedAlerts : public ZVAlertPresenter {
-public:
-    explicit ScriptedAlerts(std::deque<QString> answers)
-        : m_answers(std::move(answers))
-    {
-        m_previous = ZVAlertPresenter::setCurrent(this);
-    }
-    ~ScriptedAlerts() override { ZVAlertPresenter::setCurrent(m_previous); }
-    int runModal(const ZVAlert& alert) override
-    {
-        shown.push_back(alert);
-        if (m_answers.empty())
-            return -1;
-        const QString answer = m_answers.front();
-        m_answers.pop_front();
-        return int(alert.buttons.indexOf(answer));
-    }
-    std::vector<ZVAlert> shown;
-
-private:
-    std::deque<QString> m_answers;
-    ZVAlertPresenter* m_previous = nullptr;
-};
 
 bool replaceByRename(const QString& path, const QByteArray& bytes)
 {
@@ -366,7 +341,7 @@ TEST_P(OtherProgramsChanges, AFileIsChangedWhenItsBytesAreAndThenOnly)
     // Saved without a question, as if nothing had happened.
     const auto page = document->pageAtIndex(1);
     ASSERT_TRUE(document->addBookmarkWith(page, "kept"));
-    ScriptedAlerts alerts({});
+    ScriptedAlerts alerts;
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service));
     EXPECT_TRUE(alerts.shown.empty());
@@ -556,7 +531,7 @@ TEST_F(SavingFileChangeTest, SaveAsWritesTheChosenFileBeforeItBecomesTheDocument
 
     const QString mine = dir->path() + "/mine.pdf";
     saveAsURL = QUrl::fromLocalFile(mine);
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     ScriptedAlerts alerts({QStringLiteral("Save As\u2026")});
     ASSERT_TRUE(service->addTask(document));
     ASSERT_TRUE(waitUntilIdle(*service));
@@ -605,7 +580,7 @@ TEST_P(SaveAsAfterAChange, ANewFileIsWrittenWithoutAQuestion)
     ASSERT_TRUE(c.change(path));
     const QByteArray theirs = zvtest::fileBytes(path);
     const QString mine = dir->path() + "/mine.pdf";
-    ScriptedAlerts alerts({});
+    ScriptedAlerts alerts;
     ASSERT_TRUE(document->saveAs(QUrl::fromLocalFile(mine)));
     ASSERT_TRUE(waitUntilIdle(*service));
     EXPECT_TRUE(alerts.shown.empty());

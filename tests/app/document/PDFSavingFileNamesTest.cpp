@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {

@@ -17,7 +17,7 @@
 #include <csignal>
 #include <cstdio>
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {

@@ -31,7 +31,7 @@
 
 #include "QtPrinters.h"
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {
@@ -217,8 +217,7 @@ TEST_F(SavingServiceTest, ADamagedPageTreeIsSavedWithTheSquareOrKeptAsItWas)
 TEST_F(SavingServiceTest, ADamagedFileIsWrittenWholeAsItWasShown)
 {
     const QString path = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(
-        QFile::copy(zvtest::fixturePath("../fuzz/regressions/page-flip.684213370.qpdf-leading-junk.pdf"), path));
+    ASSERT_FALSE(zvtest::copyFixture("../fuzz/regressions/page-flip.684213370.qpdf-leading-junk.pdf", path).isEmpty());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     auto document = open(path);
     ASSERT_TRUE(document);
@@ -264,8 +263,7 @@ TEST_F(SavingServiceTest, AFileOpenedWithItsPasswordIsSavedStillEncrypted)
         SCOPED_TRACE(std::string(c.file) + " opened with " + c.passwordTyped);
         const QString source = zvtest::corpusPath(c.file);
         const QString path = dir->path() + "/locked.pdf";
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(source, path));
+        ASSERT_FALSE(zvtest::copyFixture(source, path).isEmpty());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
         auto document = open(path);
@@ -328,7 +326,7 @@ TEST_F(SavingServiceTest, AnOwnerPasswordThatCannotBeKeptIsToldOnce)
         std::optional<FreshEncryption> fresh;
         if (c.encryptedAnew)
             fresh.emplace();
-        RecordingAlerts alerts;
+        ScriptedAlerts alerts;
         for (const int page : {1, 2}) {
             ASSERT_TRUE(
                 document->addBookmarkWith(document->pageAtIndex(page), QStringLiteral("Page %1").arg(page + 1)));
@@ -442,7 +440,7 @@ TEST_F(SavingServiceTest, HandingOverTellsOfPageChangesOnlyWherePagesChanged)
         document->setNumberOfAnnotationChanges(c.annotations);
         document->setNumberOfPageChanges(c.pages);
         document->setNumberOfOtherChanges(c.others);
-        NotificationLog log;
+        NotificationLog log(kDocumentNotifications);
         ASSERT_TRUE(service->addTask(document));
         QStringList heard;
         for (const auto& entry : log.entries)
@@ -637,8 +635,8 @@ TEST_F(SavingServiceTest, AFileThatCannotBeWrittenIsTriedThreeTimesThenTheUserIs
     // Counted while the file is still a writable one, so that no permission warning is due.
     document->setNumberOfAnnotationChanges(4);
     document->setFileURL(QUrl::fromLocalFile(path));
-    RecordingAlerts alerts;
-    NotificationLog changes;
+    ScriptedAlerts alerts;
+    NotificationLog changes(kDocumentNotifications);
     std::vector<qint64> countsAfterFailures;
     QString lastFailure;
     std::vector<PDFErrorKind> kinds;
@@ -683,8 +681,8 @@ TEST_F(SavingServiceTest, SaveAsThatWritesNothingLeavesTheDocumentItsFile)
     const auto page = document->pageAtIndex(0);
     page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 144, 90)));
     document->setNumberOfAnnotationChanges(1);
-    RecordingAlerts alerts;
-    NotificationLog log;
+    ScriptedAlerts alerts;
+    NotificationLog log(kDocumentNotifications);
 
     // Not even root can make a file below a regular file.
     ASSERT_TRUE(document->saveAs(QUrl::fromLocalFile(blocker + "/copy-elsewhere.pdf")));
@@ -724,7 +722,7 @@ TEST_F(SavingServiceTest, ADocumentStillLockedFailsAsLockedNotAsDamaged)
     auto document = open(path);
     ASSERT_TRUE(document->isLocked());
     document->setNumberOfOtherChanges(1);
-    RecordingAlerts alerts;
+    ScriptedAlerts alerts;
     std::vector<PDFErrorKind> kinds;
     QObject::connect(service.get(), &PDFSavingService::taskDidFinish, [&](const QUrl&, const ZVSaveFailure& failure) {
         if (failure)

@@ -17,24 +17,6 @@ bool isFlagged(const std::shared_ptr<PDFPage>& page)
     return flagged && flagged->isBookmarked();
 }
 
-BookmarkLog::BookmarkLog()
-{
-    for (const QString& name :
-         {PDFDocument_BookmarkDidAdd, PDFDocument_BookmarkDidRemove, PDFDocument_BookmarkDidChange})
-        NotificationCenter::defaultCenter().addObserver(
-            this,
-            [this](const Notification& n) {
-                entries.push_back({n.name, n.object, n.userInfo.value("Index", -1).toInt(),
-                                   n.userInfo.value("Bookmark").value<std::shared_ptr<ZVBookmark>>()});
-            },
-            name, nullptr);
-}
-
-BookmarkLog::~BookmarkLog()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 bool writePdfWithPages(const QString& path, int pages)
 {
     std::vector<zvtest::TextPdfPage> texts(pages);
@@ -63,7 +45,7 @@ bool qpdfChecksClean(const QString& path, QString* output)
 
 bool waitUntilIdle(PDFSavingService& service, int timeoutMs)
 {
-    return doctest::waitFor([&] { return service.numberOfTasks() == 0; }, timeoutMs);
+    return documenttest::waitFor([&] { return service.numberOfTasks() == 0; }, timeoutMs);
 }
 
 QStringList childLabels(const std::shared_ptr<PDFOutline>& root)

@@ -4,6 +4,7 @@
 
 #include "document/PDFSavingService.h"
 #include "document/ZVBookmark.h"
+#include "document/ZVBookmarkNotificationKeys.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -28,19 +29,14 @@ public:
 
 bool isFlagged(const std::shared_ptr<PDFPage>& page);
 
-// The bookmark notifications, in order.
-class BookmarkLog : public QObject {
-public:
-    BookmarkLog();
-    ~BookmarkLog() override;
-    struct Entry {
-        QString name;
-        QObject* object = nullptr;
-        int index = -1;
-        std::shared_ptr<ZVBookmark> bookmark;
-    };
-    std::vector<Entry> entries;
-};
+// The bookmark list's notification names, for a NotificationLog of them.
+inline const QStringList kBookmarkNotifications = {PDFDocument_BookmarkDidAdd, PDFDocument_BookmarkDidRemove,
+                                                   PDFDocument_BookmarkDidChange};
+// What one of them says: the bookmark's position in the list and the bookmark.
+inline ZVBookmarkChangeInfo bookmarkChange(const Notification& notification)
+{
+    return ZVBookmarkChangeInfo::fromUserInfo(notification.userInfo);
+}
 
 // Writes a PDF of `pages` pages, each with a line of text naming it.
 bool writePdfWithPages(const QString& path, int pages);

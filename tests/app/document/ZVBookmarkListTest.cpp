@@ -12,7 +12,7 @@
 
 #include "QtPrinters.h"
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {
@@ -42,8 +42,8 @@ struct TenPages {
 TEST(BookmarkList, AddingKeepsPageOrderOnePerPageAndAnnouncesThePosition)
 {
     TenPages doc;
-    BookmarkLog log;
-    NotificationLog changes;
+    NotificationLog log(kBookmarkNotifications);
+    NotificationLog changes(kDocumentNotifications);
 
     EXPECT_TRUE(doc.document->addBookmarkWith(doc.page(5), "five"));
     EXPECT_TRUE(doc.document->addBookmarkWith(doc.page(2), "two"));
@@ -56,9 +56,9 @@ TEST(BookmarkList, AddingKeepsPageOrderOnePerPageAndAnnouncesThePosition)
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(log.entries[i].name, PDFDocument_BookmarkDidAdd);
         EXPECT_EQ(log.entries[i].object, &doc.view);
-        EXPECT_EQ(log.entries[i].index, expectedIndexes[i]);
-        ASSERT_TRUE(log.entries[i].bookmark);
-        EXPECT_EQ(log.entries[i].bookmark->title(), QString(expectedTitles[i]));
+        EXPECT_EQ(bookmarkChange(log.entries[i]).index.value_or(-1), expectedIndexes[i]);
+        ASSERT_TRUE(bookmarkChange(log.entries[i]).bookmark);
+        EXPECT_EQ(bookmarkChange(log.entries[i]).bookmark->title(), QString(expectedTitles[i]));
     }
     // Each add is a page change, announced after the bookmark's own notification.
     EXPECT_EQ(doc.document->numberOfPageChanges(), 3);
@@ -82,7 +82,7 @@ TEST(BookmarkList, RemovingAndRenamingAnnounceThePositionAndCountAsPageChanges)
         doc.document->addBookmarkWith(doc.page(index), QString::number(index));
     const auto middle = doc.document->bookmarks()->at(1);
     const auto last = doc.document->bookmarks()->at(2);
-    BookmarkLog log;
+    NotificationLog log(kBookmarkNotifications);
     const qint64 before = doc.document->numberOfPageChanges();
 
     doc.document->removeBookmark(middle);
@@ -93,11 +93,11 @@ TEST(BookmarkList, RemovingAndRenamingAnnounceThePositionAndCountAsPageChanges)
 
     ASSERT_EQ(log.entries.size(), 3u);
     EXPECT_EQ(log.entries[0].name, PDFDocument_BookmarkDidRemove);
-    EXPECT_EQ(log.entries[0].index, 1);
-    EXPECT_EQ(log.entries[0].bookmark, middle);
+    EXPECT_EQ(bookmarkChange(log.entries[0]).index.value_or(-1), 1);
+    EXPECT_EQ(bookmarkChange(log.entries[0]).bookmark, middle);
     EXPECT_EQ(log.entries[1].name, PDFDocument_BookmarkDidChange);
-    EXPECT_EQ(log.entries[1].index, 1);
-    EXPECT_EQ(log.entries[2].bookmark, last);
+    EXPECT_EQ(bookmarkChange(log.entries[1]).index.value_or(-1), 1);
+    EXPECT_EQ(bookmarkChange(log.entries[2]).bookmark, last);
     EXPECT_FALSE(last->title().has_value());
     EXPECT_EQ(doc.document->numberOfPageChanges(), before + 3);
 
@@ -192,7 +192,7 @@ TEST(BookmarkFolder, ItemsGoingToTheirPagesByActionsAndNamesAreBookmarks)
 {
     auto dir = makeTempDir();
     const QString path = dir->path() + "/targets.pdf";
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline-targets-folder.pdf"), path));
+    ASSERT_FALSE(zvtest::copyFixture("outline-targets-folder.pdf", path).isEmpty());
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     FlaggedView view;
     auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);

@@ -12,7 +12,7 @@
 
 #include "QtPrinters.h"
 
-using namespace doctest;
+using namespace documenttest;
 using namespace savetest;
 
 namespace {
@@ -223,7 +223,7 @@ TEST(LegacyMigration, MovesTheAttributeAddsTheBookmarksAndSavesOnce)
                                              {{"page", "1"}},
                                              {{"name", "Out of range"}, {"page", "3"}}});
     ASSERT_TRUE(ZVSetXAttr(file.url, ZVLegacyBookmarksXAttrName, archive).ok());
-    NotificationLog changes;
+    NotificationLog changes(kDocumentNotifications);
     RecordingSaver saver;
     FlaggedView view;
 
@@ -294,7 +294,7 @@ TEST(LegacyMigration, AnAttributeThatCannotBeMovedStillGivesItsBookmarksAndMoves
         {"another user's file", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
     };
     // The migration's page change finds a file this user cannot save, and says so a moment later.
-    RecordingAlerts alerts;
+    ScriptedAlerts alerts;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSaver saver;

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-using namespace doctest;
+using namespace documenttest;
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_P(CounterTest, ChangesCountersAndPostsInOrder)
     document.setNumberOfPageChanges(c.start.page);
     document.setNumberOfOtherChanges(c.start.other);
 
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     c.change(document);
 
     EXPECT_EQ(countersOf(document), c.expected);
@@ -148,7 +148,7 @@ TEST(DocumentNotifications, ReachOnlyTheObserversOfTheShowingView)
     EXPECT_EQ(heard, (QStringList{"ann:first", "ann:first", "page:first"}));
 
     // The link to the view is weak: once the view is gone the document posts with no object.
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     second.reset();
     EXPECT_EQ(other.pdfView(), nullptr);
     other.setNumberOfPageChanges(2);
@@ -178,7 +178,7 @@ TEST(DocumentNotifications, ReachEveryViewThatShowsTheDocument)
     shown.addPdfView(&first); // already there: stays first, once
     EXPECT_EQ(shown.pdfViews(), (QList<QObject*>{&first, second.get()}));
 
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     shown.setNumberOfAnnotationChanges(1);
     QStringList heard;
     for (const auto& entry : log.entries)
@@ -218,7 +218,7 @@ TEST(DocumentNotifications, AnyDocumentAnswersFileAndChanges)
     const QUrl url = QUrl::fromLocalFile(dir->filePath("a.pdf"));
     ZVDocument ours;
     PDFDocument* asPlain = &ours;
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     PDFDocumentZelvado::setFileURL(asPlain, url);
     PDFDocumentZelvado::setNumberOfChanges(asPlain, 3);
     EXPECT_EQ(PDFDocumentZelvado::fileURL(asPlain), url);

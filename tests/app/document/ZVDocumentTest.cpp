@@ -10,7 +10,7 @@
 
 #include <QFile>
 
-using namespace doctest;
+using namespace documenttest;
 
 namespace {
 
@@ -230,7 +230,7 @@ TEST_P(PageOperationTest, CountsEachChangeOnceAfterItIsMade)
     NotificationCenter::defaultCenter().addObserver(
         &observer, [&](const Notification&) { pageCountSeen = document->pageCount(); }, PDFView_DocumentPageDidChange,
         &view);
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
 
     EXPECT_EQ(c.operation(*document, *source), c.succeeds);
 
@@ -306,7 +306,7 @@ TEST(DocumentSize, MoreThanAThousandPagesIsBig)
 TEST(DocumentSaving, HandsTheDocumentToTheSaver)
 {
     FakeView view;
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     RecordingSaver saver;
     auto dir = makeTempDir();
     const QUrl url = copyURL("text.pdf", *dir);
@@ -339,7 +339,7 @@ TEST(DocumentSaving, SaveAsHandsTheNewFileOverAndKeepsItsOwnUntilThatIsWritten)
     auto dir = makeTempDir();
     const QUrl target = QUrl::fromLocalFile(dir->filePath("renamed.pdf"));
     FakeView view;
-    NotificationLog log;
+    NotificationLog log(kDocumentNotifications);
     RecordingSaver saver;
     auto document = ZVDocument::documentWithURL(copyURL("text.pdf", *dir), &view);
     ASSERT_TRUE(document);

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-using namespace doctest;
+using namespace documenttest;
 
 namespace {
 
@@ -72,7 +72,7 @@ protected:
     QString folder;
     QString path;
     std::shared_ptr<ZVDocument> document;
-    RecordingAlerts alerts;
+    ScriptedAlerts alerts;
 };
 
 void expectPermissionAlert(const ZVAlert& alert, const QString& path)
@@ -218,7 +218,7 @@ TEST(UntitledDocument, SavedAsGetsNoFileAndNoCheckBeforeTheFileIsWritten)
     ASSERT_TRUE(QFile::setPermissions(locked, kReadOnlyFolder));
 
     FakeView view;
-    RecordingAlerts alerts;
+    ScriptedAlerts alerts;
     RecordingSaver saver;
     auto document = ZVDocument::documentWithURL(QUrl(), &view);
     ASSERT_TRUE(document);

@@ -122,7 +122,7 @@ protected:
 // The words of the page marked as a drag over them marks them, and the file saved.
 QString markAndSave(const QString& folder, const TurnedPage& page, const Kind& kind)
 {
-    const QString copy = doctest::copyFixture("turned.pdf", folder, "turned.pdf");
+    const QString copy = documenttest::copyFixture("turned.pdf", folder, "turned.pdf");
     const auto document = PDFDocument::documentWithFile(copy);
     if (!document)
         return {};

@@ -34,7 +34,7 @@ protected:
     // A copy of a fixture to change and save.
     std::shared_ptr<PDFDocument> openCopy(const QString& fixture)
     {
-        const QString copy = doctest::copyFixture(fixture, dir.path(), fixture);
+        const QString copy = documenttest::copyFixture(fixture, dir.path(), fixture);
         return copy.isEmpty() ? nullptr : PDFDocument::documentWithFile(copy);
     }
 

@@ -13,10 +13,8 @@ Bench::Bench(const QString& fixture)
 {
     undo.setGroupsByEvent(false);
     const QString path = folder.filePath(fixture);
-    if (!QFile::copy(zvtest::fixturePath(fixture), path)) {
-        ADD_FAILURE() << "fixture " << fixture.toStdString() << " cannot be copied";
+    if (zvtest::copyFixture(fixture, path).isEmpty())
         return;
-    }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &delegate);
     if (!document)

@@ -138,7 +138,7 @@ public:
     explicit Harness(const QString& fixture = QStringLiteral("text.pdf"))
     {
         path = dir.filePath(fixture);
-        QFile::copy(zvtest::fixturePath(fixture), path);
+        zvtest::copyFixture(fixture, path);
         open();
     }
     // A view on a file of these bytes, for a layout that no fixture has.

@@ -348,8 +348,8 @@ TEST_F(YPDFViewTest, OneDroppedFileIsOpenedSeveralAreRefused)
     QTemporaryDir dir(zvtest::xattrCapableTempRoot() + "/drop-XXXXXX");
     const QString a = dir.filePath("a.pdf");
     const QString b = dir.filePath("b.pdf");
-    QFile::copy(zvtest::fixturePath("text.pdf"), a);
-    QFile::copy(zvtest::fixturePath("text.pdf"), b);
+    zvtest::copyFixture("text.pdf", a);
+    zvtest::copyFixture("text.pdf", b);
 
     std::vector<Notification> drops;
     QObject observer;

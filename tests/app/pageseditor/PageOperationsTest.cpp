@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(PagesEditor, OperationTable,
                                                    // The same file twice, then an image: pages in file order at the end.
                                                    const QString copy =
                                                        QDir(t.testFolder()).filePath(QStringLiteral("other.pdf"));
-                                                   QFile::copy(
+                                                   zvtest::copyFixture(
                                                        zvtest::corpusPath(QStringLiteral("pdfjs-nested_outline.pdf")),
                                                        copy);
                                                    t.filesToChoose = {

@@ -174,7 +174,7 @@ TEST_F(PagesBetweenDocumentsTest, PagesDraggedToTheOtherGridMoveThereInOneStep)
 TEST_F(PagesBetweenDocumentsTest, FilesDroppedFromTheFileManagerGoInAtTheDropInTheirOrder)
 {
     const QString other = QDir(folder()).filePath(QStringLiteral("two.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("pdfjs-extract_link.pdf")), other));
+    ASSERT_FALSE(zvtest::copyFixture(zvtest::corpusPath(QStringLiteral("pdfjs-extract_link.pdf")), other).isEmpty());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(zvtest::fixturePath(QStringLiteral("image.tiff"))), QUrl::fromLocalFile(other)});
     // Dropped from outside onto the left half of the third page, as the file manager does.

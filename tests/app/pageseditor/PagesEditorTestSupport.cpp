@@ -57,7 +57,7 @@ void PagesEditorTest::TearDown()
 QString PagesEditorTest::corpusCopy(const QString& corpusName, const QString& name)
 {
     const QString path = QDir(folder()).filePath(name);
-    EXPECT_TRUE(QFile::copy(zvtest::corpusPath(corpusName), path)) << qPrintable(corpusName);
+    EXPECT_FALSE(zvtest::copyFixture(zvtest::corpusPath(corpusName), path).isEmpty()) << qPrintable(corpusName);
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     return path;
 }

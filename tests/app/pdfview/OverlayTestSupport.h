@@ -36,7 +36,7 @@ struct ShownCopy {
     explicit ShownCopy(const QString& fixture, qreal scale = 1.5, QSize size = QSize(1000, 1300))
     {
         path = dir.filePath(QStringLiteral("shown.pdf"));
-        QFile::copy(QDir::isAbsolutePath(fixture) ? fixture : zvtest::fixturePath(fixture), path);
+        zvtest::copyFixture(fixture, path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         view.reset(ZVPDFView::createStandalone(QUrl::fromLocalFile(path)));
         view->resize(size);

@@ -32,7 +32,7 @@ struct ShownView {
     ShownView()
     {
         const QString path = dir.filePath(QStringLiteral("shown.pdf"));
-        QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path);
+        zvtest::copyFixture(QStringLiteral("text.pdf"), path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         view.reset(ZVPDFView::createStandalone(QUrl::fromLocalFile(path)));
         view->resize(800, 900);
@@ -194,7 +194,7 @@ TEST_F(PageIndicatorTest, ReadsItsPageFromTheStartAsAButtonAndFollowsThePages)
     QTemporaryDir dir(zvtest::xattrCapableTempRoot() + QStringLiteral("/badgeXXXXXX"));
     const auto copy = [&](const QString& name) {
         const QString path = dir.filePath(name);
-        QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path);
+        zvtest::copyFixture(QStringLiteral("text.pdf"), path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return QUrl::fromLocalFile(path);
     };

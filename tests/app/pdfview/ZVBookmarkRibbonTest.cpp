@@ -52,19 +52,19 @@ TEST(ZVBookmarkRibbon, AClickOnTheRibbonTogglesThePagesBookmark)
     const auto page = shown.page(0);
     auto* zvPage = dynamic_cast<ZVPage*>(page.get());
     ASSERT_TRUE(zvPage);
-    zvpdfviewtest::VQRecorder added(PDFDocument_BookmarkDidAdd);
-    zvpdfviewtest::VQRecorder removed(PDFDocument_BookmarkDidRemove);
+    zvtest::NotificationLog added({PDFDocument_BookmarkDidAdd});
+    zvtest::NotificationLog removed({PDFDocument_BookmarkDidRemove});
 
     EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(onRibbon(view, page), page));
     EXPECT_TRUE(zvPage->isBookmarked());
-    ASSERT_EQ(added.posts.size(), 1u);
+    ASSERT_EQ(added.entries.size(), 1u);
     // Without a selection the title is the first 30 characters of the page's text, on one line.
     EXPECT_EQ(page->string().left(30), QStringLiteral("Zelvado fixture page 1\nalpha b"));
     EXPECT_EQ(titleOfBookmarkOn(view, page), QStringLiteral("Zelvado fixture page 1 alpha b"));
 
     EXPECT_TRUE(view.hitBookmarkIndicatorWithPoint(onRibbon(view, page), page));
     EXPECT_FALSE(zvPage->isBookmarked());
-    EXPECT_EQ(removed.posts.size(), 1u);
+    EXPECT_EQ(removed.entries.size(), 1u);
     EXPECT_FALSE(titleOfBookmarkOn(view, page));
 
     // Near the ribbon (inside the hover area), beside it, below it and in its notch: no click on it.
@@ -76,7 +76,7 @@ TEST(ZVBookmarkRibbon, AClickOnTheRibbonTogglesThePagesBookmark)
         EXPECT_FALSE(view.hitBookmarkIndicatorWithPoint(box.topLeft() + miss, page));
     }
     EXPECT_FALSE(view.hitBookmarkIndicatorWithPoint(onRibbon(view, page), nullptr));
-    EXPECT_EQ(added.posts.size(), 1u);
+    EXPECT_EQ(added.entries.size(), 1u);
     EXPECT_FALSE(zvPage->isBookmarked());
 }
 

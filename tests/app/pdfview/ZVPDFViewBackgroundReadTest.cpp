@@ -37,7 +37,7 @@ protected:
         PDFSavingService::shared();
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("Sample Report.pdf");
-        ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), path));
+        ASSERT_FALSE(zvtest::copyFixture("text.pdf", path).isEmpty());
         url = QUrl::fromLocalFile(path);
         ZVPDFView::setReadsFilesInBackground(true);
         window.resize(800, 900);
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(ZVPDFViewBackgroundReadTest, TheViewWaitsWithTheFilesNameThenShowsItAsTheLoadStepWould)
 {
-    VQRecorder urlChanges(PDFView_URLDidChange);
+    NotificationLog urlChanges({PDFView_URLDidChange});
     ZVPDFView* view = placedView();
     QUrl withPage = url;
     withPage.setFragment(QStringLiteral("1"));
@@ -126,14 +126,14 @@ TEST_F(ZVPDFViewBackgroundReadTest, TheViewWaitsWithTheFilesNameThenShowsItAsThe
     QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), document->pageAtIndex(1), 5000);
     QTRY_VERIFY(!view->isLoading());
     // Asked for, and then shown.
-    EXPECT_EQ(urlChanges.posts.size(), 2u);
+    EXPECT_EQ(urlChanges.entries.size(), 2u);
 }
 
 TEST_F(ZVPDFViewBackgroundReadTest, AFileTheViewNoLongerWantsIsNeverShown)
 {
     ZVPDFView* view = placedView();
     const QString other = dir.filePath("Other.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), other));
+    ASSERT_FALSE(zvtest::copyFixture("text.pdf", other).isEmpty());
     view->loadDocument(url);
     view->loadDocument(QUrl::fromLocalFile(other));
     QTRY_VERIFY_WITH_TIMEOUT(view->document() != nullptr, 10000);
@@ -156,7 +156,7 @@ TEST_F(ZVPDFViewBackgroundReadTest, TwoViewsAskingForOneFileShowOneDocument)
 
 TEST_F(ZVPDFViewBackgroundReadTest, AnUnreadableFileIsReportedWhenItsReadEnds)
 {
-    RecordingPresenter presenter;
+    ScriptedAlerts presenter;
     const zvtest::LoggedWarnings warnings;
     const QString broken = noPdfFile();
     ASSERT_FALSE(broken.isEmpty());
@@ -164,8 +164,8 @@ TEST_F(ZVPDFViewBackgroundReadTest, AnUnreadableFileIsReportedWhenItsReadEnds)
     ASSERT_FALSE(PDFDocument::documentWithFile(broken, &expected));
     ZVPDFView* view = placedView();
     view->loadDocument(QUrl::fromLocalFile(broken));
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), size_t(1), 10000);
-    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.shown.size(), size_t(1), 10000);
+    EXPECT_EQ(presenter.shown[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
     EXPECT_TRUE(warnings.text().contains(expected.message)) << "the reader's reason is logged";
     EXPECT_FALSE(view->isLoading());
     EXPECT_FALSE(view->isReadingFile());
@@ -177,7 +177,7 @@ TEST_F(ZVPDFViewBackgroundReadTest, AnUnreadableFileIsReportedWhenItsReadEnds)
 // one step of the window's thread.
 TEST_F(ZVPDFViewBackgroundReadTest, AHugeDamagedFileLeavesTheWindowAnsweringAndStopsWhenNotWanted)
 {
-    RecordingPresenter presenter;
+    ScriptedAlerts presenter;
     const QString huge = hugeDamagedFile(off_t(2) << 30);
     ZVPDFView* view = placedView();
     view->loadDocument(QUrl::fromLocalFile(huge));
@@ -197,7 +197,7 @@ TEST_F(ZVPDFViewBackgroundReadTest, AHugeDamagedFileLeavesTheWindowAnsweringAndS
     EXPECT_FALSE(view->isLoading());
     QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
     drainEvents();
-    EXPECT_TRUE(presenter.alerts.empty()) << "a read given up is no failure to report";
+    EXPECT_TRUE(presenter.shown.empty()) << "a read given up is no failure to report";
     EXPECT_EQ(view->document(), nullptr);
 
     // And the window opens the next file as usual.
@@ -291,21 +291,21 @@ TEST_F(ZVPDFViewBackgroundReadTest, AReadAheadStillRunningIsTheViewsReadAndStops
 
 TEST_F(ZVPDFViewBackgroundReadTest, AFileReadAheadThatCannotBeReadIsReportedOnceWhenTheViewAsks)
 {
-    RecordingPresenter presenter;
+    ScriptedAlerts presenter;
     const QString broken = noPdfFile();
     ASSERT_FALSE(broken.isEmpty());
     ZVDocumentReadAhead::start(QUrl::fromLocalFile(broken));
     QTRY_COMPARE_WITH_TIMEOUT(ZVDocumentReader::running(), 0, 10000);
     drainEvents();
     // Nobody asked for it yet: nothing is told.
-    EXPECT_TRUE(presenter.alerts.empty());
+    EXPECT_TRUE(presenter.shown.empty());
 
     ZVPDFView* view = placedView();
     view->loadDocument(QUrl::fromLocalFile(broken));
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.alerts.size(), size_t(1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.shown.size(), size_t(1), 10000);
     drainEvents();
-    EXPECT_EQ(presenter.alerts.size(), 1u);
-    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(view->document(), nullptr);
 }

@@ -35,7 +35,7 @@ protected:
         PDFSavingService::shared();
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("Sample Report.pdf");
-        ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), path));
+        ASSERT_FALSE(zvtest::copyFixture("text.pdf", path).isEmpty());
         url = QUrl::fromLocalFile(path);
         window.resize(800, 900);
     }
@@ -56,14 +56,14 @@ protected:
 
 TEST_F(ZVPDFViewLoadingTest, AViewOutsideAWindowWaitsAndLoadsWhenPlaced)
 {
-    VQRecorder urlChanges(PDFView_URLDidChange);
+    NotificationLog urlChanges({PDFView_URLDidChange});
     ZVPDFView view;
     view.loadDocument(url);
     EXPECT_EQ(view.document(), nullptr);
     EXPECT_EQ(view.title(), "Sample Report");
     EXPECT_EQ(view.fileURL(), url);
-    ASSERT_EQ(urlChanges.posts.size(), 1u);
-    EXPECT_EQ(urlChanges.posts[0].object, &view);
+    ASSERT_EQ(urlChanges.entries.size(), 1u);
+    EXPECT_EQ(urlChanges.entries[0].object, &view);
 
     view.setParent(&window);
     const auto document = view.zvDocument();
@@ -100,7 +100,7 @@ TEST_F(ZVPDFViewLoadingTest, TitleOfAViewWithNothing)
 
 TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
 {
-    RecordingPresenter presenter;
+    ScriptedAlerts presenter;
     const zvtest::LoggedWarnings warnings;
     const QString broken = dir.filePath("broken 100%.pdf");
     QFile file(broken);
@@ -117,10 +117,10 @@ TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
     auto* view = new ZVPDFView(&pane);
     view->resize(600, 800);
     view->loadDocument(brokenURL);
-    EXPECT_TRUE(presenter.alerts.empty()) << "shown on a later turn";
+    EXPECT_TRUE(presenter.shown.empty()) << "shown on a later turn";
     drainEvents();
-    ASSERT_EQ(presenter.alerts.size(), 1u);
-    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].messageText, QStringLiteral("Can't read file: \"file://%1\"").arg(broken));
     EXPECT_TRUE(warnings.text().contains(expected.message)) << "the PDF layer's reason is logged";
     EXPECT_FALSE(view->isLoading());
     EXPECT_TRUE(view->pendingURL().isEmpty());
@@ -132,13 +132,13 @@ TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
     pane.setParent(&window);
     window.show();
     drainEvents();
-    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.shown.size(), 1u);
     EXPECT_FALSE(view->isLoading());
 
     // Asking again is a new attempt, reported again.
     view->loadDocument(brokenURL);
     drainEvents();
-    EXPECT_EQ(presenter.alerts.size(), 2u);
+    EXPECT_EQ(presenter.shown.size(), 2u);
     EXPECT_FALSE(view->isLoading());
 
     // A file that reads names the view from then on.
@@ -151,7 +151,7 @@ TEST_F(ZVPDFViewLoadingTest, AnUnreadableFileIsReportedOnceAndEndsTheLoad)
 
 TEST_F(ZVPDFViewLoadingTest, AFailedLoadKeepsThePreviousDocument)
 {
-    RecordingPresenter presenter;
+    ScriptedAlerts presenter;
     ZVPDFView* view = placedView();
     view->loadDocument(url);
     const auto shown = view->document();
@@ -159,7 +159,7 @@ TEST_F(ZVPDFViewLoadingTest, AFailedLoadKeepsThePreviousDocument)
     view->loadDocument(QUrl::fromLocalFile(dir.filePath("missing.pdf")));
     drainEvents();
     EXPECT_EQ(view->document(), shown);
-    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
 TEST(ZVPDFViewFragments, OnlyAWholeDecimalNumberNamesAPage)
@@ -259,7 +259,7 @@ TEST_F(ZVPDFViewLoadingTest, ALockedFileOpensWhenItsPasswordIsTypedOverTheView)
 {
     const QString source = zvtest::corpusPath("qpdf-c-r4.pdf");
     const QString lockedPath = dir.filePath("Locked.pdf");
-    ASSERT_TRUE(QFile::copy(source, lockedPath));
+    ASSERT_FALSE(zvtest::copyFixture(source, lockedPath).isEmpty());
     ScopedDefault fit(ZVDefaults::DefaultScaleModeKey, 1);
     ScopedDefault noPosition(ZVDefaults::RememberLastPositionKey, 0);
 
@@ -362,7 +362,7 @@ TEST_F(ZVPDFViewLoadingTest, UndoDoesNotReachBackToTheDocumentShownBefore)
         return true;
     });
     const QString otherPath = dir.filePath("Other.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), otherPath));
+    ASSERT_FALSE(zvtest::copyFixture("text.pdf", otherPath).isEmpty());
 
     ZVPDFView* view = placedView();
     view->loadDocument(url);

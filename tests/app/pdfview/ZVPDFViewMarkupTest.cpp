@@ -112,8 +112,7 @@ protected:
     QString copyOf(const QString& source)
     {
         const QString copy = dir.filePath(QFileInfo(source).fileName());
-        QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(source, copy));
+        EXPECT_FALSE(zvtest::copyFixture(source, copy).isEmpty());
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         return copy;
     }

@@ -267,12 +267,12 @@ TEST(ZVPDFViewPrinting, ThePanelsChoicesOfPagesOrderAndCopiesAreFollowed)
         const QString out = shown.dir.filePath(QStringLiteral("%1.pdf").arg(c.name));
         ScriptedPrintPresenter presenter(out);
         presenter.choose = c.choose;
-        zvpdfviewtest::RecordingPresenter alerts;
+        zvtest::ScriptedAlerts alerts;
         view.printWithAnnotations(true);
         zvtest::drainEvents();
         EXPECT_EQ(pagesOf(out), c.pages);
         EXPECT_EQ(presenter.lastSucceeded, c.pages > 0);
-        EXPECT_EQ(alerts.alerts.size(), c.pages > 0 ? 0u : 1u);
+        EXPECT_EQ(alerts.shown.size(), c.pages > 0 ? 0u : 1u);
     }
 
     // Each page keeps its own turn: "Rotate 0" reads from the top of the sheet, "Rotate 180"
@@ -309,14 +309,14 @@ TEST(ZVPDFViewPrinting, ACancelledPanelPrintsNothingAndAFailureIsReported)
     ASSERT_TRUE(locked.view->document()->isLocked());
     {
         ScriptedPrintPresenter presenter(out);
-        zvpdfviewtest::RecordingPresenter alerts;
+        zvtest::ScriptedAlerts alerts;
         locked.view->printWithAnnotations(true);
         zvtest::drainEvents();
         EXPECT_EQ(presenter.jobs, 0);
-        ASSERT_EQ(alerts.alerts.size(), 1u);
-        EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed"))
-            << alerts.alerts[0].messageText.toStdString();
-        EXPECT_FALSE(alerts.alerts[0].informativeText.isEmpty());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_TRUE(alerts.shown[0].messageText.contains("could not be printed"))
+            << alerts.shown[0].messageText.toStdString();
+        EXPECT_FALSE(alerts.shown[0].informativeText.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(out));
 }
@@ -387,15 +387,15 @@ TEST(ZVPDFViewPrinting, PrintingToAFileIsRefusedWhenThatFileIsTheDocumentItself)
         SCOPED_TRACE(c.name);
         for (const bool withAnnotations : {true, false}) {
             ScriptedPrintPresenter presenter(c.output);
-            zvpdfviewtest::RecordingPresenter alerts;
+            zvtest::ScriptedAlerts alerts;
             view.printWithAnnotations(withAnnotations);
             zvtest::drainEvents();
             EXPECT_EQ(presenter.panels, 1);
             EXPECT_EQ(presenter.jobs, 0);
-            ASSERT_EQ(alerts.alerts.size(), 1u);
-            EXPECT_TRUE(alerts.alerts[0].messageText.contains("could not be printed"))
-                << alerts.alerts[0].messageText.toStdString();
-            EXPECT_FALSE(alerts.alerts[0].informativeText.isEmpty());
+            ASSERT_EQ(alerts.shown.size(), 1u);
+            EXPECT_TRUE(alerts.shown[0].messageText.contains("could not be printed"))
+                << alerts.shown[0].messageText.toStdString();
+            EXPECT_FALSE(alerts.shown[0].informativeText.isEmpty());
         }
         QFile file(shown.path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -444,14 +444,14 @@ TEST(ZVPDFViewPrinting, PrintingFollowsTheFileSavedAsAndNeverGoesOntoAnOpenDocum
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         ScriptedPrintPresenter presenter(c.output);
-        zvpdfviewtest::RecordingPresenter alerts;
+        zvtest::ScriptedAlerts alerts;
         view.printWithAnnotations(true);
         zvtest::drainEvents();
         EXPECT_EQ(presenter.offeredOutputFile, shown.dir.filePath("second (printed).pdf"));
         EXPECT_EQ(presenter.jobs, 0);
-        ASSERT_EQ(alerts.alerts.size(), 1u);
-        EXPECT_TRUE(alerts.alerts[0].informativeText.contains(QLatin1String(c.reason)))
-            << alerts.alerts[0].informativeText.toStdString();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_TRUE(alerts.shown[0].informativeText.contains(QLatin1String(c.reason)))
+            << alerts.shown[0].informativeText.toStdString();
     }
     EXPECT_EQ(zvtest::fileBytes(second), saved);
     EXPECT_EQ(zvtest::fileBytes(other.path), otherBefore);
@@ -460,10 +460,10 @@ TEST(ZVPDFViewPrinting, PrintingFollowsTheFileSavedAsAndNeverGoesOntoAnOpenDocum
     EXPECT_TRUE(text.contains("Zelvado fixture page 3")) << text.toStdString();
 
     ScriptedPrintPresenter presenter(shown.path);
-    zvpdfviewtest::RecordingPresenter alerts;
+    zvtest::ScriptedAlerts alerts;
     view.printWithAnnotations(true);
     EXPECT_TRUE(presenter.lastSucceeded);
-    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(pagesOf(shown.path), 4);
 }
 
@@ -477,12 +477,12 @@ TEST(ZVPDFViewPrinting, PrintToFileOffersAFileOfItsOwnBesideTheDocument)
     original.close();
 
     ScriptedPrintPresenter presenter{QString()};
-    zvpdfviewtest::RecordingPresenter alerts;
+    zvtest::ScriptedAlerts alerts;
     view.printWithAnnotations(false);
     zvtest::drainEvents();
     const QString offered = shown.dir.filePath(QFileInfo(shown.path).completeBaseName() + " (printed).pdf");
     EXPECT_EQ(presenter.offeredOutputFile, offered);
-    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(presenter.lastSucceeded);
     EXPECT_EQ(pagesOf(offered), 4);
     QFile after(shown.path);

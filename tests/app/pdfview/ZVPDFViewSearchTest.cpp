@@ -40,7 +40,7 @@ protected:
     {
         const QString source = zvtest::corpusPath(corpusName);
         const QString copy = dir.filePath(corpusName);
-        if (!QFile::exists(copy) && !QFile::copy(source, copy))
+        if (!QFile::exists(copy) && zvtest::copyFixture(source, copy).isEmpty())
             return false;
         view->loadDocument(QUrl::fromLocalFile(copy));
         drainEvents();

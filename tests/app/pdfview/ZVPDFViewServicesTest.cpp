@@ -45,7 +45,7 @@ protected:
     {
         const QString copy = dir.filePath(QFileInfo(source).fileName());
         if (!QFile::exists(copy))
-            QFile::copy(source, copy);
+            zvtest::copyFixture(source, copy);
         auto* view = new ZVPDFView(&window);
         view->resize(600, 800);
         view->setToolModeDelegate(&delegate);
@@ -217,22 +217,22 @@ TEST_F(ZVPDFViewServicesTest, TheFirstDroppedFileGoesToTheWindow)
     QTemporaryDir dir(zvtest::xattrCapableTempRoot() + "/drop-XXXXXX");
     QList<QUrl> urls;
     for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
-        QFile::copy(zvtest::fixturePath("text.pdf"), dir.filePath(name));
+        zvtest::copyFixture("text.pdf", dir.filePath(name));
         urls << QUrl::fromLocalFile(dir.filePath(name));
     }
     ZVPDFView* view = viewShowing("text.pdf");
-    VQRecorder drops("Global_UserDidDropFile");
+    NotificationLog drops({"Global_UserDidDropFile"});
     QMimeData data;
     data.setUrls(urls);
     EXPECT_TRUE(view->performDragOperation(&data));
-    ASSERT_EQ(drops.posts.size(), 1u);
-    EXPECT_EQ(drops.posts[0].object, &window);
-    EXPECT_EQ(drops.posts[0].userInfo.value("URL").toUrl(), urls[0]);
+    ASSERT_EQ(drops.entries.size(), 1u);
+    EXPECT_EQ(drops.entries[0].object, &window);
+    EXPECT_EQ(drops.entries[0].userInfo.value("URL").toUrl(), urls[0]);
 
     QMimeData empty;
     empty.setText("not a file");
     EXPECT_FALSE(view->performDragOperation(&empty));
-    EXPECT_EQ(drops.posts.size(), 1u);
+    EXPECT_EQ(drops.entries.size(), 1u);
 }
 
 TEST_F(ZVPDFViewServicesTest, ThemeIsFollowedWhileInAWindow)
@@ -259,12 +259,12 @@ TEST_F(ZVPDFViewServicesTest, AnnotationChangesAreCountedInTheDocument)
     ZVPDFView* view = viewShowing("text.pdf");
     const auto document = view->zvDocument();
     ASSERT_TRUE(document);
-    VQRecorder counted(PDFView_DocumentAnnDidChange);
+    NotificationLog counted({PDFView_DocumentAnnDidChange});
     view->annotationsChangedOnPage(document->pageAtIndex(0));
     view->annotationsChangedOnPage(document->pageAtIndex(1));
     EXPECT_EQ(document->numberOfAnnotationChanges(), 2);
-    ASSERT_EQ(counted.posts.size(), 2u);
-    EXPECT_EQ(counted.posts[0].object, view);
+    ASSERT_EQ(counted.entries.size(), 2u);
+    EXPECT_EQ(counted.entries[0].object, view);
 }
 
 // A turn is a change of the document; undone, and with it every edit, the document is as its
@@ -274,7 +274,7 @@ TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndItsUndoTakesItBack
     ZVPDFView* view = viewShowing("text.pdf");
     const auto document = view->zvDocument();
     ASSERT_TRUE(document && view->undoManager());
-    VQRecorder counted(PDFView_DocumentPageDidChange);
+    NotificationLog counted({PDFView_DocumentPageDidChange});
     view->rotatePageAtIndex(1, 90);
     drainEvents();
     EXPECT_EQ(document->pageAtIndex(1)->rotation(), 90);
@@ -284,7 +284,7 @@ TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndItsUndoTakesItBack
     EXPECT_EQ(document->pageAtIndex(1)->rotation(), 0);
     EXPECT_EQ(document->numberOfChanges(), 0);
     // The turn, its undo, and the count going back to 0.
-    EXPECT_EQ(std::count_if(counted.posts.begin(), counted.posts.end(),
+    EXPECT_EQ(std::count_if(counted.entries.begin(), counted.entries.end(),
                             [view](const Notification& n) { return n.object == view; }),
               3);
     view->undoManager()->redo();
@@ -295,13 +295,13 @@ TEST_F(ZVPDFViewServicesTest, TurningAPageIsADocumentChangeAndItsUndoTakesItBack
 TEST_F(ZVPDFViewServicesTest, PageNavigatorFlagPostsOnEverySet)
 {
     ZVPDFView* view = viewShowing("text.pdf");
-    VQRecorder visibility(PDFView_PageNavigatorVisibilityDidChange);
+    NotificationLog visibility({PDFView_PageNavigatorVisibilityDidChange});
     EXPECT_TRUE(view->isPageNavigatorHidden());
     view->setIsPageNavigatorHidden(true);
     view->setIsPageNavigatorHidden(false);
     EXPECT_FALSE(view->isPageNavigatorHidden());
-    ASSERT_EQ(visibility.posts.size(), 2u);
-    EXPECT_EQ(visibility.posts[1].object, view);
+    ASSERT_EQ(visibility.entries.size(), 2u);
+    EXPECT_EQ(visibility.entries[1].object, view);
 }
 
 // Installed for its lifetime in place of any opener before it; takes every window or none and
@@ -343,7 +343,7 @@ protected:
         view = new ZVPDFView(controller->tabContentArea());
         view->loadDocument(QUrl::fromLocalFile(zvtest::fixturePath("text.pdf")));
         other = dir.filePath("other.pdf");
-        QFile::copy(zvtest::fixturePath("outline.pdf"), other);
+        zvtest::copyFixture("outline.pdf", other);
         notPDF = dir.filePath("script.sh");
         QFile script(notPDF);
         script.open(QIODevice::WriteOnly);

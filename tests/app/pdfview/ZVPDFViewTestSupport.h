@@ -9,6 +9,8 @@
 #include "VQNotificationCenter.h"
 
 #include "TestSupport.h"
+#include "app/NotificationLog.h"
+#include "app/ScriptedAlerts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,8 @@
 namespace zvpdfviewtest {
 
 using zvtest::drainEvents;
+using zvtest::NotificationLog;
+using zvtest::ScriptedAlerts;
 
 // The tab's side of the view: the tool mode, and what the view told it.
 class TestDelegate : public QObject, public PDFViewToolModeDelegate {
@@ -34,34 +38,6 @@ public:
         ++escapes;
         mode = PDFToolModeSelect;
     }
-};
-
-// Records alerts instead of showing them.
-class RecordingPresenter : public ZVAlertPresenter {
-public:
-    RecordingPresenter() { m_previous = ZVAlertPresenter::setCurrent(this); }
-    ~RecordingPresenter() override { ZVAlertPresenter::setCurrent(m_previous); }
-    int runModal(const ZVAlert& alert) override
-    {
-        alerts.push_back(alert);
-        return 0;
-    }
-    std::vector<ZVAlert> alerts;
-
-private:
-    ZVAlertPresenter* m_previous = nullptr;
-};
-
-// Everything posted through VQNotificationCenter under one name.
-class VQRecorder : public QObject {
-public:
-    explicit VQRecorder(const QString& name)
-    {
-        VQNotificationCenter::addObserver(
-            this, [this](const Notification& n) { posts.push_back(n); }, name, nullptr);
-    }
-    ~VQRecorder() override { VQNotificationCenter::removeObserver(this, false); }
-    std::vector<Notification> posts;
 };
 
 // Sets a user default for the life of the object.

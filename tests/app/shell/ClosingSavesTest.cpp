@@ -41,7 +41,7 @@ protected:
     PDFContents* tabWithAnUnwritableFile(PDFWindowController* window)
     {
         const QString source = folder() + QStringLiteral("/annotated-%1.pdf").arg(++m_files);
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), source));
+        EXPECT_FALSE(zvtest::copyFixture("outline.pdf", source).isEmpty());
         QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
         PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(source), true, true);
         ZVPDFView* view = contents->primaryPDFView();
@@ -49,7 +49,7 @@ protected:
         page->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(72, 72, 144, 90)));
         view->annotationsChangedOnPage(page);
         blocker = folder() + "/blocker";
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), blocker));
+        EXPECT_FALSE(zvtest::copyFixture("text.pdf", blocker).isEmpty());
         view->zvDocument()->setFileURL(QUrl::fromLocalFile(blocker + "/doc.pdf"));
         EXPECT_GT(view->zvDocument()->numberOfChanges(), 0);
         return contents;
@@ -157,8 +157,8 @@ TEST_F(ClosingSavesTest, ADocumentThatCannotBeWrittenIsSaidToBeDamagedWithNoSave
         SCOPED_TRACE(answer == 0 ? "Cancel" : "Don't Save");
         PDFWindowController* window = newWindow();
         const QString path = folder() + QStringLiteral("/damaged-%1.pdf").arg(answer);
-        ASSERT_TRUE(
-            QFile::copy(zvtest::fixturePath("../fuzz/regressions/annots-dict.155555737.qpdf-pages-loop.pdf"), path));
+        ASSERT_FALSE(
+            zvtest::copyFixture("../fuzz/regressions/annots-dict.155555737.qpdf-pages-loop.pdf", path).isEmpty());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray before = zvtest::fileBytes(path);
         QPointer<PDFContents> contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
@@ -201,7 +201,7 @@ TEST_F(ClosingSavesTest, ASaveAlreadyRunningIsWaitedForBeforeTheTabCloses)
 {
     PDFWindowController* window = newWindow();
     const QString path = folder() + "/annotated.pdf";
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+    ASSERT_FALSE(zvtest::copyFixture("outline.pdf", path).isEmpty());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
     ZVPDFView* view = contents->primaryPDFView();
@@ -224,7 +224,7 @@ TEST_F(ClosingSavesTest, ALongSaveShowsWhatItWritesAndKeepOpenLeavesTheTab)
 {
     PDFWindowController* window = newWindow();
     const QString path = folder() + "/slow.pdf";
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+    ASSERT_FALSE(zvtest::copyFixture("outline.pdf", path).isEmpty());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QPointer<PDFContents> contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
     ZVPDFView* view = contents->primaryPDFView();

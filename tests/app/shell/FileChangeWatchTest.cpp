@@ -243,7 +243,7 @@ TEST_F(FileChangeWatchTest, AClickOnTheRibbonBookmarksAPageOfTheReloadedDocument
     // The other program's version is the same text, written anew (with a byte of its own: the
     // very same bytes would be no change).
     const QString path = pdfFile("c.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path + ".fresh"));
+    ASSERT_FALSE(zvtest::copyFixture(QStringLiteral("text.pdf"), path + ".fresh").isEmpty());
     {
         QFile fresh(path + ".fresh");
         ASSERT_TRUE(fresh.open(QIODevice::Append));

@@ -890,7 +890,7 @@ TEST_F(MenuCommandsTest, TheThemeButtonShowsTheThemePickerFromItself)
 TEST_F(MenuCommandsTest, SelectAllSelectsWhatTheFocusedViewHoldsAndEditKeysRunOnce)
 {
     const QString path = folder() + QStringLiteral("/outline.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("outline.pdf")), path));
+    ASSERT_FALSE(zvtest::copyFixture(QStringLiteral("outline.pdf"), path).isEmpty());
     PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
     drainEvents();
     ZVPDFView* view = contents->selectedPDFView();
@@ -1006,7 +1006,7 @@ TEST_F(MenuCommandsTest, DeleteReachesTheFocusedSidebarList)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         const QString path = folder() + QStringLiteral("/%1-%2").arg(++copy).arg(QLatin1String(c.fixture));
-        ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QLatin1String(c.fixture)), path));
+        ASSERT_FALSE(zvtest::copyFixture(QLatin1String(c.fixture), path).isEmpty());
         PDFContents* contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), false, true);
         drainEvents();
         ZVPDFView* view = contents ? contents->selectedPDFView() : nullptr;

@@ -244,7 +244,7 @@ TEST_F(OneDocumentPerFileTest, ReloadShowsTheFileAnewInEveryViewAsOneDocument)
     // Another program puts a new version in its place.
     const QString path = pdfFile("a.pdf");
     ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("outline.pdf")), path));
+    ASSERT_FALSE(zvtest::copyFixture(QStringLiteral("outline.pdf"), path).isEmpty());
 
     alerts.answers = {0}; // Reload
     FileChangeWatch::checkDocumentsOf(window);

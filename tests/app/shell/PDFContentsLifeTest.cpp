@@ -214,7 +214,7 @@ TEST_F(PDFContentsLifeTest, ThePromptAnswersDecideWhatHappensToEachDocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedAlerts alerts;
-        alerts.answers = c.answers;
+        alerts.answers.assign(c.answers.begin(), c.answers.end());
         PDFWindowController* window = newWindow();
         PDFContents* contents = twoChangedDocuments(window);
         ASSERT_TRUE(contents->hasChangesToPromptUser());

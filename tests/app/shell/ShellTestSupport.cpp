@@ -14,29 +14,12 @@
 
 namespace shelltest {
 
-ScriptedAlerts::ScriptedAlerts()
-    : m_previous(ZVAlertPresenter::setCurrent(this))
+QString frontmostSelectedTitle()
 {
-}
-
-ScriptedAlerts::~ScriptedAlerts()
-{
-    ZVAlertPresenter::setCurrent(m_previous);
-}
-
-int ScriptedAlerts::runModal(const ZVAlert& alert)
-{
-    shown.push_back(alert);
-    QString selected;
     if (PDFWindowController* front = PDFWindowController::main())
         if (TabContents* contents = front->tabStripModel()->getSelectedTabContents())
-            selected = contents->title();
-    selectedTitles << selected;
-    if (answers.empty())
-        return -1;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
+            return contents->title();
+    return {};
 }
 
 ScriptedPanels::ScriptedPanels()
@@ -69,35 +52,6 @@ QUrl ScriptedPanels::runSavePanel(const ZVFilePanel& panel)
     return answer;
 }
 
-NotificationLog::NotificationLog(const QStringList& names)
-{
-    for (const QString& name : names)
-        NotificationCenter::defaultCenter().addObserver(
-            this,
-            [this](const Notification& n) {
-                entries.push_back({n.name, n.object});
-            },
-            name, nullptr);
-}
-
-NotificationLog::~NotificationLog()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-QStringList NotificationLog::names() const
-{
-    QStringList result;
-    for (const Entry& entry : entries)
-        result << entry.name;
-    return result;
-}
-
-int NotificationLog::count(const QString& name) const
-{
-    return int(std::count_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }));
-}
-
 void ShellTest::SetUp()
 {
     m_dir = std::make_unique<QTemporaryDir>(zvtest::xattrCapableTempRoot() + QStringLiteral("/shell-XXXXXX"));
@@ -121,7 +75,7 @@ QString ShellTest::pdfFile(const QString& name)
 {
     const QString path = m_dir->filePath(name);
     if (!QFile::exists(path)) {
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("text.pdf")), path)) << qPrintable(path);
+        EXPECT_FALSE(zvtest::copyFixture(QStringLiteral("text.pdf"), path).isEmpty()) << qPrintable(path);
     }
     return path;
 }
@@ -144,7 +98,7 @@ GlobalService::LaunchServices ShellTest::recordingServices(QStringList* log)
 void ShellTest::closeAllWindows()
 {
     ScriptedAlerts dontSave;
-    dontSave.answers = std::deque<int>(64, 2);
+    dontSave.answers = std::deque<ScriptedAlerts::Answer>(64, 2);
     for (PDFWindowController* controller : PDFWindowController::all())
         controller->close();
     drainEvents();

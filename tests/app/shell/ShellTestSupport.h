@@ -1,11 +1,11 @@
 #pragma once
 
-#include "document/ZVAlertPresenter.h"
-#include "foundation/NotificationCenter.h"
 #include "shell/GlobalService.h"
 #include "shell/ZVPanelPresenter.h"
 
 #include "TestSupport.h"
+#include "app/NotificationLog.h"
+#include "app/ScriptedAlerts.h"
 
 #include <QList>
 #include <QObject>
@@ -26,22 +26,11 @@ namespace shelltest {
 
 using zvtest::drainEvents;
 
-// Answers alerts from a script (button indexes, first to last; -1 once the script runs out)
-// and records what was asked.
-class ScriptedAlerts : public ZVAlertPresenter {
-public:
-    ScriptedAlerts();
-    ~ScriptedAlerts() override;
-    int runModal(const ZVAlert& alert) override;
+using zvtest::NotificationLog;
+using zvtest::ScriptedAlerts;
 
-    std::deque<int> answers;
-    std::vector<ZVAlert> shown;
-    // The selected tab of the frontmost window when each alert was shown.
-    QStringList selectedTitles;
-
-private:
-    ZVAlertPresenter* m_previous;
-};
+// The title of the frontmost window's selected tab; empty when there is none.
+QString frontmostSelectedTitle();
 
 // Answers open and save panels with scripted URLs (empty: cancelled) and records the requests.
 class ScriptedPanels : public ZVPanelPresenter {
@@ -57,21 +46,6 @@ public:
 
 private:
     ZVPanelPresenter* m_previous;
-};
-
-// Notifications of the given names, in the order posted.
-class NotificationLog : public QObject {
-public:
-    explicit NotificationLog(const QStringList& names);
-    ~NotificationLog() override;
-
-    struct Entry {
-        QString name;
-        QObject* object;
-    };
-    std::vector<Entry> entries;
-    QStringList names() const;
-    int count(const QString& name) const;
 };
 
 // Each test gets its own settings folder, its own application delegate (with launch steps

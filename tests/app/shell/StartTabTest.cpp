@@ -112,7 +112,7 @@ protected:
     QString encryptedFile(const QString& name)
     {
         const QString path = folder() + "/" + name;
-        EXPECT_TRUE(QFile::copy(zvtest::fixturePath("encrypted.pdf"), path));
+        EXPECT_FALSE(zvtest::copyFixture("encrypted.pdf", path).isEmpty());
         return path;
     }
 

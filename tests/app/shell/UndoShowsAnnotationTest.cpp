@@ -73,7 +73,7 @@ protected:
 TEST_F(UndoShowsAnnotationTest, UndoingADeletionGoesToTheAnnotationBeforeItsEditorOpens)
 {
     const QString path = folder() + QStringLiteral("/R-exts.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-exts.pdf")), path));
+    ASSERT_FALSE(zvtest::copyFixture(zvtest::corpusPath(QStringLiteral("R-exts.pdf")), path).isEmpty());
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     PDFWindowController* window = newWindow();
     QMainWindow* main = window->window();

@@ -131,6 +131,8 @@ TEST_F(WindowCloseTest, WindowCloseAsksAboutChangedDocumentsFirstThenClosesTheRe
     NotificationLog log({PDFWindow_ShouldClose});
     ScriptedAlerts alerts;
     alerts.answers = {0}; // Save
+    QStringList selectedTitles;
+    alerts.whenShown = [&selectedTitles](const ZVAlert&) { selectedTitles << frontmostSelectedTitle(); };
 
     EXPECT_TRUE(window->close());
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -138,7 +140,7 @@ TEST_F(WindowCloseTest, WindowCloseAsksAboutChangedDocumentsFirstThenClosesTheRe
     EXPECT_EQ(alerts.shown[0].informativeText, "Your changes will be lost if you don't save them!");
     EXPECT_EQ(alerts.shown[0].buttons, QStringList({"Save", "Cancel", "Don't Save"}));
     EXPECT_EQ(alerts.shown[0].escapeButton, 1) << "Escape and the close button answer Cancel";
-    EXPECT_EQ(alerts.selectedTitles, QStringList({"* changed"}));
+    EXPECT_EQ(selectedTitles, QStringList({"* changed"}));
     EXPECT_EQ(log.count(PDFWindow_ShouldClose), 1);
     EXPECT_TRUE(window->isClosed());
     EXPECT_FALSE(window->window()->isVisible());
@@ -156,13 +158,15 @@ TEST_F(WindowCloseTest, ATabThatMovesIntoAClosedPlaceIsAskedByTheSecondPass)
     addDocument(window, "third.pdf");
     ScriptedAlerts alerts;
     alerts.answers = {2, 2}; // Don't Save, twice
+    QStringList selectedTitles;
+    alerts.whenShown = [&selectedTitles](const ZVAlert&) { selectedTitles << frontmostSelectedTitle(); };
 
     EXPECT_TRUE(window->close());
     ASSERT_EQ(alerts.shown.size(), 2u);
     EXPECT_TRUE(alerts.shown[0].messageText.contains("\"first\""));
     EXPECT_TRUE(alerts.shown[1].messageText.contains("\"second\""));
     // The first was asked while selected; the second only when the last-first pass reached it.
-    EXPECT_EQ(alerts.selectedTitles[0], "* first");
+    EXPECT_EQ(selectedTitles[0], "* first");
 }
 
 TEST_F(WindowCloseTest, CancelInAnyPromptKeepsTheWindowWithTheTabsLeft)
@@ -188,7 +192,7 @@ TEST_F(WindowCloseTest, CancelInAnyPromptKeepsTheWindowWithTheTabsLeft)
         addDocument(window, "c.pdf");
         NotificationLog log({PDFWindow_ShouldClose});
         ScriptedAlerts alerts;
-        alerts.answers = c.answers;
+        alerts.answers.assign(c.answers.begin(), c.answers.end());
 
         const bool closed = window->close();
         EXPECT_EQ(int(alerts.shown.size()), c.alertsShown);

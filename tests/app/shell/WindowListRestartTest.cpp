@@ -94,7 +94,7 @@ void runWritePhase(GlobalService& service)
     drainEvents();
 
     ScriptedAlerts dontSave;
-    dontSave.answers = std::deque<int>(8, 2);
+    dontSave.answers = std::deque<ScriptedAlerts::Answer>(8, 2);
     service.terminate();
     ASSERT_TRUE(PDFWindowController::all().isEmpty());
     // The user asks for the last windows at the next launch.

@@ -38,7 +38,7 @@ void SidebarTest::TearDown()
 QString SidebarTest::copyOf(const QString& source, const QString& name)
 {
     const QString path = m_dir->filePath(name);
-    EXPECT_TRUE(QFile::copy(source, path)) << qPrintable(source);
+    EXPECT_FALSE(zvtest::copyFixture(source, path).isEmpty()) << qPrintable(source);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     return path;
 }

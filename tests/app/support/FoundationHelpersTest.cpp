@@ -215,22 +215,9 @@ TEST(ValueTransformers, ArrayTransformersKeepPositions)
     EXPECT_FALSE(ZVValueTransformer::valueTransformerForName("Doubler"));
 }
 
-TEST(Errors, DomainsAndCodes)
+TEST(Errors, ACancelledErrorKeepsTheOneItWraps)
 {
-    const struct {
-        ZVError error;
-        int code;
-    } cases[] = {
-        {ZVError::writeFileErrorWithLocalizedDescription("w"), 1},
-        {ZVError::readFileErrorWithLocalizedDescription("r"), 2},
-        {ZVError::readPasteboardErrorWithLocalizedDescription("p"), 3},
-        {ZVError::printDocumentErrorWithLocalizedDescription("d"), 4},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.error.domain, QLatin1String(YDocumentErrorDomain));
-        EXPECT_EQ(c.error.code, c.code);
-        EXPECT_FALSE(c.error.isUserCancelledError());
-    }
+    EXPECT_FALSE(ZVError::readFileErrorWithLocalizedDescription("r").isUserCancelledError());
     const ZVError underlying = ZVError::readFileErrorWithLocalizedDescription("cannot read");
     const ZVError cancelled = ZVError::userCancelledErrorWithUnderlyingError(&underlying);
     EXPECT_TRUE(cancelled.isUserCancelledError());

@@ -90,7 +90,7 @@ protected:
     QString copy(const QString& source, const QString& name)
     {
         const QString path = file(name);
-        QFile::copy(source, path);
+        zvtest::copyFixture(source, path);
         QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return path;
     }

@@ -640,7 +640,7 @@ TEST(PDFDocumentWrite, WritingOverTheOpenFileKeepsBothIntact)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath("self.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("text.pdf"), path));
+    ASSERT_FALSE(zvtest::copyFixture("text.pdf", path).isEmpty());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     auto doc = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(doc);
@@ -705,7 +705,7 @@ TEST(PDFDocumentWrite, FailureLeavesTheTargetUntouchedAndSaysWhy)
     const QString folder = dir->filePath("locked");
     QDir().mkpath(folder);
     const QString target = folder + "/target.pdf";
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("labels.pdf"), target));
+    ASSERT_FALSE(zvtest::copyFixture("labels.pdf", target).isEmpty());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool runningAsRoot = QFileInfo(folder).isWritable();
     if (!runningAsRoot) {

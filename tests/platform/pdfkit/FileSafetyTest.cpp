@@ -327,7 +327,8 @@ TEST(PDFDocumentFile, WrittenFileCheckParsesAnAppendedUpdate)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("source.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("pdfjs-annotation-highlight.pdf")), source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(zvtest::corpusPath(QStringLiteral("pdfjs-annotation-highlight.pdf")), source).isEmpty());
     QFile sourceFile(source);
     ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
     const QByteArray original = sourceFile.readAll();

@@ -93,8 +93,8 @@ TEST(PDFDocumentHostile, ALyingLengthRefusesTheSaveSayingTheFileIsDamaged)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("lying.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/length-neg.1.pdfjs-bug900822.pdf")),
-                            source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(QStringLiteral("../fuzz/regressions/length-neg.1.pdfjs-bug900822.pdf"), source).isEmpty());
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     addSquare(*document->pageAtIndex(0));

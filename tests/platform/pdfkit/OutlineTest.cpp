@@ -502,7 +502,7 @@ TEST_P(OutlineAfterPageChanges, LeaveTheFilesOutlineItemsAsTheyAre)
         SCOPED_TRACE(outlineRead ? "outline read first" : "outline not read");
         auto dir = pdftest::tempDir();
         const QString path = dir->filePath("outline.pdf");
-        ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+        ASSERT_FALSE(zvtest::copyFixture("outline.pdf", path).isEmpty());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         auto doc = PDFDocument::documentWithFile(path);
         ASSERT_TRUE(doc);
@@ -545,7 +545,7 @@ TEST(PDFOutlineTest, AnUndoneDeletionSavedInBetweenGetsItsDestinationsBack)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath("outline.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("outline.pdf"), path));
+    ASSERT_FALSE(zvtest::copyFixture("outline.pdf", path).isEmpty());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     auto doc = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(doc);

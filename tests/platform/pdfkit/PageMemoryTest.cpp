@@ -369,7 +369,7 @@ TEST(PageMemory, AWholeWriteKeepsNothingParsedOfWhatItRead)
 {
     const auto dir = pdftest::tempDir();
     const QString path = dir->filePath(QStringLiteral("R-intro.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path));
+    ASSERT_FALSE(zvtest::copyFixture(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path).isEmpty());
     const auto document = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(document && readAhead(*document));
     const int last = document->pageCount() - 1;

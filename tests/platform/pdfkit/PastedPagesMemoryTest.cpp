@@ -66,7 +66,7 @@ TEST_P(PastedPages, AreLetGoOnceSavedAndReadBackAsTheyWere)
     const PasteCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath("target.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QString::fromLatin1(c.target)), path));
+    ASSERT_FALSE(zvtest::copyFixture(zvtest::corpusPath(QString::fromLatin1(c.target)), path).isEmpty());
     const QByteArray original = bytesOf(path);
     auto target = PDFDocument::documentWithFile(path);
     auto source = firstPagesOf(c.source, c.pages);
@@ -148,7 +148,7 @@ TEST(PastedPageUpdates, ShareOneFileHoweverManySavesTakeOne)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath("target.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path));
+    ASSERT_FALSE(zvtest::copyFixture(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path).isEmpty());
     auto target = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(target);
     int afterFirst = -1;
@@ -197,7 +197,7 @@ TEST(PastedPageReferences, LieTogetherOnceTheSaveLetsThePastedObjectsGo)
 {
     auto dir = pdftest::tempDir();
     const QString path = dir->filePath("target.pdf");
-    ASSERT_TRUE(QFile::copy(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path));
+    ASSERT_FALSE(zvtest::copyFixture(zvtest::corpusPath(QStringLiteral("R-intro.pdf")), path).isEmpty());
     auto target = PDFDocument::documentWithFile(path);
     ASSERT_TRUE(target);
     ASSERT_TRUE(pdftest::readAhead(*target));

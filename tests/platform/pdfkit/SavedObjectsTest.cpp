@@ -162,7 +162,7 @@ TEST_P(SavedObjects, TheFileHoldsOnlyWhatTheDocumentReaches)
     const SaveCase& c = GetParam();
     const QString password = QString::fromLatin1(c.password);
     const QString source = file(QStringLiteral("source.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QString::fromLatin1(c.fixture)), source));
+    ASSERT_FALSE(zvtest::copyFixture(QString::fromLatin1(c.fixture), source).isEmpty());
     const QByteArray original = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -250,9 +250,9 @@ TEST(SavedEncryption, ARepairedEncryptedFileStaysEncryptedAndReadable)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(
-        zvtest::fixturePath(QStringLiteral("../fuzz/regressions/startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf")),
-        source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(QStringLiteral("../fuzz/regressions/startxref.23.qpdf-enc-XI-R6_V5_O=master.pdf"), source)
+            .isEmpty());
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isLocked());
@@ -293,8 +293,8 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
     const DamagedEncryptedCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(
-        QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file), source).isEmpty());
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isLocked());
@@ -344,8 +344,8 @@ TEST_P(LateRepairLoss, RefusesTheSave)
     const LateRepairCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(
-        QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file), source).isEmpty());
     const QByteArray before = zvtest::fileBytes(source);
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
@@ -415,8 +415,9 @@ TEST_P(ContentsJunk, PagesWrittenAgainHoldOnlyStreams)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(QFile::copy(
-        zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(GetParam().file)), source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(GetParam().file), source)
+            .isEmpty());
     ASSERT_TRUE(tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), source})
                     .contains(QStringLiteral("non-stream in an array of streams")));
     auto document = PDFDocument::documentWithFile(source);
@@ -461,7 +462,7 @@ TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("broken.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("broken-stream.pdf")), source));
+    ASSERT_FALSE(zvtest::copyFixture(QStringLiteral("broken-stream.pdf"), source).isEmpty());
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     // A page gone makes the save write the whole file, packed and numbered anew.
@@ -499,8 +500,8 @@ TEST_P(DamagedEncryptionKept, TheAuthorsEncryptionIsKept)
     const KeptEncryptionCase& c = GetParam();
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("damaged.pdf"));
-    ASSERT_TRUE(
-        QFile::copy(zvtest::fixturePath(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file)), source));
+    ASSERT_FALSE(
+        zvtest::copyFixture(QStringLiteral("../fuzz/regressions/") + QString::fromUtf8(c.file), source).isEmpty());
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isLocked());

@@ -397,7 +397,7 @@ TEST(WholeFileSave, LeavesTheDocumentsObjectsAsTheyWere)
 {
     auto dir = pdftest::tempDir();
     const QString source = dir->filePath(QStringLiteral("packed.pdf"));
-    ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("packed.pdf")), source));
+    ASSERT_FALSE(zvtest::copyFixture(QStringLiteral("packed.pdf"), source).isEmpty());
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->removePageAtIndex(1));

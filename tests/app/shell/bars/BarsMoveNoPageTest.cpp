@@ -31,7 +31,7 @@ public:
     {
         ShellTest::SetUp();
         const QString path = folder() + QStringLiteral("/notes.pdf");
-        ASSERT_TRUE(QFile::copy(zvtest::fixturePath(QStringLiteral("notes.pdf")), path));
+        ASSERT_FALSE(zvtest::copyFixture(QStringLiteral("notes.pdf"), path).isEmpty());
         window = newWindow();
         window->window()->resize(1000, 700);
         contents = window->openPDFDocumentWithURL(QUrl::fromLocalFile(path), true, true);
