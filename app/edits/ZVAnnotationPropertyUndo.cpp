@@ -77,7 +77,7 @@ void ZVAnnotationPropertyUndo::record(UndoManager* undo, const std::shared_ptr<P
     if (!values->find(annotation.get())) {
         values->valuesFor(annotation);
         if (!ZVUndoSteps::isReplaying(undo) && keyPath != PDFAnnotationModificationDateKeyPath
-            && !UserDefaults::standard().boolValue(QStringLiteral("modificationDate")))
+            && !UserDefaults::standard().boolValue(ZVKeepModificationDatesKey))
             annotation->setModificationDate(QDateTime::currentDateTime());
     }
     QVariantMap& recorded = values->valuesFor(annotation);

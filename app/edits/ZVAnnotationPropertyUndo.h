@@ -28,6 +28,8 @@ struct ZVAnnotationOldProperties {
 // The first change of an annotation in a group also dates it now, unless that change is its
 // date, an undo or redo is replaying, or the setting "modificationDate" keeps dates as they are.
 // Main thread only.
+inline constexpr char ZVKeepModificationDatesKey[] = "modificationDate";
+
 class ZVAnnotationPropertyUndo {
 public:
     using Restore = std::function<void(const std::shared_ptr<ZVAnnotationOldProperties>&)>;

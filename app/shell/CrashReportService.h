@@ -12,7 +12,7 @@ public:
     // The identifier this program's log lines carry: the setting under kAppIdentifierKey when it
     // is 32 lower-case hexadecimal digits, else kAppIdentifier.
     static inline const QString kAppIdentifier = QStringLiteral("5d0c3e8a91f24b67a8e1c0f93b6d2a47");
-    static inline const QString kAppIdentifierKey = QStringLiteral("CrashReportAppIdentifier");
+    static constexpr char kAppIdentifierKey[] = "CrashReportAppIdentifier";
     static QString appIdentifier();
 
     void start();

@@ -12,10 +12,7 @@
 #include "engine/YPDFView.h"
 #include "pdfview/ZVPDFView.h"
 #include "pickers/ZVThemePicker.h"
-#include "shell/AuxiliaryWindows.h"
-#include "shell/GlobalService.h"
 #include "shell/PDFContents.h"
-#include "shell/ZVEditMenuCommands.h"
 #include "shell/ZVFeedbackPage.h"
 #include "shell/ZVMenuItem.h"
 #include "shell/ZVPanelPresenter.h"
@@ -24,7 +21,6 @@
 #include "theme/ZVThemeProvider.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QMainWindow>
 
 #include <algorithm>
@@ -317,70 +313,9 @@ void PDFWindowController::onThemeButtonClickedWithButton(QWidget* button)
 
 bool PDFWindowController::performAction(const QString& action, QObject* sender)
 {
-    using Command = void (PDFWindowController::*)(QObject*);
-    static const QHash<QString, Command> commands = {
-        {QStringLiteral("onSendFeedback:"), &PDFWindowController::onSendFeedback},
-        {QStringLiteral("PDF_saveDocument:"), &PDFWindowController::PDF_saveDocument},
-        {QStringLiteral("PDF_saveDocumentAs:"), &PDFWindowController::PDF_saveDocumentAs},
-        {QStringLiteral("PDF_showInFinder:"), &PDFWindowController::PDF_showInFinder},
-        {QStringLiteral("PDF_print:"), &PDFWindowController::PDF_print},
-        {QStringLiteral("PDF_printWithoutAnnotations:"), &PDFWindowController::PDF_printWithoutAnnotations},
-        {QStringLiteral("newDocument:"), &PDFWindowController::newDocument},
-        {QStringLiteral("performFindPanelAction:"), &PDFWindowController::performFindPanelAction},
-        {QStringLiteral("performSelectNextTabAction:"), &PDFWindowController::performSelectNextTabAction},
-        {QStringLiteral("performSelectPreviousTabAction:"), &PDFWindowController::performSelectPreviousTabAction},
-        {QStringLiteral("performCloseTabAction:"), &PDFWindowController::performCloseTabAction},
-        {QStringLiteral("performCloseWindowAction:"), &PDFWindowController::performCloseWindowAction},
-        {QStringLiteral("performMoveTabToNewWindowAction:"), &PDFWindowController::performMoveTabToNewWindowAction},
-        {QStringLiteral("PDF_onChangeToolMode:"), &PDFWindowController::PDF_onChangeToolMode},
-        {QStringLiteral("PDF_onChangeDisplayMode:"), &PDFWindowController::PDF_onChangeDisplayMode},
-        {QStringLiteral("PDF_onShowPagesEditor:"), &PDFWindowController::PDF_onShowPagesEditor},
-        {QStringLiteral("PDF_onChangeSplitMode:"), &PDFWindowController::PDF_onChangeSplitMode},
-        {QStringLiteral("PDF_onSplitViewSwap:"), &PDFWindowController::PDF_onSplitViewSwap},
-        {QStringLiteral("PDF_onShowSidebar:"), &PDFWindowController::PDF_onShowSidebar},
-        {QStringLiteral("PDF_onChangeSidebarMode:"), &PDFWindowController::PDF_onChangeSidebarMode},
-        {QStringLiteral("onChangeTheme:"), &PDFWindowController::onChangeTheme},
-        {QStringLiteral("PDF_onGoToPreviousPage:"), &PDFWindowController::PDF_onGoToPreviousPage},
-        {QStringLiteral("PDF_onGoToNextPage:"), &PDFWindowController::PDF_onGoToNextPage},
-        {QStringLiteral("PDF_onGoToFirstPage:"), &PDFWindowController::PDF_onGoToFirstPage},
-        {QStringLiteral("PDF_onGoToLastPage:"), &PDFWindowController::PDF_onGoToLastPage},
-        {QStringLiteral("PDF_onGoBack:"), &PDFWindowController::PDF_onGoBack},
-        {QStringLiteral("PDF_onGoForward:"), &PDFWindowController::PDF_onGoForward},
-        {QStringLiteral("PDF_onGoToPage:"), &PDFWindowController::PDF_onGoToPage},
-        {QStringLiteral("PDF_onAddBookmark:"), &PDFWindowController::PDF_onAddBookmark},
-        {QStringLiteral("PDF_onZoom100:"), &PDFWindowController::PDF_onZoom100},
-        {QStringLiteral("PDF_onZoomFitWidth:"), &PDFWindowController::PDF_onZoomFitWidth},
-        {QStringLiteral("PDF_onZoomFitPage:"), &PDFWindowController::PDF_onZoomFitPage},
-        {QStringLiteral("PDF_onZoomIn:"), &PDFWindowController::PDF_onZoomIn},
-        {QStringLiteral("PDF_onZoomOut:"), &PDFWindowController::PDF_onZoomOut},
-        {QStringLiteral("focusNextArea:"), &PDFWindowController::focusNextArea},
-        {QStringLiteral("focusPreviousArea:"), &PDFWindowController::focusPreviousArea},
-    };
-    if (const auto found = commands.constFind(action); found != commands.constEnd()) {
-        (this->*found.value())(sender);
-        return true;
-    }
-
-    // The program's commands, answered by the application and the open panel.
-    if (action == u"openDocument:") {
-        openDocument();
-    } else if (action == u"onNew:") {
-        if (GlobalService* service = GlobalService::shared())
-            service->onNew();
-        else
-            newPDFDocument();
-    } else if (action == u"terminate:") {
-        if (GlobalService* service = GlobalService::shared())
-            service->terminate();
-    } else if (action == u"onShowPrefWindow:") {
-        showPreferencesWindow();
-    } else if (action == u"showAboutDialog:") {
-        showAboutWindow();
-    } else if (ZVEditMenuCommands::isEditCommand(action)) {
-        QWidget* fallback = ZVEditMenuCommands::fallback(selectedPDFContents());
-        ZVEditMenuCommands::perform(action, ZVEditMenuCommands::target(action, window(), fallback));
-    } else {
+    const Command* found = command(action);
+    if (!found)
         return false;
-    }
+    found->perform(*this, sender);
     return true;
 }

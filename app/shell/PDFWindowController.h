@@ -4,9 +4,13 @@
 
 #include <QWidget>
 
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
+
+#include <functional>
+#include <vector>
 
 class QAction;
 struct Notification;
@@ -129,6 +133,25 @@ public:
     // Runs the command named `action` ("PDF_saveDocument:", "copy:", ...) with `sender`;
     // false for a name the window does not know.
     bool performAction(const QString& action, QObject* sender);
+
+    // ---- The menu commands (PDFWindowCommands.cpp) ------------------------------------------
+    // One command of the menu bar: the name its items send, its item's title (with its access
+    // letter) and keys, what runs it and whether it can run now (which may check its item and
+    // title it). A command that chooses among values (a tool, a layout, a theme) has an item per
+    // value, titled where the menu is built, and no title here.
+    struct Command {
+        using Perform = std::function<void(PDFWindowController& window, QObject* sender)>;
+        using Validate = std::function<bool(PDFWindowController& window, QAction* item)>;
+        QString name;
+        QString title;
+        QList<QKeySequence> keys;
+        Perform perform;
+        Validate validate;
+    };
+    // Every command, grouped by menu.
+    static const std::vector<Command>& commands();
+    // The command named `name`; null for none.
+    static const Command* command(const QString& name);
 
     // ---- Menu validation (PDFWindowMenuValidation.cpp) -----------------------------------
     // Sets the item's enabled state, check mark and, for the sidebar item, title from the

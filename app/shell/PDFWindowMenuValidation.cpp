@@ -1,18 +1,9 @@
-// Whether each menu item can be chosen now, and its check mark and title. In each group of
-// choices (tool, page layout, split, sidebar tab, zoom, theme) the item naming the state already
-// in force is checked and cannot be chosen again.
+// Whether each menu item can be chosen now, and its check mark and title, as its command in the
+// table says (PDFWindowCommands.cpp): when its menu opens, and before any of its keys can fire.
 
 #include "shell/PDFWindowController.h"
 
-#include "document/ZVDocument.h"
-#include "document/ZVPage.h"
-#include "pdfview/ZVPDFView.h"
-#include "shell/PDFContents.h"
-#include "shell/ZVEditMenuCommands.h"
-#include "shell/ZVFeedbackPage.h"
 #include "shell/ZVMenuItem.h"
-#include "tabwin/TabStripModel.h"
-#include "theme/ZVThemeProvider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,55 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// An item of a group: checked and disabled while it names the state in force.
-bool chooseUnlessCurrent(QAction* item, bool isCurrent)
-{
-    item->setChecked(isCurrent);
-    return !isCurrent;
-}
-
-bool validateDocumentItem(QAction* item, const QString& action, PDFContents& contents, ZVPDFView& view,
-                          ZVDocument& document)
-{
-    const int tag = ZVSenderTag(item);
-    if (action == u"PDF_saveDocument:")
-        return document.numberOfChanges() > 0;
-    if (action == u"PDF_saveDocumentAs:" || action == u"PDF_showInFinder:")
-        return !document.fileURL().isEmpty();
-    if (action == u"PDF_onChangeToolMode:")
-        return chooseUnlessCurrent(item, tag == int(contents.toolMode()));
-    if (action == u"PDF_onChangeDisplayMode:") {
-        const PDFDisplayMode mode = view.displayMode();
-        return chooseUnlessCurrent(item, (tag == 0 && mode == kPDFDisplaySinglePageContinuous)
-                                             || (tag == 1 && mode == kPDFDisplayTwoUpContinuous));
-    }
-    if (action == u"PDF_onChangeSplitMode:")
-        return chooseUnlessCurrent(item, tag == int(contents.splitMode()));
-    if (action == u"PDF_onChangeSidebarMode:")
-        return chooseUnlessCurrent(item, tag == int(contents.sidebarMode()));
-    if (action == u"PDF_onShowSidebar:") {
-        item->setText(contents.isSidebarHidden() ? QObject::tr("&Show") : QObject::tr("&Hide"));
-        return true;
-    }
-    if (action == u"PDF_onZoom100:")
-        return chooseUnlessCurrent(item, view.scaleMode() == PDFViewScaleMode::none && view.scaleFactor() == 1.0);
-    if (action == u"PDF_onZoomFitWidth:")
-        return chooseUnlessCurrent(item, view.scaleMode() == PDFViewScaleMode::fitWidth);
-    if (action == u"PDF_onZoomFitPage:")
-        return chooseUnlessCurrent(item, view.scaleMode() == PDFViewScaleMode::fitPage);
-    if (action == u"PDF_onAddBookmark:") {
-        // One bookmark per page.
-        const auto page = view.currentPage();
-        const auto* zvPage = dynamic_cast<const ZVPage*>(page.get());
-        return zvPage && !zvPage->isBookmarked();
-    }
-    return true;
-}
-
-} // namespace
-
 QString PDFWindowController::menuItemAction(const QAction* item)
 {
     return ZVMenuItemAction(item);
@@ -81,39 +23,8 @@ bool PDFWindowController::validateMenuItem(QAction* item)
 {
     if (!item)
         return false;
-    const QString action = menuItemAction(item);
-    bool enabled = false;
-    if (action.isEmpty()) {
-        enabled = false;
-    } else if (action.startsWith(u"PDF_")) {
-        item->setChecked(false);
-        PDFContents* contents = selectedPDFContents();
-        ZVPDFView* view = contents ? contents->selectedPDFView() : nullptr;
-        const auto document = view ? view->zvDocument() : nullptr;
-        if (contents && view && document && !contents->isPagesEditingMode())
-            enabled = validateDocumentItem(item, action, *contents, *view, *document);
-    } else if (action == u"onChangeTheme:") {
-        const ZVTheme* current = ZVThemeProvider::current();
-        enabled = chooseUnlessCurrent(item, current && ZVSenderTag(item) == current->id());
-    } else if (ZVEditMenuCommands::isEditCommand(action)) {
-        QString title = item->text();
-        QWidget* fallback = ZVEditMenuCommands::fallback(selectedPDFContents());
-        enabled = ZVEditMenuCommands::validate(action, ZVEditMenuCommands::target(action, window(), fallback), &title);
-        // Undo and Redo are renamed after the step they take ("Undo Move"); their access letter
-        // stays first, and an ampersand in the step's name is shown as one.
-        if (action == u"undo:" || action == u"redo:")
-            title = u'&' + QString(title).replace(u'&', QStringLiteral("&&"));
-        item->setText(title);
-    } else if (action == u"performMoveTabToNewWindowAction:") {
-        enabled = canMoveTabToNewWindow(tabStripModel()->selectedIndex());
-    } else if (action == u"performFindPanelAction:") {
-        const PDFContents* contents = selectedPDFContents();
-        enabled = !contents || !contents->isPagesEditingMode();
-    } else if (action == u"onSendFeedback:") {
-        enabled = !ZVFeedbackPage::url().isEmpty();
-    } else {
-        enabled = true;
-    }
+    const Command* found = command(menuItemAction(item));
+    const bool enabled = found && found->validate(*this, item);
     item->setEnabled(enabled);
     return enabled;
 }

@@ -1,6 +1,7 @@
-// The menu bar of a document window. Each item carries the name of the command it sends and,
-// for a choice among values, the value as its tag; the window runs the command and validates
-// the item (PDFWindowActions.cpp, PDFWindowMenuValidation.cpp).
+// The menu bar of a document window: which commands of the table (PDFWindowCommands.cpp) each
+// menu holds, in what order. Each item carries the name of the command it sends and, for a
+// choice among values, the value as its tag; the window runs the command and validates the item
+// as the table says.
 
 #include "shell/PDFWindowController.h"
 
@@ -22,13 +23,11 @@
 
 namespace {
 
-using Keys = QList<QKeySequence>;
-
-QAction* addItem(PDFWindowController* controller, QMenu* menu, const QString& title, const char* action,
-                 const Keys& keys = {}, int tag = 0)
+QAction* addItem(PDFWindowController* controller, QMenu* menu, const QString& title, const QString& command,
+                 const QList<QKeySequence>& keys, int tag)
 {
     QAction* item = menu->addAction(title);
-    ZVSetMenuItemAction(item, QString::fromLatin1(action), tag);
+    ZVSetMenuItemAction(item, command, tag);
     // A search field or the editors take their own keys first; the window's commands get what
     // they leave.
     item->setShortcuts(keys);
@@ -39,68 +38,59 @@ QAction* addItem(PDFWindowController* controller, QMenu* menu, const QString& ti
     return item;
 }
 
-QAction* addChoice(PDFWindowController* controller, QMenu* menu, const QString& title, const char* action, int tag,
-                   const Keys& keys = {})
+// The item of the command named `name`, with the title and keys the table gives it.
+QAction* addItem(PDFWindowController* controller, QMenu* menu, const char* name)
 {
-    QAction* item = addItem(controller, menu, title, action, keys, tag);
+    const PDFWindowController::Command* command = PDFWindowController::command(QString::fromLatin1(name));
+    Q_ASSERT(command);
+    return addItem(controller, menu, command->title, command->name, command->keys, 0);
+}
+
+// The same, with a check mark while it names the state in force (a zoom).
+QAction* addCheckedItem(PDFWindowController* controller, QMenu* menu, const char* name)
+{
+    QAction* item = addItem(controller, menu, name);
     item->setCheckable(true);
     return item;
 }
 
-Keys standard(QKeySequence::StandardKey key, const Keys& more = {})
+// One value of a command that chooses among values, titled here.
+QAction* addChoice(PDFWindowController* controller, QMenu* menu, const QString& title, const char* name, int tag,
+                   const QList<QKeySequence>& keys = {})
 {
-    Keys keys = QKeySequence::keyBindings(key);
-    for (const QKeySequence& extra : more)
-        if (!keys.contains(extra))
-            keys.append(extra);
-    return keys;
+    QAction* item = addItem(controller, menu, title, QString::fromLatin1(name), keys, tag);
+    item->setCheckable(true);
+    return item;
 }
 
 void buildFileMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("New &Tab"),
-            "newDocument:", standard(QKeySequence::AddTab, {QKeySequence(Qt::CTRL | Qt::Key_T)}));
-    addItem(c, m, QObject::tr("&New Document"), "onNew:", standard(QKeySequence::New));
-    addItem(c, m, QObject::tr("&Open…"), "openDocument:", standard(QKeySequence::Open));
+    for (const char* name : {"newDocument:", "onNew:", "openDocument:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Save"), "PDF_saveDocument:", standard(QKeySequence::Save));
-    addItem(c, m, QObject::tr("Save &As…"),
-            "PDF_saveDocumentAs:", standard(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}));
-    addItem(c, m, QObject::tr("Show in &Files"), "PDF_showInFinder:");
+    for (const char* name : {"PDF_saveDocument:", "PDF_saveDocumentAs:", "PDF_showInFinder:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Print…"), "PDF_print:", standard(QKeySequence::Print));
-    addItem(c, m, QObject::tr("Print Wit&hout Annotations…"),
-            "PDF_printWithoutAnnotations:", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)});
+    for (const char* name : {"PDF_print:", "PDF_printWithoutAnnotations:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Close Tab"), "performCloseTabAction:", {QKeySequence(Qt::CTRL | Qt::Key_W)});
-    addItem(c, m, QObject::tr("Close &Window"),
-            "performCloseWindowAction:", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    for (const char* name : {"performCloseTabAction:", "performCloseWindowAction:"})
+        addItem(c, m, name);
     m->addSeparator();
-    QAction* quit = addItem(c, m, QObject::tr("&Quit"),
-                            "terminate:", standard(QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)}));
-    quit->setMenuRole(QAction::QuitRole);
+    addItem(c, m, "terminate:")->setMenuRole(QAction::QuitRole);
 }
 
 void buildEditMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("&Undo"), "undo:", standard(QKeySequence::Undo));
-    addItem(c, m, QObject::tr("&Redo"), "redo:",
-            standard(QKeySequence::Redo,
-                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    for (const char* name : {"undo:", "redo:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("Cu&t"), "cut:", standard(QKeySequence::Cut));
-    addItem(c, m, QObject::tr("&Copy"), "copy:", standard(QKeySequence::Copy));
-    addItem(c, m, QObject::tr("&Paste"), "paste:", standard(QKeySequence::Paste));
-    // Delete and Backspace stay with the view and the text fields, which take them as keys.
-    addItem(c, m, QObject::tr("&Delete"), "delete:");
-    addItem(c, m, QObject::tr("Select &All"), "selectAll:", standard(QKeySequence::SelectAll));
+    for (const char* name : {"cut:", "copy:", "paste:", "delete:", "selectAll:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Find"), "performFindPanelAction:", standard(QKeySequence::Find));
+    addItem(c, m, "performFindPanelAction:");
     m->addSeparator();
-    QAction* preferences =
-        addItem(c, m, QObject::tr("Pr&eferences…"),
-                "onShowPrefWindow:", standard(QKeySequence::Preferences, {QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
-    preferences->setMenuRole(QAction::PreferencesRole);
+    addItem(c, m, "onShowPrefWindow:")->setMenuRole(QAction::PreferencesRole);
 }
 
 void buildViewMenu(PDFWindowController* c, QMenu* m)
@@ -111,26 +101,23 @@ void buildViewMenu(PDFWindowController* c, QMenu* m)
     addChoice(c, m, QObject::tr("&No Split"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::none));
     addChoice(c, m, QObject::tr("Split Side &by Side"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::horizontal));
     addChoice(c, m, QObject::tr("Split Stac&ked"), "PDF_onChangeSplitMode:", int(PDFSplitViewMode::vertical));
-    addItem(c, m, QObject::tr("Swap Split &Views"), "PDF_onSplitViewSwap:");
+    addItem(c, m, "PDF_onSplitViewSwap:");
     m->addSeparator();
     // The first item is titled "Show" or "Hide" by validation; its menu says what it shows.
     QMenu* sidebar = m->addMenu(QObject::tr("Si&debar"));
-    QAction* showHide = addItem(c, sidebar, QObject::tr("&Hide"), "PDF_onShowSidebar:", {QKeySequence(Qt::Key_F9)});
-    showHide->setToolTip(QObject::tr("Show or hide the sidebar"));
+    addItem(c, sidebar, "PDF_onShowSidebar:")->setToolTip(QObject::tr("Show or hide the sidebar"));
     sidebar->addSeparator();
     addChoice(c, sidebar, QObject::tr("&Thumbnails"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::thumbnails));
     addChoice(c, sidebar, QObject::tr("Table of &Contents"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::toc));
     addChoice(c, sidebar, QObject::tr("&Annotations"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::annotations));
     addChoice(c, sidebar, QObject::tr("&Bookmarks"), "PDF_onChangeSidebarMode:", int(PDFSidebarMode::bookmarks));
     m->addSeparator();
-    addChoice(c, m, QObject::tr("&Actual Size"), "PDF_onZoom100:", 0, {QKeySequence(Qt::CTRL | Qt::Key_0)});
-    addChoice(c, m, QObject::tr("Fit &Width"), "PDF_onZoomFitWidth:", 0, {QKeySequence(Qt::CTRL | Qt::Key_2)});
-    addChoice(c, m, QObject::tr("&Fit Page"), "PDF_onZoomFitPage:", 0, {QKeySequence(Qt::CTRL | Qt::Key_1)});
-    addItem(c, m, QObject::tr("Zoom &In"),
-            "PDF_onZoomIn:", standard(QKeySequence::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
-    addItem(c, m, QObject::tr("Zoom &Out"), "PDF_onZoomOut:", standard(QKeySequence::ZoomOut));
+    for (const char* name : {"PDF_onZoom100:", "PDF_onZoomFitWidth:", "PDF_onZoomFitPage:"})
+        addCheckedItem(c, m, name);
+    for (const char* name : {"PDF_onZoomIn:", "PDF_onZoomOut:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Edit Pages"), "PDF_onShowPagesEditor:");
+    addItem(c, m, "PDF_onShowPagesEditor:");
     m->addSeparator();
     QMenu* themes = m->addMenu(QObject::tr("T&heme"));
     const std::initializer_list<std::pair<int, const char*>> themeNames = {
@@ -141,18 +128,15 @@ void buildViewMenu(PDFWindowController* c, QMenu* m)
 
 void buildGoMenu(PDFWindowController* c, QMenu* m)
 {
-    // Page Up and Page Down stay with the view, which scrolls by a screen with them; so do Left
-    // and Right, which turn the page while nothing is wider than the view.
-    addItem(c, m, QObject::tr("&Previous Page"), "PDF_onGoToPreviousPage:", {QKeySequence(Qt::CTRL | Qt::Key_Up)});
-    addItem(c, m, QObject::tr("&Next Page"), "PDF_onGoToNextPage:", {QKeySequence(Qt::CTRL | Qt::Key_Down)});
-    addItem(c, m, QObject::tr("&First Page"), "PDF_onGoToFirstPage:", {QKeySequence(Qt::Key_Home)});
-    addItem(c, m, QObject::tr("&Last Page"), "PDF_onGoToLastPage:", {QKeySequence(Qt::Key_End)});
+    for (const char* name :
+         {"PDF_onGoToPreviousPage:", "PDF_onGoToNextPage:", "PDF_onGoToFirstPage:", "PDF_onGoToLastPage:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Back"), "PDF_onGoBack:", {QKeySequence(Qt::ALT | Qt::Key_Left)});
-    addItem(c, m, QObject::tr("F&orward"), "PDF_onGoForward:", {QKeySequence(Qt::ALT | Qt::Key_Right)});
+    for (const char* name : {"PDF_onGoBack:", "PDF_onGoForward:"})
+        addItem(c, m, name);
     m->addSeparator();
-    addItem(c, m, QObject::tr("&Go to Page…"), "PDF_onGoToPage:", {QKeySequence(Qt::CTRL | Qt::Key_G)});
-    addItem(c, m, QObject::tr("Add Boo&kmark"), "PDF_onAddBookmark:", {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    for (const char* name : {"PDF_onGoToPage:", "PDF_onAddBookmark:"})
+        addItem(c, m, name);
 }
 
 void buildToolsMenu(PDFWindowController* c, QMenu* m)
@@ -174,24 +158,18 @@ void buildToolsMenu(PDFWindowController* c, QMenu* m)
 
 void buildWindowMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("Select &Next Tab"), "performSelectNextTabAction:",
-            {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
-    addItem(c, m, QObject::tr("Select &Previous Tab"), "performSelectPreviousTabAction:",
-            {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
-    addItem(c, m, QObject::tr("&Move Tab to New Window"), "performMoveTabToNewWindowAction:");
+    for (const char* name :
+         {"performSelectNextTabAction:", "performSelectPreviousTabAction:", "performMoveTabToNewWindowAction:"})
+        addItem(c, m, name);
     m->addSeparator();
-    // As in other programs of the desktop, F6 goes round the window's areas: the toolbar, the
-    // annotation bar, the sidebar and the pages.
-    addItem(c, m, QObject::tr("Next &Area"), "focusNextArea:", {QKeySequence(Qt::Key_F6)});
-    addItem(c, m, QObject::tr("Previous A&rea"), "focusPreviousArea:", {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+    for (const char* name : {"focusNextArea:", "focusPreviousArea:"})
+        addItem(c, m, name);
 }
 
 void buildHelpMenu(PDFWindowController* c, QMenu* m)
 {
-    addItem(c, m, QObject::tr("Send &Feedback…"), "onSendFeedback:");
-    QAction* about = addItem(c, m, QObject::tr("&About Zelvado"), "showAboutDialog:");
-    about->setMenuRole(QAction::AboutRole);
+    addItem(c, m, "onSendFeedback:");
+    addItem(c, m, "showAboutDialog:")->setMenuRole(QAction::AboutRole);
 }
 
 } // namespace

@@ -43,42 +43,42 @@ UndoManager* undoManagerOfGrid(const PDFCollectionView* grid)
 // A page grid's commands are its pages': Copy and Paste copy and paste pages, Delete deletes
 // them (asking first), Select All selects every page, Undo and Redo take the steps of the grid's
 // view. Cut has no meaning for pages.
-bool validateInGrid(const QString& action, const PDFCollectionView* grid, QString* title)
+bool validateInGrid(ZVEditCommand command, const PDFCollectionView* grid, QString* title)
 {
     const PDFPagesEditor* editor = editorOfGrid(grid);
     if (!editor)
         return false;
-    if (action == u"undo:" || action == u"redo:") {
+    if (command == ZVEditCommand::undo || command == ZVEditCommand::redo) {
         const UndoManager* undo = undoManagerOfGrid(grid);
         if (undo && title)
-            *title = action == u"undo:" ? undo->undoMenuItemTitle() : undo->redoMenuItemTitle();
-        return undo && !editor->isPasting() && (action == u"undo:" ? undo->canUndo() : undo->canRedo());
+            *title = command == ZVEditCommand::undo ? undo->undoMenuItemTitle() : undo->redoMenuItemTitle();
+        return undo && !editor->isPasting() && (command == ZVEditCommand::undo ? undo->canUndo() : undo->canRedo());
     }
-    if (action == u"copy:")
+    if (command == ZVEditCommand::copy)
         return grid->hasSelectedRows();
-    if (action == u"delete:")
+    if (command == ZVEditCommand::remove)
         return grid->hasSelectedRows() && !editor->isPasting();
-    if (action == u"paste:")
+    if (command == ZVEditCommand::paste)
         return !editor->isPasting();
-    if (action == u"selectAll:")
+    if (command == ZVEditCommand::selectAll)
         return grid->itemCount() > 0;
     return false;
 }
 
-void performInGrid(const QString& action, PDFCollectionView* grid)
+void performInGrid(ZVEditCommand command, PDFCollectionView* grid)
 {
     PDFPagesEditor* editor = editorOfGrid(grid);
-    if (action == u"undo:")
+    if (command == ZVEditCommand::undo)
         undoManagerOfGrid(grid)->undo();
-    else if (action == u"redo:")
+    else if (command == ZVEditCommand::redo)
         undoManagerOfGrid(grid)->redo();
-    else if (action == u"copy:")
+    else if (command == ZVEditCommand::copy)
         editor->copy();
-    else if (action == u"paste:")
+    else if (command == ZVEditCommand::paste)
         editor->paste();
-    else if (action == u"delete:")
+    else if (command == ZVEditCommand::remove)
         editor->deletePages();
-    else if (action == u"selectAll:")
+    else if (command == ZVEditCommand::selectAll)
         grid->selectAll();
 }
 
@@ -136,49 +136,49 @@ ZVAnnotationEditor* openEditor(const YPDFView* view)
 
 // Undo and Redo reach an open note's or text box's typing first, as their keys do: the field
 // while it has steps of its own, the document's steps (the editing closed first) after.
-QWidget* undoTargetOfOpenEditor(const QString& action, const YPDFView* view)
+QWidget* undoTargetOfOpenEditor(ZVEditCommand command, const YPDFView* view)
 {
-    if (action != u"undo:" && action != u"redo:")
+    if (command != ZVEditCommand::undo && command != ZVEditCommand::redo)
         return nullptr;
     ZVAnnotationEditor* editor = openEditor(view);
     QPlainTextEdit* field = editor ? editor->textView() : nullptr;
-    return field && !editor->passesStepToDocument(action == u"undo:") ? field : nullptr;
+    return field && !editor->passesStepToDocument(command == ZVEditCommand::undo) ? field : nullptr;
 }
 
-void performInView(const QString& action, YPDFView* view)
+void performInView(ZVEditCommand command, YPDFView* view)
 {
-    if (action == u"undo:" || action == u"redo:") {
+    if (command == ZVEditCommand::undo || command == ZVEditCommand::redo) {
         if (ZVAnnotationEditor* editor = openEditor(view))
-            editor->runDocumentStep(action == u"undo:");
-        else if (action == u"undo:")
+            editor->runDocumentStep(command == ZVEditCommand::undo);
+        else if (command == ZVEditCommand::undo)
             view->undoManager()->undo();
         else
             view->undoManager()->redo();
-    } else if (action == u"selectAll:") {
+    } else if (command == ZVEditCommand::selectAll) {
         view->selectAll();
     } else if (auto* application = qobject_cast<ZVPDFView*>(view)) {
-        if (action == u"copy:")
+        if (command == ZVEditCommand::copy)
             application->copy(nullptr);
-        else if (action == u"cut:")
+        else if (command == ZVEditCommand::cut)
             application->cut(nullptr);
-        else if (action == u"paste:")
+        else if (command == ZVEditCommand::paste)
             application->paste(nullptr);
-        else if (action == u"delete:")
+        else if (command == ZVEditCommand::remove)
             application->deleteSelection(nullptr);
     }
 }
 
-bool validateLineEdit(const QString& action, const QLineEdit* edit)
+bool validateLineEdit(ZVEditCommand command, const QLineEdit* edit)
 {
-    if (action == u"undo:")
+    if (command == ZVEditCommand::undo)
         return edit->isUndoAvailable();
-    if (action == u"redo:")
+    if (command == ZVEditCommand::redo)
         return edit->isRedoAvailable();
-    if (action == u"cut:" || action == u"delete:")
+    if (command == ZVEditCommand::cut || command == ZVEditCommand::remove)
         return edit->hasSelectedText() && !edit->isReadOnly() && edit->echoMode() == QLineEdit::Normal;
-    if (action == u"copy:")
+    if (command == ZVEditCommand::copy)
         return edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal;
-    if (action == u"paste:")
+    if (command == ZVEditCommand::paste)
         return !edit->isReadOnly() && ClipboardFormats::offersText();
     return !edit->text().isEmpty();
 }
@@ -187,12 +187,11 @@ bool validateLineEdit(const QString& action, const QLineEdit* edit)
 
 namespace ZVEditMenuCommands {
 
-bool isEditCommand(const QString& action)
+const char* name(ZVEditCommand command)
 {
-    static const QStringList commands = {
-        QStringLiteral("undo:"),  QStringLiteral("redo:"),   QStringLiteral("cut:"),      QStringLiteral("copy:"),
-        QStringLiteral("paste:"), QStringLiteral("delete:"), QStringLiteral("selectAll:")};
-    return commands.contains(action);
+    // In the enum's order.
+    static constexpr const char* names[] = {"undo:", "redo:", "cut:", "copy:", "paste:", "delete:", "selectAll:"};
+    return names[int(command)];
 }
 
 QWidget* fallback(PDFContents* tab)
@@ -206,14 +205,14 @@ QWidget* fallback(PDFContents* tab)
     return editor && editor->isViewLoaded() ? editor->selectedCollectionView() : nullptr;
 }
 
-QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
+QWidget* target(ZVEditCommand command, QWidget* window, QWidget* fallback)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && window && focus->window() == window) {
         // A view the pages editor hides may keep the focus Qt gave it; a command sent there
         // would change a page nobody sees.
         if (YPDFView* view = enclosingView(focus); view && view->isVisible()) {
-            if (QWidget* field = undoTargetOfOpenEditor(action, view))
+            if (QWidget* field = undoTargetOfOpenEditor(command, view))
                 return field;
             return view;
         }
@@ -223,78 +222,81 @@ QWidget* target(const QString& action, QWidget* window, QWidget* fallback)
             return grid;
         // A list takes Select All, and Delete when it deletes its rows; its other commands are
         // the document's.
-        if (action == u"selectAll:" && qobject_cast<QAbstractItemView*>(focus))
+        if (command == ZVEditCommand::selectAll && qobject_cast<QAbstractItemView*>(focus))
             return focus;
-        if (action == u"delete:" && listDeleteCommand(focus))
+        if (command == ZVEditCommand::remove && listDeleteCommand(focus))
             return focus;
     }
     // A note's popover is a window of its own: its typing comes first all the same.
     if (auto* view = qobject_cast<YPDFView*>(fallback))
-        if (QWidget* field = undoTargetOfOpenEditor(action, view))
+        if (QWidget* field = undoTargetOfOpenEditor(command, view))
             return field;
     return fallback;
 }
 
-bool validate(const QString& action, QWidget* target, QString* title)
+bool validate(ZVEditCommand command, QWidget* target, QString* title)
 {
-    if (action == u"undo:" && title)
+    if (command == ZVEditCommand::undo && title)
         *title = QCoreApplication::translate("ZVEditMenuCommands", "Undo");
-    if (action == u"redo:" && title)
+    if (command == ZVEditCommand::redo && title)
         *title = QCoreApplication::translate("ZVEditMenuCommands", "Redo");
     if (!target)
         return false;
     if (auto* view = qobject_cast<YPDFView*>(target)) {
         UndoManager* undo = view->undoManager();
-        if (action == u"undo:") {
+        if (command == ZVEditCommand::undo) {
             if (undo && title)
                 *title = undo->undoMenuItemTitle();
             return undo && undo->canUndo();
         }
-        if (action == u"redo:") {
+        if (command == ZVEditCommand::redo) {
             if (undo && title)
                 *title = undo->redoMenuItemTitle();
             return undo && undo->canRedo();
         }
-        return view->document() && view->validateMenuAction(action);
+        return view->document() && view->validateMenuAction(QString::fromLatin1(name(command)));
     }
     if (auto* grid = qobject_cast<PDFCollectionView*>(target))
-        return validateInGrid(action, grid, title);
+        return validateInGrid(command, grid, title);
     if (auto* edit = qobject_cast<QLineEdit*>(target))
-        return validateLineEdit(action, edit);
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(target); edit && (action == u"undo:" || action == u"redo:"))
-        return action == u"undo:" ? edit->document()->isUndoAvailable() : edit->document()->isRedoAvailable();
+        return validateLineEdit(command, edit);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(target);
+        edit && (command == ZVEditCommand::undo || command == ZVEditCommand::redo))
+        return command == ZVEditCommand::undo ? edit->document()->isUndoAvailable()
+                                              : edit->document()->isRedoAvailable();
     if (auto* list = qobject_cast<QAbstractItemView*>(target)) {
-        if (action == u"delete:") {
-            const QAction* command = listDeleteCommand(list);
-            return command && command->isEnabled() && list->selectionModel() && list->selectionModel()->hasSelection();
+        if (command == ZVEditCommand::remove) {
+            const QAction* listCommand = listDeleteCommand(list);
+            return listCommand && listCommand->isEnabled() && list->selectionModel()
+                   && list->selectionModel()->hasSelection();
         }
-        return action == u"selectAll:" && isMultipleSelectionList(list) && list->model()
+        return command == ZVEditCommand::selectAll && isMultipleSelectionList(list) && list->model()
                && list->model()->rowCount(list->rootIndex()) > 0;
     }
     return isTextEditor(target);
 }
 
-void perform(const QString& action, QWidget* target)
+void perform(ZVEditCommand command, QWidget* target)
 {
-    if (!target || !validate(action, target, nullptr))
+    if (!target || !validate(command, target, nullptr))
         return;
     if (auto* view = qobject_cast<YPDFView*>(target)) {
-        performInView(action, view);
+        performInView(command, view);
         return;
     }
     if (auto* grid = qobject_cast<PDFCollectionView*>(target)) {
-        performInGrid(action, grid);
+        performInGrid(command, grid);
         return;
     }
-    if (action == u"delete:") {
-        if (QAction* command = listDeleteCommand(target))
-            command->trigger();
+    if (command == ZVEditCommand::remove) {
+        if (QAction* listCommand = listDeleteCommand(target))
+            listCommand->trigger();
         else
             deleteInTextEditor(target);
         return;
     }
     // Text fields and lists have a slot of the command's name (undo, copy, selectAll, ...).
-    const QByteArray slot = action.chopped(1).toLatin1();
+    const QByteArray slot = QByteArray(name(command)).chopped(1);
     QMetaObject::invokeMethod(target, slot.constData());
 }
 

@@ -26,11 +26,11 @@ public:
     explicit ZVRateUsService(QObject* parent = nullptr);
     ~ZVRateUsService() override;
 
-    static inline const QString LongRunCountKey = QStringLiteral("LongRunCount");
-    static inline const QString LastAgreeRateUsTimeKey = QStringLiteral("LastAgreeRateUsTime");
-    static inline const QString LastDismissRateUsTimeKey = QStringLiteral("LastDismissRateUsTime");
+    static constexpr char LongRunCountKey[] = "LongRunCount";
+    static constexpr char LastAgreeRateUsTimeKey[] = "LastAgreeRateUsTime";
+    static constexpr char LastDismissRateUsTimeKey[] = "LastDismissRateUsTime";
     // The address the rate-now button opens (web addresses only); empty by default.
-    static inline const QString ReviewPageURLKey = QStringLiteral("RateUsReviewPageURL");
+    static constexpr char ReviewPageURLKey[] = "RateUsReviewPageURL";
 
     static constexpr qint64 kLeastLongRunCount = 5;
     static constexpr qint64 kAgreeQuietSeconds = 15552000; // 180 days

@@ -167,61 +167,22 @@ TEST_F(MenuCommandsTest, EveryItemHasAClearNameAndACommandTheWindowKnows)
 {
     const QList<QAction*> all = items();
     ASSERT_GT(all.size(), 60);
+    // Every item runs a command of the table, which says how it runs and when it can.
     for (QAction* a : all) {
         const QString action = PDFWindowController::menuItemAction(a);
         SCOPED_TRACE(action.toStdString());
         EXPECT_FALSE(a->text().remove(u'&').trimmed().isEmpty());
         EXPECT_TRUE(action.endsWith(u':'));
+        const PDFWindowController::Command* command = PDFWindowController::command(action);
+        ASSERT_TRUE(command);
+        EXPECT_TRUE(command->perform);
+        EXPECT_TRUE(command->validate);
     }
-    const QStringList commands = {"onSendFeedback:",
-                                  "PDF_saveDocument:",
-                                  "PDF_saveDocumentAs:",
-                                  "PDF_showInFinder:",
-                                  "PDF_print:",
-                                  "PDF_printWithoutAnnotations:",
-                                  "newDocument:",
-                                  "performFindPanelAction:",
-                                  "performSelectNextTabAction:",
-                                  "performSelectPreviousTabAction:",
-                                  "performCloseTabAction:",
-                                  "performCloseWindowAction:",
-                                  "performMoveTabToNewWindowAction:",
-                                  "PDF_onChangeToolMode:",
-                                  "PDF_onChangeDisplayMode:",
-                                  "PDF_onShowPagesEditor:",
-                                  "PDF_onChangeSplitMode:",
-                                  "PDF_onSplitViewSwap:",
-                                  "PDF_onShowSidebar:",
-                                  "PDF_onChangeSidebarMode:",
-                                  "onChangeTheme:",
-                                  "PDF_onGoToPreviousPage:",
-                                  "PDF_onGoToNextPage:",
-                                  "PDF_onGoToFirstPage:",
-                                  "PDF_onGoToLastPage:",
-                                  "PDF_onGoBack:",
-                                  "PDF_onGoForward:",
-                                  "PDF_onGoToPage:",
-                                  "PDF_onZoom100:",
-                                  "PDF_onZoomFitWidth:",
-                                  "PDF_onZoomFitPage:",
-                                  "PDF_onZoomIn:",
-                                  "PDF_onZoomOut:",
-                                  "PDF_onAddBookmark:",
-                                  "undo:",
-                                  "redo:",
-                                  "cut:",
-                                  "copy:",
-                                  "paste:",
-                                  "delete:",
-                                  "selectAll:",
-                                  "onShowPrefWindow:",
-                                  "showAboutDialog:",
-                                  "openDocument:",
-                                  "onNew:",
-                                  "terminate:"};
-    for (const QString& command : commands) {
-        SCOPED_TRACE(command.toStdString());
-        EXPECT_FALSE(itemsFor(command).isEmpty());
+    // And every command of the table has an item.
+    ASSERT_GE(PDFWindowController::commands().size(), 47u);
+    for (const PDFWindowController::Command& command : PDFWindowController::commands()) {
+        SCOPED_TRACE(command.name.toStdString());
+        EXPECT_FALSE(itemsFor(command.name).isEmpty());
     }
     // A key shared by two items would fire neither.
     QHash<QKeySequence, QString> owners;
