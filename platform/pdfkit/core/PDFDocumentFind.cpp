@@ -291,6 +291,293 @@ std::shared_ptr<PDFPage> pageForHits(PDFDocument* document, const FindState& sta
 
 } // namespace
 
+namespace {
+
+// Whether `state` is still the document's search, and running (an observer of a notification
+// may have cancelled it, or begun another).
+bool isLive(const PDFDocument* document, const std::shared_ptr<FindState>& state)
+{
+    return document->privateData()->find == state && !state->cancelled;
+}
+
+// What one turn of the main thread may post yet.
+class TurnBudget {
+public:
+    TurnBudget() { m_clock.start(); }
+    bool spent() const { return m_posted >= kMatchesPerTurn || timeSpent(); }
+    bool timeSpent() const { return m_clock.nsecsElapsed() > kTurnBudgetNs; }
+    bool matchesLeft() const { return m_posted < kMatchesPerTurn; }
+    void posted() { ++m_posted; }
+
+private:
+    QElapsedTimer m_clock;
+    int m_posted = 0;
+};
+
+enum class PageStart { ready, gone, stopped };
+
+// Makes the page of the first pending hits the one whose matches are handed out, and tells
+// that its page find begins; a page that left the document takes its hits with it. Once
+// begun, a page that leaves the document while its matches are handed out ends them there.
+PageStart startPageOfHits(PDFDocument* document, const std::shared_ptr<FindState>& state, PageHits& hits)
+{
+    if (state->currentPage) {
+        if (document->privateData()->pageListGeneration != state->pageListGeneration
+            && document->indexForPage(state->currentPage) < 0)
+            state->nextRange = hits.ranges.size();
+        return PageStart::ready;
+    }
+    int index = -1;
+    state->currentPage = pageForHits(document, *state, hits, &index);
+    state->currentIndex = index;
+    if (!state->currentPage) {
+        state->leaveToWorker(hits.object);
+        state->pending.pop_front();
+        return PageStart::gone;
+    }
+    state->nextRange = 0;
+    NotificationCenter::defaultCenter().post(PDFDocumentDidBeginPageFindNotification, document,
+                                             PDFDocumentPageIndexInfo{index}.toUserInfo());
+    return isLive(document, state) ? PageStart::ready : PageStart::stopped;
+}
+
+// Posts the page's matches not posted yet, as many as the turn allows; false when an observer
+// stopped the search.
+bool postMatchesOfPage(PDFDocument* document, const std::shared_ptr<FindState>& state, const PageHits& hits,
+                       TurnBudget& budget)
+{
+    while (state->nextRange < hits.ranges.size() && budget.matchesLeft()) {
+        const auto [first, end] = hits.ranges[state->nextRange++];
+        PDFSelection selection(state->currentPage, first, end - first);
+        NotificationCenter::defaultCenter().post(PDFDocumentDidFindMatchNotification, document,
+                                                 PDFDocumentFoundSelectionInfo{selection}.toUserInfo());
+        budget.posted();
+        if (!isLive(document, state))
+            return false;
+        if (budget.timeSpent())
+            break;
+    }
+    return true;
+}
+
+// The page's matches are all out: its hits go and its page find ends. False when an observer
+// stopped the search.
+bool endPageOfHits(PDFDocument* document, const std::shared_ptr<FindState>& state, PageHits& hits)
+{
+    const int index = state->currentIndex;
+    state->currentPage.reset();
+    state->leaveToWorker(hits.object);
+    state->pending.pop_front();
+    NotificationCenter::defaultCenter().post(PDFDocumentDidEndPageFindNotification, document,
+                                             PDFDocumentPageIndexInfo{index}.toUserInfo());
+    return isLive(document, state);
+}
+
+// The worker has told its last and touches nothing of this document's again, but its ending (the
+// page walk's record of every page, its thread's MuPDF context) took the main thread 20-25 ms to
+// wait for at 48,300 pages: it is waited for elsewhere. Once it has gone (its page walk, its MuPDF
+// context), what the C library keeps of the memory it read with goes back to the system: given
+// back by the worker itself, before those went, a search of 19,000 pages left 6 MB more resident.
+void endSearch(PDFDocument* document, FindState& state)
+{
+    if (state.worker.joinable())
+        std::thread([worker = std::move(state.worker), giveBack = state.worthGivingBack.load()]() mutable {
+            worker.join();
+            if (giveBack)
+                returnFreedMemory();
+        }).detach();
+    document->privateData()->find.reset();
+    NotificationCenter::defaultCenter().post(PDFDocumentDidEndFindNotification, document);
+}
+
+// One turn of posting results on the main thread: the pending pages' matches, in order, as far
+// as the turn's budget reaches; `nextTurn` is queued for the rest. The search ends here once
+// the worker is done and every match is out.
+void postResultsTurn(PDFDocument* document, const std::shared_ptr<FindState>& state,
+                     const std::weak_ptr<std::function<void()>>& nextTurn)
+{
+    state->turnScheduled = false;
+    if (!isLive(document, state))
+        return;
+    TurnBudget budget;
+    while (!state->pending.empty()) {
+        if (budget.spent()) {
+            if (const auto next = nextTurn.lock()) {
+                state->turnScheduled = true;
+                QMetaObject::invokeMethod(
+                    document, [next] { (*next)(); }, Qt::QueuedConnection);
+            }
+            return;
+        }
+        PageHits& hits = state->pending.front();
+        const PageStart start = startPageOfHits(document, state, hits);
+        if (start == PageStart::stopped)
+            return;
+        if (start == PageStart::gone)
+            continue;
+        if (!postMatchesOfPage(document, state, hits, budget))
+            return;
+        if (state->nextRange < hits.ranges.size())
+            continue; // the budget check at the top re-posts the rest
+        if (!endPageOfHits(document, state, hits))
+            return;
+    }
+    if (state->workerDone)
+        endSearch(document, *state);
+}
+
+// The worker's reading of the pages, one hold of the document's lock a page. A page whose
+// reading gave way to the main thread is read again: by its object, as the page tree may have
+// been edited in between.
+class PageTextReader {
+public:
+    PageTextReader(DocCore* core, int pages, quint64 treeGeneration)
+        : m_core(core)
+        , m_walk(core, pages, treeGeneration)
+    {
+    }
+
+    struct Page {
+        int index = -1;
+        int objectNumber = 0;
+        pdf_obj* object = nullptr; // kept, for the caller to take
+        std::shared_ptr<const SearchText> text;
+    };
+    enum class Outcome { read, calledOff, end };
+
+    // Reads the next page's search text, or takes it from the texts kept (`read` says which).
+    Outcome readNext(Page* page, zvpage::PageTextRead* read)
+    {
+        // One hold of the lock, so the index still names the page when it is read.
+        std::lock_guard lock(m_core->mutex);
+        // (A page that left the document meanwhile is not read again.)
+        if (m_retryObject)
+            page->index = pageNumberOfObject(ctx(), m_core, m_retryObject);
+        m_retryObject = 0;
+        if (page->index < 0)
+            page->index = m_walk.next(ctx());
+        if (page->index < 0)
+            return Outcome::end;
+        // Reading a dense page holds the lock for tens of milliseconds, and the main thread
+        // wanting it then (to show a match that was clicked, to draw a page) would stall for as
+        // long: the reading is called off for it, a few times a page at most so the search still
+        // gets through while the main thread keeps coming back.
+        read->yielding = m_givenWay < kTimesGivingWay;
+        page->text = zvpage::searchTextAt(m_core, page->index, &page->objectNumber, &page->object, read);
+        if (read->calledOff) {
+            m_walk.searched(page->objectNumber); // not to be listed again after a page edit: it is retried now
+            m_retryObject = page->objectNumber;
+            ++m_givenWay;
+            return Outcome::calledOff;
+        }
+        m_givenWay = 0;
+        if (page->object)
+            m_walk.searched(page->objectNumber);
+        return Outcome::read;
+    }
+
+private:
+    DocCore* m_core;
+    PageWalk m_walk;
+    int m_retryObject = 0;
+    int m_givenWay = 0;
+};
+
+// The lock is free only for a moment between two pages, and a plain mutex is not fair: the main
+// thread, waiting for it to show a match or draw a page, could miss that moment page after page
+// for a quarter of a second. It goes first.
+void letTheMainThreadGoFirst(DocCore* core, const std::atomic<bool>& cancelled)
+{
+    while (core->mutex.mainThreadWaiting() && !cancelled)
+        std::this_thread::yield();
+}
+
+using ReceiveHits = std::function<void(std::vector<PageHits> hits, bool last)>;
+
+// The pages with matches the worker found since it last handed them over to the main thread.
+class HitsHandOver {
+public:
+    HitsHandOver(PDFDocument* document, ReceiveHits receive)
+        : m_document(document)
+        , m_receive(std::move(receive))
+    {
+        m_clock.start();
+    }
+    void add(PageHits hits) { m_batch.push_back(std::move(hits)); }
+    bool isEmpty() const { return m_batch.empty(); }
+    // Results appear while the search goes on, not only at its end.
+    bool isDue() const { return !m_batch.empty() && m_clock.elapsed() > kHandOverMs; }
+    void handOver(bool last)
+    {
+        QMetaObject::invokeMethod(
+            m_document,
+            [receive = m_receive, b = std::make_shared<std::vector<PageHits>>(std::move(m_batch)), last]() {
+                receive(std::move(*b), last);
+            },
+            Qt::QueuedConnection);
+        m_batch.clear(); // moved from: made empty and usable again
+        m_clock.restart();
+    }
+
+private:
+    PDFDocument* m_document;
+    ReceiveHits m_receive;
+    std::vector<PageHits> m_batch;
+    QElapsedTimer m_clock;
+};
+
+// The worker: reads every page's search text (kept packed among the document's texts, within a
+// budget) and hands the pages where `needle` is found over to the main thread as it goes.
+void searchPages(PDFDocument* document, const std::shared_ptr<FindState>& state, const ReceiveHits& receive,
+                 const DocCorePtr& core, int pages, quint64 treeGeneration, const QString& needle)
+{
+    WorkerPool::runAsBatchWork();
+    HitsHandOver found(document, receive);
+    PageTextReader reader(core.get(), pages, treeGeneration);
+    int pagesRead = 0; // not found among the texts kept
+    int pagesWalked = 0;
+    while (core && !state->cancelled) {
+        state->dropUnwanted();
+        letTheMainThreadGoFirst(core.get(), state->cancelled);
+        PageTextReader::Page page;
+        zvpage::PageTextRead read;
+        const PageTextReader::Outcome outcome = reader.readNext(&page, &read);
+        if (outcome == PageTextReader::Outcome::end)
+            break;
+        if (outcome == PageTextReader::Outcome::calledOff)
+            continue;
+        KeptObject object(page.object);
+        if (!page.text) {
+            page.text = zvpage::completeSearchText(core.get(), page.objectNumber, &read);
+            ++pagesRead;
+        }
+        if (++pagesWalked % kPagesBetweenReleases == 0)
+            letParsedPagesGo(core.get(), state->cancelled);
+        if (!page.text || needle.isEmpty())
+            continue;
+        auto ranges = page.text->find(needle);
+        // Where a match is shown, its page's text is already read; a page without one keeps
+        // nothing of it but its packed search text.
+        if (!ranges.empty() && read.geometry)
+            core->texts.insert(page.objectNumber, std::move(read.geometry), true);
+        read.geometry.reset();
+        if (!ranges.empty())
+            found.add(PageHits{page.index, page.objectNumber, std::move(object), std::move(ranges)});
+        if (found.isDue())
+            found.handOver(false);
+    }
+    state->dropUnwanted();
+    if (state->cancelled)
+        return;
+    if (!found.isEmpty())
+        found.handOver(false);
+    letParsedPagesGo(core.get(), state->cancelled);
+    state->worthGivingBack = pagesRead >= kPagesWorthGivingBack;
+    found.handOver(true);
+}
+
+} // namespace
+
 void PDFDocument::beginFindString(const QString& string, int options)
 {
     Q_UNUSED(options);
@@ -300,84 +587,8 @@ void PDFDocument::beginFindString(const QString& string, int options)
     d->find = state;
     NotificationCenter::defaultCenter().post(PDFDocumentDidBeginFindNotification, this);
 
-    // One turn of posting results; schedules the next while any are left.
     auto turn = std::make_shared<std::function<void()>>();
-    *turn = [this, state, weakTurn = std::weak_ptr(turn)]() {
-        state->turnScheduled = false;
-        auto live = [&] { return d->find == state && !state->cancelled; };
-        if (!live())
-            return;
-        auto& center = NotificationCenter::defaultCenter();
-        QElapsedTimer clock;
-        clock.start();
-        int posted = 0;
-        while (!state->pending.empty()) {
-            if (posted >= kMatchesPerTurn || clock.nsecsElapsed() > kTurnBudgetNs) {
-                if (const auto next = weakTurn.lock()) {
-                    state->turnScheduled = true;
-                    QMetaObject::invokeMethod(
-                        this, [next] { (*next)(); }, Qt::QueuedConnection);
-                }
-                return;
-            }
-            PageHits& hits = state->pending.front();
-            if (!state->currentPage) {
-                int index = -1;
-                state->currentPage = pageForHits(this, *state, hits, &index);
-                state->currentIndex = index;
-                if (!state->currentPage) {
-                    state->leaveToWorker(hits.object);
-                    state->pending.pop_front();
-                    continue;
-                }
-                state->nextRange = 0;
-                center.post(PDFDocumentDidBeginPageFindNotification, this,
-                            PDFDocumentPageIndexInfo{index}.toUserInfo());
-                if (!live())
-                    return; // an observer cancelled the search
-            } else if (d->pageListGeneration != state->pageListGeneration && indexForPage(state->currentPage) < 0) {
-                // The page left the document while its matches were being handed out.
-                state->nextRange = hits.ranges.size();
-            }
-            while (state->nextRange < hits.ranges.size() && posted < kMatchesPerTurn) {
-                const auto [first, end] = hits.ranges[state->nextRange++];
-                PDFSelection selection(state->currentPage, first, end - first);
-                center.post(PDFDocumentDidFindMatchNotification, this,
-                            PDFDocumentFoundSelectionInfo{selection}.toUserInfo());
-                ++posted;
-                if (!live())
-                    return;
-                if (clock.nsecsElapsed() > kTurnBudgetNs)
-                    break;
-            }
-            if (state->nextRange < hits.ranges.size())
-                continue; // the budget check at the top re-posts the rest
-            const int index = state->currentIndex;
-            state->currentPage.reset();
-            state->leaveToWorker(hits.object);
-            state->pending.pop_front();
-            center.post(PDFDocumentDidEndPageFindNotification, this, PDFDocumentPageIndexInfo{index}.toUserInfo());
-            if (!live())
-                return;
-        }
-        if (state->workerDone) {
-            // The worker has told its last and touches nothing of this document's again, but its
-            // ending (the page walk's record of every page, its thread's MuPDF context) took
-            // the main thread 20-25 ms to wait for at 48,300 pages: it is waited for elsewhere.
-            // Once it has gone (its page walk, its MuPDF context), what the C library keeps of the
-            // memory it read with goes back to the system: given back by the worker itself, before
-            // those went, a search of 19,000 pages left 6 MB more resident.
-            if (state->worker.joinable())
-                std::thread([worker = std::move(state->worker), giveBack = state->worthGivingBack.load()]() mutable {
-                    worker.join();
-                    if (giveBack)
-                        returnFreedMemory();
-                }).detach();
-            d->find.reset();
-            center.post(PDFDocumentDidEndFindNotification, this);
-        }
-    };
-
+    *turn = [this, state, weakTurn = std::weak_ptr(turn)] { postResultsTurn(this, state, weakTurn); };
     // Runs on the main thread for each hand-over of the worker.
     auto receive = [this, state, turn](std::vector<PageHits> hits, bool last) {
         if (d->find != state || state->cancelled)
@@ -394,96 +605,8 @@ void PDFDocument::beginFindString(const QString& string, int options)
     state->core = core;
     // Written only here, on the main thread, under the lock; so readable here without it.
     const quint64 treeGeneration = core ? core->pageTreeGeneration : 0;
-    state->worker = std::thread([this, state, receive, core, pages, treeGeneration, needle = string]() {
-        WorkerPool::runAsBatchWork();
-        std::vector<PageHits> batch;
-        QElapsedTimer clock;
-        clock.start();
-        auto handOver = [&](bool last) {
-            QMetaObject::invokeMethod(
-                this,
-                [receive, b = std::make_shared<std::vector<PageHits>>(std::move(batch)), last]() {
-                    receive(std::move(*b), last);
-                },
-                Qt::QueuedConnection);
-            batch.clear(); // moved from: made empty and usable again
-            clock.restart();
-        };
-        PageWalk walk(core.get(), pages, treeGeneration);
-        // A page whose reading gave way to the main thread is read again: by its object, as the
-        // page tree may have been edited in between.
-        int retryObject = 0;
-        int givenWay = 0;
-        int pagesRead = 0; // not found among the texts kept
-        int pagesWalked = 0;
-        while (core && !state->cancelled) {
-            int i = -1;
-            int num = 0;
-            pdf_obj* obj = nullptr;
-            std::shared_ptr<const SearchText> text;
-            state->dropUnwanted();
-            // The lock is free only for a moment between two pages, and a plain mutex is not
-            // fair: the main thread, waiting for it to show a match or draw a page, could miss
-            // that moment page after page for a quarter of a second. It goes first.
-            while (core->mutex.mainThreadWaiting() && !state->cancelled)
-                std::this_thread::yield();
-            zvpage::PageTextRead read;
-            {
-                // One hold of the lock, so the index still names the page when it is read.
-                std::lock_guard lock(core->mutex);
-                // (A page that left the document meanwhile is not read again.)
-                if (retryObject)
-                    i = pageNumberOfObject(ctx(), core.get(), retryObject);
-                retryObject = 0;
-                if (i < 0)
-                    i = walk.next(ctx());
-                if (i < 0)
-                    break;
-                // Reading a dense page holds the lock for tens of milliseconds, and the main
-                // thread wanting it then (to show a match that was clicked, to draw a page) would
-                // stall for as long: the reading is called off for it, a few times a page at most
-                // so the search still gets through while the main thread keeps coming back.
-                read.yielding = givenWay < kTimesGivingWay;
-                text = zvpage::searchTextAt(core.get(), i, &num, &obj, &read);
-                if (read.calledOff) {
-                    walk.searched(num); // not to be listed again after a page edit: it is retried now
-                    retryObject = num;
-                    ++givenWay;
-                    continue;
-                }
-                givenWay = 0;
-                if (obj)
-                    walk.searched(num);
-            }
-            KeptObject object(obj);
-            if (!text) {
-                text = zvpage::completeSearchText(core.get(), num, &read);
-                ++pagesRead;
-            }
-            if (++pagesWalked % kPagesBetweenReleases == 0)
-                letParsedPagesGo(core.get(), state->cancelled);
-            if (!text || needle.isEmpty())
-                continue;
-            auto ranges = text->find(needle);
-            // Where a match is shown, its page's text is already read; a page without one keeps
-            // nothing of it but its packed search text.
-            if (!ranges.empty() && read.geometry)
-                core->texts.insert(num, std::move(read.geometry), true);
-            read.geometry.reset();
-            if (!ranges.empty())
-                batch.push_back(PageHits{i, num, std::move(object), std::move(ranges)});
-            // Results appear while the search goes on, not only at its end.
-            if (!batch.empty() && clock.elapsed() > kHandOverMs)
-                handOver(false);
-        }
-        state->dropUnwanted();
-        if (state->cancelled)
-            return;
-        if (!batch.empty())
-            handOver(false);
-        letParsedPagesGo(core.get(), state->cancelled);
-        state->worthGivingBack = pagesRead >= kPagesWorthGivingBack;
-        handOver(true);
+    state->worker = std::thread([this, state, receive, core, pages, treeGeneration, needle = string] {
+        searchPages(this, state, receive, core, pages, treeGeneration, needle);
     });
 }
 
