@@ -344,6 +344,8 @@ private:
     void updateGeometries();
     void syncPageViews();
     void scheduleRenderUpdate();
+    // What the renderer is asked for next (PDFViewRendering.cpp).
+    class RenderWishes;
     void updateRenderRequests();
     void updateCurrentPageFromScroll();
     void setCurrentPageIndex(int index);

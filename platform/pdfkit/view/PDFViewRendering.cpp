@@ -376,146 +376,46 @@ void PDFView::scheduleRenderUpdate()
         m_renderTimer.start();
 }
 
-void PDFView::updateRenderRequests()
-{
-    if (!m_renderer)
-        return;
-    if (!m_document || m_layout.pageCount() == 0) {
-        m_renderer->setWanted({});
-        return;
+// The pictures one update asks the renderer for: previews and sharp tiles of the pages on screen,
+// those just beyond and those further off, and the parts of changed pages to draw again.
+class PDFView::RenderWishes {
+public:
+    using Requests = std::vector<PDFTileRenderer::Request>;
+
+    explicit RenderWishes(PDFView& view)
+        : m_view(view)
+        , m_scaleKey(PDFTileCache::scaleKeyFor(view.deviceScale()))
+        , m_scale(PDFTileCache::scaleForKey(m_scaleKey))
+        , m_docToPixels(m_scale / view.m_scaleFactor)
+        , m_visible(view.documentVisibleRect())
+        , m_centre(m_visible.center())
+    {
     }
-    const quint32 scaleKey = PDFTileCache::scaleKeyFor(deviceScale());
-    const double scale = PDFTileCache::scaleForKey(scaleKey);
-    const double docToPixels = scale / m_scaleFactor;
-    const QRectF visible = documentVisibleRect();
-    const QPointF centre = visible.center();
-    const double reach = viewport()->height();
-    const QRectF near = visible.adjusted(0, -reach, 0, reach);
-    const QRectF far = visible.adjusted(0, -3 * reach, 0, 3 * reach);
 
-    const QRectF shown = m_layout.shownRect(m_currentRow);
-    const QPointF origin = documentOrigin();
-    auto pagesIn = [&](const QRectF& docRect) {
-        const QRectF local = docRect.translated(-origin);
-        return m_layout.pagesIn(QRectF(local.topLeft() / m_scaleFactor + shown.topLeft(), local.size() / m_scaleFactor),
-                                m_currentRow);
-    };
-
-    std::vector<PDFTileRenderer::Request> patches, previews, tiles, nearPreviews, nearTiles, farPreviews;
-    qint64 previewBytes = 0;
-
-    // After an edit, a page's last sharp picture stands for the current one wherever the edit
-    // did not reach (what changed is only redrawn, over a copy of the old tile): one annotation
-    // changed on a crowded page redraws a few square points, not the page and all its
-    // annotations. Anything else (a change of the whole page, a picture too old to tell what
-    // changed since, a tile the cache let go) is drawn afresh.
-    struct Carry {
-        bool usable = false;
-        quint32 oldGeneration = 0;
-        QRectF pageArea;    // page space
-        QRectF displayArea; // display space of the box
-    };
-    QHash<const PDFPage*, Carry> carries;
-    auto carryFor = [&](const std::shared_ptr<PDFPage>& page) {
-        if (const auto it = carries.constFind(page.get()); it != carries.constEnd())
-            return *it;
-        Carry carry;
-        const auto last = m_lastSharp.value(page.get(), {0, 0});
-        if (last.second != 0 && quint32(last.first) != quint32(page->displayGeneration())) {
-            if (const auto change = page->displayChangeSince(last.first)) {
-                carry.usable = true;
-                carry.oldGeneration = quint32(last.first);
-                carry.pageArea = *change;
-                if (!change->isEmpty())
-                    carry.displayArea = page->transformForBox(m_displayBox).mapRect(*change);
-            }
+    // Previews of the pages on screen, within a screen and within three screens of it; sharp tiles
+    // of the parts on screen and within a screen of it.
+    void gather()
+    {
+        const double reach = m_view.viewport()->height();
+        const QRectF near = m_visible.adjusted(0, -reach, 0, reach);
+        const QRectF far = m_visible.adjusted(0, -3 * reach, 0, 3 * reach);
+        const std::vector<int> visiblePages = pagesIn(m_visible);
+        for (int index : visiblePages) {
+            addPreview(m_previews, index);
+            addTiles(m_tiles, index, m_visible);
         }
-        carries.insert(page.get(), carry);
-        return carry;
-    };
-    // Files the tile of `key` from the old picture, or asks for the part the change drew on; false
-    // when there is no old tile to start from. `tile` is the cell in pixels of the whole page image.
-    auto carried = [&](const std::shared_ptr<PDFPage>& page, const PDFTileKey& key, QRect tile, double tileScale) {
-        if (m_tileCache->contains(key))
-            return false;
-        const Carry carry = carryFor(page);
-        if (!carry.usable)
-            return false;
-        PDFTileKey oldKey = key;
-        oldKey.generation = carry.oldGeneration;
-        const QImage old = m_tileCache->find(oldKey);
-        if (old.isNull() || old.size() != tile.size())
-            return false;
-        // A pixel more on every side takes in the edges smoothing spreads.
-        const QRect patch = QRectF(carry.displayArea.topLeft() * tileScale, carry.displayArea.size() * tileScale)
-                                .toAlignedRect()
-                                .adjusted(-1, -1, 1, 1)
-                                .intersected(tile);
-        if (carry.displayArea.isEmpty() || patch.isEmpty())
-            m_tileCache->insert(key, old);
-        else
-            patches.push_back({key, patchJob(page, m_displayBox, tileScale, tile, old, patch, carry.pageArea)});
-        return true;
-    };
-    auto addPreview = [&](std::vector<PDFTileRenderer::Request>& into, int index) {
-        const auto page = m_document->pageAtIndex(index);
-        if (!page)
-            return;
-        const QSizeF size = page->displaySize(m_displayBox);
-        const double previewScale = previewScaleFor(size);
-        if (previewScale >= scale)
-            return; // the sharp tile is no bigger than a preview would be
-        const quint32 key = PDFTileCache::scaleKeyFor(previewScale);
-        const QSize pixels = TileGrid(size, PDFTileCache::scaleForKey(key)).imageSize;
-        previewBytes += qint64(pixels.width()) * pixels.height() * kBytesPerPixel;
-        const PDFTileKey tileKey{tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1};
-        if (carried(page, tileKey, QRect(QPoint(0, 0), pixels), PDFTileCache::scaleForKey(key)))
-            return;
-        into.push_back({tileKey, renderJob(page, m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
-    };
-    auto addTiles = [&](std::vector<PDFTileRenderer::Request>& into, int index, const QRectF& docArea) {
-        const auto page = m_document->pageAtIndex(index);
-        if (!page)
-            return;
-        const QRectF pageRect = pageRectInDocument(index);
-        const QRectF part = pageRect.intersected(docArea);
-        if (part.isEmpty())
-            return;
-        const TileGrid grid(page->displaySize(m_displayBox), scale);
-        const QRectF pixels((part.topLeft() - pageRect.topLeft()) * docToPixels, part.size() * docToPixels);
-        int c0, c1, r0, r1;
-        if (!grid.cellsIn(pixels, c0, c1, r0, r1))
-            return;
-        std::vector<std::pair<double, PDFTileRenderer::Request>> cells;
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                const QRect tile = grid.tileRect(c, r);
-                const PDFTileKey key{tileSerialForPage(page.get()), quint32(page->displayGeneration()), scaleKey, c, r};
-                if (carried(page, key, tile, scale))
-                    continue;
-                const QPointF tileCentre = pageRect.topLeft() + QPointF(tile.center()) / docToPixels;
-                const QPointF d = tileCentre - centre;
-                cells.push_back({d.x() * d.x() + d.y() * d.y(), {key, renderJob(page, m_displayBox, scale, tile)}});
-            }
+        for (int index : pagesIn(near)) {
+            if (std::find(visiblePages.begin(), visiblePages.end(), index) != visiblePages.end())
+                continue;
+            addPreview(m_nearPreviews, index);
+            addTiles(m_nearTiles, index, near);
         }
-        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& cell : cells)
-            into.push_back(std::move(cell.second));
-    };
+        for (int index : pagesIn(far))
+            addPreview(m_farPreviews, index);
+    }
 
-    const std::vector<int> visiblePagesNow = pagesIn(visible);
-    for (int index : visiblePagesNow) {
-        addPreview(previews, index);
-        addTiles(tiles, index, visible);
-    }
-    for (int index : pagesIn(near)) {
-        if (std::find(visiblePagesNow.begin(), visiblePagesNow.end(), index) != visiblePagesNow.end())
-            continue;
-        addPreview(nearPreviews, index);
-        addTiles(nearTiles, index, near);
-    }
-    for (int index : pagesIn(far))
-        addPreview(farPreviews, index);
+    // The memory the previews asked for take.
+    qint64 previewBytes() const { return m_previewBytes; }
 
     // Previews first, near and far: they are cheap, and a page with a preview never shows blank
     // however fast the reader scrolls. Then the sharp tiles on screen, then those just beyond.
@@ -527,25 +427,172 @@ void PDFView::updateRenderRequests()
     // kScreensKept screens of sharp tiles, which hold the screen and those just beyond it.
     // The parts an edit drew on go first of all: they are small, and until they arrive the
     // edit shows only in the overlays.
-    std::vector<PDFTileRenderer::Request> all = std::move(patches);
-    all.reserve(all.size() + previews.size() + tiles.size() + nearPreviews.size() + nearTiles.size()
-                + farPreviews.size());
-    m_previewBytesWanted = previewBytes;
-    for (auto* list : {&previews, &nearPreviews, &farPreviews})
-        for (auto& request : *list)
+    Requests inOrder(qint64 allowance)
+    {
+        Requests all = std::move(m_patches);
+        all.reserve(all.size() + m_previews.size() + m_tiles.size() + m_nearPreviews.size() + m_nearTiles.size()
+                    + m_farPreviews.size());
+        for (auto* list : {&m_previews, &m_nearPreviews, &m_farPreviews})
+            for (auto& request : *list)
+                all.push_back(std::move(request));
+        for (auto& request : m_tiles)
             all.push_back(std::move(request));
-    for (auto& request : tiles)
-        all.push_back(std::move(request));
-    const qint64 allowance = (kScreensKept - 1) * screenTileBytes();
-    qint64 estimate = qint64(tiles.size()) * kTileBytes;
-    for (auto& request : nearTiles) {
-        estimate += kTileBytes;
-        if (estimate > allowance)
-            break;
-        all.push_back(std::move(request));
+        qint64 estimate = qint64(m_tiles.size()) * kTileBytes;
+        for (auto& request : m_nearTiles) {
+            estimate += kTileBytes;
+            if (estimate > allowance)
+                break;
+            all.push_back(std::move(request));
+        }
+        return all;
     }
+
+private:
+    // After an edit, a page's last sharp picture stands for the current one wherever the edit
+    // did not reach (what changed is only redrawn, over a copy of the old tile): one annotation
+    // changed on a crowded page redraws a few square points, not the page and all its
+    // annotations. Anything else (a change of the whole page, a picture too old to tell what
+    // changed since, a tile the cache let go) is drawn afresh.
+    struct Carry {
+        bool usable = false;
+        quint32 oldGeneration = 0;
+        QRectF pageArea;    // page space
+        QRectF displayArea; // display space of the box
+    };
+
+    std::vector<int> pagesIn(const QRectF& docRect) const
+    {
+        const QRectF shown = m_view.m_layout.shownRect(m_view.m_currentRow);
+        const QRectF local = docRect.translated(-m_view.documentOrigin());
+        const double scaleFactor = m_view.m_scaleFactor;
+        return m_view.m_layout.pagesIn(
+            QRectF(local.topLeft() / scaleFactor + shown.topLeft(), local.size() / scaleFactor), m_view.m_currentRow);
+    }
+
+    Carry carryFor(const std::shared_ptr<PDFPage>& page)
+    {
+        if (const auto it = m_carries.constFind(page.get()); it != m_carries.constEnd())
+            return *it;
+        Carry carry;
+        const auto last = m_view.m_lastSharp.value(page.get(), {0, 0});
+        if (last.second != 0 && quint32(last.first) != quint32(page->displayGeneration())) {
+            if (const auto change = page->displayChangeSince(last.first)) {
+                carry.usable = true;
+                carry.oldGeneration = quint32(last.first);
+                carry.pageArea = *change;
+                if (!change->isEmpty())
+                    carry.displayArea = page->transformForBox(m_view.m_displayBox).mapRect(*change);
+            }
+        }
+        m_carries.insert(page.get(), carry);
+        return carry;
+    }
+
+    // Files the tile of `key` from the old picture, or asks for the part the change drew on; false
+    // when there is no old tile to start from. `tile` is the cell in pixels of the whole page image.
+    bool carried(const std::shared_ptr<PDFPage>& page, const PDFTileKey& key, QRect tile, double tileScale)
+    {
+        PDFTileCache& cache = *m_view.m_tileCache;
+        if (cache.contains(key))
+            return false;
+        const Carry carry = carryFor(page);
+        if (!carry.usable)
+            return false;
+        PDFTileKey oldKey = key;
+        oldKey.generation = carry.oldGeneration;
+        const QImage old = cache.find(oldKey);
+        if (old.isNull() || old.size() != tile.size())
+            return false;
+        // A pixel more on every side takes in the edges smoothing spreads.
+        const QRect patch = QRectF(carry.displayArea.topLeft() * tileScale, carry.displayArea.size() * tileScale)
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1)
+                                .intersected(tile);
+        if (carry.displayArea.isEmpty() || patch.isEmpty())
+            cache.insert(key, old);
+        else
+            m_patches.push_back(
+                {key, patchJob(page, m_view.m_displayBox, tileScale, tile, old, patch, carry.pageArea)});
+        return true;
+    }
+
+    void addPreview(Requests& into, int index)
+    {
+        const auto page = m_view.m_document->pageAtIndex(index);
+        if (!page)
+            return;
+        const QSizeF size = page->displaySize(m_view.m_displayBox);
+        const double previewScale = previewScaleFor(size);
+        if (previewScale >= m_scale)
+            return; // the sharp tile is no bigger than a preview would be
+        const quint32 key = PDFTileCache::scaleKeyFor(previewScale);
+        const QSize pixels = TileGrid(size, PDFTileCache::scaleForKey(key)).imageSize;
+        m_previewBytes += qint64(pixels.width()) * pixels.height() * kBytesPerPixel;
+        const PDFTileKey tileKey{m_view.tileSerialForPage(page.get()), quint32(page->displayGeneration()), key, -1, -1};
+        if (carried(page, tileKey, QRect(QPoint(0, 0), pixels), PDFTileCache::scaleForKey(key)))
+            return;
+        into.push_back({tileKey, renderJob(page, m_view.m_displayBox, PDFTileCache::scaleForKey(key), QRect())});
+    }
+
+    // The sharp tiles of the page's part in `docArea`, nearest the screen's centre first.
+    void addTiles(Requests& into, int index, const QRectF& docArea)
+    {
+        const auto page = m_view.m_document->pageAtIndex(index);
+        if (!page)
+            return;
+        const QRectF pageRect = m_view.pageRectInDocument(index);
+        const QRectF part = pageRect.intersected(docArea);
+        if (part.isEmpty())
+            return;
+        const TileGrid grid(page->displaySize(m_view.m_displayBox), m_scale);
+        const QRectF pixels((part.topLeft() - pageRect.topLeft()) * m_docToPixels, part.size() * m_docToPixels);
+        int c0, c1, r0, r1;
+        if (!grid.cellsIn(pixels, c0, c1, r0, r1))
+            return;
+        std::vector<std::pair<double, PDFTileRenderer::Request>> cells;
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                const QRect tile = grid.tileRect(c, r);
+                const PDFTileKey key{m_view.tileSerialForPage(page.get()), quint32(page->displayGeneration()),
+                                     m_scaleKey, c, r};
+                if (carried(page, key, tile, m_scale))
+                    continue;
+                const QPointF tileCentre = pageRect.topLeft() + QPointF(tile.center()) / m_docToPixels;
+                const QPointF d = tileCentre - m_centre;
+                cells.push_back(
+                    {d.x() * d.x() + d.y() * d.y(), {key, renderJob(page, m_view.m_displayBox, m_scale, tile)}});
+            }
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& cell : cells)
+            into.push_back(std::move(cell.second));
+    }
+
+    PDFView& m_view;
+    const quint32 m_scaleKey;
+    const double m_scale;
+    const double m_docToPixels;
+    const QRectF m_visible;
+    const QPointF m_centre;
+    QHash<const PDFPage*, Carry> m_carries;
+    Requests m_patches, m_previews, m_tiles, m_nearPreviews, m_nearTiles, m_farPreviews;
+    qint64 m_previewBytes = 0;
+};
+
+void PDFView::updateRenderRequests()
+{
+    if (!m_renderer)
+        return;
+    if (!m_document || m_layout.pageCount() == 0) {
+        m_renderer->setWanted({});
+        return;
+    }
+    RenderWishes wishes(*this);
+    wishes.gather();
+    m_previewBytesWanted = wishes.previewBytes();
+    std::vector<PDFTileRenderer::Request> wanted = wishes.inOrder((kScreensKept - 1) * screenTileBytes());
     m_tileCache->clientsChanged();
-    m_renderer->setWanted(std::move(all));
+    m_renderer->setWanted(std::move(wanted));
 }
 
 bool PDFView::isSharp() const
