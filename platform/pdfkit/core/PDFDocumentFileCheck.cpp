@@ -262,17 +262,6 @@ bool isPagesNode(fz_context* c, pdf_obj* obj)
     return pdf_is_dict(c, obj) && pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(Pages));
 }
 
-// A kid of the page tree is a node as MuPDF's page lookup tells one: a /Pages dictionary, or one
-// with no type that has kids and no page's box.
-bool isTreeNode(fz_context* c, pdf_obj* kid)
-{
-    if (!pdf_is_dict(c, kid))
-        return false;
-    if (pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type)))
-        return pdf_name_eq(c, type, PDF_NAME(Pages));
-    return pdf_dict_get(c, kid, PDF_NAME(Kids)) && !pdf_dict_get(c, kid, PDF_NAME(MediaBox));
-}
-
 // Node `num` of the written page tree counts the pages of its kids, each a page or another node.
 // Throws: only inside fz_try.
 bool nodeHoldsWhatItCounts(fz_context* c, pdf_obj* node, int num)

@@ -119,6 +119,70 @@ void expectEveryDestinationKind(const QJsonObject& objects)
     }
 }
 
+// One node of the page tree (rotated, so its pages inherit a rotation) listing `pages` pages,
+// each marked with its place, and a nested node of three more pages where `nestedAt` >= 0;
+// a form field with `fieldKids` kids beside it.
+QByteArray fileWithFlatTree(int pages, int nestedAt = -1, int fieldKids = 0)
+{
+    std::vector<QByteArray> objects{"", "", "<< /FT /Btn /Kids [] >>"};
+    const auto ref = [](size_t index) { return QByteArray::number(qsizetype(index) + 1) + " 0 R "; };
+    QByteArray kids;
+    int marker = 0;
+    for (int i = 0; i < pages; ++i) {
+        if (i == nestedAt) {
+            const size_t nested = objects.size();
+            objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [" + ref(nested + 1) + ref(nested + 2)
+                              + ref(nested + 3) + "] /Count 3 >>");
+            for (int k = 0; k < 3; ++k)
+                objects.push_back("<< /Type /Page /Parent " + ref(nested) + "/Marker " + QByteArray::number(marker++)
+                                  + " >>");
+            kids += ref(nested);
+        }
+        kids += ref(objects.size());
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Marker " + QByteArray::number(marker++) + " >>");
+    }
+    QByteArray fieldKidList;
+    for (int i = 0; i < fieldKids; ++i) {
+        fieldKidList += ref(objects.size());
+        objects.push_back("<< /Parent 3 0 R /T (kid" + QByteArray::number(i) + ") >>");
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [3 0 R] >> >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(marker)
+                 + " /Rotate 90 /MediaBox [0 0 200 300] >>";
+    objects[2] = "<< /FT /Btn /Kids [" + fieldKidList + "] >>";
+    return zvtest::assemblePDF(objects);
+}
+
+// Walks the written page tree: every node lists at most 64 kids, counts the pages below it and is
+// the /Parent of each kid; no node but the root carries what pages inherit; the pages' markers
+// come in order, `pages` of them.
+void expectSpreadTree(const QJsonObject& objects, int pages)
+{
+    int next = 0;
+    std::function<void(const QJsonValue&, const QJsonValue&)> walk = [&](const QJsonValue& ref,
+                                                                        const QJsonValue& parent) {
+        const QJsonObject node = resolved(objects, ref).toObject();
+        if (!parent.isUndefined())
+            ASSERT_EQ(node.value(QStringLiteral("/Parent")), parent) << "a kid names another parent";
+        if (node.value(QStringLiteral("/Type")).toString() == QStringLiteral("/Page")) {
+            ASSERT_EQ(node.value(QStringLiteral("/Marker")).toInt(-1), next++) << "pages out of order";
+            return;
+        }
+        const QJsonArray kids = node.value(QStringLiteral("/Kids")).toArray();
+        EXPECT_LE(kids.size(), 64);
+        if (!parent.isUndefined())
+            EXPECT_FALSE(node.contains(QStringLiteral("/Rotate")) || node.contains(QStringLiteral("/MediaBox")));
+        const int before = next;
+        for (const QJsonValue& kid : kids)
+            walk(kid, ref);
+        EXPECT_EQ(node.value(QStringLiteral("/Count")).toInt(), next - before);
+    };
+    const QJsonValue root = catalog(objects).toObject().value(QStringLiteral("/Pages"));
+    walk(root, QJsonValue::Undefined);
+    EXPECT_EQ(next, pages);
+    EXPECT_EQ(resolved(objects, root).toObject().value(QStringLiteral("/Rotate")).toInt(), 90);
+}
+
 struct PackingCase {
     const char* name;
     QByteArray source;
@@ -222,6 +286,28 @@ std::vector<PackingCase> packingCases()
     }
     cases.push_back({"every kind of outline destination keeps its kind and numbers", fileWithOutline(), false,
                      expectEveryDestinationKind});
+    // A lookup of a page walks the kids of each node on its way: a node of thousands is spread.
+    cases.push_back({"a crowded node of the page tree is written spread over nodes of 64", fileWithFlatTree(65), false,
+                     [](const QJsonObject& objects) { expectSpreadTree(objects, 65); }});
+    cases.push_back({"a node of more than 64 times 64 kids is spread over two levels", fileWithFlatTree(4200, 4100),
+                     false, [](const QJsonObject& objects) { expectSpreadTree(objects, 4203); }});
+    cases.push_back({"a node among the kids counts its pages in the new node above it", fileWithFlatTree(100, 70), false,
+                     [](const QJsonObject& objects) { expectSpreadTree(objects, 103); }});
+    cases.push_back({"a node of 64 kids and a form field of many stay as they are", fileWithFlatTree(64, -1, 100),
+                     false, [](const QJsonObject& objects) {
+                         expectSpreadTree(objects, 64);
+                         const QJsonArray pages = catalogEntry(objects, QStringLiteral("/Pages"))
+                                                      .toObject()
+                                                      .value(QStringLiteral("/Kids"))
+                                                      .toArray();
+                         EXPECT_EQ(pages.size(), 64);
+                         const QJsonValue field =
+                             at(objects, catalog(objects), {QStringLiteral("/AcroForm"), QStringLiteral("/Fields")})
+                                 .toArray()
+                                 .at(0);
+                         EXPECT_EQ(resolved(objects, field).toObject().value(QStringLiteral("/Kids")).toArray().size(),
+                                   100);
+                     }});
     return cases;
 }
 
@@ -255,11 +341,8 @@ TEST(WholeFileSave, KeepsEachOutlineDestinationsKindOnceAPageIsDeleted)
     auto document = PDFDocument::documentWithFile(source);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->removePageAtIndex(1));
-    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
-    PDFError error;
-    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pdftest::writeChecked(*document, written));
     EXPECT_EQ(pdftest::qpdfProblems(written), QString());
     const QJsonObject objects = pdftest::qpdfObjectsOf(written);
     ASSERT_FALSE(objects.isEmpty());

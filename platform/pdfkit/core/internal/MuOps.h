@@ -93,6 +93,10 @@ pdf_obj* pageObject(fz_context* ctx, DocCore* core, int index, MuError* e);
 int pageNumber(fz_context* ctx, DocCore* core, pdf_obj* page);
 int pageNumberOfObject(fz_context* ctx, DocCore* core, int num);
 
+// Whether a kid of the page tree is a node as MuPDF's page lookup tells one: a /Pages dictionary,
+// or one with no type that has kids and no page's box. Anything else a node lists counts as one
+// page. Throws as isPageDictionary does.
+bool isTreeNode(fz_context* ctx, pdf_obj* kid);
 // Whether `obj` is a page dictionary (/Type /Page). Throws as MuPDF does where `obj` is a
 // reference whose object cannot be read: only inside fz_try.
 bool isPageDictionary(fz_context* ctx, pdf_obj* obj);

@@ -27,16 +27,16 @@ bool parentsLoop(fz_context* ctx, pdf_obj* node)
     return false;
 }
 
-// A kid is a node of the tree as MuPDF's page lookup tells one.
+} // namespace
+
 bool isTreeNode(fz_context* ctx, pdf_obj* kid)
 {
-    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
-    if (type)
+    if (!pdf_is_dict(ctx, kid))
+        return false;
+    if (pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type)))
         return pdf_name_eq(ctx, type, PDF_NAME(Pages));
     return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
 }
-
-} // namespace
 
 bool isPageDictionary(fz_context* ctx, pdf_obj* obj)
 {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zvmu {
@@ -62,7 +63,7 @@ public:
         });
         bool ok = read && pdf_is_indirect(m_ctx, pages) && renumberReferences(trailer);
         if (ok)
-            ok = writePageTree(pdf_to_num(m_ctx, pages)) && writePending() && writeSetAside();
+            ok = writePageTree(pdf_to_num(m_ctx, pages)) && writePending() && writeSetAside() && writeGroups();
         if (ok)
             file = writer.finish(trailer);
         pdf_drop_obj(m_ctx, trailer);
@@ -70,7 +71,7 @@ public:
     }
 
 private:
-    enum : uint8_t { kInTree = 1, kWritten = 2, kSetAside = 4, kKid = 8 };
+    enum : uint8_t { kInTree = 1, kWritten = 2, kSetAside = 4, kKid = 8, kTreeNode = 16 };
 
     bool has(int num, uint8_t flag) const { return m_state[size_t(num)] & flag; }
 
@@ -94,10 +95,12 @@ private:
             std::vector<int> kids;
             const bool node = kidsOf(obj, &kids);
             pdf_drop_obj(m_ctx, obj);
-            if (node)
+            if (node) {
                 nodes.insert(nodes.end(), kids.rbegin(), kids.rend());
-            else
+                m_state[size_t(num)] |= kTreeNode;
+            } else {
                 m_state[size_t(num)] |= kInTree;
+            }
             if (numberFor(num) > 0 && !has(num, kWritten) && (!writeObject(num) || !writePending()))
                 return false;
         }
@@ -285,10 +288,12 @@ private:
             return writeNothing(num, false);
         }
         std::vector<int> kids;
-        if (!stream && kidsOf(obj, &kids))
+        const bool node = !stream && kidsOf(obj, &kids);
+        if (node)
             for (int kid : kids)
                 if (kid > 0 && kid < m_length)
                     m_state[size_t(kid)] |= kKid;
+        const bool crowded = node && isCrowdedNode(num, obj, kids);
         // One that refers to nothing is written as it is: there is nothing to number anew.
         if (!stream && !has(num, kInTree) && !refersToAnything(obj)) {
             const bool ok = m_writer->addObject(m_renumber[size_t(num)], obj);
@@ -317,12 +322,147 @@ private:
         releaseParsedObject(m_ctx, m_doc, num);
         if (ok)
             ok = renumberReferences(copy);
+        if (ok && crowded)
+            ok = spreadKids(num, copy, kids);
+        if (ok)
+            ok = underItsGroup(num, copy);
         const int written = m_renumber[size_t(num)];
         if (ok)
             ok = stream ? writeStream(written, copy, stored) : m_writer->addObject(written, copy);
         pdf_drop_obj(m_ctx, copy);
         fz_drop_buffer(m_ctx, stored);
         return ok;
+    }
+
+    // A node of more kids than kMostKids, each a reference to an object of its own, is written
+    // spread: nodes of their own go between it and its kids, none of more than kMostKids. MuPDF
+    // (and most readers) look a page up by walking the kids of each node on its way, reading each
+    // kid it passes: in a node of thousands (a book pasted into another lands in one) that reads
+    // every page before the one looked up, and in a file packed in object streams most of the
+    // file, before the first page is shown.
+    static constexpr int kMostKids = 64;
+
+    bool isCrowdedNode(int num, pdf_obj* node, const std::vector<int>& kids)
+    {
+        // Only a node the walk of the tree came to, as MuPDF's lookup takes one (a form field's
+        // /Kids are no pages).
+        if (int(kids.size()) <= kMostKids || !has(num, kTreeNode))
+            return false;
+        // Only where every kid is a reference to an object not written yet, and none is listed
+        // twice: a damaged list stays as it is.
+        bool lookedUp = false;
+        int listed = 0;
+        tryMu(m_ctx, [&] {
+            lookedUp = isTreeNode(m_ctx, node);
+            listed = pdf_array_len(m_ctx, pdf_dict_get(m_ctx, node, PDF_NAME(Kids)));
+        });
+        if (!lookedUp || listed != int(kids.size()))
+            return false;
+        std::vector<int> sorted = kids;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.front() <= 0 || sorted.back() >= m_length
+            || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return false;
+        return std::none_of(kids.begin(), kids.end(), [&](int kid) { return has(kid, kWritten); });
+    }
+
+    // `copy` (node `num`, renumbered) then lists the top nodes of a tree of new nodes whose leaves
+    // are its kids in their order. Each new node counts what its kids count in MuPDF's lookup
+    // (a node its /Count, anything else one page), known once they are written (writeGroups),
+    // and has no entry a page inherits: its kids inherit what they did.
+    bool spreadKids(int num, pdf_obj* copy, const std::vector<int>& kids)
+    {
+        const int parent = m_renumber[size_t(num)];
+        // Each level groups the one below: the kids first, then the groups of each level (indices
+        // into m_groups).
+        std::vector<int> current;
+        for (size_t first = 0; first < kids.size(); first += kMostKids) {
+            Group group;
+            group.written = m_writer->newNumber();
+            m_numbers->resize(size_t(group.written) + 1, 0);
+            for (size_t i = first; i < std::min(kids.size(), first + kMostKids); ++i)
+                group.kids.push_back(kids[i]);
+            for (int kid : group.kids)
+                m_groupOf[kid] = {group.written, parent};
+            current.push_back(int(m_groups.size()));
+            m_groups.push_back(std::move(group));
+        }
+        while (current.size() > size_t(kMostKids)) {
+            std::vector<int> upper;
+            for (size_t first = 0; first < current.size(); first += kMostKids) {
+                Group group;
+                group.written = m_writer->newNumber();
+                m_numbers->resize(size_t(group.written) + 1, 0);
+                for (size_t i = first; i < std::min(current.size(), first + kMostKids); ++i) {
+                    group.groups.push_back(current[i]);
+                    m_groups[size_t(current[i])].parent = group.written;
+                }
+                upper.push_back(int(m_groups.size()));
+                m_groups.push_back(std::move(group));
+            }
+            current = std::move(upper);
+        }
+        return tryMu(m_ctx, [&] {
+            pdf_obj* top = pdf_dict_put_array(m_ctx, copy, PDF_NAME(Kids), int(current.size()));
+            for (int index : current) {
+                m_groups[size_t(index)].parent = parent;
+                pdf_array_push_drop(m_ctx, top, pdf_new_indirect(m_ctx, m_doc, m_groups[size_t(index)].written, 0));
+            }
+        });
+    }
+
+    // A kid of a spread node names the new node that lists it as its /Parent, and notes what it
+    // counts for that node.
+    bool underItsGroup(int num, pdf_obj* copy)
+    {
+        const auto found = m_groupOf.find(num);
+        if (found == m_groupOf.end())
+            return true;
+        return tryMu(m_ctx, [&] {
+            m_counts[num] = isTreeNode(m_ctx, copy) ? pdf_dict_get_int(m_ctx, copy, PDF_NAME(Count)) : 1;
+            pdf_obj* parent = pdf_dict_get(m_ctx, copy, PDF_NAME(Parent));
+            if (pdf_is_indirect(m_ctx, parent) && pdf_to_num(m_ctx, parent) == found->second.spreadNode)
+                pdf_dict_put_drop(m_ctx, copy, PDF_NAME(Parent),
+                                  pdf_new_indirect(m_ctx, m_doc, found->second.group, 0));
+        });
+    }
+
+    // The new nodes, each once what it counts is known; those of the lowest level come first.
+    bool writeGroups()
+    {
+        std::vector<int64_t> counts(m_groups.size(), 0);
+        for (size_t i = 0; i < m_groups.size(); ++i) {
+            const Group& group = m_groups[i];
+            int64_t count = 0;
+            // A kid not written (it names no object) reads as a null object, one page to MuPDF.
+            for (int kid : group.kids) {
+                const auto known = m_counts.find(kid);
+                count += known == m_counts.end() ? 1 : known->second;
+            }
+            for (int index : group.groups)
+                count += counts[size_t(index)];
+            counts[i] = count;
+            pdf_obj* node = nullptr;
+            fz_var(node);
+            bool ok = tryMu(m_ctx, [&] {
+                node = pdf_new_dict(m_ctx, m_doc, 4);
+                pdf_dict_put(m_ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+                pdf_dict_put_drop(m_ctx, node, PDF_NAME(Parent), pdf_new_indirect(m_ctx, m_doc, group.parent, 0));
+                pdf_obj* kids = pdf_dict_put_array(m_ctx, node, PDF_NAME(Kids), int(group.kids.size() + group.groups.size()));
+                for (int kid : group.kids) {
+                    const int written = m_renumber[size_t(kid)];
+                    pdf_array_push_drop(m_ctx, kids, written > 0 ? pdf_new_indirect(m_ctx, m_doc, written, 0) : PDF_NULL);
+                }
+                for (int index : group.groups)
+                    pdf_array_push_drop(m_ctx, kids, pdf_new_indirect(m_ctx, m_doc, m_groups[size_t(index)].written, 0));
+                pdf_dict_put_int(m_ctx, node, PDF_NAME(Count), count);
+            });
+            ok = ok && m_writer->addObject(group.written, node);
+            pdf_drop_obj(m_ctx, node);
+            if (!ok)
+                return false;
+        }
+        return true;
     }
 
     bool refersToAnything(pdf_obj* obj)
@@ -365,6 +505,22 @@ private:
     std::vector<int> m_pending;
     std::vector<int> m_setAside;
     std::vector<int> m_references;
+    // The new nodes of spread nodes, each level after the one below it.
+    struct Group {
+        int written = 0;
+        int parent = 0;          // written number of the node above
+        std::vector<int> kids;   // the document's numbers of the kids it lists (lowest level)
+        std::vector<int> groups; // or the groups it lists (indices into m_groups)
+    };
+    std::vector<Group> m_groups;
+    // For each kid of a spread node, the written numbers of its new node and of the spread node.
+    struct Placed {
+        int group = 0;
+        int spreadNode = 0;
+    };
+    std::unordered_map<int, Placed> m_groupOf;
+    // What each kid of a spread node counts, once written.
+    std::unordered_map<int, int64_t> m_counts;
     PackedFileWriter* m_writer = nullptr;
     std::vector<int>* m_numbers = nullptr;
 };
