@@ -84,6 +84,14 @@ CheckedFile checkWrittenBytes(const PDFDocument::WrittenFileCheck& check, const 
     return checked;
 }
 
+void writeChecked(PDFDocument& document, const QString& path)
+{
+    const PDFDocument::WrittenFileCheck check = document.writtenFileCheck();
+    ASSERT_TRUE(document.writeToFile(path)) << document.error().message.toStdString();
+    PDFError error;
+    EXPECT_TRUE(check(path, &error)) << error.message.toStdString();
+}
+
 namespace {
 
 int countUnderLock(const PDFDocument& document, int (*count)(fz_context*, pdf_document*))

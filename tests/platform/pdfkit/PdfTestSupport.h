@@ -47,6 +47,10 @@ struct CheckedFile {
 CheckedFile checkWrittenBytes(const PDFDocument::WrittenFileCheck& check, const QTemporaryDir& dir,
                               const QString& name, const QByteArray& bytes);
 
+// Writes the document to `path` and runs the check of the written file on it, as a save does;
+// either failing fails the test (call it inside ASSERT_NO_FATAL_FAILURE).
+void writeChecked(PDFDocument& document, const QString& path);
+
 // What MuPDF holds parsed for the document, counted under the document's lock: its page
 // dictionaries, the nodes of its page tree, and objects of any kind.
 int parsedPages(const PDFDocument& document);

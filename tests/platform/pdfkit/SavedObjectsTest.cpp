@@ -303,11 +303,8 @@ TEST_P(DamagedEncryptedSave, KeepsTheTextThatShowed)
         (void)document->pageAtIndex(i)->string();
     ASSERT_TRUE(document->pageAtIndex(c.page)->string().contains(QString::fromUtf8(c.text)));
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
-    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
-    PDFError error;
-    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pdftest::writeChecked(*document, written));
 
     const QString page = QString::number(c.page + 1);
     EXPECT_TRUE(tool(QStringLiteral("pdftotext"),
@@ -426,11 +423,8 @@ TEST_P(ContentsJunk, PagesWrittenAgainHoldOnlyStreams)
     for (int i = 0; i < document->pageCount(); ++i)
         texts << document->pageAtIndex(i)->string();
     document->pageAtIndex(0)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(20, 20, 40, 30)));
-    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
-    PDFError error;
-    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pdftest::writeChecked(*document, written));
 
     int code = -1;
     const QString verdict = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), written}, &code);
@@ -467,11 +461,8 @@ TEST(SavedStreams, AStreamBrokenBeforeIsKnownAfterTheObjectsAreNumberedAnew)
     ASSERT_TRUE(document);
     // A page gone makes the save write the whole file, packed and numbered anew.
     ASSERT_TRUE(document->removePageAtIndex(2));
-    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
-    PDFError error;
-    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pdftest::writeChecked(*document, written));
     // Numbered anew indeed: the written file has fewer objects than the broken stream's number.
     EXPECT_FALSE(objectsOf(written, QString()).contains(QStringLiteral("obj:19 0 R")));
     EXPECT_TRUE(

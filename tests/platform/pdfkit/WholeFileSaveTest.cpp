@@ -151,11 +151,8 @@ TEST(WholeFileSave, EveryReferenceNamesAnObjectOfTheFileOnceAPageIsDeleted)
     auto document = openedWithReferencesToPageTwo(*dir);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->removePageAtIndex(1));
-    const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const QString written = dir->filePath(QStringLiteral("written.pdf"));
-    ASSERT_TRUE(document->writeToFile(written)) << document->error().message.toStdString();
-    PDFError error;
-    EXPECT_TRUE(check(written, &error)) << error.message.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pdftest::writeChecked(*document, written));
 
     int code = -1;
     QString report;
