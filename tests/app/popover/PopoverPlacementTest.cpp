@@ -18,6 +18,8 @@ struct PlacementCase {
     QRect window;
     QRect expectedFrame;
     PopoverEdge expectedEdge;
+    // The side the popover asks for: a button's drop-down below it, a note's editor on its left.
+    PopoverEdge preferred = PopoverEdge::bottom;
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os)
@@ -27,10 +29,10 @@ void PrintTo(const PlacementCase& c, std::ostream* os)
 
 class PopoverPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(PopoverPlacementTest, OpensAsTheAnchorsDropDownOnScreen)
+TEST_P(PopoverPlacementTest, OpensOnItsSideOfTheAnchorOnScreen)
 {
     const PlacementCase& c = GetParam();
-    const PopoverPlacement placement = placePopover(kSize, c.anchor, c.window, kScreen, kGap, PopoverEdge::bottom);
+    const PopoverPlacement placement = placePopover(kSize, c.anchor, c.window, kScreen, kGap, c.preferred);
     EXPECT_EQ(placement.frame, c.expectedFrame);
     EXPECT_EQ(placement.edge, c.expectedEdge);
     EXPECT_TRUE(kScreen.contains(placement.frame));
@@ -73,34 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     QRect(496, 30, 200, 100), PopoverEdge::left},
                       // No side has room: the taller of below and above, on screen.
                       PlacementCase{"no room anywhere", QRect(0, 30, 800, 520), kWindow, QRect(300, 500, 200, 100),
-                                    PopoverEdge::bottom}));
-
-// A note's editor prefers the note's left: beside it, level with its top, else on its right,
-// and below or above it only where neither side has room.
-TEST(PopoverPlacement, BesideTheNoteOnItsLeftWhereThereIsRoom)
-{
-    const QRect note(385, 285, 24, 24);
-    const struct {
-        const char* name;
-        QRect anchor;
-        QRect expectedFrame;
-        PopoverEdge expectedEdge;
-    } cases[] = {
-        {"room on the left", note, QRect(181, 285, 200, 100), PopoverEdge::left},
-        {"near the screen's left edge", QRect(100, 285, 24, 24), QRect(128, 285, 200, 100), PopoverEdge::right},
-        // Neither side has room: below it, centred on it.
-        {"no room on either side", QRect(150, 285, 500, 24), QRect(300, 313, 200, 100), PopoverEdge::bottom},
-        // Level with the note's top would run out of the window: slid up, still beside it.
-        {"near the window's bottom", QRect(385, 550, 24, 16), QRect(181, 470, 200, 100), PopoverEdge::left},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PopoverPlacement placement = placePopover(kSize, c.anchor, kWindow, kScreen, kGap, PopoverEdge::left);
-        EXPECT_EQ(placement.frame, c.expectedFrame);
-        EXPECT_EQ(placement.edge, c.expectedEdge);
-        EXPECT_FALSE(placement.frame.intersects(c.anchor));
-    }
-}
+                                    PopoverEdge::bottom},
+                      // A note's editor: beside the note on its left, level with its top, else on its
+                      // right, and below or above it only where neither side has room.
+                      PlacementCase{"note, room on the left", QRect(385, 285, 24, 24), kWindow,
+                                    QRect(181, 285, 200, 100), PopoverEdge::left, PopoverEdge::left},
+                      PlacementCase{"note near the screen's left edge", QRect(100, 285, 24, 24), kWindow,
+                                    QRect(128, 285, 200, 100), PopoverEdge::right, PopoverEdge::left},
+                      PlacementCase{"wide note, no room on either side", QRect(150, 285, 500, 24), kWindow,
+                                    QRect(300, 313, 200, 100), PopoverEdge::bottom, PopoverEdge::left},
+                      // Level with the note's top would run out of the window: slid up, still beside it.
+                      PlacementCase{"note near the window's bottom", QRect(385, 550, 24, 16), kWindow,
+                                    QRect(181, 470, 200, 100), PopoverEdge::left, PopoverEdge::left}));
 
 TEST(PopoverPlacement, NeverCoversItsAnchorWhereverItIsAndWhicheverSideItPrefers)
 {
