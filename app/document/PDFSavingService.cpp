@@ -182,8 +182,11 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
         outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);
         outcome.notice = notice;
     }
-    // A stopped write failed as much as any other: the file is not saved.
-    if (result == ZVAtomicWriteResult::failed || result == ZVAtomicWriteResult::stopped)
+    // A stopped write failed as much as any other: the file is not saved. One the end of the
+    // program stopped says so.
+    if (result == ZVAtomicWriteResult::stopped || (result == ZVAtomicWriteResult::failed && gate.isClosed()))
+        outcome.failure.error = {PDFErrorKind::WriteStopped, error};
+    else if (result == ZVAtomicWriteResult::failed)
         outcome.failure.error = {refusedAs, error};
     return outcome;
 }

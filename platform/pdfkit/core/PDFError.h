@@ -23,6 +23,7 @@ enum class PDFErrorKind {
     FileRewritten,  // another program rewrote the opened file in place, so it cannot be read on
     EncryptionLost, // the file cannot be written so that its password still opens it
     FileSystem,     // the bytes could not be written to disk or put in the file's place
+    WriteStopped,   // the program began to end while the file was written: the old file is kept
     // The check of a written file (the page, where one is named, in PDFError::pageIndex)
     WrittenUnreadable, // it does not read back as a PDF, or only after repair
     WrittenPageCountDiffers,
