@@ -71,33 +71,113 @@ WritePayload producePayload(ZVDocument& document, const PDFSavingService::Task& 
     return payload;
 }
 
+// The payload's bytes, made on the worker (the appended update or the whole file, as the
+// document chose); empty with `outcome` holding why none can be written.
+QByteArray serialisedBytes(const WritePayload& payload, QString* notice, PDFSavingService::WriteOutcome* outcome)
+{
+    if (payload.change != ZVFileChange::none) {
+        outcome->failure.change = payload.change;
+        return {};
+    }
+    if (payload.target.isEmpty() || !payload.target.isLocalFile()) {
+        outcome->failure.error = {PDFErrorKind::NotLocalFile, QString()};
+        return {};
+    }
+    PDFError serialised = payload.error;
+    QByteArray bytes = payload.serialise.bytes ? payload.serialise.bytes(&serialised, notice) : QByteArray();
+    if (bytes.isEmpty()) {
+        outcome->failure.error = serialised;
+        if (!serialised.isError())
+            outcome->failure.error.kind = PDFErrorKind::WriteFailed;
+        // The status the main thread looked at cannot tell every rewrite of the file the document
+        // reads from; the serialiser compares its bytes, and such a file is the user's to decide
+        // on, not a failure to try again.
+        if (serialised.kind == PDFErrorKind::FileRewritten)
+            outcome->failure.change = ZVFileChange::rewrittenInPlace;
+    }
+    return bytes;
+}
+
+// What the atomic write asks before it replaces the file: the check of the written file (what it
+// refused the file for lands in `refusedAs`), whether the file is still the one the document
+// knows, and whether the program began to end.
+ZVAtomicWriteChecks writeChecks(const WritePayload& payload, PDFSavingService::WriteGate& gate, const QString& path,
+                                PDFErrorKind* refusedAs)
+{
+    ZVAtomicWriteChecks checks;
+    checks.verify = [&payload, &gate, refusedAs](const QString& written, QString* why) {
+        if (gate.isClosed()) {
+            if (why)
+                *why = QStringLiteral("The program ended before the file was written.");
+            return false;
+        }
+        if (!payload.check)
+            return true;
+        PDFError refused;
+        const bool passes = payload.check(written, &refused);
+        if (!passes && refused.isError())
+            *refusedAs = refused.kind;
+        if (why)
+            *why = refused.message;
+        return passes;
+    };
+    // As late as can be: a file another program put there since the document last knew it is
+    // not replaced without the user's word.
+    checks.mayReplace = [&payload, path, &gate] {
+        if (gate.isClosed())
+            return false;
+        return !payload.expectedFile || !ZVFileChangedSince(path, *payload.expectedFile, payload.expectedDigest);
+    };
+    // "Quit Anyway" ends the program without the file: the write gives up between its parts.
+    checks.stop = [&gate] { return gate.isClosed(); };
+    return checks;
+}
+
+// Once the file is in place (or the write failed): its attributes, the file as now known, and the
+// failure, if any, in its kind.
+void noteWriteResult(const WritePayload& payload, PDFSavingService::WriteGate& gate, const QString& path,
+                     ZVAtomicWriteResult result, const QByteArray& bytes, PDFError failure,
+                     PDFSavingService::WriteOutcome* outcome)
+{
+    // Also after a failed write: the attributes (the reading position) still belong to the file
+    // that is there. Their failures are not the save's failure.
+    for (const auto& item : payload.xattrItems)
+        ZVSetXAttr(payload.target, item.name, item.data);
+    // Putting the file in place and writing its attributes moved its status-change time. The file
+    // is known with it, or the next save would read all of it (on the main thread, a tenth of a
+    // second for a large manual) to tell it from another program's: only where it is still the
+    // file written, with the size and modification time written, so a change meanwhile is still
+    // noticed.
+    if (result == ZVAtomicWriteResult::written && outcome->written) {
+        const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(path);
+        const ZVFileIdentity& was = *outcome->written;
+        if (now && now->isSameFile(was) && now->size == was.size && now->modificationSeconds == was.modificationSeconds
+            && now->modificationNanoseconds == was.modificationNanoseconds)
+            outcome->written = now;
+    }
+    if (result == ZVAtomicWriteResult::written) {
+        if (payload.openedFileCheck)
+            payload.openedFileCheck();
+        // So that a file later only touched is still known as this one.
+        outcome->writtenDigest = PDFFileDigest::ofBytes(bytes);
+        return;
+    }
+    // A stopped write failed as much as any other: the file is not saved. One the end of the
+    // program stopped says so.
+    if (result == ZVAtomicWriteResult::stopped || gate.isClosed())
+        failure.kind = PDFErrorKind::WriteStopped;
+    outcome->failure.error = failure;
+}
+
 // None when the process began to end before the write made any file: then nothing was written.
 std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& payload,
                                                            PDFSavingService::WriteGate& gate)
 {
     PDFSavingService::WriteOutcome outcome;
-    if (payload.change != ZVFileChange::none) {
-        outcome.failure.change = payload.change;
-        return outcome;
-    }
-    if (payload.target.isEmpty() || !payload.target.isLocalFile()) {
-        outcome.failure.error = {PDFErrorKind::NotLocalFile, QString()};
-        return outcome;
-    }
-    PDFError serialised = payload.error;
     QString notice;
-    QByteArray bytes = payload.serialise.bytes ? payload.serialise.bytes(&serialised, &notice) : QByteArray();
-    if (bytes.isEmpty()) {
-        outcome.failure.error = serialised;
-        if (!serialised.isError())
-            outcome.failure.error.kind = PDFErrorKind::WriteFailed;
-        // The status the main thread looked at cannot tell every rewrite of the file the document
-        // reads from; the serialiser compares its bytes, and such a file is the user's to decide
-        // on, not a failure to try again.
-        if (serialised.kind == PDFErrorKind::FileRewritten)
-            outcome.failure.change = ZVFileChange::rewrittenInPlace;
+    QByteArray bytes = serialisedBytes(payload, &notice, &outcome);
+    if (bytes.isEmpty())
         return outcome;
-    }
     // From here on files are made: the end of the process waits for this part, and brings it to
     // its end early, with the old file kept and the new one removed.
     if (!gate.enter())
@@ -110,32 +190,7 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
     // What the check of the written file refused it for (a file system failure otherwise).
     PDFErrorKind refusedAs = PDFErrorKind::FileSystem;
     const QString path = FileNames::pathFromFileURL(payload.target);
-    ZVAtomicWriteChecks checks;
-    checks.verify = [&payload, &gate, &refusedAs](const QString& written, QString* why) {
-        if (gate.isClosed()) {
-            if (why)
-                *why = QStringLiteral("The program ended before the file was written.");
-            return false;
-        }
-        if (!payload.check)
-            return true;
-        PDFError refused;
-        const bool passes = payload.check(written, &refused);
-        if (!passes && refused.isError())
-            refusedAs = refused.kind;
-        if (why)
-            *why = refused.message;
-        return passes;
-    };
-    // As late as can be: a file another program put there since the document last knew it is
-    // not replaced without the user's word.
-    checks.mayReplace = [&payload, &path, &gate] {
-        if (gate.isClosed())
-            return false;
-        return !payload.expectedFile || !ZVFileChangedSince(path, *payload.expectedFile, payload.expectedDigest);
-    };
-    // "Quit Anyway" ends the program without the file: the write gives up between its parts.
-    checks.stop = [&gate] { return gate.isClosed(); };
+    const ZVAtomicWriteChecks checks = writeChecks(payload, gate, path, &refusedAs);
     ZVAtomicWriteResult result = ZVWriteFileAtomically(path, bytes, &error, checks, &outcome.written,
                                                        {payload.prefix->fd(), payload.prefix->length()});
     // A damaged file can read one way as opened and another once written (through an update
@@ -159,35 +214,9 @@ std::optional<PDFSavingService::WriteOutcome> writePayload(const WritePayload& p
         outcome.failure.change = ZVFileChange::replaced;
         return outcome;
     }
-    // Also after a failed write: the attributes (the reading position) still belong to the file
-    // that is there. Their failures are not the save's failure.
-    for (const auto& item : payload.xattrItems)
-        ZVSetXAttr(payload.target, item.name, item.data);
-    // Putting the file in place and writing its attributes moved its status-change time. The file
-    // is known with it, or the next save would read all of it (on the main thread, a tenth of a
-    // second for a large manual) to tell it from another program's: only where it is still the
-    // file written, with the size and modification time written, so a change meanwhile is still
-    // noticed.
-    if (result == ZVAtomicWriteResult::written && outcome.written) {
-        const std::optional<ZVFileIdentity> now = ZVFileIdentity::ofPath(path);
-        const ZVFileIdentity& was = *outcome.written;
-        if (now && now->isSameFile(was) && now->size == was.size && now->modificationSeconds == was.modificationSeconds
-            && now->modificationNanoseconds == was.modificationNanoseconds)
-            outcome.written = now;
-    }
-    if (result == ZVAtomicWriteResult::written && payload.openedFileCheck)
-        payload.openedFileCheck();
-    // So that a file later only touched is still known as this one.
-    if (result == ZVAtomicWriteResult::written) {
-        outcome.writtenDigest = PDFFileDigest::ofBytes(bytes);
+    noteWriteResult(payload, gate, path, result, bytes, {refusedAs, error}, &outcome);
+    if (result == ZVAtomicWriteResult::written)
         outcome.notice = notice;
-    }
-    // A stopped write failed as much as any other: the file is not saved. One the end of the
-    // program stopped says so.
-    if (result == ZVAtomicWriteResult::stopped || (result == ZVAtomicWriteResult::failed && gate.isClosed()))
-        outcome.failure.error = {PDFErrorKind::WriteStopped, error};
-    else if (result == ZVAtomicWriteResult::failed)
-        outcome.failure.error = {refusedAs, error};
     return outcome;
 }
 
