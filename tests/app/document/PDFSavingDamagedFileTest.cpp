@@ -102,6 +102,27 @@ QByteArray annotationsPastTheEnd(bool whole)
     return whole ? withoutTable(file) : file;
 }
 
+// Page 2 lists itself 100,000 times among its annotations, and the file's table is broken, so the
+// file is written whole: what the check compares of each listed place is read once, not once for
+// every place.
+QByteArray pageListingItselfAsItsAnnotations()
+{
+    QByteArray annots;
+    for (int i = 0; i < 100000; ++i)
+        annots += "6 0 R ";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                            "/Resources << /Font << /F1 3 0 R >> >> /Contents ";
+    return withoutTable(zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        page + "5 0 R >>",
+        textContent("first page"),
+        page + "7 0 R /Annots [" + annots + "] >>",
+        textContent("second page"),
+    }));
+}
+
 struct DamagedCase {
     const char* name;
     QByteArray (*bytes)();
@@ -231,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(PDFSavingService, DamagedFileSave,
                          ::testing::Values(DamagedCase{"ExtraKidNamingTheFont", extraKidNamingTheFont},
                                            DamagedCase{"FontsPastTheEnd", fontsPastTheEnd},
                                            DamagedCase{"AnnotationsPastTheEndWhole", annotationsPastTheEndWhole},
-                                           DamagedCase{"AnnotationsPastTheEndAppended", annotationsPastTheEndAppended}),
+                                           DamagedCase{"AnnotationsPastTheEndAppended", annotationsPastTheEndAppended},
+                                           DamagedCase{"PageListingItselfAsItsAnnotations",
+                                                       pageListingItselfAsItsAnnotations}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -300,13 +300,22 @@ GraphDigest GraphDigests::ofPageContent(pdf_obj* page)
 GraphDigest GraphDigests::ofAnnotation(pdf_obj* annot)
 {
     static const std::vector<pdf_obj*> notFollowed{PDF_NAME(P), PDF_NAME(Dest), PDF_NAME(A), PDF_NAME(AA)};
+    // A damaged /Annots may list one object thousands of times (the page itself, even, with its
+    // own long list): each object is walked once.
+    const int num = pdf_is_indirect(m_ctx, annot) ? pdf_to_num(m_ctx, annot) : 0;
+    if (num > 0)
+        if (const auto seen = m_annotations.find(num); seen != m_annotations.end())
+            return seen->second;
     Walk walk{*this, m_ctx, nullptr, {}, {}, true};
     walk.skippedTopKeys = &notFollowed;
     Mixer m;
-    // Walked from its own object, not kept by its number: what is kept by number must not
-    // depend on where the walk began.
+    // Walked from its own object, not kept with the values reached by number: what is kept
+    // there must not depend on where the walk began.
     m.add(walk.direct(pdf_resolve_indirect(m_ctx, annot), -1, 0).digest);
-    return m.digest(walk.known);
+    const GraphDigest digest = m.digest(walk.known);
+    if (num > 0)
+        m_annotations.emplace(num, digest);
+    return digest;
 }
 
 GraphDigest GraphDigests::ofValue(pdf_obj* value)

@@ -59,6 +59,8 @@ private:
     // By object number: what the object reaches, where that does not depend on how it was
     // reached (no reference back to an object being walked above it).
     std::unordered_map<int, GraphDigest> m_known;
+    // By object number: what an annotation reaches, its page and where it leads left out.
+    std::unordered_map<int, GraphDigest> m_annotations;
 };
 
 } // namespace zvmu
