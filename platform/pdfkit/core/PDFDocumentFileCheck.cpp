@@ -1009,13 +1009,23 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
     // objects at once: the count to expect is the one they hold now. (An edit in the moment
     // between the write and this check makes the check fail, and the save is tried again.)
     const DocCorePtr core = d->core;
+    // The pages the document shows, and the edit of its page tree they are as of. A damaged file
+    // MuPDF repairs after opening (an object read late) can lose its page tree, or part of it,
+    // for the objects the document writes: with no edit of the tree since, those then hold other
+    // pages than were shown, and a file written from them is not the document.
+    const int shownPages = pageCount();
+    quint64 shownTree = 0;
+    if (d->core) {
+        std::lock_guard lock(d->core->mutex);
+        shownTree = d->core->pageTreeGeneration;
+    }
     // The pages whose annotations were read (only these can have gained or lost any) and how many
     // their objects list: filled in when the model is brought into the objects, right after this.
     auto annotCounts = std::make_shared<std::vector<std::pair<int, int>>>();
     d->annotCountsToWrite = annotCounts;
     auto facts = std::make_shared<WrittenFileFacts>();
     d->writtenFactsToWrite = facts;
-    return [core, user, owner, annotCounts, facts](const QString& path, PDFError* error) {
+    return [core, user, owner, annotCounts, facts, shownPages, shownTree](const QString& path, PDFError* error) {
         auto fail = [error](PDFErrorKind kind, const QString& why, int pageIndex = -1) {
             if (error)
                 *error = {kind, why, pageIndex};
@@ -1024,12 +1034,14 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         if (!core)
             return fail(PDFErrorKind::NoContent, QStringLiteral("The document has no content."));
         int expectedPages = -1;
+        bool treeEdited = false;
         ReadBack result;
         DocumentNow now;
         {
             std::lock_guard lock(core->mutex);
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
+            treeEdited = core->pageTreeGeneration != shownTree;
             result.updateBase = facts->updateBase();
             if (result.updateBase > 0)
                 result.changedTree = changedTree(core.get());
@@ -1081,6 +1093,11 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         if (result.repaired)
             return fail(PDFErrorKind::WrittenUnreadable,
                         QStringLiteral("The written file is damaged: it reads back only after repair."));
+        if (!treeEdited && expectedPages != shownPages)
+            return fail(PDFErrorKind::WrittenPageCountDiffers,
+                        QStringLiteral("The damaged file no longer holds the document\u2019s %1 pages: %2 are left.")
+                            .arg(shownPages)
+                            .arg(std::max(expectedPages, 0)));
         if (result.pages != expectedPages)
             return fail(
                 PDFErrorKind::WrittenPageCountDiffers,

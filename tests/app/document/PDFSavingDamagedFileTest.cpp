@@ -248,6 +248,33 @@ TEST_P(DamagedFileSave, IsRefusedOrKeepsEveryPage)
         << "the program reads the annotations otherwise";
 }
 
+// A file whose catalog names another object as its page tree: the document shows its 30 pages as
+// the damaged tree lets it, and MuPDF's repair, late in the session, leaves the objects a save
+// writes with no page tree at all. That save is refused, the file left as it was.
+TEST(PDFSavingServiceDamagedFile, PagesLostToALateRepairRefuseTheSave)
+{
+    auto dir = makeTempDir();
+    const QString path = dir->filePath(QStringLiteral("late-repair.pdf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_FIXTURES_DIR "/../fuzz/regressions/flip.730889538.qpdf-enc-XI-R6_V5_O=master.pdf"),
+                            path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = zvtest::fileBytes(path);
+    ASSERT_EQ(qpdfPageCount(path), 30);
+
+    FakeView view;
+    ScriptedAlerts alerts;
+    auto document = ZVDocument::documentWithURL(QUrl::fromLocalFile(path), &view);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 30);
+    auto square = std::make_shared<PDFAnnotationSquare>(kSquare);
+    square->setColor(QColor(255, 0, 0));
+    document->pageAtIndex(0)->addAnnotation(square);
+    if (zvtest::saveThroughService(document))
+        EXPECT_EQ(qpdfPageCount(path), 30) << "a save reported done lost pages";
+    else
+        EXPECT_EQ(zvtest::fileBytes(path), original) << "a refused save changed the file";
+}
+
 INSTANTIATE_TEST_SUITE_P(PDFSavingService, DamagedFileSave,
                          ::testing::Values(DamagedCase{"ExtraKidNamingTheFont", extraKidNamingTheFont},
                                            DamagedCase{"FontsPastTheEnd", fontsPastTheEnd},
