@@ -123,6 +123,20 @@ QByteArray pageListingItselfAsItsAnnotations()
     }));
 }
 
+// Page 1's box starts at the lowest number a file's integers hold: a square put 40 points into it
+// has no place the file's numbers can name.
+QByteArray boxAtTheEndOfTheNumbers()
+{
+    return zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 -2147483648 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        textContent("first page"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
 struct DamagedCase {
     const char* name;
     QByteArray (*bytes)();
@@ -281,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(PDFSavingService, DamagedFileSave,
                                            DamagedCase{"AnnotationsPastTheEndWhole", annotationsPastTheEndWhole},
                                            DamagedCase{"AnnotationsPastTheEndAppended", annotationsPastTheEndAppended},
                                            DamagedCase{"PageListingItselfAsItsAnnotations",
-                                                       pageListingItselfAsItsAnnotations}),
+                                                       pageListingItselfAsItsAnnotations},
+                                           DamagedCase{"BoxAtTheEndOfTheNumbers", boxAtTheEndOfTheNumbers}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -132,6 +132,29 @@ fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g)
                         clampCoord(r.x() + r.width() + origin.x()), clampCoord(r.y() + r.height() + origin.y()));
 }
 
+bool holdsInUserSpace(const QRectF& r, const zvmu::PageGeometry& g)
+{
+    // One lying off the page entirely (a damaged file's /Rect of 1e30) stays off it, where the
+    // clamp puts it; one larger than any page (a pop-up read with no /Rect) has no place to keep.
+    const QRectF page(QPointF(0, 0), g.mediaBoxUser.size());
+    const QRectF n = r.normalized();
+    constexpr qreal kWidest = 2.0e7; // what clampCoord keeps
+    if (!(n.left() <= page.right() && n.right() >= page.left() && n.top() <= page.bottom()
+          && n.bottom() >= page.top())
+        || !(n.width() <= kWidest && n.height() <= kWidest))
+        return true;
+    const QPointF origin = g.mediaBoxUser.topLeft();
+    const fz_rect written = toUserRect(r, g);
+    const qreal back[] = {qreal(written.x0) - origin.x(), qreal(written.y0) - origin.y(),
+                          qreal(written.x1) - origin.x(), qreal(written.y1) - origin.y()};
+    const qreal wanted[] = {r.left(), r.top(), r.right(), r.bottom()};
+    constexpr qreal kTolerance = 0.5;
+    for (size_t i = 0; i < std::size(back); ++i)
+        if (!(std::abs(back[i] - wanted[i]) <= kTolerance))
+            return false;
+    return true;
+}
+
 void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* h)
 {
     RawAnnot& r = h->raw;

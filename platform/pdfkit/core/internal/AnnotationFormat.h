@@ -25,6 +25,11 @@ struct RawHolder {
 
 // A page-space rectangle in the page's raw user space, kept within what PDF readers accept.
 fz_rect toUserRect(const QRectF& r, const zvmu::PageGeometry& g);
+// Whether `r` (page space) written as a /Rect reads back where it lies on the page: not so on a
+// page whose box lies near the ends of what the file's numbers hold (a damaged /MediaBox at
+// -2147483648), where the written corners round or are clamped to another place. True for a
+// place off the page.
+bool holdsInUserSpace(const QRectF& r, const zvmu::PageGeometry& g);
 // The model's values, as the file gets them.
 void fillRaw(const PDFAnnotation* a, const zvmu::PageGeometry& g, RawHolder* out);
 // Sets the model's properties from raw values (the annotation is loading: nothing is reported).

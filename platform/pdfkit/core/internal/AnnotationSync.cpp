@@ -290,6 +290,12 @@ bool bringIntoPage(PDFAnnotation* a, const PageSnapshot& s, int number, const Pa
         updateHidden(a);
         return true;
     }
+    // Written where it would read back elsewhere, the annotation would be lost by a save that
+    // reports success.
+    if (!zvannotformat::holdsInUserSpace(a->bounds(), g)) {
+        e->set("the page's box lies where the file's numbers cannot place the annotation");
+        return false;
+    }
     zvannotformat::RawHolder holder;
     zvannotformat::fillRaw(a, g, &holder);
     // A look of the program's own is put in again on every write: the plain keys move /Rect.
@@ -536,7 +542,7 @@ bool syncPage(const PDFPage* page, MuError* e, int* listedCount)
             if (dynamic_cast<const PDFAnnotationPopup*>(a.get()))
                 continue;
             const int num = p->obj ? objectNumber(p->obj) : -1;
-            if (num != 0 && !listed.contains(num)) {
+            if (ok && num != 0 && !listed.contains(num)) {
                 e->set("an annotation could not be put into its page");
                 ok = false;
                 break;
