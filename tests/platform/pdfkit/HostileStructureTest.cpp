@@ -391,7 +391,7 @@ const QByteArray kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>
 QStringList pdftotextPages(const QString& path)
 {
     QString text;
-    if (zvtest::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}, &text) != 0)
+    if (zvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-q"), path, QStringLiteral("-")}, &text) != 0)
         return {QStringLiteral("pdftotext failed: ") + text};
     QStringList pages = text.split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
@@ -411,11 +411,13 @@ QStringList textsOf(PDFDocument& document)
     return pages;
 }
 
-// A page tree whose /Parent links lead round in a circle, while its /Kids lead to every page:
-// MuPDF climbs /Parent for what a page inherits (its media box, its resources) and refused such
-// pages, showing them empty, where pdftotext and qpdf read them. They open with their text and
-// size, the file untouched until it is saved; saved, the tree is whole and the pages the same.
-TEST(PDFDocumentHostile, AParentChainThatLoopsIsMendedWhereOtherReadersReadIt)
+// A page tree whose /Parent links lead round in a circle, or end short of the root, while its
+// /Kids lead to every page: MuPDF climbs /Parent for what a page inherits (its media box, its
+// resources) and refused the pages of a circle, showing them empty, and took a page whose chain
+// ends for page 1 (it counts the pages before it on the way up), where pdftotext and qpdf read
+// them. They open with their text and size, the file untouched until it is saved; saved, the tree
+// is whole and the pages the same.
+TEST(PDFDocumentHostile, AParentChainThatLoopsOrEndsShortIsMendedWhereOtherReadersReadIt)
 {
     struct Case {
         const char* name;
@@ -438,6 +440,13 @@ TEST(PDFDocumentHostile, AParentChainThatLoopsIsMendedWhereOtherReadersReadIt)
          {kCatalog, "<< /Type /Pages /Kids [8 0 R] /Count 2 " + box + " >>", "<< /Type /Page /Parent 8 0 R " + one,
           "<< /Type /Page /Parent 8 0 R " + two, textContent("Page one"), textContent("Page two"), kFont,
           "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Parent 3 0 R >>"}},
+        // A number past what an object number holds is read as object 0, the free one.
+        {"the second page's parent is past every object number",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + box + " >>", "<< /Type /Page /Parent 2 0 R " + one,
+          "<< /Type /Page /Parent 4294967296 0 R " + two, textContent("Page one"), textContent("Page two"), kFont}},
+        {"the second page's parent is missing",
+         {kCatalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 " + box + " >>", "<< /Type /Page /Parent 2 0 R " + one,
+          "<< /Type /Page /Parent 99 0 R " + two, textContent("Page one"), textContent("Page two"), kFont}},
     };
     auto dir = pdftest::tempDir();
     for (const Case& c : cases) {

@@ -120,13 +120,17 @@ bool insertPageObject(fz_context* ctx, pdf_document* doc, int at, pdf_obj* page,
 // for the last page among every page before it.
 bool appendPagesToRoot(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count, MuError* e);
 bool deletePage(fz_context* ctx, pdf_document* doc, int at, MuError* e, int* removed = nullptr);
-// Where the /Parent chain of page object `page` (an indirect reference, at `index`) leads round in
-// a circle (a damaged file names the page itself, or a node below the root, as a parent), hangs
-// the page and the nodes above it where the tree read downwards holds them, and takes any /Parent
-// off the root. MuPDF reads a page's inherited entries up that chain and refuses to load a page
-// whose chain loops, where other readers (pdftotext, qpdf) show it. The mend is only in memory
-// until the document is saved. Never throws.
-void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index);
+// Whether climbing /Parent from page object `page` leads round in a circle (a damaged file names
+// the page itself, or a node below the root, as a parent) or ends short of the tree's root (it
+// names a missing object). MuPDF reads a page's inherited entries up that chain, and finds a
+// page's number by the pages before it in the nodes it passes. May throw.
+bool parentChainBroken(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+// Where that chain of page object `page` (an indirect reference, at `index`) is broken, hangs the
+// page and the nodes above it where the tree read downwards holds them, and takes any /Parent off
+// the root: MuPDF refuses to load a page whose chain loops, and reads a page whose chain ends as
+// page 1 without what it inherits, where other readers (pdftotext, qpdf) show it. The mend is
+// only in memory until the document is saved. Never throws.
+void mendParentChain(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index);
 // pdf_insert_page and pdf_delete_page with the place found through the page maps, which stay
 // built and are brought up to date. False, with nothing changed, where the maps cannot tell the
 // place (then MuPDF's own edit, which walks the tree, is for the caller to make). Throw as MuPDF

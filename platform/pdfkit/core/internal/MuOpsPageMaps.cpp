@@ -98,7 +98,7 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index)
 
 namespace {
 
-void mendParentLoopAt(fz_context* ctx, pdf_document* doc, int index)
+void mendParentChainAt(fz_context* ctx, pdf_document* doc, int index)
 {
     pdf_obj* found = nullptr;
     pdf_obj* ref = nullptr;
@@ -109,7 +109,7 @@ void mendParentLoopAt(fz_context* ctx, pdf_document* doc, int index)
         found = lookupPageObject(ctx, doc, index);
         const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
         ref = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
-        mendParentLoop(ctx, doc, ref, index);
+        mendParentChain(ctx, doc, ref, index);
     }
     fz_always(ctx)
     {
@@ -130,7 +130,7 @@ int mappedPageNumber(const pdf_document* doc, int index)
 
 pdf_page* loadPage(fz_context* ctx, pdf_document* doc, int index)
 {
-    mendParentLoopAt(ctx, doc, index);
+    mendParentChainAt(ctx, doc, index);
     // With the forward map built, MuPDF 1.21's loader keeps the page object it looked up and keeps
     // it again for the page, so every page it reads anew leaves one reference behind; a page already
     // open is answered without a lookup. That reference is dropped here rather than the map hidden:
@@ -176,7 +176,7 @@ pdf_obj* pageObject(fz_context* ctx, pdf_document* doc, int index, MuError* e)
             found = lookupPageObject(ctx, doc, index);
             const int num = pdf_is_indirect(ctx, found) ? 0 : pdf_obj_parent_num(ctx, found);
             obj = num > 0 ? pdf_new_indirect(ctx, doc, num, 0) : pdf_keep_obj(ctx, found);
-            mendParentLoop(ctx, doc, obj, index);
+            mendParentChain(ctx, doc, obj, index);
         }
     }
     fz_always(ctx) pdf_drop_obj(ctx, found);
@@ -194,7 +194,16 @@ int pageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* page)
     fz_var(n);
     // A page taken out of the tree has no /Parent (see deletePage); asking MuPDF would log
     // an error for it.
-    tryMu(ctx, [&] { n = pdf_dict_get(ctx, page, PDF_NAME(Parent)) ? pdf_lookup_page_number(ctx, doc, page) : -1; });
+    // Climbing a /Parent chain that ends short of the root (a damaged file names a missing object)
+    // counts only the pages before it in the nodes it passed: the maps tell where it is.
+    tryMu(ctx, [&] {
+        if (!pdf_dict_get(ctx, page, PDF_NAME(Parent)))
+            n = -1;
+        else if (!doc->rev_page_map && parentChainBroken(ctx, doc, page))
+            n = -1;
+        else
+            n = pdf_lookup_page_number(ctx, doc, page);
+    });
     if (n >= 0 || doc->rev_page_map || !pdf_dict_get(ctx, page, PDF_NAME(Parent)))
         return n;
     // Without the maps MuPDF climbs /Parent, which a damaged file points at the catalog or at the

@@ -10,11 +10,17 @@ namespace {
 // Deeper than any tree a writer makes; the walks below stop there.
 constexpr int kMaxTreeDepth = 64;
 
-// Whether climbing /Parent from `node` comes back to an object it passed.
-bool parentsLoop(fz_context* ctx, pdf_obj* node)
+} // namespace
+
+bool parentChainBroken(fz_context* ctx, pdf_document* doc, pdf_obj* page)
 {
+    const int root = pdf_to_num(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"));
     int seen[kMaxTreeDepth];
-    for (int depth = 0; depth < kMaxTreeDepth && node; ++depth) {
+    bool rootPassed = false;
+    pdf_obj* node = page;
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+        if (!pdf_is_dict(ctx, node))
+            return depth > 0 && root > 0 && !rootPassed;
         const int num = pdf_to_num(ctx, node);
         if (num <= 0)
             return false;
@@ -22,12 +28,11 @@ bool parentsLoop(fz_context* ctx, pdf_obj* node)
             if (seen[i] == num)
                 return true;
         seen[depth] = num;
+        rootPassed = rootPassed || num == root;
         node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
     }
     return false;
 }
-
-} // namespace
 
 bool isTreeNode(fz_context* ctx, pdf_obj* kid)
 {
@@ -81,11 +86,11 @@ int objectNumberOf(fz_context* ctx, pdf_obj* page)
     return pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
 }
 
-void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index)
+void mendParentChain(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index)
 {
     fz_try(ctx)
     {
-        if (parentsLoop(ctx, page)) {
+        if (parentChainBroken(ctx, doc, page)) {
             // The way down to the page, as MuPDF's lookup takes it by the nodes' counts.
             pdf_obj* path[kMaxTreeDepth];
             int length = 0;
@@ -113,8 +118,8 @@ void mendParentLoop(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index
                 node = next;
             }
             if (found && pdf_to_num(ctx, found) == pdf_to_num(ctx, page)) {
-                fz_warn(ctx, "page %d's /Parent leads round in a circle: it is hung where the tree holds it",
-                        index + 1);
+                fz_warn(ctx, "page %d's /Parent chain misses the root of the page tree: it is hung where the tree "
+                        "holds it", index + 1);
                 pdf_dict_del(ctx, path[0], PDF_NAME(Parent));
                 for (int i = 1; i <= length; ++i) {
                     pdf_obj* child = i < length ? path[i] : page;
