@@ -35,6 +35,20 @@ bool pointInRect(QPointF p, const QRectF& r)
            && p.y() < r.bottom();
 }
 
+// Bounds reaching further from the page than the largest page a PDF describes (200 inches a side)
+// are a damaged file's (a number set to 2147483647), not a drawing: the pointer passes through
+// them, so a drag over the page draws instead of taking hold of what covers it all.
+bool withinReachOfPage(const PDFAnnotation& a)
+{
+    constexpr qreal kLargestPageSide = 14400;
+    const auto page = a.page();
+    const QRectF reach = (page ? page->boundsForBox(kPDFDisplayBoxMediaBox) : QRectF())
+                             .adjusted(-kLargestPageSide, -kLargestPageSide, kLargestPageSide, kLargestPageSide);
+    const QRectF r = a.bounds().normalized();
+    return r.left() >= reach.left() && r.right() <= reach.right() && r.top() >= reach.top()
+           && r.bottom() <= reach.bottom();
+}
+
 QRectF squareAround(QPointF centre, qreal side)
 {
     return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
@@ -233,7 +247,7 @@ bool hitTest(const PDFAnnotation& a, QPointF p)
         return hitTest(*ink, p);
     if (const auto* line = dynamic_cast<const PDFAnnotationLine*>(&a))
         return hitTest(*line, p);
-    if (!pointInRect(p, enclosedBounds(a)))
+    if (!pointInRect(p, enclosedBounds(a)) || !withinReachOfPage(a))
         return false;
     if (isCircle(a)) {
         const QRectF r = a.bounds();

@@ -74,7 +74,8 @@ void setBorderDashPattern(PDFAnnotation& a, const QList<qreal>& pattern);
 QRectF enclosedBounds(const PDFAnnotation& a);
 // Lines: within max(4, half the width) of the segment, even outside the bounds. Circles: inside
 // the inscribed ellipse. Ink: near a stroke. Others: inside the enclosed bounds (lower and left
-// edges inside, upper and right outside).
+// edges inside, upper and right outside), never where the bounds reach further than 14,400 points
+// (the largest page) from the page's media box.
 bool hitTest(const PDFAnnotation& a, QPointF p);
 // The rectangle to redraw around an annotation with these bounds and line width.
 QRectF displayRectForBounds(const PDFAnnotation& a, const QRectF& bounds, qreal lineWidth);

@@ -15,6 +15,7 @@
 #include "pdfkit/core/PDFDisplayList.h"
 #include "pdfkit/core/PDFDocument.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFViewGeometry.h"
 
 #include "VQNotificationCenter.h"
 #include "tabwin/DroppedFiles.h"
@@ -358,7 +359,7 @@ QRect YPDFView::needsDisplayRectForPageRect(const QRectF& pageRect, const PDFPag
     const qreal s = scaleFactor();
     const QRectF rounded(QPointF(std::floor(v.left() - s), std::floor(v.top() - s)),
                          QPointF(std::ceil(v.right() + s), std::ceil(v.bottom() + s)));
-    return rounded.toAlignedRect().intersected(viewport()->rect());
+    return PDFAlignedRectWithin(rounded, viewport()->rect());
 }
 
 void YPDFView::setNeedsDisplayInRectOfPage(const QRectF& pageRect, const PDFPage* page)

@@ -3,6 +3,7 @@
 #include "engine/YPDFView.h"
 #include "pdfkit/core/PDFAnnotation.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFViewGeometry.h"
 
 namespace YExtensions {
 
@@ -13,7 +14,7 @@ QRect rectOfAnnotationInView(const YPDFView& view, const std::shared_ptr<PDFAnno
         return {};
     // Annotation bounds are in the page space the view converts; no offset of the displayed box
     // applies to them.
-    return view.convertRectFromPage(annotation->bounds(), page.get()).toAlignedRect();
+    return PDFAlignedRectNear(view.convertRectFromPage(annotation->bounds(), page.get()), view.viewport()->rect());
 }
 
 QRect shownRectOfAnnotation(const YPDFView& view, const std::shared_ptr<PDFAnnotation>& annotation)

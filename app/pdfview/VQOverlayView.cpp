@@ -18,6 +18,7 @@
 #include "pdfkit/core/PDFAnnotationPopup.h"
 #include "pdfkit/core/PDFAnnotationStamp.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFViewGeometry.h"
 
 #include "VQNotificationCenter.h"
 
@@ -324,7 +325,7 @@ QRect VQOverlayView::areaOf(const PDFAnnotation& annotation) const
 
 QRect VQOverlayView::areaOf(const PDFAnnotation& annotation, const QTransform& pageToWidget) const
 {
-    return pageToWidget.mapRect(pageAreaOf(annotation)).toAlignedRect().intersected(rect());
+    return PDFAlignedRectWithin(pageToWidget.mapRect(pageAreaOf(annotation)), rect());
 }
 
 void VQOverlayView::onPendingAnnInkChanged(const Notification& notification)
@@ -369,7 +370,7 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
         // Line endings and text may reach past the bounds: a generous margin, in points.
         const qreal margin = 8 * std::max<qreal>(1, YExtensions::borderLineWidth(*annotation)) + 4;
         const QRectF pageArea = YExtensions::displayRect(*annotation).adjusted(-margin, -margin, margin, margin);
-        const QRect area = pageToWidget.mapRect(pageArea).toAlignedRect().intersected(rect());
+        const QRect area = PDFAlignedRectWithin(pageToWidget.mapRect(pageArea), rect());
         cached = AppearanceImage{annotation, std::move(look), pageToWidget, ratio, area.topLeft(), QImage(), {}, true};
         if (area.isEmpty())
             return;
@@ -393,7 +394,7 @@ void VQOverlayView::drawFromAppearance(QPainter& painter, const std::shared_ptr<
         QRect paper;
         if (annotation->type() == PDFAnnotationSubtypeWidget) {
             const QRectF field = pageToWidget.mapRect(YExtensions::displayRect(*annotation)).translated(-cached.origin);
-            paper = QRectF(field.topLeft() * ratio, field.size() * ratio).toAlignedRect();
+            paper = PDFAlignedRectWithin(QRectF(field.topLeft() * ratio, field.size() * ratio), cached.image.rect());
         }
         cached.onPaper = ZVMakeLookOnPaper(cached.image, tint, YExtensions::isHighlight(*annotation), paper);
     }

@@ -11,6 +11,7 @@
 #include "foundation/NotificationCenter.h"
 #include "pdfkit/core/PDFAnnotationFreeText.h"
 #include "pdfkit/core/PDFPage.h"
+#include "pdfkit/view/PDFViewGeometry.h"
 #include "pdfkit/view/PDFViewTypes.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -204,7 +205,7 @@ void ZVAnnFreeTextEditor::syncField()
     if (!page)
         return;
     const double scale = view->scaleFactor();
-    m_textField->setGeometry(fieldRect(*view, *annotation, *page).toAlignedRect());
+    m_textField->setGeometry(PDFAlignedRectNear(fieldRect(*view, *annotation, *page), view->viewport()->rect()));
 
     // The annotation's sizes are page points; on screen a point is `scale` pixels.
     QFont font = annotation->font();

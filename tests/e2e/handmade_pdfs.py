@@ -11,9 +11,11 @@ LETTER = (612, 792)
 RED_SQUARE_RECT = (200, 300, 400, 450)
 
 
-def write(path, texts, red_square=False, ballast_mb=0, square_pages=()):
+def write(path, texts, red_square=False, ballast_mb=0, square_pages=(), red_square_rect=RED_SQUARE_RECT):
     """Writes a PDF with one page per text; answers path. red_square puts the red square on page 1,
-    square_pages one on each of those pages (1-based), its text "Square on page n"."""
+    square_pages one on each of those pages (1-based), its text "Square on page n". red_square_rect
+    gives the square's /Rect alone (its appearance stays the size of RED_SQUARE_RECT), as a damaged
+    file may hold it."""
     objects = []  # bodies; object number = index + 1
 
     def add(body):
@@ -29,7 +31,7 @@ def write(path, texts, red_square=False, ballast_mb=0, square_pages=()):
         content = add(_stream(b"", b"BT /F1 24 Tf 72 700 Td (%s) Tj ET" % text.encode("latin-1")))
         extra = b""
         if index == 0 and red_square:
-            extra += b" /Annots [%d 0 R]" % _add_red_square(add)
+            extra += b" /Annots [%d 0 R]" % _add_red_square(add, rect=red_square_rect)
         elif index + 1 in square_pages:
             extra += b" /Annots [%d 0 R]" % _add_red_square(add, b"Square on page %d" % (index + 1))
         if index == len(texts) - 1 and ballast:
@@ -68,9 +70,10 @@ def _stream(dictionary_entries, data):
     return b"<< /Length %d%s >>\nstream\n" % (len(data), dictionary_entries) + data + b"\nendstream"
 
 
-def _add_red_square(add, contents=b"Red square"):
+def _add_red_square(add, contents=b"Red square", rect=RED_SQUARE_RECT):
     x0, y0, x1, y1 = RED_SQUARE_RECT
     w, h = x1 - x0, y1 - y0
+    x0, y0, x1, y1 = rect
     appearance = add(_stream(b" /Type /XObject /Subtype /Form /BBox [0 0 %d %d]" % (w, h),
                              b"1 0 0 rg 1 0 0 RG 0 0 %d %d re B" % (w, h)))
     return add(b"<< /Type /Annot /Subtype /Square /Rect [%d %d %d %d] /C [1 0 0] /IC [1 0 0] "

@@ -5,6 +5,7 @@ saves and checks that the file holds exactly what was done."""
 import os
 import re
 
+import handmade_pdfs
 import zvharness as zv
 
 
@@ -207,6 +208,30 @@ def journey_underline_on_turned_page(session):
         zv.fail("the underline is no stroke along the words %s: %s" % ((x0, y0, x1, y1), mark))
     if not (x0 - 4 <= (mark[0] + mark[2]) / 2 <= x0 + 8):
         zv.fail("the underline is not at the words' foot (x %.0f): %s" % (x0, mark))
+
+
+def journey_square_drawn_over_a_square_reaching_far_off_the_page(session):
+    """A damaged file's square whose /Rect reaches 2147483647 points up and to the right covers
+    the page: a drag there with the square tool draws a new square (it took hold of the far one
+    and squeezed it onto the page), and Ctrl+S writes it at once, the far one as the file held
+    it."""
+    path = handmade_pdfs.write(os.path.join(session.home, "far.pdf"), ["Far square"], red_square=True,
+                               red_square_rect=(200, 300, 2147483647, 2147483647))
+    original = session.copy_in(path, "original.pdf")
+    session.start(path)
+    session.wait_for("far", "page tab")
+    session.menu("Tools", "Square")
+    # From the top-left: 150 to 250 points down is 642 to 542 up, inside the far square.
+    session.drag(250, 150, 350, 250)
+    session.wait_for("* far", "page tab")
+    before = zv.file_signature(path)
+    session.key("ctrl+s")
+    zv.wait_for_file_change(path, before)
+    session.wait_for("far", "page tab")
+    added = zv.assert_only_changed(original, path, {0: ["/Square"]})
+    rect = [float(v) for v in added[0][0]["/Rect"]]
+    if not (240 <= rect[0] <= 260 and 532 <= rect[1] <= 552 and 340 <= rect[2] <= 360 and 632 <= rect[3] <= 652):
+        zv.fail("the new square is not where it was drawn: %s" % rect)
 
 if __name__ == "__main__":
     raise SystemExit(zv.run_journeys(globals()))

@@ -6,6 +6,7 @@
 #include "pdfkit/view/PDFPageView.h"
 #include "pdfkit/view/PDFTileCache.h"
 #include "pdfkit/view/PDFTileRenderer.h"
+#include "pdfkit/view/PDFViewGeometry.h"
 #include "pdfkit/view/PDFView.h"
 
 #include <QCoreApplication>
@@ -725,6 +726,6 @@ void PDFView::setNeedsDisplayInRect(const QRectF& pageRect, const PDFPage* page)
     PDFPageView* view = m_pageViews.value(page);
     if (!view)
         return;
-    const QRect rect = view->pageTransform().mapRect(pageRect.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1);
-    view->update(rect.intersected(view->rect()));
+    const QRectF rect = view->pageTransform().mapRect(pageRect.normalized()).adjusted(-1, -1, 1, 1);
+    view->update(PDFAlignedRectWithin(rect, view->rect()));
 }

@@ -385,3 +385,62 @@ TEST(PointerCreation, NoCreationWhileTheSelectedNoteIsBeingEdited)
     EXPECT_EQ(page->annotations().size(), 1u);
     note->setIsEditing(false);
 }
+
+// A damaged file's annotation whose bounds reach billions of points off the page (a number set
+// to 2147483647) covers every point of it: a drag there with the square tool draws a square, and
+// leaves that annotation as the file holds it, rather than taking hold of it and squeezing it
+// onto the page. The page is drawn with it in view and with it selected.
+TEST(PointerCreation, ASquareIsDrawnOverAnAnnotationWhoseBoundsReachFarOffThePage)
+{
+    const QByteArray text = "BT /F1 24 Tf 72 700 Td (Page one) Tj ET";
+    struct Case {
+        const char* name;
+        QByteArray annotation;
+    };
+    const Case cases[] = {
+        {"a square over everything",
+         "/Subtype /Square /Rect [-2147483648 -2147483648 2147483647 2147483647] /C [1 0 0] /IC [1 0 0]"},
+        {"a text box reaching right",
+         "/Subtype /FreeText /Rect [200 250 2147483647 350] /DA (/Helv 12 Tf 0 g) /Contents (Far)"},
+        {"a circle reaching down and up", "/Subtype /Circle /Rect [250 -2147483648 350 1215752191] /C [0 0 1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = zvtest::assemblePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R /Annots [6 0 R] >>",
+            "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /Annot " + c.annotation + " >>",
+        });
+        Harness h(QStringLiteral("far.pdf"), bytes);
+        const auto page = h.page(0);
+        ASSERT_EQ(page->annotations().size(), 1u);
+        const auto far = page->annotations().front();
+        const QRectF farBounds = far->bounds();
+        h.window.grab();
+
+        h.delegate.mode = PDFToolModeSquare;
+        h.gesture(0, {kPress, {330, 280}, {360, 250}});
+        h.window.grab();
+        ASSERT_EQ(page->annotations().size(), 2u) << "a square was drawn";
+        const auto square = page->annotations().back();
+        EXPECT_EQ(square->type(), QStringLiteral("Square"));
+        zvtest::expectRect(square->bounds(), QRectF(300, 250, 60, 50), 1.0);
+        EXPECT_EQ(far->bounds(), farBounds) << "the far one is as the file holds it";
+
+        h.view->setSelectedAnn(far);
+        drainEvents();
+        h.window.grab();
+
+        const QString saved = h.dir.filePath("saved.pdf");
+        ASSERT_TRUE(h.view->document()->writeToFile(saved)) << h.view->document()->error().message.toStdString();
+        const annottest::QpdfObjects pdf(saved);
+        EXPECT_EQ(pdf.annotations(0, QStringLiteral("/Square")).size(), c.annotation.contains("/Square") ? 2u : 1u);
+        const auto reread = PDFDocument::documentWithFile(saved);
+        ASSERT_TRUE(reread && reread->pageAtIndex(0) && reread->pageAtIndex(0)->annotations().size() == 2u);
+        EXPECT_EQ(reread->pageAtIndex(0)->annotations().front()->bounds(), farBounds);
+    }
+}
