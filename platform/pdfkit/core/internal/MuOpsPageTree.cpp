@@ -90,7 +90,8 @@ void mendParentChain(fz_context* ctx, pdf_document* doc, pdf_obj* page, int inde
 {
     fz_try(ctx)
     {
-        if (parentChainBroken(ctx, doc, page)) {
+        // What a damaged tree lists among its kids but is no page (a font) is never made one.
+        if (!isOfAnotherKindThanPage(ctx, page) && parentChainBroken(ctx, doc, page)) {
             // The way down to the page, as MuPDF's lookup takes it by the nodes' counts.
             pdf_obj* path[kMaxTreeDepth];
             int length = 0;
