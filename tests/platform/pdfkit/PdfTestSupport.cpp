@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include "pdfkit/core/PDFSaveSerialisers.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/Private.h"
 
@@ -90,6 +91,25 @@ void writeChecked(PDFDocument& document, const QString& path)
     ASSERT_TRUE(document.writeToFile(path)) << document.error().message.toStdString();
     PDFError error;
     EXPECT_TRUE(check(path, &error)) << error.message.toStdString();
+}
+
+CheckedFile saveAsTheProgramDoes(PDFDocument& document, const QTemporaryDir& dir, const QString& name)
+{
+    const PDFDocument::WrittenFileCheck check = document.writtenFileCheck();
+    const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(document);
+    CheckedFile checked;
+    if (!serialise.bytes) {
+        checked.error = document.error();
+        return checked;
+    }
+    const QByteArray bytes = serialise.bytes(&checked.error, nullptr);
+    if (bytes.isEmpty())
+        return checked;
+    checked = checkWrittenBytes(check, dir, name, bytes);
+    if (checked.passed)
+        return checked;
+    const QByteArray whole = serialise.wholeFile(&checked.error, nullptr);
+    return whole.isEmpty() ? checked : checkWrittenBytes(check, dir, name, whole);
 }
 
 namespace {

@@ -51,6 +51,11 @@ CheckedFile checkWrittenBytes(const PDFDocument::WrittenFileCheck& check, const 
 // either failing fails the test (call it inside ASSERT_NO_FATAL_FAILURE).
 void writeChecked(PDFDocument& document, const QString& path);
 
+// Saves `document` as `name` in `dir` as the program's saver does: the bytes its serialiser
+// writes, checked by the written-file check; where the check refuses them, the whole file,
+// checked again. Answers what the last check said.
+CheckedFile saveAsTheProgramDoes(PDFDocument& document, const QTemporaryDir& dir, const QString& name);
+
 // What MuPDF holds parsed for the document, counted under the document's lock: its page
 // dictionaries, the nodes of its page tree, and objects of any kind.
 int parsedPages(const PDFDocument& document);

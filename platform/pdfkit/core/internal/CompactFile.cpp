@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace zvmu {
@@ -62,6 +63,38 @@ void cutPagesOutsideTree(QPDF* file)
     }
 }
 
+// Whether a name of the file holds "#": qpdf 11.3 writes such a name as it reads it, "#" and all
+// ("/#23A" comes out as "/#A"), and every reader then takes the "#" and the two characters after
+// it for one byte: the name is another one. A stamp's /Name or a font's resource name so changed
+// draws otherwise, so such a file is not packed here (the caller keeps MuPDF's, which writes
+// the "#" as "#23").
+bool holdsNameWithHash(QPDF* file)
+{
+    auto hashed = [](const std::string& name) { return name.find('#') != std::string::npos; };
+    for (QPDFObjectHandle object : file->getAllObjects()) {
+        std::vector<QPDFObjectHandle> pending{object.isStream() ? object.getDict() : object};
+        while (!pending.empty()) {
+            QPDFObjectHandle o = pending.back();
+            pending.pop_back();
+            if (o.isName() && hashed(o.getName()))
+                return true;
+            if (o.isArray()) {
+                for (int i = 0; i < o.getArrayNItems(); ++i)
+                    if (QPDFObjectHandle item = o.getArrayItem(i); !item.isIndirect())
+                        pending.push_back(item);
+            } else if (o.isDictionary()) {
+                for (const auto& key : o.getKeys()) {
+                    if (hashed(key))
+                        return true;
+                    if (QPDFObjectHandle value = o.getKey(key); !value.isIndirect())
+                        pending.push_back(value);
+                }
+            }
+        }
+    }
+    return false;
+}
+
 QByteArray packWithQpdf(const QByteArray& pdf, const QByteArray& encryptedSource, const QByteArray& password,
                         bool pagesRemoved, std::vector<int>* numbers)
 {
@@ -71,6 +104,8 @@ QByteArray packWithQpdf(const QByteArray& pdf, const QByteArray& encryptedSource
         QPDF source;
         if (!encryptedSource.isEmpty())
             open(&source, "source", encryptedSource, password);
+        if (holdsNameWithHash(&input))
+            return {};
         if (pagesRemoved)
             cutPagesOutsideTree(&input);
         QPDFWriter writer(input);

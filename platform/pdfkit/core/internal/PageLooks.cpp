@@ -145,8 +145,14 @@ bool readPageLooks(fz_context* ctx, pdf_obj* page, PageLooks* out)
         }))
         return false;
     for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+        // A font named as nothing (null, or a number the file lacks) is none: MuPDF draws and
+        // reads its text with its own stand-in either way, as where there is no such entry, which
+        // is how a writer may leave it.
+        pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+        if (pdf_is_null(ctx, font))
+            continue;
         const char* name = pdf_to_name(ctx, pdf_dict_get_key(ctx, fonts, i));
-        out->fonts.emplace_back(name ? name : "", fontDigest(ctx, pdf_dict_get_val(ctx, fonts, i)));
+        out->fonts.emplace_back(name ? name : "", fontDigest(ctx, font));
     }
     std::sort(out->fonts.begin(), out->fonts.end());
     return true;
