@@ -3,6 +3,7 @@
 #include "pdfkit/core/PDFDocument.h"
 #include "foundation/FileNames.h"
 #include "pdfkit/core/PDFFileDigest.h"
+#include "pdfkit/core/internal/GraphDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
 #include "pdfkit/core/internal/MuTry.h"
 #include "pdfkit/core/internal/OpenedPages.h"
@@ -479,32 +480,6 @@ pdf_obj* loadedObject(fz_context* c, pdf_document* doc, int num)
     fz_var(obj);
     tryMu(c, [&] { obj = pdf_load_object(c, doc, num); });
     return obj;
-}
-
-// A font as MuPDF loads it for drawing: the font it draws with, its flags, writing mode,
-// widths and character mapping; 0 where it does not load.
-uint64_t loadedFontDigest(fz_context* c, pdf_document* doc, pdf_obj* resources, pdf_obj* font)
-{
-    pdf_font_desc* desc = nullptr;
-    fz_var(desc);
-    if (!tryMu(c, [&] { desc = pdf_load_font(c, doc, resources, font); }) || !desc)
-        return 0;
-    QByteArray bytes;
-    bytes += QByteArray(desc->font ? desc->font->name : "");
-    const int numbers[] = {desc->flags, desc->wmode, desc->hmtx_len, desc->vmtx_len, desc->dhmtx.w, desc->dvmtx.w,
-                           int(desc->cid_to_gid_len), int(desc->cid_to_ucs_len), desc->is_embedded,
-                           int(desc->missing_width * 100)};
-    bytes.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    for (int i = 0; i < desc->hmtx_len; ++i) {
-        const int entry[] = {desc->hmtx[i].lo, desc->hmtx[i].hi, desc->hmtx[i].w};
-        bytes.append(reinterpret_cast<const char*>(entry), sizeof entry);
-    }
-    if (desc->cid_to_gid)
-        bytes.append(reinterpret_cast<const char*>(desc->cid_to_gid), qsizetype(desc->cid_to_gid_len * 2));
-    if (desc->cid_to_ucs)
-        bytes.append(reinterpret_cast<const char*>(desc->cid_to_ucs), qsizetype(desc->cid_to_ucs_len * 2));
-    pdf_drop_font(c, desc);
-    return qHashBits(bytes.constData(), size_t(bytes.size()), 1) | 1;
 }
 
 // The fonts of a page's resources as MuPDF loads them, by resource name.

@@ -40,15 +40,18 @@ struct Damage {
     QByteArray secondPageParent = "2 0 R"; // what page 2 names as its /Parent
     QByteArray stampName = "/Approved";    // the stamp's /Name on page 2
     QByteArray extraFont;                  // another entry of page 2's /Font, e.g. "/F2 null"
+    // The font the stamp's appearance writes "OK" with.
+    QByteArray stampFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     bool tableCut = false;                 // the cross-reference table cut off: MuPDF repairs the file
 };
 
-// Two pages of text; page 2 also holds a stamp with an appearance of its own.
+// Two pages of text; page 2 also holds a stamp with an appearance of its own, which writes with a
+// font of its own.
 QByteArray damagedFile(const Damage& damage)
 {
     const QByteArray text1 = "BT /F1 18 Tf 72 700 Td (first page) Tj ET";
     const QByteArray text2 = "BT /F1 18 Tf 72 700 Td (second page) Tj ET";
-    const QByteArray look = "1 0 0 RG 2 w 2 2 96 26 re S";
+    const QByteArray look = "1 0 0 RG 2 w 2 2 96 26 re S BT /S1 12 Tf 8 10 Td (OK) Tj ET";
     auto stream = [](const QByteArray& extra, const QByteArray& ops) {
         return "<< /Length " + QByteArray::number(ops.size()) + extra + " >>\nstream\n" + ops + "\nendstream";
     };
@@ -65,7 +68,8 @@ QByteArray damagedFile(const Damage& damage)
         stream("", text2),
         "<< /Type /Annot /Subtype /Stamp /Rect [300 600 400 630] /Name " + damage.stampName
             + " /AP << /N 9 0 R >> >>",
-        stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 30]", look),
+        stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 30] /Resources << /Font << /S1 10 0 R >> >>", look),
+        damage.stampFont,
     });
     if (damage.tableCut)
         file.truncate(file.lastIndexOf("xref"));
@@ -132,7 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FontNamedNull", {.extraFont = "/F2 null", .tableCut = true},
              "trailer/Root/Pages/Kids/2/Resources/Font/F1/BaseFont", "/Helvetica"},
         Case{"FontPastTheTable", {.extraFont = "/F2 99 0 R", .tableCut = true},
-             "trailer/Root/Pages/Kids/2/Resources/Font/F1/BaseFont", "/Helvetica"}),
+             "trailer/Root/Pages/Kids/2/Resources/Font/F1/BaseFont", "/Helvetica"},
+        // A composite font naming no descendant fails to load, written so or left without: the
+        // stamp draws the same.
+        Case{"StampFontNamingNoDescendant",
+             {.stampFont = "<< /Type /Font /Subtype /Type0 /BaseFont /Song /Encoding /Identity-H "
+                           "/DescendantFonts 99 0 R >>",
+              .tableCut = true},
+             "trailer/Root/Pages/Kids/2/Annots/1/AP/N/Resources/Font/S1/BaseFont", "/Song"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where what is left out changes how MuPDF reads a font, the save is refused still: widths naming
+// nothing read as widths of 0, and left out as the font's own.
+TEST(PDFDocumentWrite, DamagedFileSaveRefusesAStampFontWhoseWidthsWouldChange)
+{
+    auto dir = pdftest::tempDir();
+    const QString path = dir->filePath(QStringLiteral("damaged.pdf"));
+    Damage damage;
+    damage.stampFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+                       "/Widths 99 0 R >>";
+    damage.tableCut = true;
+    ASSERT_TRUE(zvtest::writeFile(path, damagedFile(damage)));
+    auto document = PDFDocument::documentWithFile(path);
+    ASSERT_TRUE(document);
+    document->pageAtIndex(1)->addAnnotation(std::make_shared<PDFAnnotationSquare>(QRectF(60, 60, 100, 80)));
+    const pdftest::CheckedFile saved = pdftest::saveAsTheProgramDoes(*document, *dir, QStringLiteral("saved.pdf"));
+    EXPECT_FALSE(saved.passed);
+    EXPECT_EQ(saved.error.kind, PDFErrorKind::WrittenLooksDiffer) << saved.error.message.toStdString();
+}
 
 } // namespace

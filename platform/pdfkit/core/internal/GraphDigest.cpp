@@ -125,6 +125,52 @@ bool isStoredOnlyKey(fz_context* c, pdf_obj* key)
 
 } // namespace
 
+uint64_t loadedFontDigest(fz_context* c, pdf_document* doc, pdf_obj* resources, pdf_obj* font)
+{
+    pdf_font_desc* desc = nullptr;
+    fz_var(desc);
+    if (!tryMu(c, [&] { desc = pdf_load_font(c, doc, resources, font); }) || !desc)
+        return 0;
+    Mixer m;
+    m.addText(desc->font ? desc->font->name : "");
+    const int numbers[] = {desc->flags,
+                           desc->wmode,
+                           desc->hmtx_len,
+                           desc->vmtx_len,
+                           desc->dhmtx.w,
+                           desc->dvmtx.x,
+                           desc->dvmtx.y,
+                           desc->dvmtx.w,
+                           int(desc->cid_to_gid_len),
+                           int(desc->cid_to_ucs_len),
+                           desc->is_embedded,
+                           int(desc->missing_width * 100),
+                           desc->font ? int(desc->font->flags.ft_substitute) : -1,
+                           desc->font ? int(desc->font->flags.ft_stretch) : -1};
+    for (int n : numbers)
+        m.add(uint64_t(int64_t(n)));
+    for (const pdf_cmap* cmap : {desc->encoding, desc->to_ttf_cmap, desc->to_unicode})
+        m.addText(cmap ? cmap->cmap_name : "-");
+    for (int i = 0; i < desc->hmtx_len; ++i) {
+        m.add(uint64_t(int64_t(desc->hmtx[i].lo)));
+        m.add(uint64_t(int64_t(desc->hmtx[i].hi)));
+        m.add(uint64_t(int64_t(desc->hmtx[i].w)));
+    }
+    for (int i = 0; i < desc->vmtx_len; ++i) {
+        m.add(uint64_t(int64_t(desc->vmtx[i].lo)));
+        m.add(uint64_t(int64_t(desc->vmtx[i].hi)));
+        m.add(uint64_t(int64_t(desc->vmtx[i].x)));
+        m.add(uint64_t(int64_t(desc->vmtx[i].y)));
+        m.add(uint64_t(int64_t(desc->vmtx[i].w)));
+    }
+    if (desc->cid_to_gid)
+        m.addBytes(reinterpret_cast<const unsigned char*>(desc->cid_to_gid), desc->cid_to_gid_len * 2);
+    if (desc->cid_to_ucs)
+        m.addBytes(reinterpret_cast<const unsigned char*>(desc->cid_to_ucs), desc->cid_to_ucs_len * 2);
+    pdf_drop_font(c, desc);
+    return m.digest(true).first | 1;
+}
+
 // One walk from a value: the objects on the way down, for references back up, and the
 // shallowest of them a reference inside reached back to.
 struct GraphDigests::Walk {
@@ -228,7 +274,10 @@ struct GraphDigests::Walk {
             const bool decoded = stream && owner.m_streams == Streams::decoded && !isImageData(c, obj);
             m.add(stream ? Stream : Dict);
             pdf_obj* type = pdf_dict_get(c, obj, PDF_NAME(Type));
-            const bool font = pdf_name_eq(c, type, PDF_NAME(Font)) || pdf_name_eq(c, type, PDF_NAME(FontDescriptor));
+            // Closer, a font is taken as MuPDF loads it, its entries naming nothing left out.
+            const bool loaded = owner.m_streams == Streams::decoded && pdf_name_eq(c, type, PDF_NAME(Font));
+            const bool font = !loaded && owner.m_streams == Streams::stored
+                              && (pdf_name_eq(c, type, PDF_NAME(Font)) || pdf_name_eq(c, type, PDF_NAME(FontDescriptor)));
             std::vector<std::pair<const char*, pdf_obj*>> entries;
             entries.reserve(size_t(pdf_dict_len(c, obj)));
             for (int i = 0, n = pdf_dict_len(c, obj); i < n; ++i) {
@@ -240,7 +289,8 @@ struct GraphDigests::Walk {
                 // An entry whose value is null, or names an object the file lacks, is no entry
                 // for a reader (a writer may leave it out), but in a font: MuPDF takes /Widths
                 // naming nothing as widths of 0 (the font's own where there is none), and a
-                // composite font's descriptor naming nothing as one with its name alone.
+                // composite font's descriptor naming nothing as one with its name alone. A closer
+                // look leaves it out there too, and compares the font as loaded instead.
                 pdf_obj* val = pdf_dict_get_val(c, obj, i);
                 if (pdf_is_null(c, val) && !font)
                     continue;
@@ -254,6 +304,8 @@ struct GraphDigests::Walk {
                 m.addText(name);
                 take(value(val, depth + 1));
             }
+            if (loaded)
+                m.add(loadedFontDigest(c, owner.m_doc, nullptr, obj));
             if (stream) {
                 if (fz_buffer* data = streamData(c, owner.m_doc, streamNum, decoded)) {
                     unsigned char* bytes = nullptr;

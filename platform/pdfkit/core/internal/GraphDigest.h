@@ -9,6 +9,11 @@
 
 namespace zvmu {
 
+// A font as MuPDF loads it for drawing (`resources`: where a Type 3 font's glyphs find theirs):
+// the font it draws with and how it is taken (substituted, stretched to the widths), its flags,
+// writing mode, widths and character mappings; 0 where it does not load. Never throws.
+uint64_t loadedFontDigest(fz_context* c, pdf_document* doc, pdf_obj* resources, pdf_obj* font);
+
 // A digest of what a value of a PDF file reaches, references followed and object numbers left
 // out. `known` is false where the walk could not be finished (too deep, MuPDF threw): such a
 // digest equals no other, so whatever compares it reads the objects for itself.
@@ -26,7 +31,10 @@ struct GraphDigest {
 // be compared with the document it was written from without drawing a page: two files holding
 // the same objects under other numbers (a file written whole, packed and numbered anew) give
 // the same digests, while a reference that reads as another object (a number a new object took,
-// an object a repair lost, a font a mending retyped) gives another.
+// an object a repair lost, a font a mending retyped) gives another. A font gives its entries and,
+// with streams decoded (a closer look), how MuPDF loads it: there an entry naming nothing is left
+// out of a font as out of any dictionary (a writer may leave it out), the font loaded telling
+// where MuPDF reads it otherwise than none (widths naming nothing read as zero widths).
 //
 // References to pages and page-tree nodes are not followed (a link's destination, an
 // annotation's /P): they would reach the whole document; they count as "a page". A stream gives
