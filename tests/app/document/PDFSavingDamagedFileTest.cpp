@@ -123,6 +123,26 @@ QByteArray pageListingItselfAsItsAnnotations()
     }));
 }
 
+// Page 1 lists a text box with no appearance 2,000 times: MuPDF draws (and reads the text of) it
+// at each place, and the program reads it once.
+QByteArray textBoxListedThousandsOfTimes()
+{
+    QByteArray annots;
+    for (int i = 0; i < 2000; ++i)
+        annots += "6 0 R ";
+    return zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R /Annots ["
+            + annots + "] >>",
+        textContent("first page"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /Contents (Listed again and again) "
+        "/DA (/Helv 12 Tf 0 0 1 rg) >>",
+    });
+}
+
 // Page 1's box starts at the lowest number a file's integers hold: a square put 40 points into it
 // has no place the file's numbers can name.
 QByteArray boxAtTheEndOfTheNumbers()
@@ -296,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(PDFSavingService, DamagedFileSave,
                                            DamagedCase{"AnnotationsPastTheEndAppended", annotationsPastTheEndAppended},
                                            DamagedCase{"PageListingItselfAsItsAnnotations",
                                                        pageListingItselfAsItsAnnotations},
-                                           DamagedCase{"BoxAtTheEndOfTheNumbers", boxAtTheEndOfTheNumbers}),
+                                           DamagedCase{"BoxAtTheEndOfTheNumbers", boxAtTheEndOfTheNumbers},
+                                           DamagedCase{"TextBoxListedThousandsOfTimes", textBoxListedThousandsOfTimes}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 using zvmu::MuError;
 
@@ -561,7 +562,6 @@ bool readAnnot(fz_context* ctx, pdf_obj* o, RawAnnot* out, RawAnnotBuffers* b, M
 bool settleAnnotList(fz_context* ctx, pdf_document* doc, pdf_obj* page, MuError* e)
 {
     pdf_obj* settled = nullptr;
-    std::unordered_set<int> listed; // object numbers (outside fz_try: a throw skips destructors)
     fz_var(settled);
     const bool ok = zvmu::tryMu(
         ctx,
@@ -580,25 +580,10 @@ bool settleAnnotList(fz_context* ctx, pdf_document* doc, pdf_obj* page, MuError*
                                             pdf_add_object_drop(ctx, doc, pdf_deep_copy_obj(ctx, annots)));
                 }
                 pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
-            } else {
-                const int len = pdf_array_len(ctx, annots);
-                bool repeated = false;
-                for (int i = 0; i < len && !repeated; ++i) {
-                    pdf_obj* a = pdf_array_get(ctx, annots, i);
-                    repeated = pdf_is_indirect(ctx, a) && !listed.insert(pdf_to_num(ctx, a)).second;
-                }
-                if (repeated) {
-                    // Each object keeps its first place.
-                    listed.clear();
-                    settled = pdf_new_array(ctx, doc, len);
-                    for (int i = 0; i < len; ++i) {
-                        pdf_obj* a = pdf_array_get(ctx, annots, i);
-                        if (!pdf_is_indirect(ctx, a) || listed.insert(pdf_to_num(ctx, a)).second)
-                            pdf_array_push(ctx, settled, a);
-                    }
-                    pdf_dict_put(ctx, page, PDF_NAME(Annots), settled);
-                }
             }
+            // An object listed more than once stays so: MuPDF and other readers draw it at each
+            // place (each its text, where it has any), and the file keeps what they read. The
+            // model reads it once (pageAnnotObjects), and the pages drawn here draw it once.
         },
         e);
     pdf_drop_obj(ctx, settled);
@@ -907,16 +892,29 @@ bool readDrawnBounds(fz_context* ctx, pdf_obj* annot, fz_rect* rect, double* bor
 
 namespace {
 
+// Each annotation object once, however often its page lists it: the model has it once, and a
+// damaged page may list one text box 100,000 times (the file keeps the list as it is).
 template <class Load>
-fz_display_list* recordLoadedAnnotations(fz_context* ctx, Load load, int (*skip)(pdf_obj*, void*), void* context,
-                                         MuError* e)
+fz_display_list* recordLoadedAnnotations(fz_context* ctx, pdf_document* doc, Load load,
+                                         int (*skip)(pdf_obj*, void*), void* context, MuError* e)
 {
+    // Made before the fz_try, whose jumps would skip its destructor.
+    std::vector<char> drawn(size_t(std::max(pdf_xref_len(ctx, doc), 0)), 0);
+    auto firstTime = [&](pdf_annot* a) {
+        const int num = pdf_to_num(ctx, pdf_annot_obj(ctx, a));
+        if (num <= 0 || size_t(num) >= drawn.size())
+            return true;
+        if (drawn[size_t(num)])
+            return false;
+        drawn[size_t(num)] = 1;
+        return true;
+    };
     auto draw = [&](pdf_page* page, fz_device* dev) {
         for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
-            if (!skip || !skip(pdf_annot_obj(ctx, a), context))
+            if ((!skip || !skip(pdf_annot_obj(ctx, a), context)) && firstTime(a))
                 pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
         for (pdf_annot* a = pdf_first_widget(ctx, page); a; a = pdf_next_widget(ctx, a))
-            if (!skip || !skip(pdf_annot_obj(ctx, a), context))
+            if ((!skip || !skip(pdf_annot_obj(ctx, a), context)) && firstTime(a))
                 pdf_run_annot(ctx, a, dev, fz_identity, nullptr);
     };
     return zvmu::recordPageInto(ctx, load, draw, e);
@@ -928,14 +926,14 @@ fz_display_list* recordAnnotations(fz_context* ctx, pdf_document* doc, int numbe
                                    void* context, MuError* e)
 {
     return recordLoadedAnnotations(
-        ctx, [&] { return zvmu::loadPage(ctx, doc, number); }, skip, context, e);
+        ctx, doc, [&] { return zvmu::loadPage(ctx, doc, number); }, skip, context, e);
 }
 
 fz_display_list* recordAnnotationsIn(fz_context* ctx, pdf_document* doc, int number, fz_rect area,
                                      int (*skip)(pdf_obj*, void*), void* context, MuError* e)
 {
     return recordLoadedAnnotations(
-        ctx, [&] { return zvmu::loadAnnotPageIn(ctx, doc, number, area); }, skip, context, e);
+        ctx, doc, [&] { return zvmu::loadAnnotPageIn(ctx, doc, number, area); }, skip, context, e);
 }
 
 } // namespace zvannotio

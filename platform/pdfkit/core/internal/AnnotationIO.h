@@ -107,10 +107,10 @@ void releaseBuffers(fz_context* ctx, RawAnnotBuffers* b);
 // Reads an annotation dictionary. False on a broken object (then nothing is owned).
 bool readAnnot(fz_context* ctx, pdf_obj* annot, RawAnnot* out, RawAnnotBuffers* buffers, zvmu::MuError* e);
 
-// Makes the page's /Annots a list of distinct annotations, as readers and MuPDF's annotation
-// edits take it: an annotation dictionary standing in for the list becomes a list holding it, any
-// other value an empty list, and an object listed again is listed once. The page is only changed
-// where it needs to be. False on failure. The caller holds the document's lock.
+// Makes the page's /Annots a list, as readers and MuPDF's annotation edits take it: an annotation
+// dictionary standing in for the list becomes a list holding it, any other value an empty list.
+// An object listed more than once stays so. The page is only changed where it needs to be. False
+// on failure. The caller holds the document's lock.
 bool settleAnnotList(fz_context* ctx, pdf_document* doc, pdf_obj* page, zvmu::MuError* e);
 
 // The annotation dictionaries of a page's /Annots that are indirect dictionaries, kept
