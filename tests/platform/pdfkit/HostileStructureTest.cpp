@@ -481,4 +481,42 @@ TEST(PDFDocumentHostile, AParentChainThatLoopsOrEndsShortIsMendedWhereOtherReade
     }
 }
 
+// A page that names itself as its parent draws with the font its tree node gives: its text reads
+// the same whether it is read before the page is drawn or after, also once the pages were read
+// ahead (page lookups then go through MuPDF's page maps), and in the file saved from it.
+TEST(PDFDocumentHostile, APageThatIsItsOwnParentReadsTheSameTextFirstOrDrawnFirst)
+{
+    const int pages = 20;
+    const int looped = pages - 1;
+    std::vector<QByteArray> objects{kCatalog, {}, kFont};
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        const int num = 4 + 2 * i;
+        kids += QByteArray::number(num) + " 0 R ";
+        const QByteArray parent = i == looped ? QByteArray::number(num) : QByteArray("2");
+        objects.push_back("<< /Type /Page /Parent " + parent + " 0 R /Contents " + QByteArray::number(num + 1)
+                          + " 0 R >>");
+        objects.push_back(textContent(QByteArray("Page " + QByteArray::number(i + 1)).constData()));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages)
+                 + " /MediaBox [0 0 300 400] /Resources << /Font << /F1 3 0 R >> >> >>";
+    const QByteArray bytes = zvtest::assemblePDF(objects);
+    const QString expected = QStringLiteral("Page %1").arg(pages);
+
+    auto textFirst = PDFDocument::documentWithData(bytes);
+    ASSERT_TRUE(textFirst);
+    ASSERT_TRUE(pdftest::readAhead(*textFirst));
+    EXPECT_EQ(textFirst->pageAtIndex(looped)->string().trimmed(), expected);
+
+    auto drawnFirst = PDFDocument::documentWithData(bytes);
+    ASSERT_TRUE(drawnFirst);
+    EXPECT_FALSE(drawnFirst->pageAtIndex(looped)->thumbnailOfSize(QSize(48, 48), kPDFDisplayBoxCropBox).isNull());
+    EXPECT_EQ(drawnFirst->pageAtIndex(looped)->string().trimmed(), expected);
+
+    auto dir = pdftest::tempDir();
+    auto reopened = savedAndReopened(*textFirst, *dir, "own-parent");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->pageAtIndex(looped)->string().trimmed(), expected);
+}
+
 } // namespace

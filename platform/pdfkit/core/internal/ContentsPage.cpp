@@ -104,6 +104,7 @@ pdf_page* newBarePage(fz_context* ctx, pdf_document* doc, int index, void (*drop
 {
     if (index < 0 || index >= pdf_count_pages(ctx, doc))
         fz_throw(ctx, FZ_ERROR_GENERIC, "invalid page number: %d", index + 1);
+    mendParentChainAt(ctx, doc, index);
     return newBarePageOf(ctx, doc, lookupPageObject(ctx, doc, index), index, drop);
 }
 

@@ -131,6 +131,10 @@ bool parentChainBroken(fz_context* ctx, pdf_document* doc, pdf_obj* page);
 // page 1 without what it inherits, where other readers (pdftotext, qpdf) show it. The mend is
 // only in memory until the document is saved. Never throws.
 void mendParentChain(fz_context* ctx, pdf_document* doc, pdf_obj* page, int index);
+// mendParentChain for the page at `index`, found through the tree. Every way to a page's content
+// (drawn, its text read) takes it first, so that the page reads the same whichever came first.
+// Never throws.
+void mendParentChainAt(fz_context* ctx, pdf_document* doc, int index);
 // pdf_insert_page and pdf_delete_page with the place found through the page maps, which stay
 // built and are brought up to date. False, with nothing changed, where the maps cannot tell the
 // place (then MuPDF's own edit, which walks the tree, is for the caller to make). Throw as MuPDF

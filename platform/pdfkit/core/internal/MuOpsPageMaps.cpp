@@ -96,8 +96,6 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* doc, int index)
     return kept ? found : pdf_keep_obj(ctx, found);
 }
 
-namespace {
-
 void mendParentChainAt(fz_context* ctx, pdf_document* doc, int index)
 {
     pdf_obj* found = nullptr;
@@ -118,8 +116,6 @@ void mendParentChainAt(fz_context* ctx, pdf_document* doc, int index)
     }
     fz_catch(ctx) {} // the load that follows reports it
 }
-
-} // namespace
 
 int mappedPageNumber(const pdf_document* doc, int index)
 {
