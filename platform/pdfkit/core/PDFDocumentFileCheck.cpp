@@ -19,7 +19,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 using namespace zvmu;
 
@@ -85,7 +89,13 @@ struct ReadBack {
     // content, or an annotation the document did not change, reaches other objects than there,
     // to be read closer (compareOpenedPages).
     pdf_document* opened = nullptr;
+    fz_context* openedContext = nullptr; // `opened` is read in this context, not the written file's
     std::vector<OpenedPage> openedPages;
+    // Those bytes are read on a thread of their own while the written file is: the written pages'
+    // digests are taken where they are read (`digestWritten`), and what needs them, or the texts
+    // placed by the pages found there, waits for that thread here. Idempotent; may be empty.
+    bool digestWritten = false;
+    std::function<void()> awaitOpened;
     // Those bytes needed a repair: the document may have shown pages before its own repair lost
     // what they were drawn with, and its texts as first read are compared as well.
     bool openedRepaired = false;
@@ -424,53 +434,94 @@ struct TextToRead {
     const TextDigest* expected = nullptr;
 };
 
-// Written page `index` (`page`, borrowed; object `num`, 0 where it is none of its own) against
-// what the document showed of it; the first page of each fault is kept. The text of a page with
-// an object of its own is left in `texts`, to be read apart.
-void checkWrittenPage(fz_context* c, pdf_document* doc, int index, pdf_obj* page, int num,
-                      const ExpectedOfPages& expected, GraphDigests* digests, ReadBack* out,
-                      std::vector<TextToRead>* texts)
+// A page of a file written whole as the walk of its tree found it, compared with what the
+// document showed of it once that is known (compareWrittenPages).
+struct WrittenPage {
+    int num = 0;               // its object (0: a dictionary held in its node's /Kids)
+    pdf_obj* direct = nullptr; // kept where it has no object of its own
+    bool isPage = false;
+    int annotCount = 0;
+    bool hasContents = false;
+    GraphDigest content;             // where the written pages' digests are taken
+    std::vector<GraphDigest> annots; // by place in its /Annots, as `content`
+};
+
+// Written page `page` (borrowed; object `num`) as the walk finds it, at `index`.
+// Throws: only inside fz_try.
+void recordWrittenPage(fz_context* c, int index, pdf_obj* page, int num, GraphDigests* digests, ReadBack* out,
+                       std::vector<WrittenPage>* written)
 {
-    const auto at = size_t(index);
+    WrittenPage& w = written->emplace_back();
+    w.num = num;
     if (!isPageDictionary(c, page)) {
         if (out->notAPage < 0)
             out->notAPage = index;
         return;
     }
-    // A page the bytes the document reads hold is compared with them: where its content reaches
-    // the same objects, its text and fonts are as they were, read or not.
-    const OpenedPage* opened =
-        at < out->openedPages.size() && out->openedPages[at].held ? &out->openedPages[at] : nullptr;
-    if (opened) {
-        if (!(digests->ofPageContent(page) == opened->content))
-            out->contentSuspects.emplace_back(index, num);
-        pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
-        for (const OpenedPage::Annotation& annotation : opened->annots)
-            if (!(digests->ofAnnotation(pdf_array_get(c, annots, annotation.place)) == annotation.digest)) {
-                out->annotationSuspects.emplace_back(index, num);
-                break;
-            }
+    w.isPage = true;
+    if (num <= 0)
+        w.direct = pdf_keep_obj(c, page);
+    pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+    w.annotCount = pdf_array_len(c, annots);
+    w.hasContents = hasContentStream(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
+    if (out->digestWritten) {
+        w.content = digests->ofPageContent(page);
+        w.annots.reserve(size_t(w.annotCount));
+        for (int place = 0; place < w.annotCount; ++place)
+            w.annots.push_back(digests->ofAnnotation(pdf_array_get(c, annots, place)));
     }
-    if (at >= expected.annots.size())
-        return;
-    if (out->annotsDiffer < 0 && expected.annots[at] >= 0 && annotCount(c, page) != expected.annots[at])
-        out->annotsDiffer = index;
-    if (out->contentLost < 0 && expected.withText[at]
-        && !hasContentStream(c, pdf_dict_get(c, page, PDF_NAME(Contents))))
-        out->contentLost = index;
-    // A page written again can lose what its content is drawn with: a font whose object a broken
-    // stream before it swallowed in a late repair, or one whose damaged dictionary the whole
-    // file's writer and packer read otherwise than it was read for showing, and its words read
-    // as other characters.
-    if (opened && !out->openedRepaired) {
-        // Compared above: its text is read again only where its content reaches other objects.
-    } else if (expected.texts[at] && num > 0)
-        texts->push_back({index, num, expected.texts[at]});
-    else if (expected.texts[at] && out->notAPage < 0 && out->contentLost < 0 && out->textDiffers < 0
-             && !(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, page), index)) == *expected.texts[at]))
-        out->textDiffers = index;
-    if (expected.looks[at] && out->looksDiffer < 0 && !writtenLooksAs(c, pdf_keep_obj(c, page), *expected.looks[at]))
-        out->looksDiffer = index;
+}
+
+// The written page (a kept reference: drop it), or null.
+pdf_obj* writtenPageObject(fz_context* c, pdf_document* doc, const WrittenPage& page);
+
+// The written pages against what the document showed of them; the first page of each fault is
+// kept. The text of a page with an object of its own is left in `texts`, to be read apart.
+void compareWrittenPages(fz_context* c, pdf_document* doc, const std::vector<WrittenPage>& written,
+                         const ExpectedOfPages& expected, ReadBack* out, std::vector<TextToRead>* texts)
+{
+    for (size_t at = 0; at < written.size(); ++at) {
+        const WrittenPage& page = written[at];
+        const int index = int(at);
+        if (!page.isPage)
+            continue;
+        // A page the bytes the document reads hold is compared with them: where its content
+        // reaches the same objects, its text and fonts are as they were, read or not.
+        const OpenedPage* opened = out->digestWritten && at < out->openedPages.size() && out->openedPages[at].held
+                                       ? &out->openedPages[at]
+                                       : nullptr;
+        if (opened) {
+            if (!(page.content == opened->content))
+                out->contentSuspects.emplace_back(index, page.num);
+            for (const OpenedPage::Annotation& annotation : opened->annots)
+                if (size_t(annotation.place) >= page.annots.size()
+                    || !(page.annots[size_t(annotation.place)] == annotation.digest)) {
+                    out->annotationSuspects.emplace_back(index, page.num);
+                    break;
+                }
+        }
+        if (at >= expected.annots.size())
+            continue;
+        if (out->annotsDiffer < 0 && expected.annots[at] >= 0 && page.annotCount != expected.annots[at])
+            out->annotsDiffer = index;
+        if (out->contentLost < 0 && expected.withText[at] && !page.hasContents)
+            out->contentLost = index;
+        // A page written again can lose what its content is drawn with: a font whose object a
+        // broken stream before it swallowed in a late repair, or one whose damaged dictionary the
+        // whole file's writer and packer read otherwise than it was read for showing, and its
+        // words read as other characters.
+        if (opened && !out->openedRepaired) {
+            // Compared above: its text is read again only where its content reaches other objects.
+        } else if (expected.texts[at] && page.num > 0)
+            texts->push_back({index, page.num, expected.texts[at]});
+        else if (expected.texts[at] && out->notAPage < 0 && out->contentLost < 0 && out->textDiffers < 0
+                 && !(TextDigest::of(textOfPage(c, doc, writtenPageObject(c, doc, page), index))
+                      == *expected.texts[at]))
+            out->textDiffers = index;
+        if (expected.looks[at] && out->looksDiffer < 0
+            && !writtenLooksAs(c, writtenPageObject(c, doc, page), *expected.looks[at]))
+            out->looksDiffer = index;
+    }
 }
 
 // A kept reference to object `num` of `doc` (drop it), or null.
@@ -480,6 +531,11 @@ pdf_obj* loadedObject(fz_context* c, pdf_document* doc, int num)
     fz_var(obj);
     tryMu(c, [&] { obj = pdf_load_object(c, doc, num); });
     return obj;
+}
+
+pdf_obj* writtenPageObject(fz_context* c, pdf_document* doc, const WrittenPage& page)
+{
+    return page.num > 0 ? loadedObject(c, doc, page.num) : pdf_keep_obj(c, page.direct);
 }
 
 // The fonts of a page's resources as MuPDF loads them, by resource name.
@@ -512,43 +568,44 @@ void compareOpenedPages(fz_context* c, pdf_document* doc, const ExpectedOfPages&
 {
     if (out->contentSuspects.empty() && out->annotationSuspects.empty())
         return;
+    fz_context* oc = out->openedContext;
     GraphDigests written(c, doc, GraphDigests::Streams::decoded);
-    GraphDigests opened(c, out->opened, GraphDigests::Streams::decoded);
+    GraphDigests opened(oc, out->opened, GraphDigests::Streams::decoded);
     for (const auto& [index, num] : out->contentSuspects) {
         const OpenedPage& was = out->openedPages[size_t(index)];
         pdf_obj* writtenPage = loadedObject(c, doc, num);
-        pdf_obj* openedPage = loadedObject(c, out->opened, was.num);
+        pdf_obj* openedPage = loadedObject(oc, out->opened, was.num);
         if (!(written.ofPageContent(writtenPage) == opened.ofPageContent(openedPage))) {
             const auto at = size_t(index);
             const TextDigest expectedText =
                 at < expected.texts.size() && expected.texts[at]
                     ? *expected.texts[at]
-                    : TextDigest::of(textOfPage(c, out->opened, pdf_keep_obj(c, openedPage), index));
+                    : TextDigest::of(textOfPage(oc, out->opened, pdf_keep_obj(oc, openedPage), index));
             if (!(TextDigest::of(textOfPage(c, doc, pdf_keep_obj(c, writtenPage), index)) == expectedText))
                 keepFirst(&out->textDiffers, index);
-            else if (loadedFonts(c, doc, writtenPage) != loadedFonts(c, out->opened, openedPage))
+            else if (loadedFonts(c, doc, writtenPage) != loadedFonts(oc, out->opened, openedPage))
                 keepFirst(&out->looksDiffer, index);
         }
         pdf_drop_obj(c, writtenPage);
-        pdf_drop_obj(c, openedPage);
+        pdf_drop_obj(oc, openedPage);
     }
     for (const auto& [index, num] : out->annotationSuspects) {
         const OpenedPage& was = out->openedPages[size_t(index)];
         pdf_obj* writtenPage = loadedObject(c, doc, num);
-        pdf_obj* openedPage = loadedObject(c, out->opened, was.num);
+        pdf_obj* openedPage = loadedObject(oc, out->opened, was.num);
         pdf_obj* annots = pdf_dict_get(c, writtenPage, PDF_NAME(Annots));
         for (const OpenedPage::Annotation& annotation : was.annots) {
-            pdf_obj* before = openedAnnotation(c, out->opened, openedPage, annotation);
+            pdf_obj* before = openedAnnotation(oc, out->opened, openedPage, annotation);
             const bool same =
                 written.ofAnnotation(pdf_array_get(c, annots, annotation.place)) == opened.ofAnnotation(before);
-            pdf_drop_obj(c, before);
+            pdf_drop_obj(oc, before);
             if (!same) {
                 keepFirst(&out->looksDiffer, index);
                 break;
             }
         }
         pdf_drop_obj(c, writtenPage);
-        pdf_drop_obj(c, openedPage);
+        pdf_drop_obj(oc, openedPage);
     }
 }
 
@@ -565,10 +622,12 @@ constexpr size_t kStreamsKept = 4;
 // The pages' texts are left in `texts`, in page order. Throws: only inside fz_try.
 void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<TextToRead>* texts)
 {
-    const ExpectedOfPages expected(*out);
     GraphDigests digests(c, doc, GraphDigests::Streams::stored);
     const int objects = pdf_xref_len(c, doc);
-    const int forgetEvery = std::max(64, out->pages / 32);
+    std::vector<WrittenPage> written;
+    written.reserve(size_t(std::clamp(out->pages, 0, objects)));
+    int forgetEvery = std::max(64, out->pages / 32);
+    fz_var(forgetEvery);
     std::vector<char> reached(size_t(objects), 0);
     std::vector<std::pair<pdf_obj*, int>> path; // kept nodes, and the next kid of each
     path.reserve(64);                           // a tree is shallow: no growth inside the fz_try
@@ -618,7 +677,7 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
                 continue;
             const int stream = streams->streamHolding(c, doc, pdf_to_num(c, kid));
             if (index < out->pages)
-                checkWrittenPage(c, doc, index, resolved, pdf_to_num(c, kid), expected, &digests, out, texts);
+                recordWrittenPage(c, index, resolved, pdf_to_num(c, kid), &digests, out, &written);
             if (stream >= 0 && (streamsRead.empty() || streamsRead.back() != stream)) {
                 const auto again = std::find(streamsRead.begin(), streamsRead.end(), stream);
                 if (again != streamsRead.end()) {
@@ -640,11 +699,22 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
         for (const auto& level : path)
             pdf_drop_obj(c, level.first);
     }
-    fz_catch(c) fz_rethrow(c);
+    fz_catch(c)
+    {
+        for (const WrittenPage& page : written)
+            pdf_drop_obj(c, page.direct);
+        fz_rethrow(c);
+    }
     if (index > out->pages)
         out->treeDiffers = true;
     else if (index < out->pages && out->notAPage < 0)
         out->notAPage = index;
+    if (out->awaitOpened)
+        out->awaitOpened();
+    const ExpectedOfPages expected(*out);
+    compareWrittenPages(c, doc, written, expected, out, texts);
+    for (const WrittenPage& page : written)
+        pdf_drop_obj(c, page.direct);
     if (out->opened && !out->treeDiffers && out->notAPage < 0)
         compareOpenedPages(c, doc, expected, out);
 }
@@ -764,6 +834,8 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
         if (out->updateBase > 0 && out->changedTree.known && !updateOfOpenedBytes && !openedBytesAlone)
             out->treeDiffers = true;
         if (!pdf_was_repaired(c, doc) && out->appended) {
+            if (out->awaitOpened)
+                out->awaitOpened();
             if (updateOfOpenedBytes)
                 checkUpdatedPages(c, doc, out);
             else
@@ -819,6 +891,32 @@ std::vector<std::pair<PageRef, TextDigest>> textsFirstRead(DocCore* core, const 
     return texts;
 }
 
+// Under the lock: the text each page showed when first read, by its page object.
+std::vector<std::pair<int, TextDigest>> textsFirstReadByNumber(DocCore* core)
+{
+    std::vector<std::pair<int, TextDigest>> texts;
+    texts.reserve(size_t(core->textsFirstRead.size()));
+    for (auto it = core->textsFirstRead.cbegin(); it != core->textsFirstRead.cend(); ++it)
+        texts.emplace_back(it.key(), it.value());
+    return texts;
+}
+
+// By page index, the texts of those pages `now` holds, each at the first place its object stands.
+std::vector<std::pair<PageRef, TextDigest>> textsAtPages(const std::vector<std::pair<int, TextDigest>>& byNumber,
+                                                         const DocumentNow& now)
+{
+    std::unordered_map<int, int> indexOf;
+    indexOf.reserve(now.pages.size());
+    for (size_t i = 0; i < now.pages.size(); ++i)
+        indexOf.emplace(now.pages[i].num, int(i));
+    std::vector<std::pair<PageRef, TextDigest>> texts;
+    for (const auto& [num, text] : byNumber)
+        if (const auto found = indexOf.find(num); num > 0 && found != indexOf.end())
+            texts.emplace_back(PageRef{found->second, num}, text);
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
+    return texts;
+}
+
 // The bytes the document reads, opened apart from it in `c` and unlocked as the document is;
 // null where they cannot be.
 pdf_document* openedApart(fz_context* c, std::shared_ptr<const BackingFile> file, const char* user, const char* owner)
@@ -836,6 +934,40 @@ pdf_document* openedApart(fz_context* c, std::shared_ptr<const BackingFile> file
         return nullptr;
     }
     return doc;
+}
+
+// The bytes a document reads, read apart for the check of a file written whole.
+struct OpenedRead {
+    fz_context* c = nullptr;
+    pdf_document* doc = nullptr; // opened in `c`
+    std::vector<OpenedPage> pages;
+    bool repaired = false;
+};
+
+// Opens the bytes `core` reads apart, in a context of its own, and reads each page of `now`
+// there (finding them there first where it holds them apart, else in the document, under its
+// lock). Any thread.
+void readOpenedApart(const DocCorePtr& core, const QByteArray& user, const QByteArray& owner, DocumentNow* now,
+                     OpenedRead* out)
+{
+    out->c = newLonelyContext();
+    if (!out->c)
+        return;
+    out->doc = openedApart(out->c, core->backingFile, user.constData(), owner.constData());
+    if (!out->doc)
+        return;
+    GraphDigests digests(out->c, out->doc, GraphDigests::Streams::stored);
+    out->pages = readOpenedPages(out->c, out->doc, &digests, now);
+    if (now->pagesApart && now->pages.empty()) {
+        // The tree those bytes hold is not surely the document's: its pages are found in the
+        // document.
+        {
+            std::lock_guard lock(core->mutex);
+            *now = documentNow(core.get(), false);
+        }
+        out->pages = readOpenedPages(out->c, out->doc, &digests, now);
+    }
+    out->repaired = pdf_was_repaired(out->c, out->doc);
 }
 
 // Under the lock: what these pages must show, as they showed it when their annotations were
@@ -1012,6 +1144,7 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
         bool treeEdited = false;
         ReadBack result;
         DocumentNow now;
+        std::vector<std::pair<int, TextDigest>> textsByNumber;
         {
             std::lock_guard lock(core->mutex);
             MuError countError;
@@ -1025,36 +1158,71 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             // writes every page again; what pages show besides their text is compared on the
             // pages whose annotations were read.
             const bool onlyUpdated = result.updateBase > 0 && result.changedTree.known;
-            result.textsToMatch = textsFirstRead(core.get(), onlyUpdated ? &result.changedTree.pages : nullptr);
-            result.pagesWithText = pagesWithText(result.textsToMatch);
+            // A file written whole is compared page by page with the bytes the document reads,
+            // every page, whether it was shown or not; the pages' texts are placed by the pages
+            // found for that.
+            if (result.updateBase == 0 && core->backingFile) {
+                now = documentNow(core.get());
+                textsByNumber = textsFirstReadByNumber(core.get());
+            } else {
+                result.textsToMatch = textsFirstRead(core.get(), onlyUpdated ? &result.changedTree.pages : nullptr);
+            }
             result.annotCounts = withObjectNumbers(core.get(), *annotCounts);
             std::vector<PageRef> annotatedPages;
             for (const auto& [page, count] : result.annotCounts)
                 annotatedPages.push_back(page);
             result.looksToMatch = looksFirstShown(core.get(), onlyUpdated ? result.changedTree.pages : annotatedPages);
-            // A file written whole is compared page by page with the bytes the document reads,
-            // every page, whether it was shown or not.
-            if (result.updateBase == 0 && core->backingFile)
-                now = documentNow(core.get());
         }
         const QByteArray nativePath = FileNames::bytesFromFileName(path);
         MuError e;
         fz_context* readingContext = newLonelyContext();
         if (!readingContext)
             e.set("no memory to read it");
-        if (readingContext && !now.pages.empty()) {
-            result.opened = openedApart(readingContext, core->backingFile, user.constData(), owner.constData());
-            if (result.opened) {
-                GraphDigests digests(readingContext, result.opened, GraphDigests::Streams::stored);
-                result.openedPages = readOpenedPages(readingContext, result.opened, &digests, now);
-                result.openedRepaired = pdf_was_repaired(readingContext, result.opened);
+        // The bytes the document reads are read on a thread of their own, in a context of its
+        // own, while this one reads the written file; what needs them waits for it.
+        OpenedRead opened;
+        std::thread openedReader;
+        const bool readOpened = readingContext && (now.pagesApart || !now.pages.empty());
+        if (readOpened) {
+            auto read = [&core, &user, &owner, &now, &opened] { readOpenedApart(core, user, owner, &now, &opened); };
+            try {
+                openedReader = std::thread(read);
+            } catch (const std::system_error&) {
+                read();
             }
         }
+        bool awaited = false;
+        result.digestWritten = readOpened;
+        result.awaitOpened = [&] {
+            if (awaited)
+                return;
+            awaited = true;
+            if (openedReader.joinable())
+                openedReader.join();
+            result.opened = opened.doc;
+            result.openedContext = opened.c;
+            result.openedPages = std::move(opened.pages);
+            result.openedRepaired = opened.repaired;
+            if (!textsByNumber.empty()) {
+                if (now.pages.empty()) {
+                    std::lock_guard lock(core->mutex);
+                    result.textsToMatch = textsFirstRead(core.get(), nullptr);
+                } else {
+                    result.textsToMatch = textsAtPages(textsByNumber, now);
+                }
+            }
+            result.pagesWithText = pagesWithText(result.textsToMatch);
+        };
+        if (textsByNumber.empty())
+            result.pagesWithText = pagesWithText(result.textsToMatch);
         const bool readThrough =
             readingContext
             && readBack(readingContext, nativePath.constData(), user.constData(), owner.constData(), &result, &e);
-        if (result.opened)
-            pdf_drop_document(readingContext, result.opened);
+        result.awaitOpened();
+        if (opened.doc)
+            pdf_drop_document(opened.c, opened.doc);
+        if (opened.c)
+            fz_drop_context(opened.c);
         if (readingContext)
             fz_drop_context(readingContext);
         // A file written whole was parsed object by object (hundreds of megabytes for a long

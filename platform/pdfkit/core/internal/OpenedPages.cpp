@@ -6,6 +6,7 @@
 #include "pdfkit/core/internal/XrefSections.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace zvmu {
 
@@ -30,12 +31,242 @@ bool DocumentNow::isChanged(int num) const
     return std::binary_search(changed.begin(), changed.end(), num);
 }
 
-DocumentNow documentNow(DocCore* core)
+namespace {
+
+// Page `obj`'s annotations as PageNow holds them for a page changed since the file was read.
+std::vector<int> annotationsNow(fz_context* c, pdf_obj* obj, const DocumentNow& now)
+{
+    std::vector<int> annots;
+    pdf_obj* list = pdf_dict_get(c, obj, PDF_NAME(Annots));
+    for (int k = 0, n = pdf_array_len(c, list); k < n; ++k) {
+        const int num = pdf_to_num(c, pdf_array_get(c, list, k));
+        annots.push_back(num > 0 && !now.isChanged(num) ? num : 0);
+    }
+    return annots;
+}
+
+// Under the lock: the nodes and pages of the tree the document changed, as it holds them, and its
+// root. Throws: only inside fz_try.
+void takeChangedTree(fz_context* c, pdf_document* doc, DocumentNow* now)
+{
+    now->root = pdf_to_num(c, pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages"));
+    for (const int num : now->changed) {
+        const pdf_xref_entry* entry = sectionEntry(doc, 0, num);
+        if (!entry || !isInUse(*entry) || !entry->obj)
+            continue;
+        ChangedTreeObject object;
+        if (isTreeNode(c, entry->obj)) {
+            object.kind = ChangedTreeObject::Kind::node;
+            object.count = pdf_dict_get_int(c, entry->obj, PDF_NAME(Count));
+            pdf_obj* kids = pdf_dict_get(c, entry->obj, PDF_NAME(Kids));
+            for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+                pdf_obj* kid = pdf_array_get(c, kids, i);
+                object.kids.push_back(pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0);
+            }
+        } else if (isPageDictionary(c, entry->obj)) {
+            object.kind = ChangedTreeObject::Kind::page;
+            object.annots = annotationsNow(c, entry->obj, *now);
+        } else {
+            continue;
+        }
+        now->changedTree.emplace(num, std::move(object));
+    }
+}
+
+// The pages of the document found in `opened`, the bytes it reads, in their order: its tree
+// walked from the root it names, each node and page it changed as it holds them, every other
+// object as `opened` does. Each node must count the pages it holds (the document's lookup by
+// index follows the counts), hold no node reached before, and each kid be a page or a node.
+class PagesApart {
+public:
+    PagesApart(fz_context* c, pdf_document* opened, const DocumentNow& now, int objects)
+        : m_c(c)
+        , m_opened(opened)
+        , m_now(now)
+        , m_objects(objects)
+    {
+        enterNode(now.root);
+    }
+
+    // The next page, or false at the end or where the tree is not surely the document's.
+    bool next(PageNow* page)
+    {
+        while (!m_failed && !m_path.empty()) {
+            Node& node = m_path.back();
+            if (node.next == node.kids.size()) {
+                m_failed = m_found - node.foundBefore != node.count;
+                m_path.pop_back();
+                continue;
+            }
+            const int num = node.kids[node.next++];
+            if (num <= 0)
+                return fail();
+            if (m_now.isChanged(num)) {
+                const auto changed = m_now.changedTree.find(num);
+                if (changed == m_now.changedTree.end())
+                    return fail();
+                if (changed->second.kind == ChangedTreeObject::Kind::node) {
+                    enterNode(num);
+                    continue;
+                }
+                *page = {num, true, changed->second.annots};
+                return found();
+            }
+            bool isNode = false, isPage = false;
+            if (num >= m_objects || !readKind(num, &isNode, &isPage))
+                return fail();
+            if (isNode) {
+                enterNode(num);
+                continue;
+            }
+            if (!isPage)
+                return fail();
+            *page = {num, false, {}};
+            return found();
+        }
+        return false;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    struct Node {
+        std::vector<int> kids;
+        size_t next = 0;
+        int count = 0;
+        int foundBefore = 0;
+    };
+
+    bool fail()
+    {
+        m_failed = true;
+        return false;
+    }
+
+    bool found()
+    {
+        if (++m_found > m_now.pageCount)
+            return fail();
+        return true;
+    }
+
+    // Whether object `num` of `opened` is a node or a page; false where it cannot be read.
+    bool readKind(int num, bool* node, bool* page)
+    {
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        const bool read = tryMu(m_c, [&] {
+            obj = pdf_load_object(m_c, m_opened, num);
+            *node = isTreeNode(m_c, obj);
+            *page = !*node && isPageDictionary(m_c, obj);
+        });
+        pdf_drop_obj(m_c, obj);
+        return read;
+    }
+
+    void enterNode(int num)
+    {
+        constexpr size_t kDeepest = 64;
+        if (num <= 0 || m_path.size() >= kDeepest || !m_nodesReached.insert(num).second) {
+            fail();
+            return;
+        }
+        Node node;
+        node.foundBefore = m_found;
+        if (m_now.isChanged(num)) {
+            const auto changed = m_now.changedTree.find(num);
+            if (changed == m_now.changedTree.end() || changed->second.kind != ChangedTreeObject::Kind::node) {
+                fail();
+                return;
+            }
+            node.kids = changed->second.kids;
+            node.count = changed->second.count;
+        } else {
+            pdf_obj* obj = nullptr;
+            fz_var(obj);
+            const bool read = num < m_objects && tryMu(m_c, [&] {
+                obj = pdf_load_object(m_c, m_opened, num);
+                if (!isTreeNode(m_c, obj))
+                    fz_throw(m_c, FZ_ERROR_GENERIC, "no node");
+                node.count = pdf_dict_get_int(m_c, obj, PDF_NAME(Count));
+                pdf_obj* kids = pdf_dict_get(m_c, obj, PDF_NAME(Kids));
+                for (int i = 0, n = pdf_array_len(m_c, kids); i < n; ++i) {
+                    pdf_obj* kid = pdf_array_get(m_c, kids, i);
+                    node.kids.push_back(pdf_is_indirect(m_c, kid) ? pdf_to_num(m_c, kid) : 0);
+                }
+            });
+            pdf_drop_obj(m_c, obj);
+            if (!read) {
+                fail();
+                return;
+            }
+        }
+        m_path.push_back(std::move(node));
+    }
+
+    fz_context* m_c;
+    pdf_document* m_opened;
+    const DocumentNow& m_now;
+    int m_objects;
+    std::vector<Node> m_path;
+    std::unordered_set<int> m_nodesReached;
+    int m_found = 0;
+    bool m_failed = false;
+};
+
+// What page `page` of the document was in `opened`.
+OpenedPage readOpenedPage(fz_context* c, pdf_document* opened, GraphDigests* digests, const DocumentNow& now,
+                          const PageNow& page, int objects)
+{
+    OpenedPage out;
+    if (page.num <= 0 || page.num >= objects)
+        return out;
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    bool isPage = false;
+    if (!tryMu(c, [&] {
+            obj = pdf_load_object(c, opened, page.num);
+            isPage = isPageDictionary(c, obj);
+        })
+        || !isPage) {
+        pdf_drop_obj(c, obj);
+        return out;
+    }
+    out.held = true;
+    out.num = page.num;
+    out.content = digests->ofPageContent(obj);
+    if (page.changed) {
+        for (size_t place = 0; place < page.annots.size(); ++place) {
+            const int num = page.annots[place];
+            if (num <= 0 || num >= objects)
+                continue;
+            pdf_obj* ref = nullptr;
+            fz_var(ref);
+            if (tryMu(c, [&] { ref = pdf_new_indirect(c, opened, num, 0); }))
+                out.annots.push_back({int(place), -1, num, digests->ofAnnotation(ref)});
+            pdf_drop_obj(c, ref);
+        }
+    } else {
+        pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
+        for (int place = 0, n = pdf_array_len(c, annots); place < n; ++place) {
+            pdf_obj* annot = pdf_array_get(c, annots, place);
+            if (!pdf_is_indirect(c, annot) || !now.isChanged(pdf_to_num(c, annot)))
+                out.annots.push_back({place, place, pdf_to_num(c, annot), digests->ofAnnotation(annot)});
+        }
+    }
+    pdf_drop_obj(c, obj);
+    return out;
+}
+
+} // namespace
+
+DocumentNow documentNow(DocCore* core, bool pagesApartAllowed)
 {
     fz_context* c = ctx();
     pdf_document* doc = core->doc;
     DocumentNow now;
-    if (doc->num_incremental_sections > 0 && doc->xref_base == 0) {
+    const bool sectionKept = doc->num_incremental_sections > 0 && doc->xref_base == 0;
+    if (sectionKept) {
         for (const pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next)
             for (int k = 0; k < sub->len; ++k)
                 if (sub->table[k].type != 0)
@@ -44,73 +275,56 @@ DocumentNow documentNow(DocCore* core)
     }
     MuError e;
     const int pages = countPages(c, doc, &e);
+    if (pagesApartAllowed && sectionKept && !doc->fwd_page_map && pages > 0 && !pdf_was_repaired(c, doc)) {
+        now.pageCount = pages;
+        now.pagesApart = tryMu(c, [&] { takeChangedTree(c, doc, &now); }) && now.root > 0;
+        if (now.pagesApart)
+            return now;
+        now.changedTree.clear();
+    }
     now.pages.resize(size_t(std::max(pages, 0)));
     for (int i = 0; i < pages; ++i) {
         PageNow& page = now.pages[size_t(i)];
         pdf_obj* obj = pageObject(c, core, i, &e);
         page.num = pdf_to_num(c, obj);
         page.changed = page.num <= 0 || now.isChanged(page.num);
-        if (page.changed) {
-            pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
-            for (int k = 0, n = pdf_array_len(c, annots); k < n; ++k) {
-                const int num = pdf_to_num(c, pdf_array_get(c, annots, k));
-                page.annots.push_back(num > 0 && !now.isChanged(num) ? num : 0);
-            }
-        }
+        if (page.changed)
+            page.annots = annotationsNow(c, obj, now);
         pdf_drop_obj(c, obj);
     }
     return now;
 }
 
-std::vector<OpenedPage> readOpenedPages(fz_context* c, pdf_document* opened, GraphDigests* digests,
-                                        const DocumentNow& now)
+std::vector<OpenedPage> readOpenedPages(fz_context* c, pdf_document* opened, GraphDigests* digests, DocumentNow* now)
 {
-    std::vector<OpenedPage> pages(now.pages.size());
     int objects = 0;
     if (!tryMu(c, [&] { objects = pdf_xref_len(c, opened); }))
-        return pages;
+        return std::vector<OpenedPage>(now->pages.size());
+    std::vector<OpenedPage> pages;
     int read = 0;
-    for (size_t i = 0; i < now.pages.size(); ++i) {
-        const PageNow& page = now.pages[i];
-        OpenedPage& out = pages[i];
-        if (page.num <= 0 || page.num >= objects)
-            continue;
-        pdf_obj* obj = nullptr;
-        fz_var(obj);
-        bool isPage = false;
-        if (!tryMu(c, [&] {
-                obj = pdf_load_object(c, opened, page.num);
-                isPage = isPageDictionary(c, obj);
-            })
-            || !isPage) {
-            pdf_drop_obj(c, obj);
-            continue;
-        }
-        out.held = true;
-        out.num = page.num;
-        out.content = digests->ofPageContent(obj);
-        if (page.changed) {
-            for (size_t place = 0; place < page.annots.size(); ++place) {
-                const int num = page.annots[place];
-                if (num <= 0 || num >= objects)
-                    continue;
-                pdf_obj* ref = nullptr;
-                fz_var(ref);
-                if (tryMu(c, [&] { ref = pdf_new_indirect(c, opened, num, 0); }))
-                    out.annots.push_back({int(place), -1, num, digests->ofAnnotation(ref)});
-                pdf_drop_obj(c, ref);
-            }
-        } else {
-            pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
-            for (int place = 0, n = pdf_array_len(c, annots); place < n; ++place) {
-                pdf_obj* annot = pdf_array_get(c, annots, place);
-                if (!pdf_is_indirect(c, annot) || !now.isChanged(pdf_to_num(c, annot)))
-                    out.annots.push_back({place, place, pdf_to_num(c, annot), digests->ofAnnotation(annot)});
-            }
-        }
-        pdf_drop_obj(c, obj);
+    auto readOne = [&](const PageNow& page) {
+        pages.push_back(readOpenedPage(c, opened, digests, *now, page, objects));
         if (++read % kForgetEvery == 0)
             forgetParsed(c, opened, 0, objects);
+    };
+    if (!now->pagesApart) {
+        pages.reserve(now->pages.size());
+        for (const PageNow& page : now->pages)
+            readOne(page);
+        return pages;
+    }
+    // The pages are found as they are read: the walk holds no object, so what was parsed for
+    // them is let go as it goes.
+    now->pages.clear();
+    pages.reserve(size_t(now->pageCount));
+    PagesApart walk(c, opened, *now, objects);
+    for (PageNow page; walk.next(&page);) {
+        readOne(page);
+        now->pages.push_back(std::move(page));
+    }
+    if (walk.failed() || int(now->pages.size()) != now->pageCount || pdf_was_repaired(c, opened)) {
+        now->pages.clear();
+        return {};
     }
     return pages;
 }
