@@ -19,6 +19,7 @@
 #include "pdfkit/core/internal/SavePlan.h"
 #include "pdfkit/core/internal/StreamOnlyContents.h"
 #include "pdfkit/core/internal/WriteFailure.h"
+#include "pdfkit/core/internal/WrittenObjects.h"
 
 #include "foundation/FileNames.h"
 #include "foundation/MainQueue.h"
@@ -447,10 +448,19 @@ void typePagesAsPages(fz_context* c, pdf_document* doc)
 QByteArray packApart(DocCore* core, size_t baseSize, fz_buffer* update, bool pagesRemoved, std::vector<int>* numbers,
                      MuError* e)
 {
-    fz_context* c = ctx();
-    pdf_document* doc = openWithUpdate(c, core->backingFile, baseSize, update, e);
-    if (!doc)
+    // A context of its own: the process's takes its lock around every allocation and every
+    // object kept or dropped, a tenth of a whole file's packing, and the window's threads wait on
+    // it meanwhile. Nothing made here outlives it; `update` is this save's alone.
+    fz_context* c = newLonelyContext();
+    if (!c) {
+        e->set("no memory to pack the file");
         return {};
+    }
+    pdf_document* doc = openWithUpdate(c, core->backingFile, baseSize, update, e);
+    if (!doc) {
+        fz_drop_context(c);
+        return {};
+    }
     QByteArray bytes = packOpenDocument(c, doc, pagesRemoved, numbers);
     if (bytes.isEmpty()) {
         const bool repaired = pdf_was_repaired(c, doc);
@@ -466,6 +476,7 @@ QByteArray packApart(DocCore* core, size_t baseSize, fz_buffer* update, bool pag
             bytes = compacted(std::move(bytes), {}, !repaired, pagesRemoved, numbers);
     }
     pdf_drop_document(c, doc);
+    fz_drop_context(c);
     return bytes;
 }
 
