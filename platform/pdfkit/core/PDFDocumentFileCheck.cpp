@@ -24,6 +24,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace zvmu;
 
@@ -446,30 +447,125 @@ struct WrittenPage {
     std::vector<GraphDigest> annots; // by place in its /Annots, as `content`
 };
 
-// Written page `page` (borrowed; object `num`) as the walk finds it, at `index`.
+// Page dictionary `page` (borrowed; object `num`) of the written file.
 // Throws: only inside fz_try.
-void recordWrittenPage(fz_context* c, int index, pdf_obj* page, int num, GraphDigests* digests, ReadBack* out,
-                       std::vector<WrittenPage>* written)
+WrittenPage readWrittenPage(fz_context* c, pdf_obj* page, int num, GraphDigests* digests)
 {
-    WrittenPage& w = written->emplace_back();
+    WrittenPage w;
     w.num = num;
-    if (!isPageDictionary(c, page)) {
-        if (out->notAPage < 0)
-            out->notAPage = index;
-        return;
-    }
     w.isPage = true;
     if (num <= 0)
         w.direct = pdf_keep_obj(c, page);
     pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
     w.annotCount = pdf_array_len(c, annots);
     w.hasContents = hasContentStream(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
-    if (out->digestWritten) {
+    if (digests) {
         w.content = digests->ofPageContent(page);
         w.annots.reserve(size_t(w.annotCount));
         for (int place = 0; place < w.annotCount; ++place)
             w.annots.push_back(digests->ofAnnotation(pdf_array_get(c, annots, place)));
     }
+    return w;
+}
+
+// Written page `page` (borrowed; object `num`) as the walk finds it, at `index`.
+// Throws: only inside fz_try.
+void recordWrittenPage(fz_context* c, int index, pdf_obj* page, int num, GraphDigests* digests, ReadBack* out,
+                       std::vector<WrittenPage>* written)
+{
+    if (!isPageDictionary(c, page)) {
+        written->emplace_back().num = num;
+        if (out->notAPage < 0)
+            out->notAPage = index;
+        return;
+    }
+    written->push_back(readWrittenPage(c, page, num, out->digestWritten ? digests : nullptr));
+}
+
+// What the readers of a written file's objects found of its page tree, each in its share: the
+// nodes with their kids, and the pages, so that the tree is walked without parsing the file again.
+struct TreeFound {
+    struct Node {
+        int count = 0;
+        std::vector<int> kids; // by object number; 0 for a kid that is no reference
+    };
+    std::optional<GraphDigests> digests; // of the reader's own document
+    std::unordered_map<int, Node> nodes;
+    std::unordered_map<int, WrittenPage> pages;
+};
+
+// Written object `num` (`obj`, borrowed) where it is a node of a tree or a page, as the walk of
+// the tree would read it there. Throws: only inside fz_try.
+void noteTreeObject(fz_context* c, int num, pdf_obj* obj, bool digest, TreeFound* found)
+{
+    if (!pdf_is_dict(c, obj))
+        return;
+    if (isTreeNode(c, obj)) {
+        TreeFound::Node node;
+        node.count = pdf_dict_get_int(c, obj, PDF_NAME(Count));
+        pdf_obj* kids = pdf_dict_get(c, obj, PDF_NAME(Kids));
+        for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+            pdf_obj* kid = pdf_array_get(c, kids, i);
+            node.kids.push_back(pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0);
+        }
+        found->nodes.emplace(num, std::move(node));
+    } else if (isPageDictionary(c, obj)) {
+        found->pages.emplace(num, readWrittenPage(c, obj, num, digest ? &*found->digests : nullptr));
+    }
+}
+
+// The pages of a file written whole in the order of its tree, from what its objects' readers
+// found (`trees`, taken over), as checkWholeFilePages's walk finds them. False, with nothing
+// found, where the tree is not one they found whole: a kid they found neither a node nor a page,
+// a kid or a root that is no reference, a node reached twice, more pages than the root counts.
+bool pagesOfFoundTree(fz_context* c, pdf_document* doc, std::vector<TreeFound>* trees, ReadBack* out,
+                      std::vector<WrittenPage>* written)
+{
+    std::unordered_map<int, TreeFound::Node> nodes;
+    std::unordered_map<int, WrittenPage> pages;
+    for (TreeFound& tree : *trees) {
+        nodes.merge(tree.nodes);
+        pages.merge(tree.pages);
+    }
+    pdf_obj* rootRef = nullptr;
+    if (!tryMu(c, [&] { rootRef = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages"); }) || !pdf_is_indirect(c, rootRef))
+        return false;
+    std::unordered_set<int> reached;
+    std::vector<std::pair<const TreeFound::Node*, size_t>> path; // and the next kid of each
+    auto enter = [&](int num) {
+        const auto node = nodes.find(num);
+        if (node == nodes.end() || !reached.insert(num).second)
+            return false;
+        path.emplace_back(&node->second, 0);
+        return true;
+    };
+    if (!enter(pdf_to_num(c, rootRef)))
+        return false;
+    std::vector<WrittenPage> found;
+    found.reserve(size_t(std::clamp(out->pages, 0, int(pages.size()))));
+    while (!path.empty()) {
+        auto& [node, next] = path.back();
+        if (next == node->kids.size()) {
+            path.pop_back();
+            continue;
+        }
+        const int kid = node->kids[next++];
+        if (kid <= 0)
+            return false;
+        if (nodes.count(kid)) {
+            if (!enter(kid))
+                return false;
+            continue;
+        }
+        const auto page = pages.find(kid);
+        if (page == pages.end() || int(found.size()) >= out->pages)
+            return false;
+        found.push_back(page->second);
+    }
+    if (int(found.size()) < out->pages && out->notAPage < 0)
+        out->notAPage = int(found.size());
+    *written = std::move(found);
+    return true;
 }
 
 // The written page (a kept reference: drop it), or null.
@@ -613,18 +709,39 @@ void compareOpenedPages(fz_context* c, pdf_document* doc, const ExpectedOfPages&
 // program's packing) may come back to a stream they left.
 constexpr size_t kStreamsKept = 4;
 
+void walkWrittenPages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<WrittenPage>* pages);
+
 // The pages of a file written whole, walked from the root of its page tree in their order: each
 // kid that is no node of the tree stands where a page is read, and must be one, holding what the
 // document showed on it. The object streams the pages are read from are let go as the walk
 // leaves them, and everything parsed every so many pages (the nodes on the way down are held), so
-// the walk holds a few object streams, not the whole file.
+// the walk holds a few object streams, not the whole file. Where the readers of its objects found
+// the whole tree (`trees`), it is walked through what they found instead, parsing nothing again.
 // A node reached twice, or more pages than the root counts, is a tree other than the document's.
 // The pages' texts are left in `texts`, in page order. Throws: only inside fz_try.
-void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<TextToRead>* texts)
+void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<TreeFound>* trees,
+                         std::vector<TextToRead>* texts)
+{
+    std::vector<WrittenPage> written;
+    if (!pagesOfFoundTree(c, doc, trees, out, &written))
+        walkWrittenPages(c, doc, out, &written);
+    if (out->awaitOpened)
+        out->awaitOpened();
+    const ExpectedOfPages expected(*out);
+    compareWrittenPages(c, doc, written, expected, out, texts);
+    for (const WrittenPage& page : written)
+        pdf_drop_obj(c, page.direct);
+    if (out->opened && !out->treeDiffers && out->notAPage < 0)
+        compareOpenedPages(c, doc, expected, out);
+}
+
+// The pages of a file written whole, walked from the root of its page tree, as
+// checkWholeFilePages finds them. Throws: only inside fz_try.
+void walkWrittenPages(fz_context* c, pdf_document* doc, ReadBack* out, std::vector<WrittenPage>* pages)
 {
     GraphDigests digests(c, doc, GraphDigests::Streams::stored);
     const int objects = pdf_xref_len(c, doc);
-    std::vector<WrittenPage> written;
+    std::vector<WrittenPage>& written = *pages;
     written.reserve(size_t(std::clamp(out->pages, 0, objects)));
     int forgetEvery = std::max(64, out->pages / 32);
     fz_var(forgetEvery);
@@ -703,20 +820,13 @@ void checkWholeFilePages(fz_context* c, pdf_document* doc, ReadBack* out, std::v
     {
         for (const WrittenPage& page : written)
             pdf_drop_obj(c, page.direct);
+        written.clear();
         fz_rethrow(c);
     }
     if (index > out->pages)
         out->treeDiffers = true;
     else if (index < out->pages && out->notAPage < 0)
         out->notAPage = index;
-    if (out->awaitOpened)
-        out->awaitOpened();
-    const ExpectedOfPages expected(*out);
-    compareWrittenPages(c, doc, written, expected, out, texts);
-    for (const WrittenPage& page : written)
-        pdf_drop_obj(c, page.direct);
-    if (out->opened && !out->treeDiffers && out->notAPage < 0)
-        compareOpenedPages(c, doc, expected, out);
 }
 
 // Reads share `share` of `of` of the pages' texts (each page its turn) in `doc`, and keeps in
@@ -763,6 +873,19 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
                                                                         int of, WrittenObjectsFound*) {
         compareTexts(tc, tdoc, share, of, texts, &textDiffers);
     };
+    // The objects are read, and the pages and nodes of the tree found among them, on threads of
+    // their own and this one, each a share.
+    std::vector<TreeFound> trees;
+    const bool digest = out->digestWritten;
+    const WrittenFileOnThreads::Work readObjects = [&trees, digest](fz_context* tc, pdf_document* tdoc, int share,
+                                                                    int of, WrittenObjectsFound* found) {
+        TreeFound* tree = &trees[size_t(share)];
+        tree->digests.emplace(tc, tdoc, GraphDigests::Streams::stored);
+        const WrittenObjectVisitor visit = [digest, tree](fz_context* vc, pdf_document*, int num, pdf_obj* obj) {
+            noteTreeObject(vc, num, obj, digest, tree);
+        };
+        findInWrittenObjects(tc, tdoc, share, of, found, &visit);
+    };
     std::optional<WrittenFileOnThreads> objectsOnThreads;
     std::optional<WrittenFileOnThreads> textsOnThreads;
     fz_var(doc);
@@ -798,14 +921,15 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
             // A file written whole: its objects are read on other threads while its pages are
             // walked here.
             const int threads = WrittenFileOnThreads::threadsFor(pdf_xref_len(c, doc));
+            trees.resize(size_t(threads) + 1);
             if (threads > 0)
-                objectsOnThreads.emplace(path, user, owner, 0, threads, findInWrittenObjects);
-            checkWholeFilePages(c, doc, out, &texts);
+                objectsOnThreads.emplace(path, user, owner, 1, threads + 1, readObjects);
             WrittenObjectsFound found;
+            readObjects(c, doc, 0, threads + 1, &found);
             if (objectsOnThreads)
                 objectsOnThreads->finish(c, doc, &found);
-            else
-                findInWrittenObjects(c, doc, 0, 1, &found);
+            if (found.read && !found.repaired && !pdf_was_repaired(c, doc))
+                checkWholeFilePages(c, doc, out, &trees, &texts);
             // The texts of the pages read so far (every page, after a search) read again, shared
             // as the objects were.
             if (found.read && !found.repaired && !texts.empty() && !pdf_was_repaired(c, doc)) {

@@ -19,6 +19,9 @@ namespace {
 // Objects a block: enough that a thread's blocks are few, few enough that a block's parsed
 // objects stay small beside the file.
 constexpr int kBlock = 1024;
+// Streams and blocks dealt to a share at a time: a run of them, as what an object reaches is
+// mostly in the same run, few enough that the shares' work stays even.
+constexpr int kRun = 8;
 // Below this many objects a file is read on the calling thread alone.
 constexpr int kObjectsForThreads = 4096;
 // At most this many threads read a file's objects at once, beside the caller reading its pages:
@@ -159,8 +162,11 @@ void ObjectStreamMembers::forget(fz_context* c, pdf_document* doc, int index) co
     drop(streamNumber(index));
 }
 
-void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found)
+void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found,
+                          const WrittenObjectVisitor* visit)
 {
+    // What a visitor reads beyond the run's objects is let go every so many runs.
+    constexpr int kForgetEvery = 16;
     const int n = pdf_xref_len(c, doc);
     pdf_obj* obj = nullptr;
     // Made before the fz_try, whose jumps would skip its destructor.
@@ -170,12 +176,18 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
     {
         streams.emplace(c, doc);
         const int units = streams->streams() + (n + kBlock - 1) / kBlock;
-        for (int unit = share; unit < units && !pdf_was_repaired(c, doc); unit += of) {
+        int read = 0;
+        for (int unit = share * kRun; unit < units && !pdf_was_repaired(c, doc);
+             unit += unit % kRun == kRun - 1 ? (of - 1) * kRun + 1 : 1) {
+            if (visit && ++read % kForgetEvery == 0)
+                forgetParsed(c, doc, 0, n);
             if (unit < streams->streams()) {
                 // The objects in a stream are no streams: parsing them is all there is to read.
                 for (const int* member = streams->membersBegin(unit);
                      member != streams->membersEnd(unit) && !pdf_was_repaired(c, doc); ++member) {
                     obj = pdf_load_object(c, doc, *member);
+                    if (visit)
+                        (*visit)(c, doc, *member, obj);
                     pdf_drop_obj(c, obj);
                     obj = nullptr;
                 }
@@ -192,6 +204,8 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
                     continue;
                 obj = pdf_load_object(c, doc, num);
                 decodeWrittenStream(c, doc, obj, num, &found->undecodable);
+                if (visit)
+                    (*visit)(c, doc, num, obj);
                 pdf_drop_obj(c, obj);
                 obj = nullptr;
             }

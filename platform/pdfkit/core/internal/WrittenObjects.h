@@ -44,12 +44,19 @@ private:
     std::vector<int> m_members;       // by stream
 };
 
+// Shown each object findInWrittenObjects parses: its number and the object (borrowed).
+// Throws: only inside fz_try.
+using WrittenObjectVisitor = std::function<void(fz_context* c, pdf_document* doc, int num, pdf_obj* obj)>;
+
 // Parses share `share` of `of` of the objects of a file written whole, open in `doc`, and decodes
 // each stream but images, stopping at the first sign of repair. The objects are taken an object
-// stream at a time, and those in none in blocks of consecutive numbers, dealt in turn, and what
-// each parsed is let go once it is read, so reading a file holds about one stream or block of it.
+// stream at a time, and those in none in blocks of consecutive numbers, dealt in runs (a whole
+// file is packed in the order its objects are reached, so what an object reaches is mostly in
+// the same run), and what each parsed is let go once it is read, so reading a file holds about a
+// few streams or blocks of it. Each object is shown to `visit` where given.
 // Throws: only inside fz_try.
-void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found);
+void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found,
+                          const WrittenObjectVisitor* visit = nullptr);
 
 // A context for reading a written file, of its own and not a clone of the process's: a clone takes
 // the process's lock around every allocation, which the window's threads take too, and threads
