@@ -485,12 +485,8 @@ void recordWrittenPage(fz_context* c, int index, pdf_obj* page, int num, GraphDi
 // What the readers of a written file's objects found of its page tree, each in its share: the
 // nodes with their kids, and the pages, so that the tree is walked without parsing the file again.
 struct TreeFound {
-    struct Node {
-        int count = 0;
-        std::vector<int> kids; // by object number; 0 for a kid that is no reference
-    };
     std::optional<GraphDigests> digests; // of the reader's own document
-    std::unordered_map<int, Node> nodes;
+    std::unordered_map<int, TreeNodeFound> nodes;
     std::unordered_map<int, WrittenPage> pages;
 };
 
@@ -501,14 +497,7 @@ void noteTreeObject(fz_context* c, int num, pdf_obj* obj, bool digest, TreeFound
     if (!pdf_is_dict(c, obj))
         return;
     if (isTreeNode(c, obj)) {
-        TreeFound::Node node;
-        node.count = pdf_dict_get_int(c, obj, PDF_NAME(Count));
-        pdf_obj* kids = pdf_dict_get(c, obj, PDF_NAME(Kids));
-        for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
-            pdf_obj* kid = pdf_array_get(c, kids, i);
-            node.kids.push_back(pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0);
-        }
-        found->nodes.emplace(num, std::move(node));
+        found->nodes.emplace(num, treeNodeFound(c, obj));
     } else if (isPageDictionary(c, obj)) {
         found->pages.emplace(num, readWrittenPage(c, obj, num, digest ? &*found->digests : nullptr));
     }
@@ -521,7 +510,7 @@ void noteTreeObject(fz_context* c, int num, pdf_obj* obj, bool digest, TreeFound
 bool pagesOfFoundTree(fz_context* c, pdf_document* doc, std::vector<TreeFound>* trees, ReadBack* out,
                       std::vector<WrittenPage>* written)
 {
-    std::unordered_map<int, TreeFound::Node> nodes;
+    std::unordered_map<int, TreeNodeFound> nodes;
     std::unordered_map<int, WrittenPage> pages;
     for (TreeFound& tree : *trees) {
         nodes.merge(tree.nodes);
@@ -531,7 +520,7 @@ bool pagesOfFoundTree(fz_context* c, pdf_document* doc, std::vector<TreeFound>* 
     if (!tryMu(c, [&] { rootRef = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages"); }) || !pdf_is_indirect(c, rootRef))
         return false;
     std::unordered_set<int> reached;
-    std::vector<std::pair<const TreeFound::Node*, size_t>> path; // and the next kid of each
+    std::vector<std::pair<const TreeNodeFound*, size_t>> path; // and the next kid of each
     auto enter = [&](int num) {
         const auto node = nodes.find(num);
         if (node == nodes.end() || !reached.insert(num).second)
@@ -847,6 +836,21 @@ void compareTexts(fz_context* c, pdf_document* doc, int share, int of, const std
     }
 }
 
+// The threads that read a written file of `objects` objects beside the calling thread, and
+// those that read the opened bytes beside their own reader, where both are read at once: as many
+// as a written file read alone gets, shared (each opens a document of its own, which holds a
+// table of every object, beside what it parses).
+int writtenReaders(int objects, bool openedToo)
+{
+    const int threads = WrittenFileOnThreads::threadsFor(objects);
+    return openedToo ? threads - threads / 2 : threads;
+}
+
+int openedReaders(int objects)
+{
+    return WrittenFileOnThreads::threadsFor(objects) / 2;
+}
+
 // Below this many pages to read, a written file's texts are read on the calling thread alone.
 constexpr size_t kTextsForThreads = 8;
 
@@ -920,7 +924,7 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
         } else if (!pdf_was_repaired(c, doc)) {
             // A file written whole: its objects are read on other threads while its pages are
             // walked here.
-            const int threads = WrittenFileOnThreads::threadsFor(pdf_xref_len(c, doc));
+            const int threads = writtenReaders(pdf_xref_len(c, doc), out->digestWritten);
             trees.resize(size_t(threads) + 1);
             if (threads > 0)
                 objectsOnThreads.emplace(path, user, owner, 1, threads + 1, readObjects);
@@ -1068,9 +1072,31 @@ struct OpenedRead {
     bool repaired = false;
 };
 
+// One share of the objects of the bytes `core` reads, opened apart in a context of its own: what
+// they hold of the page tree, in `found`. Any thread.
+void readOpenedShare(const DocCorePtr& core, const QByteArray& user, const QByteArray& owner, int share, int of,
+                     OpenedTreeFound* found)
+{
+    fz_context* c = newLonelyContext();
+    if (!c)
+        return;
+    if (pdf_document* doc = openedApart(c, core->backingFile, user.constData(), owner.constData())) {
+        found->digests.emplace(c, doc, GraphDigests::Streams::stored);
+        const WrittenObjectVisitor visit = [found](fz_context* vc, pdf_document*, int num, pdf_obj* obj) {
+            found->note(vc, num, obj);
+        };
+        WrittenObjectsFound read;
+        found->whole = tryMu(c, [&] { findInWrittenObjects(c, doc, share, of, &read, &visit, false); })
+                       && read.read && !read.repaired && !pdf_was_repaired(c, doc);
+        found->repaired = pdf_was_repaired(c, doc);
+        pdf_drop_document(c, doc);
+    }
+    fz_drop_context(c);
+}
+
 // Opens the bytes `core` reads apart, in a context of its own, and reads each page of `now`
 // there (finding them there first where it holds them apart, else in the document, under its
-// lock). Any thread.
+// lock), the objects shared among threads of their own as a written file's are. Any thread.
 void readOpenedApart(const DocCorePtr& core, const QByteArray& user, const QByteArray& owner, DocumentNow* now,
                      OpenedRead* out)
 {
@@ -1080,18 +1106,63 @@ void readOpenedApart(const DocCorePtr& core, const QByteArray& user, const QByte
     out->doc = openedApart(out->c, core->backingFile, user.constData(), owner.constData());
     if (!out->doc)
         return;
-    GraphDigests digests(out->c, out->doc, GraphDigests::Streams::stored);
-    out->pages = readOpenedPages(out->c, out->doc, &digests, now);
-    if (now->pagesApart && now->pages.empty()) {
-        // The tree those bytes hold is not surely the document's: its pages are found in the
-        // document.
-        {
-            std::lock_guard lock(core->mutex);
-            *now = documentNow(core.get(), false);
+    int objects = 0;
+    tryMu(out->c, [&] { objects = pdf_xref_len(out->c, out->doc); });
+    const int of = openedReaders(objects) + 1;
+    std::vector<OpenedTreeFound> shares(static_cast<size_t>(of));
+    std::vector<std::thread> threads;
+    for (int share = 1; share < of; ++share) {
+        try {
+            threads.emplace_back(readOpenedShare, core, user, owner, share, of, &shares[size_t(share)]);
+        } catch (const std::system_error&) {
+            readOpenedShare(core, user, owner, share, of, &shares[size_t(share)]);
         }
-        out->pages = readOpenedPages(out->c, out->doc, &digests, now);
     }
-    out->repaired = pdf_was_repaired(out->c, out->doc);
+    GraphDigests digests(out->c, out->doc, GraphDigests::Streams::stored);
+    {
+        OpenedTreeFound& own = shares[0];
+        own.digests.emplace(out->c, out->doc, GraphDigests::Streams::stored);
+        const WrittenObjectVisitor visit = [&own](fz_context* vc, pdf_document*, int num, pdf_obj* obj) {
+            own.note(vc, num, obj);
+        };
+        WrittenObjectsFound read;
+        own.whole = tryMu(out->c, [&] { findInWrittenObjects(out->c, out->doc, 0, of, &read, &visit, false); })
+                    && read.read && !read.repaired && !pdf_was_repaired(out->c, out->doc);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const bool whole = std::all_of(shares.begin(), shares.end(), [](const OpenedTreeFound& s) { return s.whole; });
+    auto findPagesInDocument = [&] {
+        std::lock_guard lock(core->mutex);
+        *now = documentNow(core.get(), false);
+    };
+    if (whole) {
+        out->pages = openedPagesOf(out->c, out->doc, &digests, &shares, now);
+        if (now->pagesApart && now->pages.empty()) {
+            // The tree those bytes hold is not surely the document's: its pages are found in the
+            // document.
+            findPagesInDocument();
+            out->pages = openedPagesOf(out->c, out->doc, &digests, &shares, now);
+        }
+    } else {
+        // Bytes that needed a repair are read page by page, in the order the document read them,
+        // opened afresh: what a repair loses depends on what was read before it.
+        if (now->pagesApart)
+            findPagesInDocument();
+        out->repaired = std::any_of(shares.begin(), shares.end(), [](const OpenedTreeFound& s) { return s.repaired; });
+        shares.clear();
+        pdf_drop_document(out->c, out->doc);
+        out->doc = openedApart(out->c, core->backingFile, user.constData(), owner.constData());
+        if (!out->doc)
+            return;
+        GraphDigests fresh(out->c, out->doc, GraphDigests::Streams::stored);
+        std::vector<OpenedTreeFound> inOrder(1);
+        inOrder[0].digests.emplace(out->c, out->doc, GraphDigests::Streams::stored);
+        notePagesOf(out->c, out->doc, *now, &inOrder[0]);
+        out->pages = openedPagesOf(out->c, out->doc, &fresh, &inOrder, now);
+    }
+    out->repaired = out->repaired || pdf_was_repaired(out->c, out->doc)
+                    || std::any_of(shares.begin(), shares.end(), [](const OpenedTreeFound& s) { return s.repaired; });
 }
 
 // Under the lock: what these pages must show, as they showed it when their annotations were

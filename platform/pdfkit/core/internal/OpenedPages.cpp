@@ -10,14 +10,6 @@
 
 namespace zvmu {
 
-namespace {
-
-// Pages read between two lettings go of what was parsed for them: the digests keep what the
-// objects reach, so a shared font is not parsed again.
-constexpr int kForgetEvery = 64;
-
-} // namespace
-
 bool isChangedSinceRead(pdf_document* doc, int num)
 {
     if (doc->num_incremental_sections <= 0 || doc->xref_base != 0)
@@ -57,12 +49,9 @@ void takeChangedTree(fz_context* c, pdf_document* doc, DocumentNow* now)
         ChangedTreeObject object;
         if (isTreeNode(c, entry->obj)) {
             object.kind = ChangedTreeObject::Kind::node;
-            object.count = pdf_dict_get_int(c, entry->obj, PDF_NAME(Count));
-            pdf_obj* kids = pdf_dict_get(c, entry->obj, PDF_NAME(Kids));
-            for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
-                pdf_obj* kid = pdf_array_get(c, kids, i);
-                object.kids.push_back(pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0);
-            }
+            TreeNodeFound node = treeNodeFound(c, entry->obj);
+            object.count = node.count;
+            object.kids = std::move(node.kids);
         } else if (isPageDictionary(c, entry->obj)) {
             object.kind = ChangedTreeObject::Kind::page;
             object.annots = annotationsNow(c, entry->obj, *now);
@@ -73,17 +62,18 @@ void takeChangedTree(fz_context* c, pdf_document* doc, DocumentNow* now)
     }
 }
 
-// The pages of the document found in `opened`, the bytes it reads, in their order: its tree
-// walked from the root it names, each node and page it changed as it holds them, every other
-// object as `opened` does. Each node must count the pages it holds (the document's lookup by
-// index follows the counts), hold no node reached before, and each kid be a page or a node.
+// The pages of the document found in the bytes it reads, in their order: its tree walked from the
+// root it names, each node and page it changed as it holds them, every other object as those
+// bytes do (`nodes`, `pages`: what their objects' shares found). Each node must count the pages it
+// holds (the document's lookup by index follows the counts), hold no node reached before, and
+// each kid be a page or a node.
 class PagesApart {
 public:
-    PagesApart(fz_context* c, pdf_document* opened, const DocumentNow& now, int objects)
-        : m_c(c)
-        , m_opened(opened)
-        , m_now(now)
-        , m_objects(objects)
+    PagesApart(const DocumentNow& now, const std::unordered_map<int, TreeNodeFound>& nodes,
+               const std::unordered_map<int, OpenedTreeFound::Page>& pages)
+        : m_now(now)
+        , m_nodes(nodes)
+        , m_pages(pages)
     {
         enterNode(now.root);
     }
@@ -93,12 +83,12 @@ public:
     {
         while (!m_failed && !m_path.empty()) {
             Node& node = m_path.back();
-            if (node.next == node.kids.size()) {
+            if (node.next == node.kids->size()) {
                 m_failed = m_found - node.foundBefore != node.count;
                 m_path.pop_back();
                 continue;
             }
-            const int num = node.kids[node.next++];
+            const int num = (*node.kids)[node.next++];
             if (num <= 0)
                 return fail();
             if (m_now.isChanged(num)) {
@@ -112,14 +102,11 @@ public:
                 *page = {num, true, changed->second.annots};
                 return found();
             }
-            bool isNode = false, isPage = false;
-            if (num >= m_objects || !readKind(num, &isNode, &isPage))
-                return fail();
-            if (isNode) {
+            if (m_nodes.count(num)) {
                 enterNode(num);
                 continue;
             }
-            if (!isPage)
+            if (!m_pages.count(num))
                 return fail();
             *page = {num, false, {}};
             return found();
@@ -131,7 +118,7 @@ public:
 
 private:
     struct Node {
-        std::vector<int> kids;
+        const std::vector<int>* kids = nullptr;
         size_t next = 0;
         int count = 0;
         int foundBefore = 0;
@@ -150,20 +137,6 @@ private:
         return true;
     }
 
-    // Whether object `num` of `opened` is a node or a page; false where it cannot be read.
-    bool readKind(int num, bool* node, bool* page)
-    {
-        pdf_obj* obj = nullptr;
-        fz_var(obj);
-        const bool read = tryMu(m_c, [&] {
-            obj = pdf_load_object(m_c, m_opened, num);
-            *node = isTreeNode(m_c, obj);
-            *page = !*node && isPageDictionary(m_c, obj);
-        });
-        pdf_drop_obj(m_c, obj);
-        return read;
-    }
-
     void enterNode(int num)
     {
         constexpr size_t kDeepest = 64;
@@ -179,82 +152,66 @@ private:
                 fail();
                 return;
             }
-            node.kids = changed->second.kids;
+            node.kids = &changed->second.kids;
             node.count = changed->second.count;
         } else {
-            pdf_obj* obj = nullptr;
-            fz_var(obj);
-            const bool read = num < m_objects && tryMu(m_c, [&] {
-                obj = pdf_load_object(m_c, m_opened, num);
-                if (!isTreeNode(m_c, obj))
-                    fz_throw(m_c, FZ_ERROR_GENERIC, "no node");
-                node.count = pdf_dict_get_int(m_c, obj, PDF_NAME(Count));
-                pdf_obj* kids = pdf_dict_get(m_c, obj, PDF_NAME(Kids));
-                for (int i = 0, n = pdf_array_len(m_c, kids); i < n; ++i) {
-                    pdf_obj* kid = pdf_array_get(m_c, kids, i);
-                    node.kids.push_back(pdf_is_indirect(m_c, kid) ? pdf_to_num(m_c, kid) : 0);
-                }
-            });
-            pdf_drop_obj(m_c, obj);
-            if (!read) {
+            const auto found = m_nodes.find(num);
+            if (found == m_nodes.end()) {
                 fail();
                 return;
             }
+            node.kids = &found->second.kids;
+            node.count = found->second.count;
         }
-        m_path.push_back(std::move(node));
+        m_path.push_back(node);
     }
 
-    fz_context* m_c;
-    pdf_document* m_opened;
     const DocumentNow& m_now;
-    int m_objects;
+    const std::unordered_map<int, TreeNodeFound>& m_nodes;
+    const std::unordered_map<int, OpenedTreeFound::Page>& m_pages;
     std::vector<Node> m_path;
     std::unordered_set<int> m_nodesReached;
     int m_found = 0;
     bool m_failed = false;
 };
 
-// What page `page` of the document was in `opened`.
-OpenedPage readOpenedPage(fz_context* c, pdf_document* opened, GraphDigests* digests, const DocumentNow& now,
-                          const PageNow& page, int objects)
+// What page `page` of the document was in the bytes it reads (`pages`: what their objects'
+// shares found of the pages; `annots`: of the annotations those pages list, what each reaches,
+// by its object), `opened` answering for an annotation none lists.
+OpenedPage openedPage(fz_context* c, pdf_document* opened, GraphDigests* digests, const DocumentNow& now,
+                      const PageNow& page, const std::unordered_map<int, OpenedTreeFound::Page>& pages,
+                      const std::unordered_map<int, GraphDigest>& annots)
 {
     OpenedPage out;
-    if (page.num <= 0 || page.num >= objects)
+    const auto found = page.num > 0 ? pages.find(page.num) : pages.end();
+    if (found == pages.end())
         return out;
-    pdf_obj* obj = nullptr;
-    fz_var(obj);
-    bool isPage = false;
-    if (!tryMu(c, [&] {
-            obj = pdf_load_object(c, opened, page.num);
-            isPage = isPageDictionary(c, obj);
-        })
-        || !isPage) {
-        pdf_drop_obj(c, obj);
-        return out;
-    }
     out.held = true;
     out.num = page.num;
-    out.content = digests->ofPageContent(obj);
+    out.content = found->second.content;
     if (page.changed) {
         for (size_t place = 0; place < page.annots.size(); ++place) {
             const int num = page.annots[place];
-            if (num <= 0 || num >= objects)
+            if (num <= 0)
                 continue;
+            if (const auto known = annots.find(num); known != annots.end()) {
+                out.annots.push_back({int(place), -1, num, known->second});
+                continue;
+            }
             pdf_obj* ref = nullptr;
             fz_var(ref);
-            if (tryMu(c, [&] { ref = pdf_new_indirect(c, opened, num, 0); }))
+            if (num < pdf_xref_len(c, opened) && tryMu(c, [&] { ref = pdf_new_indirect(c, opened, num, 0); }))
                 out.annots.push_back({int(place), -1, num, digests->ofAnnotation(ref)});
             pdf_drop_obj(c, ref);
         }
     } else {
-        pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
-        for (int place = 0, n = pdf_array_len(c, annots); place < n; ++place) {
-            pdf_obj* annot = pdf_array_get(c, annots, place);
-            if (!pdf_is_indirect(c, annot) || !now.isChanged(pdf_to_num(c, annot)))
-                out.annots.push_back({place, place, pdf_to_num(c, annot), digests->ofAnnotation(annot)});
+        const auto& listed = found->second.annots;
+        for (size_t place = 0; place < listed.size(); ++place) {
+            const int num = listed[place].first;
+            if (num <= 0 || !now.isChanged(num))
+                out.annots.push_back({int(place), int(place), num, listed[place].second});
         }
     }
-    pdf_drop_obj(c, obj);
     return out;
 }
 
@@ -295,38 +252,97 @@ DocumentNow documentNow(DocCore* core, bool pagesApartAllowed)
     return now;
 }
 
-std::vector<OpenedPage> readOpenedPages(fz_context* c, pdf_document* opened, GraphDigests* digests, DocumentNow* now)
+TreeNodeFound treeNodeFound(fz_context* c, pdf_obj* node)
 {
+    TreeNodeFound found;
+    found.count = pdf_dict_get_int(c, node, PDF_NAME(Count));
+    pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        found.kids.push_back(pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0);
+    }
+    return found;
+}
+
+void OpenedTreeFound::note(fz_context* c, int num, pdf_obj* obj)
+{
+    if (!pdf_is_dict(c, obj))
+        return;
+    if (isTreeNode(c, obj)) {
+        nodes.emplace(num, treeNodeFound(c, obj));
+    } else if (isPageDictionary(c, obj)) {
+        Page page;
+        page.content = digests->ofPageContent(obj);
+        pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
+        for (int place = 0, n = pdf_array_len(c, annots); place < n; ++place) {
+            pdf_obj* annot = pdf_array_get(c, annots, place);
+            page.annots.emplace_back(pdf_is_indirect(c, annot) ? pdf_to_num(c, annot) : 0,
+                                     digests->ofAnnotation(annot));
+        }
+        pages.emplace(num, std::move(page));
+    }
+}
+
+void notePagesOf(fz_context* c, pdf_document* opened, const DocumentNow& now, OpenedTreeFound* found)
+{
+    // Pages read between two lettings go of what was parsed for them: the digests keep what the
+    // objects reach, so a shared font is not parsed again.
+    constexpr int kForgetEvery = 64;
     int objects = 0;
     if (!tryMu(c, [&] { objects = pdf_xref_len(c, opened); }))
-        return std::vector<OpenedPage>(now->pages.size());
-    std::vector<OpenedPage> pages;
+        return;
     int read = 0;
-    auto readOne = [&](const PageNow& page) {
-        pages.push_back(readOpenedPage(c, opened, digests, *now, page, objects));
+    for (const PageNow& page : now.pages) {
+        if (page.num <= 0 || page.num >= objects)
+            continue;
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        tryMu(c, [&] {
+            obj = pdf_load_object(c, opened, page.num);
+            if (isPageDictionary(c, obj))
+                found->note(c, page.num, obj);
+        });
+        pdf_drop_obj(c, obj);
         if (++read % kForgetEvery == 0)
             forgetParsed(c, opened, 0, objects);
-    };
-    if (!now->pagesApart) {
-        pages.reserve(now->pages.size());
-        for (const PageNow& page : now->pages)
-            readOne(page);
-        return pages;
     }
-    // The pages are found as they are read: the walk holds no object, so what was parsed for
-    // them is let go as it goes.
-    now->pages.clear();
-    pages.reserve(size_t(now->pageCount));
-    PagesApart walk(c, opened, *now, objects);
-    for (PageNow page; walk.next(&page);) {
-        readOne(page);
-        now->pages.push_back(std::move(page));
+}
+
+std::vector<OpenedPage> openedPagesOf(fz_context* c, pdf_document* opened, GraphDigests* digests,
+                                      std::vector<OpenedTreeFound>* shares, DocumentNow* now)
+{
+    std::unordered_map<int, TreeNodeFound> nodes;
+    std::unordered_map<int, OpenedTreeFound::Page> pages;
+    for (OpenedTreeFound& share : *shares) {
+        nodes.merge(share.nodes);
+        pages.merge(share.pages);
     }
-    if (walk.failed() || int(now->pages.size()) != now->pageCount || pdf_was_repaired(c, opened)) {
+    std::unordered_map<int, GraphDigest> annots;
+    for (const auto& [num, page] : pages)
+        for (const auto& [annot, digest] : page.annots)
+            if (annot > 0)
+                annots.emplace(annot, digest);
+    if (now->pagesApart) {
         now->pages.clear();
-        return {};
+        now->pages.reserve(size_t(std::max(now->pageCount, 0)));
+        PagesApart walk(*now, nodes, pages);
+        for (PageNow page; walk.next(&page);)
+            now->pages.push_back(std::move(page));
+        if (walk.failed() || int(now->pages.size()) != now->pageCount) {
+            now->pages.clear();
+            // Kept for the answer asked again once the pages are found in the document.
+            for (auto& [num, node] : nodes)
+                (*shares)[0].nodes.emplace(num, std::move(node));
+            for (auto& [num, page] : pages)
+                (*shares)[0].pages.emplace(num, std::move(page));
+            return {};
+        }
     }
-    return pages;
+    std::vector<OpenedPage> out;
+    out.reserve(now->pages.size());
+    for (const PageNow& page : now->pages)
+        out.push_back(openedPage(c, opened, digests, *now, page, pages, annots));
+    return out;
 }
 
 pdf_obj* openedAnnotation(fz_context* c, pdf_document* opened, pdf_obj* page, const OpenedPage::Annotation& annotation)

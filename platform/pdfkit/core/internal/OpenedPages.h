@@ -3,6 +3,7 @@
 #include "pdfkit/core/internal/GraphDigest.h"
 #include "pdfkit/core/internal/Mu.h"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -70,13 +71,51 @@ struct OpenedPage {
 // or null.
 pdf_obj* openedAnnotation(fz_context* c, pdf_document* opened, pdf_obj* page, const OpenedPage::Annotation& annotation);
 
-// What each page of `now` was in `opened` (the bytes the document reads, opened apart in `c`),
-// as digests whose streams are taken as stored. Never throws; pages it cannot read are not held.
-// Where `now` holds its pages apart, they are found first, walking the tree of `opened` through
-// the nodes and pages the document changed, and put in `now`; where that tree is not surely the
-// one the document reads (a node counts other pages than it holds, a kid is no page, a node is
-// reached twice, `opened` needed a repair), nothing is answered and `now` keeps no pages: ask
-// documentNow without pages apart.
-std::vector<OpenedPage> readOpenedPages(fz_context* c, pdf_document* opened, GraphDigests* digests, DocumentNow* now);
+// A node of a page tree as a file holds it.
+struct TreeNodeFound {
+    int count = 0;
+    std::vector<int> kids; // by object number; 0 for a kid that is no reference
+};
+
+// Node `node` (isTreeNode), as a file holds it. Throws: only inside fz_try.
+TreeNodeFound treeNodeFound(fz_context* c, pdf_obj* node);
+
+// What a share of the objects of the bytes a document reads holds of its page tree, read apart
+// from it: the nodes, and what each page reaches.
+struct OpenedTreeFound {
+    struct Page {
+        GraphDigest content; // GraphDigests::ofPageContent
+        // By place in its /Annots: the annotation's object (0: held in /Annots itself) and what it
+        // reaches.
+        std::vector<std::pair<int, GraphDigest>> annots;
+    };
+    std::optional<GraphDigests> digests; // of the share's own document, made before noting
+    std::unordered_map<int, TreeNodeFound> nodes;
+    std::unordered_map<int, Page> pages;
+    // The share was read through, and its document needed no repair (each reader repairs its own
+    // document where it meets the damage, and what a repair loses depends on what was read
+    // before it: what such shares found is not the bytes as the document reads them).
+    bool whole = false;
+    bool repaired = false;
+    // Notes object `num` (`obj`, borrowed) where it is a node or a page. Throws: only inside fz_try.
+    void note(fz_context* c, int num, pdf_obj* obj);
+};
+
+// Notes each page of `now` (its pages found) as `opened` (the bytes the document reads, opened
+// apart in `c`) holds it, read one by one in page order, as the document read them: for bytes
+// that needed a repair.
+void notePagesOf(fz_context* c, pdf_document* opened, const DocumentNow& now, OpenedTreeFound* found);
+
+// What each page of `now` was in the bytes the document reads, from what the shares of their
+// objects found (`shares`, taken over), as digests whose streams are taken as stored; `opened`
+// (those bytes, opened apart in `c`, with `digests`) answers what they did not find: an
+// annotation of a page the document changed, found by its number. Never throws; pages not found
+// are not held. Where `now` holds its pages apart, they are found first, walking the tree the
+// shares found through the nodes and pages the document changed, and put in `now`; where that
+// tree is not surely the one the document reads (a node counts other pages than it holds, a kid
+// is no page, a node is reached twice), nothing is answered and `now` keeps no pages: ask
+// documentNow without pages apart, and this again.
+std::vector<OpenedPage> openedPagesOf(fz_context* c, pdf_document* opened, GraphDigests* digests,
+                                      std::vector<OpenedTreeFound>* shares, DocumentNow* now);
 
 } // namespace zvmu

@@ -163,7 +163,7 @@ void ObjectStreamMembers::forget(fz_context* c, pdf_document* doc, int index) co
 }
 
 void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found,
-                          const WrittenObjectVisitor* visit)
+                          const WrittenObjectVisitor* visit, bool decode)
 {
     // What a visitor reads beyond the run's objects is let go every so many runs.
     constexpr int kForgetEvery = 16;
@@ -203,7 +203,8 @@ void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, W
                 if (!entry || !isInUse(*entry) || inStream)
                     continue;
                 obj = pdf_load_object(c, doc, num);
-                decodeWrittenStream(c, doc, obj, num, &found->undecodable);
+                if (decode)
+                    decodeWrittenStream(c, doc, obj, num, &found->undecodable);
                 if (visit)
                     (*visit)(c, doc, num, obj);
                 pdf_drop_obj(c, obj);

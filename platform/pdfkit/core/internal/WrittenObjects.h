@@ -55,8 +55,10 @@ using WrittenObjectVisitor = std::function<void(fz_context* c, pdf_document* doc
 // the same run), and what each parsed is let go once it is read, so reading a file holds about a
 // few streams or blocks of it. Each object is shown to `visit` where given.
 // Throws: only inside fz_try.
+// With `decode` false, streams are not decoded (a file read for what its objects hold, not
+// checked).
 void findInWrittenObjects(fz_context* c, pdf_document* doc, int share, int of, WrittenObjectsFound* found,
-                          const WrittenObjectVisitor* visit = nullptr);
+                          const WrittenObjectVisitor* visit = nullptr, bool decode = true);
 
 // A context for reading a written file, of its own and not a clone of the process's: a clone takes
 // the process's lock around every allocation, which the window's threads take too, and threads
