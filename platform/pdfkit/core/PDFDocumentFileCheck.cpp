@@ -2,6 +2,7 @@
 // just written reads back whole.
 #include "pdfkit/core/PDFDocument.h"
 #include "foundation/FileNames.h"
+#include "foundation/MainQueue.h"
 #include "pdfkit/core/PDFFileDigest.h"
 #include "pdfkit/core/internal/GraphDigest.h"
 #include "pdfkit/core/internal/MuOps.h"
@@ -10,6 +11,7 @@
 #include "pdfkit/core/internal/PageContentUpdate.h"
 #include "pdfkit/core/internal/PageGeometry.h"
 #include "pdfkit/core/internal/PageLooks.h"
+#include "pdfkit/core/internal/PageTreeCount.h"
 #include "pdfkit/core/internal/ReferenceCeiling.h"
 #include "pdfkit/core/internal/Private.h"
 #include "pdfkit/core/internal/TextPage.h"
@@ -60,6 +62,15 @@ struct ReadBack {
     int pages = -1;
     int repaired = 0;
     int notAPage = -1;   // the first page index whose object is no page dictionary
+    // In: the places among the pages where the document's damaged tree holds an object of another
+    // kind (a font listed among its kids, shown as a blank page), and every kid of its tree that
+    // is no node, as the walk of a whole file counts them (-1: the tree is no such tree). Written
+    // as they were, they are no fault.
+    std::vector<int> otherKindPlaces;
+    int treeLeaves = -1;
+    // In: the pages that hold annotations in the document's model, in order; a place of another
+    // kind among them lost what the user put there.
+    std::vector<int> annotatedPages;
     int undecodable = 0; // the first written stream that does not decode
     // In: how many annotations pages whose annotations were read list in the document. Out: the
     // first of those pages whose written object lists another number.
@@ -129,6 +140,36 @@ constexpr PageRefusal kPageRefusals[] = {
 int annotCount(fz_context* c, pdf_obj* page)
 {
     return pdf_array_len(c, pdf_dict_get(c, page, PDF_NAME(Annots)));
+}
+
+// Whether written page `index`, no page dictionary, is the object of another kind the document's
+// tree holds there, as it was: it took no annotations.
+bool keptOtherKind(fz_context* c, const ReadBack& out, int index, pdf_obj* obj)
+{
+    return std::binary_search(out.otherKindPlaces.begin(), out.otherKindPlaces.end(), index)
+           && !std::binary_search(out.annotatedPages.begin(), out.annotatedPages.end(), index)
+           && isOfAnotherKindThanPage(c, obj) && !pdf_dict_get(c, obj, PDF_NAME(Annots));
+}
+
+// The places among the document's `pages` where its damaged tree holds an object of another kind,
+// and the kids of its tree that are no nodes (see pageTreeOddities); -1, with no places, for a
+// tree that is no such tree. Under the document's lock.
+int otherKindPlaces(pdf_document* doc, int pages, std::vector<int>* places)
+{
+    // More than a few such kids is no single slip of a writer: such a tree is refused as before.
+    constexpr int kMostPlaces = 16;
+    std::vector<int> found(kMostPlaces);
+    int count = 0;
+    int leaves = -1;
+    fz_var(count);
+    fz_var(leaves);
+    if (pages <= 0 || !tryMu(ctx(), [&] {
+            leaves = pageTreeOddities(ctx(), doc, pages, found.data(), kMostPlaces, &count);
+        }) || leaves < 0)
+        return -1;
+    found.resize(size_t(count));
+    *places = std::move(found);
+    return leaves;
 }
 
 // A kept reference (drop it), or null.
@@ -217,10 +258,13 @@ bool writtenLooksAs(fz_context* c, pdf_obj* page, const ExpectedLooks& looks)
 // kids, is a page gone for every reader.
 void checkPageObjects(fz_context* c, pdf_document* doc, ReadBack* out)
 {
-    pdf_load_page_tree(c, doc);
+    // MuPDF maps no tree that lists an object of another kind: its pages are then looked up by
+    // walking it.
+    if (!tryMu(c, [&] { pdf_load_page_tree(c, doc); }))
+        dropPageMaps(c, doc);
     for (int i = 0; i < out->pages && out->notAPage < 0; ++i) {
         pdf_obj* page = pageObjectAt(c, doc, i);
-        if (!isPageDictionary(c, page))
+        if (!isPageDictionary(c, page) && !keptOtherKind(c, *out, i, page))
             out->notAPage = i;
         pdf_drop_obj(c, page);
     }
@@ -336,7 +380,8 @@ void checkUpdatedPages(fz_context* c, pdf_document* doc, ReadBack* out)
     auto loadPage = [c, doc](const PageRef& page) { return pdf_load_object(c, doc, page.num); };
     for (const PageRef& page : tree.pages) {
         pdf_obj* obj = loadPage(page);
-        if (!isPageDictionary(c, obj) && (out->notAPage < 0 || page.index < out->notAPage))
+        if (!isPageDictionary(c, obj) && !keptOtherKind(c, *out, page.index, obj)
+            && (out->notAPage < 0 || page.index < out->notAPage))
             out->notAPage = page.index;
         pdf_drop_obj(c, obj);
     }
@@ -475,7 +520,7 @@ void recordWrittenPage(fz_context* c, int index, pdf_obj* page, int num, GraphDi
 {
     if (!isPageDictionary(c, page)) {
         written->emplace_back().num = num;
-        if (out->notAPage < 0)
+        if (out->notAPage < 0 && !keptOtherKind(c, *out, index, page))
             out->notAPage = index;
         return;
     }
@@ -812,7 +857,7 @@ void walkWrittenPages(fz_context* c, pdf_document* doc, ReadBack* out, std::vect
         written.clear();
         fz_rethrow(c);
     }
-    if (index > out->pages)
+    if (index > out->pages && index != out->treeLeaves)
         out->treeDiffers = true;
     else if (index < out->pages && out->notAPage < 0)
         out->notAPage = index;
@@ -1327,7 +1372,18 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
     d->annotCountsToWrite = annotCounts;
     auto facts = std::make_shared<WrittenFileFacts>();
     d->writtenFactsToWrite = facts;
-    return [core, user, owner, annotCounts, facts, shownPages, shownTree](const QString& path, PDFError* error) {
+    // The pages whose model holds annotations, read where the model lives; elsewhere unknown.
+    std::optional<std::vector<int>> annotatedPages;
+    if (MainQueue::isMainThread()) {
+        annotatedPages.emplace();
+        std::lock_guard lock(d->pagesWithAnnotationsReadMutex);
+        for (const auto& read : d->pagesWithAnnotationsRead)
+            if (const auto page = read.lock(); page && !page->privateData()->annotations.empty())
+                annotatedPages->push_back(page->privateData()->indexInDocument.load(std::memory_order_relaxed));
+        std::sort(annotatedPages->begin(), annotatedPages->end());
+    }
+    return [core, user, owner, annotCounts, facts, shownPages, shownTree,
+            annotatedPages](const QString& path, PDFError* error) {
         auto fail = [error](PDFErrorKind kind, const QString& why, int pageIndex = -1) {
             if (error)
                 *error = {kind, why, pageIndex};
@@ -1345,6 +1401,10 @@ PDFDocument::WrittenFileCheck PDFDocument::writtenFileCheck() const
             MuError countError;
             expectedPages = countPages(ctx(), core->doc, &countError);
             treeEdited = core->pageTreeGeneration != shownTree;
+            if (annotatedPages) {
+                result.treeLeaves = otherKindPlaces(core->doc, expectedPages, &result.otherKindPlaces);
+                result.annotatedPages = *annotatedPages;
+            }
             result.updateBase = facts->updateBase();
             if (result.updateBase > 0)
                 result.changedTree = changedTree(core.get());

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -517,6 +518,77 @@ TEST(PDFDocumentHostile, APageThatIsItsOwnParentReadsTheSameTextFirstOrDrawnFirs
     auto reopened = savedAndReopened(*textFirst, *dir, "own-parent");
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->pageAtIndex(looped)->string().trimmed(), expected);
+}
+
+// A damaged page tree lists the pages' shared font as its first kid, its /Count left as it was:
+// MuPDF and Poppler show the font as a blank first page and the pages after it, the last one
+// past the count unseen (qpdf shows that too, the font taken for a page). The document shows what
+// they show; with a square on the second page (an update appended) or its third page deleted (a
+// whole write) it saves, every reader reading the saved file as the document, and the font stays
+// a font: nothing made it a page or hung it in the tree. A square on the font's place, which no
+// page can take, refuses the save.
+TEST(PDFDocumentHostile, AFontListedFirstAmongThePageKidsStaysAFontAndTheFileSaves)
+{
+    const QByteArray box = "/MediaBox [0 0 300 400]";
+    const QByteArray bytes = zvtest::assemblePDF({
+        kCatalog,
+        "<< /Type /Pages /Kids [9 0 R 3 0 R 4 0 R 5 0 R] /Count 3 " + box + " /Resources << /Font << /F1 9 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>",
+        textContent("Page one"),
+        textContent("Page two"),
+        textContent("Page three"),
+        kFont,
+    });
+    struct Case {
+        const char* name;
+        std::function<void(PDFDocument&)> edit;
+        QStringList shown; // empty: the save is refused
+    };
+    const Case cases[] = {
+        {"square-on-page-2", [](PDFDocument& d) { addSquare(*d.pageAtIndex(1)); },
+         {QString(), QStringLiteral("Page one"), QStringLiteral("Page two")}},
+        {"page-3-deleted", [](PDFDocument& d) { ASSERT_TRUE(d.removePageAtIndex(2)); },
+         {QString(), QStringLiteral("Page one")}},
+        {"square-on-the-font", [](PDFDocument& d) { addSquare(*d.pageAtIndex(0)); }, {}},
+    };
+    auto dir = pdftest::tempDir();
+    const QString source = dir->filePath(QStringLiteral("font-first.pdf"));
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly));
+    sourceFile.write(bytes);
+    sourceFile.close();
+    const QStringList shown{QString(), QStringLiteral("Page one"), QStringLiteral("Page two")};
+    ASSERT_EQ(pdftotextPages(source), shown) << "what another reader shows";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFError error;
+        auto document = PDFDocument::documentWithFile(source, &error);
+        ASSERT_TRUE(document) << error.message.toStdString();
+        EXPECT_EQ(textsOf(*document), shown);
+        c.edit(*document);
+        const QString saved = dir->filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        if (c.shown.isEmpty()) {
+            const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
+            EXPECT_FALSE(document->writeToFile(saved) && check(saved, &error)) << "the square has no page to go to";
+            continue;
+        }
+        auto reopened = savedAndReopened(*document, *dir, c.name);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(textsOf(*reopened), c.shown);
+        EXPECT_EQ(pdftotextPages(saved), c.shown);
+        // The font is still the one the tree's root gives its pages, as it was.
+        QString font;
+        ASSERT_EQ(zvtest::runTool(QStringLiteral("mutool"),
+                                  {QStringLiteral("show"), saved, QStringLiteral("trailer/Root/Pages/Resources/Font/F1")},
+                                  &font),
+                  0);
+        EXPECT_TRUE(font.contains(QStringLiteral("/Type /Font"))) << font.toStdString();
+        EXPECT_TRUE(font.contains(QStringLiteral("/BaseFont /Helvetica"))) << font.toStdString();
+        for (const char* key : {"/Parent", "/Annots", "/MediaBox", "/Contents"})
+            EXPECT_FALSE(font.contains(QString::fromLatin1(key))) << key << ": " << font.toStdString();
+    }
 }
 
 } // namespace

@@ -71,7 +71,57 @@ bool findsPage(fz_context* ctx, pdf_document* doc, int index)
     return tryMu(ctx, [&] { pdf_drop_obj(ctx, lookupPageObject(ctx, doc, index)); });
 }
 
+// Every kid under `node` that is no node, in order, past `pages` only those of no other kind; -1
+// when a node is met again on the way down (a loop) or the tree is deeper than any writer makes.
+long long leavesUnder(fz_context* ctx, pdf_obj* node, int depth, int pages, long long before)
+{
+    if (depth > kMaxDepth || pdf_mark_obj(ctx, node))
+        return -1;
+    long long leaves = 0;
+    fz_try(ctx)
+    {
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        for (int i = 0, n = pdf_array_len(ctx, kids); i < n && leaves >= 0; ++i) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, i);
+            if (isNode(ctx, kid)) {
+                const long long under = leavesUnder(ctx, kid, depth + 1, pages, before + leaves);
+                leaves = under < 0 ? -1 : leaves + under;
+            } else if (before + leaves < pages || !isOfAnotherKindThanPage(ctx, kid)) {
+                ++leaves;
+            }
+        }
+    }
+    fz_always(ctx) pdf_unmark_obj(ctx, node);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return leaves;
+}
+
 } // namespace
+
+int pageTreeOddities(fz_context* ctx, pdf_document* doc, int pages, int* otherKinds, int capacity,
+                     int* otherKindCount)
+{
+    // Each page is looked up as MuPDF looks it up, walking the tree (MuPDF maps no tree that lists
+    // an object of another kind): in a flat tree that costs the square of its pages.
+    constexpr int kMostPagesLookedUp = 2048;
+    *otherKindCount = 0;
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    if (!pdf_is_dict(ctx, root) || pdf_array_len(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids))) <= pages
+        || pages > kMostPagesLookedUp)
+        return -1;
+    for (int i = 0; i < pages; ++i) {
+        pdf_obj* page = lookupPageObject(ctx, doc, i);
+        const bool other = isOfAnotherKindThanPage(ctx, page);
+        pdf_drop_obj(ctx, page);
+        if (!other)
+            continue;
+        if (*otherKindCount == capacity)
+            return -1;
+        otherKinds[(*otherKindCount)++] = i;
+    }
+    const long long leaves = leavesUnder(ctx, root, 0, pages, 0);
+    return leaves < 0 || leaves > INT_MAX ? -1 : int(leaves);
+}
 
 int settlePageCount(fz_context* ctx, pdf_document* doc)
 {
