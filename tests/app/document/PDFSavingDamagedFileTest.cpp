@@ -143,6 +143,25 @@ QByteArray textBoxListedThousandsOfTimes()
     });
 }
 
+// Page 2 holds a note whose appearance names an object the file lacks, which MuPDF and the program
+// draw as nothing (with no appearance at all they draw a note's icon); the file's table is broken,
+// so the file is written whole.
+QByteArray noteWhoseLookNamesNothing()
+{
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                            "/Resources << /Font << /F1 3 0 R >> >> /Contents ";
+    return withoutTable(zvtest::assemblePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        page + "5 0 R >>",
+        textContent("first page"),
+        page + "7 0 R /Annots [8 0 R] >>",
+        textContent("second page"),
+        "<< /Type /Annot /Subtype /Text /Rect [100 500 124 524] /Contents (A note) /C [1 1 0] /AP 99 0 R >>",
+    }));
+}
+
 // Page 1's box starts at the lowest number a file's integers hold: a square put 40 points into it
 // has no place the file's numbers can name.
 QByteArray boxAtTheEndOfTheNumbers()
@@ -317,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(PDFSavingService, DamagedFileSave,
                                            DamagedCase{"PageListingItselfAsItsAnnotations",
                                                        pageListingItselfAsItsAnnotations},
                                            DamagedCase{"BoxAtTheEndOfTheNumbers", boxAtTheEndOfTheNumbers},
-                                           DamagedCase{"TextBoxListedThousandsOfTimes", textBoxListedThousandsOfTimes}),
+                                           DamagedCase{"TextBoxListedThousandsOfTimes", textBoxListedThousandsOfTimes},
+                                           DamagedCase{"NoteWhoseLookNamesNothing", noteWhoseLookNamesNothing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -290,9 +290,12 @@ struct GraphDigests::Walk {
                 // for a reader (a writer may leave it out), but in a font: MuPDF takes /Widths
                 // naming nothing as widths of 0 (the font's own where there is none), and a
                 // composite font's descriptor naming nothing as one with its name alone. A closer
-                // look leaves it out there too, and compares the font as loaded instead.
+                // look leaves it out there too, and compares the font as loaded instead. Nor in
+                // an annotation's /AP: MuPDF (and the program) draw one naming nothing as
+                // nothing, and make a look of their own for one that has none.
                 pdf_obj* val = pdf_dict_get_val(c, obj, i);
-                if (pdf_is_null(c, val) && !font)
+                const bool look = depth == 0 && skippedTopKeys && pdf_name_eq(c, key, PDF_NAME(AP));
+                if (pdf_is_null(c, val) && !font && !look)
                     continue;
                 const char* name = pdf_to_name(c, key);
                 entries.emplace_back(name ? name : "", val);
