@@ -78,27 +78,39 @@ QByteArray fontsPastTheEnd()
     }));
 }
 
-// Page 2 holds two text boxes: one whose /Parent, one whose appearance names an object past the
-// end of the file. `whole`: the file's table is broken, so the file is written whole.
-QByteArray annotationsPastTheEnd(bool whole)
+// Two pages drawn with one Helvetica (objects 1 to 7, page 2 is object 6), page 2 listing
+// `secondAnnots`; `more` are objects 8 on.
+QByteArray twoPages(const QByteArray& secondAnnots, const std::vector<QByteArray>& more)
 {
     const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
                             "/Resources << /Font << /F1 3 0 R >> >> /Contents ";
-    const QByteArray file = zvtest::assemblePDF({
+    std::vector<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         page + "5 0 R >>",
         textContent("first page"),
-        page + "7 0 R /Annots [8 0 R 9 0 R] >>",
+        page + "7 0 R /Annots [" + secondAnnots + "] >>",
         textContent("second page"),
-        "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /Contents (Parent past the end) "
-        "/DA (/Helv 12 Tf 0 0 1 rg) /Parent 12 0 R /AP << /N 10 0 R >> >>",
-        "<< /Type /Annot /Subtype /FreeText /Rect [100 400 300 440] /Contents (Look past the end) "
-        "/DA (/Helv 12 Tf 1 0 0 rg) /AP << /N 13 0 R >> >>",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /Helv 3 0 R >> >> "
-            + contentStream("BT /Helv 12 Tf 4 14 Td (Parent past) Tj ET").mid(3),
-    });
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return zvtest::assemblePDF(objects);
+}
+
+// Page 2 holds two text boxes: one whose /Parent, one whose appearance names an object past the
+// end of the file. `whole`: the file's table is broken, so the file is written whole.
+QByteArray annotationsPastTheEnd(bool whole)
+{
+    const QByteArray file =
+        twoPages("8 0 R 9 0 R",
+                 {
+                     "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /Contents (Parent past the end) "
+                     "/DA (/Helv 12 Tf 0 0 1 rg) /Parent 12 0 R /AP << /N 10 0 R >> >>",
+                     "<< /Type /Annot /Subtype /FreeText /Rect [100 400 300 440] /Contents (Look past the end) "
+                     "/DA (/Helv 12 Tf 1 0 0 rg) /AP << /N 13 0 R >> >>",
+                     "<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /Helv 3 0 R >> >> "
+                         + contentStream("BT /Helv 12 Tf 4 14 Td (Parent past) Tj ET").mid(3),
+                 });
     return whole ? withoutTable(file) : file;
 }
 
@@ -110,17 +122,7 @@ QByteArray pageListingItselfAsItsAnnotations()
     QByteArray annots;
     for (int i = 0; i < 100000; ++i)
         annots += "6 0 R ";
-    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                            "/Resources << /Font << /F1 3 0 R >> >> /Contents ";
-    return withoutTable(zvtest::assemblePDF({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        page + "5 0 R >>",
-        textContent("first page"),
-        page + "7 0 R /Annots [" + annots + "] >>",
-        textContent("second page"),
-    }));
+    return withoutTable(twoPages(annots, {}));
 }
 
 // Page 1 lists a text box with no appearance 2,000 times: MuPDF draws (and reads the text of) it
@@ -148,18 +150,9 @@ QByteArray textBoxListedThousandsOfTimes()
 // so the file is written whole.
 QByteArray noteWhoseLookNamesNothing()
 {
-    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                            "/Resources << /Font << /F1 3 0 R >> >> /Contents ";
-    return withoutTable(zvtest::assemblePDF({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        page + "5 0 R >>",
-        textContent("first page"),
-        page + "7 0 R /Annots [8 0 R] >>",
-        textContent("second page"),
-        "<< /Type /Annot /Subtype /Text /Rect [100 500 124 524] /Contents (A note) /C [1 1 0] /AP 99 0 R >>",
-    }));
+    return withoutTable(twoPages(
+        "8 0 R",
+        {"<< /Type /Annot /Subtype /Text /Rect [100 500 124 524] /Contents (A note) /C [1 1 0] /AP 99 0 R >>"}));
 }
 
 // Page 1's box starts at the lowest number a file's integers hold: a square put 40 points into it
@@ -203,9 +196,9 @@ QString run(const QString& program, const QStringList& arguments)
 // Each page's characters with their places as MuPDF reads them, page by page.
 QStringList mupdfPages(const QString& path)
 {
-    const QString xml = run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"),
-                                                       QStringLiteral("-F"), QStringLiteral("stext"),
-                                                       QStringLiteral("-o"), QStringLiteral("-"), path});
+    const QString xml =
+        run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                       QStringLiteral("stext"), QStringLiteral("-o"), QStringLiteral("-"), path});
     QStringList pages = xml.split(QStringLiteral("<page "));
     if (!pages.isEmpty())
         pages.removeFirst(); // the document's line, which names the file
@@ -295,7 +288,8 @@ TEST_P(DamagedFileSave, IsRefusedOrKeepsEveryPage)
             << "page " << i + 1 << " reads otherwise in MuPDF";
     QStringList annotationsAfter = programAnnotations(path);
     annotationsAfter.removeIf([](const QString& line) {
-        return line.startsWith(QStringLiteral("page 1 Square %1,%2 ").arg(qRound(kSquare.x())).arg(qRound(kSquare.y())));
+        return line.startsWith(
+            QStringLiteral("page 1 Square %1,%2 ").arg(qRound(kSquare.x())).arg(qRound(kSquare.y())));
     });
     EXPECT_EQ(annotationsAfter.join('\n').toStdString(), annotationsBefore.join('\n').toStdString())
         << "the program reads the annotations otherwise";
@@ -308,8 +302,8 @@ TEST(PDFSavingServiceDamagedFile, PagesLostToALateRepairRefuseTheSave)
 {
     auto dir = makeTempDir();
     const QString path = dir->filePath(QStringLiteral("late-repair.pdf"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_FIXTURES_DIR "/../fuzz/regressions/flip.730889538.qpdf-enc-XI-R6_V5_O=master.pdf"),
-                            path));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(ZV_FIXTURES_DIR "/../fuzz/regressions/flip.730889538.qpdf-enc-XI-R6_V5_O=master.pdf"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray original = zvtest::fileBytes(path);
     ASSERT_EQ(qpdfPageCount(path), 30);
