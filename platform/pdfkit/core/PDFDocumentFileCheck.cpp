@@ -577,6 +577,7 @@ bool pagesOfFoundTree(fz_context* c, pdf_document* doc, std::vector<TreeFound>* 
         return false;
     std::vector<WrittenPage> found;
     found.reserve(size_t(std::clamp(out->pages, 0, int(pages.size()))));
+    std::vector<int> firstPlace(size_t(std::max(pdf_xref_len(c, doc), 0)), -1);
     while (!path.empty()) {
         auto& [node, next] = path.back();
         if (next == node->kids.size()) {
@@ -594,7 +595,15 @@ bool pagesOfFoundTree(fz_context* c, pdf_document* doc, std::vector<TreeFound>* 
         const auto page = pages.find(kid);
         if (page == pages.end() || int(found.size()) >= out->pages)
             return false;
-        found.push_back(page->second);
+        // Held once, in page order (a page a tree lists twice is copied from its first place).
+        const size_t at = size_t(kid) < firstPlace.size() ? size_t(kid) : 0;
+        if (at > 0 && firstPlace[at] >= 0) {
+            found.push_back(found[size_t(firstPlace[at])]);
+        } else {
+            if (at > 0)
+                firstPlace[at] = int(found.size());
+            found.push_back(at > 0 ? std::move(page->second) : page->second);
+        }
     }
     if (int(found.size()) < out->pages && out->notAPage < 0)
         out->notAPage = int(found.size());
@@ -977,6 +986,9 @@ bool readBack(fz_context* c, const char* path, const char* user, const char* own
             readObjects(c, doc, 0, threads + 1, &found);
             if (objectsOnThreads)
                 objectsOnThreads->finish(c, doc, &found);
+            // What the readers parsed lies freed between what they found: given back before the
+            // opened bytes' pages are put beside it.
+            returnFreedMemory();
             if (found.read && !found.repaired && !pdf_was_repaired(c, doc))
                 checkWholeFilePages(c, doc, out, &trees, &texts);
             // The texts of the pages read so far (every page, after a search) read again, shared
@@ -1176,6 +1188,7 @@ void readOpenedApart(const DocCorePtr& core, const QByteArray& user, const QByte
     }
     for (std::thread& thread : threads)
         thread.join();
+    returnFreedMemory();
     const bool whole = std::all_of(shares.begin(), shares.end(), [](const OpenedTreeFound& s) { return s.whole; });
     auto findPagesInDocument = [&] {
         std::lock_guard lock(core->mutex);

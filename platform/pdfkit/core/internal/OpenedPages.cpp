@@ -194,7 +194,7 @@ OpenedPage openedPage(fz_context* c, pdf_document* opened, GraphDigests* digests
             const int num = page.annots[place];
             if (num <= 0)
                 continue;
-            if (const auto known = annots.find(num); known != annots.end()) {
+            if (const auto known = annots.find(num); known != annots.end() && known->second.known) {
                 out.annots.push_back({int(place), -1, num, known->second});
                 continue;
             }
@@ -206,6 +206,7 @@ OpenedPage openedPage(fz_context* c, pdf_document* opened, GraphDigests* digests
         }
     } else {
         const auto& listed = found->second.annots;
+        out.annots.reserve(listed.size());
         for (size_t place = 0; place < listed.size(); ++place) {
             const int num = listed[place].first;
             if (num <= 0 || !now.isChanged(num))
@@ -274,7 +275,9 @@ void OpenedTreeFound::note(fz_context* c, int num, pdf_obj* obj)
         Page page;
         page.content = digests->ofPageContent(obj);
         pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
-        for (int place = 0, n = pdf_array_len(c, annots); place < n; ++place) {
+        const int n = pdf_array_len(c, annots);
+        page.annots.reserve(size_t(std::max(n, 0)));
+        for (int place = 0; place < n; ++place) {
             pdf_obj* annot = pdf_array_get(c, annots, place);
             page.annots.emplace_back(pdf_is_indirect(c, annot) ? pdf_to_num(c, annot) : 0,
                                      digests->ofAnnotation(annot));
@@ -317,11 +320,6 @@ std::vector<OpenedPage> openedPagesOf(fz_context* c, pdf_document* opened, Graph
         nodes.merge(share.nodes);
         pages.merge(share.pages);
     }
-    std::unordered_map<int, GraphDigest> annots;
-    for (const auto& [num, page] : pages)
-        for (const auto& [annot, digest] : page.annots)
-            if (annot > 0)
-                annots.emplace(annot, digest);
     if (now->pagesApart) {
         now->pages.clear();
         now->pages.reserve(size_t(std::max(now->pageCount, 0)));
@@ -338,10 +336,31 @@ std::vector<OpenedPage> openedPagesOf(fz_context* c, pdf_document* opened, Graph
             return {};
         }
     }
+    // The annotations of pages the document changed, looked for by their objects among what the
+    // pages list.
+    std::unordered_map<int, GraphDigest> annots;
+    for (const PageNow& page : now->pages)
+        if (page.changed)
+            for (const int num : page.annots)
+                if (num > 0)
+                    annots.emplace(num, GraphDigest{});
+    if (!annots.empty())
+        for (const auto& [num, page] : pages)
+            for (const auto& [annot, digest] : page.annots)
+                if (const auto wanted = annots.find(annot); annot > 0 && wanted != annots.end())
+                    wanted->second = digest;
+    // What a page listed was found to reach is let go once its last place in the tree is read,
+    // so the pages' digests are held once, not twice.
+    std::unordered_map<int, int> placesLeft;
+    for (const PageNow& page : now->pages)
+        ++placesLeft[page.num];
     std::vector<OpenedPage> out;
     out.reserve(now->pages.size());
-    for (const PageNow& page : now->pages)
+    for (const PageNow& page : now->pages) {
         out.push_back(openedPage(c, opened, digests, *now, page, pages, annots));
+        if (--placesLeft[page.num] == 0)
+            pages.erase(page.num);
+    }
     return out;
 }
 
