@@ -373,42 +373,43 @@ private:
     bool spreadKids(int num, pdf_obj* copy, const std::vector<int>& kids)
     {
         const int parent = m_renumber[size_t(num)];
-        // Each level groups the one below: the kids first, then the groups of each level (indices
-        // into m_groups).
-        std::vector<int> current;
-        for (size_t first = 0; first < kids.size(); first += kMostKids) {
-            Group group;
-            group.written = m_writer->newNumber();
-            m_numbers->resize(size_t(group.written) + 1, 0);
-            for (size_t i = first; i < std::min(kids.size(), first + kMostKids); ++i)
-                group.kids.push_back(kids[i]);
-            for (int kid : group.kids)
-                m_groupOf[kid] = {group.written, parent};
-            current.push_back(int(m_groups.size()));
-            m_groups.push_back(std::move(group));
-        }
-        while (current.size() > size_t(kMostKids)) {
-            std::vector<int> upper;
-            for (size_t first = 0; first < current.size(); first += kMostKids) {
-                Group group;
-                group.written = m_writer->newNumber();
-                m_numbers->resize(size_t(group.written) + 1, 0);
-                for (size_t i = first; i < std::min(current.size(), first + kMostKids); ++i) {
-                    group.groups.push_back(current[i]);
-                    m_groups[size_t(current[i])].parent = group.written;
-                }
-                upper.push_back(int(m_groups.size()));
-                m_groups.push_back(std::move(group));
-            }
-            current = std::move(upper);
+        // Each level groups the one below: the kids first, then the groups of each level.
+        std::vector<int> level = groupsOf(kids.size(), [&](Group& group, size_t i) {
+            group.kids.push_back(kids[i]);
+            m_groupOf[kids[i]] = {group.written, parent};
+        });
+        while (level.size() > size_t(kMostKids)) {
+            const std::vector<int> below = std::move(level);
+            level = groupsOf(below.size(), [&](Group& group, size_t i) {
+                group.groups.push_back(below[i]);
+                m_groups[size_t(below[i])].parent = group.written;
+            });
         }
         return tryMu(m_ctx, [&] {
-            pdf_obj* top = pdf_dict_put_array(m_ctx, copy, PDF_NAME(Kids), int(current.size()));
-            for (int index : current) {
+            pdf_obj* top = pdf_dict_put_array(m_ctx, copy, PDF_NAME(Kids), int(level.size()));
+            for (int index : level) {
                 m_groups[size_t(index)].parent = parent;
                 pdf_array_push_drop(m_ctx, top, pdf_new_indirect(m_ctx, m_doc, m_groups[size_t(index)].written, 0));
             }
         });
+    }
+
+    // New nodes, numbered in the file made, for `count` items in runs of kMostKids: `take(group,
+    // i)` puts item i in its node. Answers their indices into m_groups.
+    template <typename Take>
+    std::vector<int> groupsOf(size_t count, Take take)
+    {
+        std::vector<int> made;
+        for (size_t first = 0; first < count; first += kMostKids) {
+            const size_t index = m_groups.size();
+            m_groups.push_back({});
+            m_groups[index].written = m_writer->newNumber();
+            m_numbers->resize(size_t(m_groups[index].written) + 1, 0);
+            for (size_t i = first; i < std::min(count, first + kMostKids); ++i)
+                take(m_groups[index], i);
+            made.push_back(int(index));
+        }
+        return made;
     }
 
     // A kid of a spread node names the new node that lists it as its /Parent, and notes what it
