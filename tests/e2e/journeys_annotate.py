@@ -58,11 +58,7 @@ def journey_square_undo(session):
     # loses its mark, and closing it writes nothing.
     session.menu("Edit", re.compile("^Undo"))
     session.wait_for("text", "page tab")
-    stamp = zv.file_signature(path)
-    session.key("ctrl+w")
-    session.wait_gone("text", "page tab")
-    if zv.file_signature(path) != stamp:
-        zv.fail("the file was written though its only edit was undone")
+    session.close_tab_writing_nothing(path, "text", "its only edit was undone")
     if zv.PdfObjects(path).all_annotations("/Square"):
         zv.fail("the undone square was saved")
 

@@ -201,11 +201,7 @@ def journey_undo_and_redo_show_in_the_pages_editor_at_once(session):
     press_enabled(session, "Done")
     session.wait_for("Edit Pages", "push button")
     # Nothing to save: closing the tab leaves the file as it was.
-    stamp = zv.file_signature(path)
-    session.key("ctrl+w")
-    session.wait_gone("pages", "page tab")
-    if zv.file_signature(path) != stamp:
-        zv.fail("the file was written though every edit was undone")
+    session.close_tab_writing_nothing(path, "pages", "every edit was undone")
 
 
 if __name__ == "__main__":

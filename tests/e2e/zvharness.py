@@ -662,6 +662,15 @@ class Session:
         if not poll(lambda: self.find(name, role, root) is None, timeout, interval=0.1, pump=self._pump):
             fail("still there: %s '%s'" % (role or "accessible", _describe(name)))
 
+    def close_tab_writing_nothing(self, path, tab, why):
+        """Ctrl+W on the tab named `tab`: it closes and the file at `path` is not written (`why`
+        says what made a write wrong)."""
+        stamp = file_signature(path)
+        self.key("ctrl+w")
+        self.wait_gone(tab, "page tab")
+        if file_signature(path) != stamp:
+            fail("the file was written though %s" % why)
+
     def wait_until(self, condition, what, timeout=DEFAULT_TIMEOUT):
         """Polls condition (pumping accessibility events); fails with `what` (a text, or a
         function answering one at the time of failing) after the timeout."""
