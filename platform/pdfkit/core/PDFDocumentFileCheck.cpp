@@ -1129,6 +1129,19 @@ struct OpenedRead {
     bool repaired = false;
 };
 
+// What share `share` of `of` of the objects of `doc` (the opened bytes, opened apart) holds of the
+// page tree, in `found`.
+void findInOpenedShare(fz_context* c, pdf_document* doc, int share, int of, OpenedTreeFound* found)
+{
+    found->digests.emplace(c, doc, GraphDigests::Streams::stored);
+    const WrittenObjectVisitor visit = [found](fz_context* vc, pdf_document*, int num, pdf_obj* obj) {
+        found->note(vc, num, obj);
+    };
+    WrittenObjectsFound read;
+    found->whole = tryMu(c, [&] { findInWrittenObjects(c, doc, share, of, &read, &visit, false); }) && read.read
+                   && !read.repaired && !pdf_was_repaired(c, doc);
+}
+
 // One share of the objects of the bytes `core` reads, opened apart in a context of its own: what
 // they hold of the page tree, in `found`. Any thread.
 void readOpenedShare(const DocCorePtr& core, const QByteArray& user, const QByteArray& owner, int share, int of,
@@ -1138,13 +1151,7 @@ void readOpenedShare(const DocCorePtr& core, const QByteArray& user, const QByte
     if (!c)
         return;
     if (pdf_document* doc = openedApart(c, core->backingFile, user.constData(), owner.constData())) {
-        found->digests.emplace(c, doc, GraphDigests::Streams::stored);
-        const WrittenObjectVisitor visit = [found](fz_context* vc, pdf_document*, int num, pdf_obj* obj) {
-            found->note(vc, num, obj);
-        };
-        WrittenObjectsFound read;
-        found->whole = tryMu(c, [&] { findInWrittenObjects(c, doc, share, of, &read, &visit, false); })
-                       && read.read && !read.repaired && !pdf_was_repaired(c, doc);
+        findInOpenedShare(c, doc, share, of, found);
         found->repaired = pdf_was_repaired(c, doc);
         pdf_drop_document(c, doc);
     }
@@ -1176,16 +1183,7 @@ void readOpenedApart(const DocCorePtr& core, const QByteArray& user, const QByte
         }
     }
     GraphDigests digests(out->c, out->doc, GraphDigests::Streams::stored);
-    {
-        OpenedTreeFound& own = shares[0];
-        own.digests.emplace(out->c, out->doc, GraphDigests::Streams::stored);
-        const WrittenObjectVisitor visit = [&own](fz_context* vc, pdf_document*, int num, pdf_obj* obj) {
-            own.note(vc, num, obj);
-        };
-        WrittenObjectsFound read;
-        own.whole = tryMu(out->c, [&] { findInWrittenObjects(out->c, out->doc, 0, of, &read, &visit, false); })
-                    && read.read && !read.repaired && !pdf_was_repaired(out->c, out->doc);
-    }
+    findInOpenedShare(out->c, out->doc, 0, of, &shares[0]);
     for (std::thread& thread : threads)
         thread.join();
     returnFreedMemory();
