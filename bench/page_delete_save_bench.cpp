@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -102,7 +103,12 @@ Run ours(const QString& source, const QString& out, bool afterSearch, double* id
     auto document = PDFDocument::documentWithFile(source);
     if (!document || document->pageCount() < 2)
         return run;
-    // As the window has it: the first page read and shown, and the outline in the sidebar.
+    // As the window has it: the document's pages read on a worker after opening (its page maps,
+    // the pages' sizes and what the file refers to), the first page read and shown, and the
+    // outline in the sidebar.
+    QEventLoop settled;
+    document->readPagesInBackground(&settled, [&settled] { settled.quit(); });
+    settled.exec();
     (void)document->pageAtIndex(0)->string();
     (void)document->outlineRoot();
     if (afterSearch)

@@ -810,12 +810,16 @@ bool PDFDocument::removePageAtIndex(int index)
             std::lock_guard pageLock(page->d->mutex);
             flattenInheritable(c, page->d->obj);
         }
-        ++d->core->pageTreeGeneration;
+        const quint64 treeBefore = d->core->pageTreeGeneration++;
         int removed = 0;
         if (!deletePage(c, d->core->doc, index, &e, &removed)) {
             d->error = {PDFErrorKind::PageEditFailed, QStringLiteral("The page cannot be removed (%1).").arg(e.text())};
             return false;
         }
+        // The other pages' sizes, read ahead after opening, still hold: without them, a save
+        // that writes the outline again would parse and keep every page it leads to.
+        if (d->core->knownGeometries)
+            d->core->knownGeometries->pageRemoved(index, treeBefore, d->core->pageTreeGeneration);
         d->core->removedPages.push_back(removed);
         leavePageFieldsOutOfForm(c, d->core->doc, removed);
     }

@@ -186,6 +186,26 @@ TEST(PageMapEdits, AnEditFarDownAFlatTreeParsesOnlyItsPages)
     EXPECT_EQ(order(*reopened), expected);
 }
 
+// The pages' sizes read ahead after opening still serve once a page is removed: the pages after
+// it moved up one place, and asking their sizes (as a save that writes the outline again does for
+// every page an item leads to) parses none of them.
+TEST(PageMapEdits, PagesAfterARemovalKeepTheSizesReadAheadAndParseNothing)
+{
+    constexpr int kPages = 40;
+    std::vector<zvtest::TextPdfPage> pages(kPages);
+    for (int i = 0; i < kPages; ++i)
+        pages[size_t(i)].size = QSizeF(100 + i, 200);
+    const auto document = PDFDocument::documentWithData(zvtest::assembleTextPDF(pages));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(readAhead(*document));
+    ASSERT_TRUE(document->removePageAtIndex(10));
+    const int parsedByTheRemoval = parsedPages(*document);
+    for (int i = 0; i < kPages - 1; ++i)
+        EXPECT_EQ(document->pageAtIndex(i)->boundsForBox(kPDFDisplayBoxMediaBox).width(), 100 + (i < 10 ? i : i + 1))
+            << "page " << i;
+    EXPECT_EQ(parsedPages(*document), parsedByTheRemoval);
+}
+
 } // namespace
 
 namespace {

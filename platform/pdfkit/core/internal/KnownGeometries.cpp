@@ -60,6 +60,14 @@ std::shared_ptr<const PageGeometry> KnownGeometries::at(int index, quint64 treeG
     return kind == kUnknown ? nullptr : m_kinds[kind];
 }
 
+void KnownGeometries::pageRemoved(int index, quint64 before, quint64 after)
+{
+    if (before != m_treeGeneration || index < 0 || size_t(index) >= m_kindOfPage.size())
+        return;
+    m_kindOfPage.erase(m_kindOfPage.begin() + index);
+    m_treeGeneration = after;
+}
+
 void KnownGeometries::clear()
 {
     m_kinds.clear();

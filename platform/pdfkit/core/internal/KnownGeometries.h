@@ -21,6 +21,11 @@ public:
     // The geometry read for the page at `index`, or null where none was read or the page tree
     // changed since (`treeGeneration` is the tree's now).
     std::shared_ptr<const PageGeometry> at(int index, quint64 treeGeneration) const;
+    // The page at `index` was taken out of the tree as it was at `before`, which is at `after`
+    // now: the pages after it move up one place and keep what was read of them (a removal
+    // changes no other page's inherited boxes). Where the table is of another tree, nothing
+    // changes and it stays unknown to the new one.
+    void pageRemoved(int index, quint64 before, quint64 after);
     void clear();
 
 private:
