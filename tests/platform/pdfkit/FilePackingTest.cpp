@@ -308,6 +308,33 @@ std::vector<PackingCase> packingCases()
                          EXPECT_EQ(resolved(objects, field).toObject().value(QStringLiteral("/Kids")).toArray().size(),
                                    100);
                      }});
+    // A page a link leads to before the tree reaches it is written in its place in the tree, also
+    // where a node's /Count says it lists pages alone while one of its kids is a node.
+    for (const QByteArray rootCount : {QByteArray("3"), QByteArray("2")})
+        cases.push_back({"a link to a page further down the tree leads to it",
+                         zvtest::assemblePDF({
+                             "<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + rootCount + " >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Marker 0 /Annots [7 0 R] >>",
+                             "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+                             "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Marker 1 >>",
+                             "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Marker 2 >>",
+                             "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [6 0 R /Fit] >>",
+                         }),
+                         false, [](const QJsonObject& objects) {
+                             const QJsonValue root = catalogEntry(objects, QStringLiteral("/Pages"));
+                             const QJsonArray kids = at(objects, root, {QStringLiteral("/Kids")}).toArray();
+                             ASSERT_EQ(kids.size(), 2);
+                             EXPECT_EQ(at(objects, kids.at(0), {QStringLiteral("/Marker")}).toInt(-1), 0);
+                             const QJsonArray below = at(objects, kids.at(1), {QStringLiteral("/Kids")}).toArray();
+                             ASSERT_EQ(below.size(), 2);
+                             EXPECT_EQ(at(objects, below.at(0), {QStringLiteral("/Marker")}).toInt(-1), 1);
+                             EXPECT_EQ(at(objects, below.at(1), {QStringLiteral("/Marker")}).toInt(-1), 2);
+                             const QJsonValue link = at(objects, kids.at(0), {QStringLiteral("/Annots")}).toArray().at(0);
+                             const QJsonArray dest = at(objects, link, {QStringLiteral("/Dest")}).toArray();
+                             ASSERT_EQ(dest.size(), 2);
+                             EXPECT_EQ(dest.at(0), below.at(1)) << "the link leads to another object";
+                         }});
     return cases;
 }
 

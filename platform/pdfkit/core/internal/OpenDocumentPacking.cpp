@@ -61,9 +61,12 @@ public:
             pdf_set_obj_parent(m_ctx, trailer, 0);
             pages = pdf_dict_getp(m_ctx, pdf_trailer(m_ctx, m_doc), "Root/Pages");
         });
-        bool ok = read && pdf_is_indirect(m_ctx, pages) && renumberReferences(trailer);
+        const int root = read && pdf_is_indirect(m_ctx, pages) ? pdf_to_num(m_ctx, pages) : 0;
+        if (root > 0)
+            markCountedKids(root);
+        bool ok = root > 0 && renumberReferences(trailer);
         if (ok)
-            ok = writePageTree(pdf_to_num(m_ctx, pages)) && writePending() && writeSetAside() && writeGroups();
+            ok = writePageTree(root) && writePending() && writeSetAside() && writeGroups();
         if (ok)
             file = writer.finish(trailer);
         pdf_drop_obj(m_ctx, trailer);
@@ -121,6 +124,41 @@ private:
                         kids->push_back(pdf_to_num(m_ctx, kid));
         });
         return node;
+    }
+
+    // The kids of the tree's nodes that count as many pages as they list kids, which list pages
+    // alone, marked as kids before anything is written: a page a link leads to, reached before
+    // the tree reaches it, is then set aside without being parsed (with the rest of its object
+    // stream) long before it is written. A node counting otherwise is looked into; a count that is
+    // wrong leaves a kid to be found as before. What was parsed beside them is let go.
+    void markCountedKids(int root)
+    {
+        constexpr size_t kMostNodesRead = 4096;
+        std::vector<int> nodes{root};
+        std::vector<char> seen(size_t(m_length), 0);
+        for (size_t read = 0; !nodes.empty() && read < kMostNodesRead; ++read) {
+            const int num = nodes.back();
+            nodes.pop_back();
+            if (num <= 0 || num >= m_length || seen[size_t(num)])
+                continue;
+            seen[size_t(num)] = 1;
+            pdf_obj* obj = nullptr;
+            if (!loadObject(m_ctx, m_doc, num, &obj))
+                break;
+            std::vector<int> kids;
+            int count = -1;
+            if (kidsOf(obj, &kids))
+                tryMu(m_ctx, [&] { count = pdf_dict_get_int(m_ctx, obj, PDF_NAME(Count)); });
+            pdf_drop_obj(m_ctx, obj);
+            if (count >= 0 && size_t(count) == kids.size()) {
+                for (int kid : kids)
+                    if (kid > 0 && kid < m_length)
+                        m_state[size_t(kid)] |= kKid;
+            } else if (count > 0) {
+                nodes.insert(nodes.end(), kids.rbegin(), kids.rend());
+            }
+        }
+        releaseParsedObjects(m_ctx, m_doc, 0, -1);
     }
 
     // What was numbered and not written yet. A page, or a kid of a node, not known to be in the
