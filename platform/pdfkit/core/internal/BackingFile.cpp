@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -42,9 +43,10 @@ struct BackingFile::Shared {
     enum class Copy { notAsked, taking, held, dropped };
     Copy copy = Copy::notAsked;
     std::condition_variable copySettled;
-    // What the document reads: the file, or once held the copy. The switch waits for reads under
-    // way, so no read mixes the two.
-    mutable std::mutex readMutex;
+    // What the document reads: the file, or once held the copy. Reads share it (a save's check
+    // reads the opened bytes on several threads at once, beside the packing); the switch waits
+    // for the reads under way, so no read mixes the two.
+    mutable std::shared_mutex readMutex;
     int readFd = -1;
     int copyFd = -1;
     // The updates taken after the opened bytes, one after another in one unlinked file of their
@@ -294,7 +296,7 @@ ssize_t BackingFile::readOpenedBytes(unsigned char* data, size_t size, off_t off
         errno = EINVAL;
         return -1;
     }
-    std::lock_guard lock(m_shared->readMutex);
+    std::shared_lock lock(m_shared->readMutex);
     int fd = m_shared->readFd;
     off_t end = m_opened.size;
     off_t at = offset;
@@ -320,7 +322,7 @@ bool BackingFile::adoptUpdate(const char* data, size_t size)
     int fd = m_shared->updatesFd;
     off_t at = 0;
     {
-        std::lock_guard lock(m_shared->readMutex);
+        std::shared_lock lock(m_shared->readMutex);
         at = m_shared->readable - m_opened.size;
     }
     const bool made = fd < 0;
@@ -350,7 +352,7 @@ bool BackingFile::adoptUpdate(const char* data, size_t size)
 
 off_t BackingFile::readableSize() const
 {
-    std::lock_guard lock(m_shared->readMutex);
+    std::shared_lock lock(m_shared->readMutex);
     return m_shared->readable;
 }
 
