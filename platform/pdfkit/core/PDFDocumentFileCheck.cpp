@@ -489,7 +489,7 @@ struct WrittenPage {
     int annotCount = 0;
     bool hasContents = false;
     GraphDigest content;             // where the written pages' digests are taken
-    std::vector<GraphDigest> annots; // by place in its /Annots, as `content`
+    std::vector<FoldedDigest> annots; // by place in its /Annots, as `content`
 };
 
 // Page dictionary `page` (borrowed; object `num`) of the written file.
@@ -508,7 +508,7 @@ WrittenPage readWrittenPage(fz_context* c, pdf_obj* page, int num, GraphDigests*
         w.content = digests->ofPageContent(page);
         w.annots.reserve(size_t(w.annotCount));
         for (int place = 0; place < w.annotCount; ++place)
-            w.annots.push_back(digests->ofAnnotation(pdf_array_get(c, annots, place)));
+            w.annots.push_back(FoldedDigest::of(digests->ofAnnotation(pdf_array_get(c, annots, place))));
     }
     return w;
 }

@@ -27,6 +27,20 @@ struct GraphDigest {
     }
 };
 
+// A digest folded to 64 bits, for holding many at once (an annotation's, for every place on every
+// page of a long document): 0 where the digest is not known, which equals no other.
+struct FoldedDigest {
+    uint64_t value = 0;
+    static FoldedDigest of(const GraphDigest& digest)
+    {
+        if (!digest.known)
+            return {};
+        const uint64_t folded = digest.first ^ (digest.second * 0x9E3779B97F4A7C15ull);
+        return {folded ? folded : 1};
+    }
+    bool operator==(const FoldedDigest& other) const { return value != 0 && value == other.value; }
+};
+
 // Digests of the object graph the pages of one document draw with, so that a written file can
 // be compared with the document it was written from without drawing a page: two files holding
 // the same objects under other numbers (a file written whole, packed and numbered anew) give

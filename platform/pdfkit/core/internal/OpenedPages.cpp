@@ -180,7 +180,7 @@ private:
 // by its object), `opened` answering for an annotation none lists.
 OpenedPage openedPage(fz_context* c, pdf_document* opened, GraphDigests* digests, const DocumentNow& now,
                       const PageNow& page, const std::unordered_map<int, OpenedTreeFound::Page>& pages,
-                      const std::unordered_map<int, GraphDigest>& annots)
+                      const std::unordered_map<int, FoldedDigest>& annots)
 {
     OpenedPage out;
     const auto found = page.num > 0 ? pages.find(page.num) : pages.end();
@@ -194,14 +194,14 @@ OpenedPage openedPage(fz_context* c, pdf_document* opened, GraphDigests* digests
             const int num = page.annots[place];
             if (num <= 0)
                 continue;
-            if (const auto known = annots.find(num); known != annots.end() && known->second.known) {
+            if (const auto known = annots.find(num); known != annots.end() && known->second.value != 0) {
                 out.annots.push_back({int(place), -1, num, known->second});
                 continue;
             }
             pdf_obj* ref = nullptr;
             fz_var(ref);
             if (num < pdf_xref_len(c, opened) && tryMu(c, [&] { ref = pdf_new_indirect(c, opened, num, 0); }))
-                out.annots.push_back({int(place), -1, num, digests->ofAnnotation(ref)});
+                out.annots.push_back({int(place), -1, num, FoldedDigest::of(digests->ofAnnotation(ref))});
             pdf_drop_obj(c, ref);
         }
     } else {
@@ -280,7 +280,7 @@ void OpenedTreeFound::note(fz_context* c, int num, pdf_obj* obj)
         for (int place = 0; place < n; ++place) {
             pdf_obj* annot = pdf_array_get(c, annots, place);
             page.annots.emplace_back(pdf_is_indirect(c, annot) ? pdf_to_num(c, annot) : 0,
-                                     digests->ofAnnotation(annot));
+                                     FoldedDigest::of(digests->ofAnnotation(annot)));
         }
         pages.emplace(num, std::move(page));
     }
@@ -338,12 +338,12 @@ std::vector<OpenedPage> openedPagesOf(fz_context* c, pdf_document* opened, Graph
     }
     // The annotations of pages the document changed, looked for by their objects among what the
     // pages list.
-    std::unordered_map<int, GraphDigest> annots;
+    std::unordered_map<int, FoldedDigest> annots;
     for (const PageNow& page : now->pages)
         if (page.changed)
             for (const int num : page.annots)
                 if (num > 0)
-                    annots.emplace(num, GraphDigest{});
+                    annots.emplace(num, FoldedDigest{});
     if (!annots.empty())
         for (const auto& [num, page] : pages)
             for (const auto& [annot, digest] : page.annots)

@@ -62,7 +62,7 @@ struct OpenedPage {
         int place = 0;        // in the page's /Annots now
         int openedPlace = -1; // in the page's /Annots there, where the page is unchanged
         int num = 0;          // its object there (0: held in the page's /Annots itself)
-        GraphDigest digest;   // what it reaches
+        FoldedDigest digest;  // what it reaches
     };
     std::vector<Annotation> annots;
 };
@@ -87,7 +87,7 @@ struct OpenedTreeFound {
         GraphDigest content; // GraphDigests::ofPageContent
         // By place in its /Annots: the annotation's object (0: held in /Annots itself) and what it
         // reaches.
-        std::vector<std::pair<int, GraphDigest>> annots;
+        std::vector<std::pair<int, FoldedDigest>> annots;
     };
     std::optional<GraphDigests> digests; // of the share's own document, made before noting
     std::unordered_map<int, TreeNodeFound> nodes;
