@@ -5,13 +5,16 @@
 // open document, VmHWM reset after the open and read after the save; the tools: their whole
 // process's peak, from /usr/bin/time). Ours is also split into its parts: making the bytes,
 // writing and flushing them, and the check of the written file, with the check's own peak over
-// what the process held when it started.
+// what the process held when it started. The document is made ready as the window makes it (read
+// ahead on a worker after opening); the page is deleted and the save prepared on the main
+// thread, and the file made, written and checked on a thread of its own, as the saving queue
+// does.
 //
 //     build/bin/page_delete_save_bench [--after-search] [--ours-only] [file.pdf] [rounds] [ours.pdf]
 //
 // With --ours-only the tools are not run (for trying a change; the ratios need them).
-// With --after-search, every page's text is read first, as a search reads it, so the check reads
-// every page's text again.
+// With --after-search, every page's text is read first on a thread of its own, as a search
+// reads it, so the check has every page's text to compare.
 // Given `ours.pdf`, the file ours wrote in the last round is kept there, to be read by hand.
 //
 // Not a test: run it by hand (see bench/README.md).
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -97,6 +101,9 @@ Run tool(const std::vector<const char*>& command, const QString& out, const QStr
     return run;
 }
 
+void savedOnAnotherThread(const PDFSaveSerialisers& serialise, const PDFDocument::WrittenFileCheck& check,
+                          const QString& out, const QElapsedTimer& t, double before, Run* result);
+
 Run ours(const QString& source, const QString& out, bool afterSearch, double* idleMb)
 {
     Run run;
@@ -111,8 +118,10 @@ Run ours(const QString& source, const QString& out, bool afterSearch, double* id
     settled.exec();
     (void)document->pageAtIndex(0)->string();
     (void)document->outlineRoot();
+    // The window searches on a worker, and saves on the saving queue's thread: each in a heap
+    // of its own, as here.
     if (afterSearch)
-        (void)document->findString(QStringLiteral("a word no page holds"));
+        std::thread([&] { (void)document->findString(QStringLiteral("a word no page holds")); }).join();
     *idleMb = statusMb("VmRSS:");
     resetPeak();
     const double before = statusMb("VmHWM:");
@@ -121,12 +130,21 @@ Run ours(const QString& source, const QString& out, bool afterSearch, double* id
     document->removePageAtIndex(document->pageCount() / 2);
     const PDFDocument::WrittenFileCheck check = document->writtenFileCheck();
     const PDFSaveSerialisers serialise = PDFPrepareSaveSerialisers(*document);
+    std::thread([&] { savedOnAnotherThread(serialise, check, out, t, before, &run); }).join();
+    return run;
+}
+
+// The rest of the save, on the thread it is called on: the bytes made, written and checked.
+void savedOnAnotherThread(const PDFSaveSerialisers& serialise, const PDFDocument::WrittenFileCheck& check,
+                          const QString& out, const QElapsedTimer& t, double before, Run* result)
+{
+    Run& run = *result;
     PDFError error;
     const QByteArray bytes = serialise.bytes(&error, nullptr);
     run.bytesMs = double(t.nsecsElapsed()) / 1e6;
     if (bytes.isEmpty()) {
         std::fprintf(stderr, "not written: %s\n", qPrintable(error.message));
-        return run;
+        return;
     }
     const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool written =
@@ -142,13 +160,12 @@ Run ours(const QString& source, const QString& out, bool afterSearch, double* id
     run.checkPeakMb = statusMb("VmHWM:") - residentBeforeCheck;
     if (!checked) {
         std::fprintf(stderr, "refused: %s\n", qPrintable(error.message));
-        return run;
+        return;
     }
     run.ms = double(t.nsecsElapsed()) / 1e6;
     run.checkMs = run.ms - run.bytesMs - run.writeMs;
     run.peakMb = std::max(peakBeforeCheck, statusMb("VmHWM:")) - before;
     run.size = bytes.size();
-    return run;
 }
 
 // The upper median, -1 for a tool that did not run.
