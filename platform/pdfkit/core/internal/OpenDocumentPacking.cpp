@@ -76,6 +76,35 @@ public:
 private:
     enum : uint8_t { kInTree = 1, kWritten = 2, kSetAside = 4, kKid = 8, kTreeNode = 16 };
 
+    // A walk down a page tree from its root, first kid first, reaching each object once: the
+    // walker reads each object `next` gives and `enter`s the kids of those that are nodes.
+    class TreeWalk {
+    public:
+        TreeWalk(int root, int length)
+            : m_pending{root}
+            , m_seen(size_t(std::max(length, 0)), 0)
+        {
+        }
+        // The next object to read, or 0 once there is none.
+        int next()
+        {
+            while (!m_pending.empty()) {
+                const int num = m_pending.back();
+                m_pending.pop_back();
+                if (num > 0 && size_t(num) < m_seen.size() && !m_seen[size_t(num)]) {
+                    m_seen[size_t(num)] = 1;
+                    return num;
+                }
+            }
+            return 0;
+        }
+        void enter(const std::vector<int>& kids) { m_pending.insert(m_pending.end(), kids.rbegin(), kids.rend()); }
+
+    private:
+        std::vector<int> m_pending;
+        std::vector<char> m_seen;
+    };
+
     bool has(int num, uint8_t flag) const { return m_state[size_t(num)] & flag; }
 
     // The page tree first, in page order, each page followed by what it reaches: a page is known
@@ -84,14 +113,8 @@ private:
     // of its object stream) is written while it is parsed.
     bool writePageTree(int root)
     {
-        std::vector<int> nodes{root};
-        std::vector<char> seen(size_t(m_length), 0);
-        while (!nodes.empty()) {
-            const int num = nodes.back();
-            nodes.pop_back();
-            if (num <= 0 || num >= m_length || seen[size_t(num)])
-                continue;
-            seen[size_t(num)] = 1;
+        TreeWalk walk(root, m_length);
+        for (int num; (num = walk.next()) > 0;) {
             pdf_obj* obj = nullptr;
             if (!loadObject(m_ctx, m_doc, num, &obj))
                 return false;
@@ -99,7 +122,7 @@ private:
             const bool node = kidsOf(obj, &kids);
             pdf_drop_obj(m_ctx, obj);
             if (node) {
-                nodes.insert(nodes.end(), kids.rbegin(), kids.rend());
+                walk.enter(kids);
                 m_state[size_t(num)] |= kTreeNode;
             } else {
                 m_state[size_t(num)] |= kInTree;
@@ -134,14 +157,9 @@ private:
     void markCountedKids(int root)
     {
         constexpr size_t kMostNodesRead = 4096;
-        std::vector<int> nodes{root};
-        std::vector<char> seen(size_t(m_length), 0);
-        for (size_t read = 0; !nodes.empty() && read < kMostNodesRead; ++read) {
-            const int num = nodes.back();
-            nodes.pop_back();
-            if (num <= 0 || num >= m_length || seen[size_t(num)])
-                continue;
-            seen[size_t(num)] = 1;
+        TreeWalk walk(root, m_length);
+        int num = 0;
+        for (size_t read = 0; read < kMostNodesRead && (num = walk.next()) > 0; ++read) {
             pdf_obj* obj = nullptr;
             if (!loadObject(m_ctx, m_doc, num, &obj))
                 break;
@@ -155,7 +173,7 @@ private:
                     if (kid > 0 && kid < m_length)
                         m_state[size_t(kid)] |= kKid;
             } else if (count > 0) {
-                nodes.insert(nodes.end(), kids.rbegin(), kids.rend());
+                walk.enter(kids);
             }
         }
         releaseParsedObjects(m_ctx, m_doc, 0, -1);
